@@ -13,7 +13,7 @@ function(pellar_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} pellar_test_main GTest::gtest GTest::gmock)
     target_compile_definitions(${name} PRIVATE
         PELLAR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         PELLAR_DATA_DIR="${CMAKE_SOURCE_DIR}/data")

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+namespace pellar {
+
+// Long work reports through this, so it runs the same under a progress window and in a test.
+class ProgressSink
+{
+public:
+    virtual ~ProgressSink() = default;
+    virtual void start(const QString &title, int maximum) = 0;
+    virtual void step(int by = 1) = 0;
+    virtual void setText(const QString &text) { (void)text; }
+    virtual void finish() = 0;
+};
+
+// Does nothing: for callers that need no progress shown.
+class NullProgress : public ProgressSink
+{
+public:
+    void start(const QString &, int) override {}
+    void step(int) override {}
+    void finish() override {}
+};
+
+} // namespace pellar
