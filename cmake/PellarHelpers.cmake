@@ -2,6 +2,10 @@
 # A static library of one folder; its headers are reached as "<folder>/<file>.h" from src/.
 function(pellar_add_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    list(FILTER ARG_SOURCES INCLUDE REGEX "\\.cpp$")
+    if(NOT ARG_SOURCES)
+        return() # a folder whose code has not landed yet
+    endif()
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
