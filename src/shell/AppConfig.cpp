@@ -1,0 +1,11 @@
+#include "shell/AppConfig.h"
+
+namespace pellar {
+
+AppConfig &appConfig()
+{
+    static AppConfig config;
+    return config;
+}
+
+} // namespace pellar
