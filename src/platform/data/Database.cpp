@@ -1,0 +1,166 @@
+#include "platform/data/Database.h"
+
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace pellar {
+
+namespace {
+
+const QString kSqliteDriver = QStringLiteral("QSQLITE");
+const QString kFirebirdDriver = QStringLiteral("QIBASE");
+
+// Several workstations may share the file over the LAN: wait for a lock rather than fail at once.
+// The rollback journal stays (no WAL): WAL needs shared memory, which a network share does not give.
+const QString kSqliteOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000");
+
+void applySettings(QSqlDatabase &db, const ConnectionSettings &settings)
+{
+    if (settings.backend == Backend::Sqlite) {
+        db.setDatabaseName(settings.sqlitePath);
+        db.setConnectOptions(kSqliteOptions);
+        return;
+    }
+    const ServerAddress address = parseGdbPath(settings.gdbPath);
+    db.setHostName(address.host);
+    if (address.port > 0)
+        db.setPort(address.port);
+    db.setDatabaseName(address.path);
+    db.setUserName(settings.user);
+    db.setPassword(settings.password);
+}
+
+} // namespace
+
+ConnectionSettings ConnectionSettings::sqlite(const QString &filePath)
+{
+    ConnectionSettings s;
+    s.backend = Backend::Sqlite;
+    s.sqlitePath = filePath;
+    return s;
+}
+
+ConnectionSettings ConnectionSettings::firebird(const QString &gdbPath, const QString &user,
+                                                const QString &password)
+{
+    ConnectionSettings s;
+    s.backend = Backend::Firebird;
+    s.gdbPath = gdbPath.trimmed();
+    s.user = user;
+    s.password = password;
+    return s;
+}
+
+QString ConnectionSettings::displayName() const
+{
+    return backend == Backend::Sqlite ? QDir::toNativeSeparators(sqlitePath) : gdbPath;
+}
+
+ServerAddress parseGdbPath(const QString &gdbPath)
+{
+    ServerAddress address;
+    const QString text = gdbPath.trimmed();
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    // "C:\..." alone is a drive letter, not a host.
+    if (colon <= 1) {
+        address.path = text;
+        return address;
+    }
+    QString host = text.left(colon);
+    address.path = text.mid(colon + 1);
+    const qsizetype slash = host.indexOf(QLatin1Char('/'));
+    if (slash >= 0) {
+        bool ok = false;
+        const int port = host.mid(slash + 1).toInt(&ok);
+        if (ok && port > 0)
+            address.port = port;
+        host = host.left(slash);
+    }
+    address.host = host;
+    return address;
+}
+
+DatabaseError::DatabaseError(const QString &operatorMessage, const QString &driverText)
+    : std::runtime_error((operatorMessage + QStringLiteral(" (") + driverText + QStringLiteral(")")).toStdString()),
+      m_operatorMessage(operatorMessage), m_driverText(driverText)
+{
+}
+
+QString DatabaseError::logText() const
+{
+    if (m_driverText.isEmpty())
+        return m_operatorMessage;
+    return m_operatorMessage + QLatin1Char('\n') + m_driverText;
+}
+
+QSqlDatabase openConnection(const QString &connectionName, const ConnectionSettings &settings)
+{
+    closeConnection(connectionName);
+    const QString driver = settings.backend == Backend::Sqlite ? kSqliteDriver : kFirebirdDriver;
+    if (!QSqlDatabase::isDriverAvailable(driver)) {
+        throw DatabaseError(QStringLiteral("Brak sterownika bazy danych %1.").arg(driver),
+                            QStringLiteral("driver %1 not available").arg(driver));
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(driver, connectionName);
+    applySettings(db, settings);
+    if (!db.open()) {
+        const QString driverText = db.lastError().text();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName);
+        throw DatabaseError(QStringLiteral("Nie można połączyć się z bazą danych %1.").arg(settings.displayName()),
+                            driverText);
+    }
+    return db;
+}
+
+void openMainConnections(const ConnectionSettings &settings)
+{
+    openConnection(kMainConnection, settings);
+    try {
+        openConnection(kImportConnection, settings);
+    } catch (...) {
+        closeConnection(kMainConnection);
+        throw;
+    }
+}
+
+QSqlDatabase repointImportConnection(const ConnectionSettings &settings)
+{
+    return openConnection(kImportConnection, settings);
+}
+
+void closeConnection(const QString &connectionName)
+{
+    if (!QSqlDatabase::contains(connectionName))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+}
+
+void closeMainConnections()
+{
+    closeConnection(kImportConnection);
+    closeConnection(kMainConnection);
+}
+
+QSqlDatabase mainDatabase()
+{
+    return QSqlDatabase::database(kMainConnection, false);
+}
+
+QSqlDatabase importDatabase()
+{
+    return QSqlDatabase::database(kImportConnection, false);
+}
+
+Backend backend(const QSqlDatabase &db)
+{
+    return db.driverName() == kFirebirdDriver ? Backend::Firebird : Backend::Sqlite;
+}
+
+} // namespace pellar

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <stdexcept>
+
+namespace pellar {
+
+// The two back ends share one code path; the local one is a SQLite file in the data folder,
+// the server one a Firebird 3 database reached through QIBASE.
+enum class Backend
+{
+    Sqlite,
+    Firebird
+};
+
+// Connection names the whole program uses: the main data and its second connection,
+// which the import and the upgrade point at the buffer for a while.
+inline const QString kMainConnection = QStringLiteral("DB_Zq");
+inline const QString kImportConnection = QStringLiteral("DBi_Zq");
+
+// Installation defaults of the server login. Callers pass the values of their settings;
+// these are only what a missing setting falls back to.
+struct ServerLoginDefaults
+{
+    static QString user() { return QStringLiteral("SYSDBA"); }
+    static QString password() { return QStringLiteral("masterkey"); }
+};
+
+// What a connection needs. The password is never logged or shown.
+struct ConnectionSettings
+{
+    Backend backend = Backend::Sqlite;
+    QString sqlitePath; // local back end: the database file
+    QString gdbPath;    // server back end: host[/port]:/path/file.fdb
+    QString user = ServerLoginDefaults::user();
+    QString password = ServerLoginDefaults::password();
+
+    static ConnectionSettings sqlite(const QString &filePath);
+    static ConnectionSettings firebird(const QString &gdbPath, const QString &user = ServerLoginDefaults::user(),
+                                       const QString &password = ServerLoginDefaults::password());
+
+    // Where the database lives, for messages and logs (no password).
+    QString displayName() const;
+};
+
+// The parts of a GDBPath: "host[/port]:path"; no host means a path the client resolves itself.
+struct ServerAddress
+{
+    QString host;
+    int port = -1;
+    QString path;
+};
+ServerAddress parseGdbPath(const QString &gdbPath);
+
+// A failure of the database layer: a Polish sentence for the operator and the driver's text for the log.
+class DatabaseError : public std::runtime_error
+{
+public:
+    DatabaseError(const QString &operatorMessage, const QString &driverText);
+
+    const QString &operatorMessage() const { return m_operatorMessage; }
+    const QString &driverText() const { return m_driverText; }
+    // Both, one after the other, for except.log.
+    QString logText() const;
+
+private:
+    QString m_operatorMessage;
+    QString m_driverText;
+};
+
+// Opens (or re-opens) the named connection with the given settings. Throws DatabaseError.
+QSqlDatabase openConnection(const QString &connectionName, const ConnectionSettings &settings);
+
+// Opens DB_Zq and DBi_Zq on the same database.
+void openMainConnections(const ConnectionSettings &settings);
+
+// Points DBi_Zq at another database (the buffer) or back at the main one.
+QSqlDatabase repointImportConnection(const ConnectionSettings &settings);
+
+// Closes and forgets the named connection; safe when it does not exist.
+void closeConnection(const QString &connectionName);
+
+// Closes both main connections.
+void closeMainConnections();
+
+QSqlDatabase mainDatabase();
+QSqlDatabase importDatabase();
+
+Backend backend(const QSqlDatabase &db);
+
+} // namespace pellar

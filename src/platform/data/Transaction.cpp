@@ -1,0 +1,105 @@
+#include "platform/data/Transaction.h"
+
+#include "platform/data/Database.h"
+
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace pellar {
+
+namespace {
+
+struct State
+{
+    int depth = 0;
+    bool doomed = false;
+};
+
+// Per connection name; the database layer is used from one thread.
+QHash<QString, State> &states()
+{
+    static QHash<QString, State> s;
+    return s;
+}
+
+const QString kBeginFailed = QStringLiteral("Nie można rozpocząć transakcji w bazie danych.");
+const QString kCommitFailed = QStringLiteral("Nie można zatwierdzić zmian w bazie danych.");
+
+} // namespace
+
+Transaction::Transaction(const QSqlDatabase &db) : m_db(db)
+{
+    State &state = states()[m_db.connectionName()];
+    if (state.depth == 0) {
+        bool ok = false;
+        QString error;
+        if (backend(m_db) == Backend::Sqlite) {
+            // Take the write lock up front: a reader upgrading later can deadlock with another writer.
+            QSqlQuery q(m_db);
+            ok = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            error = q.lastError().text();
+        } else {
+            ok = m_db.transaction();
+            error = m_db.lastError().text();
+        }
+        if (!ok) {
+            states().remove(m_db.connectionName());
+            throw DatabaseError(kBeginFailed, error);
+        }
+        state = State{};
+        m_outermost = true;
+    }
+    ++states()[m_db.connectionName()].depth;
+}
+
+Transaction::~Transaction()
+{
+    if (!m_finished)
+        rollback();
+}
+
+bool Transaction::isActive(const QSqlDatabase &db)
+{
+    return states().value(db.connectionName()).depth > 0;
+}
+
+void Transaction::commit()
+{
+    if (m_finished)
+        return;
+    State &state = states()[m_db.connectionName()];
+    if (!m_outermost) {
+        m_finished = true;
+        --state.depth;
+        return;
+    }
+    if (state.doomed) {
+        rollback();
+        throw DatabaseError(kCommitFailed, QStringLiteral("an inner transaction scope was rolled back"));
+    }
+    m_finished = true;
+    states().remove(m_db.connectionName());
+    if (!m_db.commit()) {
+        const QString error = m_db.lastError().text();
+        m_db.rollback();
+        throw DatabaseError(kCommitFailed, error);
+    }
+}
+
+void Transaction::rollback()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    State &state = states()[m_db.connectionName()];
+    if (!m_outermost) {
+        state.doomed = true;
+        --state.depth;
+        return;
+    }
+    states().remove(m_db.connectionName());
+    m_db.rollback();
+}
+
+} // namespace pellar
