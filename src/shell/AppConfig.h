@@ -24,6 +24,7 @@ struct AppConfig
     QString BufferAlias;
     QString ProgramFolder;   // folder of the running executable
     QString ConfigFileName;  // the shared configuration file
+    QString AdapterAddress;  // this computer's adapter address: its section and its rows in CONF
     bool JointInstallation = false;
 };
 

@@ -1,0 +1,191 @@
+#include "shell/Configuration.h"
+
+#include "common/AdapterAddress.h"
+#include "common/Profile.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace pellar {
+
+namespace {
+
+const QString kJointSuffix = QStringLiteral("/JO");
+
+QString withoutTrailingSeparator(QString folder)
+{
+    while (folder.size() > 1 && folder.endsWith(u'/'))
+        folder.chop(1);
+    return folder;
+}
+
+bool isBlank(const QString &text) { return text.trimmed().isEmpty(); }
+
+// Reads and writes one key after another in one section of one file.
+class SectionAccess
+{
+public:
+    SectionAccess(const QString &fileName, const QString &section)
+    {
+        m_profile.setFileName(fileName);
+        m_profile.setSection(section);
+    }
+    QString read(const QString &key)
+    {
+        m_profile.setEntry(key);
+        return m_profile.text();
+    }
+    void write(const QString &key, const QString &value)
+    {
+        m_profile.setEntry(key);
+        m_profile.setText(value);
+    }
+
+private:
+    TProfile m_profile;
+};
+
+} // namespace
+
+ConfigurationEnvironment systemConfigurationEnvironment()
+{
+    ConfigurationEnvironment environment;
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    environment.executableFileName = program.fileName();
+    environment.programFolder = program.absolutePath();
+    environment.adapterAddress = adapterAddress();
+    return environment;
+}
+
+QString configurationKey(const QString &executableFileName)
+{
+    QString key = executableFileName;
+    const qsizetype point = key.indexOf(u'.');
+    if (point >= 0)
+        key.remove(point, 10);
+    return key;
+}
+
+bool readConfiguration(AppConfig &config, const ConfigurationEnvironment &environment, QString *reason)
+{
+    config = AppConfig{};
+    config.AdapterAddress = environment.adapterAddress;
+    config.ProgramFolder = withoutTrailingSeparator(environment.programFolder);
+
+    // WIN.INI names the configuration file; the main program of a joint installation takes
+    // the sibling's file.
+    TProfile winIni;
+    winIni.setSection(QStringLiteral("Halbrin"));
+    const QString key = configurationKey(environment.executableFileName);
+    if (key == QLatin1String("Pellar")) {
+        winIni.setEntry(QStringLiteral("Ostrev"));
+        config.ConfigFileName = winIni.text();
+        config.JointInstallation = !config.ConfigFileName.isEmpty();
+    }
+    if (!config.JointInstallation) {
+        winIni.setEntry(key);
+        config.ConfigFileName = winIni.text();
+    }
+    if (config.ConfigFileName.isEmpty())
+        return true;
+
+    TProfile probe;
+    probe.setFileName(config.ConfigFileName);
+    const QFileInfo file(probe.resolvedFileName());
+    if (!file.exists())
+        return true; // nothing is created: the empty data folder stops the database opening
+    if (!file.isFile() || !file.isReadable()) {
+        if (reason)
+            *reason = QStringLiteral("Nie można odczytać pliku konfiguracji %1.").arg(file.filePath());
+        return false;
+    }
+
+    const bool ownSection =
+        !SectionAccess(config.ConfigFileName, config.AdapterAddress).read(QStringLiteral("PathData")).isEmpty();
+    const QString section = ownSection ? config.AdapterAddress
+                                       : (config.JointInstallation ? kJointCommonSection : kCommonSection);
+    SectionAccess ini(config.ConfigFileName, section);
+
+    config.PathData = ini.read(QStringLiteral("PathData"));
+    // A missing key gets its default written into the section read. Defaults built on an empty
+    // data folder would point at the root of the file system and outlive a later fix of
+    // PathData, so they are not written.
+    auto folder = [&](const QString &name, const QString &base, const QString &suffix) {
+        QString value = ini.read(name);
+        if (value.isEmpty() && !base.isEmpty()) {
+            ini.write(name, base + suffix);
+            value = ini.read(name);
+        }
+        return value;
+    };
+    config.PathMain = folder(QStringLiteral("PathMain"), config.ProgramFolder, QString());
+    config.PathFrm = folder(QStringLiteral("PathFrm"), config.PathData, QStringLiteral("/FRM"));
+    config.PathTemp = folder(QStringLiteral("PathTemp"), config.PathData, QStringLiteral("/Temp"));
+    config.PathBufor = folder(QStringLiteral("PathBufor"), config.PathData, QStringLiteral("/Bufor"));
+    config.PathArch = folder(QStringLiteral("PathArch"), config.PathMain, QStringLiteral("/Arch"));
+    config.PathArchZIP = folder(QStringLiteral("PathArchZIP"), config.PathMain, QStringLiteral("/ArchZIP"));
+    config.PathTools = folder(QStringLiteral("PathTools"), config.PathMain, QStringLiteral("/Tools"));
+    config.PathBackup = folder(QStringLiteral("PathBackup"), config.PathMain, QStringLiteral("/Backup"));
+    config.PathPoczta = folder(QStringLiteral("PathPoczta"), config.PathMain, QStringLiteral("/Poczta"));
+    if (config.JointInstallation) {
+        config.PathTemp += kJointSuffix;
+        config.PathBufor += kJointSuffix;
+    }
+
+    config.GDBPath = ini.read(QStringLiteral("GDBPath"));
+    config.GDBBuforPath = ini.read(QStringLiteral("GDBBuforPath"));
+    if (!isBlank(config.GDBPath)) {
+        config.MainAlias = QStringLiteral("GDB_INTERBASE");
+        config.BufferAlias = QStringLiteral("GDB_INTERBASE_b");
+    }
+
+    // A new computer gets its own section, filled from the common one. Without a data folder
+    // there is nothing worth keeping: the computer falls back to the common section next time.
+    if (!ownSection && !config.PathData.isEmpty())
+        writeComputerSection(config, config.AdapterAddress);
+    return true;
+}
+
+void writeComputerSection(const AppConfig &config, const QString &section)
+{
+    // The section keeps the folders as configured; every start adds the joint suffix once.
+    auto configured = [&config](const QString &folder) {
+        if (config.JointInstallation && folder.endsWith(kJointSuffix))
+            return folder.left(folder.size() - kJointSuffix.size());
+        return folder;
+    };
+    SectionAccess ini(config.ConfigFileName, section);
+    ini.write(QStringLiteral("PathData"), config.PathData);
+    ini.write(QStringLiteral("PathMain"), config.PathMain);
+    ini.write(QStringLiteral("PathFrm"), config.PathFrm);
+    ini.write(QStringLiteral("PathTemp"), configured(config.PathTemp));
+    ini.write(QStringLiteral("PathBufor"), configured(config.PathBufor));
+    ini.write(QStringLiteral("PathArch"), config.PathArch);
+    ini.write(QStringLiteral("PathTools"), config.PathTools);
+    ini.write(QStringLiteral("PathArchZIP"), config.PathArchZIP);
+    ini.write(QStringLiteral("PathBackup"), config.PathBackup);
+    ini.write(QStringLiteral("PathPoczta"), config.PathPoczta);
+    if (!isBlank(config.GDBPath)) {
+        ini.write(QStringLiteral("GDBPath"), config.GDBPath);
+        ini.write(QStringLiteral("GDBBuforPath"), config.GDBBuforPath);
+    }
+}
+
+bool readBlokMies(const QString &configFileName, const QString &section)
+{
+    SectionAccess ini(configFileName, section);
+    QString value = ini.read(QStringLiteral("BlokMies"));
+    if (value.isEmpty()) {
+        ini.write(QStringLiteral("BlokMies"), QStringLiteral("tak"));
+        value = ini.read(QStringLiteral("BlokMies"));
+    }
+    return value != QLatin1String("nie");
+}
+
+void writeBlokMies(const QString &configFileName, const QString &section, bool locked)
+{
+    SectionAccess(configFileName, section)
+        .write(QStringLiteral("BlokMies"), locked ? QStringLiteral("tak") : QStringLiteral("nie"));
+}
+
+} // namespace pellar
