@@ -1,0 +1,139 @@
+#include "common/FileCopy.h"
+
+#include "common/ProgressWindow.h"
+#include "platform/base/Dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <memory>
+
+namespace pellar {
+
+int TCopyFile::percent(qint64 copied, qint64 total)
+{
+    if (total <= 0)
+        return 0;
+    const qint64 scaled = copied * 100;
+    qint64 result = scaled / total;
+    const qint64 twiceRest = (scaled % total) * 2;
+    if (twiceRest > total || (twiceRest == total && result % 2 != 0))
+        ++result;
+    return int(result);
+}
+
+TCopyFile::Result TCopyFile::fail(const QString &text)
+{
+    m_error = text;
+    return Result::Failed;
+}
+
+bool TCopyFile::Execute()
+{
+    m_error.clear();
+    m_processed = 0;
+    const QFileInfo source(m_copyFrom);
+    const bool sourceExists = !m_copyFrom.isEmpty() && source.isFile();
+
+    if (sourceExists && !m_copyTo.isEmpty()) {
+        const QString folder = QFileInfo(m_copyTo).absolutePath();
+        if (!QFileInfo(folder).isDir()) {
+            const QString question = QStringLiteral("Docelowy katalog ") + QDir::toNativeSeparators(folder)
+                                     + QStringLiteral(" nie istnieje...\n\nCzy chcesz go utworzyć?");
+            if (!askYesNo(question, QStringLiteral("FileCopy.CreateFolder"))) {
+                showWarning(QStringLiteral("Proces zaniechany"), QStringLiteral("FileCopy.Abandoned"));
+                m_result = Result::Abandoned;
+                return false;
+            }
+            if (!QDir().mkpath(folder)) {
+                m_result = fail(QStringLiteral("Nie można utworzyć katalogu %1").arg(folder));
+                return false;
+            }
+        }
+
+        std::unique_ptr<TfrmProgress> window;
+        NullProgress none;
+        ProgressSink *sink = m_sink;
+        if (!sink && m_progress) {
+            window = std::make_unique<TfrmProgress>();
+            sink = window.get();
+        }
+        if (!sink)
+            sink = &none;
+        sink->start(m_caption, 100);
+        m_result = copy(*sink);
+        sink->finish();
+        return m_result == Result::Copied;
+    }
+
+    if (!m_onNotExists.isEmpty())
+        showPlain(m_onNotExists, QStringLiteral("FileCopy.NotExists"));
+    m_result = Result::NothingToCopy;
+    return false;
+}
+
+TCopyFile::Result TCopyFile::copy(ProgressSink &sink)
+{
+    const QFileInfo sourceInfo(m_copyFrom);
+    sink.setText(m_showFileNames ? sourceInfo.fileName() : QString());
+    QApplication::processEvents();
+
+    QFile source(m_copyFrom);
+    if (!source.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("Nie można otworzyć pliku %1").arg(m_copyFrom));
+    const qint64 total = source.size();
+
+    // Written under a temporary name beside the target; renamed only when complete.
+    QSaveFile target(m_copyTo);
+    if (!target.open(QIODevice::WriteOnly))
+        return fail(QStringLiteral("Nie można utworzyć pliku %1").arg(m_copyTo));
+
+    QByteArray buffer(BlockSize, Qt::Uninitialized);
+    qint64 copied = 0;
+    bool cancelled = false;
+    while (!cancelled) {
+        const qint64 read = source.read(buffer.data(), BlockSize);
+        if (read < 0) {
+            target.cancelWriting();
+            return fail(QStringLiteral("Nie można odczytać pliku %1").arg(m_copyFrom));
+        }
+        if (read > 0) {
+            if (target.write(buffer.constData(), read) != read) {
+                target.cancelWriting();
+                return fail(QStringLiteral("Błąd zapisu do strumienia"));
+            }
+            copied += read;
+            const int processed = percent(copied, total);
+            if (processed != m_processed)
+                sink.step(processed - m_processed);
+            m_processed = processed;
+            if (OnOperationProgress)
+                OnOperationProgress(m_processed, cancelled);
+        }
+        if (read < BlockSize)
+            break;
+    }
+    source.close();
+
+    if (cancelled) {
+        target.cancelWriting();
+        return Result::Cancelled;
+    }
+    if (!target.flush())
+        return fail(QStringLiteral("Błąd zapisu do strumienia"));
+    if (m_transferTimeDate)
+        target.setFileTime(sourceInfo.lastModified(), QFileDevice::FileModificationTime);
+    if (!target.commit())
+        return fail(QStringLiteral("Nie można utworzyć pliku %1").arg(m_copyTo));
+
+    if (m_transferFileAttributes)
+        QFile::setPermissions(m_copyTo, sourceInfo.permissions());
+    if (m_movefile)
+        QFile::remove(m_copyFrom);
+    return Result::Copied;
+}
+
+} // namespace pellar
