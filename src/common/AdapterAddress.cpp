@@ -29,8 +29,8 @@ QList<NetworkAdapter> systemNetworkAdapters()
         NetworkAdapter adapter;
         adapter.hardwareAddress = iface.hardwareAddress();
         adapter.up = iface.flags().testFlag(QNetworkInterface::IsUp);
-        adapter.loopback = iface.flags().testFlag(QNetworkInterface::IsLoopBack)
-                           || iface.type() == QNetworkInterface::Loopback;
+        adapter.loopback = iface.flags().testFlag(QNetworkInterface::IsLoopBack) ||
+                           iface.type() == QNetworkInterface::Loopback;
         result.append(adapter);
     }
     return result;

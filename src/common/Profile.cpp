@@ -26,10 +26,22 @@ void assign(QString &member, const QString &text)
 
 TProfile::TProfile() : m_fileName(QStringLiteral("WIN.INI")) {}
 
-void TProfile::setFileName(const QString &fileName) { assign(m_fileName, fileName); }
-void TProfile::setSection(const QString &section) { assign(m_section, section); }
-void TProfile::setEntry(const QString &entry) { assign(m_entry, entry); }
-void TProfile::setDefaultText(const QString &defaultText) { assign(m_defaultText, defaultText); }
+void TProfile::setFileName(const QString &fileName)
+{
+    assign(m_fileName, fileName);
+}
+void TProfile::setSection(const QString &section)
+{
+    assign(m_section, section);
+}
+void TProfile::setEntry(const QString &entry)
+{
+    assign(m_entry, entry);
+}
+void TProfile::setDefaultText(const QString &defaultText)
+{
+    assign(m_defaultText, defaultText);
+}
 
 QString TProfile::resolvedFileName() const
 {
@@ -68,13 +80,25 @@ void TProfile::setText(const QString &text)
     IniFile(resolvedFileName()).writeString(m_section, m_entry, limited(text));
 }
 
-bool TProfile::state() const { return profileTextIsTrue(text()); }
+bool TProfile::state() const
+{
+    return profileTextIsTrue(text());
+}
 
-void TProfile::setState(bool state) { setText(state ? QStringLiteral("True") : QStringLiteral("False")); }
+void TProfile::setState(bool state)
+{
+    setText(state ? QStringLiteral("True") : QStringLiteral("False"));
+}
 
-int TProfile::value() const { return profileTextToInt(text()); }
+int TProfile::value() const
+{
+    return profileTextToInt(text());
+}
 
-void TProfile::setValue(int value) { setText(QString::number(value)); }
+void TProfile::setValue(int value)
+{
+    setText(QString::number(value));
+}
 
 bool profileTextIsTrue(const QString &text)
 {

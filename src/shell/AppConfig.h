@@ -8,9 +8,9 @@ namespace pellar {
 // at start and read by every part of the program that needs a folder.
 struct AppConfig
 {
-    QString PathData;     // data folder: local database, except.log
-    QString PathMain;     // program folder as configured
-    QString PathFrm;      // report templates
+    QString PathData; // data folder: local database, except.log
+    QString PathMain; // program folder as configured
+    QString PathFrm;  // report templates
     QString PathTemp;
     QString PathBufor;
     QString PathArch;
@@ -18,13 +18,13 @@ struct AppConfig
     QString PathTools;
     QString PathBackup;
     QString PathPoczta;
-    QString GDBPath;      // non-blank: the server back end
+    QString GDBPath; // non-blank: the server back end
     QString GDBBuforPath;
     QString MainAlias;
     QString BufferAlias;
-    QString ProgramFolder;   // folder of the running executable
-    QString ConfigFileName;  // the shared configuration file
-    QString AdapterAddress;  // this computer's adapter address: its section and its rows in CONF
+    QString ProgramFolder;  // folder of the running executable
+    QString ConfigFileName; // the shared configuration file
+    QString AdapterAddress; // this computer's adapter address: its section and its rows in CONF
     bool JointInstallation = false;
 };
 

@@ -19,7 +19,10 @@ QString withoutTrailingSeparator(QString folder)
     return folder;
 }
 
-bool isBlank(const QString &text) { return text.trimmed().isEmpty(); }
+bool isBlank(const QString &text)
+{
+    return text.trimmed().isEmpty();
+}
 
 // Reads and writes one key after another in one section of one file.
 class SectionAccess
@@ -100,8 +103,9 @@ bool readConfiguration(AppConfig &config, const ConfigurationEnvironment &enviro
         return false;
     }
 
-    const bool ownSection =
-        !SectionAccess(config.ConfigFileName, config.AdapterAddress).read(QStringLiteral("PathData")).isEmpty();
+    const bool ownSection = !SectionAccess(config.ConfigFileName, config.AdapterAddress)
+                                 .read(QStringLiteral("PathData"))
+                                 .isEmpty();
     const QString section = ownSection ? config.AdapterAddress
                                        : (config.JointInstallation ? kJointCommonSection : kCommonSection);
     SectionAccess ini(config.ConfigFileName, section);

@@ -35,7 +35,8 @@ QString configurationKey(const QString &executableFileName);
 /// a new computer a section of its own. A missing WIN.INI key or configuration file leaves every
 /// folder empty. False (with the reason) when the file is there but cannot be read; start-up
 /// then stops with kConfigurationReadError.
-bool readConfiguration(AppConfig &config, const ConfigurationEnvironment &environment, QString *reason = nullptr);
+bool readConfiguration(AppConfig &config, const ConfigurationEnvironment &environment,
+                       QString *reason = nullptr);
 
 /// Writes the folder keys, and the server keys when GDBPath is not blank, from config into the
 /// given section of config.ConfigFileName. The folders are written as configured: without the

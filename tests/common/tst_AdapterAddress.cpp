@@ -15,10 +15,14 @@ struct Case
     QString expected;
 };
 
-void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class AdapterAddressCases : public ::testing::TestWithParam<Case>
-{};
+{
+};
 
 const NetworkAdapter lo{QStringLiteral("00:00:00:00:00:00"), true, true};
 const NetworkAdapter eth0{QStringLiteral("52:54:0a:b0:ff:01"), true, false};
@@ -39,18 +43,20 @@ TEST_P(AdapterAddressCases, FirstUsableAdapter)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AdapterAddressCases,
-    ::testing::Values(Case{"none", {}, QString()}, Case{"loopback_only", {lo}, QString()},
-                      Case{"upper_case_letters", {lo, eth0, eth1}, QStringLiteral("52540AB0FF01")},
-                      Case{"order_kept", {eth1, eth0}, QStringLiteral("001A2B3C4D5E")},
-                      Case{"down_skipped", {down, eth1}, QStringLiteral("001A2B3C4D5E")},
-                      Case{"no_address_skipped", {tun, zero, infiniband, eth0}, QStringLiteral("52540AB0FF01")},
-                      Case{"loopback_flag_wins", {loopWithAddress}, QString()},
-                      Case{"nothing_usable", {down, tun, zero}, QString()}),
+    ::testing::Values(
+        Case{"none", {}, QString()}, Case{"loopback_only", {lo}, QString()},
+        Case{"upper_case_letters", {lo, eth0, eth1}, QStringLiteral("52540AB0FF01")},
+        Case{"order_kept", {eth1, eth0}, QStringLiteral("001A2B3C4D5E")},
+        Case{"down_skipped", {down, eth1}, QStringLiteral("001A2B3C4D5E")},
+        Case{"no_address_skipped", {tun, zero, infiniband, eth0}, QStringLiteral("52540AB0FF01")},
+        Case{"loopback_flag_wins", {loopWithAddress}, QString()},
+        Case{"nothing_usable", {down, tun, zero}, QString()}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(AdapterAddress, ThisComputerGivesTwelveDigitsOrNothing)
 {
     const QString address = adapterAddress();
-    EXPECT_TRUE(address.isEmpty() || QRegularExpression(QStringLiteral("^[0-9A-F]{12}$")).match(address).hasMatch())
+    EXPECT_TRUE(address.isEmpty() ||
+                QRegularExpression(QStringLiteral("^[0-9A-F]{12}$")).match(address).hasMatch())
         << qPrintable(address);
 }

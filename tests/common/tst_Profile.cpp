@@ -59,10 +59,14 @@ struct ReadCase
     int value;
 };
 
-void PrintTo(const ReadCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const ReadCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ProfileRead : public ProfileTest, public ::testing::WithParamInterface<ReadCase>
-{};
+{
+};
 
 } // namespace
 
@@ -75,19 +79,18 @@ TEST_P(ProfileRead, StateAndValue)
     EXPECT_EQ(p.value(), c.value);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ProfileRead,
-                         ::testing::Values(ReadCase{"TRUE", "TRUE", true, 1}, ReadCase{"true", "tRuE", true, 1},
-                                           ReadCase{"YES", "YES", true, 1}, ReadCase{"yes", "yes", true, 1},
-                                           ReadCase{"one", "1", true, 1}, ReadCase{"Tak", "Tak", false, 0},
-                                           ReadCase{"T", "T", false, 0}, ReadCase{"two", "2", false, 2},
-                                           ReadCase{"negative", "-15", false, -15},
-                                           ReadCase{"plus", "+7", false, 7}, ReadCase{"empty", "", false, 0},
-                                           ReadCase{"missing", QByteArray(), false, 0},
-                                           ReadCase{"False", "False", false, 0},
-                                           ReadCase{"decimal_is_no_number", "1.5", false, 0},
-                                           ReadCase{"too_big_is_no_number", "99999999999", false, 0},
-                                           ReadCase{"quoted_one", "\"1\"", true, 1}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProfileRead,
+    ::testing::Values(ReadCase{"TRUE", "TRUE", true, 1}, ReadCase{"true", "tRuE", true, 1},
+                      ReadCase{"YES", "YES", true, 1}, ReadCase{"yes", "yes", true, 1},
+                      ReadCase{"one", "1", true, 1}, ReadCase{"Tak", "Tak", false, 0},
+                      ReadCase{"T", "T", false, 0}, ReadCase{"two", "2", false, 2},
+                      ReadCase{"negative", "-15", false, -15}, ReadCase{"plus", "+7", false, 7},
+                      ReadCase{"empty", "", false, 0}, ReadCase{"missing", QByteArray(), false, 0},
+                      ReadCase{"False", "False", false, 0}, ReadCase{"decimal_is_no_number", "1.5", false, 0},
+                      ReadCase{"too_big_is_no_number", "99999999999", false, 0},
+                      ReadCase{"quoted_one", "\"1\"", true, 1}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ProfileTest, DefaultTextOnlyWhenMissing)
 {
@@ -123,7 +126,8 @@ TEST_F(ProfileTest, WritesGoToTheFile)
 {
     TProfile p = profile();
     p.setState(true);
-    EXPECT_EQ(IniFile(m_file).readString(QStringLiteral("Sec"), QStringLiteral("Key")), QStringLiteral("True"));
+    EXPECT_EQ(IniFile(m_file).readString(QStringLiteral("Sec"), QStringLiteral("Key")),
+              QStringLiteral("True"));
     EXPECT_TRUE(p.state());
     p.setState(false);
     EXPECT_EQ(p.text(), QStringLiteral("False"));

@@ -118,8 +118,9 @@ TEST_F(ConfigurationTest, OwnSectionGetsOnlyItsMissingKey)
 {
     writeWinIni("WomZq=" + m_config.toUtf8() + "\n");
     const QByteArray common = "[configZq]\r\nPathData=/common\r\n\r\n";
-    const QByteArray own = "[0a1b2c3d4e5f]\r\nPathData=/own\r\nPathMain=/m\r\nPathTemp=/t\r\nPathBufor=/b\r\n"
-                           "PathArch=/a\r\nPathArchZIP=/z\r\nPathTools=/x\r\nPathBackup=/k\r\nPathPoczta=/p\r\n";
+    const QByteArray own =
+        "[0a1b2c3d4e5f]\r\nPathData=/own\r\nPathMain=/m\r\nPathTemp=/t\r\nPathBufor=/b\r\n"
+        "PathArch=/a\r\nPathArchZIP=/z\r\nPathTools=/x\r\nPathBackup=/k\r\nPathPoczta=/p\r\n";
     writeFile(m_config, common + own);
 
     const AppConfig config = read();
@@ -132,12 +133,13 @@ TEST_F(ConfigurationTest, OwnSectionGetsOnlyItsMissingKey)
 TEST_F(ConfigurationTest, CompleteFileStaysByteIdentical)
 {
     writeWinIni("WomZq=" + m_config.toUtf8() + "\n");
-    const QByteArray bytes = "; uwagi\r\n[configZq]\r\nPathData = /x\r\n\r\n[0A1B2C3D4E5F]\r\n"
-                             "UWAGA=DANE MODYFIKOWAĆ TYLKO Z UŻYCIEM PROGRAMU KONFIGURACYJNEGO Pellar\r\n"
-                             "PathData=/srv/dane\r\nPathMain=/opt/p\r\nPathFrm=/f\r\nPathTemp=/t\r\nPathBufor=/b\r\n"
-                             "PathArch=/a\r\nPathArchZIP=/z\r\nPathTools=/x\r\nPathBackup=/k\r\nPathPoczta=/p\r\n"
-                             "GDBPath=localhost:/var/db/pellar.fdb \r\nGDBBuforPath=localhost:/var/db/bufor.fdb\r\n"
-                             "\r\n[Par D]\r\nBlokMies=nie\r\n";
+    const QByteArray bytes =
+        "; uwagi\r\n[configZq]\r\nPathData = /x\r\n\r\n[0A1B2C3D4E5F]\r\n"
+        "UWAGA=DANE MODYFIKOWAĆ TYLKO Z UŻYCIEM PROGRAMU KONFIGURACYJNEGO Pellar\r\n"
+        "PathData=/srv/dane\r\nPathMain=/opt/p\r\nPathFrm=/f\r\nPathTemp=/t\r\nPathBufor=/b\r\n"
+        "PathArch=/a\r\nPathArchZIP=/z\r\nPathTools=/x\r\nPathBackup=/k\r\nPathPoczta=/p\r\n"
+        "GDBPath=localhost:/var/db/pellar.fdb \r\nGDBBuforPath=localhost:/var/db/bufor.fdb\r\n"
+        "\r\n[Par D]\r\nBlokMies=nie\r\n";
     writeFile(m_config, bytes);
 
     const AppConfig config = read();
@@ -166,7 +168,8 @@ TEST_F(ConfigurationTest, JointInstallationUsesSiblingFileAndOneJoSuffix)
     }
     // The written default and the computer's section carry no suffix.
     IniFile ini(sibling);
-    EXPECT_EQ(ini.readString(kJointCommonSection, QStringLiteral("PathBufor")), QStringLiteral("/ostrev/Bufor"));
+    EXPECT_EQ(ini.readString(kJointCommonSection, QStringLiteral("PathBufor")),
+              QStringLiteral("/ostrev/Bufor"));
     EXPECT_EQ(ini.readString(kAddress, QStringLiteral("PathTemp")), QStringLiteral("/ostrev/tmp"));
     EXPECT_EQ(ini.readString(kAddress, QStringLiteral("PathBufor")), QStringLiteral("/ostrev/Bufor"));
     EXPECT_EQ(readFile(m_config), QByteArray("[configZq]\nPathData=/wrong\n"));
@@ -181,16 +184,22 @@ struct KeyCase
     QString pathData;
 };
 
-void PrintTo(const KeyCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const KeyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ConfigurationKeys : public ConfigurationTest, public ::testing::WithParamInterface<KeyCase>
-{};
+{
+};
 
 TEST_P(ConfigurationKeys, ChoosesTheFile)
 {
     const KeyCase &c = GetParam();
-    writeFile(m_dir.filePath(QStringLiteral("a.ini")), "[configZq]\nPathData=/a\n[ConfigOstrev]\nPathData=/ja\n");
-    writeFile(m_dir.filePath(QStringLiteral("b.ini")), "[configZq]\nPathData=/b\n[ConfigOstrev]\nPathData=/jb\n");
+    writeFile(m_dir.filePath(QStringLiteral("a.ini")),
+              "[configZq]\nPathData=/a\n[ConfigOstrev]\nPathData=/ja\n");
+    writeFile(m_dir.filePath(QStringLiteral("b.ini")),
+              "[configZq]\nPathData=/b\n[ConfigOstrev]\nPathData=/jb\n");
     writeWinIni(QByteArray(c.halbrin).replace("DIR", m_dir.path().toUtf8()));
     m_environment.executableFileName = c.executable;
     const AppConfig config = read();
@@ -300,7 +309,8 @@ TEST_F(ConfigurationTest, Windows1250FileIsReadAndKept)
     EXPECT_EQ(config.PathFrm, QStringLiteral("/srv/Dane Łódź/FRM"));
     const QByteArray after = readFile(m_config);
     EXPECT_TRUE(after.startsWith(before));
-    EXPECT_TRUE(after.contains(QByteArray(cp1250.encode(QStringLiteral("PathBufor=/srv/Dane Łódź/Bufor\r\n")))));
+    EXPECT_TRUE(
+        after.contains(QByteArray(cp1250.encode(QStringLiteral("PathBufor=/srv/Dane Łódź/Bufor\r\n")))));
     EXPECT_EQ(decodeIniText(after).count(QStringLiteral("Łódź")), 1 + 3 + 4);
 }
 
@@ -318,7 +328,8 @@ TEST_F(ConfigurationTest, BlokMiesOnlyExactNieUnlocks)
     writeFile(m_config, "[Par W]\nBlokMies=NIE\n");
     EXPECT_TRUE(readBlokMies(m_config, kExpenditureParamsSection));
     EXPECT_TRUE(readBlokMies(m_config, kIncomeParamsSection));
-    EXPECT_EQ(IniFile(m_config).readString(kIncomeParamsSection, QStringLiteral("BlokMies")), QStringLiteral("tak"));
+    EXPECT_EQ(IniFile(m_config).readString(kIncomeParamsSection, QStringLiteral("BlokMies")),
+              QStringLiteral("tak"));
     writeBlokMies(m_config, kIncomeParamsSection, false);
     EXPECT_FALSE(readBlokMies(m_config, kIncomeParamsSection));
     EXPECT_EQ(readFile(m_config), QByteArray("[Par W]\nBlokMies=NIE\n\n[Par D]\nBlokMies=nie\n"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCursor>
 #include <QGuiApplication>
 
 namespace pellar {
@@ -11,7 +12,7 @@ class CursorGuard
 public:
     explicit CursorGuard(Qt::CursorShape shape = Qt::WaitCursor)
     {
-        QGuiApplication::setOverrideCursor(shape);
+        QGuiApplication::setOverrideCursor(QCursor(shape));
     }
     ~CursorGuard() { restore(); }
 

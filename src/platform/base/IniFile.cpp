@@ -24,19 +24,27 @@ bool isValidUtf8(const QByteArray &bytes)
     return !decoder.hasError();
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 // One line of the file as byte positions into the text (the byte-order mark excluded).
 struct Line
 {
-    enum Kind { Other, Section, Key };
+    enum Kind
+    {
+        Other,
+        Section,
+        Key
+    };
     Kind kind = Other;
-    QString name;          // section or key name
-    QString value;         // key value, blanks around it dropped, quotes kept
-    qsizetype begin = 0;   // first byte of the line
+    QString name;             // section or key name
+    QString value;            // key value, blanks around it dropped, quotes kept
+    qsizetype begin = 0;      // first byte of the line
     qsizetype valueBegin = 0; // first byte after "="
     qsizetype contentEnd = 0; // before the line break ("\r\n" or "\n")
-    qsizetype next = 0;    // first byte of the next line
+    qsizetype next = 0;       // first byte of the next line
     bool blank = true;
 };
 
@@ -151,7 +159,10 @@ bool loadText(const QString &path, IniText *text, QString *error)
     return true;
 }
 
-bool sameName(const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseInsensitive) == 0; }
+bool sameName(const QString &a, const QString &b)
+{
+    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
+}
 
 // Index of the first key line of the first section of that name, or -1; *sectionAt gets the
 // section's header line or -1.
@@ -179,7 +190,8 @@ qsizetype findKey(const std::vector<Line> &lines, const QString &section, const 
 // One pair of matching quotes around a value is not part of it.
 QString unquote(const QString &value)
 {
-    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+        value.back() == value.front())
         return value.mid(1, value.size() - 2);
     return value;
 }
@@ -223,8 +235,8 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
         return false;
 
     QByteArray encodedValue, encodedKey, encodedSection;
-    if (!text.encode(clean, &encodedValue) || !text.encode(key, &encodedKey)
-        || !text.encode(section, &encodedSection)) {
+    if (!text.encode(clean, &encodedValue) || !text.encode(key, &encodedKey) ||
+        !text.encode(section, &encodedSection)) {
         // Windows-1250 cannot hold the new text: the file goes over to UTF-8 rather than lose it.
         text.convertToUtf8();
         text.encode(clean, &encodedValue);

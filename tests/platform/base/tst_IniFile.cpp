@@ -1,8 +1,8 @@
 #include "platform/base/IniFile.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QStringEncoder>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -40,10 +40,14 @@ struct ReadCase
     QString expected;
 };
 
-void PrintTo(const ReadCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const ReadCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class IniFileRead : public ::testing::TestWithParam<ReadCase>
-{};
+{
+};
 
 } // namespace
 
@@ -93,10 +97,14 @@ struct WriteCase
     QByteArray after;
 };
 
-void PrintTo(const WriteCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const WriteCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class IniFileWrite : public ::testing::TestWithParam<WriteCase>
-{};
+{
+};
 
 } // namespace
 
@@ -142,7 +150,8 @@ TEST(IniFile, MissingFileGivesDefaultAndCreatesFolderOnWrite)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sub/dir/x.ini"));
     IniFile ini(path);
-    EXPECT_EQ(ini.readString(QStringLiteral("A"), QStringLiteral("K"), QStringLiteral("d")), QStringLiteral("d"));
+    EXPECT_EQ(ini.readString(QStringLiteral("A"), QStringLiteral("K"), QStringLiteral("d")),
+              QStringLiteral("d"));
     EXPECT_FALSE(ini.contains(QStringLiteral("A"), QStringLiteral("K")));
     EXPECT_FALSE(QFile::exists(path));
     ASSERT_TRUE(ini.writeString(QStringLiteral("A"), QStringLiteral("K"), QString()));

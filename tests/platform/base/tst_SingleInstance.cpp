@@ -1,9 +1,9 @@
 #include "platform/base/SingleInstance.h"
 
 #include <QCoreApplication>
-#include <QLocalSocket>
 #include <QDir>
 #include <QFile>
+#include <QLocalSocket>
 #include <QUuid>
 
 #include <gtest/gtest.h>
