@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+
+#include <compare>
+#include <optional>
+
+namespace pellar {
+
+/// An amount exact to the grosz, kept as a whole number of grosze, so that sums and control
+/// numbers never drift the way binary floating point does (0.10 + 0.20 == 0.30 here).
+class Money
+{
+public:
+    constexpr Money() = default;
+
+    static constexpr Money fromGrosze(qint64 grosze) { return Money(grosze); }
+    /// Rounds half away from zero to the grosz, taking the double at its shortest decimal
+    /// form (so 1.005 stored as a double becomes 1.01, as a person reading it expects).
+    /// NaN and values beyond the range give nullopt.
+    static std::optional<Money> fromDouble(double value);
+    /// Parses "1234.56", "1234,56", "-0,5", "1 234,56" (blanks and no-break spaces as group
+    /// separators), an optional sign, at most one decimal separator; extra decimals are
+    /// rounded half away from zero. Empty or malformed text gives nullopt.
+    static std::optional<Money> parse(const QString &text);
+
+    constexpr qint64 grosze() const { return m_grosze; }
+    double toDouble() const { return double(m_grosze) / 100.0; }
+    constexpr bool isZero() const { return m_grosze == 0; }
+
+    /// "1234.56" / "-0.05": plain, a dot, always two decimals (for SQL text and files).
+    QString toString() const;
+    /// "1 234,56": for display; decimal comma and, when asked, a blank between thousands.
+    QString format(bool groupThousands = true, QChar decimalSeparator = QLatin1Char(',')) const;
+
+    constexpr Money operator-() const { return Money(-m_grosze); }
+    constexpr Money operator+(Money other) const { return Money(m_grosze + other.m_grosze); }
+    constexpr Money operator-(Money other) const { return Money(m_grosze - other.m_grosze); }
+    constexpr Money operator*(qint64 factor) const { return Money(m_grosze * factor); }
+    Money &operator+=(Money other) { m_grosze += other.m_grosze; return *this; }
+    Money &operator-=(Money other) { m_grosze -= other.m_grosze; return *this; }
+    /// Multiplies by a rate and rounds half away from zero to the grosz.
+    Money multipliedBy(double factor) const;
+
+    constexpr bool operator==(const Money &) const = default;
+    constexpr auto operator<=>(const Money &) const = default;
+
+private:
+    constexpr explicit Money(qint64 grosze) : m_grosze(grosze) {}
+    qint64 m_grosze = 0;
+};
+
+} // namespace pellar
+
+Q_DECLARE_METATYPE(pellar::Money)
