@@ -1,0 +1,150 @@
+#include "platform/report/ReportRenderer.h"
+
+#include <QFile>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+
+namespace pellar {
+
+namespace {
+
+constexpr double MmPerPoint = 25.4 / 72.0;
+constexpr double TextInsetMm = 0.5;
+
+QPageLayout layoutFor(const ReportPreparedPage &page)
+{
+    const QSizeF mm = page.size;
+    const bool landscape = mm.width() > mm.height();
+    const QPageSize size(landscape ? mm.transposed() : mm, QPageSize::Millimeter);
+    return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
+}
+
+} // namespace
+
+void ReportRenderer::paintPage(QPainter &painter, const ReportPreparedPage &page, double dotsPerMm)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    const double deviceDpi = painter.device() ? painter.device()->logicalDpiY() : 72;
+    auto px = [dotsPerMm](double mm) { return mm * dotsPerMm; };
+    auto rectPx = [&](const QRectF &r) { return QRectF(px(r.x()), px(r.y()), px(r.width()), px(r.height())); };
+
+    for (const ReportPlacedObject &o : page.objects) {
+        const QRectF r = rectPx(o.rect);
+        QPen pen(o.color);
+        pen.setWidthF(qMax(0.1, o.frameWidth * MmPerPoint * dotsPerMm));
+        pen.setCapStyle(Qt::SquareCap);
+        if (o.type == ReportObjectType::Line) {
+            painter.setPen(pen);
+            painter.drawLine(r.topLeft(), r.bottomRight());
+            continue;
+        }
+        if (o.fill.isValid())
+            painter.fillRect(r, o.fill);
+        const QString sides = o.type == ReportObjectType::Rect && o.frame.isEmpty() ? QStringLiteral("LTRB") : o.frame;
+        if (!sides.isEmpty()) {
+            painter.setPen(pen);
+            if (sides.contains(u'L'))
+                painter.drawLine(r.topLeft(), r.bottomLeft());
+            if (sides.contains(u'T'))
+                painter.drawLine(r.topLeft(), r.topRight());
+            if (sides.contains(u'R'))
+                painter.drawLine(r.topRight(), r.bottomRight());
+            if (sides.contains(u'B'))
+                painter.drawLine(r.bottomLeft(), r.bottomRight());
+        }
+        if (o.type != ReportObjectType::Text || o.text.isEmpty())
+            continue;
+        QFont font(o.font.family);
+        // Point sizes are meant on paper: scale them for the device's own resolution.
+        font.setPointSizeF(qMax(1.0, o.font.size * dotsPerMm * 25.4 / deviceDpi));
+        font.setBold(o.font.bold);
+        font.setItalic(o.font.italic);
+        painter.setFont(font);
+        painter.setPen(o.color);
+        const QRectF textRect = r.adjusted(px(TextInsetMm), 0, -px(TextInsetMm), 0);
+        int flags = int(o.alignment);
+        if (o.wordWrap)
+            flags |= Qt::TextWordWrap;
+        painter.save();
+        painter.setClipRect(r.adjusted(-1, -1, 1, 1));
+        painter.drawText(textRect, flags, o.text);
+        painter.restore();
+    }
+    painter.restore();
+}
+
+bool ReportRenderer::writePdf(const PreparedReport &report, const QString &path, QString *error, const QString &title)
+{
+    if (report.pages.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Wydruk nie zawiera stron.");
+        return false;
+    }
+    {
+        QFile probe(path);
+        if (!probe.open(QIODevice::WriteOnly)) {
+            if (error)
+                *error = QStringLiteral("Nie można zapisać pliku %1: %2").arg(path, probe.errorString());
+            return false;
+        }
+    }
+    QPdfWriter writer(path);
+    writer.setResolution(300);
+    writer.setCreator(QStringLiteral("Pellar"));
+    writer.setTitle(title);
+    writer.setPageLayout(layoutFor(report.pages.first()));
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+        if (error)
+            *error = QStringLiteral("Nie można zapisać pliku %1").arg(path);
+        return false;
+    }
+    const double dotsPerMm = writer.resolution() / 25.4;
+    for (int i = 0; i < report.pages.size(); ++i) {
+        if (i > 0) {
+            writer.setPageLayout(layoutFor(report.pages[i]));
+            writer.newPage();
+        }
+        paintPage(painter, report.pages[i], dotsPerMm);
+    }
+    painter.end();
+    return true;
+}
+
+bool ReportRenderer::print(const PreparedReport &report, QPrinter &printer, QString *error)
+{
+    if (report.pages.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Wydruk nie zawiera stron.");
+        return false;
+    }
+    printer.setFullPage(true);
+    printer.setPageLayout(layoutFor(report.pages.first()));
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        if (error)
+            *error = QStringLiteral("Nie można rozpocząć drukowania na drukarce %1.").arg(printer.printerName());
+        return false;
+    }
+    const double dotsPerMm = printer.resolution() / 25.4;
+    int first = 0, last = int(report.pages.size()) - 1;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        first = qBound(0, printer.fromPage() - 1, last);
+        last = qBound(first, printer.toPage() - 1, last);
+    }
+    for (int i = first; i <= last; ++i) {
+        if (i > first) {
+            printer.setPageLayout(layoutFor(report.pages[i]));
+            printer.newPage();
+        }
+        paintPage(painter, report.pages[i], dotsPerMm);
+    }
+    painter.end();
+    return true;
+}
+
+} // namespace pellar
