@@ -11,8 +11,17 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <memory>
 #include <optional>
+
+namespace pellar {
+// Test names and messages show the back end by name.
+inline void PrintTo(Backend backend, std::ostream *os)
+{
+    *os << (backend == Backend::Sqlite ? "Sqlite" : "Firebird");
+}
+} // namespace pellar
 
 namespace pellar::test {
 

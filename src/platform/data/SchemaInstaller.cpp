@@ -97,6 +97,8 @@ QList<QVariantList> SchemaInstaller::parseCsv(const QString &text)
     auto endField = [&]() {
         if (!quoted && field.isEmpty())
             record << QVariant();
+        else if (field.isEmpty())
+            record << QStringLiteral(""); // not a null QString, which the drivers write as NULL
         else
             record << field;
         field.clear();
@@ -230,15 +232,15 @@ int SchemaInstaller::loadSeedText(const QString &table, const QString &csvText)
         for (qsizetype r = 1; r < records.size(); ++r) {
             const QVariantList &record = records.at(r);
             if (record.size() != columns.size()) {
-                throw DatabaseError(kSeedFailed, QStringLiteral("%1: line %2 has %3 fields, expected %4")
-                                                     .arg(table).arg(r + 1).arg(record.size()).arg(columns.size()));
+                throw DatabaseError(kSeedFailed, QStringLiteral("%1: row %2 has %3 fields, expected %4")
+                                                     .arg(table).arg(r).arg(record.size()).arg(columns.size()));
             }
             for (qsizetype c = 0; c < columns.size(); ++c)
                 insert.param(columns.at(c)) = record.at(c);
             try {
                 insert.exec();
             } catch (const DatabaseError &e) {
-                throw DatabaseError(kSeedFailed, QStringLiteral("%1: line %2: %3").arg(table).arg(r + 1).arg(e.driverText()));
+                throw DatabaseError(kSeedFailed, QStringLiteral("%1: row %2: %3").arg(table).arg(r).arg(e.driverText()));
             }
             ++count;
         }
@@ -274,7 +276,12 @@ void SchemaInstaller::restartIdentity(const QString &table, const QStringList &c
 
 bool SchemaInstaller::isEmpty(const QSqlDatabase &db)
 {
-    return db.tables(QSql::Tables).isEmpty();
+    const QStringList tables = db.tables(QSql::Tables);
+    for (const QString &t : tables) {
+        if (!t.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+            return false;
+    }
+    return true;
 }
 
 } // namespace pellar

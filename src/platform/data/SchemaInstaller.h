@@ -36,6 +36,7 @@ public:
     void runSchema(const QString &schemaText);
     void loadSeeds(const QString &seedDirPath);
     // Loads one file into the table named by its base name, in one transaction; returns the row count.
+    // Errors name the data row (1 = the first row after the header).
     int loadSeedFile(const QString &csvFilePath);
     int loadSeedText(const QString &table, const QString &csvText);
 

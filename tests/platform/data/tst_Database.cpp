@@ -1,0 +1,169 @@
+#include "platform/data/Database.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/data/Transaction.h"
+#include "support/TestDatabase.h"
+
+#include <QTemporaryDir>
+
+using namespace pellar;
+
+namespace {
+
+const QString kMini = QStringLiteral(PELLAR_SOURCE_DIR "/tests/platform/data/fixtures/mini");
+
+TEST(DatabaseSettings, ParsesGdbPath)
+{
+    struct Case
+    {
+        QString gdbPath;
+        QString host;
+        int port;
+        QString path;
+    };
+    const Case cases[] = {
+        {QStringLiteral("serwer:/dane/pellar.fdb"), QStringLiteral("serwer"), -1, QStringLiteral("/dane/pellar.fdb")},
+        {QStringLiteral(" 10.0.0.5/3051:/dane/p.fdb "), QStringLiteral("10.0.0.5"), 3051, QStringLiteral("/dane/p.fdb")},
+        {QStringLiteral("serwer:C:\\Dane\\PELLAR.FDB"), QStringLiteral("serwer"), -1, QStringLiteral("C:\\Dane\\PELLAR.FDB")},
+        {QStringLiteral("C:\\Dane\\PELLAR.FDB"), QString(), -1, QStringLiteral("C:\\Dane\\PELLAR.FDB")},
+        {QStringLiteral("/dane/p.fdb"), QString(), -1, QStringLiteral("/dane/p.fdb")},
+    };
+    for (const Case &c : cases) {
+        const ServerAddress a = parseGdbPath(c.gdbPath);
+        EXPECT_EQ(a.host, c.host) << c.gdbPath.toStdString();
+        EXPECT_EQ(a.port, c.port) << c.gdbPath.toStdString();
+        EXPECT_EQ(a.path, c.path) << c.gdbPath.toStdString();
+    }
+}
+
+TEST(DatabaseSettings, LoginDefaultsComeFromOneSetting)
+{
+    const ConnectionSettings s = ConnectionSettings::firebird(QStringLiteral("h:/x.fdb"));
+    EXPECT_EQ(s.user, ServerLoginDefaults::user());
+    EXPECT_EQ(s.password, ServerLoginDefaults::password());
+    const ConnectionSettings given =
+        ConnectionSettings::firebird(QStringLiteral("h:/x.fdb"), QStringLiteral("PELLAR"), QStringLiteral("tajne"));
+    EXPECT_EQ(given.user, QStringLiteral("PELLAR"));
+    EXPECT_EQ(given.password, QStringLiteral("tajne"));
+    EXPECT_FALSE(given.displayName().contains(QStringLiteral("tajne")));
+}
+
+TEST(DatabaseSqlite, MissingFolderGivesPolishMessage)
+{
+    QTemporaryDir dir;
+    try {
+        openConnection(QStringLiteral("bad"), ConnectionSettings::sqlite(dir.filePath(QStringLiteral("brak/dane.sqlite"))));
+        FAIL() << "a file in a missing folder cannot be opened";
+    } catch (const DatabaseError &e) {
+        EXPECT_TRUE(e.operatorMessage().startsWith(QStringLiteral("Nie można połączyć się z bazą danych")));
+    }
+    EXPECT_FALSE(QSqlDatabase::contains(QStringLiteral("bad")));
+}
+
+class DatabaseTest : public test::BothBackendsTest
+{
+protected:
+    QString dataDir() const override { return kMini; }
+
+    static int count(const QSqlDatabase &db, const QString &where = QStringLiteral("1 = 1"))
+    {
+        SqlQuery q(db, QStringLiteral("SELECT COUNT(*) AS N FROM S_TYPSPR WHERE ") + where);
+        q.exec();
+        q.next();
+        return q.integer(QStringLiteral("N"));
+    }
+    static void add(const QSqlDatabase &db, const QString &code)
+    {
+        SqlQuery q(db, QStringLiteral("INSERT INTO S_TYPSPR (TYPSPR) VALUES (:T)"));
+        q.param(QStringLiteral("T")) = code;
+        q.exec();
+    }
+};
+
+TEST_P(DatabaseTest, BothConnectionsReachTheSameData)
+{
+    EXPECT_EQ(pellar::backend(mainDatabase()), GetParam());
+    EXPECT_EQ(pellar::backend(importDatabase()), GetParam());
+    EXPECT_EQ(mainDatabase().connectionName(), QStringLiteral("DB_Zq"));
+    EXPECT_EQ(importDatabase().connectionName(), QStringLiteral("DBi_Zq"));
+    add(mainDatabase(), QStringLiteral("X1"));
+    EXPECT_EQ(count(importDatabase(), QStringLiteral("TYPSPR = 'X1'")), 1);
+}
+
+TEST_P(DatabaseTest, ImportConnectionRepointsToTheBufferAndBack)
+{
+    QString whyNot;
+    auto buffer = test::TestDatabase::create(GetParam(), kMini, &whyNot);
+    ASSERT_TRUE(buffer) << whyNot.toStdString();
+
+    repointImportConnection(buffer->settings());
+    add(importDatabase(), QStringLiteral("BUF"));
+    EXPECT_EQ(count(importDatabase(), QStringLiteral("TYPSPR = 'BUF'")), 1);
+    EXPECT_EQ(count(mainDatabase(), QStringLiteral("TYPSPR = 'BUF'")), 0);
+
+    repointImportConnection(database().settings());
+    EXPECT_EQ(count(importDatabase(), QStringLiteral("TYPSPR = 'BUF'")), 0);
+    EXPECT_EQ(count(importDatabase()), count(mainDatabase()));
+    closeConnection(kImportConnection); // before the buffer goes
+}
+
+TEST_P(DatabaseTest, CommittedTransactionKeepsItsRows)
+{
+    {
+        Transaction t(db());
+        add(db(), QStringLiteral("T1"));
+        t.commit();
+    }
+    {
+        Transaction t(db());
+        add(db(), QStringLiteral("T2"));
+    } // no commit: rolled back
+    EXPECT_EQ(count(db(), QStringLiteral("TYPSPR IN ('T1', 'T2')")), 1);
+    EXPECT_EQ(count(importDatabase(), QStringLiteral("TYPSPR = 'T1'")), 1);
+}
+
+TEST_P(DatabaseTest, InnerGuardJoinsTheOuterTransaction)
+{
+    {
+        Transaction outer(db());
+        add(db(), QStringLiteral("O1"));
+        {
+            Transaction inner(db());
+            EXPECT_FALSE(inner.isOutermost());
+            add(db(), QStringLiteral("I1"));
+            inner.commit();
+        }
+        // The inner commit did not commit: the outer rollback takes both rows.
+    }
+    EXPECT_EQ(count(db(), QStringLiteral("TYPSPR IN ('O1', 'I1')")), 0);
+
+    Transaction outer(db());
+    add(db(), QStringLiteral("O2"));
+    {
+        Transaction inner(db());
+        add(db(), QStringLiteral("I2"));
+    } // rolled back inside: the whole transaction is lost
+    EXPECT_THROW(outer.commit(), DatabaseError);
+    EXPECT_FALSE(Transaction::isActive(db()));
+    EXPECT_EQ(count(db(), QStringLiteral("TYPSPR IN ('O2', 'I2')")), 0);
+}
+
+TEST_P(DatabaseTest, FailedOpenDoesNotShowThePassword)
+{
+    ConnectionSettings bad = database().settings();
+    if (GetParam() == Backend::Firebird) {
+        bad.password = QStringLiteral("tajne-haslo-123");
+    } else {
+        bad.sqlitePath = QStringLiteral("/nonexistent-folder/x.sqlite");
+    }
+    try {
+        openConnection(QStringLiteral("bad"), bad);
+        FAIL() << "the login must fail";
+    } catch (const DatabaseError &e) {
+        EXPECT_FALSE(e.logText().contains(QStringLiteral("tajne-haslo-123")));
+        EXPECT_TRUE(e.operatorMessage().startsWith(QStringLiteral("Nie można połączyć się z bazą danych")));
+    }
+}
+
+PELLAR_ON_BOTH_BACKENDS(DatabaseTest);
+
+} // namespace
