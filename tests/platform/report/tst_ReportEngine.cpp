@@ -1,0 +1,246 @@
+#include "ReportFixture.h"
+
+#include "platform/report/ReportEngine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace pellar;
+using namespace pellar::test;
+
+namespace {
+
+QStringList strings(std::initializer_list<const char *> items)
+{
+    QStringList out;
+    for (const char *s : items)
+        out.append(QString::fromUtf8(s));
+    return out;
+}
+
+ReportTemplateBand band(ReportBandType type, const QString &name, double height)
+{
+    ReportTemplateBand b;
+    b.type = type;
+    b.name = name;
+    b.height = height;
+    return b;
+}
+
+ReportTemplateObject text(const QString &name, const QRectF &rect, const QString &memo)
+{
+    ReportTemplateObject o;
+    o.name = name;
+    o.rect = rect;
+    o.memo = memo;
+    return o;
+}
+
+// One MasterData of n numbered rows with a page footer; used for page breaks.
+ReportTemplate longListTemplate(int pages = 1)
+{
+    ReportTemplate t;
+    for (int p = 0; p < pages; ++p) {
+        ReportTemplatePage page;
+        ReportTemplateBand header = band(ReportBandType::PageHeader, QStringLiteral("ph%1").arg(p), 10);
+        header.objects.append(text(QStringLiteral("naglowek"), QRectF(0, 0, 100, 5),
+                                   QStringLiteral("Część %1, strona [PAGE#]").arg(p + 1)));
+        ReportTemplateBand data = band(ReportBandType::MasterData, QStringLiteral("md%1").arg(p), 10);
+        data.dataSet = QStringLiteral("lista");
+        data.objects.append(text(QStringLiteral("nr"), QRectF(0, 0, 30, 10), QStringLiteral("[NR]")));
+        ReportTemplateBand footer = band(ReportBandType::PageFooter, QStringLiteral("pf%1").arg(p), 10);
+        footer.objects.append(text(QStringLiteral("strona"), QRectF(0, 0, 50, 10), QStringLiteral("[PAGE#]/[TOTALPAGES]")));
+        ReportTemplateBand summary = band(ReportBandType::ReportSummary, QStringLiteral("rs%1").arg(p), 10);
+        summary.objects.append(text(QStringLiteral("suma"), QRectF(0, 0, 50, 10), QStringLiteral("[SUM([NR])]")));
+        page.bands = {header, data, summary, footer};
+        t.pages.append(page);
+    }
+    return t;
+}
+
+std::unique_ptr<ListDataSet> numbers(int count)
+{
+    QVector<QVariantMap> rows;
+    for (int i = 1; i <= count; ++i)
+        rows.append(row({{QStringLiteral("NR"), i}}));
+    return std::make_unique<ListDataSet>(rows);
+}
+
+} // namespace
+
+TEST(ReportEngine, MasterDetailGroupsAndTotals)
+{
+    ReportEngine engine;
+    setUpIncomeReport(engine);
+    ASSERT_TRUE(engine.prepare()) << engine.errorString().toStdString();
+    const PreparedReport &r = engine.preparedReport();
+    ASSERT_EQ(r.pages.size(), 1);
+    EXPECT_EQ(r.textsOf(QStringLiteral("title")), strings({"Sprawozdanie Rb-27S – Gmina Łódź"}));
+    EXPECT_EQ(r.textsOf(QStringLiteral("pageNo")), strings({"Strona 1 z 1"}));
+    EXPECT_EQ(r.textsOf(QStringLiteral("dzialNaglowek")), strings({"Dział 750", "Dział 801"}));
+    EXPECT_EQ(r.textsOf(QStringLiteral("rozdzial")), strings({"Rozdział 75011", "Rozdział 75023", "Rozdział 80101"}));
+    EXPECT_EQ(r.textsOf(QStringLiteral("lp")), strings({"1", "2", "3"}));
+    EXPECT_EQ(r.textsOf(QStringLiteral("par")), strings({"0690", "0970", "0830", "0690", "0920"}));
+    EXPECT_EQ(r.textsOf(QStringLiteral("kwota")), strings({"0,10", "0,20", "1 234,56", "1 000 000,01", "-0,01"}));
+    // The footer shows the division of the group it closes, not of the next one.
+    EXPECT_EQ(r.textsOf(QStringLiteral("sumaDzial")),
+              strings({"Razem dział 750: 1 234,86", "Razem dział 801: 1 000 000,00"}));
+    EXPECT_EQ(r.textsOf(QStringLiteral("ogolem")), strings({"Ogółem: 1 001 234,86"}));
+    EXPECT_EQ(r.textsOf(QStringLiteral("ilosc")), strings({"Rozdziałów: 3, pozycji: 5"}));
+    EXPECT_EQ(r.textsOf(QStringLiteral("stopka")), strings({"A1B2C3 Korekta Nr 2"}));
+    EXPECT_TRUE(engine.warnings().isEmpty()) << engine.warnings().join(QLatin1Char('\n')).toStdString();
+
+    // Order on the page: title, page header, then the bands in data order.
+    const ReportPreparedPage &page = r.pages.first();
+    QStringList bands;
+    for (const ReportPlacedObject &o : page.objects)
+        if (bands.isEmpty() || bands.last() != o.bandName)
+            bands.append(o.bandName);
+    EXPECT_EQ(bands, strings({"Tytul", "Naglowek", "ghDzial", "Rozdzialy", "Pozycje", "Rozdzialy", "Pozycje",
+                              "gfDzial", "ghDzial", "Rozdzialy", "Pozycje", "gfDzial", "Podsumowanie", "Stopka"}));
+    // Positions: the detail of the first chapter sits 10 mm from the left margin, below the chapter row.
+    const auto first = std::find_if(page.objects.begin(), page.objects.end(),
+                                    [](const ReportPlacedObject &o) { return o.objectName == QLatin1String("par"); });
+    ASSERT_NE(first, page.objects.end());
+    EXPECT_DOUBLE_EQ(first->rect.left(), 20.0);
+    EXPECT_DOUBLE_EQ(first->rect.top(), 10.0 + 12 + 6 + 6 + 6);
+    EXPECT_EQ(first->frame, QStringLiteral("LTRB"));
+    // The page footer sits at the bottom margin.
+    EXPECT_DOUBLE_EQ(page.objects.last().rect.top(), 297.0 - 10 - 8 + 1);
+}
+
+TEST(ReportEngine, PageBreaksRepeatHeadersAndFooters)
+{
+    ReportEngine engine;
+    engine.setTemplate(longListTemplate());
+    engine.registerDataSet(QStringLiteral("lista"), numbers(60));
+    ASSERT_TRUE(engine.prepare()) << engine.errorString().toStdString();
+    const PreparedReport &r = engine.preparedReport();
+    // 297 - 10 - 10 margins - 10 header - 10 footer = 257 mm: 25 rows of 10 mm per page.
+    ASSERT_EQ(r.pages.size(), 3);
+    EXPECT_EQ(r.pages[0].textsOf(QStringLiteral("nr")).size(), 25);
+    EXPECT_EQ(r.pages[1].textsOf(QStringLiteral("nr")).first(), QStringLiteral("26"));
+    EXPECT_EQ(r.pages[2].textsOf(QStringLiteral("nr")), strings({"51", "52", "53", "54", "55", "56", "57", "58", "59", "60"}));
+    EXPECT_EQ(r.textsOf(QStringLiteral("strona")), strings({"1/3", "2/3", "3/3"}));
+    EXPECT_EQ(r.textsOf(QStringLiteral("naglowek")), strings({"Część 1, strona 1", "Część 1, strona 2", "Część 1, strona 3"}));
+    EXPECT_EQ(r.textsOf(QStringLiteral("suma")), strings({"1830"}));
+    for (const ReportPreparedPage &page : r.pages) {
+        for (const ReportPlacedObject &o : page.objects) {
+            if (o.objectName == QLatin1String("nr")) {
+                EXPECT_LE(o.rect.bottom(), 297.0 - 10 - 10 + 0.001);
+            }
+        }
+    }
+}
+
+TEST(ReportEngine, SummaryThatDoesNotFitGoesToANewPage)
+{
+    ReportEngine engine;
+    engine.setTemplate(longListTemplate());
+    engine.registerDataSet(QStringLiteral("lista"), numbers(25));
+    ASSERT_TRUE(engine.prepare());
+    ASSERT_EQ(engine.preparedReport().pages.size(), 2);
+    EXPECT_EQ(engine.preparedReport().pages[1].textsOf(QStringLiteral("suma")), strings({"325"}));
+}
+
+TEST(ReportEngine, SwitchedOffPagesAreLeftOut)
+{
+    ReportEngine engine;
+    engine.setTemplate(longListTemplate(3));
+    engine.registerDataSet(QStringLiteral("lista"), numbers(3));
+    engine.setPageEnabled(0, false);
+    engine.setPageEnabled(2, false);
+    ASSERT_TRUE(engine.prepare());
+    const PreparedReport &r = engine.preparedReport();
+    ASSERT_EQ(r.pages.size(), 1);
+    EXPECT_EQ(r.textsOf(QStringLiteral("naglowek")), strings({"Część 2, strona 1"}));
+    engine.setPageEnabled(2, true);
+    ASSERT_TRUE(engine.prepare());
+    EXPECT_EQ(engine.preparedReport().textsOf(QStringLiteral("strona")), strings({"1/2", "2/2"}));
+}
+
+TEST(ReportEngine, EmptyDataPrintsNoGroupsButTheFrame)
+{
+    ReportEngine engine;
+    setUpIncomeReport(engine);
+    engine.registerDataSet(QStringLiteral("frSum"), std::make_unique<ListDataSet>());
+    ASSERT_TRUE(engine.prepare());
+    const PreparedReport &r = engine.preparedReport();
+    EXPECT_TRUE(r.textsOf(QStringLiteral("sumaDzial")).isEmpty());
+    EXPECT_EQ(r.textsOf(QStringLiteral("ogolem")), strings({"Ogółem: 0,00"}));
+}
+
+TEST(ReportEngine, TemplateErrorsStopPreparing)
+{
+    struct Case
+    {
+        const char *xml;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"<report><page><band type=\"MasterData\" name=\"md\" dataset=\"brak\" height=\"5\"/></page></report>",
+         "Brak zbioru danych \"brak\" pasma md"},
+        {"<report><page><band type=\"ReportTitle\" name=\"t\" height=\"5\"><text>[1 +]</text></band></page></report>",
+         "Pasmo t: Błąd w wyrażeniu \"1 +\" (pozycja 4): niepełne wyrażenie"},
+        {"<report><page><band type=\"ReportSummary\" name=\"s\" height=\"5\"><text>[SUM(1, nic)]</text></band></page></report>",
+         "Pasmo s: SUM wskazuje nieznane pasmo danych \"nic\""},
+    };
+    for (const Case &c : cases) {
+        ReportTemplate t;
+        QString error;
+        ASSERT_TRUE(ReportTemplate::fromXml(QString::fromUtf8(c.xml), &t, &error)) << error.toStdString();
+        ReportEngine engine;
+        engine.setTemplate(t);
+        EXPECT_FALSE(engine.prepare());
+        EXPECT_EQ(engine.errorString(), QString::fromUtf8(c.error));
+    }
+    ReportTemplate t;
+    QString error;
+    EXPECT_FALSE(ReportTemplate::fromXml(QStringLiteral("<report><page><band type=\"Nic\"/></page></report>"), &t, &error));
+    EXPECT_EQ(error, QStringLiteral("Błąd w definicji wydruku (wiersz 1): nieznany rodzaj pasma \"Nic\""));
+    EXPECT_FALSE(ReportTemplate::fromXml(QStringLiteral("<report><page>"), &t, &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Błąd w definicji wydruku")));
+}
+
+TEST(ReportEngine, TemplatesLoadByNameFromTheFolder)
+{
+    QTemporaryDir dir;
+    ReportTemplate t;
+    QString error;
+    ASSERT_TRUE(ReportTemplate::fromXml(incomeTemplateXml(), &t, &error));
+    ASSERT_TRUE(t.saveFile(dir.filePath(QStringLiteral("ZQ_FRSPRD.FRF")), &error));
+
+    ReportEngine engine;
+    EXPECT_TRUE(engine.loadTemplate(dir.path(), QStringLiteral("zq_frSprD.frf")));
+    EXPECT_EQ(engine.reportTemplate().pages.first().bands.size(), 8);
+    EXPECT_FALSE(engine.loadTemplate(dir.path(), QStringLiteral("zq_frSprW.frf")));
+    EXPECT_EQ(engine.errorString(), QStringLiteral("Brak pliku definiującego wydruk sprawozdania\r(zq_frSprW.frf)"));
+    EXPECT_FALSE(engine.loadTemplate(dir.path(), QStringLiteral("../zq_frSprD.frf")));
+
+    // What is saved reads back the same.
+    ReportTemplate back;
+    ASSERT_TRUE(back.loadFile(dir.filePath(QStringLiteral("ZQ_FRSPRD.FRF")), &error));
+    EXPECT_EQ(back.toXml(), t.toXml());
+    const ReportTemplateObject &kwota = back.pages[0].bands[4].objects[1];
+    EXPECT_EQ(kwota.format, QStringLiteral("### ### ##0.00"));
+    EXPECT_EQ(kwota.alignment, Qt::AlignRight | Qt::AlignTop);
+    EXPECT_EQ(kwota.memo, QStringLiteral("[frD.\"R1\"]"));
+    EXPECT_EQ(back.pages[0].bands[4].keyFields, strings({"DZIAL", "ROZDZIAL"}));
+}
+
+TEST(ReportEngine, UnknownNamesPrintEmptyAndWarnOnce)
+{
+    ReportTemplate t;
+    QString error;
+    ASSERT_TRUE(ReportTemplate::fromXml(QStringLiteral(R"(<report><page>
+        <band type="MasterData" name="md" dataset="lista" height="5"><text name="t">[NR][brak]</text></band>
+        </page></report>)"), &t, &error));
+    ReportEngine engine;
+    engine.setTemplate(t);
+    engine.registerDataSet(QStringLiteral("LISTA"), numbers(2));
+    ASSERT_TRUE(engine.prepare());
+    EXPECT_EQ(engine.preparedReport().textsOf(QStringLiteral("t")), strings({"1", "2"}));
+    EXPECT_EQ(engine.warnings(), strings({"Nieznana zmienna lub pole \"brak\""}));
+}
