@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QChar>
+#include <QDateTime>
+#include <QString>
+
+namespace pellar {
+
+/// Number and date conventions of the script library (Polish Windows defaults). One set
+/// for the process, as the scripts' number texts must match what the program parses.
+struct ScriptFormat
+{
+    QChar decimalSeparator = QLatin1Char(',');
+    QChar thousandSeparator = QChar(0x00A0);
+    QChar dateSeparator = QLatin1Char('-');
+    QChar timeSeparator = QLatin1Char(':');
+    QString shortDateFormat = QStringLiteral("yyyy/mm/dd"); // "/" stands for the date separator
+    QString longTimeFormat = QStringLiteral("hh:nn:ss");
+};
+
+ScriptFormat &scriptFormat();
+
+// Delphi-compatible conversions used by the values and the library routines.
+QString floatToStr(double value);                                  // 15 significant digits
+bool textToFloat(const QString &text, double *value);             // either separator accepted
+bool textToInt(const QString &text, qint64 *value);               // also $hex
+QString formatFloat(const QString &format, double value);         // FormatFloat('#,##0.00', x)
+QString formatFixed(double value, int decimals, bool thousands);  // %f / %n
+double roundHalfAway(double value, int decimals);                  // decimal rounding of printed amounts
+QString formatDateTime(const QString &format, const QDateTime &value);
+
+// TDateTime numbers: days since 1899-12-30, time as the fraction.
+double dateTimeToNumber(const QDateTime &value);
+QDateTime numberToDateTime(double value);
+
+} // namespace pellar
