@@ -11,7 +11,7 @@ namespace pellar {
 namespace {
 
 constexpr double MmPerPoint = 25.4 / 72.0;
-constexpr double TextInsetMm = 0.5;
+constexpr double TextInsetMm = 0.8;
 
 QPageLayout layoutFor(const ReportPreparedPage &page)
 {
