@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QSqlQuery>
 #include <QTcpSocket>
 
 namespace pellar::test {
@@ -155,9 +156,21 @@ TestDatabase::~TestDatabase()
         QFile::remove(m_file);
 }
 
+namespace {
+
+// A test database may be lost in a crash: no sync to the disk on every commit.
+void relaxDurability(const QSqlDatabase &db)
+{
+    if (backend(db) == Backend::Sqlite)
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = OFF"));
+}
+
+} // namespace
+
 QSqlDatabase TestDatabase::open(const QString &connectionName)
 {
     QSqlDatabase db = openConnection(connectionName, m_settings);
+    relaxDurability(db);
     if (!m_connections.contains(connectionName))
         m_connections << connectionName;
     return db;
@@ -167,6 +180,8 @@ void TestDatabase::openAsMain()
 {
     openMainConnections(m_settings);
     m_main = true;
+    relaxDurability(mainDatabase());
+    relaxDurability(importDatabase());
 }
 
 void TestDatabase::closeAll()
@@ -252,7 +267,9 @@ std::unique_ptr<TestDatabase> TestDatabase::createCopy(Backend backend, const QS
             return false;
         const QString connection = uniqueConnection();
         try {
-            fill(openConnection(connection, settingsFor(file)));
+            const QSqlDatabase db = openConnection(connection, settingsFor(file));
+            relaxDurability(db);
+            fill(db);
         } catch (const DatabaseError &e) {
             closeConnection(connection);
             QFile::remove(file);

@@ -117,6 +117,25 @@ TEST_P(SqlQueryTest, AmountsRoundTrip)
     EXPECT_EQ(seeded.decimalText(QStringLiteral("KWOTA")), QStringLiteral("1234567.89"));
 }
 
+TEST_P(SqlQueryTest, AmountsGivenAsDoublesOrTextLandOnTheGrosz)
+{
+    // 0.29 as a double is 0.28999...; a driver that truncates would store 0.28.
+    SqlQuery insert(db(), QStringLiteral("INSERT INTO KWOTY (NAZWA, ILOSC, KWOTA) VALUES ('d', :G, :K)"));
+    for (int g = -150; g <= 450; ++g) {
+        insert.param(QStringLiteral("G")) = g;
+        insert.param(QStringLiteral("K")) = (g % 2) ? QVariant(g / 100.0) : QVariant(groszeToDecimalText(g));
+        insert.exec();
+    }
+    SqlQuery q(db(), QStringLiteral("SELECT ILOSC, KWOTA FROM KWOTY WHERE NAZWA = 'd'"));
+    q.exec();
+    int rows = 0;
+    while (q.next()) {
+        EXPECT_EQ(q.grosze(QStringLiteral("KWOTA")), q.integer(QStringLiteral("ILOSC")));
+        ++rows;
+    }
+    EXPECT_EQ(rows, 601);
+}
+
 TEST_P(SqlQueryTest, NullAmountReadsAsZero)
 {
     const qint64 key = insertAmount(QStringLiteral("n"), QVariant());
