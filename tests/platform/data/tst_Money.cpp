@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace pellar;
 
 namespace {
@@ -14,6 +16,11 @@ struct ParseCase
     bool valid;
     qint64 grosze;
 };
+
+void PrintTo(const ParseCase &c, std::ostream *os)
+{
+    *os << '"' << c.text << '"';
+}
 
 class MoneyParse : public ::testing::TestWithParam<ParseCase>
 {
@@ -47,6 +54,11 @@ struct DoubleCase
     double value;
     qint64 grosze;
 };
+
+void PrintTo(const DoubleCase &c, std::ostream *os)
+{
+    *os << c.value;
+}
 
 class MoneyFromDouble : public ::testing::TestWithParam<DoubleCase>
 {
@@ -99,6 +111,11 @@ struct FormatCase
     const char *plain;
     const char *shown;
 };
+
+void PrintTo(const FormatCase &c, std::ostream *os)
+{
+    *os << c.grosze;
+}
 
 class MoneyFormat : public ::testing::TestWithParam<FormatCase>
 {

@@ -1,0 +1,1791 @@
+#include "platform/data/MemTable.h"
+
+#include <QMetaMethod>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+
+namespace pellar {
+
+const QString MemTable::DuplicateKeyMessage = QStringLiteral("Duplicate index value. Operation aborted.");
+
+namespace {
+
+const QVariant NullValue;
+constexpr int InsertShiftLimit = 4096; // beyond this a post out of order rebuilds the view lazily
+
+template <typename T> const T &ref(const QVariant &v)
+{
+    return *static_cast<const T *>(v.constData());
+}
+
+bool isTextType(FieldType type)
+{
+    return type == FieldType::String || type == FieldType::Memo;
+}
+
+QString typeName(FieldType type)
+{
+    switch (type) {
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+        return QStringLiteral("liczbą całkowitą");
+    case FieldType::Float:
+    case FieldType::Money:
+        return QStringLiteral("liczbą");
+    case FieldType::Boolean:
+        return QStringLiteral("wartością logiczną");
+    case FieldType::Date:
+        return QStringLiteral("datą");
+    case FieldType::DateTime:
+        return QStringLiteral("datą i czasem");
+    default:
+        return QStringLiteral("wartością");
+    }
+}
+
+[[noreturn]] void invalidValue(const QVariant &value, FieldType type, const QString &fieldName)
+{
+    throw MemTableError(MemTableError::Kind::InvalidValue,
+                        QStringLiteral("\"%1\" nie jest poprawną %2 (pole %3).")
+                            .arg(value.toString(), typeName(type), fieldName),
+                        fieldName);
+}
+
+bool isNumberType(int id)
+{
+    switch (id) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isIntegerType(int id)
+{
+    return isNumberType(id) && id != QMetaType::Double && id != QMetaType::Float;
+}
+
+std::optional<double> parseDouble(const QString &text)
+{
+    QString t = text.trimmed();
+    t.remove(QLatin1Char(' '));
+    t.remove(QChar(0x00A0));
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return d;
+}
+
+QDate parseDate(const QString &text)
+{
+    const QString t = text.trimmed();
+    QDate d = QDate::fromString(t.left(10), Qt::ISODate);
+    if (!d.isValid())
+        d = QDate::fromString(t.left(10), QStringLiteral("dd.MM.yyyy"));
+    return d;
+}
+
+QDateTime parseDateTime(const QString &text)
+{
+    QString t = text.trimmed();
+    if (t.size() > 10 && t[10] == QLatin1Char(' '))
+        t[10] = QLatin1Char('T');
+    QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (!dt.isValid()) {
+        const QDate d = parseDate(t);
+        if (d.isValid() && t.size() <= 10)
+            dt = QDateTime(d, QTime(0, 0));
+    }
+    return dt;
+}
+
+std::optional<bool> parseBool(const QString &text)
+{
+    const QString t = text.trimmed().toUpper();
+    if (t == u"T" || t == u"TRUE" || t == u"1" || t == u"Y" || t == u"TAK")
+        return true;
+    if (t == u"F" || t == u"FALSE" || t == u"0" || t == u"N" || t == u"NIE")
+        return false;
+    return std::nullopt;
+}
+
+// The value in the field type's stored form: QString, int, qint64, double, Money, bool, QDate,
+// QDateTime or QByteArray; an invalid QVariant is null.
+QVariant convertValue(FieldType type, int size, const QVariant &value, const QString &fieldName)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    const int id = value.metaType().id();
+    const bool isMoney = value.metaType() == QMetaType::fromType<Money>();
+    const bool isText = id == QMetaType::QString || id == QMetaType::QByteArray || id == QMetaType::QChar;
+    const QString text = isText ? value.toString() : QString();
+    if (isText && type != FieldType::Blob && type != FieldType::String && type != FieldType::Memo
+        && text.trimmed().isEmpty())
+        return {};
+
+    switch (type) {
+    case FieldType::String:
+    case FieldType::Memo: {
+        QString s;
+        if (isMoney)
+            s = ref<Money>(value).toString();
+        else if (id == QMetaType::Double || id == QMetaType::Float)
+            s = QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+        else if (id == QMetaType::QDate)
+            s = value.toDate().toString(Qt::ISODate);
+        else if (id == QMetaType::QDateTime)
+            s = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        else if (id == QMetaType::Bool)
+            s = value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        else
+            s = value.toString();
+        if (s.isEmpty())
+            return {};
+        if (type == FieldType::String && size > 0 && s.size() > size)
+            s.truncate(size);
+        return s;
+    }
+    case FieldType::Integer:
+    case FieldType::LargeInt: {
+        qint64 n = 0;
+        if (isMoney) {
+            n = qRound64(ref<Money>(value).toDouble());
+        } else if (isIntegerType(id) || id == QMetaType::Bool) {
+            n = value.toLongLong();
+        } else if (id == QMetaType::Double || id == QMetaType::Float) {
+            n = qRound64(value.toDouble());
+        } else if (isText) {
+            bool ok = false;
+            n = text.trimmed().toLongLong(&ok);
+            if (!ok)
+                invalidValue(value, type, fieldName);
+        } else {
+            invalidValue(value, type, fieldName);
+        }
+        if (type == FieldType::LargeInt)
+            return QVariant::fromValue<qint64>(n);
+        if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+            invalidValue(value, type, fieldName);
+        return int(n);
+    }
+    case FieldType::Float: {
+        if (isMoney)
+            return ref<Money>(value).toDouble();
+        if (isNumberType(id) || id == QMetaType::Bool)
+            return value.toDouble();
+        if (isText) {
+            if (const auto d = parseDouble(text))
+                return *d;
+        }
+        invalidValue(value, type, fieldName);
+    }
+    case FieldType::Money: {
+        if (isMoney)
+            return value;
+        if (isIntegerType(id))
+            return QVariant::fromValue(Money::fromGrosze(value.toLongLong() * 100));
+        if (id == QMetaType::Double || id == QMetaType::Float) {
+            if (const auto m = Money::fromDouble(value.toDouble()))
+                return QVariant::fromValue(*m);
+        } else if (isText) {
+            if (const auto m = Money::parse(text))
+                return QVariant::fromValue(*m);
+        }
+        invalidValue(value, type, fieldName);
+    }
+    case FieldType::Boolean: {
+        if (id == QMetaType::Bool)
+            return value;
+        if (isNumberType(id))
+            return value.toDouble() != 0.0;
+        if (isText) {
+            if (const auto b = parseBool(text))
+                return *b;
+        }
+        invalidValue(value, type, fieldName);
+    }
+    case FieldType::Date: {
+        QDate d;
+        if (id == QMetaType::QDate)
+            d = value.toDate();
+        else if (id == QMetaType::QDateTime)
+            d = value.toDateTime().date();
+        else if (isText)
+            d = parseDate(text);
+        if (!d.isValid())
+            invalidValue(value, type, fieldName);
+        return d;
+    }
+    case FieldType::DateTime: {
+        QDateTime dt;
+        if (id == QMetaType::QDateTime)
+            dt = value.toDateTime();
+        else if (id == QMetaType::QDate)
+            dt = QDateTime(value.toDate(), QTime(0, 0));
+        else if (isText)
+            dt = parseDateTime(text);
+        if (!dt.isValid())
+            invalidValue(value, type, fieldName);
+        return dt;
+    }
+    case FieldType::Blob:
+        if (id == QMetaType::QByteArray)
+            return value;
+        return value.toString().toUtf8();
+    }
+    return {};
+}
+
+// Stored values of one field type; nulls first.
+int compareValues(FieldType type, const QVariant &a, const QVariant &b, bool caseInsensitive)
+{
+    const bool an = !a.isValid();
+    const bool bn = !b.isValid();
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    auto cmp = [](const auto &x, const auto &y) { return x < y ? -1 : (y < x ? 1 : 0); };
+    switch (type) {
+    case FieldType::String:
+    case FieldType::Memo:
+        return ref<QString>(a).compare(ref<QString>(b),
+                                       caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    case FieldType::Integer:
+        return cmp(ref<int>(a), ref<int>(b));
+    case FieldType::LargeInt:
+        return cmp(ref<qint64>(a), ref<qint64>(b));
+    case FieldType::Float:
+        return cmp(ref<double>(a), ref<double>(b));
+    case FieldType::Money:
+        return cmp(ref<Money>(a), ref<Money>(b));
+    case FieldType::Boolean:
+        return cmp(ref<bool>(a), ref<bool>(b));
+    case FieldType::Date:
+        return cmp(ref<QDate>(a).toJulianDay(), ref<QDate>(b).toJulianDay());
+    case FieldType::DateTime:
+        return cmp(ref<QDateTime>(a), ref<QDateTime>(b));
+    case FieldType::Blob:
+        return cmp(ref<QByteArray>(a), ref<QByteArray>(b));
+    }
+    return 0;
+}
+
+void appendKeyPart(QString &key, FieldType type, const QVariant &v, bool caseInsensitive)
+{
+    if (!v.isValid()) {
+        key += QChar(0x01);
+    } else {
+        key += QChar(0x02);
+        switch (type) {
+        case FieldType::String:
+        case FieldType::Memo:
+            key += caseInsensitive ? ref<QString>(v).toCaseFolded() : ref<QString>(v);
+            break;
+        case FieldType::Integer:
+            key += QString::number(ref<int>(v));
+            break;
+        case FieldType::LargeInt:
+            key += QString::number(ref<qint64>(v));
+            break;
+        case FieldType::Float:
+            key += QString::number(ref<double>(v), 'g', 17);
+            break;
+        case FieldType::Money:
+            key += QString::number(ref<Money>(v).grosze());
+            break;
+        case FieldType::Boolean:
+            key += ref<bool>(v) ? QLatin1Char('1') : QLatin1Char('0');
+            break;
+        case FieldType::Date:
+            key += QString::number(ref<QDate>(v).toJulianDay());
+            break;
+        case FieldType::DateTime:
+            key += QString::number(ref<QDateTime>(v).toMSecsSinceEpoch());
+            break;
+        case FieldType::Blob:
+            key += QString::fromLatin1(ref<QByteArray>(v).toHex());
+            break;
+        }
+    }
+    key += QChar(0x1f);
+}
+
+} // namespace
+
+// --- MemTableError -------------------------------------------------------------------------
+
+MemTableError::MemTableError(Kind kind, const QString &message, const QString &detail)
+    : std::runtime_error(message.toStdString()), m_kind(kind), m_message(message), m_detail(detail)
+{
+}
+
+// --- MemField ------------------------------------------------------------------------------
+
+const FieldDef &MemField::def() const
+{
+    return m_table->m_fields.at(size_t(m_index));
+}
+
+QVariant MemField::value() const
+{
+    return m_table->readValue(m_index);
+}
+
+bool MemField::isNull() const
+{
+    return !m_table->readValue(m_index).isValid();
+}
+
+QString MemField::asString() const
+{
+    const QVariant &v = m_table->readValue(m_index);
+    if (!v.isValid())
+        return {};
+    if (isTextType(type()))
+        return ref<QString>(v);
+    return convertValue(FieldType::String, 0, v, name()).toString();
+}
+
+int MemField::asInteger() const
+{
+    return convertValue(FieldType::Integer, 0, m_table->readValue(m_index), name()).toInt();
+}
+
+qint64 MemField::asLargeInt() const
+{
+    return convertValue(FieldType::LargeInt, 0, m_table->readValue(m_index), name()).toLongLong();
+}
+
+double MemField::asFloat() const
+{
+    return convertValue(FieldType::Float, 0, m_table->readValue(m_index), name()).toDouble();
+}
+
+Money MemField::asMoney() const
+{
+    const QVariant v = convertValue(FieldType::Money, 0, m_table->readValue(m_index), name());
+    return v.isValid() ? v.value<Money>() : Money();
+}
+
+bool MemField::asBoolean() const
+{
+    return convertValue(FieldType::Boolean, 0, m_table->readValue(m_index), name()).toBool();
+}
+
+QDate MemField::asDate() const
+{
+    return convertValue(FieldType::Date, 0, m_table->readValue(m_index), name()).toDate();
+}
+
+QDateTime MemField::asDateTime() const
+{
+    return convertValue(FieldType::DateTime, 0, m_table->readValue(m_index), name()).toDateTime();
+}
+
+QByteArray MemField::asBytes() const
+{
+    return convertValue(FieldType::Blob, 0, m_table->readValue(m_index), name()).toByteArray();
+}
+
+void MemField::setValue(const QVariant &value)
+{
+    m_table->writeValue(m_index, value);
+}
+
+void MemField::setValue(const Money &value)
+{
+    m_table->writeValue(m_index, QVariant::fromValue(value));
+}
+
+void MemField::clear()
+{
+    m_table->writeValue(m_index, QVariant());
+}
+
+// --- MemTable: definition ------------------------------------------------------------------
+
+MemTable::MemTable(const QString &name, QObject *parent) : QObject(parent)
+{
+    setObjectName(name);
+}
+
+MemTable::~MemTable()
+{
+    for (MemTable *detail : m_details) {
+        detail->m_master = nullptr;
+        detail->invalidateView();
+        detail->notifyReset();
+    }
+    if (m_master)
+        std::erase(m_master->m_details, this);
+}
+
+MemTable &MemTable::addField(const QString &name, FieldType type, int size)
+{
+    FieldDef def;
+    def.name = name;
+    def.type = type;
+    def.size = size;
+    return addField(def);
+}
+
+MemTable &MemTable::addField(const FieldDef &def)
+{
+    if (isActive())
+        throw MemTableError(MemTableError::Kind::Definition,
+                            QStringLiteral("Nie można zmieniać definicji otwartej tabeli %1.").arg(name()));
+    const QString key = def.name.toCaseFolded();
+    if (def.name.isEmpty() || m_fieldByName.contains(key))
+        throw MemTableError(MemTableError::Kind::Definition,
+                            QStringLiteral("Pole \"%1\" jest już zdefiniowane w tabeli %2.").arg(def.name, name()),
+                            def.name);
+    m_fieldByName.insert(key, int(m_fields.size()));
+    m_fields.push_back(def);
+    return *this;
+}
+
+MemTable &MemTable::addIndex(const QString &indexName, const QString &fields, IndexOptions options)
+{
+    if (isActive())
+        throw MemTableError(MemTableError::Kind::Definition,
+                            QStringLiteral("Nie można zmieniać definicji otwartej tabeli %1.").arg(name()));
+    Index index;
+    index.name = indexName;
+    index.fields = resolveFields(fields);
+    index.options = options;
+    m_indexes.push_back(std::move(index));
+    return *this;
+}
+
+void MemTable::clearDefinitions()
+{
+    close();
+    m_fields.clear();
+    m_fieldByName.clear();
+    m_indexes.clear();
+    m_adhocIndex.reset();
+    m_activeIndex = -1;
+}
+
+int MemTable::fieldIndex(const QString &fieldName) const
+{
+    return m_fieldByName.value(fieldName.trimmed().toCaseFolded(), -1);
+}
+
+MemField MemTable::fieldByName(const QString &fieldName)
+{
+    const int index = fieldIndex(fieldName);
+    if (index < 0)
+        throw MemTableError(MemTableError::Kind::FieldNotFound,
+                            QStringLiteral("Nie znaleziono pola \"%1\" w tabeli %2.").arg(fieldName, name()),
+                            fieldName);
+    return MemField(this, index);
+}
+
+MemField MemTable::field(int index)
+{
+    if (index < 0 || index >= fieldCount())
+        throw MemTableError(MemTableError::Kind::FieldNotFound,
+                            QStringLiteral("Tabela %1 nie ma pola numer %2.").arg(name()).arg(index + 1));
+    return MemField(this, index);
+}
+
+MemField MemTable::findField(const QString &fieldName)
+{
+    const int index = fieldIndex(fieldName);
+    return index < 0 ? MemField() : MemField(this, index);
+}
+
+void MemTable::setFieldReadOnly(const QString &fieldName, bool readOnly)
+{
+    m_fields[size_t(fieldByName(fieldName).index())].readOnly = readOnly;
+}
+
+QStringList MemTable::indexNames() const
+{
+    QStringList names;
+    for (const Index &index : m_indexes)
+        names << index.name;
+    return names;
+}
+
+std::vector<int> MemTable::resolveFields(const QString &fields) const
+{
+    std::vector<int> result;
+    for (const QString &part : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const int index = fieldIndex(part);
+        if (index < 0)
+            throw MemTableError(MemTableError::Kind::FieldNotFound,
+                                QStringLiteral("Nie znaleziono pola \"%1\" w tabeli %2.").arg(part.trimmed(), name()),
+                                part.trimmed());
+        result.push_back(index);
+    }
+    return result;
+}
+
+// --- storage -------------------------------------------------------------------------------
+
+MemTable::Record *MemTable::record(qint64 id)
+{
+    const qint64 slot = id - m_idBase;
+    if (id == 0 || slot < 0 || slot >= qint64(m_records.size()))
+        return nullptr;
+    return &m_records[size_t(slot)];
+}
+
+const MemTable::Record *MemTable::record(qint64 id) const
+{
+    return const_cast<MemTable *>(this)->record(id);
+}
+
+qint64 MemTable::newRecordId()
+{
+    m_records.emplace_back();
+    return m_idBase + qint64(m_records.size()) - 1;
+}
+
+const QVariant &MemTable::readValue(int field) const
+{
+    if (m_evalRecord)
+        return m_evalRecord->values[size_t(field)];
+    if (m_state == State::Edit || m_state == State::Insert)
+        return m_buffer[size_t(field)];
+    if (const Record *rec = record(m_currentId); rec && rec->alive)
+        return rec->values[size_t(field)];
+    return NullValue;
+}
+
+QVariant MemTable::convert(int field, const QVariant &value) const
+{
+    const FieldDef &def = m_fields[size_t(field)];
+    return convertValue(def.type, def.size, value, def.name);
+}
+
+void MemTable::writeValue(int field, const QVariant &value)
+{
+    const FieldDef &def = m_fields[size_t(field)];
+    if (m_evalRecord && m_inCalc) {
+        if (!def.calculated)
+            throw MemTableError(MemTableError::Kind::ReadOnly,
+                                QStringLiteral("Pole \"%1\" nie jest polem obliczanym.").arg(def.name), def.name);
+        m_evalRecord->values[size_t(field)] = convert(field, value);
+        return;
+    }
+    if (!isEditing())
+        throw MemTableError(MemTableError::Kind::NotEditing,
+                            QStringLiteral("Tabela %1 nie jest w trybie edycji ani dopisywania.").arg(name()),
+                            def.name);
+    if (def.readOnly)
+        throw MemTableError(MemTableError::Kind::ReadOnly,
+                            QStringLiteral("Pole \"%1\" jest tylko do odczytu.").arg(def.name), def.name);
+    m_buffer[size_t(field)] = convert(field, value);
+    m_modified = true;
+}
+
+void MemTable::requireActive() const
+{
+    if (!isActive())
+        throw MemTableError(MemTableError::Kind::NotActive,
+                            QStringLiteral("Tabela %1 nie jest otwarta.").arg(name()));
+}
+
+void MemTable::requireWritable() const
+{
+    requireActive();
+    if (m_readOnly)
+        throw MemTableError(MemTableError::Kind::ReadOnly,
+                            QStringLiteral("Tabela %1 jest tylko do odczytu.").arg(name()));
+}
+
+// --- indexes -------------------------------------------------------------------------------
+
+QString MemTable::keyOf(const Index &index, const std::vector<QVariant> &values) const
+{
+    QString key;
+    const bool ci = index.options.testFlag(CaseInsensitive);
+    for (int f : index.fields)
+        appendKeyPart(key, m_fields[size_t(f)].type, values[size_t(f)], ci);
+    return key;
+}
+
+void MemTable::indexAdd(qint64 id)
+{
+    const Record *rec = record(id);
+    for (Index &index : m_indexes)
+        index.keys.insert(keyOf(index, rec->values), id);
+    if (m_adhocIndex)
+        m_adhocIndex->keys.insert(keyOf(*m_adhocIndex, rec->values), id);
+}
+
+void MemTable::indexRemove(qint64 id)
+{
+    const Record *rec = record(id);
+    for (Index &index : m_indexes)
+        index.keys.remove(keyOf(index, rec->values), id);
+    if (m_adhocIndex)
+        m_adhocIndex->keys.remove(keyOf(*m_adhocIndex, rec->values), id);
+}
+
+MemTable::Index *MemTable::findIndexByFields(const std::vector<int> &fields, bool caseInsensitive)
+{
+    auto fits = [&](const Index &index) {
+        return index.fields == fields && index.options.testFlag(CaseInsensitive) == caseInsensitive;
+    };
+    for (Index &index : m_indexes) {
+        if (fits(index))
+            return &index;
+    }
+    if (m_adhocIndex && fits(*m_adhocIndex))
+        return m_adhocIndex.get();
+    return nullptr;
+}
+
+MemTable::Index *MemTable::activeIndex()
+{
+    if (m_activeIndex >= 0)
+        return &m_indexes[size_t(m_activeIndex)];
+    if (m_activeIndex == -2)
+        return m_adhocIndex.get();
+    return nullptr;
+}
+
+int MemTable::compareRecords(const Record &a, const Record &b) const
+{
+    const Index *index = const_cast<MemTable *>(this)->activeIndex();
+    if (index) {
+        const bool ci = index->options.testFlag(CaseInsensitive);
+        const bool desc = index->options.testFlag(Descending);
+        for (int f : index->fields) {
+            const int c = compareValues(m_fields[size_t(f)].type, a.values[size_t(f)], b.values[size_t(f)], ci);
+            if (c != 0)
+                return desc ? -c : c;
+        }
+    }
+    return a.order < b.order ? -1 : (a.order > b.order ? 1 : 0);
+}
+
+// --- the visible rows ----------------------------------------------------------------------
+
+bool MemTable::isVisible(const Record &rec, qint64)
+{
+    if (!rec.alive)
+        return false;
+    if (m_master && m_masterActive) {
+        if (!m_masterHasRow)
+            return false;
+        for (size_t i = 0; i < m_detailFields.size(); ++i) {
+            const int f = m_detailFields[i];
+            if (compareValues(m_fields[size_t(f)].type, rec.values[size_t(f)], m_masterKey[i], false) != 0)
+                return false;
+        }
+    }
+    if (m_filtered && m_filter) {
+        struct Restore
+        {
+            MemTable *t;
+            Record *saved;
+            ~Restore() { t->m_evalRecord = saved; }
+        } restore{this, m_evalRecord};
+        m_evalRecord = const_cast<Record *>(&rec);
+        return m_filter(*this);
+    }
+    return true;
+}
+
+void MemTable::ensureView()
+{
+    if (m_viewValid)
+        return;
+    m_view.clear();
+    if (isActive()) {
+        const bool linked = m_master && m_masterActive;
+        Index *linkIndex = linked ? findIndexByFields(m_detailFields, false) : nullptr;
+        bool inOrder = m_activeIndex == -1;
+        if (linked && !m_masterHasRow) {
+            // nothing visible
+        } else if (linkIndex) {
+            QString key;
+            for (size_t i = 0; i < m_detailFields.size(); ++i)
+                appendKeyPart(key, m_fields[size_t(m_detailFields[i])].type, m_masterKey[i], false);
+            for (auto it = linkIndex->keys.constFind(key); it != linkIndex->keys.cend() && it.key() == key; ++it) {
+                if (isVisible(*record(it.value()), it.value()))
+                    m_view.push_back(it.value());
+            }
+            inOrder = false;
+        } else {
+            m_view.reserve(size_t(m_aliveCount));
+            for (size_t slot = 0; slot < m_records.size(); ++slot) {
+                if (isVisible(m_records[slot], m_idBase + qint64(slot)))
+                    m_view.push_back(m_idBase + qint64(slot));
+            }
+        }
+        if (!inOrder || !m_naturalSorted) {
+            std::stable_sort(m_view.begin(), m_view.end(), [this](qint64 a, qint64 b) {
+                return compareRecords(*record(a), *record(b)) < 0;
+            });
+        }
+    }
+    m_viewValid = true;
+    // Keep the current record when it is still visible, else the row at its old place.
+    int pos = m_currentId ? positionOf(m_currentId) : -1;
+    if (pos < 0 && !m_view.empty()) {
+        pos = std::clamp(m_currentPos, 0, int(m_view.size()) - 1);
+        if (m_state != State::Insert)
+            m_currentId = m_view[size_t(pos)];
+    }
+    if (m_view.empty() && m_state != State::Insert)
+        m_currentId = 0;
+    m_currentPos = pos;
+    if (m_view.empty())
+        m_eof = m_bof = true;
+}
+
+void MemTable::invalidateView()
+{
+    m_viewValid = false;
+}
+
+int MemTable::positionOf(qint64 id)
+{
+    const Record *target = record(id);
+    if (!target || !target->alive || !m_viewValid)
+        return -1;
+    auto it = std::lower_bound(m_view.begin(), m_view.end(), id, [&](qint64 a, qint64) {
+        return compareRecords(*record(a), *target) < 0;
+    });
+    if (it != m_view.end() && *it == id)
+        return int(it - m_view.begin());
+    return -1;
+}
+
+int MemTable::currentPosition()
+{
+    ensureView();
+    if (m_state == State::Insert || m_currentId == 0)
+        return m_state == State::Insert ? insertPosition() : -1;
+    if (m_currentPos < 0 || m_currentPos >= int(m_view.size()) || m_view[size_t(m_currentPos)] != m_currentId)
+        m_currentPos = positionOf(m_currentId);
+    return m_currentPos;
+}
+
+int MemTable::insertPosition()
+{
+    ensureView();
+    if (m_state != State::Insert)
+        return -1;
+    if (m_insertBeforeId == 0)
+        return int(m_view.size());
+    const int pos = positionOf(m_insertBeforeId);
+    return pos < 0 ? int(m_view.size()) : pos;
+}
+
+void MemTable::setCurrent(int position)
+{
+    ensureView();
+    if (m_view.empty()) {
+        m_currentId = 0;
+        m_currentPos = -1;
+        m_eof = m_bof = true;
+        return;
+    }
+    position = std::clamp(position, 0, int(m_view.size()) - 1);
+    m_currentId = m_view[size_t(position)];
+    m_currentPos = position;
+}
+
+bool MemTable::hasListeners(const QMetaMethod &signal) const
+{
+    return isSignalConnected(signal);
+}
+
+void MemTable::emitRow(RowSignal kind, int row)
+{
+    if (m_disableCount > 0) {
+        m_pendingReset = true;
+        return;
+    }
+    switch (kind) {
+    case RowSignal::Inserted:
+        Q_EMIT rowInserted(row);
+        break;
+    case RowSignal::Removed:
+        Q_EMIT rowRemoved(row);
+        break;
+    case RowSignal::Changed:
+        Q_EMIT rowChanged(row);
+        break;
+    }
+}
+
+void MemTable::notifyReset()
+{
+    if (m_disableCount > 0)
+        m_pendingReset = true;
+    else
+        Q_EMIT reset();
+}
+
+void MemTable::notifyCurrent()
+{
+    if (m_disableCount > 0) {
+        m_pendingReset = true;
+        return;
+    }
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&MemTable::currentChanged);
+    if (hasListeners(signal))
+        Q_EMIT currentChanged(currentPosition());
+}
+
+void MemTable::notifyDetails()
+{
+    if (m_details.empty())
+        return;
+    if (m_disableCount > 0) {
+        m_pendingScroll = true;
+        return;
+    }
+    const auto details = m_details;
+    for (MemTable *detail : details)
+        detail->refreshFromMaster(false);
+}
+
+void MemTable::scrolled()
+{
+    if (m_hooks.afterScroll)
+        m_hooks.afterScroll(*this);
+    notifyCurrent();
+    notifyDetails();
+}
+
+void MemTable::restartAtFirst()
+{
+    invalidateView();
+    notifyReset();
+    setCurrent(0);
+    m_bof = true;
+    m_eof = m_view.empty();
+    scrolled();
+}
+
+// --- life ----------------------------------------------------------------------------------
+
+void MemTable::open()
+{
+    if (isActive())
+        return;
+    if (m_fields.empty())
+        throw MemTableError(MemTableError::Kind::Definition,
+                            QStringLiteral("Tabela %1 nie ma zdefiniowanych pól.").arg(name()));
+    m_state = State::Browse;
+    clearRecords();
+    Q_EMIT stateChanged(m_state);
+    if (m_master && m_masterActive)
+        refreshKeyFromMaster();
+    invalidateView();
+    notifyReset();
+    if (m_hooks.afterOpen)
+        m_hooks.afterOpen(*this);
+    setCurrent(0);
+    scrolled();
+}
+
+void MemTable::close()
+{
+    if (!isActive())
+        return;
+    m_buffer.clear();
+    m_modified = false;
+    m_state = State::Inactive;
+    clearRecords();
+    Q_EMIT stateChanged(m_state);
+    notifyReset();
+    notifyDetails();
+}
+
+void MemTable::clearRecords()
+{
+    m_idBase += qint64(m_records.size());
+    m_records.clear();
+    for (Index &index : m_indexes)
+        index.keys.clear();
+    if (m_adhocIndex)
+        m_adhocIndex->keys.clear();
+    m_aliveCount = 0;
+    m_lastOrder = 0;
+    m_naturalSorted = true;
+    m_view.clear();
+    m_viewValid = false;
+    m_currentId = 0;
+    m_currentPos = -1;
+    m_eof = m_bof = true;
+}
+
+void MemTable::emptyTable()
+{
+    requireActive();
+    const bool wasEditing = isEditing();
+    m_buffer.clear();
+    m_modified = false;
+    m_state = State::Browse;
+    clearRecords();
+    if (wasEditing)
+        Q_EMIT stateChanged(m_state);
+    notifyReset();
+    notifyCurrent();
+    notifyDetails();
+}
+
+// --- cursor --------------------------------------------------------------------------------
+
+int MemTable::recordCount()
+{
+    if (!isActive())
+        return 0;
+    ensureView();
+    return int(m_view.size());
+}
+
+void MemTable::first()
+{
+    requireActive();
+    checkBrowseMode();
+    setCurrent(0);
+    m_bof = true;
+    m_eof = m_view.empty();
+    scrolled();
+}
+
+void MemTable::last()
+{
+    requireActive();
+    checkBrowseMode();
+    ensureView();
+    setCurrent(int(m_view.size()) - 1);
+    m_eof = true;
+    m_bof = m_view.empty();
+    scrolled();
+}
+
+void MemTable::next()
+{
+    moveBy(1);
+}
+
+void MemTable::prior()
+{
+    moveBy(-1);
+}
+
+int MemTable::moveBy(int distance)
+{
+    requireActive();
+    checkBrowseMode();
+    const int pos = currentPosition();
+    const int size = int(m_view.size());
+    if (pos < 0 || distance == 0) {
+        if (size == 0)
+            m_eof = m_bof = true;
+        return 0;
+    }
+    const int target = std::clamp(pos + distance, 0, size - 1);
+    if (distance > 0) {
+        m_bof = false;
+        m_eof = pos + distance > size - 1;
+    } else {
+        m_eof = false;
+        m_bof = pos + distance < 0;
+    }
+    if (target == pos)
+        return 0;
+    setCurrent(target);
+    scrolled();
+    return target - pos;
+}
+
+bool MemTable::eof()
+{
+    if (!isActive())
+        return true;
+    ensureView();
+    return m_eof || m_view.empty();
+}
+
+bool MemTable::bof()
+{
+    if (!isActive())
+        return true;
+    ensureView();
+    return m_bof || m_view.empty();
+}
+
+int MemTable::recNo()
+{
+    if (!isActive())
+        return 0;
+    return currentPosition() + 1;
+}
+
+void MemTable::setRecNo(int recNo)
+{
+    requireActive();
+    checkBrowseMode();
+    ensureView();
+    if (m_view.empty())
+        return;
+    setCurrent(recNo - 1);
+    m_eof = m_bof = false;
+    scrolled();
+}
+
+MemTable::Bookmark MemTable::bookmark() const
+{
+    return m_state == State::Insert ? 0 : m_currentId;
+}
+
+bool MemTable::bookmarkValid(Bookmark bookmark) const
+{
+    const Record *rec = record(bookmark);
+    return rec && rec->alive;
+}
+
+bool MemTable::gotoBookmark(Bookmark bookmark)
+{
+    requireActive();
+    if (!bookmarkValid(bookmark))
+        return false;
+    checkBrowseMode();
+    ensureView();
+    const int pos = positionOf(bookmark);
+    if (pos < 0)
+        return false;
+    setCurrent(pos);
+    m_eof = m_bof = false;
+    scrolled();
+    return true;
+}
+
+// --- changes -------------------------------------------------------------------------------
+
+void MemTable::checkBrowseMode()
+{
+    if (!isEditing())
+        return;
+    if (m_modified)
+        post();
+    else
+        cancel();
+}
+
+void MemTable::beginNewRecord(bool appendAtEnd)
+{
+    requireWritable();
+    checkBrowseMode();
+    if (m_hooks.beforeInsert)
+        m_hooks.beforeInsert(*this);
+    m_idBeforeInsert = m_currentId;
+    m_insertBeforeId = appendAtEnd ? 0 : m_currentId;
+    m_buffer.assign(m_fields.size(), QVariant());
+    if (m_master && m_masterActive && m_masterHasRow) {
+        for (size_t i = 0; i < m_detailFields.size(); ++i)
+            m_buffer[size_t(m_detailFields[i])] = m_masterKey[i];
+    }
+    m_state = State::Insert;
+    try {
+        if (m_hooks.onNewRecord)
+            m_hooks.onNewRecord(*this);
+    } catch (...) {
+        m_state = State::Browse;
+        m_buffer.clear();
+        throw;
+    }
+    m_modified = false;
+    m_eof = m_bof = false;
+    Q_EMIT stateChanged(m_state);
+    if (m_hooks.afterInsert)
+        m_hooks.afterInsert(*this);
+    scrolled();
+}
+
+void MemTable::append()
+{
+    beginNewRecord(true);
+}
+
+void MemTable::insert()
+{
+    beginNewRecord(false);
+}
+
+void MemTable::edit()
+{
+    requireWritable();
+    if (isEditing())
+        return;
+    ensureView();
+    if (m_view.empty()) {
+        insert();
+        return;
+    }
+    const Record *rec = record(m_currentId);
+    if (!rec || !rec->alive)
+        throw MemTableError(MemTableError::Kind::EmptyTable,
+                            QStringLiteral("Brak bieżącego wiersza w tabeli %1.").arg(name()));
+    if (m_hooks.beforeEdit)
+        m_hooks.beforeEdit(*this);
+    m_buffer = record(m_currentId)->values;
+    m_state = State::Edit;
+    m_modified = false;
+    Q_EMIT stateChanged(m_state);
+    if (m_hooks.afterEdit)
+        m_hooks.afterEdit(*this);
+}
+
+void MemTable::checkUnique()
+{
+    const qint64 self = m_state == State::Edit ? m_currentId : 0;
+    for (const Index &index : m_indexes) {
+        if (!index.options.testFlag(Unique))
+            continue;
+        const QString key = keyOf(index, m_buffer);
+        for (auto it = index.keys.constFind(key); it != index.keys.cend() && it.key() == key; ++it) {
+            if (it.value() != self)
+                throw MemTableError(MemTableError::Kind::DuplicateKey, DuplicateKeyMessage, index.name);
+        }
+    }
+}
+
+void MemTable::post()
+{
+    if (!isEditing())
+        return;
+    if (m_hooks.beforePost)
+        m_hooks.beforePost(*this);
+    if (!isEditing()) // the hook may have cancelled
+        return;
+    for (size_t f = 0; f < m_fields.size(); ++f) {
+        if (m_fields[f].required && !m_buffer[f].isValid())
+            throw MemTableError(MemTableError::Kind::RequiredField,
+                                QStringLiteral("Pole \"%1\" musi mieć wartość.").arg(m_fields[f].name),
+                                m_fields[f].name);
+    }
+    if (m_hooks.onCalcFields) {
+        m_inCalc = true;
+        struct Reset
+        {
+            bool &flag;
+            ~Reset() { flag = false; }
+        } reset{m_inCalc};
+        m_hooks.onCalcFields(*this);
+    }
+    for (int attempt = 0;; ++attempt) {
+        try {
+            checkUnique();
+            break;
+        } catch (const MemTableError &error) {
+            const PostErrorAction action =
+                m_hooks.onPostError && attempt < 100000 ? m_hooks.onPostError(*this, error) : PostErrorAction::Fail;
+            if (action == PostErrorAction::Retry)
+                continue;
+            if (action == PostErrorAction::Abort)
+                throw OperationAborted();
+            throw;
+        }
+    }
+    storeBuffer();
+    if (m_hooks.afterPost)
+        m_hooks.afterPost(*this);
+    notifyDetails();
+}
+
+void MemTable::renumberOrder()
+{
+    std::vector<Record *> alive;
+    alive.reserve(m_records.size());
+    for (Record &rec : m_records) {
+        if (rec.alive)
+            alive.push_back(&rec);
+    }
+    std::sort(alive.begin(), alive.end(), [](const Record *a, const Record *b) { return a->order < b->order; });
+    m_lastOrder = 0;
+    for (Record *rec : alive) {
+        m_lastOrder += m_orderStep;
+        rec->order = m_lastOrder;
+    }
+    // Storage order and natural order differ once a record was inserted in between.
+    m_naturalSorted = false;
+}
+
+void MemTable::storeBuffer()
+{
+    const bool wasInsert = m_state == State::Insert;
+    std::vector<QVariant> values = std::move(m_buffer);
+    m_buffer.clear();
+    m_state = State::Browse;
+    m_modified = false;
+    m_eof = m_bof = false;
+    Q_EMIT stateChanged(m_state);
+
+    if (wasInsert) {
+        qint64 order = 0;
+        const Record *before = record(m_insertBeforeId);
+        if (before && before->alive) {
+            auto predecessorOrder = [&] {
+                qint64 best = 0;
+                for (const Record &rec : m_records) {
+                    if (rec.alive && rec.order < before->order && rec.order > best)
+                        best = rec.order;
+                }
+                return best;
+            };
+            qint64 low = predecessorOrder();
+            if (before->order - low < 2) {
+                renumberOrder();
+                low = predecessorOrder();
+            }
+            order = low + (before->order - low) / 2;
+            m_naturalSorted = false;
+        } else {
+            m_lastOrder += m_orderStep;
+            order = m_lastOrder;
+        }
+        const qint64 id = newRecordId();
+        Record &rec = m_records.back();
+        rec.values = std::move(values);
+        rec.order = order;
+        indexAdd(id);
+        ++m_aliveCount;
+        m_currentId = id;
+        if (!m_viewValid)
+            return;
+        if (!isVisible(rec, id)) {
+            invalidateView();
+            notifyReset();
+            return;
+        }
+        auto it = std::upper_bound(m_view.begin(), m_view.end(), id, [&](qint64, qint64 b) {
+            return compareRecords(rec, *record(b)) < 0;
+        });
+        const int pos = int(it - m_view.begin());
+        if (it != m_view.end() && m_view.size() > size_t(InsertShiftLimit)) {
+            invalidateView();
+            notifyReset();
+            return;
+        }
+        m_view.insert(it, id);
+        m_currentPos = pos;
+        emitRow(RowSignal::Inserted, pos);
+        return;
+    }
+
+    Record &rec = *record(m_currentId);
+    const qint64 id = m_currentId;
+    indexRemove(id);
+    const Index *order = activeIndex();
+    bool orderChanged = false;
+    if (order) {
+        for (int f : order->fields) {
+            if (compareValues(m_fields[size_t(f)].type, rec.values[size_t(f)], values[size_t(f)], false) != 0)
+                orderChanged = true;
+        }
+    }
+    const int oldPos = m_viewValid ? currentPosition() : -1;
+    rec.values = std::move(values);
+    indexAdd(id);
+    if (!m_viewValid)
+        return;
+    const bool visible = isVisible(rec, id);
+    if (oldPos >= 0 && visible && !orderChanged) {
+        emitRow(RowSignal::Changed, oldPos);
+        return;
+    }
+    if (oldPos >= 0 && !visible) {
+        m_view.erase(m_view.begin() + oldPos);
+        emitRow(RowSignal::Removed, oldPos);
+        setCurrent(oldPos);
+        if (oldPos >= int(m_view.size()))
+            m_eof = true;
+        notifyCurrent();
+        return;
+    }
+    m_currentPos = oldPos;
+    invalidateView();
+    notifyReset();
+}
+
+void MemTable::cancel()
+{
+    if (!isEditing())
+        return;
+    if (m_hooks.beforeCancel)
+        m_hooks.beforeCancel(*this);
+    const bool wasInsert = m_state == State::Insert;
+    m_buffer.clear();
+    m_modified = false;
+    m_state = State::Browse;
+    Q_EMIT stateChanged(m_state);
+    if (wasInsert)
+        m_currentId = m_idBeforeInsert;
+    if (m_hooks.afterCancel)
+        m_hooks.afterCancel(*this);
+    if (wasInsert) {
+        scrolled();
+    } else {
+        if (m_viewValid && currentPosition() >= 0)
+            emitRow(RowSignal::Changed, currentPosition());
+        notifyDetails();
+    }
+}
+
+void MemTable::deleteRecord()
+{
+    requireWritable();
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    ensureView();
+    const int pos = currentPosition();
+    if (pos < 0)
+        throw MemTableError(MemTableError::Kind::EmptyTable,
+                            QStringLiteral("Nie można usunąć wiersza: tabela %1 jest pusta.").arg(name()));
+    if (m_hooks.beforeDelete)
+        m_hooks.beforeDelete(*this);
+    if (m_state == State::Edit) {
+        m_buffer.clear();
+        m_modified = false;
+        m_state = State::Browse;
+        Q_EMIT stateChanged(m_state);
+    }
+    const qint64 id = m_currentId;
+    indexRemove(id);
+    Record &rec = *record(id);
+    rec.alive = false;
+    rec.values.clear();
+    rec.values.shrink_to_fit();
+    --m_aliveCount;
+    m_view.erase(m_view.begin() + pos);
+    emitRow(RowSignal::Removed, pos);
+    const bool wasLast = pos >= int(m_view.size());
+    setCurrent(pos);
+    m_bof = pos == 0;
+    m_eof = wasLast;
+    if (m_hooks.afterDelete)
+        m_hooks.afterDelete(*this);
+    scrolled();
+}
+
+// --- order, search, filter -----------------------------------------------------------------
+
+void MemTable::setIndexFieldNames(const QString &fields)
+{
+    const std::vector<int> resolved = resolveFields(fields);
+    checkBrowseMode();
+    if (resolved.empty()) {
+        m_activeIndex = -1;
+    } else {
+        m_activeIndex = -2;
+        for (size_t i = 0; i < m_indexes.size(); ++i) {
+            // An index that orders differently (descending, case-insensitive) is not a plain order.
+            if (m_indexes[i].fields == resolved && !(m_indexes[i].options & ~IndexOptions(Unique))) {
+                m_activeIndex = int(i);
+                break;
+            }
+        }
+        if (m_activeIndex == -2 && !(m_adhocIndex && m_adhocIndex->fields == resolved)) {
+            m_adhocIndex = std::make_unique<Index>();
+            m_adhocIndex->fields = resolved;
+            for (size_t slot = 0; slot < m_records.size(); ++slot) {
+                if (m_records[slot].alive)
+                    m_adhocIndex->keys.insert(keyOf(*m_adhocIndex, m_records[slot].values), m_idBase + qint64(slot));
+            }
+        }
+    }
+    invalidateView();
+    notifyReset();
+    notifyCurrent();
+}
+
+QString MemTable::indexFieldNames() const
+{
+    const Index *index = const_cast<MemTable *>(this)->activeIndex();
+    QStringList names;
+    if (index) {
+        for (int f : index->fields)
+            names << m_fields[size_t(f)].name;
+    }
+    return names.join(QLatin1Char(';'));
+}
+
+void MemTable::setIndexName(const QString &indexName)
+{
+    checkBrowseMode();
+    if (indexName.isEmpty()) {
+        m_activeIndex = -1;
+    } else {
+        int found = -1;
+        for (size_t i = 0; i < m_indexes.size(); ++i) {
+            if (m_indexes[i].name.compare(indexName, Qt::CaseInsensitive) == 0)
+                found = int(i);
+        }
+        if (found < 0)
+            throw MemTableError(MemTableError::Kind::Definition,
+                                QStringLiteral("Tabela %1 nie ma indeksu \"%2\".").arg(name(), indexName), indexName);
+        m_activeIndex = found;
+    }
+    invalidateView();
+    notifyReset();
+    notifyCurrent();
+}
+
+QString MemTable::indexName() const
+{
+    return m_activeIndex >= 0 ? m_indexes[size_t(m_activeIndex)].name : QString();
+}
+
+qint64 MemTable::findRecord(const std::vector<int> &fields, const QVariantList &values, LocateOptions options)
+{
+    if (fields.size() != size_t(values.size()))
+        throw MemTableError(MemTableError::Kind::Definition,
+                            QStringLiteral("Liczba wartości nie odpowiada liczbie pól wyszukiwania."));
+    const bool ci = options.testFlag(LocateCaseInsensitive);
+    const bool partial = options.testFlag(LocatePartialKey);
+    std::vector<QVariant> wanted(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        try {
+            wanted[i] = convert(fields[i], values[qsizetype(i)]);
+        } catch (const MemTableError &) {
+            return 0; // a value the field cannot hold matches nothing
+        }
+        if (partial && isTextType(m_fields[size_t(fields[i])].type) && values[qsizetype(i)].isValid())
+            wanted[i] = values[qsizetype(i)].toString(); // untruncated prefix
+    }
+    auto matches = [&](const Record &rec) {
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const int f = fields[i];
+            const FieldType type = m_fields[size_t(f)].type;
+            const QVariant &have = rec.values[size_t(f)];
+            if (partial && isTextType(type) && wanted[i].isValid()) {
+                if (!have.isValid()
+                    || !ref<QString>(have).startsWith(ref<QString>(wanted[i]),
+                                                      ci ? Qt::CaseInsensitive : Qt::CaseSensitive))
+                    return false;
+            } else if (compareValues(type, have, wanted[i], ci) != 0) {
+                return false;
+            }
+        }
+        return true;
+    };
+
+    Index *index = partial ? nullptr : findIndexByFields(fields, ci);
+    if (!index && !partial && !ci)
+        index = findIndexByFields(fields, true); // a superset; candidates are checked below
+    if (index) {
+        std::vector<QVariant> probe(m_fields.size());
+        for (size_t i = 0; i < fields.size(); ++i)
+            probe[size_t(fields[i])] = wanted[i];
+        const QString key = keyOf(*index, probe);
+        qint64 best = 0;
+        for (auto it = index->keys.constFind(key); it != index->keys.cend() && it.key() == key; ++it) {
+            const Record &rec = *record(it.value());
+            if (!matches(rec) || !isVisible(rec, it.value()))
+                continue;
+            if (best == 0 || compareRecords(rec, *record(best)) < 0)
+                best = it.value();
+        }
+        return best;
+    }
+    ensureView();
+    for (qint64 id : m_view) {
+        if (matches(*record(id)))
+            return id;
+    }
+    return 0;
+}
+
+bool MemTable::locate(const QString &fields, const QVariantList &values, LocateOptions options)
+{
+    requireActive();
+    const std::vector<int> resolved = resolveFields(fields);
+    checkBrowseMode();
+    const qint64 id = findRecord(resolved, values, options);
+    if (id == 0)
+        return false;
+    m_currentId = id;
+    m_currentPos = -1;
+    m_eof = m_bof = false;
+    scrolled();
+    return true;
+}
+
+bool MemTable::findKey(const QVariantList &values)
+{
+    requireActive();
+    const Index *index = activeIndex();
+    if (!index)
+        throw MemTableError(MemTableError::Kind::Definition,
+                            QStringLiteral("Tabela %1 nie ma aktywnego indeksu.").arg(name()));
+    if (values.size() > qsizetype(index->fields.size()) || values.isEmpty())
+        throw MemTableError(MemTableError::Kind::Definition,
+                            QStringLiteral("Liczba wartości nie odpowiada liczbie pól indeksu."));
+    std::vector<int> fields(index->fields.begin(), index->fields.begin() + values.size());
+    checkBrowseMode();
+    const qint64 id = findRecord(fields, values,
+                                 index->options.testFlag(CaseInsensitive) ? LocateCaseInsensitive : LocateOptions());
+    if (id == 0)
+        return false;
+    m_currentId = id;
+    m_currentPos = -1;
+    m_eof = m_bof = false;
+    scrolled();
+    return true;
+}
+
+QVariant MemTable::lookup(const QString &keyFields, const QVariantList &keyValues, const QString &resultField)
+{
+    requireActive();
+    const int result = fieldByName(resultField).index();
+    const qint64 id = findRecord(resolveFields(keyFields), keyValues, {});
+    return id == 0 ? QVariant() : record(id)->values[size_t(result)];
+}
+
+void MemTable::setFilter(Predicate predicate)
+{
+    m_filter = std::move(predicate);
+    m_filtered = bool(m_filter);
+    if (!isActive()) {
+        invalidateView();
+        return;
+    }
+    checkBrowseMode();
+    restartAtFirst();
+}
+
+void MemTable::setFilterValues(const QString &fields, const QVariantList &values)
+{
+    const std::vector<int> resolved = resolveFields(fields);
+    if (resolved.size() != size_t(values.size()))
+        throw MemTableError(MemTableError::Kind::Definition,
+                            QStringLiteral("Liczba wartości nie odpowiada liczbie pól filtru."));
+    std::vector<QVariant> wanted;
+    for (size_t i = 0; i < resolved.size(); ++i)
+        wanted.push_back(convert(resolved[i], values[qsizetype(i)]));
+    setFilter([resolved, wanted](MemTable &table) {
+        for (size_t i = 0; i < resolved.size(); ++i) {
+            const int f = resolved[i];
+            if (compareValues(table.m_fields[size_t(f)].type, table.readValue(f), wanted[i], false) != 0)
+                return false;
+        }
+        return true;
+    });
+}
+
+void MemTable::setFiltered(bool filtered)
+{
+    filtered = filtered && bool(m_filter);
+    if (filtered == m_filtered)
+        return;
+    m_filtered = filtered;
+    if (!isActive()) {
+        invalidateView();
+        return;
+    }
+    checkBrowseMode();
+    restartAtFirst();
+}
+
+void MemTable::clearFilter()
+{
+    setFilter({});
+}
+
+// --- master-detail -------------------------------------------------------------------------
+
+void MemTable::setMasterLink(MemTable *master, const QString &masterFields, const QString &detailFields)
+{
+    if (!master || master == this)
+        throw MemTableError(MemTableError::Kind::Definition, QStringLiteral("Niepoprawne powiązanie tabel."));
+    const std::vector<int> mf = master->resolveFields(masterFields);
+    const std::vector<int> df = resolveFields(detailFields.isEmpty() ? masterFields : detailFields);
+    if (mf.size() != df.size() || mf.empty())
+        throw MemTableError(MemTableError::Kind::Definition,
+                            QStringLiteral("Liczba pól powiązania tabel %1 i %2 nie zgadza się.")
+                                .arg(master->name(), name()));
+    if (m_master)
+        std::erase(m_master->m_details, this);
+    m_master = master;
+    m_masterFields = mf;
+    m_detailFields = df;
+    m_masterActive = true;
+    master->m_details.push_back(this);
+    refreshFromMaster(true);
+}
+
+void MemTable::clearMasterLink()
+{
+    if (!m_master)
+        return;
+    std::erase(m_master->m_details, this);
+    m_master = nullptr;
+    m_masterFields.clear();
+    m_detailFields.clear();
+    m_masterKey.clear();
+    if (isActive()) {
+        checkBrowseMode();
+        restartAtFirst();
+    }
+}
+
+void MemTable::setMasterLinkActive(bool active)
+{
+    if (m_masterActive == active)
+        return;
+    m_masterActive = active;
+    refreshFromMaster(true);
+}
+
+bool MemTable::refreshKeyFromMaster()
+{
+    std::vector<QVariant> key(m_detailFields.size());
+    const bool hasRow = m_master->isActive() && (m_master->isEditing() || m_master->record(m_master->m_currentId));
+    if (hasRow) {
+        for (size_t i = 0; i < m_detailFields.size(); ++i) {
+            try {
+                key[i] = convert(m_detailFields[i], m_master->readValue(m_masterFields[i]));
+            } catch (const MemTableError &) {
+                key[i] = QVariant();
+            }
+        }
+    }
+    bool same = hasRow == m_masterHasRow && key.size() == m_masterKey.size();
+    for (size_t i = 0; same && i < key.size(); ++i)
+        same = compareValues(m_fields[size_t(m_detailFields[i])].type, key[i], m_masterKey[i], false) == 0;
+    m_masterKey = std::move(key);
+    m_masterHasRow = hasRow;
+    return !same;
+}
+
+void MemTable::refreshFromMaster(bool force)
+{
+    if (!m_master)
+        return;
+    const bool changed = refreshKeyFromMaster();
+    if (!isActive() || (!changed && !force))
+        return;
+    checkBrowseMode();
+    restartAtFirst();
+}
+
+// --- controls ------------------------------------------------------------------------------
+
+void MemTable::disableControls()
+{
+    ++m_disableCount;
+}
+
+void MemTable::enableControls()
+{
+    if (m_disableCount == 0 || --m_disableCount > 0)
+        return;
+    if (m_pendingReset) {
+        m_pendingReset = false;
+        Q_EMIT reset();
+        notifyCurrent();
+    }
+    if (m_pendingScroll) {
+        m_pendingScroll = false;
+        notifyDetails();
+    }
+}
+
+// --- copying -------------------------------------------------------------------------------
+
+int MemTable::appendFromQuery(QSqlQuery &query, MatchBy by)
+{
+    requireWritable();
+    int count = 0;
+    std::vector<int> target;
+    while (query.next()) {
+        if (target.empty()) {
+            const QSqlRecord columns = query.record();
+            for (int c = 0; c < columns.count(); ++c)
+                target.push_back(by == MatchBy::Position ? (c < fieldCount() ? c : -1)
+                                                         : fieldIndex(columns.fieldName(c)));
+        }
+        append();
+        try {
+            for (size_t c = 0; c < target.size(); ++c) {
+                if (target[c] >= 0)
+                    writeValue(target[c], query.value(int(c)));
+            }
+            post();
+        } catch (...) {
+            cancel();
+            throw;
+        }
+        ++count;
+    }
+    return count;
+}
+
+void MemTable::assignFromRecord(const QSqlRecord &source, MatchBy by)
+{
+    for (int c = 0; c < source.count(); ++c) {
+        const int f = by == MatchBy::Position ? (c < fieldCount() ? c : -1) : fieldIndex(source.fieldName(c));
+        if (f >= 0)
+            writeValue(f, source.value(c));
+    }
+}
+
+void MemTable::assignFields(MemTable &source)
+{
+    for (int f = 0; f < fieldCount(); ++f) {
+        const FieldDef &def = m_fields[size_t(f)];
+        if (def.readOnly || def.calculated)
+            continue;
+        const int s = source.fieldIndex(def.name);
+        if (s >= 0)
+            writeValue(f, source.readValue(s));
+    }
+}
+
+void MemTable::refreshCalculatedFields()
+{
+    requireActive();
+    if (!m_hooks.onCalcFields)
+        return;
+    struct Restore
+    {
+        MemTable *t;
+        ~Restore()
+        {
+            t->m_evalRecord = nullptr;
+            t->m_inCalc = false;
+        }
+    } restore{this};
+    m_inCalc = true;
+    for (Record &rec : m_records) {
+        if (!rec.alive)
+            continue;
+        m_evalRecord = &rec;
+        m_hooks.onCalcFields(*this);
+    }
+    m_evalRecord = nullptr;
+    m_inCalc = false;
+    notifyReset();
+}
+
+} // namespace pellar

@@ -1,0 +1,264 @@
+#include "platform/data/MemTableModel.h"
+
+namespace pellar {
+
+namespace {
+
+QString withComma(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+QString displayText(FieldType type, const QVariant &v)
+{
+    if (!v.isValid())
+        return {};
+    switch (type) {
+    case FieldType::Money:
+        return v.value<Money>().format();
+    case FieldType::Float:
+        return withComma(v.toDouble());
+    case FieldType::Date:
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case FieldType::DateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+    case FieldType::Boolean:
+        return v.toBool() ? QStringLiteral("Tak") : QStringLiteral("Nie");
+    case FieldType::Blob:
+        return {};
+    default:
+        return v.toString();
+    }
+}
+
+bool isNumeric(FieldType type)
+{
+    return type == FieldType::Integer || type == FieldType::LargeInt || type == FieldType::Float
+           || type == FieldType::Money;
+}
+
+} // namespace
+
+MemTableModel::MemTableModel(MemTable *table, QObject *parent) : QAbstractTableModel(parent), m_table(table)
+{
+    connect(table, &MemTable::reset, this, &MemTableModel::onReset);
+    connect(table, &MemTable::stateChanged, this, &MemTableModel::onStateChanged);
+    connect(table, &MemTable::rowInserted, this, [this](int row) {
+        const int at = m_pendingRow >= 0 && row >= m_pendingRow ? row + 1 : row;
+        beginInsertRows({}, at, at);
+        endInsertRows();
+    });
+    connect(table, &MemTable::rowRemoved, this, [this](int row) {
+        const int at = m_pendingRow >= 0 && row >= m_pendingRow ? row + 1 : row;
+        beginRemoveRows({}, at, at);
+        endRemoveRows();
+    });
+    connect(table, &MemTable::rowChanged, this, [this](int row) {
+        const int at = m_pendingRow >= 0 && row >= m_pendingRow ? row + 1 : row;
+        if (!m_columns.isEmpty())
+            Q_EMIT dataChanged(index(at, 0), index(at, int(m_columns.size()) - 1));
+    });
+    connect(table, &MemTable::currentChanged, this, &MemTableModel::currentRowChanged);
+    if (table->isEditing() && table->state() == MemTable::State::Insert)
+        m_pendingRow = table->insertPosition();
+}
+
+void MemTableModel::setColumns(const QList<Column> &columns)
+{
+    beginResetModel();
+    m_columns.clear();
+    m_fieldIndexes.clear();
+    for (const Column &column : columns) {
+        m_fieldIndexes << m_table->fieldByName(column.field).index();
+        m_columns << column;
+    }
+    endResetModel();
+}
+
+int MemTableModel::addColumn(const QString &field, const QString &caption, bool readOnly)
+{
+    const int fieldIndex = m_table->fieldByName(field).index();
+    const int at = int(m_columns.size());
+    beginInsertColumns({}, at, at);
+    m_columns << Column{field, caption, readOnly, {}};
+    m_fieldIndexes << fieldIndex;
+    endInsertColumns();
+    return at;
+}
+
+int MemTableModel::columnOfField(const QString &field) const
+{
+    for (int c = 0; c < m_columns.size(); ++c) {
+        if (m_columns[c].field.compare(field, Qt::CaseInsensitive) == 0)
+            return c;
+    }
+    return -1;
+}
+
+void MemTableModel::onReset()
+{
+    beginResetModel();
+    m_pendingRow = m_table && m_table->state() == MemTable::State::Insert ? m_table->insertPosition() : -1;
+    endResetModel();
+}
+
+void MemTableModel::onStateChanged()
+{
+    if (!m_table || m_table->controlsDisabled())
+        return; // the reset on enabling brings the model up to date
+    const bool inserting = m_table->state() == MemTable::State::Insert;
+    if (inserting && m_pendingRow < 0) {
+        const int at = m_table->insertPosition();
+        beginInsertRows({}, at, at);
+        m_pendingRow = at;
+        endInsertRows();
+    } else if (!inserting && m_pendingRow >= 0) {
+        const int at = m_pendingRow;
+        beginRemoveRows({}, at, at);
+        m_pendingRow = -1;
+        endRemoveRows();
+    }
+}
+
+int MemTableModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() || !m_table || !m_table->isActive())
+        return 0;
+    return m_table->recordCount() + (m_pendingRow >= 0 ? 1 : 0);
+}
+
+int MemTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+int MemTableModel::tableRowOf(int modelRow) const
+{
+    if (m_pendingRow < 0 || modelRow < m_pendingRow)
+        return modelRow;
+    return modelRow == m_pendingRow ? -1 : modelRow - 1;
+}
+
+QVariant MemTableModel::valueAt(int row, int fieldIndex) const
+{
+    MemTable *t = m_table;
+    const int tableRow = tableRowOf(row);
+    if (tableRow < 0)
+        return t->isEditing() ? t->m_buffer[size_t(fieldIndex)] : QVariant();
+    t->ensureView();
+    if (tableRow >= int(t->m_view.size()))
+        return {};
+    const qint64 id = t->m_view[size_t(tableRow)];
+    if (t->state() == MemTable::State::Edit && id == t->m_currentId)
+        return t->m_buffer[size_t(fieldIndex)];
+    return t->record(id)->values[size_t(fieldIndex)];
+}
+
+QVariant MemTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || !m_table || index.column() >= m_columns.size())
+        return {};
+    const int fieldIndex = m_fieldIndexes[index.column()];
+    const FieldDef &def = m_table->fieldDef(fieldIndex);
+    switch (role) {
+    case Qt::DisplayRole: {
+        const QVariant v = valueAt(index.row(), fieldIndex);
+        const Column &column = m_columns[index.column()];
+        return column.format ? column.format(v) : displayText(def.type, v);
+    }
+    case Qt::EditRole: {
+        const QVariant v = valueAt(index.row(), fieldIndex);
+        if (!v.isValid())
+            return def.type == FieldType::Date ? QVariant(QDate()) : QVariant(QString());
+        if (def.type == FieldType::Money)
+            return v.value<Money>().format(false);
+        if (def.type == FieldType::Float)
+            return withComma(v.toDouble());
+        return v;
+    }
+    case Qt::TextAlignmentRole:
+        return isNumeric(def.type) ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
+    default:
+        return {};
+    }
+}
+
+bool MemTableModel::tryTable(const std::function<void()> &operation)
+{
+    m_error.clear();
+    try {
+        operation();
+        return true;
+    } catch (const MemTableError &error) {
+        m_error = error.message();
+    } catch (const OperationAborted &) {
+    }
+    return false;
+}
+
+bool MemTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole || !m_table || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    const int fieldIndex = m_fieldIndexes[index.column()];
+    const bool ok = tryTable([&] {
+        if (tableRowOf(index.row()) >= 0) {
+            if (currentRow() != index.row())
+                m_table->setRecNo(tableRowOf(index.row()) + 1);
+            m_table->edit();
+        }
+        m_table->field(fieldIndex).setValue(value);
+    });
+    if (ok) {
+        const int row = currentRow();
+        if (row >= 0)
+            Q_EMIT dataChanged(this->index(row, 0), this->index(row, int(m_columns.size()) - 1));
+    }
+    return ok;
+}
+
+Qt::ItemFlags MemTableModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid() || !m_table)
+        return Qt::NoItemFlags;
+    Qt::ItemFlags result = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    const FieldDef &def = m_table->fieldDef(m_fieldIndexes[index.column()]);
+    if (!m_table->isReadOnly() && !m_columns[index.column()].readOnly && !def.readOnly && !def.calculated)
+        result |= Qt::ItemIsEditable;
+    return result;
+}
+
+QVariant MemTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= m_columns.size())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    const Column &column = m_columns[section];
+    if (!column.caption.isEmpty())
+        return column.caption;
+    const FieldDef &def = m_table->fieldDef(m_fieldIndexes[section]);
+    return def.caption.isEmpty() ? def.name : def.caption;
+}
+
+bool MemTableModel::setCurrentRow(int row)
+{
+    if (!m_table || row < 0 || row >= rowCount())
+        return false;
+    if (row == currentRow())
+        return true;
+    const int tableRow = tableRowOf(row);
+    if (tableRow < 0)
+        return true;
+    return tryTable([&] { m_table->setRecNo(tableRow + 1); });
+}
+
+int MemTableModel::currentRow() const
+{
+    if (!m_table || !m_table->isActive())
+        return -1;
+    if (m_table->state() == MemTable::State::Insert)
+        return m_pendingRow;
+    const int pos = m_table->currentPosition();
+    return m_pendingRow >= 0 && pos >= m_pendingRow ? pos + 1 : pos;
+}
+
+} // namespace pellar

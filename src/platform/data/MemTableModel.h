@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/data/MemTable.h"
+
+#include <QAbstractTableModel>
+#include <QPointer>
+
+#include <functional>
+
+namespace pellar {
+
+/// A grid's view of a MemTable: chosen fields as columns, one row per visible record (plus the
+/// record being inserted). Editing a cell puts the table into Edit on that row; moving to another
+/// row posts it, as a data-aware grid does. The model follows the table's cursor through
+/// currentRowChanged().
+class MemTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    struct Column
+    {
+        QString field;
+        QString caption; ///< the field's caption or name when empty
+        bool readOnly = false;
+        /// Display text of a stored value; default: the field's text (amounts "1 234,56").
+        std::function<QString(const QVariant &)> format;
+    };
+
+    explicit MemTableModel(MemTable *table, QObject *parent = nullptr);
+
+    MemTable *table() const { return m_table; }
+    void setColumns(const QList<Column> &columns);
+    /// Adds a column for the field; returns its number.
+    int addColumn(const QString &field, const QString &caption = {}, bool readOnly = false);
+    const Column &column(int index) const { return m_columns.at(index); }
+    int columnOfField(const QString &field) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    /// Moves the table's cursor to the row (posting a pending edit). False with errorString()
+    /// when the table refused; OperationAborted refusals leave errorString() empty.
+    bool setCurrentRow(int row);
+    int currentRow() const;
+    /// Why the last setData or setCurrentRow failed, in Polish.
+    QString errorString() const { return m_error; }
+
+Q_SIGNALS:
+    void currentRowChanged(int row);
+
+private:
+    void onReset();
+    void onStateChanged();
+    int tableRowOf(int modelRow) const;
+    QVariant valueAt(int row, int fieldIndex) const;
+    bool tryTable(const std::function<void()> &operation);
+
+    QPointer<MemTable> m_table;
+    QList<Column> m_columns;
+    QList<int> m_fieldIndexes;
+    int m_pendingRow = -1; // the row of a record being inserted
+    QString m_error;
+};
+
+} // namespace pellar
