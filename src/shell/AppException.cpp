@@ -1,6 +1,7 @@
 #include "shell/AppException.h"
 
 #include "platform/base/Dialogs.h"
+#include "platform/data/Database.h"
 #include "shell/AppConfig.h"
 #include "shell/FolderHelpers.h"
 
@@ -304,15 +305,21 @@ ExceptionDetails TAppException::Describe(std::exception_ptr error)
     ExceptionDetails details;
     details.message = exceptionMessage(error);
     details.logMessage = details.message;
-    if (!error || !databaseErrorReader())
+    if (!error)
         return details;
     try {
         std::rethrow_exception(error);
     } catch (const std::exception &e) {
         ExceptionDetails read = details;
-        if (databaseErrorReader()(e, read)) {
+        if (databaseErrorReader() && databaseErrorReader()(e, read)) {
             read.databaseError = true;
-            details = read;
+            return read;
+        }
+        // The operator sees the Polish sentence; the log keeps the driver's text too. The
+        // "Error code: " line needs the engine's code, which only a reader can supply.
+        if (const auto *database = dynamic_cast<const DatabaseError *>(&e)) {
+            details.message = database->operatorMessage();
+            details.logMessage = database->logText();
         }
     } catch (...) {
     }

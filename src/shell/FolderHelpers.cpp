@@ -1,5 +1,6 @@
 #include "shell/FolderHelpers.h"
 
+#include "platform/data/Transaction.h"
 #include "shell/AppConfig.h"
 
 #include <QCoreApplication>
@@ -117,7 +118,7 @@ bool ExecInTransaction(QSqlDatabase db, const std::function<bool(QString &errorT
         return fail(QStringLiteral("Brak połączenia z bazą danych."));
 
     // A refused begin means the caller's transaction is running: join it and leave it to the caller.
-    const bool own = beginTransaction(db);
+    const bool own = !Transaction::isActive(db) && beginTransaction(db);
     if (!work(failure)) {
         if (own)
             db.rollback();

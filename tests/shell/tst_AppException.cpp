@@ -1,4 +1,5 @@
 #include "platform/base/Dialogs.h"
+#include "platform/data/Database.h"
 #include "shell/AppConfig.h"
 #include "shell/AppException.h"
 
@@ -298,6 +299,14 @@ TEST_F(AppExceptionLog, DatabaseErrorAddsItsCode)
     EXPECT_TRUE(text.contains("Error: Nie można zapisać danych.\r\ndriver: violation of PRIMARY KEY\r\n"
                               "Error code: 335544665\r\n--------------------"));
     EXPECT_EQ(m_dialogs->texts(), QStringList{"Nie można zapisać danych."});
+}
+
+TEST_F(AppExceptionLog, DatabaseLayerErrorShowsItsSentenceAndLogsTheDriverText)
+{
+    QLineEdit ordinary;
+    m_handler.HandleException(&ordinary, std::make_exception_ptr(DatabaseError("Nie można zapisać.", "UNIQUE failed")));
+    EXPECT_TRUE(readLog(dataLog()).contains("Error: Nie można zapisać.\r\nUNIQUE failed\r\n---"));
+    EXPECT_EQ(m_dialogs->texts(), QStringList{"Nie można zapisać."});
 }
 
 TEST_F(AppExceptionLog, FailedWriteShowsTheReportInsteadOfTheError)

@@ -1,3 +1,4 @@
+#include "platform/data/Transaction.h"
 #include "shell/AppConfig.h"
 #include "shell/PeriodHelpers.h"
 
@@ -420,6 +421,19 @@ TEST_F(ExecInTransactionTest, JoinsCallersTransactionAndLeavesItToTheCaller)
     EXPECT_TRUE(ExecInTransaction(m_db, q));
     // Still the caller's: rolling back drops the row.
     EXPECT_TRUE(m_db.rollback());
+    EXPECT_EQ(count(), 1);
+}
+
+TEST_F(ExecInTransactionTest, JoinsATransactionGuard)
+{
+    {
+        Transaction guard(m_db);
+        QSqlQuery q(m_db);
+        ASSERT_TRUE(q.prepare("INSERT INTO T VALUES (6, 'f')"));
+        EXPECT_TRUE(ExecInTransaction(m_db, q));
+        EXPECT_TRUE(Transaction::isActive(m_db));
+        // the guard leaves without commit: everything is rolled back
+    }
     EXPECT_EQ(count(), 1);
 }
 
