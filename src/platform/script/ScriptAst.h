@@ -186,7 +186,7 @@ struct CallExpr : Expr
     ExprList args;
     const Function *function = nullptr;
     const Builtin *builtin = nullptr;
-    bool resolved = false;
+    int generation = -1;
     ScriptValue eval(Runtime &rt) override;
 };
 

@@ -69,9 +69,9 @@ void LocalExpr::assign(Runtime &rt, const ScriptValue &value)
 
 void NameExpr::resolve(Runtime &rt)
 {
-    if (kind != Kind::Unresolved && (kind != Kind::Object && kind != Kind::HostFunction))
-        return;
-    if (kind != Kind::Unresolved && generation == rt.state.hostGeneration)
+    // Script names are fixed after compile; host names may change with a registration.
+    if (kind == Kind::Global || kind == Kind::Function
+        || (kind != Kind::Unresolved && generation == rt.state.hostGeneration))
         return;
     kind = Kind::Unresolved;
     const auto g = rt.program.globalIndex.constFind(lower);
@@ -177,14 +177,15 @@ ScriptValue invoke(Runtime &rt, const Function &fn, ExprList *argExprs, const QL
 
 ScriptValue CallExpr::eval(Runtime &rt)
 {
-    if (!resolved) {
+    if (!function && generation != rt.state.hostGeneration) {
         function = rt.program.function(lower);
+        builtin = nullptr;
         if (!function && !rt.state.functions.contains(lower)) {
             builtin = findBuiltin(lower);
             if (!builtin && !rt.state.objects.contains(lower))
                 rt.fail(QStringLiteral("Nieznana funkcja '%1'").arg(name));
         }
-        resolved = function || builtin;
+        generation = rt.state.hostGeneration;
     }
     if (function)
         return invoke(rt, *function, &args, nullptr);
@@ -351,10 +352,10 @@ int compareValues(Runtime &rt, const ScriptValue &a, const ScriptValue &b)
     return x < y ? -1 : x > y;
 }
 
-static bool bothInt(const ScriptValue &a, const ScriptValue &b)
-{
-    return a.isInt() && b.isInt();
-}
+// 64-bit integers wrap on overflow instead of invoking undefined behaviour.
+static qint64 wrapAdd(qint64 x, qint64 y) { return qint64(quint64(x) + quint64(y)); }
+static qint64 wrapSub(qint64 x, qint64 y) { return qint64(quint64(x) - quint64(y)); }
+static qint64 wrapMul(qint64 x, qint64 y) { return qint64(quint64(x) * quint64(y)); }
 
 // Numbers as a Variant sees them: texts convert, Booleans stay out.
 static bool isIntegral(const ScriptValue &v)
@@ -385,22 +386,16 @@ ScriptValue binaryOp(Runtime &rt, Op op, const ScriptValue &a, const ScriptValue
     case Op::Add:
         if (a.isString() && b.isString())
             return a.stringRef() + b.stringRef();
-        if (bothInt(a, b))
-            return a.intRef() + b.intRef();
-        if (isIntegral(a) && isIntegral(b) && !a.isDouble() && !b.isDouble())
-            return a.toInt() + b.toInt();
+        if (isIntegral(a) && isIntegral(b))
+            return wrapAdd(a.toInt(), b.toInt());
         return a.toDouble() + b.toDouble();
     case Op::Sub:
-        if (bothInt(a, b))
-            return a.intRef() - b.intRef();
         if (isIntegral(a) && isIntegral(b))
-            return a.toInt() - b.toInt();
+            return wrapSub(a.toInt(), b.toInt());
         return a.toDouble() - b.toDouble();
     case Op::Mul:
-        if (bothInt(a, b))
-            return a.intRef() * b.intRef();
         if (isIntegral(a) && isIntegral(b))
-            return a.toInt() * b.toInt();
+            return wrapMul(a.toInt(), b.toInt());
         return a.toDouble() * b.toDouble();
     case Op::Div: {
         const double y = b.toDouble();
@@ -414,6 +409,8 @@ ScriptValue binaryOp(Runtime &rt, Op op, const ScriptValue &a, const ScriptValue
         if (y == 0)
             rt.fail(QStringLiteral("Dzielenie przez zero"));
         const qint64 x = a.toInt();
+        if (y == -1) // the one quotient that overflows
+            return op == Op::IntDiv ? wrapSub(0, x) : qint64(0);
         return op == Op::IntDiv ? x / y : x % y;
     }
     case Op::And:
@@ -426,8 +423,14 @@ ScriptValue binaryOp(Runtime &rt, Op op, const ScriptValue &a, const ScriptValue
             const qint64 x = a.toInt(), y = b.toInt();
             return op == Op::And ? (x & y) : op == Op::Or ? (x | y) : (x ^ y);
         }
-    case Op::Shl: return a.toInt() << b.toInt();
-    case Op::Shr: return qint64(quint64(a.toInt()) >> b.toInt());
+    case Op::Shl: {
+        const qint64 by = b.toInt();
+        return by < 0 || by > 63 ? qint64(0) : qint64(quint64(a.toInt()) << by);
+    }
+    case Op::Shr: {
+        const qint64 by = b.toInt();
+        return by < 0 || by > 63 ? qint64(0) : qint64(quint64(a.toInt()) >> by);
+    }
     default: break;
     }
     rt.fail(QStringLiteral("Nieobsługiwany operator"));
@@ -447,10 +450,10 @@ ScriptValue UnaryExpr::eval(Runtime &rt)
         return !v.toBool();
     case Op::Neg:
         if (v.isInt())
-            return -v.intRef();
+            return wrapSub(0, v.intRef());
         if (v.isDouble())
             return -v.doubleRef();
-        return isIntegral(v) ? ScriptValue(-v.toInt()) : ScriptValue(-v.toDouble());
+        return isIntegral(v) ? ScriptValue(wrapSub(0, v.toInt())) : ScriptValue(-v.toDouble());
     default:
         return v.isNumber() ? v : ScriptValue(v.toDouble());
     }
@@ -477,9 +480,9 @@ ScriptValue BinaryExpr::eval(Runtime &rt)
     if (a.isInt() && b.isInt()) {
         const qint64 x = a.intRef(), y = b.intRef();
         switch (op) {
-        case Op::Add: return x + y;
-        case Op::Sub: return x - y;
-        case Op::Mul: return x * y;
+        case Op::Add: return wrapAdd(x, y);
+        case Op::Sub: return wrapSub(x, y);
+        case Op::Mul: return wrapMul(x, y);
         case Op::Eq: return x == y;
         case Op::Ne: return x != y;
         case Op::Lt: return x < y;

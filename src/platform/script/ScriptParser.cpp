@@ -58,7 +58,7 @@ std::vector<Token> tokenize(const QString &text)
             ++i;
             continue;
         }
-        if (c.isSpace()) {
+        if (c.isSpace() || c == QChar(0xFEFF)) { // a byte-order mark left by an editor
             ++i;
             continue;
         }

@@ -167,6 +167,8 @@ TEST(Script, Statements)
          "s := s + 'e'; end; Result := s; end;",
          "afe"},
         {"var s: String; begin try s := 'a'; Exit; finally Result := s + 'f'; end; end;", "af"},
+        {"var x: Integer; begin x := 9223372036854775807; x := x + 1; Result := (x < 0) and (x div -1 = x); end;",
+         true},
         {"var s: String; begin try try raise Exception.Create('w'); except raise; end; except on E: Exception do "
          "s := E.Message; end; Result := s; end;",
          "w"},
@@ -485,6 +487,26 @@ end;
         EXPECT_EQ(e.line(), 40);
         EXPECT_TRUE(e.message().contains(QStringLiteral("Cokolwiek"))) << e.what();
     }
+}
+
+TEST(Script, HostNamesMayBeRegisteredAfterCompile)
+{
+    ScriptEngine engine;
+    ASSERT_TRUE(engine.compile(QChar(0xFEFF) + QStringLiteral("function F(S: String): String;\nbegin\n"
+                                                             "  Result := Trim(S) + Obj.Nazwa;\nend;\n")));
+    EXPECT_THROW(engine.call(QStringLiteral("F"), {QStringLiteral(" a ")}), ScriptError);
+    auto obj = std::make_shared<HostObject>();
+    obj->value(QStringLiteral("Nazwa"), QStringLiteral("!"));
+    engine.registerObject(QStringLiteral("OBJ"), obj);
+    EXPECT_EQ(engine.call(QStringLiteral("F"), {QStringLiteral(" a ")}), ScriptValue("a!"));
+    // A host routine shadows the library routine of the same name.
+    engine.registerFunction(QStringLiteral("trim"), [](const QList<ScriptValue> &args) {
+        return ScriptValue(QLatin1Char('[') + args.value(0).toString() + QLatin1Char(']'));
+    });
+    obj->store(QStringLiteral("nazwa"), QStringLiteral("?"));
+    EXPECT_EQ(engine.call(QStringLiteral("F"), {QStringLiteral(" a ")}), ScriptValue("[ a ]?"));
+    engine.unregisterObject(QStringLiteral("Obj"));
+    EXPECT_THROW(engine.call(QStringLiteral("F"), {QStringLiteral(" a ")}), ScriptError);
 }
 
 TEST(Script, HostFunctionsAndDialogs)
