@@ -1,0 +1,141 @@
+#include "platform/report/ui/ReportPreviewDialog.h"
+
+#include "platform/base/Dialogs.h"
+#include "platform/report/ReportRenderer.h"
+#include "platform/report/ui/ReportPageView.h"
+
+#include <QFileDialog>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace pellar {
+
+ReportPreviewDialog::ReportPreviewDialog(const PreparedReport &report, const QString &title, QWidget *parent)
+    : QDialog(parent), m_report(report), m_title(title)
+{
+    setWindowTitle(title.isEmpty() ? QStringLiteral("Podgląd wydruku") : QStringLiteral("Podgląd wydruku - ") + title);
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QToolBar(this);
+    layout->addWidget(bar);
+
+    bar->addAction(QStringLiteral("Drukuj..."), this, &ReportPreviewDialog::print)->setShortcut(QKeySequence::Print);
+    bar->addAction(QStringLiteral("Zapisz PDF..."), this, &ReportPreviewDialog::saveAsPdf)->setShortcut(QKeySequence::Save);
+    bar->addSeparator();
+    bar->addAction(QStringLiteral("|<"), this, [this] { showPage(0); })->setToolTip(QStringLiteral("Pierwsza strona"));
+    bar->addAction(QStringLiteral("<"), this, &ReportPreviewDialog::previousPage)->setShortcut(QKeySequence::MoveToPreviousPage);
+    m_pageLabel = new QLabel(this);
+    m_pageLabel->setMinimumWidth(110);
+    m_pageLabel->setAlignment(Qt::AlignCenter);
+    bar->addWidget(m_pageLabel);
+    bar->addAction(QStringLiteral(">"), this, &ReportPreviewDialog::nextPage)->setShortcut(QKeySequence::MoveToNextPage);
+    bar->addAction(QStringLiteral(">|"), this, [this] { showPage(int(m_report.pages.size()) - 1); })
+        ->setToolTip(QStringLiteral("Ostatnia strona"));
+    bar->addSeparator();
+    bar->addAction(QStringLiteral("Pomniejsz"), this, &ReportPreviewDialog::zoomOut)->setShortcut(QKeySequence::ZoomOut);
+    bar->addAction(QStringLiteral("Powiększ"), this, &ReportPreviewDialog::zoomIn)->setShortcut(QKeySequence::ZoomIn);
+    bar->addAction(QStringLiteral("Szerokość strony"), this, &ReportPreviewDialog::fitWidth);
+    bar->addAction(QStringLiteral("Cała strona"), this, &ReportPreviewDialog::fitPage);
+    bar->addSeparator();
+    bar->addAction(QStringLiteral("Zamknij"), this, &QDialog::accept);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_scroll->setBackgroundRole(QPalette::Dark);
+    m_view = new ReportPageView;
+    m_scroll->setWidget(m_view);
+    layout->addWidget(m_scroll, 1);
+
+    resize(1000, 800);
+    showPage(0);
+}
+
+double ReportPreviewDialog::zoom() const
+{
+    return m_view->zoom();
+}
+
+void ReportPreviewDialog::showPage(int index)
+{
+    if (m_report.pages.isEmpty()) {
+        m_current = 0;
+        m_view->setPage(ReportPreparedPage());
+        updateLabel();
+        return;
+    }
+    m_current = qBound(0, index, int(m_report.pages.size()) - 1);
+    m_view->setPage(m_report.pages[m_current]);
+    m_scroll->verticalScrollBar()->setValue(0);
+    updateLabel();
+}
+
+void ReportPreviewDialog::updateLabel()
+{
+    m_pageLabel->setText(QStringLiteral("Strona %1 z %2").arg(m_report.pages.isEmpty() ? 0 : m_current + 1).arg(m_report.pages.size()));
+}
+
+void ReportPreviewDialog::zoomIn()
+{
+    m_view->setZoom(m_view->zoom() * 1.25);
+}
+
+void ReportPreviewDialog::zoomOut()
+{
+    m_view->setZoom(m_view->zoom() / 1.25);
+}
+
+void ReportPreviewDialog::fitWidth()
+{
+    const QSizeF mm = m_report.pages.isEmpty() ? QSizeF(210, 297) : m_report.pages[m_current].size;
+    const double width = m_scroll->viewport()->width() - 30;
+    m_view->setZoom(width / (mm.width() * m_view->logicalDpiX() / 25.4));
+}
+
+void ReportPreviewDialog::fitPage()
+{
+    const QSizeF mm = m_report.pages.isEmpty() ? QSizeF(210, 297) : m_report.pages[m_current].size;
+    const double dpmm = m_view->logicalDpiX() / 25.4;
+    const double zx = (m_scroll->viewport()->width() - 30) / (mm.width() * dpmm);
+    const double zy = (m_scroll->viewport()->height() - 30) / (mm.height() * dpmm);
+    m_view->setZoom(qMin(zx, zy));
+}
+
+void ReportPreviewDialog::print()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(m_title);
+    QPrintDialog dialog(&printer, this);
+    dialog.setMinMax(1, int(m_report.pages.size()));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QString error;
+    if (!ReportRenderer::print(m_report, printer, &error))
+        showError(error, QStringLiteral("report.print"));
+}
+
+void ReportPreviewDialog::saveAsPdf()
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Zapisz wydruk jako PDF"),
+                                                      m_title.isEmpty() ? QString() : m_title + QStringLiteral(".pdf"),
+                                                      QStringLiteral("Pliki PDF (*.pdf)"));
+    if (!path.isEmpty())
+        savePdfTo(path);
+}
+
+bool ReportPreviewDialog::savePdfTo(const QString &path)
+{
+    QString error;
+    if (ReportRenderer::writePdf(m_report, path, &error, m_title))
+        return true;
+    showError(error, QStringLiteral("report.savePdf"));
+    return false;
+}
+
+} // namespace pellar

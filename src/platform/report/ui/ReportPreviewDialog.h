@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/report/PreparedReport.h"
+
+#include <QDialog>
+
+class QLabel;
+class QScrollArea;
+
+namespace pellar {
+
+class ReportPageView;
+
+// The print preview: pages of a prepared report with zoom, page navigation, printing and saving as PDF.
+class ReportPreviewDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit ReportPreviewDialog(const PreparedReport &report, const QString &title = {}, QWidget *parent = nullptr);
+
+    int currentPage() const { return m_current; }
+    double zoom() const;
+
+public Q_SLOTS:
+    void showPage(int index);
+    void nextPage() { showPage(m_current + 1); }
+    void previousPage() { showPage(m_current - 1); }
+    void zoomIn();
+    void zoomOut();
+    void fitWidth();
+    void fitPage();
+    // Asks for a printer and prints; errors go to the operator.
+    void print();
+    // Asks for a file name and writes the PDF.
+    void saveAsPdf();
+    bool savePdfTo(const QString &path);
+
+private:
+    void updateLabel();
+
+    PreparedReport m_report;
+    QString m_title;
+    int m_current = 0;
+    ReportPageView *m_view = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QLabel *m_pageLabel = nullptr;
+};
+
+} // namespace pellar

@@ -1,0 +1,100 @@
+#include "ReportFixture.h"
+
+#include "platform/base/Dialogs.h"
+#include "platform/report/ui/ReportEditorWindow.h"
+#include "platform/report/ui/ReportPreviewDialog.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace pellar;
+using namespace pellar::test;
+
+namespace {
+
+PreparedReport pagesOf(int count)
+{
+    PreparedReport r;
+    for (int i = 0; i < count; ++i) {
+        ReportPreparedPage p;
+        p.size = QSizeF(210, 297);
+        ReportPlacedObject o;
+        o.rect = QRectF(10, 10, 50, 6);
+        o.text = QStringLiteral("Strona %1").arg(i + 1);
+        p.objects.append(o);
+        r.pages.append(p);
+    }
+    return r;
+}
+
+} // namespace
+
+TEST(ReportWindows, PreviewNavigatesZoomsAndSaves)
+{
+    ReportPreviewDialog dialog(pagesOf(3), QStringLiteral("Rb-27S"));
+    EXPECT_EQ(dialog.currentPage(), 0);
+    dialog.nextPage();
+    dialog.nextPage();
+    dialog.nextPage(); // stays on the last page
+    EXPECT_EQ(dialog.currentPage(), 2);
+    dialog.previousPage();
+    EXPECT_EQ(dialog.currentPage(), 1);
+    const double zoom = dialog.zoom();
+    dialog.zoomIn();
+    EXPECT_GT(dialog.zoom(), zoom);
+
+    QTemporaryDir dir;
+    EXPECT_TRUE(dialog.savePdfTo(dir.filePath(QStringLiteral("podglad.pdf"))));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("podglad.pdf"))));
+
+    ScopedScriptedDialogs scripted;
+    EXPECT_FALSE(dialog.savePdfTo(QStringLiteral("/nonexistent/podglad.pdf")));
+    ASSERT_EQ(scripted->messages().size(), 1);
+    EXPECT_EQ(scripted->messages()[0].kind, MessageKind::Error);
+    EXPECT_TRUE(scripted->texts()[0].startsWith(QStringLiteral("Nie można zapisać pliku /nonexistent/podglad.pdf")));
+}
+
+TEST(ReportWindows, EditorPreviewsTheTextAndSavesIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zq_frSprD.frf"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(incomeTemplateXml().toUtf8());
+    }
+    ReportEngine engine;
+    setUpIncomeReport(engine);
+    ScopedScriptedDialogs scripted;
+    ReportEditorWindow editor(engine, path);
+    EXPECT_EQ(editor.pageCount(), 1);
+    EXPECT_EQ(editor.statusText(), QStringLiteral("Stron: 1"));
+    EXPECT_FALSE(editor.isModified());
+
+    // An edit that breaks the XML leaves the last good preview and names the fault.
+    editor.setXmlText(editor.xmlText().replace(QStringLiteral("</report>"), QString()));
+    editor.refresh();
+    EXPECT_TRUE(editor.statusText().startsWith(QStringLiteral("Błąd w definicji wydruku")));
+    EXPECT_EQ(editor.pageCount(), 1);
+
+    // A good edit shows at once in the prepared report.
+    editor.setXmlText(incomeTemplateXml().replace(QStringLiteral("Ogółem:"), QStringLiteral("Razem:")));
+    editor.refresh();
+    EXPECT_EQ(engine.preparedReport().textsOf(QStringLiteral("ogolem")), QStringList{QStringLiteral("Razem: 1 001 234,86")});
+    EXPECT_TRUE(editor.isModified());
+
+    // Closing with changes asks; No leaves the file as it was.
+    scripted->enqueue(Answer::No);
+    editor.reject();
+    EXPECT_EQ(scripted->texts(), QStringList{QStringLiteral("Czy zapisać zmiany w definicji wydruku?")});
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), incomeTemplateXml());
+    f.close();
+
+    ASSERT_TRUE(editor.save());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(QStringLiteral("Razem: [SUM([R1], Pozycje)]")));
+    EXPECT_FALSE(editor.isModified());
+}
