@@ -41,8 +41,8 @@ bool TCopyFile::Execute()
     if (sourceExists && !m_copyTo.isEmpty()) {
         const QString folder = QFileInfo(m_copyTo).absolutePath();
         if (!QFileInfo(folder).isDir()) {
-            const QString question = QStringLiteral("Docelowy katalog ") + QDir::toNativeSeparators(folder)
-                                     + QStringLiteral(" nie istnieje...\n\nCzy chcesz go utworzyć?");
+            const QString question = QStringLiteral("Docelowy katalog ") + QDir::toNativeSeparators(folder) +
+                                     QStringLiteral(" nie istnieje...\n\nCzy chcesz go utworzyć?");
             if (!askYesNo(question, QStringLiteral("FileCopy.CreateFolder"))) {
                 showWarning(QStringLiteral("Proces zaniechany"), QStringLiteral("FileCopy.Abandoned"));
                 m_result = Result::Abandoned;

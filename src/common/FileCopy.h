@@ -15,7 +15,14 @@ namespace pellar {
 class TCopyFile
 {
 public:
-    enum class Result { Copied, NothingToCopy, Abandoned, Cancelled, Failed };
+    enum class Result
+    {
+        Copied,
+        NothingToCopy,
+        Abandoned,
+        Cancelled,
+        Failed
+    };
 
     static constexpr int BlockSize = 8192;
 

@@ -155,7 +155,8 @@ QString BuildLogBlock(const LogBlock &block)
     if (!block.user.isEmpty())
         lines << QStringLiteral("User: ") + block.user;
     QString report = block.reportText;
-    report.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    report.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
     lines << report.split(QLatin1Char('\n'));
     lines << kSeparator;
     return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
@@ -171,7 +172,8 @@ QString ActiveControlLine(const QWidget *focus, const QWidget *activeWindow)
             if (owner && owner != focus) {
                 QStringList names{nameOf(owner)};
                 names << parentChain(owner);
-                line += QStringLiteral(" (owner/parent: ") + names.join(QStringLiteral(", ")) + QLatin1Char(')');
+                line +=
+                    QStringLiteral(" (owner/parent: ") + names.join(QStringLiteral(", ")) + QLatin1Char(')');
             } else if (focus->parent()) {
                 line += QStringLiteral(" (owner: ") + nameOf(focus->parent()) + QLatin1Char(')');
             }
@@ -377,9 +379,10 @@ void TAppException::HandleException(QObject *sender, std::exception_ptr error)
             box.id = QStringLiteral("AppException.LogFailed");
             box.kind = MessageKind::Error;
             box.title = kErrorTitle;
-            box.text = QStringLiteral("Wystąpił błąd: \n") + report
-                       + QStringLiteral("\n\nUwaga: nie powiodła się próba zapisu treści tego błędu do pliku: \n")
-                       + m_errorLog + QStringLiteral("\n\nz powodu błędu: \n") + failure;
+            box.text =
+                QStringLiteral("Wystąpił błąd: \n") + report +
+                QStringLiteral("\n\nUwaga: nie powiodła się próba zapisu treści tego błędu do pliku: \n") +
+                m_errorLog + QStringLiteral("\n\nz powodu błędu: \n") + failure;
             dialogs().show(box);
             return;
         }
@@ -404,21 +407,21 @@ void TAppException::LogError(const QString &info, const QString &message, const 
         ExceptionDetails handled;
         if (current)
             handled = Describe(current);
-        const QString report = LogErrorReportText(
-            WindowNames(), DataModuleNames(),
-            ActiveControlLine(QApplication::focusWidget(), QApplication::activeWindow()), info, message,
-            procedure, current ? &handled : nullptr);
+        const QString report =
+            LogErrorReportText(WindowNames(), DataModuleNames(),
+                               ActiveControlLine(QApplication::focusWidget(), QApplication::activeWindow()),
+                               info, message, procedure, current ? &handled : nullptr);
         QString failure;
         if (!WriteLog(report, &failure)) {
             Message box;
             box.id = QStringLiteral("AppException.LogFailed");
             box.kind = MessageKind::Error;
             box.title = kErrorTitle;
-            box.text = QStringLiteral("Uwaga: nie powiodła się próba zapisu treści wyjątku/błędu")
-                       + (message.isEmpty() ? QStringLiteral(" ")
-                                            : QStringLiteral(": \n") + message + QStringLiteral("\n\n"))
-                       + QStringLiteral("do pliku: \n") + m_errorLog + QStringLiteral("\n\nz powodu błędu: \n")
-                       + failure;
+            box.text = QStringLiteral("Uwaga: nie powiodła się próba zapisu treści wyjątku/błędu") +
+                       (message.isEmpty() ? QStringLiteral(" ")
+                                          : QStringLiteral(": \n") + message + QStringLiteral("\n\n")) +
+                       QStringLiteral("do pliku: \n") + m_errorLog +
+                       QStringLiteral("\n\nz powodu błędu: \n") + failure;
             dialogs().show(box);
             return;
         }

@@ -19,7 +19,7 @@ struct SystemInfo
     int majorVersion = 0;
     int minorVersion = 0;
     QString build;
-    QString servicePack;  // the distribution's name
+    QString servicePack; // the distribution's name
     double ramAvailableMb = 0;
     double ramTotalMb = 0;
     double swapAvailableMb = 0;
@@ -43,10 +43,10 @@ QString BuildLogBlock(const LogBlock &block);
 // What the log and the error box say of an exception.
 struct ExceptionDetails
 {
-    QString message;     // shown to the operator
-    QString logMessage;  // written after "Error: "
+    QString message;    // shown to the operator
+    QString logMessage; // written after "Error: "
     bool databaseError = false;
-    QString errorCode;   // the database engine's code, for a database error
+    QString errorCode; // the database engine's code, for a database error
 };
 
 // "Active control: ... (owner/parent: ...)", "Active form: ... (parent: ...)", or empty.

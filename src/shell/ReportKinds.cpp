@@ -14,11 +14,10 @@ struct KindTable
 };
 
 const KindTable kindTables[] = {
-    {"D", "ZqD2"},       {"W", "ZqW2"},       {"F", "ZqF2"},       {"Z", "ZqZ2"},
-    {"ZKZ", "ZqZ2KZ"},   {"ZPW", "ZqZ2PW"},   {"N", "ZqN2"},       {"P", "ZqP2"},
-    {"U", "ZqU2"},       {"RB30", "ZqRB30"},  {"RB31", "ZqRB31"},  {"RB32", "ZqRB32"},
-    {"RB33", "ZqRB33"},  {"RB50", "ZqRB50"},  {"RBZZ", "ZqRBZZ"},  {"PRBN", "ZqPRBN"},
-    {"PRBZ", "ZqPRBZE"}, {"BILJ", "ZqBILJ"},  {"BILL", "ZqBILJ"},
+    {"D", "ZqD2"},      {"W", "ZqW2"},       {"F", "ZqF2"},      {"Z", "ZqZ2"},      {"ZKZ", "ZqZ2KZ"},
+    {"ZPW", "ZqZ2PW"},  {"N", "ZqN2"},       {"P", "ZqP2"},      {"U", "ZqU2"},      {"RB30", "ZqRB30"},
+    {"RB31", "ZqRB31"}, {"RB32", "ZqRB32"},  {"RB33", "ZqRB33"}, {"RB50", "ZqRB50"}, {"RBZZ", "ZqRBZZ"},
+    {"PRBN", "ZqPRBN"}, {"PRBZ", "ZqPRBZE"}, {"BILJ", "ZqBILJ"}, {"BILL", "ZqBILJ"},
 };
 
 bool isOneOf(const QString &kind, std::initializer_list<const char *> codes)

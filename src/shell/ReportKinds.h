@@ -14,11 +14,11 @@ namespace pellar {
 // The data table of a kind ("D" -> "ZqD2", "BILL" -> "ZqBILJ"...); empty for any other code.
 QString ReportKindToTable(const QString &kind);
 
-bool IsBalanceKind(const QString &kind);   // BILS, BILB, BILJ, BILL
-bool IsDebtKind(const QString &kind);      // PRBN, PRBZ
-bool IsRb50Kind(const QString &kind);      // RB50, RBZZ
-bool IsRbKind(const QString &kind);        // begins with "RB"
-bool IsRb3xKind(const QString &kind);      // begins with "RB3"
+bool IsBalanceKind(const QString &kind); // BILS, BILB, BILJ, BILL
+bool IsDebtKind(const QString &kind);    // PRBN, PRBZ
+bool IsRb50Kind(const QString &kind);    // RB50, RBZZ
+bool IsRbKind(const QString &kind);      // begins with "RB"
+bool IsRb3xKind(const QString &kind);    // begins with "RB3"
 bool IsRbOrDebtKind(const QString &kind);
 bool IsBasicReportKind(const QString &kind); // Rb-3x, or D, W, F, Z, N, P, U
 // The income report with four-digit paragraphs: kind "D" from the year "04" on (text order).

@@ -131,9 +131,9 @@ TEST_F(FileCopyTest, PercentRoundsHalvesToEven)
 {
     EXPECT_EQ(TCopyFile::percent(0, 0), 0);
     EXPECT_EQ(TCopyFile::percent(5, 0), 0);
-    EXPECT_EQ(TCopyFile::percent(1, 200), 0);  // 0.5 -> 0
-    EXPECT_EQ(TCopyFile::percent(3, 200), 2);  // 1.5 -> 2
-    EXPECT_EQ(TCopyFile::percent(5, 200), 2);  // 2.5 -> 2
+    EXPECT_EQ(TCopyFile::percent(1, 200), 0); // 0.5 -> 0
+    EXPECT_EQ(TCopyFile::percent(3, 200), 2); // 1.5 -> 2
+    EXPECT_EQ(TCopyFile::percent(5, 200), 2); // 2.5 -> 2
     EXPECT_EQ(TCopyFile::percent(2, 3), 67);
     EXPECT_EQ(TCopyFile::percent(Q_INT64_C(3) << 32, Q_INT64_C(4) << 32), 75); // beyond 2 GB
 }
@@ -165,7 +165,8 @@ TEST_F(FileCopyTest, UnwritableTargetFailsWithoutHalfFile)
     EXPECT_EQ(m_copy.lastResult(), TCopyFile::Result::Failed);
     EXPECT_EQ(m_copy.errorString(), "Nie można utworzyć pliku " + path("ro/dst.bin"));
     EXPECT_TRUE(filesIn(path("ro")).isEmpty());
-    QFile::setPermissions(path("ro"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(path("ro"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST_F(FileCopyTest, TargetThatIsAFolderFailsAndLeavesNothing)

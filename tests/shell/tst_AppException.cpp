@@ -83,24 +83,24 @@ TEST(AppExceptionFormat, ExceptionReportText)
 {
     ExceptionDetails plain;
     plain.logMessage = "Dzielenie przez zero";
-    EXPECT_EQ(ExceptionReportText({"MainForm", "frmParams"}, {"dtmMainZq"}, "Active control: Ed_Nazwa", plain),
-              "Created forms: MainForm, frmParams\n"
-              "Created modules: dtmMainZq\n"
-              "Active control: Ed_Nazwa\n"
-              "\n"
-              "Error: Dzielenie przez zero");
+    EXPECT_EQ(
+        ExceptionReportText({"MainForm", "frmParams"}, {"dtmMainZq"}, "Active control: Ed_Nazwa", plain),
+        "Created forms: MainForm, frmParams\n"
+        "Created modules: dtmMainZq\n"
+        "Active control: Ed_Nazwa\n"
+        "\n"
+        "Error: Dzielenie przez zero");
 
     ExceptionDetails database;
     database.logMessage = "Błąd zapisu";
     database.databaseError = true;
     database.errorCode = "335544665";
-    EXPECT_EQ(ExceptionReportText({}, {}, QString(), database),
-              "Created forms:\n"
-              "Created modules:\n"
-              "\n"
-              "\n"
-              "Error: Błąd zapisu\n"
-              "Error code: 335544665");
+    EXPECT_EQ(ExceptionReportText({}, {}, QString(), database), "Created forms:\n"
+                                                                "Created modules:\n"
+                                                                "\n"
+                                                                "\n"
+                                                                "Error: Błąd zapisu\n"
+                                                                "Error code: 335544665");
 }
 
 TEST(AppExceptionFormat, LogErrorReportText)
@@ -143,7 +143,8 @@ TEST(AppExceptionFormat, ActiveControlLine)
     QLineEdit edit(&panel);
     edit.setObjectName("Ed_Nazwa");
 
-    EXPECT_EQ(ActiveControlLine(&edit, &dialog), "Active control: Ed_Nazwa (owner/parent: frmParams, MainForm)");
+    EXPECT_EQ(ActiveControlLine(&edit, &dialog),
+              "Active control: Ed_Nazwa (owner/parent: frmParams, MainForm)");
     EXPECT_EQ(ActiveControlLine(nullptr, &dialog), "Active form: frmParams (parent: MainForm)");
     EXPECT_EQ(ActiveControlLine(nullptr, &main), "Active form: MainForm");
     EXPECT_EQ(ActiveControlLine(nullptr, nullptr), "");
@@ -304,7 +305,8 @@ TEST_F(AppExceptionLog, DatabaseErrorAddsItsCode)
 TEST_F(AppExceptionLog, DatabaseLayerErrorShowsItsSentenceAndLogsTheDriverText)
 {
     QLineEdit ordinary;
-    m_handler.HandleException(&ordinary, std::make_exception_ptr(DatabaseError("Nie można zapisać.", "UNIQUE failed")));
+    m_handler.HandleException(&ordinary,
+                              std::make_exception_ptr(DatabaseError("Nie można zapisać.", "UNIQUE failed")));
     EXPECT_TRUE(readLog(dataLog()).contains("Error: Nie można zapisać.\r\nUNIQUE failed\r\n---"));
     EXPECT_EQ(m_dialogs->texts(), QStringList{"Nie można zapisać."});
 }
@@ -319,8 +321,10 @@ TEST_F(AppExceptionLog, FailedWriteShowsTheReportInsteadOfTheError)
     EXPECT_EQ(box.title, "BŁĄD");
     EXPECT_EQ(box.kind, MessageKind::Error);
     EXPECT_TRUE(box.text.startsWith("Wystąpił błąd: \nCreated forms:"));
-    EXPECT_TRUE(box.text.contains("Error: pierwotny\n\nUwaga: nie powiodła się próba zapisu treści tego błędu do "
-                                  "pliku: \n" + dataLog() + "\n\nz powodu błędu: \n"));
+    EXPECT_TRUE(
+        box.text.contains("Error: pierwotny\n\nUwaga: nie powiodła się próba zapisu treści tego błędu do "
+                          "pliku: \n" +
+                          dataLog() + "\n\nz powodu błędu: \n"));
 }
 
 TEST_F(AppExceptionLog, LogErrorWritesAndShowsItsMessage)
@@ -348,8 +352,8 @@ TEST_F(AppExceptionLog, LogErrorWriteFailureTellsWhy)
     m_handler.LogError(QString(), "komunikat", QString());
     ASSERT_EQ(m_dialogs->messages().size(), 1);
     EXPECT_TRUE(m_dialogs->messages().at(0).text.startsWith(
-        "Uwaga: nie powiodła się próba zapisu treści wyjątku/błędu: \nkomunikat\n\ndo pliku: \n" + dataLog()
-        + "\n\nz powodu błędu: \n"));
+        "Uwaga: nie powiodła się próba zapisu treści wyjątku/błędu: \nkomunikat\n\ndo pliku: \n" + dataLog() +
+        "\n\nz powodu błędu: \n"));
     m_dialogs->clear();
     m_handler.LogError(QString(), QString(), QString());
     ASSERT_EQ(m_dialogs->messages().size(), 1);

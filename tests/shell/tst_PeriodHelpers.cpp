@@ -94,9 +94,9 @@ TEST(PeriodHelpers, SubPeriodToMonthCode)
         int sub;
         const char *result;
     } const cases[] = {
-        {"1", -200, "A"}, {"1", -100, "B"}, {"1", -50, "C"}, {"2", -200, "D"}, {"2", -50, "F"},
-        {"3", -100, "H"}, {"4", -200, "J"}, {"4", -50, "L"}, {"3", 0, "3"},   {"H", -100, "H"},
-        {"3", -150, "3"}, {"", -100, ""},
+        {"1", -200, "A"}, {"1", -100, "B"}, {"1", -50, "C"},  {"2", -200, "D"},
+        {"2", -50, "F"},  {"3", -100, "H"}, {"4", -200, "J"}, {"4", -50, "L"},
+        {"3", 0, "3"},    {"H", -100, "H"}, {"3", -150, "3"}, {"", -100, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.code) + " " + std::to_string(c.sub));
@@ -113,8 +113,8 @@ TEST(PeriodHelpers, MonthCodeToSubPeriod)
         const char *quarter;
         int sub;
     } const cases[] = {
-        {"A", "1", -200}, {"B", "1", -100}, {"C", "1", -50}, {"D", "2", -200}, {"E", "2", -100},
-        {"F", "2", -50},  {"G", "3", -200}, {"H", "3", -100}, {"I", "3", -50}, {"J", "4", -200},
+        {"A", "1", -200}, {"B", "1", -100}, {"C", "1", -50},  {"D", "2", -200}, {"E", "2", -100},
+        {"F", "2", -50},  {"G", "3", -200}, {"H", "3", -100}, {"I", "3", -50},  {"J", "4", -200},
         {"K", "4", -100}, {"L", "4", -50},  {"3", "3", 0},    {"X", "X", 0},
     };
     for (const Case &c : cases) {
@@ -152,11 +152,12 @@ TEST(PeriodHelpers, Padding)
 TEST(ReportKinds, KindToTable)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"D", "ZqD2"},     {"W", "ZqW2"},     {"F", "ZqF2"},      {"Z", "ZqZ2"},     {"ZKZ", "ZqZ2KZ"},
-        {"ZPW", "ZqZ2PW"}, {"N", "ZqN2"},     {"P", "ZqP2"},      {"U", "ZqU2"},     {"RB30", "ZqRB30"},
-        {"RB31", "ZqRB31"}, {"RB32", "ZqRB32"}, {"RB33", "ZqRB33"}, {"RB50", "ZqRB50"}, {"RBZZ", "ZqRBZZ"},
-        {"PRBN", "ZqPRBN"}, {"PRBZ", "ZqPRBZE"}, {"BILJ", "ZqBILJ"}, {"BILL", "ZqBILJ"}, {"BILS", ""},
-        {"d", ""},         {"", ""},          {"RB34", ""},
+        {"D", "ZqD2"},       {"W", "ZqW2"},      {"F", "ZqF2"},      {"Z", "ZqZ2"},
+        {"ZKZ", "ZqZ2KZ"},   {"ZPW", "ZqZ2PW"},  {"N", "ZqN2"},      {"P", "ZqP2"},
+        {"U", "ZqU2"},       {"RB30", "ZqRB30"}, {"RB31", "ZqRB31"}, {"RB32", "ZqRB32"},
+        {"RB33", "ZqRB33"},  {"RB50", "ZqRB50"}, {"RBZZ", "ZqRBZZ"}, {"PRBN", "ZqPRBN"},
+        {"PRBZ", "ZqPRBZE"}, {"BILJ", "ZqBILJ"}, {"BILL", "ZqBILJ"}, {"BILS", ""},
+        {"d", ""},           {"", ""},           {"RB34", ""},
     };
     for (const auto &[kind, table] : cases) {
         SCOPED_TRACE(kind);
@@ -258,8 +259,8 @@ TEST(FolderHelpers, AddBackslash)
 TEST(FolderHelpers, ProvinceChar)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"02", "0"}, {"04", "1"}, {"20", "9"}, {"22", "A"}, {"24", "B"}, {"32", "F"},
-        {"xx", ""},  {"", ""},    {"00", ""},  {"1", "0"},
+        {"02", "0"}, {"04", "1"}, {"20", "9"}, {"22", "A"}, {"24", "B"},
+        {"32", "F"}, {"xx", ""},  {"", ""},    {"00", ""},  {"1", "0"},
     };
     for (const auto &[code, result] : cases) {
         SCOPED_TRACE(code);
