@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -115,6 +116,18 @@ bool createFirebirdFile(const FirebirdTestServer &server, const QString &file, Q
                   server, &ok);
     Q_UNUSED(out);
     return true;
+}
+
+// Templates of older schemas and files of crashed runs would pile up otherwise.
+void pruneOldFiles(const QString &folder)
+{
+    const QDateTime limit = QDateTime::currentDateTime().addDays(-2);
+    const QFileInfoList files = QDir(folder).entryInfoList(
+        {QStringLiteral("template-*"), QStringLiteral("test-*"), QStringLiteral("building-*")}, QDir::Files);
+    for (const QFileInfo &file : files) {
+        if (file.lastModified() < limit)
+            QFile::remove(file.absoluteFilePath());
+    }
 }
 
 } // namespace
@@ -290,6 +303,7 @@ std::unique_ptr<TestDatabase> TestDatabase::createCopy(Backend backend, const QS
         lock.setStaleLockTime(0);
         lock.lock();
         if (!QFileInfo::exists(templateFile)) {
+            pruneOldFiles(folder);
             const QString building =
                 QDir(folder).filePath(QStringLiteral("building-%1-%2%3").arg(key, uniqueName(), suffix));
             if (!build(building)) {
