@@ -163,8 +163,11 @@ void SqlQuery::clearParams()
 
 void SqlQuery::bindFrom(const QSqlRecord &row)
 {
+    QHash<QString, int> fields;
+    for (int i = 0; i < row.count(); ++i)
+        fields.insert(row.fieldName(i).toUpper(), i);
     for (const QString &name : std::as_const(m_paramNames)) {
-        const int index = row.indexOf(name);
+        const int index = fields.value(name.toUpper(), -1);
         if (index >= 0)
             m_values[name.toUpper()] = row.value(index);
     }

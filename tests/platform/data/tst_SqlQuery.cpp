@@ -61,7 +61,7 @@ TEST_P(SqlQueryTest, FillsParametersFromARowOfAnotherDataSet)
     source.exec();
     ASSERT_TRUE(source.next());
 
-    SqlQuery fromRecord(db(), QStringLiteral("SELECT COUNT(*) AS N FROM KWOTY WHERE NAZWA = :NAZWA AND ILOSC = :IL "
+    SqlQuery fromRecord(db(), QStringLiteral("SELECT COUNT(*) AS N FROM KWOTY WHERE NAZWA = :Nazwa AND ILOSC = :il "
                                              "AND KWOTA = :KWOTA"));
     fromRecord.param(QStringLiteral("KWOTA")) = QVariant::fromValue(Money::fromGrosze(20)); // not in the row: kept
     fromRecord.bindFrom(source.record());
