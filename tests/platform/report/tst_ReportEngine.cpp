@@ -1,5 +1,7 @@
 #include "ReportFixture.h"
 
+#include "platform/data/MemTable.h"
+#include "platform/report/MemTableDataSet.h"
 #include "platform/report/ReportEngine.h"
 
 #include <QDir>
@@ -243,4 +245,43 @@ TEST(ReportEngine, UnknownNamesPrintEmptyAndWarnOnce)
     ASSERT_TRUE(engine.prepare());
     EXPECT_EQ(engine.preparedReport().textsOf(QStringLiteral("t")), strings({"1", "2"}));
     EXPECT_EQ(engine.warnings(), strings({"Nieznana zmienna lub pole \"brak\""}));
+}
+
+TEST(ReportEngine, MemoryTablesPrintWithExactMoneySums)
+{
+    MemTable table(QStringLiteral("frRB30G"));
+    table.addField(QStringLiteral("KOD"), FieldType::String, 1);
+    table.addField(QStringLiteral("PAR"), FieldType::String, 7);
+    table.addField(QStringLiteral("R1"), FieldType::Money);
+    table.open();
+    const struct
+    {
+        const char *kod, *par;
+        qint64 grosze;
+    } rows[] = {{"G", "0830", 10}, {"G", "0920", 20}, {"K", "100", 123456789}, {"K", "110", -1}};
+    for (const auto &r : rows) {
+        table.append();
+        table.fieldByName(QStringLiteral("KOD")).setValue(r.kod);
+        table.fieldByName(QStringLiteral("PAR")).setValue(r.par);
+        table.fieldByName(QStringLiteral("R1")).setValue(Money::fromGrosze(r.grosze));
+        table.post();
+    }
+    ReportTemplate t;
+    QString error;
+    ASSERT_TRUE(ReportTemplate::fromXml(QStringLiteral(R"(<report><page>
+        <band type="GroupHeader" name="gh" height="5" condition="[kod]"/>
+        <band type="MasterData" name="md" dataset="frRB30G" height="5">
+          <text name="r1" format="#,##0.00">[par] [r1]</text>
+        </band>
+        <band type="GroupFooter" name="gf" height="5"><text name="suma" format="#,##0.00">[KOD]: [SUM([R1])]</text></band>
+        <band type="ReportSummary" name="rs" height="5"><text name="razem" format="#,##0.00">[SUM([R1] * 2)]</text></band>
+        </page></report>)"), &t, &error)) << error.toStdString();
+    ReportEngine engine;
+    engine.setTemplate(t);
+    engine.registerDataSet(QStringLiteral("frRB30G"), std::make_unique<MemTableDataSet>(table));
+    ASSERT_TRUE(engine.prepare()) << engine.errorString().toStdString();
+    const PreparedReport &r = engine.preparedReport();
+    EXPECT_EQ(r.textsOf(QStringLiteral("r1")), strings({"0830 0,10", "0920 0,20", "100 1 234 567,89", "110 -0,01"}));
+    EXPECT_EQ(r.textsOf(QStringLiteral("suma")), strings({"G: 0,30", "K: 1 234 567,88"}));
+    EXPECT_EQ(r.textsOf(QStringLiteral("razem")), strings({"2 469 136,36"}));
 }
