@@ -2,6 +2,7 @@
 
 #include "platform/report/ReportDataSet.h"
 
+#include <QHash>
 #include <QSqlQuery>
 
 namespace pellar {
@@ -23,7 +24,12 @@ public:
     int recordCount() const override;
 
 private:
+    void readColumns();
+
     QSqlQuery m_query;
+    QStringList m_names;
+    QHash<QString, int> m_indexOf; // upper-case name -> column
+    QList<bool> m_numeric;         // columns whose text values are numbers
     bool m_onRecord = false;
     bool m_moved = false;
 };

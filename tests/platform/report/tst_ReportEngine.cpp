@@ -3,6 +3,10 @@
 #include "platform/data/MemTable.h"
 #include "platform/report/MemTableDataSet.h"
 #include "platform/report/ReportEngine.h"
+#include "platform/report/SqlQueryDataSet.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <QDir>
 #include <QFile>
@@ -284,4 +288,41 @@ TEST(ReportEngine, MemoryTablesPrintWithExactMoneySums)
     EXPECT_EQ(r.textsOf(QStringLiteral("r1")), strings({"0830 0,10", "0920 0,20", "100 1 234 567,89", "110 -0,01"}));
     EXPECT_EQ(r.textsOf(QStringLiteral("suma")), strings({"G: 0,30", "K: 1 234 567,88"}));
     EXPECT_EQ(r.textsOf(QStringLiteral("razem")), strings({"2 469 136,36"}));
+}
+
+TEST(ReportEngine, QueriesOfTheHostFeedBands)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tst_report"));
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery setup(db);
+        ASSERT_TRUE(setup.exec(QStringLiteral("CREATE TABLE ZqD2 (IDSPRAW INTEGER, DZIAL TEXT, PAR TEXT, R1 REAL)")));
+        ASSERT_TRUE(setup.exec(QStringLiteral("INSERT INTO ZqD2 VALUES (7, '750', '0690', 0.1), (7, '750', '0970', 0.2),"
+                                              " (7, '801', '0830', 1234.56), (8, '900', '0690', 5)")));
+        for (const bool exactText : {false, true}) {
+            QSqlQuery query(db);
+            if (exactText)
+                query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+            query.prepare(QStringLiteral("SELECT DZIAL, PAR, R1 FROM ZqD2 WHERE IDSPRAW = :IDSPRAW ORDER BY DZIAL, PAR"));
+            query.bindValue(QStringLiteral(":IDSPRAW"), 7);
+            ASSERT_TRUE(query.exec());
+            ReportTemplate t;
+            QString error;
+            ASSERT_TRUE(ReportTemplate::fromXml(QStringLiteral(R"(<report><page>
+                <band type="MasterData" name="md" dataset="frD" height="5"><text name="p" format="#,##0.00">[PAR] [R1]</text></band>
+                <band type="ReportSummary" name="rs" height="5"><text name="s" format="#,##0.00">[SUM([R1])] [SUM([R1]) = 1234.86]</text></band>
+                </page></report>)"), &t, &error));
+            ReportEngine engine;
+            engine.setTemplate(t);
+            engine.registerDataSet(QStringLiteral("frD"), std::make_unique<SqlQueryDataSet>(query));
+            ASSERT_TRUE(engine.prepare()) << engine.errorString().toStdString();
+            EXPECT_EQ(engine.preparedReport().textsOf(QStringLiteral("p")), strings({"0690 0,10", "0970 0,20", "0830 1 234,56"}));
+            EXPECT_EQ(engine.preparedReport().textsOf(QStringLiteral("s")), strings({"1 234,86 Tak"}));
+            // Preparing again starts the query over.
+            ASSERT_TRUE(engine.prepare());
+            EXPECT_EQ(engine.preparedReport().textsOf(QStringLiteral("p")).size(), 3);
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("tst_report"));
 }
