@@ -4,6 +4,8 @@
 #include "platform/report/ReportFormat.h"
 
 #include <QDate>
+#include <QFontMetricsF>
+#include <QImage>
 
 namespace pellar {
 
@@ -75,6 +77,10 @@ private:
     void processDataBand(CompiledBand *band, const Snapshot *masterRow);
     void placeBand(CompiledBand *band);
     void placeAt(CompiledBand *band, double y);
+    void placeTexts(CompiledBand *band, double y, const QStringList &texts, double height);
+    double evaluateBand(CompiledBand *band, QStringList *texts);
+    double textHeightMm(const ReportTemplateObject &object, const QString &text);
+    bool hasPageNumber(CompiledBand *band) const;
     void accumulate(CompiledBand *band);
     void startPage(bool withTitle);
     void finishPage();
@@ -102,6 +108,7 @@ private:
     ReportPreparedPage *m_out = nullptr;
     double m_y = 0;
     bool m_pageHasBody = false;
+    QImage m_measure;
 };
 
 bool ReportPreparer::run()
@@ -418,27 +425,90 @@ void ReportPreparer::placeBand(CompiledBand *band)
 {
     const double bottom =
         m_out->size.height() - m_page->marginBottom - (m_pageFooter ? m_pageFooter->band->height : 0);
-    if (m_pageHasBody && m_y + band->band->height > bottom + Epsilon) {
+    // Texts are evaluated before the page break, so a stretched band knows its height; page
+    // numbers in a data band therefore show the page the band was meant for.
+    QStringList texts;
+    const double height = evaluateBand(band, &texts);
+    if (m_pageHasBody && m_y + height > bottom + Epsilon) {
         CompiledBand *saved = m_current;
         finishPage();
         startPage(false);
         m_current = saved;
+        if (hasPageNumber(band))
+            evaluateBand(band, &texts);
     }
-    placeAt(band, m_y);
+    placeTexts(band, m_y, texts, height);
     m_pageHasBody = true;
+}
+
+bool ReportPreparer::hasPageNumber(CompiledBand *band) const
+{
+    for (const CompiledObject &co : band->objects)
+        if (co.object->memo.contains(QLatin1String("PAGE#"), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+double ReportPreparer::evaluateBand(CompiledBand *band, QStringList *texts)
+{
+    texts->clear();
+    double height = band->band->height;
+    for (const CompiledObject &co : std::as_const(band->objects)) {
+        const ReportTemplateObject &o = *co.object;
+        texts->append(o.type == ReportObjectType::Text ? objectText(co) : QString());
+        if (band->band->stretch && o.type == ReportObjectType::Text && !texts->last().isEmpty())
+            height = qMax(height, o.rect.top() + textHeightMm(o, texts->last()));
+    }
+    return height;
+}
+
+double ReportPreparer::textHeightMm(const ReportTemplateObject &o, const QString &text)
+{
+    // Measured at the PDF's resolution, so that what fits here fits on paper.
+    constexpr double Dpi = 300;
+    if (m_measure.isNull()) {
+        m_measure = QImage(1, 1, QImage::Format_RGB32);
+        m_measure.setDotsPerMeterX(qRound(Dpi / 0.0254));
+        m_measure.setDotsPerMeterY(qRound(Dpi / 0.0254));
+    }
+    QFont font(o.font.family);
+    font.setPointSizeF(o.font.size);
+    font.setBold(o.font.bold);
+    font.setItalic(o.font.italic);
+    const QFontMetricsF metrics(font, &m_measure);
+    const double dotsPerMm = Dpi / 25.4;
+    const double width = qMax(1.0, (o.rect.width() - 2 * 0.8) * dotsPerMm); // the renderer's inset
+    const int flags = int(o.alignment) | (o.wordWrap ? int(Qt::TextWordWrap) : 0);
+    const QRectF need = metrics.boundingRect(QRectF(0, 0, width, 1e6), flags, text);
+    return need.height() / dotsPerMm + 0.5;
 }
 
 void ReportPreparer::placeAt(CompiledBand *band, double y)
 {
+    QStringList texts;
+    const double height = evaluateBand(band, &texts);
+    placeTexts(band, y, texts, height);
+}
+
+void ReportPreparer::placeTexts(CompiledBand *band, double y, const QStringList &texts, double height)
+{
     ++m_instance;
     const double x0 = m_page->marginLeft;
-    for (const CompiledObject &co : std::as_const(band->objects)) {
+    const double designHeight = band->band->height;
+    for (int i = 0; i < band->objects.size(); ++i) {
+        const CompiledObject &co = band->objects[i];
         const ReportTemplateObject &o = *co.object;
         ReportPlacedObject p;
         p.type = o.type;
         p.rect = o.rect.translated(x0, y);
         if (o.type == ReportObjectType::Text)
-            p.text = objectText(co);
+            p.text = texts[i];
+        if (height > designHeight && o.type != ReportObjectType::Line) {
+            if (qAbs(o.rect.bottom() - designHeight) < Epsilon)
+                p.rect.setBottom(y + height);
+            else if (o.type == ReportObjectType::Text && !p.text.isEmpty())
+                p.rect.setHeight(qMax(o.rect.height(), textHeightMm(o, p.text)));
+        }
         p.font = o.font;
         p.alignment = o.alignment;
         p.wordWrap = o.wordWrap;
@@ -453,7 +523,7 @@ void ReportPreparer::placeAt(CompiledBand *band, double y)
         m_out->objects.append(p);
     }
     if (y == m_y)
-        m_y += band->band->height;
+        m_y += height;
     for (Aggregate *agg : std::as_const(band->owned)) {
         agg->sum = ReportDecimal();
         agg->count = 0;

@@ -147,6 +147,7 @@ bool ReportTemplate::fromXml(const QString &xml, ReportTemplate *out, QString *e
             b.masterKeys = list(a, "masterKeys");
             b.condition = text(a, "condition");
             b.group = text(a, "group");
+            b.stretch = flag(a, "stretch", false);
             page->bands.append(b);
             band = &page->bands.last();
         } else if (tag == u"text" || tag == u"line" || tag == u"rect") {
@@ -248,6 +249,8 @@ QString ReportTemplate::toXml() const
             opt("masterKeys", b.masterKeys.join(QLatin1Char(';')));
             opt("condition", b.condition);
             opt("group", b.group);
+            if (b.stretch)
+                w.writeAttribute(QStringLiteral("stretch"), QStringLiteral("true"));
             for (const ReportTemplateObject &o : b.objects) {
                 w.writeStartElement(o.type == ReportObjectType::Text
                                         ? QStringLiteral("text")

@@ -61,6 +61,9 @@ struct ReportTemplateBand
     QStringList masterKeys;  // ... equal to these fields of the master's (empty: the same names)
     QString condition;       // GroupHeader: a new group starts when its value changes
     QString group;           // GroupFooter: the header it closes (empty: the innermost open one)
+    // Text objects grow to hold their wrapped text, and the band with them; objects that reach
+    // the band's bottom grow with the band, so the frames of a table row stay aligned.
+    bool stretch = false;
     QList<ReportTemplateObject> objects;
 };
 

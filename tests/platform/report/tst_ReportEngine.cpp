@@ -326,3 +326,34 @@ TEST(ReportEngine, QueriesOfTheHostFeedBands)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("tst_report"));
 }
+
+TEST(ReportEngine, StretchedBandsGrowWithLongTexts)
+{
+    ReportTemplate t;
+    QString error;
+    ASSERT_TRUE(ReportTemplate::fromXml(QStringLiteral(R"(<report><page>
+        <band type="MasterData" name="md" dataset="uwagi" height="6" stretch="true">
+          <text name="par" x="0" y="0" w="20" h="6" frame="LTRB">[PAR]</text>
+          <text name="uwagi" x="20" y="0" w="60" h="6" frame="LTRB">[UWAGI]</text>
+          <text name="flaga" x="80" y="0" w="10" h="5">*</text>
+        </band>
+        </page></report>)"), &t, &error)) << error.toStdString();
+    const QString longText = QStringLiteral("Zwiększenie planu dochodów w związku z otrzymaną dotacją celową na "
+                                            "zadania zlecone gminie z zakresu administracji rządowej; środki "
+                                            "przekazane przez wojewodę w czwartym kwartale roku budżetowego.");
+    ReportEngine engine;
+    engine.setTemplate(t);
+    engine.registerDataSet(QStringLiteral("uwagi"),
+                           std::make_unique<ListDataSet>(QVector<QVariantMap>{
+                               row({{QStringLiteral("PAR"), QStringLiteral("0690")}, {QStringLiteral("UWAGI"), longText}}),
+                               row({{QStringLiteral("PAR"), QStringLiteral("0970")}, {QStringLiteral("UWAGI"), QStringLiteral("krótko")}})}));
+    ASSERT_TRUE(engine.prepare());
+    const QList<ReportPlacedObject> &objects = engine.preparedReport().pages.first().objects;
+    ASSERT_EQ(objects.size(), 6);
+    const QRectF par = objects[0].rect, uwagi = objects[1].rect, flaga = objects[2].rect;
+    EXPECT_GT(uwagi.height(), 12.0); // several lines at 10 pt in 60 mm
+    EXPECT_DOUBLE_EQ(par.height(), uwagi.height()); // the row's frames stay aligned
+    EXPECT_DOUBLE_EQ(flaga.height(), 5.0);          // an object above the bottom keeps its size
+    EXPECT_DOUBLE_EQ(objects[3].rect.top(), uwagi.bottom()); // the next row starts below
+    EXPECT_DOUBLE_EQ(objects[4].rect.height(), 6.0);           // a short text keeps the design height
+}
