@@ -5,6 +5,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace pellar {
@@ -284,44 +286,32 @@ int compareValues(FieldType type, const QVariant &a, const QVariant &b, bool cas
     return 0;
 }
 
-void appendKeyPart(QString &key, FieldType type, const QVariant &v, bool caseInsensitive)
+size_t hashValue(FieldType type, const QVariant &v, bool caseInsensitive)
 {
-    if (!v.isValid()) {
-        key += QChar(0x01);
-    } else {
-        key += QChar(0x02);
-        switch (type) {
-        case FieldType::String:
-        case FieldType::Memo:
-            key += caseInsensitive ? ref<QString>(v).toCaseFolded() : ref<QString>(v);
-            break;
-        case FieldType::Integer:
-            key += QString::number(ref<int>(v));
-            break;
-        case FieldType::LargeInt:
-            key += QString::number(ref<qint64>(v));
-            break;
-        case FieldType::Float:
-            key += QString::number(ref<double>(v), 'g', 17);
-            break;
-        case FieldType::Money:
-            key += QString::number(ref<Money>(v).grosze());
-            break;
-        case FieldType::Boolean:
-            key += ref<bool>(v) ? QLatin1Char('1') : QLatin1Char('0');
-            break;
-        case FieldType::Date:
-            key += QString::number(ref<QDate>(v).toJulianDay());
-            break;
-        case FieldType::DateTime:
-            key += QString::number(ref<QDateTime>(v).toMSecsSinceEpoch());
-            break;
-        case FieldType::Blob:
-            key += QString::fromLatin1(ref<QByteArray>(v).toHex());
-            break;
-        }
+    if (!v.isValid())
+        return 0x9e3779b9u;
+    switch (type) {
+    case FieldType::String:
+    case FieldType::Memo:
+        return caseInsensitive ? qHash(ref<QString>(v).toCaseFolded()) : qHash(ref<QString>(v));
+    case FieldType::Integer:
+        return qHash(ref<int>(v));
+    case FieldType::LargeInt:
+        return qHash(ref<qint64>(v));
+    case FieldType::Float:
+        return ref<double>(v) == 0.0 ? 0 : qHash(ref<double>(v)); // -0.0 equals 0.0
+    case FieldType::Money:
+        return qHash(ref<Money>(v).grosze());
+    case FieldType::Boolean:
+        return ref<bool>(v) ? 1 : 2;
+    case FieldType::Date:
+        return qHash(ref<QDate>(v).toJulianDay());
+    case FieldType::DateTime:
+        return qHash(ref<QDateTime>(v).toMSecsSinceEpoch());
+    case FieldType::Blob:
+        return qHash(ref<QByteArray>(v));
     }
-    key += QChar(0x1f);
+    return 0;
 }
 
 } // namespace
@@ -539,33 +529,48 @@ std::vector<int> MemTable::resolveFields(const QString &fields) const
 
 // --- storage -------------------------------------------------------------------------------
 
-MemTable::Record *MemTable::record(qint64 id)
+MemTable::Meta *MemTable::meta(qint64 id)
 {
     const qint64 slot = id - m_idBase;
-    if (id == 0 || slot < 0 || slot >= qint64(m_records.size()))
+    if (id == 0 || slot < 0 || slot >= qint64(m_meta.size()))
         return nullptr;
-    return &m_records[size_t(slot)];
+    return &m_meta[size_t(slot)];
 }
 
-const MemTable::Record *MemTable::record(qint64 id) const
+bool MemTable::alive(qint64 id) const
 {
-    return const_cast<MemTable *>(this)->record(id);
+    const Meta *m = const_cast<MemTable *>(this)->meta(id);
+    return m && m->alive;
 }
 
-qint64 MemTable::newRecordId()
+QVariant *MemTable::valuesOf(qint64 id)
 {
-    m_records.emplace_back();
-    return m_idBase + qint64(m_records.size()) - 1;
+    return m_values.data() + size_t(id - m_idBase) * size_t(m_stride);
+}
+
+const QVariant *MemTable::valuesOf(qint64 id) const
+{
+    return m_values.data() + size_t(id - m_idBase) * size_t(m_stride);
+}
+
+qint64 MemTable::storeNewRecord(std::vector<QVariant> &values, qint64 order)
+{
+    if (m_values.capacity() == m_values.size())
+        m_values.reserve(std::max<size_t>(m_values.size() * 2, size_t(m_stride) * 64));
+    for (QVariant &v : values)
+        m_values.push_back(std::move(v));
+    m_meta.push_back(Meta{order, true});
+    return m_idBase + qint64(m_meta.size()) - 1;
 }
 
 const QVariant &MemTable::readValue(int field) const
 {
-    if (m_evalRecord)
-        return m_evalRecord->values[size_t(field)];
+    if (m_evalValues)
+        return m_evalValues[field];
     if (m_state == State::Edit || m_state == State::Insert)
         return m_buffer[size_t(field)];
-    if (const Record *rec = record(m_currentId); rec && rec->alive)
-        return rec->values[size_t(field)];
+    if (alive(m_currentId))
+        return valuesOf(m_currentId)[field];
     return NullValue;
 }
 
@@ -578,11 +583,11 @@ QVariant MemTable::convert(int field, const QVariant &value) const
 void MemTable::writeValue(int field, const QVariant &value)
 {
     const FieldDef &def = m_fields[size_t(field)];
-    if (m_evalRecord && m_inCalc) {
+    if (m_evalValues && m_inCalc) {
         if (!def.calculated)
             throw MemTableError(MemTableError::Kind::ReadOnly,
                                 QStringLiteral("Pole \"%1\" nie jest polem obliczanym.").arg(def.name), def.name);
-        m_evalRecord->values[size_t(field)] = convert(field, value);
+        m_evalValues[field] = convert(field, value);
         return;
     }
     if (!isEditing())
@@ -613,31 +618,52 @@ void MemTable::requireWritable() const
 
 // --- indexes -------------------------------------------------------------------------------
 
-QString MemTable::keyOf(const Index &index, const std::vector<QVariant> &values) const
+void MemTable::prepareIndex(Index &index) const
 {
-    QString key;
-    const bool ci = index.options.testFlag(CaseInsensitive);
+    index.order.clear();
     for (int f : index.fields)
-        appendKeyPart(key, m_fields[size_t(f)].type, values[size_t(f)], ci);
-    return key;
+        index.order.push_back(SortKey{f, m_fields[size_t(f)].type, index.options.testFlag(CaseInsensitive),
+                                      index.options.testFlag(Descending)});
+    index.keys.clear();
+    index.sorted.clear();
+    index.sortedValid = false;
 }
 
-void MemTable::indexAdd(qint64 id)
+size_t MemTable::hashOf(const Index &index, const QVariant *values) const
 {
-    const Record *rec = record(id);
-    for (Index &index : m_indexes)
-        index.keys.insert(keyOf(index, rec->values), id);
-    if (m_adhocIndex)
-        m_adhocIndex->keys.insert(keyOf(*m_adhocIndex, rec->values), id);
+    size_t h = 0x51ed270b;
+    for (const SortKey &key : index.order)
+        h = h * 1000003u ^ hashValue(key.type, values[key.field], key.caseInsensitive);
+    return h;
 }
 
-void MemTable::indexRemove(qint64 id)
+bool MemTable::sameKey(const Index &index, const QVariant *a, const QVariant *b) const
 {
-    const Record *rec = record(id);
+    for (const SortKey &key : index.order) {
+        if (compareValues(key.type, a[key.field], b[key.field], key.caseInsensitive) != 0)
+            return false;
+    }
+    return true;
+}
+
+void MemTable::indexAdd(Index &index, qint64 id)
+{
+    index.keys.insert(hashOf(index, valuesOf(id)), id);
+    index.sortedValid = false;
+}
+
+void MemTable::indexRemove(Index &index, qint64 id)
+{
+    index.keys.remove(hashOf(index, valuesOf(id)), id);
+    index.sortedValid = false;
+}
+
+template <typename F> void MemTable::forEachIndex(F &&f)
+{
     for (Index &index : m_indexes)
-        index.keys.remove(keyOf(index, rec->values), id);
+        f(index);
     if (m_adhocIndex)
-        m_adhocIndex->keys.remove(keyOf(*m_adhocIndex, rec->values), id);
+        f(*m_adhocIndex);
 }
 
 MemTable::Index *MemTable::findIndexByFields(const std::vector<int> &fields, bool caseInsensitive)
@@ -663,33 +689,56 @@ MemTable::Index *MemTable::activeIndex()
     return nullptr;
 }
 
-int MemTable::compareRecords(const Record &a, const Record &b) const
+int MemTable::compareBy(const std::vector<SortKey> &keys, qint64 a, qint64 b) const
 {
-    const Index *index = const_cast<MemTable *>(this)->activeIndex();
-    if (index) {
-        const bool ci = index->options.testFlag(CaseInsensitive);
-        const bool desc = index->options.testFlag(Descending);
-        for (int f : index->fields) {
-            const int c = compareValues(m_fields[size_t(f)].type, a.values[size_t(f)], b.values[size_t(f)], ci);
-            if (c != 0)
-                return desc ? -c : c;
-        }
+    const QVariant *va = valuesOf(a);
+    const QVariant *vb = valuesOf(b);
+    for (const SortKey &key : keys) {
+        const int c = compareValues(key.type, va[key.field], vb[key.field], key.caseInsensitive);
+        if (c != 0)
+            return key.descending ? -c : c;
     }
-    return a.order < b.order ? -1 : (a.order > b.order ? 1 : 0);
+    const qint64 oa = m_meta[size_t(a - m_idBase)].order;
+    const qint64 ob = m_meta[size_t(b - m_idBase)].order;
+    return oa < ob ? -1 : (oa > ob ? 1 : 0);
+}
+
+int MemTable::compareIds(qint64 a, qint64 b) const
+{
+    static const std::vector<SortKey> natural;
+    const Index *index = const_cast<MemTable *>(this)->activeIndex();
+    return compareBy(index ? index->order : natural, a, b);
+}
+
+const std::vector<qint64> &MemTable::sortedIds(Index &index)
+{
+    if (!index.sortedValid) {
+        index.sorted.clear();
+        index.sorted.reserve(size_t(m_aliveCount));
+        for (size_t slot = 0; slot < m_meta.size(); ++slot) {
+            if (m_meta[slot].alive)
+                index.sorted.push_back(m_idBase + qint64(slot));
+        }
+        std::sort(index.sorted.begin(), index.sorted.end(), // ties fall to natural order: a total order
+                         [&](qint64 a, qint64 b) { return compareBy(index.order, a, b) < 0; });
+        index.sortedValid = true;
+    }
+    return index.sorted;
 }
 
 // --- the visible rows ----------------------------------------------------------------------
 
-bool MemTable::isVisible(const Record &rec, qint64)
+bool MemTable::isVisible(qint64 id)
 {
-    if (!rec.alive)
+    if (!alive(id))
         return false;
+    const QVariant *values = valuesOf(id);
     if (m_master && m_masterActive) {
         if (!m_masterHasRow)
             return false;
         for (size_t i = 0; i < m_detailFields.size(); ++i) {
             const int f = m_detailFields[i];
-            if (compareValues(m_fields[size_t(f)].type, rec.values[size_t(f)], m_masterKey[i], false) != 0)
+            if (compareValues(m_fields[size_t(f)].type, values[f], m_masterKey[i], false) != 0)
                 return false;
         }
     }
@@ -697,10 +746,10 @@ bool MemTable::isVisible(const Record &rec, qint64)
         struct Restore
         {
             MemTable *t;
-            Record *saved;
-            ~Restore() { t->m_evalRecord = saved; }
-        } restore{this, m_evalRecord};
-        m_evalRecord = const_cast<Record *>(&rec);
+            QVariant *saved;
+            ~Restore() { t->m_evalValues = saved; }
+        } restore{this, m_evalValues};
+        m_evalValues = valuesOf(id);
         return m_filter(*this);
     }
     return true;
@@ -714,29 +763,34 @@ void MemTable::ensureView()
     if (isActive()) {
         const bool linked = m_master && m_masterActive;
         Index *linkIndex = linked ? findIndexByFields(m_detailFields, false) : nullptr;
-        bool inOrder = m_activeIndex == -1;
+        Index *order = activeIndex();
         if (linked && !m_masterHasRow) {
             // nothing visible
         } else if (linkIndex) {
-            QString key;
+            std::vector<QVariant> probe(m_fields.size());
             for (size_t i = 0; i < m_detailFields.size(); ++i)
-                appendKeyPart(key, m_fields[size_t(m_detailFields[i])].type, m_masterKey[i], false);
-            for (auto it = linkIndex->keys.constFind(key); it != linkIndex->keys.cend() && it.key() == key; ++it) {
-                if (isVisible(*record(it.value()), it.value()))
+                probe[size_t(m_detailFields[i])] = m_masterKey[i];
+            const size_t h = hashOf(*linkIndex, probe.data());
+            for (auto it = linkIndex->keys.constFind(h); it != linkIndex->keys.cend() && it.key() == h; ++it) {
+                if (isVisible(it.value()))
                     m_view.push_back(it.value());
             }
-            inOrder = false;
+            std::sort(m_view.begin(), m_view.end(), [this](qint64 a, qint64 b) { return compareIds(a, b) < 0; });
+        } else if (order) {
+            const std::vector<qint64> &sorted = sortedIds(*order);
+            m_view.reserve(sorted.size());
+            for (qint64 id : sorted) {
+                if (isVisible(id))
+                    m_view.push_back(id);
+            }
         } else {
             m_view.reserve(size_t(m_aliveCount));
-            for (size_t slot = 0; slot < m_records.size(); ++slot) {
-                if (isVisible(m_records[slot], m_idBase + qint64(slot)))
+            for (size_t slot = 0; slot < m_meta.size(); ++slot) {
+                if (isVisible(m_idBase + qint64(slot)))
                     m_view.push_back(m_idBase + qint64(slot));
             }
-        }
-        if (!inOrder || !m_naturalSorted) {
-            std::stable_sort(m_view.begin(), m_view.end(), [this](qint64 a, qint64 b) {
-                return compareRecords(*record(a), *record(b)) < 0;
-            });
+            if (!m_naturalSorted)
+                std::sort(m_view.begin(), m_view.end(), [this](qint64 a, qint64 b) { return compareIds(a, b) < 0; });
         }
     }
     m_viewValid = true;
@@ -761,12 +815,10 @@ void MemTable::invalidateView()
 
 int MemTable::positionOf(qint64 id)
 {
-    const Record *target = record(id);
-    if (!target || !target->alive || !m_viewValid)
+    if (!alive(id) || !m_viewValid)
         return -1;
-    auto it = std::lower_bound(m_view.begin(), m_view.end(), id, [&](qint64 a, qint64) {
-        return compareRecords(*record(a), *target) < 0;
-    });
+    auto it = std::lower_bound(m_view.begin(), m_view.end(), id,
+                               [&](qint64 a, qint64 b) { return compareIds(a, b) < 0; });
     if (it != m_view.end() && *it == id)
         return int(it - m_view.begin());
     return -1;
@@ -890,6 +942,8 @@ void MemTable::open()
     if (m_fields.empty())
         throw MemTableError(MemTableError::Kind::Definition,
                             QStringLiteral("Tabela %1 nie ma zdefiniowanych pól.").arg(name()));
+    m_stride = int(m_fields.size());
+    forEachIndex([this](Index &index) { prepareIndex(index); });
     m_state = State::Browse;
     clearRecords();
     Q_EMIT stateChanged(m_state);
@@ -918,12 +972,16 @@ void MemTable::close()
 
 void MemTable::clearRecords()
 {
-    m_idBase += qint64(m_records.size());
-    m_records.clear();
-    for (Index &index : m_indexes)
+    m_idBase += qint64(m_meta.size());
+    m_values.clear();
+    m_values.shrink_to_fit();
+    m_meta.clear();
+    m_meta.shrink_to_fit();
+    forEachIndex([](Index &index) {
         index.keys.clear();
-    if (m_adhocIndex)
-        m_adhocIndex->keys.clear();
+        index.sorted.clear();
+        index.sortedValid = false;
+    });
     m_aliveCount = 0;
     m_lastOrder = 0;
     m_naturalSorted = true;
@@ -1058,8 +1116,7 @@ MemTable::Bookmark MemTable::bookmark() const
 
 bool MemTable::bookmarkValid(Bookmark bookmark) const
 {
-    const Record *rec = record(bookmark);
-    return rec && rec->alive;
+    return alive(bookmark);
 }
 
 bool MemTable::gotoBookmark(Bookmark bookmark)
@@ -1140,13 +1197,13 @@ void MemTable::edit()
         insert();
         return;
     }
-    const Record *rec = record(m_currentId);
-    if (!rec || !rec->alive)
+    if (!alive(m_currentId))
         throw MemTableError(MemTableError::Kind::EmptyTable,
                             QStringLiteral("Brak bieżącego wiersza w tabeli %1.").arg(name()));
     if (m_hooks.beforeEdit)
         m_hooks.beforeEdit(*this);
-    m_buffer = record(m_currentId)->values;
+    const QVariant *values = valuesOf(m_currentId);
+    m_buffer.assign(values, values + m_stride);
     m_state = State::Edit;
     m_modified = false;
     Q_EMIT stateChanged(m_state);
@@ -1157,12 +1214,15 @@ void MemTable::edit()
 void MemTable::checkUnique()
 {
     const qint64 self = m_state == State::Edit ? m_currentId : 0;
+    const QVariant *old = self ? valuesOf(self) : nullptr;
     for (const Index &index : m_indexes) {
         if (!index.options.testFlag(Unique))
             continue;
-        const QString key = keyOf(index, m_buffer);
-        for (auto it = index.keys.constFind(key); it != index.keys.cend() && it.key() == key; ++it) {
-            if (it.value() != self)
+        if (old && sameKey(index, old, m_buffer.data()))
+            continue; // its own key, unchanged
+        const size_t h = hashOf(index, m_buffer.data());
+        for (auto it = index.keys.constFind(h); it != index.keys.cend() && it.key() == h; ++it) {
+            if (it.value() != self && sameKey(index, valuesOf(it.value()), m_buffer.data()))
                 throw MemTableError(MemTableError::Kind::DuplicateKey, DuplicateKeyMessage, index.name);
         }
     }
@@ -1213,20 +1273,18 @@ void MemTable::post()
 
 void MemTable::renumberOrder()
 {
-    std::vector<Record *> alive;
-    alive.reserve(m_records.size());
-    for (Record &rec : m_records) {
-        if (rec.alive)
-            alive.push_back(&rec);
+    std::vector<Meta *> live;
+    live.reserve(m_meta.size());
+    for (Meta &m : m_meta) {
+        if (m.alive)
+            live.push_back(&m);
     }
-    std::sort(alive.begin(), alive.end(), [](const Record *a, const Record *b) { return a->order < b->order; });
+    std::sort(live.begin(), live.end(), [](const Meta *a, const Meta *b) { return a->order < b->order; });
     m_lastOrder = 0;
-    for (Record *rec : alive) {
+    for (Meta *m : live) {
         m_lastOrder += m_orderStep;
-        rec->order = m_lastOrder;
+        m->order = m_lastOrder;
     }
-    // Storage order and natural order differ once a record was inserted in between.
-    m_naturalSorted = false;
 }
 
 void MemTable::storeBuffer()
@@ -1241,44 +1299,40 @@ void MemTable::storeBuffer()
 
     if (wasInsert) {
         qint64 order = 0;
-        const Record *before = record(m_insertBeforeId);
-        if (before && before->alive) {
+        if (alive(m_insertBeforeId)) {
             auto predecessorOrder = [&] {
+                const qint64 limit = meta(m_insertBeforeId)->order;
                 qint64 best = 0;
-                for (const Record &rec : m_records) {
-                    if (rec.alive && rec.order < before->order && rec.order > best)
-                        best = rec.order;
+                for (const Meta &m : m_meta) {
+                    if (m.alive && m.order < limit && m.order > best)
+                        best = m.order;
                 }
                 return best;
             };
             qint64 low = predecessorOrder();
-            if (before->order - low < 2) {
+            if (meta(m_insertBeforeId)->order - low < 2) {
                 renumberOrder();
                 low = predecessorOrder();
             }
-            order = low + (before->order - low) / 2;
-            m_naturalSorted = false;
+            order = low + (meta(m_insertBeforeId)->order - low) / 2;
+            m_naturalSorted = false; // storage order and natural order now differ
         } else {
             m_lastOrder += m_orderStep;
             order = m_lastOrder;
         }
-        const qint64 id = newRecordId();
-        Record &rec = m_records.back();
-        rec.values = std::move(values);
-        rec.order = order;
-        indexAdd(id);
+        const qint64 id = storeNewRecord(values, order);
+        forEachIndex([&](Index &index) { indexAdd(index, id); });
         ++m_aliveCount;
         m_currentId = id;
         if (!m_viewValid)
             return;
-        if (!isVisible(rec, id)) {
+        if (!isVisible(id)) {
             invalidateView();
             notifyReset();
             return;
         }
-        auto it = std::upper_bound(m_view.begin(), m_view.end(), id, [&](qint64, qint64 b) {
-            return compareRecords(rec, *record(b)) < 0;
-        });
+        auto it = std::upper_bound(m_view.begin(), m_view.end(), id,
+                                   [&](qint64 a, qint64 b) { return compareIds(a, b) < 0; });
         const int pos = int(it - m_view.begin());
         if (it != m_view.end() && m_view.size() > size_t(InsertShiftLimit)) {
             invalidateView();
@@ -1291,23 +1345,27 @@ void MemTable::storeBuffer()
         return;
     }
 
-    Record &rec = *record(m_currentId);
     const qint64 id = m_currentId;
-    indexRemove(id);
+    QVariant *stored = valuesOf(id);
+    // Only the indexes whose key changed are touched, so their order stays cached.
+    std::vector<Index *> changed;
+    forEachIndex([&](Index &index) {
+        if (!sameKey(index, stored, values.data()) || index.options.testFlag(CaseInsensitive))
+            changed.push_back(&index);
+    });
     const Index *order = activeIndex();
-    bool orderChanged = false;
-    if (order) {
-        for (int f : order->fields) {
-            if (compareValues(m_fields[size_t(f)].type, rec.values[size_t(f)], values[size_t(f)], false) != 0)
-                orderChanged = true;
-        }
-    }
+    const bool orderChanged = std::find(changed.begin(), changed.end(), order) != changed.end()
+                              && !sameKey(*order, stored, values.data());
     const int oldPos = m_viewValid ? currentPosition() : -1;
-    rec.values = std::move(values);
-    indexAdd(id);
+    for (Index *index : changed)
+        indexRemove(*index, id);
+    for (int f = 0; f < m_stride; ++f)
+        stored[f] = std::move(values[size_t(f)]);
+    for (Index *index : changed)
+        indexAdd(*index, id);
     if (!m_viewValid)
         return;
-    const bool visible = isVisible(rec, id);
+    const bool visible = isVisible(id);
     if (oldPos >= 0 && visible && !orderChanged) {
         emitRow(RowSignal::Changed, oldPos);
         return;
@@ -1371,11 +1429,11 @@ void MemTable::deleteRecord()
         Q_EMIT stateChanged(m_state);
     }
     const qint64 id = m_currentId;
-    indexRemove(id);
-    Record &rec = *record(id);
-    rec.alive = false;
-    rec.values.clear();
-    rec.values.shrink_to_fit();
+    forEachIndex([&](Index &index) { indexRemove(index, id); });
+    meta(id)->alive = false;
+    QVariant *values = valuesOf(id);
+    for (int f = 0; f < m_stride; ++f)
+        values[f] = QVariant();
     --m_aliveCount;
     m_view.erase(m_view.begin() + pos);
     emitRow(RowSignal::Removed, pos);
@@ -1408,9 +1466,10 @@ void MemTable::setIndexFieldNames(const QString &fields)
         if (m_activeIndex == -2 && !(m_adhocIndex && m_adhocIndex->fields == resolved)) {
             m_adhocIndex = std::make_unique<Index>();
             m_adhocIndex->fields = resolved;
-            for (size_t slot = 0; slot < m_records.size(); ++slot) {
-                if (m_records[slot].alive)
-                    m_adhocIndex->keys.insert(keyOf(*m_adhocIndex, m_records[slot].values), m_idBase + qint64(slot));
+            prepareIndex(*m_adhocIndex);
+            for (size_t slot = 0; slot < m_meta.size(); ++slot) {
+                if (m_meta[slot].alive)
+                    indexAdd(*m_adhocIndex, m_idBase + qint64(slot));
             }
         }
     }
@@ -1473,11 +1532,12 @@ qint64 MemTable::findRecord(const std::vector<int> &fields, const QVariantList &
         if (partial && isTextType(m_fields[size_t(fields[i])].type) && values[qsizetype(i)].isValid())
             wanted[i] = values[qsizetype(i)].toString(); // untruncated prefix
     }
-    auto matches = [&](const Record &rec) {
+    auto matches = [&](qint64 id) {
+        const QVariant *values = valuesOf(id);
         for (size_t i = 0; i < fields.size(); ++i) {
             const int f = fields[i];
             const FieldType type = m_fields[size_t(f)].type;
-            const QVariant &have = rec.values[size_t(f)];
+            const QVariant &have = values[f];
             if (partial && isTextType(type) && wanted[i].isValid()) {
                 if (!have.isValid()
                     || !ref<QString>(have).startsWith(ref<QString>(wanted[i]),
@@ -1497,20 +1557,19 @@ qint64 MemTable::findRecord(const std::vector<int> &fields, const QVariantList &
         std::vector<QVariant> probe(m_fields.size());
         for (size_t i = 0; i < fields.size(); ++i)
             probe[size_t(fields[i])] = wanted[i];
-        const QString key = keyOf(*index, probe);
+        const size_t h = hashOf(*index, probe.data());
         qint64 best = 0;
-        for (auto it = index->keys.constFind(key); it != index->keys.cend() && it.key() == key; ++it) {
-            const Record &rec = *record(it.value());
-            if (!matches(rec) || !isVisible(rec, it.value()))
+        for (auto it = index->keys.constFind(h); it != index->keys.cend() && it.key() == h; ++it) {
+            if (!matches(it.value()) || !isVisible(it.value()))
                 continue;
-            if (best == 0 || compareRecords(rec, *record(best)) < 0)
+            if (best == 0 || compareIds(it.value(), best) < 0)
                 best = it.value();
         }
         return best;
     }
     ensureView();
     for (qint64 id : m_view) {
-        if (matches(*record(id)))
+        if (matches(id))
             return id;
     }
     return 0;
@@ -1559,7 +1618,7 @@ QVariant MemTable::lookup(const QString &keyFields, const QVariantList &keyValue
     requireActive();
     const int result = fieldByName(resultField).index();
     const qint64 id = findRecord(resolveFields(keyFields), keyValues, {});
-    return id == 0 ? QVariant() : record(id)->values[size_t(result)];
+    return id == 0 ? QVariant() : valuesOf(id)[result];
 }
 
 void MemTable::setFilter(Predicate predicate)
@@ -1660,7 +1719,7 @@ void MemTable::setMasterLinkActive(bool active)
 bool MemTable::refreshKeyFromMaster()
 {
     std::vector<QVariant> key(m_detailFields.size());
-    const bool hasRow = m_master->isActive() && (m_master->isEditing() || m_master->record(m_master->m_currentId));
+    const bool hasRow = m_master->isActive() && (m_master->isEditing() || m_master->alive(m_master->m_currentId));
     if (hasRow) {
         for (size_t i = 0; i < m_detailFields.size(); ++i) {
             try {
@@ -1772,18 +1831,18 @@ void MemTable::refreshCalculatedFields()
         MemTable *t;
         ~Restore()
         {
-            t->m_evalRecord = nullptr;
+            t->m_evalValues = nullptr;
             t->m_inCalc = false;
         }
     } restore{this};
     m_inCalc = true;
-    for (Record &rec : m_records) {
-        if (!rec.alive)
+    for (size_t slot = 0; slot < m_meta.size(); ++slot) {
+        if (!m_meta[slot].alive)
             continue;
-        m_evalRecord = &rec;
+        m_evalValues = valuesOf(m_idBase + qint64(slot));
         m_hooks.onCalcFields(*this);
     }
-    m_evalRecord = nullptr;
+    m_evalValues = nullptr;
     m_inCalc = false;
     notifyReset();
 }

@@ -330,18 +330,27 @@ private:
     friend class MemField;
     friend class MemTableModel;
 
-    struct Record
+    struct Meta
     {
-        std::vector<QVariant> values;
-        qint64 order = 0;
+        qint64 order = 0; // natural order
         bool alive = true;
+    };
+    struct SortKey
+    {
+        int field;
+        FieldType type;
+        bool caseInsensitive;
+        bool descending;
     };
     struct Index
     {
         QString name;
         std::vector<int> fields;
         IndexOptions options;
-        QMultiHash<QString, qint64> keys; // key text -> record id
+        std::vector<SortKey> order;
+        QMultiHash<size_t, qint64> keys; // hash of the key values -> record id
+        std::vector<qint64> sorted;      // every live record in key order, rebuilt when stale
+        bool sortedValid = false;
     };
 
     enum class RowSignal
@@ -351,10 +360,12 @@ private:
         Changed,
     };
 
-    // storage
-    Record *record(qint64 id);
-    const Record *record(qint64 id) const;
-    qint64 newRecordId();
+    // storage: the values of record id sit at (id - m_idBase) * m_stride in m_values
+    Meta *meta(qint64 id);
+    bool alive(qint64 id) const;
+    QVariant *valuesOf(qint64 id);
+    const QVariant *valuesOf(qint64 id) const;
+    qint64 storeNewRecord(std::vector<QVariant> &values, qint64 order);
     void clearRecords();
     const QVariant &readValue(int field) const;
     void writeValue(int field, const QVariant &value);
@@ -364,17 +375,23 @@ private:
     void requireWritable() const;
 
     // indexes
-    QString keyOf(const Index &index, const std::vector<QVariant> &values) const;
-    void indexAdd(qint64 id);
-    void indexRemove(qint64 id);
+    void prepareIndex(Index &index) const;
+    size_t hashOf(const Index &index, const QVariant *values) const;
+    bool sameKey(const Index &index, const QVariant *a, const QVariant *b) const;
+    void indexAdd(Index &index, qint64 id);
+    void indexRemove(Index &index, qint64 id);
+    template <typename F> void forEachIndex(F &&f);
     Index *findIndexByFields(const std::vector<int> &fields, bool caseInsensitive);
     Index *activeIndex();
-    int compareRecords(const Record &a, const Record &b) const;
+    int compareBy(const std::vector<SortKey> &keys, qint64 a, qint64 b) const;
+    /// In the visible order: the active index's keys, then natural order.
+    int compareIds(qint64 a, qint64 b) const;
+    const std::vector<qint64> &sortedIds(Index &index);
     void checkUnique();
     qint64 findRecord(const std::vector<int> &fields, const QVariantList &values, LocateOptions options);
 
     // view and cursor
-    bool isVisible(const Record &rec, qint64 id);
+    bool isVisible(qint64 id);
     void ensureView();
     void invalidateView();
     int positionOf(qint64 id);
@@ -402,7 +419,9 @@ private:
     std::unique_ptr<Index> m_adhocIndex; // from setIndexFieldNames without a matching index
     int m_activeIndex = -1;              // into m_indexes; -2 the ad-hoc one; -1 natural order
 
-    std::vector<Record> m_records;
+    std::vector<QVariant> m_values;
+    std::vector<Meta> m_meta;
+    int m_stride = 0;
     qint64 m_idBase = 1;   // id of m_records[0]
     qint64 m_orderStep = 1 << 20;
     qint64 m_lastOrder = 0;
@@ -423,7 +442,7 @@ private:
     qint64 m_insertBeforeId = 0;   // Insert: natural position (0: at the end)
     qint64 m_idBeforeInsert = 0;   // Insert: current record before it, for Cancel
     bool m_readOnly = false;
-    Record *m_evalRecord = nullptr; // the record a filter predicate or a recalculation reads
+    QVariant *m_evalValues = nullptr; // the record a filter predicate or a recalculation reads
     bool m_inCalc = false;
 
     Predicate m_filter;

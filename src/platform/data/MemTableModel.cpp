@@ -151,7 +151,7 @@ QVariant MemTableModel::valueAt(int row, int fieldIndex) const
     const qint64 id = t->m_view[size_t(tableRow)];
     if (t->state() == MemTable::State::Edit && id == t->m_currentId)
         return t->m_buffer[size_t(fieldIndex)];
-    return t->record(id)->values[size_t(fieldIndex)];
+    return t->valuesOf(id)[fieldIndex];
 }
 
 QVariant MemTableModel::data(const QModelIndex &index, int role) const

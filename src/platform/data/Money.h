@@ -53,4 +53,5 @@ private:
 
 } // namespace pellar
 
+Q_DECLARE_TYPEINFO(pellar::Money, Q_PRIMITIVE_TYPE); // kept inside QVariant without a heap copy
 Q_DECLARE_METATYPE(pellar::Money)

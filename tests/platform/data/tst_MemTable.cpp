@@ -288,6 +288,94 @@ TEST(MemTable, InsertGoesBeforeTheCurrentRowInNaturalOrder)
     EXPECT_EQ(column(t, "DZIAL"), QStringList({"A", "B", "C"}));
 }
 
+TEST(MemTable, ManyInsertsAtOnePlaceKeepTheirOrder)
+{
+    MemTable t;
+    defineRows(t);
+    t.open();
+    addRow(t, "first", "", "", "0", 0);
+    addRow(t, "last", "", "", "0", 1000);
+    for (int i = 1; i <= 40; ++i) { // each goes right before "last": more than the spacing can halve
+        t.locate("DZIAL", "last");
+        t.insert();
+        t.fieldByName("ILE").setValue(i);
+        t.post();
+    }
+    QStringList expected{"0"};
+    for (int i = 1; i <= 40; ++i)
+        expected << QString::number(i);
+    expected << "1000";
+    EXPECT_EQ(column(t, "ILE"), expected);
+}
+
+struct BulkCase
+{
+    const char *name;
+    bool orderBeforeOpen;
+    bool walkWhileFilling;
+};
+
+void PrintTo(const BulkCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class MemTableBulk : public ::testing::TestWithParam<BulkCase>
+{
+};
+
+TEST_P(MemTableBulk, LargeTablesStayOrderedAndSearchable)
+{
+    constexpr int Rows = 6000; // beyond the size where posts stop shifting the visible rows
+    MemTable t;
+    defineRows(t);
+    t.addIndex("ById", "ILE", MemTable::Unique);
+    if (GetParam().orderBeforeOpen)
+        t.setIndexFieldNames("PAR;ILE");
+    t.open();
+    if (!GetParam().orderBeforeOpen)
+        t.setIndexFieldNames("PAR;ILE");
+    for (int i = Rows; i > 0; --i) {
+        addRow(t, "", "", QString::number(i % 10), "0", i);
+        if (GetParam().walkWhileFilling && i % 997 == 0)
+            t.recNo(); // builds the visible order mid-way
+    }
+    EXPECT_EQ(t.recordCount(), Rows);
+    t.first();
+    QString lastPar;
+    int lastIle = 0, seen = 0;
+    for (; !t.eof(); t.next(), ++seen) {
+        const QString par = t.fieldByName("PAR").asString();
+        const int ile = t.fieldByName("ILE").asInteger();
+        ASSERT_TRUE(par > lastPar || (par == lastPar && ile > lastIle)) << seen;
+        lastPar = par;
+        lastIle = ile;
+    }
+    EXPECT_EQ(seen, Rows);
+    ASSERT_TRUE(t.locate("ILE", 4321));
+    EXPECT_EQ(t.fieldByName("PAR").asString(), "1");
+    const int at = t.recNo();
+    t.first();
+    t.setRecNo(at);
+    EXPECT_EQ(t.fieldByName("ILE").asInteger(), 4321);
+
+    t.first(); // delete every row with an odd ILE while walking
+    while (!t.eof()) {
+        if (t.fieldByName("ILE").asInteger() % 2)
+            t.deleteRecord();
+        else
+            t.next();
+    }
+    EXPECT_EQ(t.recordCount(), Rows / 2);
+    EXPECT_FALSE(t.locate("ILE", 4321));
+    EXPECT_TRUE(t.locate("ILE", 4322));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MemTableBulk,
+                         ::testing::Values(BulkCase{"order set before open", true, false},
+                                           BulkCase{"order set after open", false, false},
+                                           BulkCase{"walked while filling", false, true}));
+
 // --- indexes -------------------------------------------------------------------------------
 
 TEST(MemTable, UniqueIndexRefusesADuplicate)
