@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <type_traits>
 #include <variant>
 
 namespace pellar {
@@ -21,11 +22,14 @@ public:
 
     ScriptValue() = default;
     ScriptValue(bool value) : m_value(value) {}
-    ScriptValue(int value) : m_value(qint64(value)) {}
-    ScriptValue(qint64 value) : m_value(value) {}
+    template <class T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>
+                                            && !std::is_same_v<T, char>, int> = 0>
+    ScriptValue(T value) : m_value(qint64(value)) {}
     ScriptValue(double value) : m_value(value) {}
     ScriptValue(const QString &value) : m_value(value) {}
     ScriptValue(const char *utf8) : m_value(QString::fromUtf8(utf8)) {}
+    // A pointer would silently turn into a Boolean: use fromObject().
+    template <class T> ScriptValue(T *) = delete;
 
     /// An object the value shares ownership of (e.g. a parameter adapter made on demand).
     static ScriptValue fromObject(std::shared_ptr<ScriptObject> object);
