@@ -136,8 +136,8 @@ QVariant convertValue(FieldType type, int size, const QVariant &value, const QSt
     const bool isMoney = value.metaType() == QMetaType::fromType<Money>();
     const bool isText = id == QMetaType::QString || id == QMetaType::QByteArray || id == QMetaType::QChar;
     const QString text = isText ? value.toString() : QString();
-    if (isText && type != FieldType::Blob && type != FieldType::String && type != FieldType::Memo
-        && text.trimmed().isEmpty())
+    if (isText && type != FieldType::Blob && type != FieldType::String && type != FieldType::Memo &&
+        text.trimmed().isEmpty())
         return {};
 
     switch (type) {
@@ -440,9 +440,9 @@ MemTable &MemTable::addField(const FieldDef &def)
                             QStringLiteral("Nie można zmieniać definicji otwartej tabeli %1.").arg(name()));
     const QString key = def.name.toCaseFolded();
     if (def.name.isEmpty() || m_fieldByName.contains(key))
-        throw MemTableError(MemTableError::Kind::Definition,
-                            QStringLiteral("Pole \"%1\" jest już zdefiniowane w tabeli %2.").arg(def.name, name()),
-                            def.name);
+        throw MemTableError(
+            MemTableError::Kind::Definition,
+            QStringLiteral("Pole \"%1\" jest już zdefiniowane w tabeli %2.").arg(def.name, name()), def.name);
     m_fieldByName.insert(key, int(m_fields.size()));
     m_fields.push_back(def);
     return *this;
@@ -519,9 +519,10 @@ std::vector<int> MemTable::resolveFields(const QString &fields) const
     for (const QString &part : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const int index = fieldIndex(part);
         if (index < 0)
-            throw MemTableError(MemTableError::Kind::FieldNotFound,
-                                QStringLiteral("Nie znaleziono pola \"%1\" w tabeli %2.").arg(part.trimmed(), name()),
-                                part.trimmed());
+            throw MemTableError(
+                MemTableError::Kind::FieldNotFound,
+                QStringLiteral("Nie znaleziono pola \"%1\" w tabeli %2.").arg(part.trimmed(), name()),
+                part.trimmed());
         result.push_back(index);
     }
     return result;
@@ -586,7 +587,8 @@ void MemTable::writeValue(int field, const QVariant &value)
     if (m_evalValues && m_inCalc) {
         if (!def.calculated)
             throw MemTableError(MemTableError::Kind::ReadOnly,
-                                QStringLiteral("Pole \"%1\" nie jest polem obliczanym.").arg(def.name), def.name);
+                                QStringLiteral("Pole \"%1\" nie jest polem obliczanym.").arg(def.name),
+                                def.name);
         m_evalValues[field] = convert(field, value);
         return;
     }
@@ -720,7 +722,7 @@ const std::vector<qint64> &MemTable::sortedIds(Index &index)
                 index.sorted.push_back(m_idBase + qint64(slot));
         }
         std::sort(index.sorted.begin(), index.sorted.end(), // ties fall to natural order: a total order
-                         [&](qint64 a, qint64 b) { return compareBy(index.order, a, b) < 0; });
+                  [&](qint64 a, qint64 b) { return compareBy(index.order, a, b) < 0; });
         index.sortedValid = true;
     }
     return index.sorted;
@@ -771,11 +773,13 @@ void MemTable::ensureView()
             for (size_t i = 0; i < m_detailFields.size(); ++i)
                 probe[size_t(m_detailFields[i])] = m_masterKey[i];
             const size_t h = hashOf(*linkIndex, probe.data());
-            for (auto it = linkIndex->keys.constFind(h); it != linkIndex->keys.cend() && it.key() == h; ++it) {
+            for (auto it = linkIndex->keys.constFind(h); it != linkIndex->keys.cend() && it.key() == h;
+                 ++it) {
                 if (isVisible(it.value()))
                     m_view.push_back(it.value());
             }
-            std::sort(m_view.begin(), m_view.end(), [this](qint64 a, qint64 b) { return compareIds(a, b) < 0; });
+            std::sort(m_view.begin(), m_view.end(),
+                      [this](qint64 a, qint64 b) { return compareIds(a, b) < 0; });
         } else if (order) {
             const std::vector<qint64> &sorted = sortedIds(*order);
             m_view.reserve(sorted.size());
@@ -790,7 +794,8 @@ void MemTable::ensureView()
                     m_view.push_back(m_idBase + qint64(slot));
             }
             if (!m_naturalSorted)
-                std::sort(m_view.begin(), m_view.end(), [this](qint64 a, qint64 b) { return compareIds(a, b) < 0; });
+                std::sort(m_view.begin(), m_view.end(),
+                          [this](qint64 a, qint64 b) { return compareIds(a, b) < 0; });
         }
     }
     m_viewValid = true;
@@ -1256,8 +1261,9 @@ void MemTable::post()
             checkUnique();
             break;
         } catch (const MemTableError &error) {
-            const PostErrorAction action =
-                m_hooks.onPostError && attempt < 100000 ? m_hooks.onPostError(*this, error) : PostErrorAction::Fail;
+            const PostErrorAction action = m_hooks.onPostError && attempt < 100000
+                                               ? m_hooks.onPostError(*this, error)
+                                               : PostErrorAction::Fail;
             if (action == PostErrorAction::Retry)
                 continue;
             if (action == PostErrorAction::Abort)
@@ -1354,8 +1360,8 @@ void MemTable::storeBuffer()
             changed.push_back(&index);
     });
     const Index *order = activeIndex();
-    const bool orderChanged = std::find(changed.begin(), changed.end(), order) != changed.end()
-                              && !sameKey(*order, stored, values.data());
+    const bool orderChanged = std::find(changed.begin(), changed.end(), order) != changed.end() &&
+                              !sameKey(*order, stored, values.data());
     const int oldPos = m_viewValid ? currentPosition() : -1;
     for (Index *index : changed)
         indexRemove(*index, id);
@@ -1502,7 +1508,8 @@ void MemTable::setIndexName(const QString &indexName)
         }
         if (found < 0)
             throw MemTableError(MemTableError::Kind::Definition,
-                                QStringLiteral("Tabela %1 nie ma indeksu \"%2\".").arg(name(), indexName), indexName);
+                                QStringLiteral("Tabela %1 nie ma indeksu \"%2\".").arg(name(), indexName),
+                                indexName);
         m_activeIndex = found;
     }
     invalidateView();
@@ -1539,9 +1546,9 @@ qint64 MemTable::findRecord(const std::vector<int> &fields, const QVariantList &
             const FieldType type = m_fields[size_t(f)].type;
             const QVariant &have = values[f];
             if (partial && isTextType(type) && wanted[i].isValid()) {
-                if (!have.isValid()
-                    || !ref<QString>(have).startsWith(ref<QString>(wanted[i]),
-                                                      ci ? Qt::CaseInsensitive : Qt::CaseSensitive))
+                if (!have.isValid() ||
+                    !ref<QString>(have).startsWith(ref<QString>(wanted[i]),
+                                                   ci ? Qt::CaseInsensitive : Qt::CaseSensitive))
                     return false;
             } else if (compareValues(type, have, wanted[i], ci) != 0) {
                 return false;
@@ -1602,8 +1609,8 @@ bool MemTable::findKey(const QVariantList &values)
                             QStringLiteral("Liczba wartości nie odpowiada liczbie pól indeksu."));
     std::vector<int> fields(index->fields.begin(), index->fields.begin() + values.size());
     checkBrowseMode();
-    const qint64 id = findRecord(fields, values,
-                                 index->options.testFlag(CaseInsensitive) ? LocateCaseInsensitive : LocateOptions());
+    const qint64 id = findRecord(
+        fields, values, index->options.testFlag(CaseInsensitive) ? LocateCaseInsensitive : LocateOptions());
     if (id == 0)
         return false;
     m_currentId = id;
@@ -1719,7 +1726,8 @@ void MemTable::setMasterLinkActive(bool active)
 bool MemTable::refreshKeyFromMaster()
 {
     std::vector<QVariant> key(m_detailFields.size());
-    const bool hasRow = m_master->isActive() && (m_master->isEditing() || m_master->alive(m_master->m_currentId));
+    const bool hasRow =
+        m_master->isActive() && (m_master->isEditing() || m_master->alive(m_master->m_currentId));
     if (hasRow) {
         for (size_t i = 0; i < m_detailFields.size(); ++i) {
             try {

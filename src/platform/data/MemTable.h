@@ -181,7 +181,7 @@ public:
         Hook beforePost, afterPost;
         Hook beforeCancel, afterCancel;
         Hook beforeDelete, afterDelete;
-        Hook afterScroll; // the current record changed
+        Hook afterScroll;  // the current record changed
         Hook onCalcFields; // fill calculated fields of the record being posted
         Hook afterOpen;
         std::function<PostErrorAction(MemTable &, const MemTableError &)> onPostError;
@@ -422,7 +422,7 @@ private:
     std::vector<QVariant> m_values;
     std::vector<Meta> m_meta;
     int m_stride = 0;
-    qint64 m_idBase = 1;   // id of m_records[0]
+    qint64 m_idBase = 1; // id of m_records[0]
     qint64 m_orderStep = 1 << 20;
     qint64 m_lastOrder = 0;
     int m_aliveCount = 0;
@@ -439,8 +439,8 @@ private:
     State m_state = State::Inactive;
     std::vector<QVariant> m_buffer;
     bool m_modified = false;
-    qint64 m_insertBeforeId = 0;   // Insert: natural position (0: at the end)
-    qint64 m_idBeforeInsert = 0;   // Insert: current record before it, for Cancel
+    qint64 m_insertBeforeId = 0; // Insert: natural position (0: at the end)
+    qint64 m_idBeforeInsert = 0; // Insert: current record before it, for Cancel
     bool m_readOnly = false;
     QVariant *m_evalValues = nullptr; // the record a filter predicate or a recalculation reads
     bool m_inCalc = false;

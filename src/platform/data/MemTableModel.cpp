@@ -6,7 +6,8 @@ namespace {
 
 QString withComma(double value)
 {
-    return QString::number(value, 'g', QLocale::FloatingPointShortest).replace(QLatin1Char('.'), QLatin1Char(','));
+    return QString::number(value, 'g', QLocale::FloatingPointShortest)
+        .replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 QString displayText(FieldType type, const QVariant &v)
@@ -33,8 +34,8 @@ QString displayText(FieldType type, const QVariant &v)
 
 bool isNumeric(FieldType type)
 {
-    return type == FieldType::Integer || type == FieldType::LargeInt || type == FieldType::Float
-           || type == FieldType::Money;
+    return type == FieldType::Integer || type == FieldType::LargeInt || type == FieldType::Float ||
+           type == FieldType::Money;
 }
 
 } // namespace
@@ -230,7 +231,8 @@ Qt::ItemFlags MemTableModel::flags(const QModelIndex &index) const
 
 QVariant MemTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= m_columns.size())
+    if (!m_table || orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= m_columns.size())
         return QAbstractTableModel::headerData(section, orientation, role);
     const Column &column = m_columns[section];
     if (!column.caption.isEmpty())

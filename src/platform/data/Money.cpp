@@ -95,8 +95,8 @@ Money Money::multipliedBy(double factor) const
 QString Money::toString() const
 {
     const qint64 magnitude = m_grosze < 0 ? -m_grosze : m_grosze;
-    QString text = QString::number(magnitude / 100) + QLatin1Char('.')
-                   + QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+    QString text = QString::number(magnitude / 100) + QLatin1Char('.') +
+                   QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
     if (m_grosze < 0)
         text.prepend(QLatin1Char('-'));
     return text;
@@ -110,7 +110,8 @@ QString Money::format(bool groupThousands, QChar decimalSeparator) const
         for (qsizetype pos = whole.size() - 3; pos > 0; pos -= 3)
             whole.insert(pos, QLatin1Char(' '));
     }
-    QString text = whole + decimalSeparator + QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+    QString text =
+        whole + decimalSeparator + QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
     if (m_grosze < 0)
         text.prepend(QLatin1Char('-'));
     return text;

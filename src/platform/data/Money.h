@@ -38,8 +38,16 @@ public:
     constexpr Money operator+(Money other) const { return Money(m_grosze + other.m_grosze); }
     constexpr Money operator-(Money other) const { return Money(m_grosze - other.m_grosze); }
     constexpr Money operator*(qint64 factor) const { return Money(m_grosze * factor); }
-    Money &operator+=(Money other) { m_grosze += other.m_grosze; return *this; }
-    Money &operator-=(Money other) { m_grosze -= other.m_grosze; return *this; }
+    Money &operator+=(Money other)
+    {
+        m_grosze += other.m_grosze;
+        return *this;
+    }
+    Money &operator-=(Money other)
+    {
+        m_grosze -= other.m_grosze;
+        return *this;
+    }
     /// Multiplies by a rate and rounds half away from zero to the grosz.
     Money multipliedBy(double factor) const;
 

@@ -23,8 +23,8 @@ void defineRows(MemTable &t)
         .addField("ILE", FieldType::Integer);
 }
 
-void addRow(MemTable &t, const QString &dzial, const QString &rozdzial, const QString &par, const char *r1 = "0",
-            int ile = 0)
+void addRow(MemTable &t, const QString &dzial, const QString &rozdzial, const QString &par,
+            const char *r1 = "0", int ile = 0)
 {
     t.append();
     t.fieldByName("DZIAL").setValue(dzial);
@@ -97,8 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"money from integer", FieldType::Money, 0, 7, false, "7.00"},
         ValueCase{"boolean from T", FieldType::Boolean, 0, QString("T"), false, "True"},
         ValueCase{"date from ISO text", FieldType::Date, 0, QString("2004-03-31"), false, "2004-03-31"},
-        ValueCase{"date from date and time", FieldType::Date, 0, QDateTime(QDate(2004, 1, 2), QTime(10, 0)), false,
-                  "2004-01-02"},
+        ValueCase{"date from date and time", FieldType::Date, 0, QDateTime(QDate(2004, 1, 2), QTime(10, 0)),
+                  false, "2004-01-02"},
         ValueCase{"date and time from text", FieldType::DateTime, 0, QString("2004-01-02 10:20:30"), false,
                   "2004-01-02 10:20:30"},
         ValueCase{"memo", FieldType::Memo, 0, QString("uwaga"), false, "uwaga"},
@@ -458,7 +458,8 @@ TEST(MemTable, PostErrorHookRetriesOrAborts)
 TEST(MemTable, CaseInsensitiveUniqueIndex)
 {
     MemTable t;
-    t.addField("NAZWA", FieldType::String, 20).addIndex("ByName", "NAZWA", MemTable::Unique | MemTable::CaseInsensitive);
+    t.addField("NAZWA", FieldType::String, 20)
+        .addIndex("ByName", "NAZWA", MemTable::Unique | MemTable::CaseInsensitive);
     t.open();
     t.append();
     t.fieldByName("NAZWA").setValue("Gmina");
@@ -584,19 +585,23 @@ TEST_P(MemTableLocate, FindsTheFirstVisibleMatch)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MemTableLocate,
-    ::testing::Values(
-        LocateCase{"exact via index", "PAR", {"Wpływy"}, {}, false, 1},
-        LocateCase{"exact via index, filtered", "PAR", {"Wpływy"}, {}, true, 4},
-        LocateCase{"two fields", "DZIAL;PAR", {"600", "Wpływy"}, {}, false, 4},
-        LocateCase{"case matters", "PAR", {"WPŁYWY"}, {}, false, 0},
-        LocateCase{"case-insensitive", "PAR", {"WPŁYWY"}, MemTable::LocateCaseInsensitive, false, 1},
-        LocateCase{"partial", "PAR", {"wpła"}, MemTable::LocatePartialKey, false, 2},
-        LocateCase{"partial, case-insensitive", "PAR", {"WPŁ"},
-                   MemTable::LocateCaseInsensitive | MemTable::LocatePartialKey, false, 1},
-        LocateCase{"typed value", "ILE", {"3"}, {}, false, 3},
-        LocateCase{"value the field cannot hold", "ILE", {"x"}, {}, false, 0},
-        LocateCase{"amount", "R1", {2.0}, {}, false, 2},
-        LocateCase{"hidden by the filter", "ILE", {1}, {}, true, 0}));
+    ::testing::Values(LocateCase{"exact via index", "PAR", {"Wpływy"}, {}, false, 1},
+                      LocateCase{"exact via index, filtered", "PAR", {"Wpływy"}, {}, true, 4},
+                      LocateCase{"two fields", "DZIAL;PAR", {"600", "Wpływy"}, {}, false, 4},
+                      LocateCase{"case matters", "PAR", {"WPŁYWY"}, {}, false, 0},
+                      LocateCase{
+                          "case-insensitive", "PAR", {"WPŁYWY"}, MemTable::LocateCaseInsensitive, false, 1},
+                      LocateCase{"partial", "PAR", {"wpła"}, MemTable::LocatePartialKey, false, 2},
+                      LocateCase{"partial, case-insensitive",
+                                 "PAR",
+                                 {"WPŁ"},
+                                 MemTable::LocateCaseInsensitive | MemTable::LocatePartialKey,
+                                 false,
+                                 1},
+                      LocateCase{"typed value", "ILE", {"3"}, {}, false, 3},
+                      LocateCase{"value the field cannot hold", "ILE", {"x"}, {}, false, 0},
+                      LocateCase{"amount", "R1", {2.0}, {}, false, 2},
+                      LocateCase{"hidden by the filter", "ILE", {1}, {}, true, 0}));
 
 TEST(MemTable, FilterValuesFindKeyAndLookup)
 {
@@ -625,7 +630,8 @@ TEST(MemTable, FilterValuesFindKeyAndLookup)
     EXPECT_FALSE(t.findKey({"700"}));
     EXPECT_EQ(t.fieldByName("ILE").asInteger(), 2);
 
-    EXPECT_EQ(t.lookup("DZIAL;ROZDZIAL;PAR", {"600", "60017", "0970"}, "R1").value<Money>(), Money::fromGrosze(400));
+    EXPECT_EQ(t.lookup("DZIAL;ROZDZIAL;PAR", {"600", "60017", "0970"}, "R1").value<Money>(),
+              Money::fromGrosze(400));
     EXPECT_FALSE(t.lookup("DZIAL", {"999"}, "R1").isValid());
     EXPECT_EQ(t.fieldByName("ILE").asInteger(), 2); // lookup leaves the cursor
 }
@@ -698,7 +704,9 @@ protected:
 
     QString sumKey()
     {
-        return sums.eof() ? QString() : sums.fieldByName("DZIAL").asString() + "/" + sums.fieldByName("ROZDZIAL").asString();
+        return sums.eof()
+                   ? QString()
+                   : sums.fieldByName("DZIAL").asString() + "/" + sums.fieldByName("ROZDZIAL").asString();
     }
 
     MemTable positions{"MemD2"};
@@ -848,12 +856,15 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {"beforeInsert", "onNewRecord", "afterInsert", "afterScroll", "beforeCancel", "afterCancel",
                   "afterScroll"}},
-        HookCase{"delete", [](MemTable &t) { t.deleteRecord(); }, {"beforeDelete", "afterDelete", "afterScroll"}},
+        HookCase{
+            "delete", [](MemTable &t) { t.deleteRecord(); }, {"beforeDelete", "afterDelete", "afterScroll"}},
         HookCase{"locate scrolls", [](MemTable &t) { t.locate("DZIAL", "010"); }, {"afterScroll"}},
-        HookCase{"recalculation", [](MemTable &t) {
+        HookCase{"recalculation",
+                 [](MemTable &t) {
                      t.refreshCalculatedFields();
                      EXPECT_EQ(t.fieldByName("OPIS").asString(), "010-opis");
-                 }, {"onCalcFields"}}));
+                 },
+                 {"onCalcFields"}}));
 
 struct AbortCase
 {
@@ -884,7 +895,8 @@ TEST_P(MemTableHookAbort, LeavesTheTableAsItWas)
     EXPECT_THROW(c.action(t), OperationAborted) << c.name;
     EXPECT_EQ(t.state(), c.state) << c.name;
     EXPECT_EQ(t.recordCount(), c.rows) << c.name;
-    EXPECT_EQ(t.fieldByName("DZIAL").asString(), c.state == MemTable::State::Insert ? "020" : "010") << c.name;
+    EXPECT_EQ(t.fieldByName("DZIAL").asString(), c.state == MemTable::State::Insert ? "020" : "010")
+        << c.name;
 }
 
 const auto throwAbort = [](MemTable &) { throw OperationAborted(); };
@@ -893,8 +905,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, MemTableHookAbort,
     ::testing::Values(AbortCase{"before insert", [](MemTable &t) { t.hooks().beforeInsert = throwAbort; },
                                 [](MemTable &t) { t.append(); }, MemTable::State::Browse, 1},
-                      AbortCase{"before post",
-                                [](MemTable &t) { t.hooks().beforePost = throwAbort; },
+                      AbortCase{"before post", [](MemTable &t) { t.hooks().beforePost = throwAbort; },
                                 [](MemTable &t) {
                                     t.append();
                                     t.fieldByName("DZIAL").setValue("020");
@@ -968,7 +979,8 @@ TEST(MemTable, LoadsQueryRowsByPositionAndByName)
         ASSERT_TRUE(db.open());
         QSqlQuery q(db);
         ASSERT_TRUE(q.exec("CREATE TABLE ZqD2 (DZIAL TEXT, ROZDZIAL TEXT, PAR TEXT, R1 REAL, ILE INTEGER)"));
-        ASSERT_TRUE(q.exec("INSERT INTO ZqD2 VALUES ('010','01010','0970',0.1,1), ('600','60016','0690',0.2,2)"));
+        ASSERT_TRUE(
+            q.exec("INSERT INTO ZqD2 VALUES ('010','01010','0970',0.1,1), ('600','60016','0690',0.2,2)"));
 
         MemTable byPosition;
         defineRows(byPosition);

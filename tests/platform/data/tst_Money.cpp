@@ -36,18 +36,16 @@ TEST_P(MoneyParse, ReadsTextExactly)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MoneyParse,
-                         ::testing::Values(ParseCase{"1234.56", true, 123456}, ParseCase{"1234,56", true, 123456},
-                                           ParseCase{"1 234,56", true, 123456},
-                                           ParseCase{"1\u00a0234,5", true, 123450}, ParseCase{"-0,5", true, -50},
-                                           ParseCase{"+7", true, 700}, ParseCase{".05", true, 5},
-                                           ParseCase{"0.005", true, 1}, ParseCase{"0.0049", true, 0},
-                                           ParseCase{"-0.005", true, -1}, ParseCase{"2.675", true, 268},
-                                           ParseCase{"-2.674999", true, -267}, ParseCase{"", false, 0},
-                                           ParseCase{"  ", false, 0}, ParseCase{"-", false, 0},
-                                           ParseCase{"1,2,3", false, 0}, ParseCase{"12a", false, 0},
-                                           ParseCase{"1e5", false, 0},
-                                           ParseCase{"9999999999999999", false, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MoneyParse,
+    ::testing::Values(ParseCase{"1234.56", true, 123456}, ParseCase{"1234,56", true, 123456},
+                      ParseCase{"1 234,56", true, 123456}, ParseCase{"1\u00a0234,5", true, 123450},
+                      ParseCase{"-0,5", true, -50}, ParseCase{"+7", true, 700}, ParseCase{".05", true, 5},
+                      ParseCase{"0.005", true, 1}, ParseCase{"0.0049", true, 0},
+                      ParseCase{"-0.005", true, -1}, ParseCase{"2.675", true, 268},
+                      ParseCase{"-2.674999", true, -267}, ParseCase{"", false, 0}, ParseCase{"  ", false, 0},
+                      ParseCase{"-", false, 0}, ParseCase{"1,2,3", false, 0}, ParseCase{"12a", false, 0},
+                      ParseCase{"1e5", false, 0}, ParseCase{"9999999999999999", false, 0}));
 
 struct DoubleCase
 {
