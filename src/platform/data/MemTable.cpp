@@ -834,8 +834,14 @@ int MemTable::currentPosition()
     ensureView();
     if (m_state == State::Insert || m_currentId == 0)
         return m_state == State::Insert ? insertPosition() : -1;
-    if (m_currentPos < 0 || m_currentPos >= int(m_view.size()) || m_view[size_t(m_currentPos)] != m_currentId)
-        m_currentPos = positionOf(m_currentId);
+    if (m_currentPos < 0 || m_currentPos >= int(m_view.size()) ||
+        m_view[size_t(m_currentPos)] != m_currentId) {
+        const int pos = positionOf(m_currentId);
+        if (pos < 0 && !m_view.empty())
+            setCurrent(m_currentPos); // the record is no longer visible: the row at its place
+        else
+            m_currentPos = pos;
+    }
     return m_currentPos;
 }
 

@@ -777,6 +777,44 @@ TEST_F(MasterDetail, DetailStaysUsableWhenTheMasterGoes)
     EXPECT_EQ(sums.recordCount(), 3);
 }
 
+TEST_F(MasterDetail, RecomputeWalkRestoresOrderFilterRowAndLink)
+{
+    positions.setIndexFieldNames("PAR");
+    positions.setFilterValues("DZIAL", {"010"});
+    positions.last();
+    const auto mark = positions.bookmark();
+    const auto filter = positions.filter();
+    const QString order = positions.indexFieldNames();
+    {
+        ControlsDisabler off(positions);
+        sums.setMasterLinkActive(false);
+        positions.setFiltered(false);
+        positions.setIndexFieldNames("DZIAL;ROZDZIAL;PAR");
+        for (positions.first(); !positions.eof(); positions.next()) {
+            const QVariantList key{positions.fieldByName("DZIAL").value(),
+                                   positions.fieldByName("ROZDZIAL").value()};
+            if (sums.locate("DZIAL;ROZDZIAL", key)) {
+                sums.edit();
+            } else {
+                sums.append();
+                sums.fieldByName("DZIAL").setValue(key[0]);
+                sums.fieldByName("ROZDZIAL").setValue(key[1]);
+            }
+            sums.fieldByName("APAR").setValue(sums.fieldByName("APAR").asInteger() +
+                                              positions.fieldByName("PAR").asInteger());
+            sums.post();
+        }
+        positions.setIndexFieldNames(order);
+        positions.setFilter(filter);
+        EXPECT_TRUE(positions.gotoBookmark(mark));
+        sums.setMasterLinkActive(true);
+    }
+    EXPECT_EQ(positions.recordCount(), 2);
+    EXPECT_EQ(positions.fieldByName("PAR").asString(), "0970");
+    EXPECT_EQ(sumKey(), "010/01010");
+    EXPECT_EQ(sums.fieldByName("APAR").asString(), "1800");
+}
+
 // --- hooks ---------------------------------------------------------------------------------
 
 struct HookCase
