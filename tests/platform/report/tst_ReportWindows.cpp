@@ -4,8 +4,10 @@
 #include "platform/report/ui/ReportEditorWindow.h"
 #include "platform/report/ui/ReportPreviewDialog.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace pellar;
@@ -97,4 +99,77 @@ TEST(ReportWindows, EditorPreviewsTheTextAndSavesIt)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(QStringLiteral("Razem: [SUM([R1], Pozycje)]")));
     EXPECT_FALSE(editor.isModified());
+}
+
+TEST(ReportWindows, FrfSwitchOnlyAsFirstParameter)
+{
+    using Mode = ReportPreviewDialog::ShowMode;
+    const struct
+    {
+        QStringList arguments;
+        Mode mode;
+    } cases[] = {
+        {{QStringLiteral("Pellar"), QStringLiteral("-frf")}, Mode::Designer},
+        {{QStringLiteral("Pellar"), QStringLiteral("-frf"), QStringLiteral("x")}, Mode::Designer},
+        {{QStringLiteral("Pellar")}, Mode::Preview},
+        {{QStringLiteral("Pellar"), QStringLiteral("-FRF")}, Mode::Preview},
+        {{QStringLiteral("Pellar"), QStringLiteral("x"), QStringLiteral("-frf")}, Mode::Preview},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ReportPreviewDialog::modeFromArguments(c.arguments), c.mode) << c.arguments.join(u' ').toStdString();
+}
+
+namespace {
+
+// The class of the modal window a call opened; it is closed as soon as the event loop runs.
+QString g_shown;
+
+void closeModalSoon()
+{
+    g_shown.clear();
+    QTimer::singleShot(50, [] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            g_shown = QString::fromLatin1(w->metaObject()->className());
+            if (auto *d = qobject_cast<QDialog *>(w))
+                d->done(QDialog::Accepted);
+        }
+    });
+}
+
+} // namespace
+
+TEST(ReportWindows, ShowReportOpensPreviewOrDesigner)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zq_frSprD.frf"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(incomeTemplateXml().toUtf8());
+    }
+    ReportEngine engine;
+    setUpIncomeReport(engine);
+    ScopedScriptedDialogs scripted;
+
+    closeModalSoon();
+    EXPECT_TRUE(ReportPreviewDialog::showReport(engine, path, QStringLiteral("Rb-27S"), nullptr,
+                                                ReportPreviewDialog::ShowMode::Preview));
+    EXPECT_EQ(g_shown, QStringLiteral("pellar::ReportPreviewDialog"));
+    EXPECT_EQ(engine.preparedReport().textsOf(QStringLiteral("ogolem")), QStringList{QStringLiteral("Ogółem: 1 001 234,86")});
+
+    closeModalSoon();
+    EXPECT_TRUE(ReportPreviewDialog::showReport(engine, path, QStringLiteral("Rb-27S"), nullptr,
+                                                ReportPreviewDialog::ShowMode::Designer));
+    EXPECT_EQ(g_shown, QStringLiteral("pellar::ReportEditorWindow"));
+    EXPECT_TRUE(scripted->texts().isEmpty());
+
+    // A template that cannot run: the operator hears why, nothing opens.
+    engine.unregisterDataSet(QStringLiteral("frD"));
+    closeModalSoon();
+    EXPECT_FALSE(ReportPreviewDialog::showReport(engine, path, QStringLiteral("Rb-27S"), nullptr,
+                                                 ReportPreviewDialog::ShowMode::Preview));
+    EXPECT_TRUE(g_shown.isEmpty());
+    ASSERT_EQ(scripted->messages().size(), 1);
+    EXPECT_EQ(scripted->messages()[0].kind, MessageKind::Error);
+    EXPECT_EQ(scripted->texts()[0], QStringLiteral("Brak zbioru danych \"frD\" pasma Pozycje"));
 }

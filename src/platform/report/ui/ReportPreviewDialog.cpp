@@ -1,9 +1,12 @@
 #include "platform/report/ui/ReportPreviewDialog.h"
 
 #include "platform/base/Dialogs.h"
+#include "platform/report/ReportEngine.h"
 #include "platform/report/ReportRenderer.h"
+#include "platform/report/ui/ReportEditorWindow.h"
 #include "platform/report/ui/ReportPageView.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QKeySequence>
 #include <QLabel>
@@ -55,6 +58,34 @@ ReportPreviewDialog::ReportPreviewDialog(const PreparedReport &report, const QSt
 
     resize(1000, 800);
     showPage(0);
+}
+
+ReportPreviewDialog::ShowMode ReportPreviewDialog::modeFromArguments(const QStringList &arguments)
+{
+    return arguments.value(1) == QLatin1String("-frf") ? ShowMode::Designer : ShowMode::Preview;
+}
+
+bool ReportPreviewDialog::showReport(ReportEngine &engine, const QString &templatePath, const QString &title,
+                                     QWidget *parent)
+{
+    return showReport(engine, templatePath, title, parent, modeFromArguments(QCoreApplication::arguments()));
+}
+
+bool ReportPreviewDialog::showReport(ReportEngine &engine, const QString &templatePath, const QString &title,
+                                     QWidget *parent, ShowMode mode)
+{
+    if (mode == ShowMode::Designer) {
+        ReportEditorWindow editor(engine, templatePath, parent);
+        editor.exec();
+        return true;
+    }
+    if (!engine.prepare()) {
+        showError(engine.errorString(), QStringLiteral("report.prepare"));
+        return false;
+    }
+    ReportPreviewDialog preview(engine.preparedReport(), title, parent);
+    preview.exec();
+    return true;
 }
 
 double ReportPreviewDialog::zoom() const

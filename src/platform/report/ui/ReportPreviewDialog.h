@@ -9,6 +9,7 @@ class QScrollArea;
 
 namespace pellar {
 
+class ReportEngine;
 class ReportPageView;
 
 // The print preview: pages of a prepared report with zoom, page navigation, printing and saving as PDF.
@@ -17,6 +18,19 @@ class ReportPreviewDialog : public QDialog
     Q_OBJECT
 public:
     explicit ReportPreviewDialog(const PreparedReport &report, const QString &title = {}, QWidget *parent = nullptr);
+
+    enum class ShowMode { Preview, Designer };
+    // Designer when the program's first parameter is exactly "-frf".
+    static ShowMode modeFromArguments(const QStringList &arguments);
+
+    // What a form does to show its printout: in Designer mode the template editor opens on
+    // templatePath (the engine's data sets feed its live preview), otherwise the engine prepares
+    // the report and the preview shows it. A report that cannot be prepared is reported to the
+    // operator; false then. Both windows are modal.
+    static bool showReport(ReportEngine &engine, const QString &templatePath, const QString &title,
+                           QWidget *parent = nullptr);
+    static bool showReport(ReportEngine &engine, const QString &templatePath, const QString &title,
+                           QWidget *parent, ShowMode mode);
 
     int currentPage() const { return m_current; }
     double zoom() const;
