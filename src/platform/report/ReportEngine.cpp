@@ -23,6 +23,15 @@ struct CompiledObject
 
 struct Aggregate;
 
+// Where a data band stands in one pass over its records.
+struct BandRun
+{
+    bool any = false;
+    Snapshot previous;
+    QList<QString> previousKeys;
+    int line = 0;
+};
+
 struct CompiledBand
 {
     const ReportTemplateBand *band = nullptr;
@@ -35,6 +44,11 @@ struct CompiledBand
     QList<CompiledBand *> footers;            // data band: footer of each group (or null)
     QList<CompiledBand *> details;            // data band: its detail bands
     CompiledBand *master = nullptr;           // detail band
+    // Detail band: its data set read once, its records by their key, so that each master record
+    // finds its own without a pass over the whole set.
+    bool cached = false;
+    QVector<QHash<QString, QVariant>> rows;
+    QHash<QString, QVector<int>> rowsByKey;
     QList<Aggregate *> owned;                 // aggregates shown by this band, reset after it prints
 };
 
@@ -73,7 +87,8 @@ private:
     }
     CompiledBand *bandByName(const QString &name);
     Snapshot snapshot(CompiledBand *band);
-    bool matchesMaster(CompiledBand *detail, const Snapshot &row, const Snapshot &masterRow) const;
+    QString detailKey(CompiledBand *detail, const Snapshot &row, bool ofMaster) const;
+    void handleRecord(CompiledBand *band, const Snapshot &row, BandRun &run);
     void processDataBand(CompiledBand *band, const Snapshot *masterRow);
     void placeBand(CompiledBand *band);
     void placeAt(CompiledBand *band, double y);
@@ -303,73 +318,85 @@ Snapshot ReportPreparer::snapshot(CompiledBand *band)
     return row;
 }
 
-bool ReportPreparer::matchesMaster(CompiledBand *detail, const Snapshot &row, const Snapshot &masterRow) const
+QString ReportPreparer::detailKey(CompiledBand *detail, const Snapshot &row, bool ofMaster) const
 {
     const QStringList &keys = detail->band->keyFields;
     const QStringList &masterKeys = detail->band->masterKeys;
+    QString key;
     for (int i = 0; i < keys.size(); ++i) {
-        const QString mk = (i < masterKeys.size() ? masterKeys[i] : keys[i]).toUpper();
-        const ReportValue a = ReportValue::fromVariant(row.value(keys[i].toUpper()));
-        const ReportValue b = ReportValue::fromVariant(masterRow.value(mk));
-        if (a.toText() != b.toText())
-            return false;
+        const QString name = ofMaster && i < masterKeys.size() ? masterKeys[i] : keys[i];
+        key += ReportValue::fromVariant(row.value(name.toUpper())).toText();
+        key += QChar(0x1f);
     }
-    return true;
+    return key;
 }
 
 void ReportPreparer::processDataBand(CompiledBand *band, const Snapshot *masterRow)
 {
+    BandRun run;
     ReportDataSet *ds = band->dataSet;
-    const int levels = int(band->groups.size());
-    bool any = false;
-    Snapshot previous;
-    QList<QString> previousKeys;
-    int line = 0;
-    for (ds->first(); !ds->eof(); ds->next()) {
-        Snapshot row = snapshot(band);
-        if (masterRow && !matchesMaster(band, row, *masterRow))
-            continue;
-        m_rows.insert(band->dataSetKey, row);
-        QList<QString> keys;
-        for (CompiledBand *g : std::as_const(band->groups)) {
-            m_current = g;
-            keys.append(ReportExpression::evaluate(*g->condition, *this).toText());
+    if (!masterRow) {
+        for (ds->first(); !ds->eof(); ds->next())
+            handleRecord(band, snapshot(band), run);
+    } else {
+        if (!band->cached) {
+            for (ds->first(); !ds->eof(); ds->next()) {
+                band->rows.append(snapshot(band));
+                band->rowsByKey[detailKey(band, band->rows.last(), false)].append(int(band->rows.size()) - 1);
+            }
+            band->cached = true;
         }
-        int changed = any ? -1 : 0;
-        for (int i = 0; any && i < levels && changed < 0; ++i)
-            if (keys[i] != previousKeys[i])
-                changed = i;
-        if (any && changed >= 0) {
-            m_rows.insert(band->dataSetKey, previous);
-            for (int i = levels - 1; i >= changed; --i)
-                if (band->footers[i]) {
-                    m_current = band->footers[i];
-                    placeBand(band->footers[i]);
-                }
-            m_rows.insert(band->dataSetKey, row);
-        }
-        for (int i = changed < 0 ? levels : changed; i < levels; ++i) {
-            m_current = band->groups[i];
-            placeBand(band->groups[i]);
-        }
-        m_line = ++line;
-        m_current = band;
-        placeBand(band);
-        accumulate(band);
-        for (CompiledBand *detail : std::as_const(band->details))
-            processDataBand(detail, &row);
-        previous = row;
-        previousKeys = keys;
-        any = true;
+        const QVector<int> mine = band->rowsByKey.value(detailKey(band, *masterRow, true));
+        for (int index : mine)
+            handleRecord(band, band->rows[index], run);
     }
-    if (any) {
-        m_rows.insert(band->dataSetKey, previous);
-        for (int i = levels - 1; i >= 0; --i)
+    if (run.any) {
+        m_rows.insert(band->dataSetKey, run.previous);
+        for (int i = int(band->groups.size()) - 1; i >= 0; --i)
             if (band->footers[i]) {
                 m_current = band->footers[i];
                 placeBand(band->footers[i]);
             }
     }
+}
+
+void ReportPreparer::handleRecord(CompiledBand *band, const Snapshot &row, BandRun &run)
+{
+    const int levels = int(band->groups.size());
+    m_rows.insert(band->dataSetKey, row);
+    QList<QString> keys;
+    for (CompiledBand *g : std::as_const(band->groups)) {
+        m_current = g;
+        keys.append(ReportExpression::evaluate(*g->condition, *this).toText());
+    }
+    int changed = run.any ? -1 : 0;
+    for (int i = 0; run.any && i < levels && changed < 0; ++i)
+        if (keys[i] != run.previousKeys[i])
+            changed = i;
+    if (run.any && changed >= 0) {
+        m_rows.insert(band->dataSetKey, run.previous);
+        for (int i = levels - 1; i >= changed; --i)
+            if (band->footers[i]) {
+                m_current = band->footers[i];
+                placeBand(band->footers[i]);
+            }
+        m_rows.insert(band->dataSetKey, row);
+    }
+    for (int i = changed < 0 ? levels : changed; i < levels; ++i) {
+        m_current = band->groups[i];
+        placeBand(band->groups[i]);
+    }
+    m_line = ++run.line;
+    m_current = band;
+    placeBand(band);
+    accumulate(band);
+    for (CompiledBand *detail : std::as_const(band->details))
+        processDataBand(detail, &row);
+    // The detail bands moved the current records; this band's is its own again.
+    m_rows.insert(band->dataSetKey, row);
+    run.previous = row;
+    run.previousKeys = keys;
+    run.any = true;
 }
 
 void ReportPreparer::accumulate(CompiledBand *band)
