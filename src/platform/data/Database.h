@@ -20,12 +20,13 @@ enum class Backend
 inline const QString kMainConnection = QStringLiteral("DB_Zq");
 inline const QString kImportConnection = QStringLiteral("DBi_Zq");
 
-// Installation defaults of the server login. Callers pass the values of their settings;
-// these are only what a missing setting falls back to.
+// Installation defaults of the server login and of the local tables' password. Callers pass
+// the values of their settings; these are only what a missing setting falls back to.
 struct ServerLoginDefaults
 {
     static QString user() { return QStringLiteral("SYSDBA"); }
-    static QString password() { return QStringLiteral("masterkey"); }
+    static QString password() { return QStringLiteral("plumtorch"); }
+    static QString tablePassword() { return QStringLiteral("wubo"); }
 };
 
 // What a connection needs. The password is never logged or shown.

@@ -1,0 +1,79 @@
+#include "shell/ReportDates.h"
+
+#include "shell/PeriodHelpers.h"
+
+namespace pellar {
+
+namespace {
+
+QDate periodEndNextDay(const QString &year, const QString &code)
+{
+    const QDate next = PeriodEndNextDay(year, code);
+    if (!next.isValid())
+        throw PeriodDateError(year, code);
+    return next;
+}
+
+} // namespace
+
+PeriodDateError::PeriodDateError(const QString &year, const QString &code)
+    : std::invalid_argument(QStringLiteral("Nieprawidłowy okres sprawozdawczy: rok \"%1\", okres \"%2\".")
+                                .arg(year, code)
+                                .toStdString())
+{
+}
+
+QDateTime DefaultReportDateOf(const QString &year, const QString &code, const QDateTime &now)
+{
+    const QDateTime periodEnd = periodEndNextDay(year, code).startOfDay();
+    return now > periodEnd ? now : periodEnd;
+}
+
+QDate LatestReportDate(const QString &year, const QString &code)
+{
+    const QDate last = PeriodLastDay(year, code);
+    if (!last.isValid())
+        throw PeriodDateError(year, code);
+    const int y = last.year() + 5; // as the regulation counts it: five years on
+    switch (code.at(0).unicode()) {
+    case '1':
+    case 'C':
+    case 'D':
+        return QDate(y, 4, 30);
+    case '2':
+    case 'F':
+    case 'G':
+        return QDate(y, 7, 31);
+    case '3':
+    case 'I':
+    case 'J':
+        return QDate(y, 10, 31);
+    case '4':
+    case 'L':
+        return QDate(y + 1, 1, 31);
+    case 'A':
+        return QDate(y, 1, 31);
+    case 'B':
+        return QDate(y, 3, 1).addDays(-1);
+    case 'E':
+        return QDate(y, 5, 31);
+    case 'H':
+        return QDate(y, 8, 31);
+    case 'K':
+        return QDate(y, 11, 30);
+    default:
+        throw PeriodDateError(year, code);
+    }
+}
+
+QString CheckReportDateOf(const QString &year, const QString &code, const QDateTime &date)
+{
+    QString message;
+    if (date < periodEndNextDay(year, code).startOfDay())
+        message = kReportDateBeforePeriodEnd;
+    if (date.date() > LatestReportDate(year, code))
+        message = kReportDateTooLate;
+    return message;
+}
+
+} // namespace pellar
