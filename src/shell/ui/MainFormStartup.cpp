@@ -1,0 +1,174 @@
+// The start-up chain of the main window and the shut-down question.
+
+#include "shell/ui/MainForm.h"
+
+#include "common/WaitWindow.h"
+#include "platform/base/CursorGuard.h"
+#include "platform/base/Dialogs.h"
+#include "shell/Configuration.h"
+#include "shell/DatabaseUpgrade.h"
+#include "shell/Startup.h"
+#include "shell/dmMainZq.h"
+#include "shell/ui/MainWindowActions.h"
+#include "shell/ui/PellarApplication.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include "platform/data/MemTableModel.h"
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace pellar {
+
+bool TMainForm::FormCreate()
+{
+    setProgramStopping(false);
+    try {
+        runStartupChain();
+    } catch (const StartupStopped &) {
+        // FatalStop has shown its message; the window is released by the caller.
+    } catch (const std::exception &) {
+        // A failure no step expected: logged and shown like any other, and the start-up ends,
+        // because the program cannot know what it may rely on.
+        m_appException.HandleException(this, std::current_exception());
+        setProgramStopping(true);
+    }
+    return !ProgramStopping();
+}
+
+void TMainForm::runStartupChain()
+{
+    CursorGuard hourglass;
+
+    // The exception handler first, so that everything after is logged.
+    m_appException.setUserName(QStringLiteral("Not Defined"));
+    if (auto *app = dynamic_cast<PellarApplication *>(QCoreApplication::instance()))
+        app->setExceptionHandler(&m_appException);
+    m_appException.InstallTerminateHandler();
+
+    bool configured = false;
+    QString reason;
+    try {
+        configured = readConfiguration(appConfig(), systemConfigurationEnvironment(), &reason);
+    } catch (const std::exception &) {
+        configured = false;
+    }
+    if (!configured) {
+        hourglass.restore();
+        FatalStop(kConfigurationReadError);
+    }
+    m_appException.PointAtDataFolder();
+
+    prepareFolders();
+    QString stop;
+    if (!CreateMainDataModule(mainWindowActions().runStartWizard, &stop)) {
+        if (mainDataModuleExists() && !dtmMainZq().failureDetail().isEmpty())
+            m_appException.WriteLog(dtmMainZq().failureDetail());
+        FatalStop(stop);
+    }
+    if (ProgramStopping())
+        return;
+    bindData();
+
+    if (mainWindowActions().runNetworkChecks) {
+        QString networkStop;
+        if (!mainWindowActions().runNetworkChecks(&networkStop))
+            FatalStop(networkStop);
+    }
+
+    checkDatabaseVersion();
+    m_lblVer->setText(VersionLabelText(dtmMainZq().IsServerBackEnd(), m_databaseVersion, m_databaseVersionDate)
+                          .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+
+    m_pgMain->setCurrentIndex(tabIndex(QStringLiteral("Sprawozdania")));
+    dtmMainZq().period().OpenReportList();
+    DisableFunctionButtons();
+
+    firstPeriod();
+    logInAtStart();
+
+    ReopenPeriodViews();
+    moveToFirstReportingUnit();
+}
+
+void TMainForm::prepareFolders()
+{
+    // The local database lives in the data folder and the buffer in the buffer folder; without
+    // them there is no main data module, so the start-up cannot go on.
+    const AppConfig &config = appConfig();
+    if (!config.GDBPath.trimmed().isEmpty())
+        return;
+    for (const QString &folder : {config.PathData, config.PathBufor}) {
+        if (folder.isEmpty() || !QDir().mkpath(folder))
+            FatalStop(folder == config.PathData && folder.isEmpty() ? kDatabaseOpenError : kFoldersUnusableStop);
+    }
+}
+
+void TMainForm::checkDatabaseVersion()
+{
+    const AppConfig &config = appConfig();
+    DatabaseUpgrade upgrade(mainDatabase(), config);
+    upgrade.setMemMainFields(dtmMainZq().memMainSource());
+    upgrade.setWaitWindow([](const QString &text) { ShowWaitMessage(text); }, [] { HideWaitMessage(); });
+    if (!dtmMainZq().IsServerBackEnd())
+        upgrade.setBufferDatabase(bufferConnectionSettings(config), mainConnectionSettings(config));
+    if (mainWindowActions().rebuildPeriodUnitLists)
+        upgrade.setRebuildPeriodUnitLists(mainWindowActions().rebuildPeriodUnitLists);
+    const UpgradeOutcome outcome = upgrade.checkAndUpgrade();
+    if (!outcome.failureLog.isEmpty())
+        m_appException.WriteLog(outcome.failureLog);
+    if (!outcome.goOn)
+        FatalStop(outcome.stopMessage);
+    m_databaseVersion = outcome.version;
+    m_databaseVersionDate = outcome.versionDate;
+}
+
+void TMainForm::firstPeriod()
+{
+    if (dtmMainZq().period().HasOpenedPeriod())
+        return;
+    const auto &wizard = mainWindowActions().openNewPeriodWizard;
+    if (!wizard || !wizard(true))
+        FatalStop(kNoFirstPeriodStop);
+    // The wizard made its period the current one; the lists follow it.
+    dtmMainZq().period().ReloadPeriodLists();
+    syncPeriodSelectors();
+}
+
+void TMainForm::logInAtStart()
+{
+    QString userId;
+    const auto &prompt = mainWindowActions().showUserPrompt;
+    if (!prompt || !prompt(&userId))
+        FatalStop(kLoginCancelledStop);
+    m_syncing = true;
+    m_activeUser->setText(userId.toUpper());
+    m_setUser->setChecked(true);
+    m_syncing = false;
+    SetUserClick();
+}
+
+void TMainForm::moveToFirstReportingUnit()
+{
+    const int row = unitRowWhere([](const QString &kind) { return kind == QLatin1String("J"); });
+    if (row >= 0)
+        m_unitsModel->setCurrentRow(row);
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (ProgramStopping() || askYesNo(kExitQuestion, QStringLiteral("main.exit"))) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+void TMainForm::ExitButtonClick()
+{
+    close();
+}
+
+} // namespace pellar
