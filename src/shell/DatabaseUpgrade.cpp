@@ -1,0 +1,703 @@
+#include "shell/DatabaseUpgrade.h"
+
+#include "platform/base/Dialogs.h"
+#include "platform/data/Transaction.h"
+#include "shell/DatabaseUpgradeRestructure.h"
+
+#include <QSqlQuery>
+
+namespace pellar {
+
+namespace {
+
+// Every start: periods of OKRES missing in OKRESD, and the period keys of quarters and months.
+const QString kCopyPeriods = QStringLiteral("insert into okresd\n"
+                                            "select *\n"
+                                            "from okres\n"
+                                            "where not ((ROK || OKRES) in\n"
+                                            "  (select (ROK || OKRES) from okresd))");
+const QString kQuarterKeys = QStringLiteral("UPDATE okresd\n"
+                                            "SET opzam=(okres||'000')\n"
+                                            "WHERE okres2 = 0");
+const QString kMonthKeys = QStringLiteral("UPDATE okresd\n"
+                                          "SET opzam=(okres||CAST((-okres2) AS CHAR(3)))\n"
+                                          "WHERE okres2 <= -100");
+const QString kThirdMonthKeys = QStringLiteral("UPDATE okresd\n"
+                                               "SET opzam=(okres||'0'||TRIM(CAST((-okres2) AS CHAR(3))))\n"
+                                               "WHERE okres2 = -50");
+
+const QString kMarkUnitReports = QStringLiteral("UPDATE ZqSPRAWAKT\n"
+                                                "SET RODZSPR = 'J'\n"
+                                                "WHERE not ID_Zq>=90000");
+
+// Below 2.6.1: opened-period marks and the renamed right.
+const QStringList kOldestStatements = {
+    QStringLiteral(
+        "UPDATE okresd\nSET opotw=(opotw||'B')\nWHERE (opotw is not null) and (not (opotw like '%B%'))"),
+    QStringLiteral("UPDATE okresd\nSET opotw='B'\nWHERE (opotw is null)"),
+    QStringLiteral(
+        "UPDATE okres\nSET opotw=(opotw||'B')\nWHERE (opotw is not null) and (not (opotw like '%B%'))"),
+    QStringLiteral("UPDATE okres\nSET opotw='B'\nWHERE (opotw is null)"),
+    QStringLiteral(
+        "UPDATE righpat\n   SET opcja = 'Inicjalizacja okresu spr.'\nWHERE opcja = 'Inicjalizacja kwartału'"),
+    QStringLiteral(
+        "UPDATE rights\n   SET opcja = 'Inicjalizacja okresu spr.'\nWHERE opcja = 'Inicjalizacja kwartału'"),
+};
+
+const QString kLostIncomeWarning = QStringLiteral(
+    "OSTRZEŻENIE!!! W bazie danych programu są sprawozdania/wnioski o dochodach utraconych zainicjowane "
+    "wcześniejszą wersją programu. Sprawozdania takie mogą zawierać błędne wartości i jeśli to możliwe "
+    "należy "
+    "je usunąć lub wykonać ich korektę!");
+
+const QDate kOpenReportLimit(1999, 1, 1);
+
+QVariant nullDate()
+{
+    return QVariant(QMetaType(QMetaType::QDate));
+}
+
+struct Par4Kind
+{
+    QString table;
+    QString text;
+    QString statusLine;
+    QString symbolLine;
+};
+
+Par4Kind par4Kind(const QString &kind)
+{
+    if (kind == QLatin1String("D"))
+        return {QStringLiteral("D2"), QStringLiteral(" o dochodach budżetowych"),
+                QStringLiteral(" AND STATUS='0' "), QString()};
+    if (kind == QLatin1String("RBZZ"))
+        return {QStringLiteral("RBZZ"), QStringLiteral(" Rb-27ZZ"), QStringLiteral(" AND STATUS='0' "),
+                QString()};
+    if (kind == QLatin1String("RB50"))
+        return {QStringLiteral("RB50"), QStringLiteral(" Rb-50"), QStringLiteral(" AND STATUS='0' "),
+                QStringLiteral(" AND SYMBOL='D' ")};
+    if (kind.size() == 4 && kind.startsWith(QLatin1String("RB3")))
+        return {kind, QStringLiteral(" Rb-3") + kind.right(1), QString(),
+                QStringLiteral(" AND (KOD='M' OR KOD='G') ")};
+    throw DatabaseError(QStringLiteral("Nieznany rodzaj sprawozdania %1.").arg(kind), kind);
+}
+
+// Report headers of a kind and year that have a version: their keys and whether each is open.
+QList<std::pair<qint64, bool>> reportsOf(const QSqlDatabase &db, const QString &headerTable,
+                                         const QString &kind, const QString &year)
+{
+    SqlQuery q(db, QStringLiteral("SELECT IDSPRAW, DATAZAK FROM %1 WHERE TYPSPR = :KIND AND ROK = :ROK "
+                                  "AND (WERSJA > -1) ORDER BY IDSPRAW")
+                       .arg(headerTable));
+    q.setParam(QStringLiteral("KIND"), kind);
+    q.setParam(QStringLiteral("ROK"), year);
+    q.exec();
+    QList<std::pair<qint64, bool>> reports;
+    while (q.next()) {
+        const QDate closed = q.date(QStringLiteral("DATAZAK"));
+        reports.append({q.int64(QStringLiteral("IDSPRAW")), !closed.isValid() || closed <= kOpenReportLimit});
+    }
+    return reports;
+}
+
+} // namespace
+
+int compareVersions(const QString &a, const QString &b)
+{
+    return QString::compare(a, b, Qt::CaseSensitive);
+}
+
+DatabaseVersion locateDatabaseVersion(const QSqlDatabase &db)
+{
+    const auto find = [&](const QString &kod) -> std::optional<DatabaseVersion> {
+        SqlQuery q(db, QStringLiteral("SELECT PARSTR, PARDAT FROM CONF WHERE KOD = :KOD ORDER BY IDPAR"));
+        q.setParam(QStringLiteral("KOD"), kod);
+        q.exec();
+        if (!q.next())
+            return std::nullopt;
+        return DatabaseVersion{q.string(QStringLiteral("PARSTR")), q.date(QStringLiteral("PARDAT"))};
+    };
+    if (auto own = find(kVersionRowKod))
+        return *own;
+    const DatabaseVersion sibling = find(kSiblingVersionRowKod).value_or(DatabaseVersion{});
+    insertReturningKey(
+        db, QStringLiteral("CONF"), QStringLiteral("IDPAR"),
+        {{QStringLiteral("KOD"), kVersionRowKod},
+         {QStringLiteral("OPIS"), kVersionRowOpis},
+         {QStringLiteral("PARSTR"), sibling.version},
+         {QStringLiteral("PARDAT"), sibling.date.isValid() ? QVariant(sibling.date) : nullDate()}});
+    return sibling;
+}
+
+QString SetDatabaseVersion(const QSqlDatabase &db, const QString &version, const QDate &date,
+                           const QString &kod)
+{
+    SqlQuery q(db, QStringLiteral("UPDATE CONF SET PARSTR = :VERSION, PARDAT = :DAT WHERE KOD = :KOD"));
+    q.setParam(QStringLiteral("VERSION"), version);
+    q.setParam(QStringLiteral("DAT"), date.isValid() ? QVariant(date) : nullDate());
+    q.setParam(QStringLiteral("KOD"), kod);
+    q.exec();
+    return version;
+}
+
+void runPeriodKeyStatements(const QSqlDatabase &db)
+{
+    for (const QString &sql : {kCopyPeriods, kQuarterKeys, kMonthKeys, kThirdMonthKeys})
+        execSql(db, sql);
+}
+
+bool addReportListKindColumns(const QSqlDatabase &db)
+{
+    const QList<NewColumn> columns = {{QStringLiteral("RODZSPR"), QStringLiteral("VARCHAR(1)"), 0},
+                                      {QStringLiteral("KONS"), QStringLiteral("VARCHAR(1)"), 0}};
+    try {
+        if (backend(db) == Backend::Sqlite) {
+            Transaction t(db);
+            addTableColumns(db, QStringLiteral("ZqSPRAWAKT"), columns);
+            execSql(db, kMarkUnitReports);
+            t.commit();
+        } else {
+            // Firebird sees a new column only after its change is committed.
+            addTableColumns(db, QStringLiteral("ZqSPRAWAKT"), columns);
+            execSql(db, kMarkUnitReports);
+        }
+        return true;
+    } catch (const DatabaseError &) {
+        return false;
+    }
+}
+
+DatabaseUpgrade::DatabaseUpgrade(const QSqlDatabase &db, const AppConfig &config)
+    : m_db(db), m_backend(backend(db)), m_config(config)
+{
+}
+
+void DatabaseUpgrade::observe(const QString &step)
+{
+    m_currentStep = step;
+    if (m_observer)
+        m_observer(step);
+}
+
+bool DatabaseUpgrade::guarded(const QString &step, const std::function<void()> &work)
+{
+    observe(step);
+    try {
+        work();
+        return true;
+    } catch (const DatabaseError &) {
+        return false;
+    }
+}
+
+void DatabaseUpgrade::addColumns(const QString &table, const QList<NewColumn> &columns)
+{
+    addTableColumns(m_db, table, columns, m_backend == Backend::Firebird ? &m_undo : nullptr);
+}
+
+// Index statements of the structure steps, with what takes them back on Firebird.
+void DatabaseUpgrade::structure(const QString &sql)
+{
+    const QStringList words = sql.simplified().split(QLatin1Char(' '));
+    QString undo;
+    if (m_backend == Backend::Firebird && words.size() >= 3 &&
+        words.at(0).compare(QLatin1String("DROP"), Qt::CaseInsensitive) == 0) {
+        const QString index = words.at(2);
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?"));
+        q.addBindValue(index.toUpper());
+        if (q.exec() && q.next())
+            undo =
+                QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                    .arg(index, q.value(0).toString(), indexColumns(m_db, index).join(QStringLiteral(", ")));
+    } else if (m_backend == Backend::Firebird && words.size() >= 3) {
+        undo = QStringLiteral("DROP INDEX %1").arg(words.at(2));
+    }
+    execSql(m_db, sql);
+    if (!undo.isEmpty())
+        m_undo.prepend(undo);
+}
+
+void DatabaseUpgrade::undoStructure()
+{
+    for (const QString &sql : std::as_const(m_undo))
+        QSqlQuery(m_db).exec(sql);
+    m_undo.clear();
+}
+
+void DatabaseUpgrade::runThreshold(const QString &below, const QString &reached,
+                                   const std::function<void()> &structureSteps,
+                                   const std::function<void()> &dataSteps)
+{
+    if (compareVersions(m_version, below) >= 0)
+        return;
+    const auto finish = [&] {
+        if (dataSteps)
+            dataSteps();
+        if (!reached.isEmpty()) {
+            observe(reached + QStringLiteral("/wersja"));
+            SetDatabaseVersion(m_db, reached, locateDatabaseVersion(m_db).date);
+        }
+    };
+    m_undo.clear();
+    if (m_backend == Backend::Sqlite) {
+        Transaction t(m_db);
+        if (structureSteps)
+            structureSteps();
+        finish();
+        t.commit();
+        return;
+    }
+    // Firebird: rows cannot use a column added in the same transaction; the structure goes first,
+    // committed, and is taken back when the rest fails.
+    try {
+        if (structureSteps)
+            structureSteps();
+        Transaction t(m_db);
+        finish();
+        t.commit();
+        m_undo.clear();
+    } catch (...) {
+        undoStructure();
+        throw;
+    }
+}
+
+UpgradeOutcome DatabaseUpgrade::checkAndUpgrade()
+{
+    UpgradeOutcome out;
+    DatabaseVersion row;
+    try {
+        row = locateDatabaseVersion(m_db);
+    } catch (const DatabaseError &e) {
+        out.goOn = false;
+        out.stopMessage = kUpgradeFailed.arg(QString());
+        out.failureLog = e.logText();
+        return out;
+    }
+    if (compareVersions(row.version, kCurrentDatabaseVersion) > 0) {
+        out.goOn = false;
+        out.stopMessage = kNewerDatabaseError;
+        out.version = row.version;
+        out.versionDate = row.date;
+        return out;
+    }
+    return UpgradeDatabase(row.version);
+}
+
+UpgradeOutcome DatabaseUpgrade::UpgradeDatabase(const QString &fromVersion)
+{
+    UpgradeOutcome out;
+    m_version = fromVersion;
+    const bool oldest = compareVersions(fromVersion, QStringLiteral("2.6.1")) < 0;
+    if (oldest && m_config.JointInstallation) {
+        out.goOn = false;
+        out.stopMessage = kJointInstallationUpgradeStop;
+        out.version = fromVersion;
+        return out;
+    }
+
+    try {
+        if (oldest) {
+            if (m_showWait)
+                m_showWait(kUpgradeWaitText);
+            try {
+                runThreshold(QStringLiteral("2.6.1"), QStringLiteral("2.6.1"), {},
+                             [this] { stepBelow261(); });
+            } catch (...) {
+                if (m_hideWait)
+                    m_hideWait();
+                throw;
+            }
+            if (m_hideWait)
+                m_hideWait();
+        }
+        runThreshold(
+            QStringLiteral("2.6.5"), QStringLiteral("2.6.5"), [this] { stepBelow265Structure(); },
+            [this] { stepBelow265Data(); });
+        runThreshold(
+            QStringLiteral("2.7.0"), QStringLiteral("2.7.0"), [this] { stepBelow270Structure(); },
+            [this] { stepBelow270Data(); });
+        runThreshold(QStringLiteral("2.7.1"), QStringLiteral("2.7.1"), {}, [this] { stepBelow271Data(); });
+        runThreshold(
+            QStringLiteral("2.7.3"), QStringLiteral("2.7.3"), [this] { stepBelow273Structure(); },
+            [this] { stepBelow273Data(); });
+        runThreshold(QStringLiteral("2.7.4"), QStringLiteral("2.7.4"), {}, [this] {
+            observe(QStringLiteral("2.7.4/31"));
+            execSql(m_db,
+                    QStringLiteral("Delete From ZqSprawAkt\n"
+                                   "Where (Podtyp not IN (Select Podtyp From ZqSprawPlan)) AND Podtyp<>0"));
+        });
+        runThreshold(
+            QStringLiteral("2.7.5"), QStringLiteral("2.7.5"), [this] { stepBelow275Structure(); },
+            [this] { stepBelow275Data(); });
+        const bool stampDue = compareVersions(fromVersion, kCurrentDatabaseVersion) < 0;
+        runThreshold(
+            QStringLiteral("3.0.1"), QString(), [this] { stepBelow301Structure(); },
+            [this, stampDue] {
+                if (stampDue)
+                    stamp();
+            });
+    } catch (const std::exception &e) {
+        out.goOn = false;
+        QString kept = fromVersion;
+        try {
+            kept = locateDatabaseVersion(m_db).version;
+        } catch (const DatabaseError &) {
+        }
+        out.stopMessage = kUpgradeFailed.arg(kept);
+        const auto *dbError = dynamic_cast<const DatabaseError *>(&e);
+        out.failureLog = m_currentStep + QStringLiteral(": ") +
+                         (dbError ? dbError->logText() : QString::fromLocal8Bit(e.what()));
+        out.version = kept;
+        return out;
+    }
+
+    bufferStructure();
+
+    try {
+        const DatabaseVersion now = locateDatabaseVersion(m_db);
+        out.version = now.version;
+        out.versionDate = now.date;
+    } catch (const DatabaseError &) {
+        out.version = m_version;
+    }
+    if (oldest) {
+        out.goOn = false;
+        out.stopMessage = kUpgradeRestartNotice;
+    }
+    return out;
+}
+
+void DatabaseUpgrade::stepBelow261()
+{
+    int number = 6;
+    for (const QString &sql : kOldestStatements) {
+        observe(QStringLiteral("2.6.1/%1").arg(number++));
+        execSql(m_db, sql);
+    }
+}
+
+void DatabaseUpgrade::stepBelow265Structure()
+{
+    // The data of the register columns follows only when they were added now.
+    m_registerColumnsAdded = guarded(QStringLiteral("2.6.5/13"), [this] {
+        addColumns(QStringLiteral("ZqDOP"),
+                   {{QStringLiteral("RODZ_JEDN"), QStringLiteral("VARCHAR(2)"), 0},
+                    {QStringLiteral("STOP_PRZYN"), QStringLiteral("DOUBLE PRECISION"), 0}});
+    });
+}
+
+void DatabaseUpgrade::stepBelow265Data()
+{
+    if (!m_registerColumnsAdded)
+        return;
+    guarded(QStringLiteral("2.6.5/14"), [this] {
+        execSql(m_db, QStringLiteral("UPDATE zqdop\nSET RODZ_JEDN='Zq'"));
+        observe(QStringLiteral("2.6.5/15"));
+        execSql(m_db, QStringLiteral("UPDATE zqdop\nSET STOP_PRZYN=100"));
+    });
+}
+
+void DatabaseUpgrade::stepBelow270Structure()
+{
+    guarded(QStringLiteral("2.7.0/17"), [this] {
+        addColumns(QStringLiteral("ZqBILJ"), {{QStringLiteral("ID_S_BILPOZ"), QStringLiteral("INTEGER"), 0}});
+    });
+}
+
+void DatabaseUpgrade::stepBelow270Data()
+{
+    guarded(QStringLiteral("2.7.0/19"), [this] {
+        execSql(m_db, QStringLiteral(
+                          "UPDATE ZqBILPOZ\nSET ID_S_BILPOZ = ID_BILPOZ + 10000\nWHERE ID_S_BILPOZ = 0"));
+    });
+    guarded(QStringLiteral("2.7.0/20"), [this] {
+        execSql(m_db, QStringLiteral("UPDATE ZqBILJ\nSET ID_S_BILPOZ = (Select b.ID_S_BILPOZ From ZqBILPOZ b "
+                                     "Where b.ID_BILPOZ = ZqBILJ.ID_BILPOZ)"));
+    });
+}
+
+void DatabaseUpgrade::stepBelow271Data()
+{
+    guarded(QStringLiteral("2.7.1/21"), [this] {
+        execSql(m_db, QStringLiteral("update ZqBILPOZ\n"
+                                     "set PARENT=(select s.ID_BILPOZ\n"
+                                     "from ZqBILPOZ s\n"
+                                     "where s.ID_S_BILPOZ=ZqBILPOZ.PARENT\n"
+                                     "and s.TYP=ZqBILPOZ.TYP\n"
+                                     "and s.ROK=ZqBILPOZ.ROK\n"
+                                     "and s.OKRES=ZqBILPOZ.OKRES)\n"
+                                     "where PARENT<>0\n"
+                                     "and STATUS<>'U'"));
+        observe(QStringLiteral("2.7.1/22"));
+        execSql(m_db, QStringLiteral("update ZqBILPOZ\nset ID_S_BILPOZ=ID_BILPOZ+10000\nwhere STATUS='U'"));
+
+        QVariant idWom;
+        QHash<QString, QVariant> params;
+        {
+            SqlQuery p(m_db, QStringLiteral("SELECT IDWOM, WK, PK, GK, GT, PT FROM PARAMS"));
+            p.exec();
+            if (p.next()) {
+                idWom = p.value(QStringLiteral("IDWOM"));
+                for (const QString &f : {QStringLiteral("WK"), QStringLiteral("PK"), QStringLiteral("GK"),
+                                         QStringLiteral("GT"), QStringLiteral("PT")})
+                    params.insert(f, p.value(f));
+            }
+        }
+        const QList<std::pair<int, QString>> groups = {
+            {90000, QStringLiteral("jednostki budżetowe")},
+            {90001, QStringLiteral("zakłady budżetowe")},
+            {90002, QStringLiteral("gospodarstwa pomocnicze jednostek budżetowych")}};
+        for (const auto &[id, name] : groups) {
+            observe(QStringLiteral("2.7.1/23"));
+            SqlQuery q(m_db,
+                       QStringLiteral("INSERT INTO ZqDop\n"
+                                      "(ID_Zq, ID_Wom, HISTORIA, URZAD, WK, PK, GK, GT, PT, TYP_Zq, EDYCJA, "
+                                      "DPOCZ, DKON)\n"
+                                      "VALUES (:IdZq, :Idwom, 0, :Nazwa, :WK, :PK, :GK, :GT, :PT, 'G', 'T', "
+                                      ":DatP, :DatK)"));
+            for (const QString &f : {QStringLiteral("WK"), QStringLiteral("PK"), QStringLiteral("GK"),
+                                     QStringLiteral("GT"), QStringLiteral("PT")})
+                q.setParam(f, m_memMain ? m_memMain(f) : params.value(f));
+            q.setParam(QStringLiteral("IdZq"), id);
+            q.setParam(QStringLiteral("Idwom"), idWom);
+            q.setParam(QStringLiteral("Nazwa"), name);
+            q.setParam(QStringLiteral("DatP"), QDate(2002, 12, 31));
+            q.setParam(QStringLiteral("DatK"), QDate(2080, 12, 31));
+            q.exec();
+        }
+        observe(QStringLiteral("2.7.1/26"));
+        execSql(m_db, QStringLiteral("UPDATE ZqDop\n SET TYP_Zq='J'\n WHERE ID_Zq<90000"));
+        observe(QStringLiteral("2.7.1/27"));
+        execSql(m_db, QStringLiteral("UPDATE ZqObs\n SET TYP_Zq='J'\n WHERE ID_Zq<90000"));
+        observe(QStringLiteral("2.7.1/plany"));
+        if (m_rebuild) {
+            try {
+                m_rebuild();
+            } catch (const DatabaseError &) {
+                throw;
+            } catch (const std::exception &e) {
+                throw DatabaseError(QStringLiteral("Nie przebudowano list jednostek okresów."),
+                                    QString::fromLocal8Bit(e.what()));
+            }
+        }
+    });
+}
+
+void DatabaseUpgrade::stepBelow273Structure()
+{
+    guarded(QStringLiteral("2.7.3/U2"), [this] {
+        addColumns(QStringLiteral("ZqU2"), {{QStringLiteral("G9"), QStringLiteral("NUMERIC(18,2)"), 25}});
+    });
+    if (m_config.JointInstallation)
+        guarded(QStringLiteral("2.7.3/U2 Ostrev"), [this] {
+            addColumns(QStringLiteral("U2"), {{QStringLiteral("G9"), QStringLiteral("NUMERIC(18,2)"), 23}});
+        });
+    guarded(QStringLiteral("2.7.3/P2"), [this] {
+        addColumns(QStringLiteral("ZqP2"), {{QStringLiteral("U6"), QStringLiteral("NUMERIC(18,2)"), 28},
+                                            {QStringLiteral("U7"), QStringLiteral("NUMERIC(18,2)"), 31}});
+    });
+    if (m_config.JointInstallation)
+        guarded(QStringLiteral("2.7.3/P2 Ostrev"), [this] {
+            addColumns(QStringLiteral("P2"), {{QStringLiteral("U6"), QStringLiteral("NUMERIC(18,2)"), 26},
+                                              {QStringLiteral("U7"), QStringLiteral("NUMERIC(18,2)"), 29}});
+        });
+}
+
+bool DatabaseUpgrade::clearLostIncomeOfOpenReports(const QString &headerTable, const QString &rowTable,
+                                                   bool warn)
+{
+    const auto reports = reportsOf(m_db, headerTable, QStringLiteral("U"), QStringLiteral("03"));
+    if (reports.isEmpty())
+        return false;
+    for (const auto &[id, open] : reports) {
+        if (!open)
+            continue;
+        SqlQuery q(m_db,
+                   QStringLiteral("UPDATE %1\n"
+                                  "SET k=0, j1=0, j2=0, j3=0, j4=0, i4=0, l=0, h1a=0, h1b=0, h2a=0, h2b=0\n"
+                                  "WHERE idspraw = :idspraw")
+                       .arg(rowTable));
+        q.setParam(QStringLiteral("idspraw"), id);
+        q.exec();
+    }
+    if (warn)
+        showWarning(kLostIncomeWarning, QStringLiteral("upgrade.oldLostIncomeReports"));
+    return true;
+}
+
+void DatabaseUpgrade::stepBelow273Data()
+{
+    guarded(QStringLiteral("2.7.3/30"), [this] {
+        const bool warned =
+            clearLostIncomeOfOpenReports(QStringLiteral("ZqSPRAWOZD"), QStringLiteral("ZqU2"), true);
+        if (m_config.JointInstallation) {
+            observe(QStringLiteral("2.7.3/29"));
+            clearLostIncomeOfOpenReports(QStringLiteral("SPRAWOZD"), QStringLiteral("U2"), !warned);
+        }
+    });
+}
+
+void DatabaseUpgrade::stepBelow275Structure()
+{
+    const bool joint = m_config.JointInstallation;
+    const auto par4 = [](int position) {
+        return QList<NewColumn>{{QStringLiteral("PAR4"), QStringLiteral("VARCHAR(1)"), position}};
+    };
+    guarded(QStringLiteral("2.7.5/D2"), [&] { addColumns(QStringLiteral("ZqD2"), par4(20)); });
+    if (joint) {
+        guarded(QStringLiteral("2.7.5/D2 Ostrev"), [&] { addColumns(QStringLiteral("D2"), par4(18)); });
+        guarded(QStringLiteral("2.7.5/32"), [&] { structure(QStringLiteral("DROP INDEX D2_NDXDR")); });
+        guarded(QStringLiteral("2.7.5/33"), [&] {
+            structure(QStringLiteral("CREATE INDEX D2_NDXDR ON D2 (IDSPRAW, DZIAL, ROZDZIAL, PAR, PAR4)"));
+        });
+    }
+    guarded(QStringLiteral("2.7.5/34"), [&] { structure(QStringLiteral("DROP INDEX ZqD2_NDXDR")); });
+    guarded(QStringLiteral("2.7.5/35"), [&] {
+        structure(QStringLiteral("CREATE INDEX ZqD2_NDXDR ON ZqD2 (IDSPRAW, DZIAL, ROZDZIAL, PAR, PAR4)"));
+    });
+
+    guarded(QStringLiteral("2.7.5/RBZZ"), [&] { addColumns(QStringLiteral("ZqRBZZ"), par4(21)); });
+    if (joint) {
+        guarded(QStringLiteral("2.7.5/RBZZ Ostrev"), [&] { addColumns(QStringLiteral("RBZZ"), par4(19)); });
+        guarded(QStringLiteral("2.7.5/36"), [&] { structure(QStringLiteral("DROP INDEX RBZZ_NDXDR")); });
+        guarded(QStringLiteral("2.7.5/37"), [&] {
+            structure(QStringLiteral(
+                "CREATE INDEX RBZZ_NDXDR ON RBZZ (IDSPRAW, STATUS, DZIAL, ROZDZIAL, PAR, PAR4)"));
+        });
+    }
+    guarded(QStringLiteral("2.7.5/38"), [&] { structure(QStringLiteral("DROP INDEX ZqRBZZ_NDXDR")); });
+    guarded(QStringLiteral("2.7.5/39"), [&] {
+        structure(QStringLiteral(
+            "CREATE INDEX ZqRBZZ_NDXDR ON ZqRBZZ (IDSPRAW, STATUS, DZIAL, ROZDZIAL, PAR, PAR4)"));
+    });
+
+    guarded(QStringLiteral("2.7.5/UWAGI"), [&] {
+        addColumns(QStringLiteral("ZqUWAGI"), {{QStringLiteral("TYPSPR"), QStringLiteral("VARCHAR(4)"), 14}});
+    });
+    if (joint)
+        guarded(QStringLiteral("2.7.5/UWAGI Ostrev"), [&] {
+            addColumns(QStringLiteral("UWAGI"),
+                       {{QStringLiteral("TYPSPR"), QStringLiteral("VARCHAR(4)"), 12}});
+        });
+}
+
+void DatabaseUpgrade::stepBelow275Data()
+{
+    for (const QString &kind :
+         {QStringLiteral("D"), QStringLiteral("RBZZ"), QStringLiteral("RB50"), QStringLiteral("RB30"),
+          QStringLiteral("RB31"), QStringLiteral("RB32"), QStringLiteral("RB33")})
+        guarded(QStringLiteral("2.7.5/PAR4 ") + kind, [&] { FillPar4OfOpenReports(kind); });
+}
+
+bool DatabaseUpgrade::fillPar4(const QString &kind, bool sibling, bool warn)
+{
+    const Par4Kind k = par4Kind(kind);
+    const auto reports = reportsOf(m_db, sibling ? QStringLiteral("SPRAWOZD") : QStringLiteral("ZqSPRAWOZD"),
+                                   kind, QStringLiteral("04"));
+    if (reports.isEmpty())
+        return false;
+    const QString table = sibling ? k.table : QStringLiteral("Zq") + k.table;
+    for (const auto &[id, open] : reports) {
+        if (!open)
+            continue;
+        // A column added by the upgrade holds NULL, not an empty text.
+        SqlQuery q(m_db, QStringLiteral("UPDATE %1\n"
+                                        "SET PAR4='0'\n"
+                                        "WHERE idspraw = :idspraw AND (PAR4 IS NULL OR PAR4='') \n"
+                                        "%2\n%3\n")
+                             .arg(table, k.statusLine, k.symbolLine));
+        q.setParam(QStringLiteral("idspraw"), id);
+        q.exec();
+    }
+    if (warn)
+        showWarning(
+            QStringLiteral("OSTRZEŻENIE!!! W bazie danych programu są sprawozdania") +
+                (sibling ? QStringLiteral("/wnioski") : QString()) + k.text +
+                QStringLiteral(" zainicjowane wcześniejszą wersją programu.") +
+                QStringLiteral(
+                    " Sprawozdania takie mogą zawierać błędną klasyfikację budżetową i jeśli to możliwe") +
+                QStringLiteral(" należy je usunąć lub wykonać ich korektę!"),
+            QStringLiteral("upgrade.oldReportsPar4"));
+    return true;
+}
+
+bool DatabaseUpgrade::FillPar4OfOpenReports(const QString &kind)
+{
+    const bool found = fillPar4(kind, false, true);
+    if (m_config.JointInstallation) {
+        try {
+            fillPar4(kind, true, !found);
+        } catch (const DatabaseError &) {
+            if (!found)
+                throw;
+        }
+    }
+    return found;
+}
+
+void DatabaseUpgrade::stepBelow301Structure()
+{
+    guarded(QStringLiteral("3.0.1/40"), [this] {
+        addColumns(QStringLiteral("S_PARD"), {{QStringLiteral("ID_GrpPar"), QStringLiteral("INTEGER"), 0}});
+    });
+    guarded(QStringLiteral("3.0.1/41"), [this] {
+        addColumns(QStringLiteral("S_PARW"), {{QStringLiteral("ID_GrpPar"), QStringLiteral("INTEGER"), 0}});
+    });
+}
+
+void DatabaseUpgrade::stamp()
+{
+    observe(QStringLiteral("3.0/wersja"));
+    SetDatabaseVersion(m_db, kCurrentDatabaseVersion, kCurrentDatabaseVersionDate);
+    SqlQuery q(m_db, QStringLiteral("SELECT PARSTR FROM CONF WHERE KOD = :KOD ORDER BY IDPAR"));
+    q.setParam(QStringLiteral("KOD"), kSiblingVersionRowKod);
+    q.exec();
+    if (q.next() && compareVersions(q.string(QStringLiteral("PARSTR")), kCurrentDatabaseVersion) < 0) {
+        q.query().finish();
+        SetDatabaseVersion(m_db, kCurrentDatabaseVersion, kCurrentDatabaseVersionDate, kSiblingVersionRowKod);
+    }
+}
+
+void DatabaseUpgrade::bufferStructure()
+{
+    if (m_backend != Backend::Sqlite || !m_buffer || !m_main)
+        return;
+    try {
+        const QSqlDatabase buffer = repointImportConnection(*m_buffer);
+        const auto add = [&](const QString &table, const QList<NewColumn> &columns) {
+            try {
+                addTableColumns(buffer, table, columns);
+            } catch (const DatabaseError &) {
+            }
+        };
+        const auto run = [&](const QString &sql) {
+            try {
+                execSql(buffer, sql);
+            } catch (const DatabaseError &) {
+            }
+        };
+        add(QStringLiteral("ZqDOP"), {{QStringLiteral("RODZ_JEDN"), QStringLiteral("VARCHAR(2)"), 0},
+                                      {QStringLiteral("STOP_PRZYN"), QStringLiteral("DOUBLE PRECISION"), 0}});
+        add(QStringLiteral("ZqBILJ"), {{QStringLiteral("ID_S_BILPOZ"), QStringLiteral("INTEGER"), 0}});
+        add(QStringLiteral("ZqU2"), {{QStringLiteral("G9"), QStringLiteral("NUMERIC(18,2)"), 25}});
+        add(QStringLiteral("ZqP2"), {{QStringLiteral("U6"), QStringLiteral("NUMERIC(18,2)"), 28},
+                                     {QStringLiteral("U7"), QStringLiteral("NUMERIC(18,2)"), 31}});
+        add(QStringLiteral("ZqD2"), {{QStringLiteral("PAR4"), QStringLiteral("VARCHAR(1)"), 20}});
+        add(QStringLiteral("ZqRBZZ"), {{QStringLiteral("PAR4"), QStringLiteral("VARCHAR(1)"), 21}});
+        add(QStringLiteral("ZqUWAGI"), {{QStringLiteral("TYPSPR"), QStringLiteral("VARCHAR(4)"), 14}});
+        run(QStringLiteral("DROP INDEX ZqD2_NDXDR"));
+        run(QStringLiteral("CREATE INDEX ZqD2_NDXDR ON ZqD2 (IDSPRAW, DZIAL, ROZDZIAL, PAR, PAR4)"));
+        run(QStringLiteral("DROP INDEX ZqRBZZ_NDXDR"));
+        run(QStringLiteral(
+            "CREATE INDEX ZqRBZZ_NDXDR ON ZqRBZZ (IDSPRAW, STATUS, DZIAL, ROZDZIAL, PAR, PAR4)"));
+    } catch (const DatabaseError &) {
+    }
+    try {
+        repointImportConnection(*m_main);
+    } catch (const DatabaseError &) {
+    }
+}
+
+} // namespace pellar

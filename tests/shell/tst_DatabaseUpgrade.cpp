@@ -1,0 +1,495 @@
+#include "shell/DatabaseUpgrade.h"
+
+#include "platform/base/Dialogs.h"
+#include "platform/data/SqlQuery.h"
+#include "support/TestDatabase.h"
+
+#include <QSqlQuery>
+
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+// Failures show texts, not code units.
+void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+void PrintTo(const QStringList &l, std::ostream *os)
+{
+    *os << '[' << l.join(QStringLiteral(", ")).toStdString() << ']';
+}
+
+namespace pellar {
+namespace {
+
+void exec(const QSqlDatabase &db, const QString &sql)
+{
+    execSql(db, sql);
+}
+
+QVariant scalar(const QSqlDatabase &db, const QString &sql)
+{
+    SqlQuery q(db, sql);
+    q.exec();
+    return q.next() ? q.value(0) : QVariant();
+}
+
+// Every table of the database, upper case, sorted.
+QStringList allTables(const QSqlDatabase &db)
+{
+    SqlQuery q(db, backend(db) == Backend::Sqlite
+                       ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                        "AND name NOT LIKE 'sqlite_%'")
+                       : QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
+                                        "WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL"));
+    q.exec();
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString().trimmed().toUpper();
+    names.sort();
+    return names;
+}
+
+// Takes a current database back to an older version: drops what the upgrade adds after it.
+void takeBackTo(const QSqlDatabase &db, const QString &version)
+{
+    const auto dropColumns = [&](const QString &table, const QStringList &columns) {
+        for (const QString &c : columns)
+            exec(db, QStringLiteral("ALTER TABLE %1 DROP %2").arg(table, c));
+    };
+    const auto below = [&](const char *threshold) {
+        return compareVersions(version, QString::fromLatin1(threshold)) < 0;
+    };
+    if (below("3.0")) {
+        dropColumns(QStringLiteral("S_PARD"), {QStringLiteral("ID_GrpPar")});
+        dropColumns(QStringLiteral("S_PARW"), {QStringLiteral("ID_GrpPar")});
+    }
+    if (below("2.7.5")) {
+        exec(db, QStringLiteral("DROP INDEX ZqD2_NDXDR"));
+        dropColumns(QStringLiteral("ZqD2"), {QStringLiteral("PAR4")});
+        exec(db, QStringLiteral("CREATE INDEX ZqD2_NDXDR ON ZqD2 (IDSPRAW, DZIAL, ROZDZIAL, PAR)"));
+        exec(db, QStringLiteral("DROP INDEX ZqRBZZ_NDXDR"));
+        dropColumns(QStringLiteral("ZqRBZZ"), {QStringLiteral("PAR4")});
+        exec(db,
+             QStringLiteral("CREATE INDEX ZqRBZZ_NDXDR ON ZqRBZZ (IDSPRAW, STATUS, DZIAL, ROZDZIAL, PAR)"));
+        dropColumns(QStringLiteral("ZqUWAGI"), {QStringLiteral("TYPSPR")});
+    }
+    if (below("2.7.3")) {
+        dropColumns(QStringLiteral("ZqU2"), {QStringLiteral("G9")});
+        dropColumns(QStringLiteral("ZqP2"), {QStringLiteral("U6"), QStringLiteral("U7")});
+    }
+    if (below("2.7.0"))
+        dropColumns(QStringLiteral("ZqBILJ"), {QStringLiteral("ID_S_BILPOZ")});
+    if (below("2.6.5"))
+        dropColumns(QStringLiteral("ZqDOP"), {QStringLiteral("RODZ_JEDN"), QStringLiteral("STOP_PRZYN")});
+    if (below("2.6.1")) // the right still has its old name (insertRows)
+        exec(db, QStringLiteral("DELETE FROM RIGHPAT WHERE OPCJA = 'Inicjalizacja okresu spr.'"));
+    SetDatabaseVersion(db, version, QDate(2003, 3, 3));
+}
+
+qint64 insertRow(const QSqlDatabase &db, const QString &table, const QString &key,
+                 const QList<std::pair<QString, QVariant>> &values)
+{
+    return insertReturningKey(db, table, key, values);
+}
+
+struct HalfwayCase
+{
+    QString from;
+    QString failAt;
+    QString kept;
+    QString table;      // whose columns must be as taken back
+    QString addedTable; // whose columns the finished earlier step added
+};
+
+class DatabaseUpgradeTest : public test::BothBackendsTest
+{
+protected:
+    QString dataDir() const override { return QStringLiteral(PELLAR_DATA_DIR); }
+
+    void SetUp() override
+    {
+        test::BothBackendsTest::SetUp();
+        if (IsSkipped() || !m_database)
+            return;
+        // The columns of a fresh database, which every upgraded one must end with.
+        for (const QString &t : allTables(db()))
+            m_current.insert(t, tableColumns(db(), t));
+    }
+
+    // Some rows every older database gets: a unit, an open and a closed 2004 income report.
+    void insertRows()
+    {
+        exec(db(), QStringLiteral("INSERT INTO PARAMS (IDWOM, WK, PK, GK, GT, PT) VALUES (201011, '02', "
+                                  "'01', '01', '1', '0')"));
+        exec(db(), QStringLiteral(
+                       "INSERT INTO ZqDOP (ID_Zq, ID_Wom, HISTORIA, URZAD) VALUES (5, 201011, 0, 'Szkoła')"));
+        exec(db(),
+             QStringLiteral("INSERT INTO OKRESD (ROK, OKRES, OKRES2, OPOTW) VALUES ('03', '1', 0, NULL)"));
+        exec(db(),
+             QStringLiteral("INSERT INTO OKRESD (ROK, OKRES, OKRES2, OPOTW) VALUES ('03', '2', 0, 'A')"));
+        exec(db(), QStringLiteral("INSERT INTO RIGHPAT (MODUL, OPCJA, VAL1) VALUES ('Uprawnienia', "
+                                  "'Inicjalizacja kwartału', 'Nie')"));
+        m_open = insertRow(db(), QStringLiteral("ZqSPRAWOZD"), QStringLiteral("IDSPRAW"),
+                           {{QStringLiteral("TYPSPR"), QStringLiteral("D")},
+                            {QStringLiteral("ROK"), QStringLiteral("04")},
+                            {QStringLiteral("WERSJA"), 0}});
+        m_closed = insertRow(db(), QStringLiteral("ZqSPRAWOZD"), QStringLiteral("IDSPRAW"),
+                             {{QStringLiteral("TYPSPR"), QStringLiteral("D")},
+                              {QStringLiteral("ROK"), QStringLiteral("04")},
+                              {QStringLiteral("WERSJA"), 1},
+                              {QStringLiteral("DATAZAK"), QDate(2004, 5, 5)}});
+        for (const auto &[report, status] :
+             QList<std::pair<qint64, QString>>{{m_open, QStringLiteral("0")},
+                                               {m_open, QStringLiteral("1")},
+                                               {m_closed, QStringLiteral("0")}})
+            m_maxRow = insertRow(db(), QStringLiteral("ZqD2"), QStringLiteral("IDD"),
+                                 {{QStringLiteral("IDSPRAW"), report},
+                                  {QStringLiteral("DZIAL"), QStringLiteral("756")},
+                                  {QStringLiteral("ROZDZIAL"), QStringLiteral("75615")},
+                                  {QStringLiteral("STATUS"), status},
+                                  {QStringLiteral("PAR"), QStringLiteral("031")},
+                                  {QStringLiteral("R1"), QVariant::fromValue(Money::fromGrosze(12345))}});
+        insertRow(db(), QStringLiteral("ZqP2"), QStringLiteral("IDD"),
+                  {{QStringLiteral("IDSPRAW"), m_open},
+                   {QStringLiteral("U5"), QVariant::fromValue(Money::fromGrosze(500))},
+                   {QStringLiteral("UU6"), QVariant::fromValue(Money::fromGrosze(600))}});
+    }
+
+    QString version()
+    {
+        return scalar(db(), QStringLiteral("SELECT PARSTR FROM CONF WHERE KOD = 'WerVd'")).toString();
+    }
+
+    QStringList sortedKeys() const
+    {
+        QStringList keys = m_current.keys();
+        keys.sort();
+        return keys;
+    }
+
+    void expectCurrentStructure()
+    {
+        const QStringList tables = allTables(db());
+        EXPECT_EQ(tables, sortedKeys());
+        for (const QString &t : tables)
+            EXPECT_EQ(tableColumns(db(), t), m_current.value(t)) << t.toStdString();
+        EXPECT_EQ(indexColumns(db(), QStringLiteral("ZqD2_NDXDR")).join(QLatin1Char(',')),
+                  QStringLiteral("IDSPRAW,DZIAL,ROZDZIAL,PAR,PAR4"));
+        EXPECT_EQ(indexColumns(db(), QStringLiteral("ZqRBZZ_NDXDR")).join(QLatin1Char(',')),
+                  QStringLiteral("IDSPRAW,STATUS,DZIAL,ROZDZIAL,PAR,PAR4"));
+    }
+
+    // The rows survive any rebuild: amounts and texts as written.
+    void expectRowsKept()
+    {
+        SqlQuery q(db(), QStringLiteral("SELECT IDD, PAR, R1 FROM ZqD2 ORDER BY IDD"));
+        q.exec();
+        int rows = 0;
+        while (q.next()) {
+            ++rows;
+            EXPECT_EQ(q.string(QStringLiteral("PAR")), QStringLiteral("031"));
+            EXPECT_EQ(q.grosze(QStringLiteral("R1")), 12345);
+        }
+        EXPECT_EQ(rows, 3);
+        SqlQuery p(db(), QStringLiteral("SELECT U5, UU6 FROM ZqP2"));
+        p.exec();
+        ASSERT_TRUE(p.next());
+        EXPECT_EQ(p.grosze(QStringLiteral("U5")), 500);
+        EXPECT_EQ(p.grosze(QStringLiteral("UU6")), 600);
+    }
+
+    void runHalfwayCase(const HalfwayCase &c)
+    {
+        takeBackTo(db(), c.from);
+        insertRows();
+        const QStringList before = tableColumns(db(), c.table);
+        const QStringList indexBefore = indexColumns(db(), QStringLiteral("ZqD2_NDXDR"));
+        ScopedScriptedDialogs dialogs;
+        DatabaseUpgrade upgrade(db(), m_config);
+        upgrade.setStepObserver([&](const QString &step) {
+            if (step == c.failAt)
+                throw std::runtime_error("forced"); // as a lost connection: no guard swallows it
+        });
+        const UpgradeOutcome out = upgrade.checkAndUpgrade();
+        EXPECT_FALSE(out.goOn);
+        EXPECT_EQ(out.stopMessage, kUpgradeFailed.arg(c.kept));
+        EXPECT_TRUE(out.failureLog.contains(QStringLiteral("forced"))) << out.failureLog.toStdString();
+        EXPECT_EQ(version(), c.kept);
+        EXPECT_EQ(tableColumns(db(), c.table), before);
+        EXPECT_EQ(indexColumns(db(), QStringLiteral("ZqD2_NDXDR")), indexBefore);
+        if (!c.addedTable.isEmpty()) {
+            EXPECT_EQ(tableColumns(db(), c.addedTable), m_current.value(c.addedTable.toUpper()));
+        }
+        if (tableColumns(db(), QStringLiteral("ZqD2")).contains(QStringLiteral("PAR4"))) {
+            EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM ZqD2 WHERE PAR4 = '0'")).toInt(), 0);
+        }
+        expectRowsKept();
+
+        // Started again without the failure, it finishes.
+        const UpgradeOutcome again = DatabaseUpgrade(db(), m_config).checkAndUpgrade();
+        EXPECT_TRUE(again.goOn) << again.failureLog.toStdString();
+        EXPECT_EQ(version(), QStringLiteral("3.0"));
+        expectCurrentStructure();
+        expectRowsKept();
+    }
+
+    AppConfig m_config;
+    QHash<QString, QStringList> m_current;
+    qint64 m_open = 0;
+    qint64 m_closed = 0;
+    qint64 m_maxRow = 0;
+};
+
+TEST(DatabaseVersionCompare, ComparesCharacterByCharacter)
+{
+    const struct
+    {
+        const char *a;
+        const char *b;
+        int sign;
+    } cases[] = {{"3.0.1", "3.0", 1},
+                 {"2.7.5", "3.0", -1},
+                 {"3.0", "3.0", 0},
+                 {"2.10", "2.6.1", -1},
+                 {"", "2.6.1", -1}};
+    for (const auto &c : cases) {
+        const int r = compareVersions(QString::fromLatin1(c.a), QString::fromLatin1(c.b));
+        EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
+    }
+}
+
+TEST_P(DatabaseUpgradeTest, RefusesOnlyANewerDatabase)
+{
+    const struct
+    {
+        QString version;
+        bool goOn;
+    } cases[] = {
+        {QStringLiteral("3.0.1"), false}, {QStringLiteral("3.0"), true}, {QStringLiteral("3.1"), false}};
+    for (const auto &c : cases) {
+        ScopedScriptedDialogs dialogs;
+        SetDatabaseVersion(db(), c.version, kCurrentDatabaseVersionDate);
+        const UpgradeOutcome out = DatabaseUpgrade(db(), m_config).checkAndUpgrade();
+        EXPECT_EQ(out.goOn, c.goOn) << c.version.toStdString();
+        EXPECT_EQ(out.stopMessage, c.goOn ? QString() : kNewerDatabaseError);
+        EXPECT_EQ(version(), c.version);
+        EXPECT_TRUE(dialogs->messages().isEmpty());
+    }
+    expectCurrentStructure();
+}
+
+TEST_P(DatabaseUpgradeTest, OldestDatabaseRunsEveryStepAndAsksForRestart)
+{
+    takeBackTo(db(), QStringLiteral("2.5.9"));
+    insertRows();
+    ScopedScriptedDialogs dialogs;
+    int rebuilt = 0;
+    QStringList wait;
+    DatabaseUpgrade upgrade(db(), m_config);
+    upgrade.setRebuildPeriodUnitLists([&] { ++rebuilt; });
+    upgrade.setWaitWindow([&](const QString &text) { wait << text; }, [&] { wait << QStringLiteral("-"); });
+
+    const UpgradeOutcome out = upgrade.checkAndUpgrade();
+    EXPECT_FALSE(out.goOn);
+    EXPECT_EQ(out.stopMessage, kUpgradeRestartNotice) << out.failureLog.toStdString();
+    EXPECT_EQ(out.version, QStringLiteral("3.0"));
+    EXPECT_EQ(out.versionDate, QDate(2004, 7, 7));
+    EXPECT_EQ(wait, QStringList({kUpgradeWaitText, QStringLiteral("-")}));
+    EXPECT_EQ(rebuilt, 1);
+    expectCurrentStructure();
+    expectRowsKept();
+
+    // Open report rows of STATUS 0 get the fourth digit; the closed report still warns.
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM ZqD2 WHERE PAR4 = '0'")).toInt(), 1);
+    EXPECT_EQ(scalar(db(), QStringLiteral(
+                               "SELECT COUNT(*) FROM ZqD2 WHERE PAR4 = '0' AND IDSPRAW = %1 AND STATUS = '0'")
+                               .arg(m_open))
+                  .toInt(),
+              1);
+    ASSERT_EQ(dialogs->messages().size(), 1);
+    EXPECT_EQ(dialogs->messages().at(0).kind, MessageKind::Warning);
+    EXPECT_EQ(
+        dialogs->messages().at(0).text,
+        QStringLiteral(
+            "OSTRZEŻENIE!!! W bazie danych programu są sprawozdania o dochodach budżetowych zainicjowane "
+            "wcześniejszą wersją programu. Sprawozdania takie mogą zawierać błędną klasyfikację budżetową "
+            "i jeśli to możliwe należy je usunąć lub wykonać ich korektę!"));
+
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT RODZ_JEDN FROM ZqDOP WHERE ID_Zq = 5")).toString(),
+              QStringLiteral("Zq"));
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT TYP_Zq FROM ZqDOP WHERE ID_Zq = 5")).toString(),
+              QStringLiteral("J"));
+    EXPECT_EQ(
+        scalar(db(),
+               QStringLiteral(
+                   "SELECT COUNT(*) FROM ZqDOP WHERE ID_Zq >= 90000 AND TYP_Zq = 'G' AND ID_Wom = 201011"))
+            .toInt(),
+        3);
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT URZAD FROM ZqDOP WHERE ID_Zq = 90002")).toString(),
+              QStringLiteral("gospodarstwa pomocnicze jednostek budżetowych"));
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM OKRESD WHERE OPOTW IN ('B', 'AB')")).toInt(),
+              2);
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM RIGHPAT WHERE OPCJA = 'Inicjalizacja okresu "
+                                          "spr.' AND MODUL = 'Uprawnienia'"))
+                  .toInt(),
+              1);
+
+    // The key keeps counting after the rebuild.
+    EXPECT_GT(
+        insertRow(db(), QStringLiteral("ZqD2"), QStringLiteral("IDD"), {{QStringLiteral("IDSPRAW"), m_open}}),
+        m_maxRow);
+
+    // The next start goes through with nothing to do.
+    dialogs->clear();
+    const UpgradeOutcome next = DatabaseUpgrade(db(), m_config).checkAndUpgrade();
+    EXPECT_TRUE(next.goOn) << next.stopMessage.toStdString();
+    EXPECT_TRUE(dialogs->messages().isEmpty());
+    expectCurrentStructure();
+}
+
+TEST_P(DatabaseUpgradeTest, JointInstallationStopsAnOldDatabaseUnchanged)
+{
+    takeBackTo(db(), QStringLiteral("2.6.0"));
+    m_config.JointInstallation = true;
+    const QStringList before = tableColumns(db(), QStringLiteral("ZqD2"));
+    const UpgradeOutcome out = DatabaseUpgrade(db(), m_config).checkAndUpgrade();
+    EXPECT_FALSE(out.goOn);
+    EXPECT_EQ(out.stopMessage, kJointInstallationUpgradeStop);
+    EXPECT_EQ(version(), QStringLiteral("2.6.0"));
+    EXPECT_EQ(tableColumns(db(), QStringLiteral("ZqD2")), before);
+}
+
+TEST_P(DatabaseUpgradeTest, From274RunsTheLaterStepsWithoutRestart)
+{
+    takeBackTo(db(), QStringLiteral("2.7.4"));
+    insertRows();
+    ScopedScriptedDialogs dialogs;
+    int rebuilt = 0;
+    DatabaseUpgrade upgrade(db(), m_config);
+    upgrade.setRebuildPeriodUnitLists([&] { ++rebuilt; });
+    const UpgradeOutcome out = upgrade.checkAndUpgrade();
+    EXPECT_TRUE(out.goOn) << out.failureLog.toStdString();
+    EXPECT_EQ(out.version, QStringLiteral("3.0"));
+    EXPECT_EQ(rebuilt, 0);
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM ZqDOP WHERE ID_Zq >= 90000")).toInt(), 0);
+    expectCurrentStructure();
+    expectRowsKept();
+    EXPECT_EQ(dialogs->messages().size(), 1);
+}
+
+TEST_P(DatabaseUpgradeTest, MissingVersionRowIsTakenFromTheSibling)
+{
+    takeBackTo(db(), QStringLiteral("2.7.3"));
+    exec(db(), QStringLiteral("DELETE FROM CONF WHERE KOD = 'WerVd'"));
+    insertRow(db(), QStringLiteral("CONF"), QStringLiteral("IDPAR"),
+              {{QStringLiteral("KOD"), QStringLiteral("WerP")},
+               {QStringLiteral("PARSTR"), QStringLiteral("2.7.3")},
+               {QStringLiteral("PARDAT"), QDate(2003, 9, 9)}});
+    const DatabaseVersion row = locateDatabaseVersion(db());
+    EXPECT_EQ(row.version, QStringLiteral("2.7.3"));
+    EXPECT_EQ(row.date, QDate(2003, 9, 9));
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT OPIS FROM CONF WHERE KOD = 'WerVd'")).toString(),
+              kVersionRowOpis);
+
+    const UpgradeOutcome out = DatabaseUpgrade(db(), m_config).checkAndUpgrade();
+    EXPECT_TRUE(out.goOn) << out.failureLog.toStdString();
+    EXPECT_EQ(version(), QStringLiteral("3.0"));
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT PARSTR FROM CONF WHERE KOD = 'WerP'")).toString(),
+              QStringLiteral("3.0"));
+    expectCurrentStructure();
+}
+
+// A failure in the middle of a version step leaves that step undone and the earlier ones done.
+TEST_P(DatabaseUpgradeTest, FailureHalfwayLeavesTheStepUndone)
+{
+    const HalfwayCase cases[] = {
+        {QStringLiteral("2.6.3"),
+         QStringLiteral("2.6.5/15"),
+         QStringLiteral("2.6.3"),
+         QStringLiteral("ZqDOP"),
+         {}},
+        {QStringLiteral("2.7.4"),
+         QStringLiteral("2.7.5/PAR4 RB33"),
+         QStringLiteral("2.7.4"),
+         QStringLiteral("ZqD2"),
+         {}},
+        {QStringLiteral("2.7.2"), QStringLiteral("2.7.4/31"), QStringLiteral("2.7.3"), QStringLiteral("ZqD2"),
+         QStringLiteral("ZqP2")},
+    };
+    for (const HalfwayCase &c : cases) {
+        SCOPED_TRACE(c.failAt.toStdString());
+        if (&c != cases) { // a fresh database for each case
+            TearDown();
+            SetUp();
+        }
+        runHalfwayCase(c);
+    }
+}
+
+TEST_P(DatabaseUpgradeTest, EveryStartStatements)
+{
+    exec(db(), QStringLiteral("INSERT INTO OKRES (ROK, OKRES, OKRES2, OPOTW) VALUES ('04', '1', 0, 'B')"));
+    exec(db(), QStringLiteral("INSERT INTO OKRESD (ROK, OKRES, OKRES2) VALUES ('04', '2', -200)"));
+    exec(db(), QStringLiteral("INSERT INTO OKRESD (ROK, OKRES, OKRES2) VALUES ('04', '2', -50)"));
+    runPeriodKeyStatements(db());
+    EXPECT_EQ(
+        scalar(db(), QStringLiteral("SELECT OPZAM FROM OKRESD WHERE ROK = '04' AND OKRES = '1'")).toString(),
+        QStringLiteral("1000"));
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT OPZAM FROM OKRESD WHERE OKRES2 = -200")).toString(),
+              QStringLiteral("2200"));
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT OPZAM FROM OKRESD WHERE OKRES2 = -50")).toString(),
+              QStringLiteral("2050"));
+    runPeriodKeyStatements(db()); // harmless again
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM OKRESD")).toInt(), 3);
+
+    // The report list's kind columns: added with the unit reports marked, then left alone.
+    EXPECT_FALSE(addReportListKindColumns(db()));
+    exec(db(), QStringLiteral("ALTER TABLE ZqSPRAWAKT DROP RODZSPR"));
+    exec(db(), QStringLiteral("ALTER TABLE ZqSPRAWAKT DROP KONS"));
+    for (int id : {5, 90001})
+        exec(db(),
+             QStringLiteral("INSERT INTO ZqSPRAWAKT (ID_Zq, ID_Wom, ROK, OKRES, OKRES2, TYPSPR, PODTYP) "
+                            "VALUES (%1, 1, '04', '1', 0, 'D', 0)")
+                 .arg(id));
+    EXPECT_TRUE(addReportListKindColumns(db()));
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT RODZSPR FROM ZqSPRAWAKT WHERE ID_Zq = 5")).toString(),
+              QStringLiteral("J"));
+    EXPECT_TRUE(scalar(db(), QStringLiteral("SELECT RODZSPR FROM ZqSPRAWAKT WHERE ID_Zq = 90001")).isNull());
+    EXPECT_EQ(tableColumns(db(), QStringLiteral("ZqSPRAWAKT")).mid(13), QStringList({"RODZSPR", "KONS"}));
+    EXPECT_FALSE(addReportListKindColumns(db()));
+}
+
+PELLAR_ON_BOTH_BACKENDS(DatabaseUpgradeTest);
+
+// The buffer of the local back end is brought to the same structure at every start.
+TEST(DatabaseUpgradeBuffer, BufferGetsTheColumnsAndImportConnectionComesBack)
+{
+    auto main = test::createOrSkip(Backend::Sqlite, QStringLiteral(PELLAR_DATA_DIR));
+    auto buffer = test::createOrSkip(Backend::Sqlite, QStringLiteral(PELLAR_DATA_DIR));
+    if (!main || !buffer)
+        return;
+    main->openAsMain();
+    const QStringList current = tableColumns(mainDatabase(), QStringLiteral("ZqD2"));
+    {
+        const QSqlDatabase b = buffer->open(QStringLiteral("buffer-setup"));
+        takeBackTo(b, QStringLiteral("2.7.4"));
+        EXPECT_NE(tableColumns(b, QStringLiteral("ZqD2")), current);
+    }
+    buffer->closeAll();
+
+    AppConfig config;
+    DatabaseUpgrade upgrade(mainDatabase(), config);
+    upgrade.setBufferDatabase(buffer->settings(), main->settings());
+    EXPECT_TRUE(upgrade.checkAndUpgrade().goOn);
+    EXPECT_EQ(importDatabase().databaseName(), main->settings().sqlitePath);
+
+    const QSqlDatabase b = buffer->open(QStringLiteral("buffer-check"));
+    EXPECT_EQ(tableColumns(b, QStringLiteral("ZqD2")), current);
+    EXPECT_EQ(tableColumns(b, QStringLiteral("ZqP2")), tableColumns(mainDatabase(), QStringLiteral("ZqP2")));
+    EXPECT_EQ(indexColumns(b, QStringLiteral("ZqD2_NDXDR")).last(), QStringLiteral("PAR4"));
+}
+
+} // namespace
+} // namespace pellar
