@@ -31,10 +31,9 @@ QDateTime DefaultReportDateOf(const QString &year, const QString &code, const QD
 
 QDate LatestReportDate(const QString &year, const QString &code)
 {
-    const QDate last = PeriodLastDay(year, code);
-    if (!last.isValid())
-        throw PeriodDateError(year, code);
-    const int y = last.year() + 5; // as the regulation counts it: five years on
+    // Five years on, counted from the year of the day after the period: a December or fourth
+    // quarter thus runs to 31 January seven calendar years later (December 2004: 2011-01-31).
+    const int y = periodEndNextDay(year, code).year() + 5;
     switch (code.at(0).unicode()) {
     case '1':
     case 'C':

@@ -136,7 +136,8 @@ void ReportList::reload(const QSqlDatabase &db, const ReportListKey &key)
         for (const char *field : {"ID_Zq", "ID_Wom", "ROK", "OKRES", "OKRES2", "TYPSPR", "PODTYP", "WERSJA",
                                   "IDSPRAW", "PRZEKAZ", "OBOW", "PRZEKPUSTE", "RODZSPR", "KONS"})
             set(field, q.value(QLatin1String(field)));
-        set("DAT_SKW", q.dateTime(QStringLiteral("DAT_SKW")));
+        const QDateTime reportDate = q.dateTime(QStringLiteral("DAT_SKW"));
+        set("DAT_SKW", reportDate.isValid() ? QVariant(reportDate) : QVariant()); // a planned report has none
         const QString kind = q.string(QStringLiteral("TYPSPR"));
         const QString kindName = q.string(QStringLiteral("LTYPSPRAW"));
         set("LTypSpraw", kindName);
