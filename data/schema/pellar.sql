@@ -71,7 +71,7 @@ CREATE TABLE WomDOP (
     PRIMARY KEY (ID_Wom)
 );
 
--- operators (PTYPE 0 no password, 1 password set)
+-- operators (PTYPE 0 no password, 1 password set; PAS holds a salted hash, never the password)
 CREATE TABLE USER_ (
     USERID VARCHAR(4) NOT NULL,
     USER_ VARCHAR(40),
@@ -80,7 +80,7 @@ CREATE TABLE USER_ (
     POSITION_ VARCHAR(20),
     CONTACT VARCHAR(128),
     PTYPE SMALLINT,
-    PAS VARCHAR(20),
+    PAS VARCHAR(128),
     NOTE @MEMO@,
     IMIE VARCHAR(15),
     NAZWISKO VARCHAR(20),

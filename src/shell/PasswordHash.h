@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace pellar {
+
+// Operator passwords are kept as salted PBKDF2-HMAC-SHA256 hashes in a self-describing text:
+// "pbkdf2-sha256$<iterations>$<salt, base64>$<hash, base64>". A stored text without the
+// "pbkdf2" prefix is a password kept in clear by an older version.
+
+inline const QString kPasswordHashScheme = QStringLiteral("pbkdf2-sha256");
+inline constexpr int kPasswordHashIterations = 120000;
+inline constexpr int kPasswordSaltBytes = 16;
+inline constexpr int kPasswordHashBytes = 32;
+/// Length of a stored hash text with the default iteration count.
+inline constexpr int kPasswordHashTextLength = 90;
+/// Width the users table's password column needs to hold a hash text (with room to spare).
+inline constexpr int kPasswordColumnWidthNeeded = 128;
+
+/// PBKDF2 with HMAC-SHA256.
+QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, int keyLength);
+
+/// A new hash text of the password with a fresh random salt.
+QString hashPassword(const QString &password, int iterations = kPasswordHashIterations);
+/// The same with a given salt (tests).
+QString hashPasswordWithSalt(const QString &password, const QByteArray &salt, int iterations);
+
+/// True when the stored text is a hash text (and not a password kept in clear).
+bool isPasswordHash(const QString &stored);
+
+/// Checks a typed password against a stored text: a hash text, or a password kept in clear.
+/// needsRehash is set when the stored text should be replaced by a hash (clear text or fewer
+/// iterations than today's). A malformed hash text never matches.
+bool verifyPassword(const QString &typed, const QString &stored, bool *needsRehash = nullptr);
+
+/// Compares without stopping at the first difference, so the time does not tell where they differ.
+bool constantTimeEquals(const QByteArray &a, const QByteArray &b);
+/// How many times constantTimeEquals has run in this process (tests check that checks use it).
+int constantTimeCompareCount();
+
+} // namespace pellar

@@ -1,0 +1,625 @@
+#include "shell/UserRights.h"
+
+#include "platform/base/Dialogs.h"
+#include "platform/data/Database.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/data/Transaction.h"
+#include "shell/PasswordHash.h"
+
+namespace pellar {
+
+namespace {
+
+QString g_activeUser;
+PasswordPrompter g_prompter;
+
+const QChar kPasswordChar = QLatin1Char('+');
+// While the password column is too narrow for a hash, Pas holds this marker and the hash
+// lives in the (otherwise unused) Note column.
+const QString kHashInNoteMarker = QStringLiteral("pbkdf2");
+
+const QString kNoIdentifierText = QStringLiteral("Użytkownik musi mieć identyfikator");
+const QString kDuplicateUserText =
+    QStringLiteral("Wprowadzony identyfikator użytkownika już istnieje w systemie.");
+const QString kCannotDeleteSelfText = QStringLiteral("Użytkownik nie może skasować samego siebie");
+const QString kCannotTakeOwnAdminText =
+    QStringLiteral("Uprawnienia Administratora może odebrać tylko inny Administrator");
+const QString kReadOnlyText = QStringLiteral("Zmiana danych użytkowników wymaga uprawnień Administratora.");
+const QString kOwnIdentifierText = QStringLiteral("Użytkownik nie może zmienić własnego identyfikatora.");
+
+QString normalizedId(const QString &userId)
+{
+    return userId.trimmed().toUpper();
+}
+
+struct StoredUser
+{
+    bool found = false;
+    int ptype = 0;
+    QString stored;
+};
+
+StoredUser readUser(const QSqlDatabase &db, const QString &userId)
+{
+    StoredUser user;
+    if (userId.isEmpty())
+        return user;
+    SqlQuery q(db, QStringLiteral("SELECT PTYPE, PAS, NOTE FROM USER_ WHERE USERID = :USERID"));
+    q.setParam(QStringLiteral("USERID"), userId);
+    q.exec();
+    if (!q.next())
+        return user;
+    user.found = true;
+    user.ptype = q.integer(QStringLiteral("PTYPE"));
+    user.stored = q.string(QStringLiteral("PAS"));
+    if (user.stored == kHashInNoteMarker)
+        user.stored = q.string(QStringLiteral("NOTE"));
+    return user;
+}
+
+// A password typed right against a clear-text (or weaker) stored form is stored again as a hash.
+void rehashIfNeeded(const QSqlDatabase &db, const QString &userId, const QString &typed, bool needsRehash)
+{
+    if (!needsRehash)
+        return;
+    try {
+        storeUserPassword(db, userId, typed);
+    } catch (const DatabaseError &) {
+        // The log-in itself succeeded; the conversion is tried again at the next one.
+    }
+}
+
+// Asks "Hasło" / "Podaj hasło"; the typed text comes back in typed.
+int askStoredPassword(const QString &caption, const QString &prompt, const QString &stored, QString *typed,
+                      bool *needsRehash)
+{
+    QString text;
+    if (!AskPassword(caption, prompt, kPasswordChar, text))
+        return 2;
+    if (typed)
+        *typed = text;
+    return verifyPassword(text, stored, needsRehash) ? 1 : 0;
+}
+
+void writePassword(const QSqlDatabase &db, const QString &userId, const QString &password)
+{
+    const QString hash = password.isEmpty() ? QString() : hashPassword(password);
+    const int width = passwordColumnWidth(db);
+    const bool fits = width == 0 || width >= hash.size();
+    SqlQuery q(db);
+    if (fits) {
+        q.prepare(QStringLiteral("UPDATE USER_ SET PTYPE = :PTYPE, PAS = :PAS WHERE USERID = :USERID"));
+        q.setParam(QStringLiteral("PAS"), hash);
+    } else {
+        q.prepare(QStringLiteral("UPDATE USER_ SET PTYPE = :PTYPE, PAS = :PAS, NOTE = :NOTE WHERE USERID = :USERID"));
+        q.setParam(QStringLiteral("PAS"), kHashInNoteMarker);
+        q.setParam(QStringLiteral("NOTE"), hash);
+    }
+    q.setParam(QStringLiteral("PTYPE"), password.isEmpty() ? 0 : 1);
+    q.setParam(QStringLiteral("USERID"), userId);
+    q.exec();
+}
+
+} // namespace
+
+// ---- Session ----
+
+QString UserSession::activeUserId()
+{
+    return g_activeUser;
+}
+
+bool UserSession::isLoggedIn()
+{
+    return !g_activeUser.isEmpty();
+}
+
+void UserSession::setActiveUser(const QString &userId)
+{
+    g_activeUser = normalizedId(userId);
+}
+
+void UserSession::logOut()
+{
+    g_activeUser.clear();
+}
+
+ScopedActiveUser::ScopedActiveUser(const QString &userId) : m_previous(UserSession::activeUserId())
+{
+    UserSession::setActiveUser(userId);
+}
+
+ScopedActiveUser::~ScopedActiveUser()
+{
+    UserSession::setActiveUser(m_previous);
+}
+
+QString ActiveUserId()
+{
+    return UserSession::activeUserId();
+}
+
+// ---- Questions ----
+
+PasswordPrompter setPasswordPrompter(PasswordPrompter prompter)
+{
+    PasswordPrompter previous = std::move(g_prompter);
+    g_prompter = std::move(prompter);
+    return previous;
+}
+
+ScopedPasswordPrompter::ScopedPasswordPrompter(PasswordPrompter prompter)
+    : m_previous(setPasswordPrompter(std::move(prompter)))
+{
+}
+
+ScopedPasswordPrompter::~ScopedPasswordPrompter()
+{
+    setPasswordPrompter(std::move(m_previous));
+}
+
+bool AskPassword(const QString &caption, const QString &prompt, QChar passwordChar, QString &text)
+{
+    if (!g_prompter)
+        return false;
+    QString edited = text;
+    if (!g_prompter(caption, prompt, passwordChar, edited))
+        return false;
+    text = edited;
+    return true;
+}
+
+bool AskText(const QString &caption, const QString &prompt, QString &text)
+{
+    return AskPassword(caption, prompt, QChar(), text);
+}
+
+int AskPasswordResult(const QString &stored)
+{
+    return askStoredPassword(QStringLiteral("Hasło"), QStringLiteral("Podaj hasło"), stored, nullptr, nullptr);
+}
+
+bool AskPasswordMatch(const QString &stored)
+{
+    return AskPasswordResult(stored) == 1;
+}
+
+bool AskPasswordCompare(const QString &caption, const QString &prompt, const QString &stored)
+{
+    return askStoredPassword(caption, prompt, stored, nullptr, nullptr) == 1;
+}
+
+bool ChangePassword(QString &password)
+{
+    bool ok = true;
+    if (!password.isEmpty())
+        ok = AskPasswordCompare(QStringLiteral("Stare hasło"), QStringLiteral("Podaj dotychczasowe hasło"), password);
+    QString first;
+    QString second;
+    if (ok)
+        ok = AskPassword(QStringLiteral("Nowe hasło"), QStringLiteral("Podaj nowe hasło"), kPasswordChar, first);
+    if (ok)
+        ok = AskPassword(QStringLiteral("Nowe hasło"), QStringLiteral("Powtórz nowe hasło"), kPasswordChar, second)
+             && constantTimeEquals(first.toUtf8(), second.toUtf8());
+    if (ok) {
+        password = first;
+        showInformation(QStringLiteral("Hasło zostało zmienione"), QStringLiteral("users.passwordChanged"));
+    } else {
+        showWarning(QStringLiteral("Hasło nie zostało zmienione"), QStringLiteral("users.passwordNotChanged"));
+    }
+    return ok;
+}
+
+// ---- Rights and checks ----
+
+bool HasRight(const QSqlDatabase &db, const QString &group, const QString &option)
+{
+    const QString user = ActiveUserId();
+    if (user.isEmpty())
+        return false;
+    try {
+        SqlQuery q(db, QStringLiteral("SELECT VAL1 FROM RIGHTS WHERE USERID = :USERID AND GRUPA = :GRUPA "
+                                      "AND OPCJA = :OPCJA"));
+        q.setParam(QStringLiteral("USERID"), user);
+        q.setParam(QStringLiteral("GRUPA"), group);
+        q.setParam(QStringLiteral("OPCJA"), option);
+        q.exec();
+        return q.next() && q.string(QStringLiteral("VAL1")) == kRightGranted;
+    } catch (const DatabaseError &) {
+        return false;
+    }
+}
+
+bool HasRight(const QString &group, const QString &option)
+{
+    return HasRight(mainDatabase(), group, option);
+}
+
+bool CheckUserPassword()
+{
+    const QSqlDatabase db = mainDatabase();
+    const QString user = ActiveUserId();
+    StoredUser row;
+    try {
+        row = readUser(db, user);
+    } catch (const DatabaseError &) {
+        return false;
+    }
+    if (!row.found)
+        return false;
+    if (row.ptype == 0)
+        return true;
+    QString typed;
+    bool needsRehash = false;
+    const int result = askStoredPassword(QStringLiteral("Hasło"), QStringLiteral("Podaj hasło"), row.stored, &typed,
+                                         &needsRehash);
+    if (result == 1) {
+        rehashIfNeeded(db, user, typed, needsRehash);
+        return true;
+    }
+    if (result == 0)
+        showError(kWrongPasswordText, QStringLiteral("users.wrongPassword"));
+    return false;
+}
+
+bool VerifyUserPassword(const QString &text)
+{
+    StoredUser row;
+    try {
+        row = readUser(mainDatabase(), ActiveUserId());
+    } catch (const DatabaseError &) {
+        return false;
+    }
+    if (!row.found)
+        return false;
+    return row.ptype == 0 || verifyPassword(text, row.stored);
+}
+
+bool CheckUser(const QString &userId)
+{
+    UserSession::logOut();
+    const QString id = normalizedId(userId);
+    const QSqlDatabase db = mainDatabase();
+    StoredUser row;
+    try {
+        row = readUser(db, id);
+    } catch (const DatabaseError &) {
+        row = StoredUser();
+    }
+    if (!row.found) {
+        if (id.isEmpty())
+            showError(kEnterUserIdText, QStringLiteral("users.enterIdentifier"));
+        else
+            showError(kNoSuchUserText, QStringLiteral("users.noSuchUser"));
+        return false;
+    }
+    if (row.ptype != 0) {
+        QString typed;
+        bool needsRehash = false;
+        if (askStoredPassword(QStringLiteral("Hasło"), QStringLiteral("Podaj hasło"), row.stored, &typed,
+                              &needsRehash)
+            != 1) {
+            showError(kWrongPasswordText, QStringLiteral("users.wrongPassword"));
+            return false;
+        }
+        rehashIfNeeded(db, id, typed, needsRehash);
+    }
+    UserSession::setActiveUser(id);
+    return true;
+}
+
+bool ChangeActiveUserPassword()
+{
+    const QSqlDatabase db = mainDatabase();
+    const QString user = ActiveUserId();
+    const StoredUser row = readUser(db, user);
+    if (!row.found)
+        return false;
+    QString password = row.ptype != 0 ? row.stored : QString();
+    if (!ChangePassword(password))
+        return false;
+    storeUserPassword(db, user, password);
+    return true;
+}
+
+void storeUserPassword(const QSqlDatabase &db, const QString &userId, const QString &password)
+{
+    writePassword(db, normalizedId(userId), password);
+}
+
+QString storedUserPassword(const QSqlDatabase &db, const QString &userId, int *ptype, bool *found)
+{
+    const StoredUser row = readUser(db, normalizedId(userId));
+    if (ptype)
+        *ptype = row.ptype;
+    if (found)
+        *found = row.found;
+    return row.stored;
+}
+
+int passwordColumnWidth(const QSqlDatabase &db)
+{
+    if (backend(db) == Backend::Sqlite)
+        return 0; // SQLite keeps any length
+    SqlQuery q(db, QStringLiteral(
+                       "SELECT F.RDB$CHARACTER_LENGTH AS WIDTH FROM RDB$RELATION_FIELDS RF "
+                       "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                       "WHERE RF.RDB$RELATION_NAME = 'USER_' AND RF.RDB$FIELD_NAME = 'PAS'"));
+    q.exec();
+    return q.next() ? q.integer(QStringLiteral("WIDTH")) : 0;
+}
+
+// ---- Users-and-rights module ----
+
+TdtmUser::TdtmUser(const QSqlDatabase &db)
+    : m_db(db), m_writable(HasRight(db, kRightsGroup, kRightAdministrator))
+{
+}
+
+TdtmUser::TdtmUser() : TdtmUser(mainDatabase()) {}
+
+bool TdtmUser::refuseReadOnly() const
+{
+    if (m_writable)
+        return false;
+    showError(kReadOnlyText, QStringLiteral("users.readOnly"));
+    return true;
+}
+
+bool TdtmUser::userExists(const QString &userId) const
+{
+    SqlQuery q(m_db, QStringLiteral("SELECT USERID FROM USER_ WHERE USERID = :USERID"));
+    q.setParam(QStringLiteral("USERID"), userId);
+    q.exec();
+    return q.next();
+}
+
+QList<UserRow> TdtmUser::users() const
+{
+    QList<UserRow> rows;
+    SqlQuery q(m_db, QStringLiteral("SELECT USERID, IMIE, NAZWISKO, POSITION_, RIGHTS, OPERATOR, PTYPE "
+                                    "FROM USER_ ORDER BY USERID"));
+    q.exec();
+    while (q.next()) {
+        UserRow row;
+        row.UserID = q.string(QStringLiteral("USERID"));
+        row.Imie = q.string(QStringLiteral("IMIE"));
+        row.Nazwisko = q.string(QStringLiteral("NAZWISKO"));
+        row.Position = q.string(QStringLiteral("POSITION_"));
+        row.Rights = q.string(QStringLiteral("RIGHTS"));
+        row.Operator = q.string(QStringLiteral("OPERATOR"));
+        row.Ptype = q.integer(QStringLiteral("PTYPE"));
+        rows.append(row);
+    }
+    return rows;
+}
+
+QList<RightRow> TdtmUser::rights(const QString &userId, const QString &group) const
+{
+    QList<RightRow> rows;
+    SqlQuery q(m_db, QStringLiteral("SELECT USERID, GRUPA, OPCJA, VAL1 FROM RIGHTS "
+                                    "WHERE USERID = :USERID AND GRUPA = :GRUPA ORDER BY OPCJA"));
+    q.setParam(QStringLiteral("USERID"), userId);
+    q.setParam(QStringLiteral("GRUPA"), group);
+    q.exec();
+    while (q.next()) {
+        RightRow row;
+        row.UserID = q.string(QStringLiteral("USERID"));
+        row.Grupa = q.string(QStringLiteral("GRUPA"));
+        row.Opcja = q.string(QStringLiteral("OPCJA"));
+        row.Val1 = q.string(QStringLiteral("VAL1"));
+        rows.append(row);
+    }
+    return rows;
+}
+
+bool TdtmUser::insertUser(UserRow row)
+{
+    if (refuseReadOnly())
+        return false;
+    row.UserID = normalizedId(row.UserID);
+    if (row.UserID.isEmpty()) {
+        showError(kNoIdentifierText, QStringLiteral("users.noIdentifier"));
+        return false;
+    }
+    if (userExists(row.UserID)) {
+        showError(kDuplicateUserText, QStringLiteral("users.duplicate"));
+        return false;
+    }
+    Transaction transaction(m_db);
+    SqlQuery q(m_db, QStringLiteral(
+                         "INSERT INTO USER_ (USERID, IMIE, NAZWISKO, POSITION_, RIGHTS, OPERATOR, PTYPE, PAS) "
+                         "VALUES (:USERID, :IMIE, :NAZWISKO, :POSITION_, :RIGHTS, :OPERATOR, 0, '')"));
+    q.setParam(QStringLiteral("USERID"), row.UserID);
+    q.setParam(QStringLiteral("IMIE"), row.Imie);
+    q.setParam(QStringLiteral("NAZWISKO"), row.Nazwisko);
+    q.setParam(QStringLiteral("POSITION_"), row.Position);
+    q.setParam(QStringLiteral("RIGHTS"), QStringLiteral("U"));
+    q.setParam(QStringLiteral("OPERATOR"), ActiveUserId());
+    q.exec();
+    copyRightsPattern(row.UserID);
+    transaction.commit();
+    return true;
+}
+
+bool TdtmUser::updateUser(const QString &oldUserId, UserRow row)
+{
+    if (refuseReadOnly())
+        return false;
+    const QString oldId = normalizedId(oldUserId);
+    row.UserID = normalizedId(row.UserID);
+    if (row.UserID.isEmpty()) {
+        showError(kNoIdentifierText, QStringLiteral("users.noIdentifier"));
+        return false;
+    }
+    const bool renamed = row.UserID != oldId;
+    if (renamed && oldId == ActiveUserId()) {
+        showError(kOwnIdentifierText, QStringLiteral("users.ownIdentifier"));
+        return false;
+    }
+    if (renamed && userExists(row.UserID)) {
+        showError(kDuplicateUserText, QStringLiteral("users.duplicate"));
+        return false;
+    }
+    Transaction transaction(m_db);
+    SqlQuery q(m_db, QStringLiteral("UPDATE USER_ SET USERID = :NEWID, IMIE = :IMIE, NAZWISKO = :NAZWISKO, "
+                                    "POSITION_ = :POSITION_, OPERATOR = :OPERATOR WHERE USERID = :OLDID"));
+    q.setParam(QStringLiteral("NEWID"), row.UserID);
+    q.setParam(QStringLiteral("IMIE"), row.Imie);
+    q.setParam(QStringLiteral("NAZWISKO"), row.Nazwisko);
+    q.setParam(QStringLiteral("POSITION_"), row.Position);
+    q.setParam(QStringLiteral("OPERATOR"), ActiveUserId());
+    q.setParam(QStringLiteral("OLDID"), oldId);
+    q.exec();
+    if (renamed) {
+        // The rights follow their operator instead of staying behind under the old identifier.
+        SqlQuery r(m_db, QStringLiteral("UPDATE RIGHTS SET USERID = :NEWID WHERE USERID = :OLDID"));
+        r.setParam(QStringLiteral("NEWID"), row.UserID);
+        r.setParam(QStringLiteral("OLDID"), oldId);
+        r.exec();
+    }
+    transaction.commit();
+    return true;
+}
+
+bool TdtmUser::deleteUser(const QString &userId)
+{
+    if (refuseReadOnly())
+        return false;
+    const QString id = normalizedId(userId);
+    if (id == ActiveUserId()) {
+        showError(kCannotDeleteSelfText, QStringLiteral("users.deleteSelf"));
+        return false;
+    }
+    Transaction transaction(m_db);
+    SqlQuery r(m_db, QStringLiteral("DELETE FROM RIGHTS WHERE USERID = :USERID"));
+    r.setParam(QStringLiteral("USERID"), id);
+    r.exec();
+    SqlQuery u(m_db, QStringLiteral("DELETE FROM USER_ WHERE USERID = :USERID"));
+    u.setParam(QStringLiteral("USERID"), id);
+    u.exec();
+    transaction.commit();
+    return true;
+}
+
+bool TdtmUser::toggleRight(const QString &userId, const QString &group, const QString &option)
+{
+    const QString id = normalizedId(userId);
+    if (id == ActiveUserId() && option.toUpper() == QLatin1String("ADMINISTRATOR")) {
+        showError(kCannotTakeOwnAdminText, QStringLiteral("users.ownAdministrator"));
+        return false;
+    }
+    if (refuseReadOnly())
+        return false;
+    SqlQuery q(m_db, QStringLiteral("SELECT VAL1 FROM RIGHTS WHERE USERID = :USERID AND GRUPA = :GRUPA "
+                                    "AND OPCJA = :OPCJA"));
+    q.setParam(QStringLiteral("USERID"), id);
+    q.setParam(QStringLiteral("GRUPA"), group);
+    q.setParam(QStringLiteral("OPCJA"), option);
+    q.exec();
+    if (!q.next())
+        return false;
+    const bool granted = q.string(QStringLiteral("VAL1")) == kRightGranted;
+    Transaction transaction(m_db);
+    SqlQuery u(m_db, QStringLiteral("UPDATE RIGHTS SET VAL1 = :VAL1, OPERATOR = :OPERATOR "
+                                    "WHERE USERID = :USERID AND GRUPA = :GRUPA AND OPCJA = :OPCJA"));
+    u.setParam(QStringLiteral("VAL1"), granted ? kRightRefused : kRightGranted);
+    u.setParam(QStringLiteral("OPERATOR"), ActiveUserId());
+    u.setParam(QStringLiteral("USERID"), id);
+    u.setParam(QStringLiteral("GRUPA"), group);
+    u.setParam(QStringLiteral("OPCJA"), option);
+    u.exec();
+    transaction.commit();
+    return true;
+}
+
+int TdtmUser::copyRightsPattern(const QString &userId)
+{
+    if (refuseReadOnly())
+        return 0;
+    const QString id = normalizedId(userId);
+    Transaction transaction(m_db);
+    SqlQuery pattern(m_db, QStringLiteral("SELECT MODUL, OPCJA, VAL1 FROM RIGHPAT ORDER BY MODUL, OPCJA"));
+    pattern.exec();
+    int added = 0;
+    while (pattern.next()) {
+        const QString group = pattern.string(QStringLiteral("MODUL"));
+        const QString option = pattern.string(QStringLiteral("OPCJA"));
+        SqlQuery find(m_db, QStringLiteral("SELECT OPCJA FROM RIGHTS WHERE USERID = :USERID AND GRUPA = :GRUPA "
+                                           "AND OPCJA = :OPCJA"));
+        find.setParam(QStringLiteral("USERID"), id);
+        find.setParam(QStringLiteral("GRUPA"), group);
+        find.setParam(QStringLiteral("OPCJA"), option);
+        find.exec();
+        if (find.next())
+            continue;
+        SqlQuery insert(m_db, QStringLiteral("INSERT INTO RIGHTS (USERID, GRUPA, OPCJA, VAL1, OPERATOR) "
+                                             "VALUES (:USERID, :GRUPA, :OPCJA, :VAL1, :OPERATOR)"));
+        insert.setParam(QStringLiteral("USERID"), id);
+        insert.setParam(QStringLiteral("GRUPA"), group);
+        insert.setParam(QStringLiteral("OPCJA"), option);
+        insert.setParam(QStringLiteral("VAL1"),
+                        pattern.string(QStringLiteral("VAL1")) == kRightGranted ? kRightGranted : kRightRefused);
+        insert.setParam(QStringLiteral("OPERATOR"), ActiveUserId());
+        insert.exec();
+        ++added;
+    }
+    transaction.commit();
+    return added;
+}
+
+bool TdtmUser::changeUserPassword(const QString &userId)
+{
+    if (refuseReadOnly())
+        return false;
+    QString password;
+    if (!ChangePassword(password))
+        return false;
+    storeUserPassword(m_db, userId, password);
+    return true;
+}
+
+void TdtmUser::createAdministrator(const QSqlDatabase &db, const QString &userId, const QString &password)
+{
+    const QString id = normalizedId(userId);
+    Transaction transaction(db);
+    SqlQuery user(db, QStringLiteral("INSERT INTO USER_ (USERID, RIGHTS, OPERATOR, PTYPE, PAS) "
+                                     "VALUES (:USERID, :RIGHTS, :OPERATOR, 0, '')"));
+    user.setParam(QStringLiteral("USERID"), id);
+    user.setParam(QStringLiteral("RIGHTS"), QStringLiteral("U"));
+    user.setParam(QStringLiteral("OPERATOR"), id);
+    user.exec();
+    writePassword(db, id, password);
+
+    QList<std::pair<QString, QString>> options;
+    SqlQuery pattern(db, QStringLiteral("SELECT MODUL, OPCJA FROM RIGHPAT ORDER BY MODUL, OPCJA"));
+    pattern.exec();
+    while (pattern.next())
+        options.append({pattern.string(QStringLiteral("MODUL")), pattern.string(QStringLiteral("OPCJA"))});
+    if (!options.contains(std::pair<QString, QString>(kRightsGroup, kRightAdministrator)))
+        options.append({kRightsGroup, kRightAdministrator});
+    for (const auto &[group, option] : options) {
+        SqlQuery insert(db, QStringLiteral("INSERT INTO RIGHTS (USERID, GRUPA, OPCJA, VAL1, OPERATOR) "
+                                           "VALUES (:USERID, :GRUPA, :OPCJA, :VAL1, :OPERATOR)"));
+        insert.setParam(QStringLiteral("USERID"), id);
+        insert.setParam(QStringLiteral("GRUPA"), group);
+        insert.setParam(QStringLiteral("OPCJA"), option);
+        insert.setParam(QStringLiteral("VAL1"), kRightGranted);
+        insert.setParam(QStringLiteral("OPERATOR"), id);
+        insert.exec();
+    }
+    transaction.commit();
+}
+
+bool TdtmUser::needsAdministrator(const QSqlDatabase &db)
+{
+    SqlQuery q(db, QStringLiteral("SELECT R.USERID FROM RIGHTS R JOIN USER_ U ON U.USERID = R.USERID "
+                                  "WHERE R.GRUPA = :GRUPA AND R.OPCJA = :OPCJA AND R.VAL1 = :VAL1"));
+    q.setParam(QStringLiteral("GRUPA"), kRightsGroup);
+    q.setParam(QStringLiteral("OPCJA"), kRightAdministrator);
+    q.setParam(QStringLiteral("VAL1"), kRightGranted);
+    q.exec();
+    return !q.next();
+}
+
+} // namespace pellar

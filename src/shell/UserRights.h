@@ -1,0 +1,199 @@
+#pragma once
+
+// Operators, their rights and the password checks. The active operator is the one who logged
+// in (UserSession), never whatever stands in an edit. Passwords are stored as salted hashes
+// (PasswordHash.h); questions for a password go through an exchangeable prompter so that the
+// flows run without a window.
+
+#include <QChar>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+
+namespace pellar {
+
+// The program's own rights group and its options.
+inline const QString kRightsGroup = QStringLiteral("Uprawnienia");
+inline const QString kRightAdministrator = QStringLiteral("Administrator");
+inline const QString kRightBrowse = QStringLiteral("Przeglądanie");
+inline const QString kRightModifyReports = QStringLiteral("Modyfikacja");
+inline const QString kRightCloseReports = QStringLiteral("Zamykanie sprawozdań");
+inline const QString kRightDeleteReports = QStringLiteral("Usuwanie sprawozdań");
+inline const QString kRightDispatch = QStringLiteral("Wysyłka");
+inline const QString kRightImport = QStringLiteral("Wczytywanie danych");
+inline const QString kRightInitPeriodOption = QStringLiteral("Inicjalizacja okresu spr.");
+inline const QString kRightGranted = QStringLiteral("Tak");
+inline const QString kRightRefused = QStringLiteral("Nie");
+
+inline const QString kWrongPasswordText = QStringLiteral("Błędne hasło");
+inline const QString kNoSuchUserText = QStringLiteral("Taki użytkownik nie istnieje !");
+inline const QString kEnterUserIdText = QStringLiteral("Wprowadź identyfikator użytkownika");
+
+/// The operator who logged in. Set only after the operator proved who he is (CheckUser, the
+/// first-start wizard's new administrator); cleared when he logs out.
+class UserSession
+{
+public:
+    static QString activeUserId();
+    static bool isLoggedIn();
+    static void setActiveUser(const QString &userId);
+    static void logOut();
+};
+
+/// Sets the active operator for a scope and puts the previous one back.
+class ScopedActiveUser
+{
+public:
+    explicit ScopedActiveUser(const QString &userId);
+    ~ScopedActiveUser();
+    ScopedActiveUser(const ScopedActiveUser &) = delete;
+    ScopedActiveUser &operator=(const ScopedActiveUser &) = delete;
+
+private:
+    QString m_previous;
+};
+
+/// The active operator's identifier; empty when nobody is logged in.
+QString ActiveUserId();
+
+// ---- Questions for a password or a short text ----
+
+/// Shows a question with a caption, a prompt and one edit (masked with passwordChar unless it
+/// is null) holding `text`; true on OK with the edit's text in `text`, false on cancel.
+using PasswordPrompter =
+    std::function<bool(const QString &caption, const QString &prompt, QChar passwordChar, QString &text)>;
+
+/// Installs the prompter (the window's, or a test's); returns the previous one. Without one
+/// every question counts as cancelled.
+PasswordPrompter setPasswordPrompter(PasswordPrompter prompter);
+
+class ScopedPasswordPrompter
+{
+public:
+    explicit ScopedPasswordPrompter(PasswordPrompter prompter);
+    ~ScopedPasswordPrompter();
+    ScopedPasswordPrompter(const ScopedPasswordPrompter &) = delete;
+    ScopedPasswordPrompter &operator=(const ScopedPasswordPrompter &) = delete;
+
+private:
+    PasswordPrompter m_previous;
+};
+
+bool AskPassword(const QString &caption, const QString &prompt, QChar passwordChar, QString &text);
+bool AskText(const QString &caption, const QString &prompt, QString &text);
+/// "Hasło" / "Podaj hasło", masked with "+". `stored` is a stored password (hash, or clear text
+/// of an older version). True only on OK with the right password.
+bool AskPasswordMatch(const QString &stored);
+/// The same question: 1 the right password, 0 a wrong one, 2 cancelled.
+int AskPasswordResult(const QString &stored);
+bool AskPasswordCompare(const QString &caption, const QString &prompt, const QString &stored);
+
+/// Asks the old password (when `password`, a stored password, is not empty) and the new one
+/// twice. On success `password` becomes the new password in clear (empty: no password), the
+/// operator is told "Hasło zostało zmienione" and the result is true; otherwise "Hasło nie
+/// zostało zmienione" and false. The caller stores it with storeUserPassword.
+bool ChangePassword(QString &password);
+
+// ---- Rights and password checks of the active operator (main database) ----
+
+/// True when the active operator has the option of the group with the value exactly "Tak".
+bool HasRight(const QString &group, const QString &option);
+bool HasRight(const QSqlDatabase &db, const QString &group, const QString &option);
+
+/// Asks the active operator for his password again before a protected step. No password:
+/// true without a question. Wrong password: "Błędne hasło" and false. Cancel: false.
+bool CheckUserPassword();
+
+/// Without a question: true when the text is the active operator's password or he has none.
+bool VerifyUserPassword(const QString &text);
+
+/// The log-in check of an identifier: finds the operator, asks for his password when he has
+/// one, and on success makes him the active operator (a password kept in clear is then stored
+/// as a hash). Failures: "Taki użytkownik nie istnieje !", "Wprowadź identyfikator
+/// użytkownika" (empty identifier), "Błędne hasło"; the session is then logged out.
+bool CheckUser(const QString &userId);
+
+/// The main window's password button: ChangePassword for the active operator, then stores it.
+bool ChangeActiveUserPassword();
+
+/// Writes Ptype and the hash of the password (Ptype 0 and an empty Pas for an empty password).
+void storeUserPassword(const QSqlDatabase &db, const QString &userId, const QString &password);
+
+/// The stored password of an operator (hash or clear text), or empty; found false when missing.
+QString storedUserPassword(const QSqlDatabase &db, const QString &userId, int *ptype = nullptr,
+                           bool *found = nullptr);
+
+/// Width of the users table's password column, 0 when the database does not limit it.
+int passwordColumnWidth(const QSqlDatabase &db);
+
+// ---- The users-and-rights module ----
+
+struct UserRow
+{
+    QString UserID;
+    QString Imie;
+    QString Nazwisko;
+    QString Position;
+    QString Rights = QStringLiteral("U");
+    QString Operator;
+    int Ptype = 0;
+};
+
+struct RightRow
+{
+    QString UserID;
+    QString Grupa;
+    QString Opcja;
+    QString Val1;
+    bool granted() const { return Val1 == kRightGranted; }
+};
+
+/// What the users dialog does to the users and rights tables. Writing needs the active
+/// operator's "Administrator" right, checked when the module is made; refusals are told to the
+/// operator and change nothing.
+class TdtmUser
+{
+public:
+    explicit TdtmUser(const QSqlDatabase &db);
+    TdtmUser();
+
+    bool isWritable() const { return m_writable; }
+
+    QList<UserRow> users() const;
+    /// The operator's rows of the group, in option order.
+    QList<RightRow> rights(const QString &userId, const QString &group = kRightsGroup) const;
+
+    /// Saves a new operator and gives him the pattern's rights. Refusals: an empty identifier
+    /// ("Użytkownik musi mieć identyfikator"), an identifier in use ("Wprowadzony identyfikator
+    /// użytkownika już istnieje w systemie.").
+    bool insertUser(UserRow row);
+    /// Saves an operator under his old identifier; a new identifier takes his rights along.
+    /// The active operator keeps his own identifier.
+    bool updateUser(const QString &oldUserId, UserRow row);
+    /// Deletes an operator and all his rights; never the active operator himself.
+    bool deleteUser(const QString &userId);
+    /// Switches an option between "Tak" and "Nie"; the active operator cannot take
+    /// "Administrator" from himself.
+    bool toggleRight(const QString &userId, const QString &group, const QString &option);
+    /// Adds the pattern's options the operator lacks; returns how many were added.
+    int copyRightsPattern(const QString &userId);
+    /// The dialog's "Hasło ..." button: a new password for the operator, no old one asked.
+    bool changeUserPassword(const QString &userId);
+
+    /// A new operator holding every option of the pattern, and "Administrator", as "Tak".
+    /// Used where a database has no operator yet; throws DatabaseError.
+    static void createAdministrator(const QSqlDatabase &db, const QString &userId, const QString &password);
+    /// True when no operator holds "Administrator".
+    static bool needsAdministrator(const QSqlDatabase &db);
+
+private:
+    bool refuseReadOnly() const;
+    bool userExists(const QString &userId) const;
+
+    QSqlDatabase m_db;
+    bool m_writable = false;
+};
+
+} // namespace pellar

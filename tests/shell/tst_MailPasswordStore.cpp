@@ -1,0 +1,73 @@
+#include "shell/MailPasswordStore.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace pellar;
+
+namespace {
+
+class MailPasswordStoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_file = m_dir.filePath(QStringLiteral("conf/Pellar/mailbox-passwords"));
+        setMailPasswordFile(m_file);
+    }
+    void TearDown() override { setMailPasswordFile(QString()); }
+
+    QByteArray content() const
+    {
+        QFile f(m_file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir m_dir;
+    QString m_file;
+};
+
+TEST_F(MailPasswordStoreTest, RemembersPerDatabaseInAFileOnlyTheOwnerReads)
+{
+    EXPECT_EQ(RememberedMailPassword(QStringLiteral("/dane/a.sqlite")), QString());
+    ASSERT_TRUE(RememberMailPassword(QStringLiteral("/dane/a.sqlite"), QStringLiteral("pocztaŁ1")));
+    ASSERT_TRUE(RememberMailPassword(QStringLiteral("srv:3050:/b.fdb"), QStringLiteral("inne")));
+    EXPECT_EQ(RememberedMailPassword(QStringLiteral("/dane/a.sqlite")), QStringLiteral("pocztaŁ1"));
+    EXPECT_EQ(RememberedMailPassword(QStringLiteral("srv:3050:/b.fdb")), QStringLiteral("inne"));
+
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const auto filePermissions = QFile::permissions(m_file);
+    EXPECT_TRUE(filePermissions.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_FALSE(filePermissions & others);
+    EXPECT_FALSE(QFile::permissions(QFileInfo(m_file).absolutePath()) & others);
+    // Neither the password nor the database stands in the file as it is.
+    EXPECT_FALSE(content().contains("poczta"));
+    EXPECT_FALSE(content().contains("/dane/a.sqlite"));
+}
+
+TEST_F(MailPasswordStoreTest, ForgettingAndEmptyPasswords)
+{
+    ASSERT_TRUE(RememberMailPassword(QStringLiteral("a"), QStringLiteral("x")));
+    ASSERT_TRUE(RememberMailPassword(QStringLiteral("b"), QStringLiteral("y")));
+    ASSERT_TRUE(RememberMailPassword(QStringLiteral("a"), QString())); // an empty password forgets
+    EXPECT_EQ(RememberedMailPassword(QStringLiteral("a")), QString());
+    EXPECT_EQ(RememberedMailPassword(QStringLiteral("b")), QStringLiteral("y"));
+    ASSERT_TRUE(ForgetMailPassword(QStringLiteral("b")));
+    EXPECT_FALSE(QFile::exists(m_file));
+    EXPECT_TRUE(ForgetMailPassword(QStringLiteral("b")));
+}
+
+TEST_F(MailPasswordStoreTest, LoosenedRightsAreTightenedAgain)
+{
+    ASSERT_TRUE(RememberMailPassword(QStringLiteral("a"), QStringLiteral("x")));
+    QFile::setPermissions(m_file, QFile::permissions(m_file) | QFileDevice::ReadOther | QFileDevice::ReadGroup);
+    EXPECT_EQ(RememberedMailPassword(QStringLiteral("a")), QStringLiteral("x"));
+    EXPECT_FALSE(QFile::permissions(m_file) & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
+}
+
+} // namespace
