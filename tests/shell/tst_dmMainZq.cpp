@@ -2,6 +2,7 @@
 #include "shell/AppConfig.h"
 #include "shell/Configuration.h"
 #include "shell/dmMainZq.h"
+#include "shell/dmMainZqTables.h"
 #include "support/TestDatabase.h"
 
 #include "common/Profile.h"
@@ -344,6 +345,39 @@ TEST_P(MainModuleTest, ImportConnectionGoesToTheBufferAndBack)
     EXPECT_EQ(q.integer(QStringLiteral("IDWOM")), 201000);
 }
 
+TEST_P(MainModuleTest, ProtectedKeysAreLoadedButNeverWritten)
+{
+    if (!prepare(true))
+        return;
+    seed({"insert into PARAMS (IDWOM) values (1)",
+          "insert into ZqSPRAWPLAN (PODTYP, TYPSPR, VAL1) values (5, 'RB30', '750')"});
+    ASSERT_TRUE(open()) << dtmMainZq().failureDetail().toStdString();
+    MemTable plan(QStringLiteral("tblZqSprawPlan"));
+    defineFields(plan, QStringLiteral("PODTYP:I;TYPSPR:C4;VAL1:C16"));
+    plan.open();
+    dtmMainZq().ProtectKeyFields(plan, QStringLiteral("ZqSPRAWPLAN"));
+    for (int pass = 0; pass < 2; ++pass) { // loading again keeps the protection
+        SqlQuery q(mainDatabase(), QStringLiteral("select * from ZqSPRAWPLAN"));
+        q.exec();
+        ASSERT_EQ(fillFromQuery(plan, q), 1);
+    }
+    EXPECT_EQ(plan.fieldByName(QStringLiteral("PODTYP")).asInteger(), 5);
+    plan.edit();
+    EXPECT_THROW(plan.fieldByName(QStringLiteral("PODTYP")).setValue(6), MemTableError);
+    plan.fieldByName(QStringLiteral("VAL1")).setValue(QStringLiteral("751"));
+    plan.post();
+
+    // a table without its key column is left alone
+    MemTable other(QStringLiteral("other"));
+    defineFields(other, QStringLiteral("TYPSPR:C4"));
+    dtmMainZq().ProtectKeyFields(other, QStringLiteral("ZqD2"));
+    other.open();
+    other.append();
+    other.fieldByName(QStringLiteral("TYPSPR")).setValue(QStringLiteral("D"));
+    other.post();
+    EXPECT_EQ(other.recordCount(), 1);
+}
+
 PELLAR_ON_BOTH_BACKENDS(MainModuleTest);
 
 TEST(MainModule, KeyFieldOfTable)
@@ -370,6 +404,9 @@ TEST(MainModule, ServerLoginComesFromSettings)
     writeIni(config.ConfigFileName, kCommonSection, kServerPasswordKey, QStringLiteral("common"));
     writeIni(config.ConfigFileName, config.AdapterAddress, kServerPasswordKey, QStringLiteral("own"));
     EXPECT_EQ(serverLogin(config), std::make_pair(QStringLiteral("PELLAR"), QStringLiteral("own")));
+    EXPECT_EQ(tablePassword(config), ServerLoginDefaults::tablePassword());
+    writeIni(config.ConfigFileName, kCommonSection, kTablePasswordKey, QStringLiteral("tabele"));
+    EXPECT_EQ(tablePassword(config), QStringLiteral("tabele"));
     config.GDBPath = QStringLiteral("srv/3051:/db/pellar.fdb");
     const ConnectionSettings settings = mainConnectionSettings(config);
     EXPECT_EQ(settings.backend, Backend::Firebird);
