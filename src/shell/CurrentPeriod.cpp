@@ -9,24 +9,24 @@ namespace pellar {
 
 namespace {
 
-const char *const kMonthNames[] = {"styczeń", "luty",     "marzec",   "kwiecień", "maj",      "czerwiec",
+const char *const kMonthNames[] = {"styczeń", "luty",     "marzec",   "kwiecień",    "maj",      "czerwiec",
                                    "lipiec",  "sierpień", "wrzesień", "październik", "listopad", "grudzień"};
 
-const QString kRokSql = QStringLiteral("select distinct ROK from OKRESD where (OPOTW like '%B%') order by ROK");
+const QString kRokSql =
+    QStringLiteral("select distinct ROK from OKRESD where (OPOTW like '%B%') order by ROK");
 const QString kOkresDSql = QStringLiteral(
     "select * from OKRESD where (ROK = :ROK) and (OPOTW like '%B%') order by ROK, OKRES, OKRES2");
 const QString kOkresSql = QStringLiteral("select * from OKRES where (ROK = :ROK) order by ROK, OKRES");
-const QString kWomObsSql = QStringLiteral(
-    "select w.*, g.SKROT as TBLTYPNGML from WomOBS w left join S_TYPGM g on g.GT = w.GT "
-    "where (w.ROK = :ROK) and (w.OKRES = :OKRES) order by w.WK, w.PK, w.GK, w.GT");
+const QString kWomObsSql =
+    QStringLiteral("select w.*, g.SKROT as TBLTYPNGML from WomOBS w left join S_TYPGM g on g.GT = w.GT "
+                   "where (w.ROK = :ROK) and (w.OKRES = :OKRES) order by w.WK, w.PK, w.GK, w.GT");
 const QString kZqObsSql = QStringLiteral(
     "select * from ZqOBS where (ROK = :ROK) and (OKRES = :OKRES) order by WK, PK, GK, GT, ID_Zq");
 // The local-government unit with identifier 10381 also sees the kinds marked "S".
-const QString kKindsDueSql = QStringLiteral(
-    "select TYPSPR from ZqS_TYPOKR where OKRES = :Okres and "
-    "(GMPW like :TypGMPW or (:SeesS = 1 and GMPW like '%S%'))");
-const QString kKindPeriodSql = QStringLiteral(
-    "select * from ZqS_TYPOKR where OKRES = :okres and OKRES2 = :okres2 and TYPSPR = :typspr");
+const QString kKindsDueSql = QStringLiteral("select TYPSPR from ZqS_TYPOKR where OKRES = :Okres and "
+                                            "(GMPW like :TypGMPW or (:SeesS = 1 and GMPW like '%S%'))");
+const QString kKindPeriodSql =
+    QStringLiteral("select * from ZqS_TYPOKR where OKRES = :okres and OKRES2 = :okres2 and TYPSPR = :typspr");
 const QString kZqDopAktSql = QStringLiteral(
     "select UWAGI as ADRESATZQ, EDYCJA, URZAD, MIEJSC, ULICA, KODPOCZ, POCZTA, TELEFON, FAKS, TELFAX, "
     "KONTAKT, EMAIL, REGON, REGON_2, WK, PK, GK, GT, PRZEWRADY, PRZEWZARZ, SKARNIK from ZqDOP "
@@ -82,8 +82,9 @@ QString OkresTekst(const QString &okres, int okres2)
 }
 
 CurrentPeriod::CurrentPeriod(MemTable &params, QObject *parent)
-    : QObject(parent), m_params(params), m_memMain(QStringLiteral("MemMain")), m_memTemp(QStringLiteral("memTemp")),
-      m_rok(QStringLiteral("rxqrROK")), m_okres(QStringLiteral("rxqrOkres")), m_okresD(QStringLiteral("rxqrOkresD")),
+    : QObject(parent), m_params(params), m_memMain(QStringLiteral("MemMain")),
+      m_memTemp(QStringLiteral("memTemp")), m_rok(QStringLiteral("rxqrROK")),
+      m_okres(QStringLiteral("rxqrOkres")), m_okresD(QStringLiteral("rxqrOkresD")),
       m_womObs(QStringLiteral("rxqrWomObs")), m_zqObs(QStringLiteral("rxqrZqObs")),
       m_zqDopAkt(QStringLiteral("rxqrZqDopAkt"))
 {
@@ -97,7 +98,8 @@ CurrentPeriod::CurrentPeriod(MemTable &params, QObject *parent)
     defineFields(m_zqDopAkt, layouts::ZqDopAkt);
 
     m_memMain.hooks().onCalcFields = [](MemTable &t) {
-        t.fieldByName(QStringLiteral("OkresNazwa")).setValue(PeriodName(t.fieldByName(QStringLiteral("OKRES")).asString()));
+        t.fieldByName(QStringLiteral("OkresNazwa"))
+            .setValue(PeriodName(t.fieldByName(QStringLiteral("OKRES")).asString()));
     };
     m_memMain.hooks().afterPost = [this](MemTable &) { afterMemMainPost(); };
     m_zqObs.hooks().afterScroll = [this](MemTable &) {
@@ -136,7 +138,8 @@ void CurrentPeriod::ReloadPeriodLists()
         m_rok.setReadOnly(false);
         for (m_rok.first(); !m_rok.eof(); m_rok.next()) {
             m_rok.edit();
-            m_rok.fieldByName(QStringLiteral("RokFull")).setValue(2000 + m_rok.fieldByName(QStringLiteral("ROK")).asString().toInt());
+            m_rok.fieldByName(QStringLiteral("RokFull"))
+                .setValue(2000 + m_rok.fieldByName(QStringLiteral("ROK")).asString().toInt());
             m_rok.post();
         }
         m_rok.first();
@@ -180,9 +183,12 @@ void CurrentPeriod::setPeriodFromOkresDRow(bool withKey)
     m_memMain.fieldByName(QStringLiteral("OKRES")).setValue(SubPeriodToMonthCode(okres, okres2));
     m_memMain.fieldByName(QStringLiteral("Okres2")).setValue(0);
     if (withKey)
-        m_memMain.fieldByName(QStringLiteral("OkresOkres2")).setValue(m_okresD.fieldByName(QStringLiteral("OPZAM")).value());
-    m_memMain.fieldByName(QStringLiteral("DPOCZ")).setValue(m_okresD.fieldByName(QStringLiteral("DPOCZ")).value());
-    m_memMain.fieldByName(QStringLiteral("DKON")).setValue(m_okresD.fieldByName(QStringLiteral("DKON")).value());
+        m_memMain.fieldByName(QStringLiteral("OkresOkres2"))
+            .setValue(m_okresD.fieldByName(QStringLiteral("OPZAM")).value());
+    m_memMain.fieldByName(QStringLiteral("DPOCZ"))
+        .setValue(m_okresD.fieldByName(QStringLiteral("DPOCZ")).value());
+    m_memMain.fieldByName(QStringLiteral("DKON"))
+        .setValue(m_okresD.fieldByName(QStringLiteral("DKON")).value());
 }
 
 void CurrentPeriod::ChooseCurrentPeriod()
@@ -223,8 +229,8 @@ void CurrentPeriod::ReopenUnitLists()
         for (m_zqObs.first(); !m_zqObs.eof(); m_zqObs.next()) {
             m_zqObs.edit();
             m_zqObs.fieldByName(QStringLiteral("REGONPelny"))
-                .setValue(m_zqObs.fieldByName(QStringLiteral("REGON")).asString()
-                          + m_zqObs.fieldByName(QStringLiteral("REGON_2")).asString());
+                .setValue(m_zqObs.fieldByName(QStringLiteral("REGON")).asString() +
+                          m_zqObs.fieldByName(QStringLiteral("REGON_2")).asString());
             m_zqObs.post();
         }
         m_zqObs.first();
@@ -271,8 +277,10 @@ void CurrentPeriod::onZqObsRow()
     if (m_zqObs.isActive()) {
         editRow(m_memMain);
         m_memMain.fieldByName(QStringLiteral("ID_Zq")).setValue(idZq);
-        m_memMain.fieldByName(QStringLiteral("REGON")).setValue(fieldOrNull(m_zqObs, QStringLiteral("REGON")));
-        m_memMain.fieldByName(QStringLiteral("REGON_2")).setValue(fieldOrNull(m_zqObs, QStringLiteral("REGON_2")));
+        m_memMain.fieldByName(QStringLiteral("REGON"))
+            .setValue(fieldOrNull(m_zqObs, QStringLiteral("REGON")));
+        m_memMain.fieldByName(QStringLiteral("REGON_2"))
+            .setValue(fieldOrNull(m_zqObs, QStringLiteral("REGON_2")));
     }
     if (m_memMain.isEditing())
         m_memMain.post();
@@ -417,7 +425,8 @@ bool CurrentPeriod::OpenKindsDueQuery(const QString &period)
     SqlQuery q(mainDatabase(), kKindsDueSql);
     q.setParam(QStringLiteral("Okres"), code);
     q.setParam(QStringLiteral("TypGMPW"), QStringLiteral("%") + typWom + QStringLiteral("%"));
-    q.setParam(QStringLiteral("SeesS"), fieldOrNull(m_params, QStringLiteral("IDWOM")).toInt() == kUnitSeeingKindsS ? 1 : 0);
+    q.setParam(QStringLiteral("SeesS"),
+               fieldOrNull(m_params, QStringLiteral("IDWOM")).toInt() == kUnitSeeingKindsS ? 1 : 0);
     q.exec();
     m_kindsDue.clear();
     while (q.next())

@@ -101,8 +101,8 @@ QString reportFullName(const QString &kind, const QString &kindName, bool hasPla
     if (!hasPlanRow)
         return kindName;
     if (kind.contains(QLatin1String("RB3")))
-        return kindName + QStringLiteral(" S-") + val1 + QStringLiteral(" D-") + dzial + QStringLiteral(" R-")
-            + rozdzial;
+        return kindName + QStringLiteral(" S-") + val1 + QStringLiteral(" D-") + dzial +
+               QStringLiteral(" R-") + rozdzial;
     if (kind.contains(QLatin1String("PRB")))
         return kindName + QStringLiteral(" Grupa: ") + val1;
     return kindName + QStringLiteral(" Część: ") + val1;
@@ -141,7 +141,8 @@ void ReportList::reload(const QSqlDatabase &db, const ReportListKey &key)
         const QString kind = q.string(QStringLiteral("TYPSPR"));
         const QString kindName = q.string(QStringLiteral("LTYPSPRAW"));
         set("LTypSpraw", kindName);
-        const bool hasPlanRow = q.integer(QStringLiteral("PODTYP")) > 0 && !q.isNull(QStringLiteral("P_PODTYP"));
+        const bool hasPlanRow =
+            q.integer(QStringLiteral("PODTYP")) > 0 && !q.isNull(QStringLiteral("P_PODTYP"));
         set("PelnaNazwa",
             reportFullName(kind, kindName, hasPlanRow, q.string(QStringLiteral("P_VAL1")),
                            q.string(QStringLiteral("P_DZIAL")), q.string(QStringLiteral("P_ROZDZIAL"))));

@@ -27,8 +27,8 @@ QString readSetting(const AppConfig &config, const QString &key)
     TProfile profile;
     profile.setFileName(config.ConfigFileName);
     profile.setEntry(key);
-    for (const QString &section : {config.AdapterAddress,
-                                   config.JointInstallation ? kJointCommonSection : kCommonSection}) {
+    for (const QString &section :
+         {config.AdapterAddress, config.JointInstallation ? kJointCommonSection : kCommonSection}) {
         if (section.isEmpty())
             continue;
         profile.setSection(section);
@@ -112,9 +112,7 @@ ConnectionSettings bufferConnectionSettings(const AppConfig &config)
 
 QString findInstallationDataDir(const AppConfig &config)
 {
-    auto holdsSchema = [](const QString &dir) {
-        return QFileInfo::exists(SchemaInstaller::schemaFile(dir));
-    };
+    auto holdsSchema = [](const QString &dir) { return QFileInfo::exists(SchemaInstaller::schemaFile(dir)); };
     QStringList candidates;
     if (!config.ProgramFolder.isEmpty()) {
         QDir dir(config.ProgramFolder);
@@ -161,10 +159,12 @@ void TdtmMainZq::ensureSchema(const QSqlDatabase &db)
 {
     if (!SchemaInstaller::isEmpty(db))
         return;
-    const QString dataDir = installationDataDir.isEmpty() ? findInstallationDataDir(appConfig()) : installationDataDir;
+    const QString dataDir =
+        installationDataDir.isEmpty() ? findInstallationDataDir(appConfig()) : installationDataDir;
     if (dataDir.isEmpty() || !QFileInfo::exists(SchemaInstaller::schemaFile(dataDir))) {
-        throw DatabaseError(QStringLiteral("Brak plików instalacyjnych bazy danych (data/schema/pellar.sql)."),
-                            QStringLiteral("installation data folder not found: \"%1\"").arg(dataDir));
+        throw DatabaseError(
+            QStringLiteral("Brak plików instalacyjnych bazy danych (data/schema/pellar.sql)."),
+            QStringLiteral("installation data folder not found: \"%1\"").arg(dataDir));
     }
     SchemaInstaller(db).install(dataDir);
 }

@@ -23,12 +23,15 @@
 namespace pellar {
 
 /// Start-up stops this module reports (start-up shows them through its fatal stop).
-inline const QString kDatabaseOpenError = QStringLiteral("Błąd otwarcia podstawowych tabel bazy danych systemu.");
-inline const QString kJointInstallationFirstStart = QStringLiteral(
-    "Przed pierwszym uruchomieniem programu <Pellar> należy zainicjalizować bazę z użyciem programu <Ostrev>.");
-inline const QString kFirstStartNotCompleted = QStringLiteral(
-    "Czynności związane z pierwszym uruchomieniem programu nie zostały ukończone z sukcesem. Trzeba będzie je "
-    "powtórzyć przy ponownym uruchomieniu programu.");
+inline const QString kDatabaseOpenError =
+    QStringLiteral("Błąd otwarcia podstawowych tabel bazy danych systemu.");
+inline const QString kJointInstallationFirstStart =
+    QStringLiteral("Przed pierwszym uruchomieniem programu <Pellar> należy zainicjalizować bazę z użyciem "
+                   "programu <Ostrev>.");
+inline const QString kFirstStartNotCompleted =
+    QStringLiteral("Czynności związane z pierwszym uruchomieniem programu nie zostały ukończone z sukcesem. "
+                   "Trzeba będzie je "
+                   "powtórzyć przy ponownym uruchomieniu programu.");
 
 /// The local database file in the data folder and in the buffer folder.
 inline const QString kLocalDatabaseFileName = QStringLiteral("Pellar.sqlite");

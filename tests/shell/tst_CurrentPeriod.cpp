@@ -14,9 +14,18 @@ namespace {
 TEST(CurrentPeriodTexts, OkresTekst)
 {
     const std::tuple<const char *, int, const char *> cases[] = {
-        {"1", -200, "styczeń"},  {"1", -100, "luty"},     {"1", -50, "marzec"},      {"1", 0, "kwart. 1"},
-        {"2", -200, "kwiecień"}, {"3", -100, "sierpień"}, {"4", -200, "październik"}, {"4", -50, "grudzień"},
-        {"4", 0, "kwart. 4"},    {"4", -75, ""},          {"A", 0, ""},              {"", 0, ""},
+        {"1", -200, "styczeń"},
+        {"1", -100, "luty"},
+        {"1", -50, "marzec"},
+        {"1", 0, "kwart. 1"},
+        {"2", -200, "kwiecień"},
+        {"3", -100, "sierpień"},
+        {"4", -200, "październik"},
+        {"4", -50, "grudzień"},
+        {"4", 0, "kwart. 4"},
+        {"4", -75, ""},
+        {"A", 0, ""},
+        {"", 0, ""},
     };
     for (const auto &[okres, okres2, text] : cases)
         EXPECT_EQ(OkresTekst(QString::fromLatin1(okres), okres2), QString::fromUtf8(text)) << okres << okres2;
@@ -42,8 +51,10 @@ protected:
             period("04", "4", -50, "B", "4050", "2004-12-01", "2004-12-31"),
             period("04", "4", 0, "B", "4000", "2004-10-01", "2004-12-31"),
             period("05", "1", 0, "A", "1000", "2005-01-01", "2005-03-31"),
-            "insert into WomOBS (ROK, OKRES, OKRES2, ID_Wom, NAZWA, WK, PK, GK, GT, PT, ZWK, TYPWom, GMINA, POWIAT, "
-            "WOJEWODZTWO) values ('04', '4', 0, 201000, 'bolesławiecki', '02', '01', '00', '3', '1', '0201', 'P', "
+            "insert into WomOBS (ROK, OKRES, OKRES2, ID_Wom, NAZWA, WK, PK, GK, GT, PT, ZWK, TYPWom, GMINA, "
+            "POWIAT, "
+            "WOJEWODZTWO) values ('04', '4', 0, 201000, 'bolesławiecki', '02', '01', '00', '3', '1', '0201', "
+            "'P', "
             "'', 'bolesławiecki', 'dolnośląskie')",
             "insert into WomOBS (ROK, OKRES, OKRES2, ID_Wom, NAZWA, TYPWom) "
             "values ('03', '1', 0, 201000, 'Związek', 'Z')",
@@ -82,8 +93,8 @@ protected:
         BothBackendsTest::TearDown();
     }
 
-    static QString period(const char *rok, const char *okres, int okres2, const char *opotw, const char *opzam,
-                          const char *from, const char *to)
+    static QString period(const char *rok, const char *okres, int okres2, const char *opotw,
+                          const char *opzam, const char *from, const char *to)
     {
         return QStringLiteral("insert into OKRESD (ROK, OKRES, OKRES2, OPOTW, OPZAM, DPOCZ, DKON) "
                               "values ('%1', '%2', %3, '%4', '%5', '%6', '%7')")
@@ -95,9 +106,10 @@ protected:
     static QString unit(const char *rok, const char *okres, int idZq, const char *regon, const char *regon2,
                         const char *typ)
     {
-        return QStringLiteral("insert into ZqOBS (ROK, OKRES, OKRES2, ID_Zq, ID_Wom, NAZWA, REGON, REGON_2, WK, PK, "
-                              "GK, GT, TYP_Zq) values ('%1', '%2', 0, %3, 201000, 'Jednostka %3', '%4', '%5', "
-                              "'02', '01', '00', '3', '%6')")
+        return QStringLiteral(
+                   "insert into ZqOBS (ROK, OKRES, OKRES2, ID_Zq, ID_Wom, NAZWA, REGON, REGON_2, WK, PK, "
+                   "GK, GT, TYP_Zq) values ('%1', '%2', 0, %3, 201000, 'Jednostka %3', '%4', '%5', "
+                   "'02', '01', '00', '3', '%6')")
             .arg(QLatin1String(rok), QLatin1String(okres))
             .arg(idZq)
             .arg(QLatin1String(regon), QLatin1String(regon2), QLatin1String(typ));
@@ -110,8 +122,14 @@ protected:
             .arg(QLatin1String(kind), QLatin1String(okres), QLatin1String(gmpw), QLatin1String(emptyAllowed));
     }
 
-    QString text(const char *field) { return m_period->MemMain().fieldByName(QLatin1String(field)).asString(); }
-    QVariant value(const char *field) { return m_period->MemMain().fieldByName(QLatin1String(field)).value(); }
+    QString text(const char *field)
+    {
+        return m_period->MemMain().fieldByName(QLatin1String(field)).asString();
+    }
+    QVariant value(const char *field)
+    {
+        return m_period->MemMain().fieldByName(QLatin1String(field)).value();
+    }
 
     static QStringList column(MemTable &t, const char *field)
     {
@@ -212,8 +230,9 @@ TEST_P(CurrentPeriodTest, SelectingAUnitAndReopeningTheViews)
     m_period->OpenReportList();
     execSql(db(), QStringLiteral("insert into ZqOBS (ROK, OKRES, OKRES2, ID_Zq, ID_Wom, WK, PK, GK, GT) "
                                  "values ('04', '4', 0, 10, 201000, '02', '01', '00', '3')"));
-    execSql(db(), QStringLiteral("insert into ZqSPRAWAKT (ID_Zq, ID_Wom, ROK, OKRES, OKRES2, TYPSPR, PODTYP, WERSJA) "
-                                 "values (10, 201000, '04', '4', 0, 'D', 0, 0)"));
+    execSql(db(), QStringLiteral(
+                      "insert into ZqSPRAWAKT (ID_Zq, ID_Wom, ROK, OKRES, OKRES2, TYPSPR, PODTYP, WERSJA) "
+                      "values (10, 201000, '04', '4', 0, 'D', 0, 0)"));
     m_period->ReopenPeriodViews();
     EXPECT_EQ(m_period->rxqrZqObs().recordCount(), 3);
     EXPECT_EQ(value("ID_Zq").toInt(), 10); // the first unit again
@@ -229,13 +248,14 @@ TEST_P(CurrentPeriodTest, KindsDueInThePeriod)
         bool due;
     };
     const Case cases[] = {
-        {"X1", "", true},   {"X2", "", false}, {"X3", "", false}, {"X5", "", true},
+        {"X1", "", true},  {"X2", "", false}, {"X3", "", false},  {"X5", "", true},
         {"U", "", false}, // not due from 2004 on
-        {"X4", "", false},  {"X4", "1", true}, {"X1", "1", false}, {"x1", "", false},
+        {"X4", "", false}, {"X4", "1", true}, {"X1", "1", false}, {"x1", "", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.kind) + "/" + c.period);
-        EXPECT_EQ(m_period->IsKindDueInPeriod(QString::fromLatin1(c.kind), QString::fromLatin1(c.period)), c.due);
+        EXPECT_EQ(m_period->IsKindDueInPeriod(QString::fromLatin1(c.kind), QString::fromLatin1(c.period)),
+                  c.due);
     }
 
     // the unit 10381 also sees the kinds marked "S", once the query is read anew
@@ -267,7 +287,8 @@ TEST_P(CurrentPeriodTest, ReportDatesOfTheCurrentPeriod)
 {
     EXPECT_EQ(m_period->DefaultReportDate(QDateTime(QDate(2004, 12, 20), QTime(9, 0))),
               QDateTime(QDate(2005, 1, 1), QTime(0, 0)));
-    EXPECT_EQ(m_period->CheckReportDate(QDateTime(QDate(2004, 12, 31), QTime(12, 0))), kReportDateBeforePeriodEnd);
+    EXPECT_EQ(m_period->CheckReportDate(QDateTime(QDate(2004, 12, 31), QTime(12, 0))),
+              kReportDateBeforePeriodEnd);
     EXPECT_EQ(m_period->CheckReportDate(QDateTime(QDate(2011, 1, 31), QTime(12, 0))), QString());
     EXPECT_EQ(m_period->CheckReportDate(QDateTime(QDate(2011, 2, 1), QTime(0, 0))), kReportDateTooLate);
 }
@@ -277,8 +298,10 @@ TEST_P(CurrentPeriodTest, UnitRegisterRowAtThePeriodEnd)
     for (const char *sql : {
              "insert into ZqDOP (ID_Zq, ID_Wom, HISTORIA, URZAD, REGON, PRZEWZARZ, DPOCZ, DKON) "
              "values (11, 201000, 1, 'Szkoła stara', '111111111', 'Kowalski', '2003-01-01', '2004-12-30')",
-             "insert into ZqDOP (ID_Zq, ID_Wom, HISTORIA, URZAD, REGON, PRZEWZARZ, SKARNIK, UWAGI, DPOCZ, DKON) "
-             "values (11, 201000, 0, 'Szkoła nowa', '111111111', 'Nowak', 'Wiśniewska', 'Adresat', '2004-12-31', "
+             "insert into ZqDOP (ID_Zq, ID_Wom, HISTORIA, URZAD, REGON, PRZEWZARZ, SKARNIK, UWAGI, DPOCZ, "
+             "DKON) "
+             "values (11, 201000, 0, 'Szkoła nowa', '111111111', 'Nowak', 'Wiśniewska', 'Adresat', "
+             "'2004-12-31', "
              "'2080-12-31')",
          })
         execSql(db(), QString::fromUtf8(sql));

@@ -30,7 +30,8 @@ TEST(ReportDates, DefaultIsTheDayAfterThePeriodOrNow)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.year) + "/" + c.code);
-        EXPECT_EQ(DefaultReportDateOf(QString::fromLatin1(c.year), QString::fromLatin1(c.code), c.now), c.expected);
+        EXPECT_EQ(DefaultReportDateOf(QString::fromLatin1(c.year), QString::fromLatin1(c.code), c.now),
+                  c.expected);
     }
 }
 
@@ -74,7 +75,8 @@ TEST(ReportDates, CheckRefusesDatesOutsideThePeriodsWindow)
 
 TEST(ReportDates, MessagesAreExact)
 {
-    EXPECT_EQ(kReportDateBeforePeriodEnd, QStringLiteral("Błąd! Data sprawozdania przed końcem okresu sprawozdawczego"));
+    EXPECT_EQ(kReportDateBeforePeriodEnd,
+              QStringLiteral("Błąd! Data sprawozdania przed końcem okresu sprawozdawczego"));
     EXPECT_EQ(kReportDateTooLate,
               QStringLiteral("Błąd! Data sprawozdania z okresu późniejszego niż wymagany rozporządzeniem"));
     EXPECT_EQ(kReportDateChangeCancelled, QStringLiteral(". Zmiana w dacie anulowana."));
@@ -83,8 +85,10 @@ TEST(ReportDates, MessagesAreExact)
 TEST(ReportDates, UnknownPeriodCodeIsAnError)
 {
     for (const char *code : {"", "0", "5", "M", "x"}) {
-        EXPECT_THROW(DefaultReportDateOf(QStringLiteral("04"), QString::fromLatin1(code)), PeriodDateError) << code;
-        EXPECT_THROW(CheckReportDateOf(QStringLiteral("04"), QString::fromLatin1(code), at(2004, 6, 1)), PeriodDateError)
+        EXPECT_THROW(DefaultReportDateOf(QStringLiteral("04"), QString::fromLatin1(code)), PeriodDateError)
+            << code;
+        EXPECT_THROW(CheckReportDateOf(QStringLiteral("04"), QString::fromLatin1(code), at(2004, 6, 1)),
+                     PeriodDateError)
             << code;
     }
 }

@@ -46,9 +46,12 @@ TEST(ReportListTexts, FullNameFromThePlanRow)
 TEST(ReportListTexts, TabCaptions)
 {
     const std::pair<const char *, ReportTab> cases[] = {
-        {"Sprawozdania", ReportTab::Reports},     {"Rb-3x, 50, 27ZZ", ReportTab::Rb3x},
-        {"Dług publiczny", ReportTab::PublicDebt}, {"Wysyłka/Import", ReportTab::Dispatch},
-        {"Zarządzanie", ReportTab::Management},   {"Bilans", ReportTab::Balance},
+        {"Sprawozdania", ReportTab::Reports},
+        {"Rb-3x, 50, 27ZZ", ReportTab::Rb3x},
+        {"Dług publiczny", ReportTab::PublicDebt},
+        {"Wysyłka/Import", ReportTab::Dispatch},
+        {"Zarządzanie", ReportTab::Management},
+        {"Bilans", ReportTab::Balance},
         {"Słowniki", ReportTab::Other},
     };
     for (const auto &[caption, tab] : cases)
@@ -67,12 +70,14 @@ protected:
         if (!m_database)
             return;
         const QStringList statements = {
-            "insert into ZqSPRAWPLAN (PODTYP, TYPSPR, VAL1, DZIAL, ROZDZIAL) values (1, 'RB30', '750', '801', '80101')",
+            "insert into ZqSPRAWPLAN (PODTYP, TYPSPR, VAL1, DZIAL, ROZDZIAL) values (1, 'RB30', '750', "
+            "'801', '80101')",
             "insert into ZqSPRAWPLAN (PODTYP, TYPSPR, VAL1) values (2, 'PRBZ', 'A')",
             "insert into ZqSPRAWPLAN (PODTYP, TYPSPR, VAL1) values (3, 'RB50', '2')",
             "insert into ZqSPRAWOZD (IDSPRAW, WERSJA, DATAZAK, COUNTB, COUNTO, COUNTI) "
             "values (1, 2, '1999-01-01', 0, 0, 0)",
-            "insert into ZqSPRAWOZD (IDSPRAW, WERSJA, DATAZAK, DATAWYSLANIA, COUNTB, COUNTO, COUNTI, UWAGI, DOPOPR) "
+            "insert into ZqSPRAWOZD (IDSPRAW, WERSJA, DATAZAK, DATAWYSLANIA, COUNTB, COUNTO, COUNTI, UWAGI, "
+            "DOPOPR) "
             "values (2, 1, '2004-05-10', '2004-05-11 10:00:00', 3, 4, 5, ' uwaga ', 'T')",
             "insert into ZqSPRAWOZD (IDSPRAW, WERSJA, DATAZAK, UWAGI) values (3, -1, '1999-01-01', '   ')",
             row("D", 0, 2, 1, "'1'"),
@@ -95,9 +100,10 @@ protected:
 
     static QString row(const char *kind, int podtyp, int wersja, int idSpraw, const char *przekaz)
     {
-        return QStringLiteral("insert into ZqSPRAWAKT (ID_Zq, ID_Wom, ROK, OKRES, OKRES2, TYPSPR, PODTYP, WERSJA, "
-                              "IDSPRAW, DAT_SKW, PRZEKAZ) values (11, 201000, '04', '4', 0, '%1', %2, %3, %4, "
-                              "'2005-01-20 08:30:00', %5)")
+        return QStringLiteral(
+                   "insert into ZqSPRAWAKT (ID_Zq, ID_Wom, ROK, OKRES, OKRES2, TYPSPR, PODTYP, WERSJA, "
+                   "IDSPRAW, DAT_SKW, PRZEKAZ) values (11, 201000, '04', '4', 0, '%1', %2, %3, %4, "
+                   "'2005-01-20 08:30:00', %5)")
             .arg(QString::fromLatin1(kind))
             .arg(podtyp)
             .arg(wersja)
@@ -144,13 +150,16 @@ TEST_P(ReportListTest, ComputedColumnsFromHeaderAndPlan)
     EXPECT_TRUE(t.fieldByName(QStringLiteral("DataWysl")).isNull());
     EXPECT_EQ(t.fieldByName(QStringLiteral("PelnaNazwa")).asString(), kindName(QStringLiteral("D")));
     EXPECT_EQ(t.fieldByName(QStringLiteral("LTypSpraw")).asString(), kindName(QStringLiteral("D")));
-    EXPECT_EQ(t.fieldByName(QStringLiteral("DAT_SKW")).asDateTime(), QDateTime(QDate(2005, 1, 20), QTime(8, 30)));
+    EXPECT_EQ(t.fieldByName(QStringLiteral("DAT_SKW")).asDateTime(),
+              QDateTime(QDate(2005, 1, 20), QTime(8, 30)));
 
     ASSERT_TRUE(locate(t, "W"));
     EXPECT_EQ(t.fieldByName(QStringLiteral("StatusSpraw")).asString(), QStringLiteral("Zatwierdzone"));
     EXPECT_EQ(t.fieldByName(QStringLiteral("WersjaSl")).asString(), QStringLiteral("Korekta 1"));
-    EXPECT_EQ(t.fieldByName(QStringLiteral("Wysylka")).asString(), QStringLiteral("Wysłane")); // PRZEKAZ empty
-    EXPECT_EQ(t.fieldByName(QStringLiteral("DataWysl")).asDateTime(), QDateTime(QDate(2004, 5, 11), QTime(10, 0)));
+    EXPECT_EQ(t.fieldByName(QStringLiteral("Wysylka")).asString(),
+              QStringLiteral("Wysłane")); // PRZEKAZ empty
+    EXPECT_EQ(t.fieldByName(QStringLiteral("DataWysl")).asDateTime(),
+              QDateTime(QDate(2004, 5, 11), QTime(10, 0)));
     EXPECT_EQ(t.fieldByName(QStringLiteral("CountB")).asInteger(), 3);
     EXPECT_EQ(t.fieldByName(QStringLiteral("CountO")).asInteger(), 4);
     EXPECT_EQ(t.fieldByName(QStringLiteral("CountI")).asInteger(), 5);
@@ -208,10 +217,12 @@ TEST_P(ReportListTest, RefreshReadsTheHeadersAnew)
 {
     ReportList list;
     list.reload(db(), m_key);
-    execSql(db(), QStringLiteral("update ZqSPRAWOZD set DATAZAK = '2005-02-01', COUNTB = 7 where IDSPRAW = 1"));
+    execSql(db(),
+            QStringLiteral("update ZqSPRAWOZD set DATAZAK = '2005-02-01', COUNTB = 7 where IDSPRAW = 1"));
     list.refresh(db());
     ASSERT_TRUE(locate(list.table(), "D"));
-    EXPECT_EQ(list.table().fieldByName(QStringLiteral("StatusSpraw")).asString(), QStringLiteral("Zatwierdzone"));
+    EXPECT_EQ(list.table().fieldByName(QStringLiteral("StatusSpraw")).asString(),
+              QStringLiteral("Zatwierdzone"));
     EXPECT_EQ(list.table().fieldByName(QStringLiteral("CountB")).asInteger(), 7);
 
     list.reload(db(), ReportListKey{12, 201000, QStringLiteral("04"), QStringLiteral("4"), 0});

@@ -85,7 +85,8 @@ protected:
         // The server login comes from the computer's section of the configuration file, in a
         // joint installation too.
         writeIni(config.ConfigFileName, config.AdapterAddress, kServerUserKey, m_main->settings().user);
-        writeIni(config.ConfigFileName, config.AdapterAddress, kServerPasswordKey, m_main->settings().password);
+        writeIni(config.ConfigFileName, config.AdapterAddress, kServerPasswordKey,
+                 m_main->settings().password);
         return true;
     }
 
@@ -94,10 +95,11 @@ protected:
     {
         const QString name = QStringLiteral("seed");
         {
-            QSqlDatabase db = GetParam() == Backend::Sqlite
-                ? openConnection(name, ConnectionSettings::sqlite(
-                                           QDir(appConfig().PathData).filePath(kLocalDatabaseFileName)))
-                : m_main->open(name);
+            QSqlDatabase db =
+                GetParam() == Backend::Sqlite
+                    ? openConnection(name, ConnectionSettings::sqlite(
+                                               QDir(appConfig().PathData).filePath(kLocalDatabaseFileName)))
+                    : m_main->open(name);
             for (const QString &sql : statements)
                 execSql(db, sql);
         }
@@ -136,14 +138,16 @@ TEST_P(MainModuleTest, NewDatabaseGetsTheSchemaAndOpens)
 {
     if (!prepare(false))
         return;
-    ASSERT_TRUE(open(writingWizard())) << m_stop.toStdString() << " / "
-                                       << (mainDataModuleExists() ? dtmMainZq().failureDetail().toStdString() : "");
+    ASSERT_TRUE(open(writingWizard()))
+        << m_stop.toStdString() << " / "
+        << (mainDataModuleExists() ? dtmMainZq().failureDetail().toStdString() : "");
     EXPECT_EQ(m_wizardRuns, 1);
     EXPECT_EQ(dtmMainZq().IsServerBackEnd(), GetParam() == Backend::Firebird);
     EXPECT_EQ(countOf(QStringLiteral("select count(*) as N from CONF where KOD = 'WerVd'")), 1);
     EXPECT_EQ(countOf(QStringLiteral("select count(*) as N from S_TYPSPR")), 17);
     EXPECT_EQ(dtmMainZq().rxqrParams().recordCount(), 1);
-    EXPECT_EQ(dtmMainZq().rxqrParams().fieldByName(QStringLiteral("RIOW")).asString(), QStringLiteral("Wrocław"));
+    EXPECT_EQ(dtmMainZq().rxqrParams().fieldByName(QStringLiteral("RIOW")).asString(),
+              QStringLiteral("Wrocław"));
     EXPECT_TRUE(importDatabase().isOpen());
     if (GetParam() == Backend::Sqlite) {
         EXPECT_TRUE(QFileInfo::exists(QDir(appConfig().PathData).filePath(QStringLiteral("Pellar.sqlite"))));
@@ -217,23 +221,25 @@ TEST_P(MainModuleTest, EveryStartStatementsCopyPeriodsAndFillKeys)
     if (!prepare(true))
         return;
     seed({
-                 "insert into PARAMS (IDWOM) values (1)",
-                 // quarter 1 of 2004 opened by the sibling only
-                 "insert into OKRES (ROK, OKRES, OKRES2, OPOTW) values ('04', '1', 0, 'A')",
-                 // quarter 2 in both tables: not copied twice
-                 "insert into OKRES (ROK, OKRES, OKRES2, OPOTW) values ('04', '2', 0, 'AB')",
-                 "insert into OKRESD (ROK, OKRES, OKRES2, OPOTW) values ('04', '2', 0, 'AB')",
-                 "insert into OKRESD (ROK, OKRES, OKRES2, OPOTW) values ('04', '2', -200, 'B')",
-                 "insert into OKRESD (ROK, OKRES, OKRES2, OPOTW) values ('04', '2', -100, 'B')",
-                 "insert into OKRESD (ROK, OKRES, OKRES2, OPOTW) values ('04', '2', -50, 'B')",
+        "insert into PARAMS (IDWOM) values (1)",
+        // quarter 1 of 2004 opened by the sibling only
+        "insert into OKRES (ROK, OKRES, OKRES2, OPOTW) values ('04', '1', 0, 'A')",
+        // quarter 2 in both tables: not copied twice
+        "insert into OKRES (ROK, OKRES, OKRES2, OPOTW) values ('04', '2', 0, 'AB')",
+        "insert into OKRESD (ROK, OKRES, OKRES2, OPOTW) values ('04', '2', 0, 'AB')",
+        "insert into OKRESD (ROK, OKRES, OKRES2, OPOTW) values ('04', '2', -200, 'B')",
+        "insert into OKRESD (ROK, OKRES, OKRES2, OPOTW) values ('04', '2', -100, 'B')",
+        "insert into OKRESD (ROK, OKRES, OKRES2, OPOTW) values ('04', '2', -50, 'B')",
     });
     ASSERT_TRUE(open()) << dtmMainZq().failureDetail().toStdString();
-    SqlQuery q(mainDatabase(), QStringLiteral("select OKRES, OKRES2, OPZAM from OKRESD order by OKRES, OKRES2"));
+    SqlQuery q(mainDatabase(),
+               QStringLiteral("select OKRES, OKRES2, OPZAM from OKRESD order by OKRES, OKRES2"));
     q.exec();
     QStringList rows;
     while (q.next())
-        rows << q.string(QStringLiteral("OKRES")) + QLatin1Char('/') + QString::number(q.integer(QStringLiteral("OKRES2")))
-                    + QLatin1Char('=') + q.string(QStringLiteral("OPZAM"));
+        rows << q.string(QStringLiteral("OKRES")) + QLatin1Char('/') +
+                    QString::number(q.integer(QStringLiteral("OKRES2"))) + QLatin1Char('=') +
+                    q.string(QStringLiteral("OPZAM"));
     EXPECT_EQ(rows, QStringList({"1/0=1000", "2/-200=2200", "2/-100=2100", "2/-50=2050", "2/0=2000"}));
     // statement 24 fails on a database that has the columns, so 25 is not run
     EXPECT_FALSE(dtmMainZq().RunReportKindColumnStatements());
@@ -274,20 +280,26 @@ TEST_P(MainModuleTest, DictionaryQueriesBindTheirIdentifiers)
     if (!prepare(true))
         return;
     seed({
-                 "insert into PARAMS (IDWOM) values (1)",
-                 "insert into ZqDOP (ID_Zq, ID_Wom, HISTORIA, URZAD, WK, DPOCZ, DKON) "
-                 "values (1, 201000, 0, 'Szkoła', '02', '2003-01-01', '2080-12-31')",
-                 "insert into ZqDOP (ID_Zq, ID_Wom, HISTORIA, URZAD, WK, DPOCZ, DKON) "
-                 "values (1, 201000, 1, 'Szkoła stara', '02', '1999-01-01', '2002-12-31')",
-                 "insert into ZqDOP (ID_Zq, ID_Wom, HISTORIA, URZAD, WK, DPOCZ, DKON) "
-                 "values (2, 201000, 0, 'Przedszkole', '02', '2003-01-01', '2080-12-31')",
-                 "insert into ZqDOP (ID_Zq, ID_Wom, HISTORIA, URZAD, WK, DPOCZ, DKON) "
-                 "values (3, 999, 0, 'Obca', '02', '2003-01-01', '2080-12-31')",
+        "insert into PARAMS (IDWOM) values (1)",
+        "insert into WomDOP (ID_Wom, URZAD) values (1, 'Starostwo')",
+        "insert into WomDOP (ID_Wom, URZAD) values (2, 'Inne')",
+        "insert into ZqDOP (ID_Zq, ID_Wom, HISTORIA, URZAD, WK, DPOCZ, DKON) "
+        "values (1, 201000, 0, 'Szkoła', '02', '2003-01-01', '2080-12-31')",
+        "insert into ZqDOP (ID_Zq, ID_Wom, HISTORIA, URZAD, WK, DPOCZ, DKON) "
+        "values (1, 201000, 1, 'Szkoła stara', '02', '1999-01-01', '2002-12-31')",
+        "insert into ZqDOP (ID_Zq, ID_Wom, HISTORIA, URZAD, WK, DPOCZ, DKON) "
+        "values (2, 201000, 0, 'Przedszkole', '02', '2003-01-01', '2080-12-31')",
+        "insert into ZqDOP (ID_Zq, ID_Wom, HISTORIA, URZAD, WK, DPOCZ, DKON) "
+        "values (3, 999, 0, 'Obca', '02', '2003-01-01', '2080-12-31')",
     });
     ASSERT_TRUE(open()) << dtmMainZq().failureDetail().toStdString();
     TdtmMainZq &dm = dtmMainZq();
     const QDate start(2004, 1, 1);
     const QDate end(2004, 3, 31);
+
+    dm.ReloadWomDop(); // the local-government unit of PARAMS
+    ASSERT_EQ(dm.rxqrWomDop().recordCount(), 1);
+    EXPECT_EQ(dm.rxqrWomDop().fieldByName(QStringLiteral("URZAD")).asString(), QStringLiteral("Starostwo"));
 
     MemTable &one = dm.OpenLocalUnitDictionary(201000, start, end);
     ASSERT_EQ(one.recordCount(), 1);
@@ -304,12 +316,13 @@ TEST_P(MainModuleTest, DictionaryQueriesBindTheirIdentifiers)
         int rows;
     };
     const Case cases[] = {
-        {201000, 0, start, 2}, {201000, 1, start, 1}, {0, 0, start, 3},
-        {0, 1, QDate(2000, 1, 1), 1}, {-5, -5, start, 3}, {999, 2, start, 0},
+        {201000, 0, start, 2},        {201000, 1, start, 1}, {0, 0, start, 3},
+        {0, 1, QDate(2000, 1, 1), 1}, {-5, -5, start, 3},    {999, 2, start, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QStringLiteral("%1/%2").arg(c.idWom).arg(c.idZq).toStdString());
-        EXPECT_EQ(dm.OpenBudgetUnitHistory(c.idWom, c.idZq, c.start, c.start.addDays(10)).recordCount(), c.rows);
+        EXPECT_EQ(dm.OpenBudgetUnitHistory(c.idWom, c.idZq, c.start, c.start.addDays(10)).recordCount(),
+                  c.rows);
     }
     EXPECT_EQ(dm.OpenBudgetUnitHistory(0, 1, QDate(2000, 1, 1), QDate(2000, 2, 1))
                   .fieldByName(QStringLiteral("URZAD"))
@@ -335,7 +348,8 @@ TEST_P(MainModuleTest, ImportConnectionGoesToTheBufferAndBack)
         EXPECT_EQ(q.integer(QStringLiteral("N")), 1);
     }
     if (GetParam() == Backend::Sqlite) {
-        EXPECT_EQ(importDatabase().databaseName(), QDir(appConfig().PathBufor).filePath(QStringLiteral("Pellar.sqlite")));
+        EXPECT_EQ(importDatabase().databaseName(),
+                  QDir(appConfig().PathBufor).filePath(QStringLiteral("Pellar.sqlite")));
     }
     dm.RepointBufferAlias(false);
     EXPECT_FALSE(dm.isImportOnBuffer());
@@ -383,10 +397,14 @@ PELLAR_ON_BOTH_BACKENDS(MainModuleTest);
 TEST(MainModule, KeyFieldOfTable)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"ZqSPRAWOZD", "IDSPRAW"}, {"SPRAWOZD", "IDSPRAW"}, {"ADRESAT", "IDTF"}, {"S_BILANSPOZ", "ID_S_BILPOZ"},
-        {"S_CZESCIB", "CZB_ID"},   {"CONF", "IDPAR"},       {"ZDARZEN", "ID_ZD"}, {"ZOBACZ", "AUTO_"},
-        {"ZADANIA", "KEY_"},       {"OPTION", "KEY_"},      {"ZqSPRAWPLAN", "PODTYP"}, {"ZqBLEDY", "IDBL"},
-        {"ZqKONTR", "IDKONTR"},    {"ZqBILPOZ", "ID_BILPOZ"}, {"BILPOZ", "ID_BILPOZ"}, {"ZqD2", "IDD"},
+        {"ZqSPRAWOZD", "IDSPRAW"}, {"SPRAWOZD", "IDSPRAW"},
+        {"ADRESAT", "IDTF"},       {"S_BILANSPOZ", "ID_S_BILPOZ"},
+        {"S_CZESCIB", "CZB_ID"},   {"CONF", "IDPAR"},
+        {"ZDARZEN", "ID_ZD"},      {"ZOBACZ", "AUTO_"},
+        {"ZADANIA", "KEY_"},       {"OPTION", "KEY_"},
+        {"ZqSPRAWPLAN", "PODTYP"}, {"ZqBLEDY", "IDBL"},
+        {"ZqKONTR", "IDKONTR"},    {"ZqBILPOZ", "ID_BILPOZ"},
+        {"BILPOZ", "ID_BILPOZ"},   {"ZqD2", "IDD"},
         {"conf", "IDD"}, // names compare exactly
     };
     for (const auto &[table, field] : cases)
@@ -399,7 +417,8 @@ TEST(MainModule, ServerLoginComesFromSettings)
     AppConfig config;
     config.ConfigFileName = dir.filePath(QStringLiteral("WomZq.ini"));
     config.AdapterAddress = QStringLiteral("0011AABBCCDD");
-    EXPECT_EQ(serverLogin(config), std::make_pair(ServerLoginDefaults::user(), ServerLoginDefaults::password()));
+    EXPECT_EQ(serverLogin(config),
+              std::make_pair(ServerLoginDefaults::user(), ServerLoginDefaults::password()));
     writeIni(config.ConfigFileName, kCommonSection, kServerUserKey, QStringLiteral("PELLAR"));
     writeIni(config.ConfigFileName, kCommonSection, kServerPasswordKey, QStringLiteral("common"));
     writeIni(config.ConfigFileName, config.AdapterAddress, kServerPasswordKey, QStringLiteral("own"));
