@@ -1,0 +1,153 @@
+#pragma once
+
+// The validation module: checks one stored report against the rules of ZqS_Bledy/ZqS_BledyPl
+// that apply to its kind, unit type and period end, by calling the rule functions of the
+// scripts "definicjaZq.pas" and "definicjaVardoZq.pas"; writes ZqBLEDY and the error counters
+// of the header. It also runs the special functions of "specjalneZq.pas". The scripts reach the
+// components below by their names (WstawBledy, Test, SystemTable, Tabela_Wyniki, F2, ...).
+
+#include "core/DataModule1ZqObjects.h"
+#include "platform/data/MemTable.h"
+#include "platform/data/Money.h"
+#include "platform/script/ScriptEngine.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+namespace pellar {
+
+class ProgressSink;
+
+inline const QString kValidationAcquireFailed = QStringLiteral("Niepowodzenie przy dostępie do obsługi błędów!");
+inline const QString kValidationReleaseFailed =
+    QStringLiteral("Niepowodzenie przy zwalnianiu zasobów modułu obsługi błędów");
+inline const QString kScriptCompileFailed = QStringLiteral("Wystapil blad w kompilacji funkcji!");
+inline const QString kScriptCompileFailedTitle = QStringLiteral("Blad!");
+inline const QString kRuleFailedPrefix = QStringLiteral("Błąd w kompilacji funkcji ");
+inline const QString kSpecialFunctionsNeedAdministrator =
+    QStringLiteral("Funkcje specjalne może wykonywać tylko użytkownik z uprawnieniem \"Administrator\".");
+
+/// The rule scripts and the special-functions script in the program folder.
+inline const QString kRuleScriptFile = QStringLiteral("definicjaZq.pas");
+inline const QString kVardoRuleScriptFile = QStringLiteral("definicjaVardoZq.pas");
+inline const QString kSpecialScriptFile = QStringLiteral("specjalneZq.pas");
+
+/// A rule script file that cannot be read; the check did nothing.
+class RuleScriptFileError : public std::runtime_error
+{
+public:
+    explicit RuleScriptFileError(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    const QString &text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+/// The parts of a per-row rule's result "left#right#operator#source".
+struct RuleResultParts
+{
+    Money left;
+    Money right;
+    QString op;
+    QString source;
+};
+RuleResultParts SplitRuleResult(const QString &text);
+
+/// A file of the installation by exact name, else by name without regard to case; empty when none.
+QString findInstallationFile(const QString &folder, const QString &fileName);
+
+class TDataModule1Zq : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TDataModule1Zq(QObject *parent = nullptr);
+    ~TDataModule1Zq() override;
+
+    // Set by the caller before each check.
+    QString ReportYear;
+    QString ReportPeriod;
+    ProgressSink *ProgressBar = nullptr;
+    bool ScriptsCompiled = false;
+
+    /// Checks one report. idZq/idWom 0: the unit of the current context. False when a per-row
+    /// rule failed, a start/end hook answered "BLAD", a rule could not be run, or the rule
+    /// scripts do not compile (then the report's error rows and counters stay as they were).
+    /// Database failures throw DatabaseError; an unreadable script file RuleScriptFileError.
+    bool ValidateReport(int idSpraw, const QString &kind, int idZq, int idWom, const QString &scriptPath,
+                        const QString &checker, const QString &unitType);
+
+    /// Binds a data source (D2, W2, F2, N2, P2, U2, Z2, Rb30..Rb33, PRBN, PRBZ, PRBZF, BILJ, ...).
+    void setDataSource(const QString &name, MemTable *table);
+    MemTable *dataSource(const QString &name) const;
+    /// The data source a kind is checked over ("F" -> "F2", "PRBN" -> "PRBN").
+    static QString dataSourceOfKind(const QString &kind);
+    /// Loads the stored rows of a report (qrBl_<kind>) and binds the kind's data source to them.
+    void BindStoredRows(const QString &kind, int idSpraw);
+
+    /// The special functions valid for the current period and unit type (rxqrBledyFunSpec).
+    void OpenSpecialFunctionList();
+    MemTable &rxqrBledyFunSpec() { return m_funSpec; }
+    /// Runs the function named in Funkcja of the current list row; needs the right "Administrator".
+    bool RunSpecialFunction(const QString &scriptPath);
+
+    MemTable &SystemTable() { return m_systemTable; }
+    MemTable &Tabela_Wyniki() { return m_wyniki; }
+    TBlady &BledyOnline() { return m_bledyOnline; }
+    RuleQuery &query(const QString &name);
+    ScriptEngine &RAI2Fm1() { return m_fm1; }
+    ScriptEngine &RAI2Fm2() { return m_fm2; }
+    ScriptEngine &RAI2Fm3() { return m_fm3; }
+
+private:
+    struct Rule
+    {
+        QString typSpr, pole, poleOpis, funkcja, wyrazenie, tresc, zrodlo, przekaz, typ;
+        int kolejn = 0;
+    };
+
+    void defineTables();
+    void defineQueries();
+    void registerComponents(ScriptEngine &engine);
+    bool compileScripts(const QString &scriptPath);
+    void showCompileFailure();
+    void fillSystemTable(int idSpraw, int idZq, int idWom, const QString &unitType, const QDate &periodEnd);
+    QList<Rule> readRules(const QString &kind, const QString &unitType, const QDate &periodEnd);
+    bool checkSetBased(int idSpraw, const QString &kind, const QList<Rule> &rules, const QString &checker);
+    bool checkPerRow(int idSpraw, const QString &kind, const QList<Rule> &rules, const QString &checker);
+    bool runRecordRules(int idSpraw, const QList<Rule> &rules, const QString &checker);
+    bool runHook(const QString &name);
+    void insertError(const Rule &rule, const QVariantMap &values, const QString &checker);
+    void writeCounters(int idSpraw, const QString &kind);
+    void addToCounter(const QString &counter, int by);
+    QVariant systemTableParam(const QString &name);
+    QVariant memMainParam(const QString &name) const;
+    void step();
+
+    ScriptEngine m_fm1, m_fm2, m_fm3;
+    bool m_compileFailed = false;
+    MemTable m_systemTable{QStringLiteral("SystemTable")};
+    MemTable m_wyniki{QStringLiteral("Tabela_Wyniki")};
+    MemTable m_funSpec{QStringLiteral("rxqrBledyFunSpec")};
+    TBlady m_bledyOnline;
+    std::map<QString, std::unique_ptr<RuleQuery>> m_queries; // by lower-case name
+    QHash<QString, QPointer<MemTable>> m_sources;           // by lower-case name
+    std::map<QString, std::unique_ptr<MemTable>> m_stored;   // rows loaded by BindStoredRows
+    QPointer<MemTable> m_rowTable;                           // the data set of a per-row check
+};
+
+/// Acquires the shared module (created on first use) and adds a holder; false after showing the
+/// failure.
+bool CreateValidationModule();
+/// Drops a holder and frees the module with the last one.
+bool FreeValidationModule();
+/// The shared module (nullptr when nobody holds it) and its holders.
+TDataModule1Zq *DataModule1Zq();
+int ValidationModuleHolders();
+
+} // namespace pellar
