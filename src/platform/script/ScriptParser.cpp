@@ -333,6 +333,19 @@ private:
     bool m_inConst = false;
     bool m_inInterface = false;
     int m_loopDepth = 0;
+    int m_nesting = 0;
+};
+
+// Deeply nested text would exhaust the stack of the recursive parser.
+struct NestingGuard
+{
+    NestingGuard(int &depth, int line) : depth(depth)
+    {
+        if (++depth > 300)
+            syntaxError(QStringLiteral("Zbyt głębokie zagnieżdżenie"), line);
+    }
+    ~NestingGuard() { --depth; }
+    int &depth;
 };
 
 std::unique_ptr<Program> Parser::parse()
@@ -629,6 +642,7 @@ StmtPtr Parser::parseStatement()
 {
     const Token &t = peek();
     const int line = t.line;
+    NestingGuard guard(m_nesting, line);
     if (atStatementEnd())
         return node<EmptyStmt>(line);
     if (t.kind == Tok::Ident) {
@@ -906,6 +920,7 @@ ExprPtr Parser::parseFactor()
 {
     const Token &t = peek();
     const int line = t.line;
+    NestingGuard guard(m_nesting, line);
     switch (t.kind) {
     case Tok::Int: {
         auto e = node<LiteralExpr>(line);

@@ -7,6 +7,8 @@
 
 #include <QMap>
 
+#include <random>
+
 using namespace pellar;
 
 namespace pellar {
@@ -553,3 +555,64 @@ TEST(Script, ValuesConvertLikeVariants)
 }
 
 } // namespace
+
+TEST(Script, DeepNestingIsASyntaxErrorNotACrash)
+{
+    const QString deep = QString(5000, QLatin1Char('('));
+    const QString texts[] = {
+        QStringLiteral("function F: Integer;\nbegin\n  Result := ") + deep + QStringLiteral("1;\nend;"),
+        QStringLiteral("function F: Integer;\nbegin\n") + QStringLiteral("begin ").repeated(5000)
+            + QStringLiteral("\nend;"),
+        QStringLiteral("function F: Integer;\nbegin\n  Result := ") + QStringLiteral("-").repeated(5000)
+            + QStringLiteral("1;\nend;"),
+        QStringLiteral("function F: Boolean;\nbegin\n  ") + QStringLiteral("if True then ").repeated(5000)
+            + QStringLiteral("Result := True;\nend;"),
+    };
+    for (const QString &text : texts) {
+        ScriptEngine engine;
+        EXPECT_FALSE(engine.compile(text));
+        EXPECT_TRUE(engine.errorText().contains(QStringLiteral("Zbyt głębokie zagnieżdżenie")))
+            << engine.errorText().toStdString();
+        EXPECT_GT(engine.errorLine(), 0);
+    }
+    // Nesting a rule script really uses compiles and runs.
+    ScriptEngine engine;
+    ASSERT_TRUE(engine.compile(QStringLiteral("function F: Integer;\nbegin\n  Result := ") + QString(100, QLatin1Char('('))
+                               + QStringLiteral("1") + QString(100, QLatin1Char(')')) + QStringLiteral(";\nend;")));
+    EXPECT_EQ(engine.call(QStringLiteral("F")), ScriptValue(1));
+    // A long flat sum is no nesting.
+    ASSERT_TRUE(engine.compile(QStringLiteral("function F: Integer;\nbegin\n  Result := 0")
+                               + QStringLiteral(" + 1").repeated(20000) + QStringLiteral(";\nend;")));
+    EXPECT_EQ(engine.call(QStringLiteral("F")), ScriptValue(20000));
+}
+
+TEST(Script, RandomTextCompilesOrReportsALine)
+{
+    const QStringList tokens = {"function", "procedure", "F", "(", "S", ":", "String", ")", ";", "begin", "end",
+                                "var", "x", "Integer", ":=", "1", "'a'", "+", "-", "*", "/", "div", "if", "then",
+                                "else", "while", "do", "for", "to", "case", "of", "try", "except", "finally", "raise",
+                                "Exception", ".", "Create", "[", "]", "Result", "exit", "break", "repeat", "until",
+                                "not", "and", "=", "<", ",", "#13", "{", "}", "nil", "1.5e3", "$F"};
+    std::mt19937 rng(42); // fixed: the same texts on every run
+    ScriptEngine engine;
+    engine.setStepBudget(10000);
+    int compiled = 0;
+    for (int i = 0; i < 3000; ++i) {
+        QString text = QStringLiteral("function F(S: String): Variant;\nvar x: Integer;\nbegin\n");
+        const int n = int(rng() % 30);
+        for (int k = 0; k < n; ++k)
+            text += tokens[int(rng() % tokens.size())] + QLatin1Char(' ');
+        text += QStringLiteral("\nend;\n");
+        if (engine.compile(text)) {
+            ++compiled;
+            try {
+                engine.call(QStringLiteral("F"), {QStringLiteral(" ")});
+            } catch (const ScriptError &e) {
+                EXPECT_GT(e.line(), 0) << text.toStdString();
+            }
+        } else {
+            EXPECT_GT(engine.errorLine(), 0) << text.toStdString();
+        }
+    }
+    EXPECT_GT(compiled, 0);
+}
