@@ -1,0 +1,67 @@
+#pragma once
+
+// The users dialog: operators and their rights, kept by an administrator.
+
+#include "shell/UserRights.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace pellar {
+
+class TUsersDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TUsersDlg(QWidget *parent = nullptr);
+    ~TUsersDlg() override;
+
+    enum class Mode { Browse, Insert, Edit };
+    Mode mode() const { return m_mode; }
+
+    void InsertClick();
+    void EditClick();
+    /// Saves the operator being entered or edited; false when refused (the row stays in editing).
+    bool PostClick();
+    void CancelClick();
+    void DeleteClick();
+    void PasswordClick();
+    /// Toggles the right in the given row of the rights grid.
+    void ToggleRight(int row);
+    /// "&Zamknij": a pending edit is saved, a new operator without identifier dropped.
+    void CloseClick();
+
+    void selectUser(const QString &userId);
+    QString selectedUser() const;
+
+    QTableWidget *grUsers, *grRights;
+    QLineEdit *edImie, *edNazwisko, *edUserId, *edPosition;
+    QPushButton *btnInsert, *btnDelete, *btnEdit, *btnPost, *btnCancel, *btnPassword;
+
+private:
+    void loadUsers(const QString &select = {});
+    void showSelected();
+    void loadRights();
+    void setMode(Mode mode);
+    UserRow editedRow() const;
+
+    std::unique_ptr<TdtmUser> m_data;
+    QList<UserRow> m_users;
+    QList<RightRow> m_rights;
+    Mode m_mode = Mode::Browse;
+    QComboBox *m_group;
+    QGroupBox *m_rightsBox;
+};
+
+/// Opens the users dialog modally on the main database; writable for an administrator only.
+void ShowUsersDialog();
+
+} // namespace pellar
