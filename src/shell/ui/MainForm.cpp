@@ -74,10 +74,9 @@ QString dateText(const QVariant &value)
     return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
-QTableView *makeGrid(QAbstractItemModel *model)
+QTableView *makeGrid()
 {
     auto *grid = new QTableView;
-    grid->setModel(model);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -311,12 +310,13 @@ QPushButton *TMainForm::functionButton(MainButton which, const QString &caption,
     return b;
 }
 
-QWidget *TMainForm::reportGridWithNote(QTableView **gridOut, MemTableModel *model)
+QWidget *TMainForm::reportGridWithNote(QTableView **gridOut, bool dispatch)
 {
     auto *box = new QWidget;
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
-    QTableView *grid = makeGrid(model);
+    QTableView *grid = makeGrid();
+    grid->setProperty("dispatchColumns", dispatch);
     layout->addWidget(grid, 1);
     auto *note = new QPlainTextEdit;
     note->setReadOnly(true);
@@ -336,8 +336,7 @@ QWidget *TMainForm::buildUnitsTab()
     auto *layout = new QVBoxLayout(page);
     auto *group = new QGroupBox(QStringLiteral("Jednostki dostarczające sprawozdania"));
     auto *inner = new QVBoxLayout(group);
-    m_unitsModel = new MemTableModel(nullptr, this);
-    m_unitsGrid = makeGrid(m_unitsModel);
+    m_unitsGrid = makeGrid();
     m_unitsGrid->setObjectName(QStringLiteral("gridUnits"));
     inner->addWidget(m_unitsGrid, 1);
     auto *search = new QHBoxLayout;
@@ -372,10 +371,9 @@ QWidget *TMainForm::buildReportsTab()
     buttons->addStretch(1);
     layout->addLayout(buttons);
 
-    m_reportModel = new MemTableModel(nullptr, this);
     auto *group = new QGroupBox(QStringLiteral("Sprawozdania dla wybranej jednostki"));
     auto *inner = new QVBoxLayout(group);
-    inner->addWidget(reportGridWithNote(&m_reportGrid, m_reportModel), 1);
+    inner->addWidget(reportGridWithNote(&m_reportGrid, false), 1);
     m_reportGrid->setObjectName(QStringLiteral("RxDBGrid3"));
     auto *row = new QHBoxLayout;
     row->addWidget(functionButton(MainButton::OpenReport, QStringLiteral("Otwórz sprawozdanie"),
@@ -407,7 +405,7 @@ QWidget *TMainForm::buildRb3xTab()
                                                      "okresu sprawodawczego.")));
     buttons->addStretch(1);
     layout->addLayout(buttons);
-    layout->addWidget(reportGridWithNote(nullptr, m_reportModel), 1);
+    layout->addWidget(reportGridWithNote(nullptr, false), 1);
     return page;
 }
 
@@ -424,7 +422,7 @@ QWidget *TMainForm::buildDebtTab()
     buttons->addWidget(functionButton(MainButton::DebtPlan, QStringLiteral("Wykaz sprawozdań")));
     buttons->addStretch(1);
     layout->addLayout(buttons);
-    layout->addWidget(reportGridWithNote(nullptr, m_reportModel), 1);
+    layout->addWidget(reportGridWithNote(nullptr, false), 1);
     return page;
 }
 
@@ -449,7 +447,7 @@ QWidget *TMainForm::buildBalanceTab()
     buttons->addWidget(m_grpBalanceCombined);
     buttons->addStretch(1);
     layout->addLayout(buttons);
-    layout->addWidget(reportGridWithNote(nullptr, m_reportModel), 1);
+    layout->addWidget(reportGridWithNote(nullptr, false), 1);
     return page;
 }
 
@@ -465,8 +463,7 @@ QWidget *TMainForm::buildDispatchTab()
     buttons->addWidget(functionButton(MainButton::CurrentReportsList, QStringLiteral("Wykaz aktualnych sprawozdań")));
     buttons->addStretch(1);
     layout->addLayout(buttons);
-    m_dispatchModel = new MemTableModel(nullptr, this);
-    layout->addWidget(reportGridWithNote(nullptr, m_dispatchModel), 1);
+    layout->addWidget(reportGridWithNote(nullptr, true), 1);
     return page;
 }
 

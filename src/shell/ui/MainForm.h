@@ -115,7 +115,7 @@ private:
     QWidget *buildDispatchTab();
     QWidget *buildToolsTab();
     QWidget *buildManagementTab();
-    QWidget *reportGridWithNote(QTableView **gridOut, MemTableModel *model);
+    QWidget *reportGridWithNote(QTableView **gridOut, bool dispatch);
     QPushButton *functionButton(MainButton which, const QString &caption, const QString &hint = {});
     QPushButton *plainButton(const QString &caption, const QString &hint = {});
 

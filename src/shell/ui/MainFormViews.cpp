@@ -69,7 +69,6 @@ void TMainForm::bindData()
                         [](const QVariant &v) { return v.isNull() ? QString() : QString::number(v.toInt()); }},
                        {QStringLiteral("TYP_Zq"), QStringLiteral("TYP"), true, {}}});
     m_unitsGrid->setModel(units);
-    m_unitsModel->deleteLater();
     m_unitsModel = units;
     m_unitsGrid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_unitsGrid->setColumnWidth(1, 140);
@@ -103,7 +102,7 @@ void TMainForm::bindData()
                                {QStringLiteral("Wysylka"), QStringLiteral("Wysyłka"), true, {}}});
     for (int i = 0; i < m_reportGrids.size(); ++i) {
         QTableView *grid = m_reportGrids[i];
-        const bool dispatch = grid->model() == m_dispatchModel;
+        const bool dispatch = grid->property("dispatchColumns").toBool();
         MemTableModel *model = dispatch ? dispatchModel : reportModel;
         grid->setModel(model);
         grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -113,8 +112,6 @@ void TMainForm::bindData()
         if (!dispatch)
             connect(grid, &QTableView::doubleClicked, this, [this] { OpenSelectedReport(); });
     }
-    m_reportModel->deleteLater();
-    m_dispatchModel->deleteLater();
     m_reportModel = reportModel;
     m_dispatchModel = dispatchModel;
     connect(&reports, &MemTable::currentChanged, this, [this] { updateNotes(); });

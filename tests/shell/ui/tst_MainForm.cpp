@@ -1,0 +1,337 @@
+// The start-up and the main window driven as an operator would: configuration, first start,
+// first period, log-in, the lists and buttons, the hidden functions and the closing question.
+
+#include "platform/base/Dialogs.h"
+#include "platform/data/SqlQuery.h"
+#include "shell/AppConfig.h"
+#include "shell/Startup.h"
+#include "shell/UserRights.h"
+#include "shell/dmMainZq.h"
+#include "shell/ui/MainForm.h"
+#include "shell/ui/MainWindowActions.h"
+#include "support/TestDatabase.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace pellar;
+
+namespace {
+
+void writeFile(const QString &path, const QString &text)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
+}
+
+void exec(const QString &sql)
+{
+    try {
+        execSql(mainDatabase(), sql);
+    } catch (const DatabaseError &e) {
+        ADD_FAILURE() << e.logText().toStdString();
+        throw;
+    }
+}
+
+// What the first-start wizard leaves: the local-government unit and its administrator.
+bool firstStart()
+{
+    exec(QStringLiteral("insert into PARAMS (TYPUZYTK, IDWOM, TYPWOM, REGON, WK, PK, GK, GT, PT, NAZWA, "
+                        "WOJEWODZTWO, POWIAT, GMINA) values ('G', 5, 'G', '000000000', '02', '01', '01', '1', "
+                        "'1', 'Gmina Bolesławiec', 'DOLNOŚLĄSKIE', 'bolesławiecki', 'Bolesławiec')"));
+    TdtmUser::createAdministrator(mainDatabase(), QStringLiteral("ADM"), QStringLiteral("tajne"));
+    return true;
+}
+
+// What the new-period wizard leaves: the first quarter of 2004 with two units and a group.
+bool openFirstPeriod()
+{
+    SqlQuery period(mainDatabase(), QStringLiteral("insert into OKRESD (ROK, OKRES, OKRES2, OPZAM, OPOTW, DPOCZ, "
+                                                   "DKON) values ('04', '1', 0, '1000', 'B', :P, :K)"));
+    period.setParam(QStringLiteral("P"), QDate(2004, 1, 1));
+    period.setParam(QStringLiteral("K"), QDate(2004, 3, 31));
+    period.exec();
+    exec(QStringLiteral("insert into WomOBS (ROK, OKRES, OKRES2, ID_Wom, NAZWA, WK, PK, GK, GT, PT, TYPWom, GMINA, "
+                        "POWIAT, WOJEWODZTWO) values ('04', '1', 0, 5, 'Gmina Bolesławiec', '02', '01', '01', '1', "
+                        "'1', 'G', 'Bolesławiec', 'bolesławiecki', 'DOLNOŚLĄSKIE')"));
+    const char *units[] = {
+        "90000, 'jednostki budżetowe', '000000000', '01', 'G'",
+        "1, 'Szkoła Podstawowa nr 1', '230851277', '02', 'J'",
+        "2, 'Miejski Ośrodek Pomocy Społecznej', '230851283', '02', 'J'",
+    };
+    for (const char *unit : units)
+        exec(QStringLiteral("insert into ZqOBS (ROK, OKRES, OKRES2, ID_Zq, NAZWA, REGON, GK, TYP_Zq, ID_Wom, WK, PK, "
+                            "GT, PT) values ('04', '1', 0, %1, 5, '02', '01', '1', '1')")
+                 .arg(QString::fromUtf8(unit)));
+    for (const char *kind : {"D", "W"}) {
+        const qint64 id = insertReturningKey(
+            mainDatabase(), QStringLiteral("ZqSPRAWOZD"), QStringLiteral("IDSPRAW"),
+            {{QStringLiteral("ID_Zq"), 1}, {QStringLiteral("ID_Wom"), 5}, {QStringLiteral("ROK"), QStringLiteral("04")},
+             {QStringLiteral("OKRES"), QStringLiteral("1")}, {QStringLiteral("OKRES2"), 0},
+             {QStringLiteral("TYPSPR"), QString::fromLatin1(kind)}, {QStringLiteral("PODTYP"), 0},
+             {QStringLiteral("WERSJA"), -1}, {QStringLiteral("DAT_SKW"), QDateTime(QDate(2004, 4, 15), QTime())}});
+        SqlQuery q(mainDatabase(), QStringLiteral("insert into ZqSPRAWAKT (ID_Zq, ID_Wom, ROK, OKRES, OKRES2, TYPSPR, "
+                                                  "PODTYP, WERSJA, IDSPRAW, DAT_SKW, PRZEKAZ) "
+                                                  "values (1, 5, '04', '1', 0, :T, 0, -1, :I, :D, '1')"));
+        q.setParam(QStringLiteral("T"), QString::fromLatin1(kind));
+        q.setParam(QStringLiteral("I"), id);
+        q.setParam(QStringLiteral("D"), QDateTime(QDate(2004, 4, 15), QTime()));
+        q.exec();
+    }
+    dtmMainZq().period().ChooseCurrentPeriod();
+    return true;
+}
+
+class MainFormTest : public ::testing::TestWithParam<Backend>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        QString extra;
+        if (GetParam() == Backend::Firebird) {
+            QString whyNot;
+            const auto server = test::FirebirdTestServer::fromEnvironment(&whyNot);
+            if (!server) {
+                if (test::FirebirdTestServer::required())
+                    FAIL() << whyNot.toStdString();
+                GTEST_SKIP() << whyNot.toStdString();
+            }
+            m_database = test::TestDatabase::create(Backend::Firebird, QStringLiteral(PELLAR_DATA_DIR), &whyNot);
+            ASSERT_TRUE(m_database) << whyNot.toStdString();
+            m_database->closeAll();
+            const QString gdb = m_database->settings().gdbPath;
+            extra = QStringLiteral("GDBPath=%1\nGDBBuforPath=%1\nGDBUser=%2\nGDBPassword=%3\n")
+                        .arg(gdb, server->user, server->password);
+        }
+        const QString configDir = m_dir.filePath(QStringLiteral("config"));
+        QDir().mkpath(configDir);
+        qputenv("XDG_CONFIG_HOME", configDir.toLocal8Bit());
+        m_configFile = m_dir.filePath(QStringLiteral("WomZq.ini"));
+        const QString key = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+        writeFile(QDir(configDir).filePath(QStringLiteral("win.ini")),
+                  QStringLiteral("[Halbrin]\n%1=%2\n").arg(key, m_configFile));
+        writeFile(m_configFile, QStringLiteral("[configZq]\nPathData=%1\nPathMain=%2\n%3")
+                                    .arg(m_dir.filePath(QStringLiteral("dane")), QStringLiteral(PELLAR_SOURCE_DIR),
+                                         extra));
+        appConfig() = AppConfig{};
+        UserSession::logOut();
+        setProgramStopping(false);
+
+        MainWindowActions &a = mainWindowActions();
+        a = MainWindowActions{};
+        a.runStartWizard = [] { return firstStart(); };
+        a.openNewPeriodWizard = [this](bool firstRun) {
+            m_periodWizardRuns.append(firstRun);
+            return m_cancelPeriod ? false : openFirstPeriod();
+        };
+        a.showUserPrompt = [this](QString *userId) {
+            *userId = m_userId;
+            return !m_cancelLogin;
+        };
+        a.openReport = [this](const QString &kind, bool preview, int) {
+            EXPECT_FALSE(preview);
+            m_opened.append(kind);
+        };
+        a.createValidator = [](const QString &, const QString &, ProgressSink &) {
+            return ReportValidator([](int, const QString &) {});
+        };
+        a.showUsersDialog = [] {};
+        a.showParamsDialog = [] {};
+    }
+
+    void TearDown() override
+    {
+        m_form.reset();
+        if (mainDataModuleExists())
+            FreeMainDataModule();
+        mainWindowActions() = MainWindowActions{};
+        UserSession::logOut();
+        setProgramStopping(false);
+        if (m_database)
+            m_database->closeAll();
+    }
+
+    bool start()
+    {
+        m_form = std::make_unique<TMainForm>();
+        ScopedPasswordPrompter prompter([](const QString &, const QString &, QChar, QString &text) {
+            text = QStringLiteral("tajne");
+            return true;
+        });
+        return m_form->FormCreate();
+    }
+
+    QTemporaryDir m_dir;
+    QString m_configFile;
+    std::unique_ptr<test::TestDatabase> m_database;
+    std::unique_ptr<TMainForm> m_form;
+    QString m_userId = QStringLiteral("ADM");
+    bool m_cancelLogin = false;
+    bool m_cancelPeriod = false;
+    QList<bool> m_periodWizardRuns;
+    QStringList m_opened;
+};
+
+} // namespace
+
+TEST_P(MainFormTest, ANewcomerStartsOnAFreshDataFolderAndSeesThePeriod)
+{
+    ScopedScriptedDialogs dialogs;
+    ASSERT_TRUE(start()) << dialogs->texts().join('\n').toStdString();
+    EXPECT_TRUE(dialogs->messages().isEmpty()) << dialogs->texts().join('\n').toStdString();
+    EXPECT_EQ(m_periodWizardRuns, QList<bool>{true});
+
+    TMainForm &form = *m_form;
+    EXPECT_TRUE(form.versionLabel()->text().startsWith(
+        GetParam() == Backend::Sqlite ? QStringLiteral("Wersja: 3.0.1/p") : QStringLiteral("Wersja: 3.0.1/i")));
+    EXPECT_TRUE(form.versionLabel()->text().contains(QStringLiteral("Wersja bazy: 3.0 (")));
+    EXPECT_EQ(form.tabs()->tabText(form.tabs()->currentIndex()), QStringLiteral("Sprawozdania"));
+    EXPECT_TRUE(form.setUserButton()->isChecked());
+    EXPECT_EQ(form.activeUserEdit()->text(), QStringLiteral("ADM"));
+    EXPECT_EQ(ActiveUserId(), QStringLiteral("ADM"));
+
+    // The group comes first in the list; start-up moves to the first unit whose reports are entered.
+    EXPECT_EQ(dtmMainZq().MemMain().fieldByName(QStringLiteral("ID_Zq")).asInteger(), 1);
+    EXPECT_EQ(form.unitSelector()->currentText(), QStringLiteral("Szkoła Podstawowa nr 1"));
+    EXPECT_EQ(form.unitsGrid()->model()->rowCount(), 3);
+    EXPECT_EQ(form.reportGrid()->model()->rowCount(), 2);
+    EXPECT_EQ(form.reportGrid()->model()->index(0, 4).data().toString(), QStringLiteral("Brak"));
+
+    // The administrator holds every right; the half-year reports are not due in a first quarter.
+    for (MainButton b : {MainButton::KindD, MainButton::KindW, MainButton::OpenReport, MainButton::Users,
+                         MainButton::Params, MainButton::Password, MainButton::Recount})
+        EXPECT_TRUE(form.button(b)->isEnabled()) << int(b);
+    EXPECT_TRUE(form.button(MainButton::KindP)->isHidden());
+    EXPECT_TRUE(form.halfYearLabel()->isHidden());
+    EXPECT_TRUE(form.button(MainButton::NewPeriod)->isEnabled());
+    EXPECT_FALSE(form.button(MainButton::Dispatch)->isEnabled()) << "no dispatch wizard in this build";
+
+    // The report row opens its form through the kind's button.
+    form.OpenSelectedReport();
+    EXPECT_EQ(m_opened, QStringList{QStringLiteral("D")});
+
+    // Selecting the group disables the report kinds.
+    form.unitsGrid()->selectRow(0);
+    EXPECT_EQ(dtmMainZq().MemMain().fieldByName(QStringLiteral("ID_Zq")).asInteger(), 90000);
+    EXPECT_FALSE(form.button(MainButton::KindD)->isEnabled());
+    EXPECT_FALSE(form.button(MainButton::OpenReport)->isEnabled());
+
+    // Closing asks; No keeps the program running.
+    dialogs->enqueue(Answer::No);
+    EXPECT_FALSE(form.close());
+    dialogs->enqueue(Answer::Yes);
+    EXPECT_TRUE(form.close());
+    ASSERT_EQ(dialogs->messages().size(), 2);
+    EXPECT_EQ(dialogs->messages()[0].text, QStringLiteral("Koniec programu ?"));
+    EXPECT_EQ(dialogs->messages()[0].buttons, Buttons::YesNo);
+}
+
+TEST_P(MainFormTest, CancellingTheLogInStopsTheProgramWithOneMessage)
+{
+    ScopedScriptedDialogs dialogs;
+    m_cancelLogin = true;
+    EXPECT_FALSE(start());
+    EXPECT_TRUE(ProgramStopping());
+    EXPECT_EQ(dialogs->texts(),
+              QStringList{QStringLiteral("Rezygnacja z użytkowania programu. Program zakończy teraz pracę!")});
+    EXPECT_TRUE(m_form->close()) << "no question after a fatal stop";
+    EXPECT_EQ(dialogs->messages().size(), 1);
+}
+
+TEST_P(MainFormTest, CancellingTheFirstPeriodStopsTheProgram)
+{
+    ScopedScriptedDialogs dialogs;
+    m_cancelPeriod = true;
+    EXPECT_FALSE(start());
+    EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral(
+                                    "Nie zainicjalizowano pierwszego okresu sprawozdawczego! Program zakończy teraz pracę!")});
+}
+
+TEST_P(MainFormTest, AnUnknownOperatorLeavesEveryFunctionDisabled)
+{
+    ScopedScriptedDialogs dialogs;
+    m_userId = QStringLiteral("XYZ");
+    ASSERT_TRUE(start());
+    EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Taki użytkownik nie istnieje !")});
+    EXPECT_FALSE(m_form->setUserButton()->isChecked());
+    for (MainButton b : {MainButton::KindD, MainButton::Password, MainButton::Users, MainButton::OpenReport})
+        EXPECT_FALSE(m_form->button(b)->isEnabled()) << int(b);
+    EXPECT_TRUE(m_form->comparisonButton()->isEnabled());
+    // The log names whoever stands in the operator field, logged in or not.
+    EXPECT_EQ(m_form->AppException1().UserName(), QStringLiteral("XYZ"));
+
+    // The operator logs in through the operator field.
+    m_form->activeUserEdit()->setText(QStringLiteral("ADM"));
+    {
+        ScopedPasswordPrompter prompter([](const QString &, const QString &, QChar, QString &text) {
+            text = QStringLiteral("tajne");
+            return true;
+        });
+        m_form->ActiveUserEnter();
+    }
+    EXPECT_TRUE(m_form->setUserButton()->isChecked());
+    EXPECT_TRUE(m_form->button(MainButton::KindD)->isEnabled());
+    EXPECT_EQ(m_form->AppException1().UserName(), QStringLiteral("ADM"));
+
+    // Typing over him logs him out at once.
+    m_form->activeUserEdit()->setText(QStringLiteral("AD"));
+    m_form->ActiveUserEdited();
+    EXPECT_FALSE(m_form->setUserButton()->isChecked());
+    EXPECT_FALSE(m_form->button(MainButton::KindD)->isEnabled());
+    EXPECT_TRUE(ActiveUserId().isEmpty());
+}
+
+TEST_P(MainFormTest, HiddenFunctionsAndKindBoxes)
+{
+    ScopedScriptedDialogs dialogs;
+    ASSERT_TRUE(start());
+    TMainForm &form = *m_form;
+    form.OperatorLabelClick();
+    form.OperatorLabelClick();
+    EXPECT_TRUE(form.specialFunctionsButton()->isHidden());
+    form.OperatorLabelClick();
+    EXPECT_FALSE(form.specialFunctionsButton()->isHidden());
+
+    for (int i = 0; i < 2; ++i)
+        form.BalanceCombinedDoubleClick();
+    EXPECT_TRUE(form.mappingButton()->isHidden());
+    form.BalanceCombinedDoubleClick();
+    EXPECT_FALSE(form.mappingButton()->isHidden());
+
+    form.CheckAllKinds(true);
+    EXPECT_TRUE(form.kindBox(QStringLiteral("P"))->isChecked());
+    EXPECT_TRUE(form.kindBox(QStringLiteral("P"))->isHidden());
+
+    // Both reports of the selected unit are planned: nothing to recount, two missing.
+    form.tabs()->setCurrentIndex(form.tabIndex(QStringLiteral("Narzędzia")));
+    form.RecountErrorsClick();
+    EXPECT_EQ(dialogs->texts().last(),
+              QStringLiteral("Nie przeliczono żadnego sprawozdania.\r\nBrak 2 sprawozdań zaznaczonych typów."));
+}
+
+TEST_P(MainFormTest, AnUnreadableConfigurationStopsTheStart)
+{
+    ScopedScriptedDialogs dialogs;
+    QFile::remove(m_configFile);
+    QDir().mkpath(m_configFile); // a folder where the file should be
+    EXPECT_FALSE(start());
+    EXPECT_EQ(dialogs->texts(),
+              QStringList{QStringLiteral("Błąd w odczycie konfiguracji systemu. Program zakończy teraz pracę!")});
+}
+
+PELLAR_ON_BOTH_BACKENDS(MainFormTest);
