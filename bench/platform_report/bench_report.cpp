@@ -113,6 +113,49 @@ void BM_PrepareOnly(benchmark::State &state)
 }
 BENCHMARK(BM_PrepareOnly)->Arg(2000)->Unit(benchmark::kMillisecond);
 
+// The shipped income template: chapters with their positions as detail, division and grand totals.
+void BM_IncomeTemplatePrepareAndWritePdf(benchmark::State &state)
+{
+    ReportTemplate t;
+    QString error;
+    if (!loadReportTemplate(QStringLiteral(PELLAR_DATA_DIR "/templates"), QStringLiteral("zq_frSprD.frf"), &t, &error)) {
+        state.SkipWithError("template missing");
+        return;
+    }
+    QVector<QVariantMap> positions = rows(int(state.range(0)));
+    QVector<QVariantMap> chapters;
+    for (QVariantMap &p : positions) {
+        p.insert(QStringLiteral("IDSPRAW"), 1);
+        if (chapters.isEmpty() || chapters.last().value(QStringLiteral("ROZDZIAL")) != p.value(QStringLiteral("ROZDZIAL"))) {
+            QVariantMap c = p;
+            c.insert(QStringLiteral("PAR"), QStringLiteral("12345"));
+            c.remove(QStringLiteral("UWAGI"));
+            chapters.append(c);
+        }
+    }
+    ListDataSet sums(chapters), detail(positions), remarks;
+    const QString pdf = QDir::temp().filePath(QStringLiteral("bench_report_rb27s.pdf"));
+    int pages = 0;
+    for (auto _ : state) {
+        ReportEngine engine;
+        engine.setTemplate(t);
+        engine.registerDataSet(QStringLiteral("frSumD"), &sums);
+        engine.registerDataSet(QStringLiteral("frD"), &detail);
+        engine.registerDataSet(QStringLiteral("qrUwagi"), &remarks);
+        engine.setVariableHandler([](const QString &name, QVariant &value) {
+            if (name != u"DZIAL" && name != u"ROZDZIAL" && !name.startsWith(u'R') && !name.startsWith(u"PAR"))
+                value = QStringLiteral("Szkoła Podstawowa nr 3 w Łodzi");
+        });
+        if (!engine.prepare() || !ReportRenderer::writePdf(engine.preparedReport(), pdf, &error)) {
+            state.SkipWithError("report failed");
+            break;
+        }
+        pages = int(engine.preparedReport().pages.size());
+    }
+    state.counters["pages"] = pages;
+}
+BENCHMARK(BM_IncomeTemplatePrepareAndWritePdf)->Arg(2000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)

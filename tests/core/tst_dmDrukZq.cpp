@@ -9,6 +9,7 @@
 #include "support/TestDatabase.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -53,6 +54,9 @@ QString pdfText(const PreparedReport &report, const QString &path)
     QString error;
     if (!ReportRenderer::writePdf(report, path, &error))
         return QStringLiteral("PDF: ") + error;
+    // PELLAR_KEEP_PRINTS=<folder> keeps the printouts for a look.
+    if (qEnvironmentVariableIsSet("PELLAR_KEEP_PRINTS"))
+        QFile::copy(path, qEnvironmentVariable("PELLAR_KEEP_PRINTS") + u'/' + QFileInfo(path).fileName());
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
     p.waitForFinished(30000);
@@ -199,8 +203,6 @@ TEST_P(PrintModuleTest, IncomePrintoutPlacesPositionsChapterAndDivisionSums)
                                  "30 września 2005 roku", "Razem dział 801", "1 001 234,86", "zażółć gęślą jaźń",
                                  "Pieczęć kontrolna: 7A3F-19C2 Korekta Nr 1", "Strona 1 z 1"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
-    if (qEnvironmentVariableIsSet("PELLAR_KEEP_PRINTS"))
-        QFile::copy(dir.filePath(QStringLiteral("rb27s.pdf")), qEnvironmentVariable("PELLAR_KEEP_PRINTS") + QStringLiteral("/rb27s.pdf"));
 }
 
 TEST_P(PrintModuleTest, ExpenditurePrintoutsByChapterAndByParagraphGroup)
@@ -257,6 +259,8 @@ TEST_P(PrintModuleTest, ExpenditurePrintoutsByChapterAndByParagraphGroup)
                   (QStringList{QStringLiteral("401"), QStringLiteral("411"), QStringLiteral("421")}));
         EXPECT_EQ(r.textsOf(QStringLiteral("grupaR4")), (QStringList{QStringLiteral("2 500,50"), QStringLiteral("0,00")}));
         EXPECT_EQ(r.textsOf(QStringLiteral("ogolemR1")), QStringList{QStringLiteral("3 010,00")});
+        QTemporaryDir dir;
+        EXPECT_TRUE(pdfText(r, dir.filePath(QStringLiteral("rb28s_par.pdf"))).contains(QStringLiteral("Zakup materiałów")));
     }
 }
 
@@ -399,6 +403,8 @@ TEST_P(PrintModuleTest, ErrorListPrintout)
     EXPECT_EQ(r.textsOf(QStringLiteral("lewa")), (QStringList{QStringLiteral("10,50"), QStringLiteral("10,50")}));
     EXPECT_EQ(r.textsOf(QStringLiteral("liczba")), QStringList{QStringLiteral("Liczba błędów: 2")});
     EXPECT_TRUE(r.textsOf(QStringLiteral("tytul")).value(0).startsWith(QStringLiteral("Sprawozdanie Rb-27S za 3 kwartał")));
+    QTemporaryDir dir;
+    EXPECT_TRUE(pdfText(r, dir.filePath(QStringLiteral("bledy.pdf"))).contains(QStringLiteral("Wykonanie większe od planu")));
 }
 
 PELLAR_ON_BOTH_BACKENDS(PrintModuleTest);
