@@ -162,9 +162,4 @@ bool NetworkChecks::run(QString *stopMessage)
     return true;
 }
 
-void ResetFolderSettings(const QSqlDatabase &db)
-{
-    execSql(db, QStringLiteral("DELETE FROM conf\nWHERE (kod = 'Bufor') or (kod = 'Temp')"));
-}
-
 } // namespace pellar

@@ -86,8 +86,4 @@ private:
     NetWarningWindow m_window;
 };
 
-/// The parameters dialog's reset of the folder checks: every computer's "Bufor" and "Temp" rows
-/// go, and each computer records itself again at its next start. Throws DatabaseError.
-void ResetFolderSettings(const QSqlDatabase &db);
-
 } // namespace pellar

@@ -282,22 +282,6 @@ TEST_P(NetworkChecksTest, ComputerWithoutAdapterAddressRecordsNoFolders)
     EXPECT_TRUE(dialogs->messages().isEmpty());
 }
 
-TEST_P(NetworkChecksTest, ResetRemovesEveryComputersFolderRowsOnly)
-{
-    Computer first = computer(kFirst, QStringLiteral("/srv/a"), QStringLiteral("/b1"), QStringLiteral("/t1"));
-    Computer second =
-        computer(kSecond, QStringLiteral("/srv/a"), QStringLiteral("/b2"), QStringLiteral("/t2"));
-    EXPECT_TRUE(start(first));
-    EXPECT_TRUE(start(second));
-    ResetFolderSettings(db());
-    EXPECT_TRUE(rows(kBufferFolderRowKod).isEmpty());
-    EXPECT_TRUE(rows(kTempFolderRowKod).isEmpty());
-    EXPECT_EQ(rows(kDataFolderRowKod).size(), 1);
-    EXPECT_EQ(rows(QStringLiteral("WerVd")).size(), 1);
-    EXPECT_TRUE(start(second));
-    EXPECT_EQ(rows(kBufferFolderRowKod), QStringList({kSecond + QStringLiteral("=/b2")}));
-}
-
 PELLAR_ON_BOTH_BACKENDS(NetworkChecksTest);
 
 } // namespace
