@@ -1,0 +1,212 @@
+{ Reguły kontroli sprawozdań Pellar.
+  Reguły zbiorcze (D, W, RB30-RB33, RB50, RBZZ, BILJ) zostawiają w WstawBledy.SQL.Text zapytanie,
+  którego każdy wiersz jest jednym błędem (kolumny IdSpraw, Dzial, Rozdzial, Par, Lewa, Prawa,
+  Operator, Status, OpisE). Parametry zapytania (:IdSpraw, :DataKw, :Sprawozd, ...) pochodzą
+  z tabeli SystemTable. Zapytanie tylko odczytuje dane. }
+
+{ Wiersz sumy rozdziału (STATUS 1) różny od sumy pozycji rozdziału (STATUS 0) w kolumnie Kol. }
+function SumaRozdzialu(Tabela, Kol, Klucz: String): String;
+begin
+  Result := 'SELECT s.IDSPRAW AS IdSpraw, s.DZIAL AS Dzial, s.ROZDZIAL AS Rozdzial, ''1'' AS Status, ' +
+    '''' + Kol + ''' AS OpisE, ''='' AS Operator, COALESCE(s.' + Kol + ', 0) AS Lewa, ' +
+    'COALESCE((SELECT SUM(p.' + Kol + ') FROM ' + Tabela + ' p WHERE p.IDSPRAW = s.IDSPRAW AND ' + Klucz +
+    ' AND p.STATUS = ''0''), 0) AS Prawa ' +
+    'FROM ' + Tabela + ' s WHERE s.IDSPRAW = :IdSpraw AND s.STATUS = ''1'' AND ' +
+    'ROUND(COALESCE(s.' + Kol + ', 0), 2) <> ROUND(COALESCE((SELECT SUM(p.' + Kol + ') FROM ' + Tabela +
+    ' p WHERE p.IDSPRAW = s.IDSPRAW AND ' + Klucz + ' AND p.STATUS = ''0''), 0), 2)';
+end;
+
+{ Sumy wszystkich kolumn z listy Kolumny (nazwy rozdzielone przecinkami). }
+function SumyRozdzialow(Tabela, Kolumny, Klucz: String): String;
+var Reszta, Kol: String;
+    P: Integer;
+begin
+  Result := '';
+  Reszta := Kolumny + ',';
+  while Reszta <> '' do
+  begin
+    P := Pos(',', Reszta);
+    Kol := Trim(Copy(Reszta, 1, P - 1));
+    Reszta := Copy(Reszta, P + 1, Length(Reszta));
+    if Kol <> '' then
+    begin
+      if Result <> '' then
+        Result := Result + ' UNION ALL ';
+      Result := Result + SumaRozdzialu(Tabela, Kol, Klucz);
+    end;
+  end;
+end;
+
+{ Kwoty ujemne w kolumnie Kol pozycji sprawozdania. }
+function Ujemne(Tabela, Kol: String): String;
+begin
+  Result := 'SELECT IDSPRAW AS IdSpraw, DZIAL AS Dzial, ROZDZIAL AS Rozdzial, PAR AS Par, ' +
+    '''' + Kol + ''' AS OpisE, ''>='' AS Operator, ' + Kol + ' AS Lewa, 0 AS Prawa ' +
+    'FROM ' + Tabela + ' WHERE IDSPRAW = :IdSpraw AND ROUND(' + Kol + ', 2) < 0';
+end;
+
+{ Pozycje z działem, rozdziałem albo paragrafem spoza klasyfikacji obowiązującej na koniec okresu. }
+function BlednyDzial(Tabela, Warunek: String): String;
+begin
+  Result := 'SELECT d.IDSPRAW AS IdSpraw, d.DZIAL AS Dzial, d.ROZDZIAL AS Rozdzial, d.PAR AS Par, ' +
+    '''!'' AS Operator FROM ' + Tabela + ' d WHERE d.IDSPRAW = :IdSpraw AND ' + Warunek +
+    ' AND COALESCE(d.DZIAL, '''') <> '''' AND NOT EXISTS (SELECT 1 FROM S_DZIAL k WHERE k.DZIAL = d.DZIAL ' +
+    'AND k.DPOCZ <= :DataKw AND k.DKON >= :DataKw)';
+end;
+
+function BlednyRozdzial(Tabela, Warunek: String): String;
+begin
+  Result := 'SELECT d.IDSPRAW AS IdSpraw, d.DZIAL AS Dzial, d.ROZDZIAL AS Rozdzial, d.PAR AS Par, ' +
+    '''!'' AS Operator FROM ' + Tabela + ' d WHERE d.IDSPRAW = :IdSpraw AND ' + Warunek +
+    ' AND COALESCE(d.ROZDZIAL, '''') <> '''' AND NOT EXISTS (SELECT 1 FROM S_ROZDZ k WHERE k.DZIAL = d.DZIAL ' +
+    'AND k.ROZDZIAL = d.ROZDZIAL AND k.DPOCZ <= :DataKw AND k.DKON >= :DataKw)';
+end;
+
+{ Paragraf pozycji (pierwsze trzy znaki) w słowniku paragrafów dla typu jednostki. }
+function BlednyParagraf(Tabela, Slownik, Warunek: String): String;
+begin
+  Result := 'SELECT d.IDSPRAW AS IdSpraw, d.DZIAL AS Dzial, d.ROZDZIAL AS Rozdzial, d.PAR AS Par, ' +
+    '''!'' AS Operator FROM ' + Tabela + ' d WHERE d.IDSPRAW = :IdSpraw AND ' + Warunek +
+    ' AND COALESCE(d.PAR, '''') <> '''' AND NOT EXISTS (SELECT 1 FROM ' + Slownik + ' k WHERE d.PAR LIKE k.PAR || ''%'' ' +
+    'AND k.GPW LIKE ''%'' || CAST(:Sprawozd AS VARCHAR(10)) || ''%'' AND k.DPOCZ <= :DataKw AND k.DKON >= :DataKw)';
+end;
+
+{ Liczba kontrolna wpisana w wierszu sumy rozdziału różna od wyliczonej. }
+function LiczbaKontrolna(Tabela, Sumy: String): String;
+begin
+  Result := 'SELECT s.IDSPRAW AS IdSpraw, s.DZIAL AS Dzial, s.ROZDZIAL AS Rozdzial, ''1'' AS Status, ' +
+    '''!'' AS Operator, ''wpisana '' || COALESCE(s.PAR, '''') || '', wyliczona '' || COALESCE(m.APAR, '''') AS OpisE ' +
+    'FROM ' + Tabela + ' s JOIN ' + Sumy + ' m ON m.IDSPRAW = s.IDSPRAW AND m.DZIAL = s.DZIAL ' +
+    'AND m.ROZDZIAL = s.ROZDZIAL WHERE s.IDSPRAW = :IdSpraw AND s.STATUS = ''1'' ' +
+    'AND COALESCE(s.PAR, '''') <> COALESCE(m.APAR, '''')';
+end;
+
+const
+  KluczDW = 'p.DZIAL = s.DZIAL AND p.ROZDZIAL = s.ROZDZIAL';
+  Pozycje = 'd.STATUS = ''0''';
+
+{ ---- Rb-27S (D) ---- }
+function D_SUMY(S: String): String;
+begin
+  WstawBledy.SQL.Text := SumyRozdzialow('ZqD2', 'R1,R2,R3,R4,R9,R10,R5,R6,R7,R8', KluczDW);
+end;
+
+function D_KONTROLNA(S: String): String;
+begin
+  WstawBledy.SQL.Text := LiczbaKontrolna('ZqD2', 'ZqD2SUM');
+end;
+
+function D_DZIAL(S: String): String;
+begin
+  WstawBledy.SQL.Text := BlednyDzial('ZqD2', Pozycje);
+end;
+
+function D_ROZDZIAL(S: String): String;
+begin
+  WstawBledy.SQL.Text := BlednyRozdzial('ZqD2', Pozycje);
+end;
+
+function D_PARAGRAF(S: String): String;
+begin
+  WstawBledy.SQL.Text := BlednyParagraf('ZqD2', 'S_PARD', Pozycje);
+end;
+
+function D_PLAN_UJEMNY(S: String): String;
+begin
+  WstawBledy.SQL.Text := Ujemne('ZqD2', 'R1');
+end;
+
+{ ---- Rb-28S (W) ---- }
+function W_SUMY(S: String): String;
+begin
+  WstawBledy.SQL.Text := SumyRozdzialow('ZqW2', 'R1,R10,R4,R11,R12,R9', KluczDW);
+end;
+
+function W_KONTROLNA(S: String): String;
+begin
+  WstawBledy.SQL.Text := LiczbaKontrolna('ZqW2', 'ZqW2SUM');
+end;
+
+function W_DZIAL(S: String): String;
+begin
+  WstawBledy.SQL.Text := BlednyDzial('ZqW2', Pozycje);
+end;
+
+function W_ROZDZIAL(S: String): String;
+begin
+  WstawBledy.SQL.Text := BlednyRozdzial('ZqW2', Pozycje);
+end;
+
+function W_PARAGRAF(S: String): String;
+begin
+  WstawBledy.SQL.Text := BlednyParagraf('ZqW2', 'S_PARW', Pozycje);
+end;
+
+function W_UJEMNE(S: String): String;
+begin
+  WstawBledy.SQL.Text := Ujemne('ZqW2', 'R1') + ' UNION ALL ' + Ujemne('ZqW2', 'R4');
+end;
+
+{ ---- Rb-30 .. Rb-33 ---- }
+function RB3X_DZIAL(S: String): String;
+begin
+  WstawBledy.SQL.Text := BlednyDzial('ZqRB30', '1 = 1') + ' UNION ALL ' + BlednyDzial('ZqRB31', '1 = 1') +
+    ' UNION ALL ' + BlednyDzial('ZqRB32', '1 = 1') + ' UNION ALL ' + BlednyDzial('ZqRB33', '1 = 1');
+end;
+
+function RB3X_ROZDZIAL(S: String): String;
+begin
+  WstawBledy.SQL.Text := BlednyRozdzial('ZqRB30', '1 = 1') + ' UNION ALL ' + BlednyRozdzial('ZqRB31', '1 = 1') +
+    ' UNION ALL ' + BlednyRozdzial('ZqRB32', '1 = 1') + ' UNION ALL ' + BlednyRozdzial('ZqRB33', '1 = 1');
+end;
+
+function RB3X_UJEMNE(S: String): String;
+begin
+  WstawBledy.SQL.Text := Ujemne('ZqRB30', 'R1') + ' UNION ALL ' + Ujemne('ZqRB30', 'R4') +
+    ' UNION ALL ' + Ujemne('ZqRB31', 'R1') + ' UNION ALL ' + Ujemne('ZqRB31', 'R4') +
+    ' UNION ALL ' + Ujemne('ZqRB32', 'R1') + ' UNION ALL ' + Ujemne('ZqRB32', 'R4') +
+    ' UNION ALL ' + Ujemne('ZqRB33', 'R1') + ' UNION ALL ' + Ujemne('ZqRB33', 'R4');
+end;
+
+{ ---- Rb-50 ---- }
+function RB50_SUMY(S: String): String;
+begin
+  WstawBledy.SQL.Text := SumyRozdzialow('ZqRB50', 'KW1,KW2',
+    KluczDW + ' AND p.SYMBOL = s.SYMBOL AND p.KODN = s.KODN');
+end;
+
+function RB50_DZIAL(S: String): String;
+begin
+  WstawBledy.SQL.Text := BlednyDzial('ZqRB50', Pozycje);
+end;
+
+{ ---- Rb-27ZZ ---- }
+function RBZZ_SUMY(S: String): String;
+begin
+  WstawBledy.SQL.Text := SumyRozdzialow('ZqRBZZ', 'R1,R2,R4,R11,R12,R10,R5,R6', KluczDW);
+end;
+
+function RBZZ_DZIAL(S: String): String;
+begin
+  WstawBledy.SQL.Text := BlednyDzial('ZqRBZZ', Pozycje);
+end;
+
+{ ---- Bilans jednostki ---- }
+function SumaStrony(Typ, Kol: String): String;
+begin
+  Result := '(SELECT SUM(b.' + Kol + ') FROM ZqBILJ b JOIN ZqBILPOZ z ON z.ID_BILPOZ = b.ID_BILPOZ ' +
+    'WHERE b.IDSPRAW = r.IDSPRAW AND z.TYP = ''' + Typ + ''' AND z.KOLEJ = 10000)';
+end;
+
+function Bilansuje(Kol, Opis: String): String;
+begin
+  Result := 'SELECT t.IdSpraw, t.Lewa, t.Prawa, ''='' AS Operator, ''' + Opis + ''' AS OpisE FROM ' +
+    '(SELECT r.IDSPRAW AS IdSpraw, COALESCE(' + SumaStrony('A', Kol) + ', 0) AS Lewa, COALESCE(' +
+    SumaStrony('P', Kol) + ', 0) AS Prawa FROM ZqSPRAWOZD r WHERE r.IDSPRAW = :IdSpraw) t ' +
+    'WHERE ROUND(t.Lewa, 2) <> ROUND(t.Prawa, 2)';
+end;
+
+function BILJ_BILANS(S: String): String;
+begin
+  WstawBledy.SQL.Text := Bilansuje('SPOCZ', 'na początek roku') + ' UNION ALL ' + Bilansuje('SKON', 'na koniec roku');
+end;
