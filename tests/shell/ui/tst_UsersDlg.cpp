@@ -1,0 +1,149 @@
+#include "platform/base/Dialogs.h"
+#include "shell/MailPasswordStore.h"
+#include "shell/UserRights.h"
+#include "shell/ui/Param.h"
+#include "shell/ui/UsersDlg.h"
+#include "platform/data/SqlQuery.h"
+#include "support/TestDatabase.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace pellar;
+
+namespace {
+
+// The users dialog and the parameters dialog, as an administrator and as an ordinary operator.
+class AdminWindowsTest : public test::BothBackendsTest
+{
+protected:
+    QString dataDir() const override { return QStringLiteral(PELLAR_DATA_DIR); }
+
+    void SetUp() override
+    {
+        test::BothBackendsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        setMailPasswordFile(m_dir.filePath(QStringLiteral("mailbox-passwords")));
+        TdtmUser::createAdministrator(db(), QStringLiteral("ADM"), QStringLiteral("a"));
+        ScopedActiveUser admin(QStringLiteral("ADM"));
+        UserRow jan;
+        jan.UserID = QStringLiteral("JAN");
+        TdtmUser(db()).insertUser(jan);
+        execSql(db(), QStringLiteral("INSERT INTO PARAMS (TYPUZYTK, IDWOM, TYPWOM, NAZWA, WOJEWODZTWO, WK) "
+                                     "VALUES ('J', 200000, 'W', 'DOLNOŚLĄSKIE', 'DOLNOŚLĄSKIE', '02')"));
+    }
+
+    void TearDown() override
+    {
+        setMailPasswordFile(QString());
+        UserSession::logOut();
+        test::BothBackendsTest::TearDown();
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_P(AdminWindowsTest, AdministratorAddsAnOperatorAndGrantsARight)
+{
+    ScopedScriptedDialogs dialogs;
+    ScopedActiveUser admin(QStringLiteral("ADM"));
+    TUsersDlg dlg;
+    dlg.show();
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Użytkownicy ..."));
+    EXPECT_EQ(dlg.grUsers->rowCount(), 2);
+    EXPECT_TRUE(dlg.btnPassword->isEnabled());
+
+    dlg.InsertClick();
+    EXPECT_EQ(dlg.mode(), TUsersDlg::Mode::Insert);
+    EXPECT_FALSE(dlg.edUserId->isReadOnly());
+    EXPECT_FALSE(dlg.PostClick()); // no identifier
+    EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Użytkownik musi mieć identyfikator")});
+    dlg.edUserId->setText(QStringLiteral("EWA"));
+    dlg.edNazwisko->setText(QStringLiteral("Nowak"));
+    ASSERT_TRUE(dlg.PostClick());
+    EXPECT_EQ(dlg.selectedUser(), QStringLiteral("EWA"));
+    ASSERT_EQ(dlg.grRights->rowCount(), 8);
+    EXPECT_EQ(dlg.grRights->item(0, 1)->text(), QStringLiteral("Administrator"));
+    EXPECT_EQ(dlg.grRights->item(0, 0)->text(), QStringLiteral("☐"));
+    dlg.ToggleRight(0);
+    EXPECT_EQ(dlg.grRights->item(0, 0)->text(), QStringLiteral("☑"));
+
+    // His own identifier stays; he cannot delete himself.
+    dlg.selectUser(QStringLiteral("ADM"));
+    dlg.EditClick();
+    EXPECT_TRUE(dlg.edUserId->isReadOnly());
+    dlg.CancelClick();
+    dialogs->clear();
+    dlg.DeleteClick();
+    EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Użytkownik nie może skasować samego siebie")});
+    EXPECT_EQ(dlg.grUsers->rowCount(), 3);
+
+    ScopedActiveUser ewa(QStringLiteral("EWA"));
+    EXPECT_TRUE(HasRight(kRightsGroup, kRightAdministrator));
+}
+
+TEST_P(AdminWindowsTest, AnOrdinaryOperatorOnlyLooks)
+{
+    ScopedScriptedDialogs dialogs;
+    ScopedActiveUser jan(QStringLiteral("JAN"));
+    TUsersDlg users;
+    for (QPushButton *b : {users.btnInsert, users.btnEdit, users.btnDelete, users.btnPassword})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    const QString before = users.grRights->item(0, 0)->text();
+    users.ToggleRight(0);
+    EXPECT_EQ(users.grRights->item(0, 0)->text(), before);
+    EXPECT_EQ(dialogs->messages().size(), 1); // the refusal
+
+    TFrmParam params;
+    for (int i = 0; i < params.pageControl()->count(); ++i)
+        EXPECT_FALSE(params.pageControl()->widget(i)->isEnabled());
+    params.CloseClick();
+    EXPECT_EQ(params.result(), QDialog::Accepted);
+}
+
+TEST_P(AdminWindowsTest, ParametersDialogProposesMailSettingsAndRefusesGaps)
+{
+    ScopedScriptedDialogs dialogs;
+    ScopedActiveUser admin(QStringLiteral("ADM"));
+    TFrmParam params;
+    params.show();
+    EXPECT_EQ(params.windowTitle(),
+              QStringLiteral("Dane o użytkowniku i parametry systemu (aktualizować po każdej zmianie)"));
+    params.cbIsPost->setChecked(true);
+    EXPECT_TRUE(params.edSmtp->isEnabled());
+    params.edMailAdr->setText(QStringLiteral("urzad@example.pl"));
+    emit params.edMailAdr->editingFinished();
+    EXPECT_EQ(params.edSmtp->text(), QStringLiteral("example.pl"));
+    EXPECT_EQ(params.edAccount->text(), QStringLiteral("urzad"));
+    EXPECT_EQ(params.edPop3Port->text(), QStringLiteral("110"));
+
+    params.edPop3->clear();
+    params.CloseClick();
+    EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Nazwa serwera poczty przychodzącej nie jest wypełniona!")});
+    EXPECT_EQ(params.pageControl()->currentIndex(), 1);
+    EXPECT_TRUE(params.isVisible());
+
+    params.edPop3->setText(QStringLiteral("pop.example.pl"));
+    params.edPassword->setText(QStringLiteral("sekret"));
+    params.cbRemember->setChecked(true);
+    dialogs->enqueue(Answer::Yes); // the address is incomplete
+    params.CloseClick();
+    EXPECT_FALSE(params.isVisible());
+    EXPECT_EQ(MailboxPassword(db()), QStringLiteral("sekret"));
+    SqlQuery q(db(), QStringLiteral("SELECT POP3, POSTPASS FROM PARAMS"));
+    q.exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.string(QStringLiteral("POP3")), QStringLiteral("pop.example.pl"));
+    EXPECT_EQ(q.string(QStringLiteral("POSTPASS")), QString());
+}
+
+PELLAR_ON_BOTH_BACKENDS(AdminWindowsTest);
+
+} // namespace
