@@ -1,0 +1,371 @@
+#pragma once
+
+// The base report store: headers of every version of one report, its plan entry, the budget
+// classification views, and the operations that create, save, close, correct, delete and
+// re-plan report versions. The family stores (dmSprawZq_DW, _ZN, _RB, _PRB, _PU, _Bil) derive
+// from it and add the memory tables of their kinds' rows.
+//
+// Hook interface for a family store (override these; everything else is inherited):
+//   LoadReport(kind, IDSPRAW)     fill the kind's memory tables; false for a foreign kind.
+//   SaveReportRows(target)        write the kind's rows of target.IDSPRAW. Called only by
+//                                 SaveReport, which has already checked the right, reset
+//                                 SumaKontrolna and refused a closed version, and which runs it
+//                                 inside ONE transaction on DBi_Zq: return false (or throw) to have
+//                                 every statement of the save undone; never commit yourself.
+//                                 Use the row routines below (they join that transaction, add the
+//                                 amounts of a final save to the control sum, and put their failure
+//                                 text into lastErrorText()).
+//   ResetsControlSum()            false for a store whose saves never touch the control sum
+//                                 (balance sheets); default true.
+//   OpenChapters(kind)            reopen the chapter view for the division of the current row
+//                                 (ReopenChaptersForDivision).
+//   DisableFamilyControls() / EnableFamilyControls()   suspend / resume the memory tables' display.
+//   SourceOfKind(kind)            default: the table registered with registerSource() under
+//                                 "Src" + kind + "2" (one-letter kinds), "Src" + kind, "SrcPRBZE".
+// A family store's unit-level acquire/release pair is a ReportStoreSlot<TheStore>.
+//
+// Failures: every public operation catches, reports once in Polish through the dialog service
+// and returns its failure value (false, 0 or -1), leaving the database as it was before the call.
+
+#include "core/MemQueryView.h"
+#include "core/ReportContext.h"
+#include "platform/data/MemTable.h"
+#include "platform/data/Money.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QString>
+
+namespace pellar {
+
+class SqlQuery;
+class TdtmSprawZq;
+
+// Messages of the store modules.
+inline const QString kStoreAcquireFailed = QStringLiteral("Niepowodzenie przy dostępie do tabel bazy sprawozdań!");
+inline const QString kStoreReleaseFailed = QStringLiteral("Niepowodzenie przy zwalnianiu zasobów modułu sprawozdań");
+inline const QString kPlannedStamp = QStringLiteral("wersja robocza");
+inline const QString kProgramVersion = QStringLiteral("3.0.1");
+inline const QString kDuplicateClassification = QStringLiteral("Taka klasyfikacja budżetowa już jest wprowadzona!");
+
+// --- unit-level state ------------------------------------------------------------------------
+
+/// The store in work: the one acquired last, cleared when that one is freed.
+TdtmSprawZq *CurrentReportStore();
+/// Base store on its own (period initialisation): created on first use, counted.
+bool AcquireReportModule();
+bool ReleaseReportModule();
+/// The base store instance and its count (nullptr / 0 when none).
+TdtmSprawZq *ReportModule();
+int ReportStoreRefCount();
+
+namespace detail {
+void makeCurrentReportStore(TdtmSprawZq *store);
+void forgetCurrentReportStore(TdtmSprawZq *store);
+} // namespace detail
+
+/// One shared, reference-counted store class: acquire creates it when absent, counts and makes
+/// it CurrentReportStore; release frees it at zero (clearing CurrentReportStore when it was it).
+/// Failures show kStoreAcquireFailed / kStoreReleaseFailed and return false.
+template<class Store>
+class ReportStoreSlot
+{
+public:
+    Store *instance() const { return m_instance; }
+    int refCount() const { return m_count; }
+    bool acquire();
+    bool release();
+
+private:
+    Store *m_instance = nullptr;
+    int m_count = 0;
+};
+
+// --- the store -------------------------------------------------------------------------------
+
+class TdtmSprawZq : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TdtmSprawZq(QObject *parent = nullptr);
+    ~TdtmSprawZq() override;
+
+    /// Where one version's rows go, as SaveReport received it.
+    struct SaveTarget
+    {
+        QString kind;
+        int IDSPRAW = 0;
+        int ID_Wom = 0;
+        int ID_Zq = 0;
+        QString ROK;
+        QString OKRES;
+        int OKRES2 = 0;
+        bool final = false;
+    };
+
+    // --- family operations (hooks) -----------------------------------------------------------
+    /// True for the kinds whose rows this store holds (none for the base store).
+    virtual bool HandlesKind(const QString &kind) const
+    {
+        Q_UNUSED(kind);
+        return false;
+    }
+    virtual bool LoadReport(const QString &kind, int idSpraw);
+    /// The save contract: right "Modyfikacja"; SumaKontrolna := 0 (unless !ResetsControlSum());
+    /// a version closed after 1999-01-01 gives false and writes nothing; then SaveReportRows
+    /// in one transaction. Failures are reported and undone.
+    bool SaveReport(const QString &kind, int idSpraw, int idWom, int idZq, const QString &rok,
+                    const QString &okres, int okres2, bool final);
+    virtual bool OpenChapters(const QString &kind);
+    virtual bool CopyPlanFromPrevious(int idWom, int idZq, const QString &rok, const QString &okres,
+                                      int okres2, const QString &kind, int podtyp);
+    virtual bool FindPreviousReport(int idWom, int idZq, const QString &rok, const QString &okres,
+                                    int okres2, const QString &kind, int podtyp, QString &periodCode);
+    virtual void DisableFamilyControls() {}
+    virtual void EnableFamilyControls() {}
+    virtual MemTable *SourceOfKind(const QString &kind);
+
+    // --- fields ------------------------------------------------------------------------------
+    Money SumaKontrolna() const { return m_sumaKontrolna; }
+    int DuplicateMode() const { return m_duplicateMode; }
+    void setDuplicateMode(int mode) { m_duplicateMode = mode; }
+    bool DuplicatesRenamed() const { return m_duplicatesRenamed; }
+    void setDuplicatesRenamed(bool renamed) { m_duplicatesRenamed = renamed; }
+    bool PartNamesEnabled() const { return m_partNamesEnabled; }
+    QObject *CloseForm() const { return m_closeForm; }
+    bool *CloseSaveFlag() const { return m_closeSaveFlag; }
+    /// Why the last failed operation failed (also shown to the operator).
+    QString lastErrorText() const { return m_lastError; }
+
+    // --- components --------------------------------------------------------------------------
+    /// Headers of the report in work, one row per version in WERSJA order.
+    MemTable &MemSprawozd() { return m_memSprawozd; }
+    /// Plan entries (ZqSPRAWPLAN) of one kind, unit and period; calculated field CZBNazwa.
+    MemTable &rxqrZqSprawPlan() { return m_plan.table(); }
+    bool isPlanEntryOpen() const { return m_plan.isOpen(); }
+    MemTable &rxqrS_Dzial() { return m_dzial.table(); }
+    MemTable &rxqrS_Rozdz() { return m_rozdz.table(); }
+    MemTable &rxqrS_ParD() { return m_parD.table(); }
+    MemTable &rxqrS_ParW() { return m_parW.table(); }
+    MemTable &rxqrS_ParD4() { return m_parD4.table(); }
+    MemTable &rxqrS_ParW4() { return m_parW4.table(); }
+    /// Report data: DBi_Zq (the buffer while the import points it there). Dictionaries: DB_Zq.
+    QSqlDatabase reportDatabase() const;
+    QSqlDatabase dictionaryDatabase() const;
+
+    // --- headers and the current version -----------------------------------------------------
+    int LoadReportHeaders(const QString &kind);
+    int LoadReportHeadersFor(const QString &kind, int idWom, int idZq, const QString &rok,
+                             const QString &okres, int okres2);
+    /// Writes the editable header columns of every memory row (right "Modyfikacja").
+    bool SaveReportHeaders();
+    bool LoadCurrentReport(const QString &kind);
+    bool SaveCurrentReport(const QString &kind, bool final);
+    /// The form's save: headers and rows of the current version in one transaction.
+    bool SaveCurrentReportWithHeaders(const QString &kind, bool final);
+    bool OpenPlanEntry(const QString &kind);
+    bool OpenPlanEntryFor(const QString &kind, int idWom, int idZq, const QString &rok,
+                          const QString &okres, int okres2);
+    int CurrentSubtype(const QString &kind);
+
+    // --- lifecycle ---------------------------------------------------------------------------
+    bool IsReportDue(int idWom, int idZq, const QString &kind, const QString &rok, const QString &okres,
+                     int okres2);
+    /// New IDSPRAW, or 0 (no subtype, not due, or only-new and the report exists, or a failure).
+    int CreateReportVersion(const QString &kind, int idWom, int idZq, const QString &rok,
+                            const QString &okres, int okres2, int podtyp, bool onlyNew);
+    int CreateReportForCurrentUnit(const QString &kind);
+    bool StartPlannedReport(const QString &kind, int idWom, int idZq, const QString &rok,
+                            const QString &okres, int okres2, int podtyp);
+    /// Closing date today and the control stamp (right "Zamykanie sprawozdań").
+    bool CloseReport(int idSpraw);
+    bool CloseCurrentReport();
+    /// New IDSPRAW with the rows held in memory, or 0 while a version is open or on a failure.
+    int CreateCorrectionVersionFor(const QString &kind, int idSpraw, int idWom, int idZq,
+                                   const QString &rok, const QString &okres, int okres2);
+    int CreateCorrectionVersion(const QString &kind);
+    /// Right "Usuwanie sprawozdań"; false for a missing or sent version.
+    bool DeleteReportVersion(int idSpraw);
+    bool RebuildUnitPlan(int idWom, int idZq, const QString &rok, const QString &okres, int okres2);
+
+    bool HasInvalidIncomeClassification(int idSpraw);
+    bool HasInvalidExpenditureClassification(int idSpraw);
+    bool HasInvalidRb3xClassification(int idSpraw, const QString &kind);
+    bool HasInvalidRb50Classification(int idSpraw);
+
+    // --- row routines of the family stores (copy by column position) -------------------------
+    bool LoadSingleRowTable(int idSpraw, MemTable &table, const QString &selectSql);
+    bool LoadRowTable(int idSpraw, MemTable &table, const QString &selectSql);
+    bool SaveSingleRowTable(int idSpraw, int idWom, int idZq, const QString &rok, const QString &okres,
+                            int okres2, MemTable &table, const QString &deleteSql, const QString &insertSql,
+                            bool final);
+    bool SaveRowTable(const QString &kind, int idSpraw, int idWom, int idZq, const QString &rok,
+                      const QString &okres, int okres2, MemTable &table, const QString &deleteSql,
+                      const QString &insertSql, bool final);
+    bool SaveDebtSingleRowTable(int idSpraw, int idWom, int idZq, const QString &rok, const QString &okres,
+                                int okres2, MemTable &table, const QString &deleteSql,
+                                const QString &insertSql, bool final);
+    bool SaveDebtRowTable(const QString &kind, int idSpraw, int idWom, int idZq, const QString &rok,
+                          const QString &okres, int okres2, MemTable &table, const QString &deleteSql,
+                          const QString &insertSql, bool final);
+
+    // --- classification views and part names -------------------------------------------------
+    bool OpenDivisions();
+    bool OpenChaptersForDivision(const QString &division);
+    /// Reopens the chapter view even when it is open for that division.
+    bool ReopenChaptersForDivision(const QString &division);
+    bool OpenIncomeParagraphs(const QString &unitType);
+    bool OpenExpenditureParagraphs(const QString &unitType);
+    bool OpenIncomeParagraphDigits();
+    bool OpenExpenditureParagraphDigits();
+    bool ReopenQuery(MemQueryView &view);
+    bool OpenParagraphsForUnitType(MemQueryView &view, const QString &unitType);
+    void EnablePartNames();
+    void DisablePartNames();
+
+    // --- close menu --------------------------------------------------------------------------
+    /// A form registers itself when its close drop-down opens.
+    void SetCloseTarget(QObject *form, bool *saveFlag);
+    void Zamknijizapiszzmiany1Click();
+    void Zamknijbezzapisywaniazmian1Click();
+
+protected:
+    // --- hooks ------------------------------------------------------------------------------
+    virtual bool SaveReportRows(const SaveTarget &target);
+    virtual bool ResetsControlSum() const { return true; }
+
+    // --- services for the family stores ------------------------------------------------------
+    /// The unit's row of ZqOBS for the period; found false leaves the texts empty.
+    struct UnitIdentity
+    {
+        bool found = false;
+        QString REGON, WK, PK, GK, GT, PT, REGON_2, TYP_Zq;
+    };
+    UnitIdentity readUnitIdentity(const QString &rok, const QString &okres, int okres2, int idWom, int idZq);
+    /// DAT_SKW of the header (a null date when missing).
+    QDate readHeaderReportDate(int idSpraw);
+    /// Adds every non-empty amount (Money or Float field) of the table's current row.
+    void addRowToControlSum(MemTable &table, int firstField = 0);
+    void addToControlSum(Money amount) { m_sumaKontrolna += amount; }
+    void resetControlSum() { m_sumaKontrolna = Money(); }
+    void registerSource(const QString &name, MemTable *table) { m_sources.insert(name, table); }
+    MemQueryView &chapterView() { return m_rozdz; }
+    MemQueryView &planView() { return m_plan; }
+    void setLastError(const QString &text) { m_lastError = text; }
+
+private:
+    struct PointerRow
+    {
+        bool found = false;
+        int IDSPRAW = 0;
+        int WERSJA = 0;
+        QVariant DAT_SKW;
+    };
+
+    void defineHeaderTable();
+    void definePlanView();
+    void defineDictionaryViews();
+    void computePartName(MemTable &plan);
+
+    // Throwing bodies; the public operations wrap them in a transaction and a message.
+    int createReportVersionBody(const QString &kind, int idWom, int idZq, const QString &rok,
+                                const QString &okres, int okres2, int podtyp, bool onlyNew);
+    bool startPlannedReportBody(const QString &kind, int idWom, int idZq, const QString &rok,
+                                const QString &okres, int podtyp);
+    void saveReportHeadersBody();
+    bool saveReportBody(const SaveTarget &target);
+    bool copyPlanBody(int idWom, int idZq, const QString &rok, const QString &okres, int okres2,
+                      const QString &kind, int podtyp);
+    int loadHeadersBody(const QString &kind, int idWom, int idZq, const QString &rok, const QString &okres,
+                        int okres2);
+    PointerRow readPointerRow(int idWom, int idZq, const QString &rok, const QString &okres, int okres2,
+                              const QString &kind, int podtyp, bool compareSubPeriod);
+    bool isClosedInDatabase(int idSpraw);
+    bool kindDueInPeriod(const QString &kind, const QString &period, const QString &unitType);
+    int findPreviousSimpleSource(int idWom, int idZq, const QString &rok, const QString &okres,
+                                 const QString &kind, int podtyp, QString *periodCode);
+    int findPreviousPlanSource(int idWom, int idZq, const QString &rok, const QString &okres,
+                               const QString &kind, int podtyp, QString *periodCode);
+    int targetOfPlanCopy(int idWom, int idZq, const QString &rok, const QString &okres, int okres2,
+                         const QString &kind, int podtyp);
+    bool copyIncomeExpenditurePlan(const QString &kind, int source, int target, int idWom, int idZq,
+                                   const QString &rok, const QString &okres, int okres2);
+    bool copyRbPlanRows(const QString &kind, int source, int target, int idWom, int idZq,
+                        const QString &rok, const QString &okres, int okres2);
+    void fillUnitColumns(const QString &table, int target, int idWom, int idZq, const QString &rok,
+                         const QString &okres, int okres2);
+    bool classificationShortfall(const QString &countSql, const QString &validSql, int idSpraw,
+                                 const QString &gpw);
+    bool saveRows(const QString &kind, int idSpraw, int idWom, int idZq, const QString &rok,
+                  const QString &okres, int okres2, MemTable &table, const QString &deleteSql,
+                  const QString &insertSql, bool final, bool manyRows, bool debt);
+    bool loadRows(int idSpraw, MemTable &table, const QString &selectSql, bool manyRows);
+    bool refuseWithoutRight(const QString &option, const QString &message);
+    void reportFailure(const QString &what, const QString &detail);
+
+    MemTable m_memSprawozd;
+    MemQueryView m_plan{QStringLiteral("rxqrZqSprawPlan")};
+    MemQueryView m_dzial{QStringLiteral("rxqrS_Dzial")};
+    MemQueryView m_rozdz{QStringLiteral("rxqrS_Rozdz")};
+    MemQueryView m_parD{QStringLiteral("rxqrS_ParD")};
+    MemQueryView m_parW{QStringLiteral("rxqrS_ParW")};
+    MemQueryView m_parD4{QStringLiteral("rxqrS_ParD4")};
+    MemQueryView m_parW4{QStringLiteral("rxqrS_ParW4")};
+    QHash<QString, MemTable *> m_sources;
+    // Name lookups behind CZBNazwa, read once per EnablePartNames.
+    QHash<int, QString> m_partNames;
+    QHash<QString, QString> m_groupNames;
+    bool m_partNamesLoaded = false;
+
+    Money m_sumaKontrolna;
+    int m_duplicateMode = 2;
+    bool m_duplicatesRenamed = false;
+    bool m_partNamesEnabled = false;
+    QPointer<QObject> m_closeForm;
+    bool *m_closeSaveFlag = nullptr;
+    QString m_lastError;
+};
+
+// --- template ----------------------------------------------------------------------------------
+
+void showStoreError(const QString &text);
+
+template<class Store>
+bool ReportStoreSlot<Store>::acquire()
+{
+    try {
+        if (!m_instance) {
+            m_count = 0;
+            m_instance = new Store();
+        }
+        ++m_count;
+        detail::makeCurrentReportStore(m_instance);
+        return true;
+    } catch (...) {
+        showStoreError(kStoreAcquireFailed);
+        return false;
+    }
+}
+
+template<class Store>
+bool ReportStoreSlot<Store>::release()
+{
+    try {
+        --m_count;
+        if (m_count <= 0) {
+            Store *store = m_instance;
+            m_instance = nullptr;
+            m_count = 0;
+            detail::forgetCurrentReportStore(store);
+            delete store;
+        }
+        return true;
+    } catch (...) {
+        showStoreError(kStoreReleaseFailed);
+        return false;
+    }
+}
+
+} // namespace pellar
