@@ -1,0 +1,181 @@
+// Load and save of a 10,000-row expenditure report on the local back end, beside a bare
+// prepared bulk insert of the same rows in one transaction (the floor any save stands on).
+// Run: bench_store --benchmark_counters_tabular=true; the ratio is save / bare insert.
+#include "core/ReportContext.h"
+#include "core/ReportRights.h"
+#include "core/dmSprawZq_DW.h"
+#include "platform/base/Dialogs.h"
+#include "platform/data/Database.h"
+#include "platform/data/SchemaInstaller.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/data/Transaction.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+
+using namespace pellar;
+
+namespace {
+
+constexpr int Rows = 10000;
+constexpr int Unit = 101;
+constexpr int Wom = 7;
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    int idSpraw = 0;
+    TdtmSprawZq_DW *store = nullptr;
+
+    Fixture()
+    {
+        openMainConnections(ConnectionSettings::sqlite(dir.filePath(QStringLiteral("bench.sqlite"))));
+        SchemaInstaller(mainDatabase()).install(QStringLiteral(PELLAR_DATA_DIR));
+        execSql(mainDatabase(), QStringLiteral("INSERT INTO ZqOBS (ROK,OKRES,OKRES2,ID_Zq,ID_Wom,REGON,TYP_Zq,TYPWom) "
+                                               "VALUES ('24','1',0,101,7,'123456785','J','G')"));
+        setReportContextSource([] {
+            ReportContext c;
+            c.ID_Zq = Unit;
+            c.ID_Wom = Wom;
+            c.ROK = QStringLiteral("24");
+            c.OKRES = QStringLiteral("1");
+            c.TYPWom = QStringLiteral("G");
+            return c;
+        });
+        setReportRightsCheck([](const QString &) { return true; });
+        AcquireStoreDW();
+        store = StoreDW();
+        store->LoadReportHeaders(QStringLiteral("W"));
+        idSpraw = store->MemSprawozd().fieldByName(QStringLiteral("IDSPRAW")).asInteger();
+        MemTable &t = store->MemW2();
+        store->DisableFamilyControls();
+        for (int i = 0; i < Rows; ++i) {
+            t.append();
+            t.fieldByName(QStringLiteral("DZIAL")).setValue(QString::number(100 + i / 1000));
+            t.fieldByName(QStringLiteral("ROZDZIAL")).setValue(QString::number(10000 + i / 50));
+            t.fieldByName(QStringLiteral("PAR")).setValue(QString::number(i % 50 + 400));
+            t.fieldByName(QStringLiteral("PAR4")).setValue(QStringLiteral("0"));
+            for (const char *f : {"R1", "R10", "R4", "R11", "R12", "R9"})
+                t.fieldByName(QString::fromLatin1(f)).setValue(Money::fromGrosze(i * 7 + 13));
+            t.post();
+        }
+        store->EnableFamilyControls();
+    }
+    ~Fixture()
+    {
+        ReleaseStoreDW();
+        closeMainConnections();
+    }
+};
+
+Fixture *g_fixture = nullptr;
+
+Fixture &fixture()
+{
+    return *g_fixture;
+}
+
+// The same 10,000 rows, written with one prepared statement in one transaction, nothing else.
+void bareInsert(const Fixture &f)
+{
+    const QSqlDatabase db = mainDatabase();
+    Transaction tx(db);
+    execSql(db, QStringLiteral("DELETE FROM ZqW2 WHERE IDSPRAW=%1").arg(f.idSpraw));
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO ZqW2 (IDSPRAW,ID_Wom,ID_Zq,REGON,ROK,KWARTAL,STATUS,DZIAL,ROZDZIAL,PAR,PAR4,"
+                             "R1,R10,R4,R11,R12,R9) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+    for (int i = 0; i < Rows; ++i) {
+        const double amount = (i * 7 + 13) / 100.0;
+        const QVariant values[] = {f.idSpraw, Wom, Unit, QStringLiteral("123456785"), QStringLiteral("24"),
+                                   QStringLiteral("1"), QStringLiteral("0"), QString::number(100 + i / 1000),
+                                   QString::number(10000 + i / 50), QString::number(i % 50 + 400), QStringLiteral("0"),
+                                   amount, amount, amount, amount, amount, amount};
+        for (int v = 0; v < 17; ++v)
+            q.bindValue(v, values[v]);
+        q.exec();
+    }
+    tx.commit();
+}
+
+double seconds(const std::function<void()> &work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_BareBulkInsert(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state)
+        bareInsert(f);
+    state.counters["rows"] = Rows;
+}
+
+void BM_SaveExpenditureReport(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        if (!f.store->SaveCurrentReport(QStringLiteral("W"), true))
+            state.SkipWithError("save failed");
+    }
+    state.counters["rows"] = Rows;
+}
+
+void BM_LoadExpenditureReport(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    f.store->SaveCurrentReport(QStringLiteral("W"), false);
+    for (auto _ : state) {
+        if (!f.store->LoadReport(QStringLiteral("W"), f.idSpraw))
+            state.SkipWithError("load failed");
+    }
+    state.counters["rows"] = Rows;
+}
+
+// The side-by-side figure: best of five runs of each, in one process.
+void BM_SaveToBareRatio(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        double bare = 1e9, save = 1e9, load = 1e9;
+        for (int i = 0; i < 5; ++i) {
+            bare = std::min(bare, seconds([&] { bareInsert(f); }));
+            save = std::min(save, seconds([&] { f.store->SaveCurrentReport(QStringLiteral("W"), true); }));
+            load = std::min(load, seconds([&] { f.store->LoadReport(QStringLiteral("W"), f.idSpraw); }));
+        }
+        state.counters["bare_ms"] = bare * 1000;
+        state.counters["save_ms"] = save * 1000;
+        state.counters["load_ms"] = load * 1000;
+        state.counters["save_ratio"] = save / bare;
+        state.counters["load_ratio"] = load / bare;
+    }
+}
+
+BENCHMARK(BM_BareBulkInsert)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveExpenditureReport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadExpenditureReport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveToBareRatio)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    setDialogService(std::make_unique<ScriptedDialogService>());
+    benchmark::Initialize(&argc, argv);
+    {
+        Fixture f;
+        g_fixture = &f;
+        benchmark::RunSpecifiedBenchmarks();
+        g_fixture = nullptr;
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,105 @@
+#include "core/dmSprawZqRows.h"
+
+namespace pellar {
+
+TdtmSprawZqRows::TdtmSprawZqRows(QObject *parent) : TdtmSprawZq(parent) {}
+
+TdtmSprawZqRows::~TdtmSprawZqRows() = default;
+
+MemTable &TdtmSprawZqRows::addTable(const QString &name, const QString &source, const sqlspraw::RowTableDef &def,
+                                    bool swapUnitKeys, const QList<std::pair<QString, QString>> &uniqueIndexes)
+{
+    m_tables.push_back(std::make_unique<MemTable>(name));
+    MemTable &t = *m_tables.back();
+    sqlspraw::defineRowTable(t, def, swapUnitKeys);
+    for (const auto &[index, fields] : uniqueIndexes)
+        t.addIndex(index, fields, MemTable::Unique);
+    t.open();
+    if (!uniqueIndexes.isEmpty())
+        t.setIndexName(uniqueIndexes.first().first);
+    registerSource(source, &t);
+    return t;
+}
+
+void TdtmSprawZqRows::addStep(const QString &kind, MemTable &table, const sqlspraw::RowTableDef &def, bool manyRows)
+{
+    m_steps[kind].append(Step{&table, &def, manyRows});
+}
+
+void TdtmSprawZqRows::excludeFromControls(MemTable &table)
+{
+    m_uncontrolled.append(&table);
+}
+
+MemTable &TdtmSprawZqRows::memTable(const QString &name)
+{
+    for (const auto &t : m_tables) {
+        if (t->name().compare(name, Qt::CaseInsensitive) == 0)
+            return *t;
+    }
+    throw MemTableError(MemTableError::Kind::Definition, QStringLiteral("Brak tabeli %1.").arg(name), name);
+}
+
+void TdtmSprawZqRows::DisableFamilyControls()
+{
+    for (const auto &t : m_tables) {
+        if (!m_uncontrolled.contains(t.get()))
+            t->disableControls();
+    }
+}
+
+void TdtmSprawZqRows::EnableFamilyControls()
+{
+    for (const auto &t : m_tables) {
+        if (!m_uncontrolled.contains(t.get()))
+            t->enableControls();
+    }
+}
+
+bool TdtmSprawZqRows::LoadReport(const QString &kind, int idSpraw)
+{
+    if (!HandlesKind(kind))
+        return false;
+    if (managesDuplicates()) {
+        setDuplicatesRenamed(false);
+        setDuplicateMode(2);
+    }
+    bool ok = true;
+    for (const Step &s : m_steps.value(kind)) {
+        const QString sql = sqlspraw::selectSql(s.def->table);
+        ok = s.manyRows ? LoadRowTable(idSpraw, *s.table, sql) : LoadSingleRowTable(idSpraw, *s.table, sql);
+        if (!ok)
+            break;
+    }
+    if (ok)
+        ok = loadExtra(kind, idSpraw);
+    if (managesDuplicates())
+        setDuplicateMode(1);
+    return ok;
+}
+
+bool TdtmSprawZqRows::SaveReportRows(const SaveTarget &t)
+{
+    const bool final = rowsFinal(t.final);
+    for (const Step &s : m_steps.value(t.kind)) {
+        const QString del = sqlspraw::deleteSql(s.def->table);
+        const QString ins = sqlspraw::insertSql(*s.def);
+        bool ok = false;
+        if (s.def->debt) {
+            ok = s.manyRows ? SaveDebtRowTable(t.kind, t.IDSPRAW, t.ID_Wom, t.ID_Zq, t.ROK, t.OKRES, t.OKRES2, *s.table,
+                                               del, ins, final)
+                            : SaveDebtSingleRowTable(t.IDSPRAW, t.ID_Wom, t.ID_Zq, t.ROK, t.OKRES, t.OKRES2, *s.table,
+                                                     del, ins, final);
+        } else {
+            ok = s.manyRows ? SaveRowTable(t.kind, t.IDSPRAW, t.ID_Wom, t.ID_Zq, t.ROK, t.OKRES, t.OKRES2, *s.table, del,
+                                           ins, final)
+                            : SaveSingleRowTable(t.IDSPRAW, t.ID_Wom, t.ID_Zq, t.ROK, t.OKRES, t.OKRES2, *s.table, del,
+                                                 ins, final);
+        }
+        if (!ok)
+            return false;
+    }
+    return saveExtra(t);
+}
+
+} // namespace pellar

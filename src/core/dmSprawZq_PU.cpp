@@ -1,0 +1,40 @@
+#include "core/dmSprawZq_PU.h"
+
+#include "platform/base/CursorGuard.h"
+
+namespace pellar {
+
+namespace {
+ReportStoreSlot<TdtmSprawZq_PU> &slot()
+{
+    static ReportStoreSlot<TdtmSprawZq_PU> s;
+    return s;
+}
+} // namespace
+
+bool AcquireStorePU()
+{
+    CursorGuard hourglass;
+    return slot().acquire();
+}
+
+bool ReleaseStorePU()
+{
+    return slot().release();
+}
+
+TdtmSprawZq_PU *StorePU()
+{
+    return slot().instance();
+}
+
+TdtmSprawZq_PU::TdtmSprawZq_PU(QObject *parent) : TdtmSprawZqRows(parent)
+{
+    setObjectName(QStringLiteral("dtmSprawZq_PU"));
+    m_p2 = &addTable(QStringLiteral("MemP2"), QStringLiteral("SrcP2"), sqlspraw::ZqP2());
+    m_u2 = &addTable(QStringLiteral("MemU2"), QStringLiteral("SrcU2"), sqlspraw::ZqU2());
+    addStep(QStringLiteral("P"), *m_p2, sqlspraw::ZqP2(), false);
+    addStep(QStringLiteral("U"), *m_u2, sqlspraw::ZqU2(), false);
+}
+
+} // namespace pellar

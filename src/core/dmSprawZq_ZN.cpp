@@ -1,0 +1,44 @@
+#include "core/dmSprawZq_ZN.h"
+
+#include "platform/base/CursorGuard.h"
+
+namespace pellar {
+
+namespace {
+ReportStoreSlot<TdtmSprawZq_ZN> &slot()
+{
+    static ReportStoreSlot<TdtmSprawZq_ZN> s;
+    return s;
+}
+} // namespace
+
+bool AcquireStoreZN()
+{
+    CursorGuard hourglass;
+    return slot().acquire();
+}
+
+bool ReleaseStoreZN()
+{
+    return slot().release();
+}
+
+TdtmSprawZq_ZN *StoreZN()
+{
+    return slot().instance();
+}
+
+TdtmSprawZq_ZN::TdtmSprawZq_ZN(QObject *parent) : TdtmSprawZqRows(parent)
+{
+    setObjectName(QStringLiteral("dtmSprawZq_ZN"));
+    m_z2 = &addTable(QStringLiteral("MemZ2"), QStringLiteral("SrcZ2"), sqlspraw::ZqZ2());
+    m_z2kz = &addTable(QStringLiteral("MemZ2KZ"), QStringLiteral("SrcZ2KZ"), sqlspraw::ZqZ2KZ());
+    m_z2pw = &addTable(QStringLiteral("MemZ2PW"), QStringLiteral("SrcZ2PW"), sqlspraw::ZqZ2PW());
+    m_n2 = &addTable(QStringLiteral("MemN2"), QStringLiteral("SrcN2"), sqlspraw::ZqN2());
+    addStep(QStringLiteral("Z"), *m_z2, sqlspraw::ZqZ2(), false);
+    addStep(QStringLiteral("Z"), *m_z2kz, sqlspraw::ZqZ2KZ(), true);
+    addStep(QStringLiteral("Z"), *m_z2pw, sqlspraw::ZqZ2PW(), true);
+    addStep(QStringLiteral("N"), *m_n2, sqlspraw::ZqN2(), false);
+}
+
+} // namespace pellar
