@@ -70,7 +70,8 @@ QVector<QVariantMap> rows(int count)
         row.insert(QStringLiteral("R1"), 1000.0 + i * 12.34);
         row.insert(QStringLiteral("R2"), 999.99 + i * 0.01);
         row.insert(QStringLiteral("R3"), (i % 7) * 0.1);
-        row.insert(QStringLiteral("UWAGI"), i % 13 == 0 ? QStringLiteral("Korekta wpływów – środki z UE") : QString());
+        row.insert(QStringLiteral("UWAGI"),
+                   i % 13 == 0 ? QStringLiteral("Korekta wpływów – środki z UE") : QString());
         out.append(row);
     }
     return out;
@@ -118,7 +119,8 @@ void BM_IncomeTemplatePrepareAndWritePdf(benchmark::State &state)
 {
     ReportTemplate t;
     QString error;
-    if (!loadReportTemplate(QStringLiteral(PELLAR_DATA_DIR "/templates"), QStringLiteral("zq_frSprD.frf"), &t, &error)) {
+    if (!loadReportTemplate(QStringLiteral(PELLAR_DATA_DIR "/templates"), QStringLiteral("zq_frSprD.frf"), &t,
+                            &error)) {
         state.SkipWithError("template missing");
         return;
     }
@@ -126,7 +128,8 @@ void BM_IncomeTemplatePrepareAndWritePdf(benchmark::State &state)
     QVector<QVariantMap> chapters;
     for (QVariantMap &p : positions) {
         p.insert(QStringLiteral("IDSPRAW"), 1);
-        if (chapters.isEmpty() || chapters.last().value(QStringLiteral("ROZDZIAL")) != p.value(QStringLiteral("ROZDZIAL"))) {
+        if (chapters.isEmpty() ||
+            chapters.last().value(QStringLiteral("ROZDZIAL")) != p.value(QStringLiteral("ROZDZIAL"))) {
             QVariantMap c = p;
             c.insert(QStringLiteral("PAR"), QStringLiteral("12345"));
             c.remove(QStringLiteral("UWAGI"));

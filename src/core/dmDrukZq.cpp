@@ -7,8 +7,8 @@
 #include "platform/data/Database.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/report/MemTableDataSet.h"
-#include "platform/report/ReportDecimal.h"
 #include "platform/report/ReportCsvExport.h"
+#include "platform/report/ReportDecimal.h"
 #include "platform/report/ReportEngine.h"
 #include "shell/AppException.h"
 #include "shell/ReportKinds.h"
@@ -27,23 +27,26 @@ const QString &printConnection()
 }
 
 const char *const kQueryNames[] = {
-    "frSumD", "frD",  "Query1", "QueryD_par", "frSumW",   "frW",      "QueryW",   "QueryW_par", "frP",
-    "frU",    "frF",  "frZ",    "frZPW",      "frZKZ",    "frN",      "fND",      "tblPRBZE",   "tblPRBZF",
-    "tblPRBZK", "tblPRBZP", "qryS_DDP", "qryBilA", "qryBilP", "qrBledy", "qrUwagi",
+    "frSumD",     "frD",     "Query1",   "QueryD_par", "frSumW",   "frW",      "QueryW",
+    "QueryW_par", "frP",     "frU",      "frF",        "frZ",      "frZPW",    "frZKZ",
+    "frN",        "fND",     "tblPRBZE", "tblPRBZF",   "tblPRBZK", "tblPRBZP", "qryS_DDP",
+    "qryBilA",    "qryBilP", "qrBledy",  "qrUwagi",
 };
 
 QString sumsAs(const QStringList &amounts, const QString &prefix, bool sumOfNames)
 {
     QStringList columns;
     for (const QString &r : amounts)
-        columns.append(QStringLiteral("SUM(%1%2) AS \"%3\"").arg(prefix, r, sumOfNames ? QStringLiteral("SUM OF ") + r : r));
+        columns.append(QStringLiteral("SUM(%1%2) AS \"%3\"")
+                           .arg(prefix, r, sumOfNames ? QStringLiteral("SUM OF ") + r : r));
     return columns.join(QStringLiteral(", "));
 }
 
-const QStringList incomeAmounts = {QStringLiteral("R1"), QStringLiteral("R2"), QStringLiteral("R3"), QStringLiteral("R4"),
-                                   QStringLiteral("R9"), QStringLiteral("R10"), QStringLiteral("R5"), QStringLiteral("R6"),
-                                   QStringLiteral("R7"), QStringLiteral("R8")};
-const QStringList expenditureAmounts = {QStringLiteral("R1"), QStringLiteral("R10"), QStringLiteral("R4"),
+const QStringList incomeAmounts = {QStringLiteral("R1"), QStringLiteral("R2"), QStringLiteral("R3"),
+                                   QStringLiteral("R4"), QStringLiteral("R9"), QStringLiteral("R10"),
+                                   QStringLiteral("R5"), QStringLiteral("R6"), QStringLiteral("R7"),
+                                   QStringLiteral("R8")};
+const QStringList expenditureAmounts = {QStringLiteral("R1"),  QStringLiteral("R10"), QStringLiteral("R4"),
                                         QStringLiteral("R11"), QStringLiteral("R12"), QStringLiteral("R9")};
 
 // An amount of a print query: exact decimal (server) or a double (local back end).
@@ -141,11 +144,13 @@ QList<std::pair<QString, QString>> TdtmDrukZq::Rb3xSections(const QString &kind)
 {
     static const QHash<QString, QString> lists = {
         {QStringLiteral("RB30"),
-         QStringLiteral("G,K 100,H,K 110,L 190,M,P 100,N,P 110,P 120,P 130,S 190,W 010,W 020,W 030,W 050,W 051,"
-                        "W 052,W 053,W 070,U 100,U 200,U 201,U 202,U 203,U 204,U 300,U 301,U 302,U 303,Z 100,Z 101")},
+         QStringLiteral(
+             "G,K 100,H,K 110,L 190,M,P 100,N,P 110,P 120,P 130,S 190,W 010,W 020,W 030,W 050,W 051,"
+             "W 052,W 053,W 070,U 100,U 200,U 201,U 202,U 203,U 204,U 300,U 301,U 302,U 303,Z 100,Z 101")},
         {QStringLiteral("RB31"),
-         QStringLiteral("G,K 100,H,M,P 100,N,S 100,Q 110,Q 111,Q 120,R 200,R 210,R 100,R 110,T 100,T 200,T 120,"
-                        "T 130,T 140,T 210,W 010,W 020,W 030,W 040,W 070,Z 100,Z 101")},
+         QStringLiteral(
+             "G,K 100,H,M,P 100,N,S 100,Q 110,Q 111,Q 120,R 200,R 210,R 100,R 110,T 100,T 200,T 120,"
+             "T 130,T 140,T 210,W 010,W 020,W 030,W 040,W 070,Z 100,Z 101")},
         {QStringLiteral("RB32"), QStringLiteral("G,H,K 110,L 190,M,N,P 120,S 190,W 020,W 040")},
         {QStringLiteral("RB33"),
          QStringLiteral("G,K 100,H,K 110,L 190,M,P 100,N,P 130,S 190,W 010,W 020,W 030,W 040,W 070")},
@@ -264,8 +269,9 @@ bool TdtmDrukZq::PrepareW2Print()
                                     QStringLiteral("QueryW"), QStringLiteral("QueryW_par"));
 }
 
-bool TdtmDrukZq::prepareIncomeExpenditure(const QString &table, const QString &sumName, const QString &rowsName,
-                                          const QString &divisionName, const QString &groupName)
+bool TdtmDrukZq::prepareIncomeExpenditure(const QString &table, const QString &sumName,
+                                          const QString &rowsName, const QString &divisionName,
+                                          const QString &groupName)
 {
     CurrentHeader header;
     if (!currentHeader(&header))
@@ -283,24 +289,30 @@ bool TdtmDrukZq::prepareIncomeExpenditure(const QString &table, const QString &s
 
     // The positions; the template links them to their chapter by IDSPRAW;DZIAL;ROZDZIAL.
     TdrukQuery &rows = *query(rowsName);
-    rows.setSql({QStringLiteral("SELECT * FROM ") + table, QStringLiteral("WHERE STATUS='0' AND IDSPRAW=:IDSPRAW"),
+    rows.setSql({QStringLiteral("SELECT * FROM ") + table,
+                 QStringLiteral("WHERE STATUS='0' AND IDSPRAW=:IDSPRAW"),
                  QStringLiteral("ORDER BY IDSPRAW, DZIAL, ROZDZIAL, PAR, PAR4")});
     rows.setParam(QStringLiteral("IDSPRAW"), header.IDSPRAW);
 
     TdrukQuery &divisions = *query(divisionName);
     divisions.setSql({QStringLiteral("SELECT DZIAL, ") + sumsAs(amounts, QString(), true),
-                      QStringLiteral("FROM ") + table, QStringLiteral("WHERE IDSPRAW=:IdSpraw AND STATUS='1'"),
+                      QStringLiteral("FROM ") + table,
+                      QStringLiteral("WHERE IDSPRAW=:IdSpraw AND STATUS='1'"),
                       QStringLiteral("GROUP BY DZIAL ORDER BY DZIAL")});
     divisions.setParam(QStringLiteral("IdSpraw"), header.IDSPRAW);
 
     TdrukQuery &groups = *query(groupName);
     const QString dictionary = income ? QStringLiteral("S_PARD") : QStringLiteral("S_PARW");
-    groups.setSql({QStringLiteral("SELECT G.NAZWA, G.ID_GRPPAR, D.PAR, ") + sumsAs(amounts, QStringLiteral("D."), false),
-                   QStringLiteral("FROM S_GRPPAR G, ") + dictionary + QStringLiteral(" P, ") + table + QStringLiteral(" D"),
-                   QStringLiteral("WHERE G.TYP='%1' AND P.ID_GRPPAR=G.ID_GRPPAR AND D.PAR=P.PAR").arg(income ? QStringLiteral("D") : QStringLiteral("W")),
-                   QStringLiteral("AND D.IDSPRAW=:IdSpraw AND D.STATUS='0' AND P.DPOCZ<=:DKON AND P.DKON>=:DKON"),
-                   QStringLiteral("GROUP BY G.NAZWA, G.ID_GRPPAR, D.PAR"),
-                   QStringLiteral("ORDER BY G.ID_GRPPAR, D.PAR")});
+    groups.setSql(
+        {QStringLiteral("SELECT G.NAZWA, G.ID_GRPPAR, D.PAR, ") +
+             sumsAs(amounts, QStringLiteral("D."), false),
+         QStringLiteral("FROM S_GRPPAR G, ") + dictionary + QStringLiteral(" P, ") + table +
+             QStringLiteral(" D"),
+         QStringLiteral("WHERE G.TYP='%1' AND P.ID_GRPPAR=G.ID_GRPPAR AND D.PAR=P.PAR")
+             .arg(income ? QStringLiteral("D") : QStringLiteral("W")),
+         QStringLiteral("AND D.IDSPRAW=:IdSpraw AND D.STATUS='0' AND P.DPOCZ<=:DKON AND P.DKON>=:DKON"),
+         QStringLiteral("GROUP BY G.NAZWA, G.ID_GRPPAR, D.PAR"),
+         QStringLiteral("ORDER BY G.ID_GRPPAR, D.PAR")});
     groups.setParam(QStringLiteral("IdSpraw"), header.IDSPRAW);
     groups.setParam(QStringLiteral("DKON"), currentReportContext().DKON);
 
@@ -336,7 +348,8 @@ bool TdtmDrukZq::prepareRb3xPrint(const QString &kind)
             t->open();
             t->emptyTable();
             // The kind comes from the module's own list, never from outside.
-            QString sql = QStringLiteral("SELECT * FROM Zq") + kind + QStringLiteral(" WHERE IDSPRAW= :IDSPRAW AND KOD=:KOD");
+            QString sql = QStringLiteral("SELECT * FROM Zq") + kind +
+                          QStringLiteral(" WHERE IDSPRAW= :IDSPRAW AND KOD=:KOD");
             if (!number.isEmpty())
                 sql += QStringLiteral(" AND PAR=:PAR");
             sql += QStringLiteral(" ORDER BY PAR, PAR4");
@@ -397,7 +410,8 @@ bool TdtmDrukZq::PrepareRemarksQuery()
         qrUwagi().setSql({});
         return false;
     }
-    setRemarks({QStringLiteral("SELECT UWAGI FROM ") + m_kindTable, QStringLiteral("WHERE IDSPRAW=:IDSPRAW AND UWAGI IS NOT NULL")},
+    setRemarks({QStringLiteral("SELECT UWAGI FROM ") + m_kindTable,
+                QStringLiteral("WHERE IDSPRAW=:IDSPRAW AND UWAGI IS NOT NULL")},
                header.IDSPRAW);
     return true;
 }
@@ -411,12 +425,13 @@ bool TdtmDrukZq::FilterTablesToReport(const QString &kind)
         {QStringLiteral("P"), {QStringLiteral("frP:ZqP2")}},
         {QStringLiteral("U"), {QStringLiteral("frU:ZqU2")}},
         {QStringLiteral("F"), {QStringLiteral("frF:ZqF2")}},
-        {QStringLiteral("Z"), {QStringLiteral("frZ:ZqZ2"), QStringLiteral("frZPW:ZqZ2PW"), QStringLiteral("frZKZ:ZqZ2KZ")}},
+        {QStringLiteral("Z"),
+         {QStringLiteral("frZ:ZqZ2"), QStringLiteral("frZPW:ZqZ2PW"), QStringLiteral("frZKZ:ZqZ2KZ")}},
         {QStringLiteral("N"), {QStringLiteral("frN:ZqN2")}},
         {QStringLiteral("PRBN"), {QStringLiteral("fND:ZqPRBN")}},
         {QStringLiteral("PRBZ"),
-         {QStringLiteral("tblPRBZE:ZqPRBZE"), QStringLiteral("tblPRBZF:ZqPRBZF"), QStringLiteral("tblPRBZK:ZqPRBZK"),
-          QStringLiteral("tblPRBZP:ZqPRBZP")}},
+         {QStringLiteral("tblPRBZE:ZqPRBZE"), QStringLiteral("tblPRBZF:ZqPRBZF"),
+          QStringLiteral("tblPRBZK:ZqPRBZK"), QStringLiteral("tblPRBZP:ZqPRBZP")}},
     };
     const auto it = tables.constFind(kind);
     if (it == tables.constEnd())
@@ -425,7 +440,8 @@ bool TdtmDrukZq::FilterTablesToReport(const QString &kind)
         const QString name = pair.section(QLatin1Char(':'), 0, 0);
         const QString table = pair.section(QLatin1Char(':'), 1, 1);
         TdrukQuery &q = *query(name);
-        q.setSql({QStringLiteral("SELECT * FROM ") + table, QStringLiteral("WHERE IDSPRAW=:IDSPRAW ORDER BY IDD")});
+        q.setSql({QStringLiteral("SELECT * FROM ") + table,
+                  QStringLiteral("WHERE IDSPRAW=:IDSPRAW ORDER BY IDD")});
         q.setParam(QStringLiteral("IDSPRAW"), header.IDSPRAW);
     }
     if (kind == u"PRBZ") {
@@ -446,8 +462,10 @@ bool TdtmDrukZq::PrepareBalancePrint()
     m_kindTable = table;
     for (const char *side : {"A", "P"}) {
         TdrukQuery &q = *query(QStringLiteral("qryBil") + QLatin1String(side));
-        q.setSql({QStringLiteral("SELECT B.IDSPRAW, B.ID_BILPOZ, P.NAZWA, B.SPOCZ, B.SKON, P.KOLEJ, P.PARENT, B.FLAG"),
-                  QStringLiteral("FROM ") + table + QStringLiteral(" B JOIN ZqBILPOZ P ON P.ID_BILPOZ=B.ID_BILPOZ"),
+        q.setSql({QStringLiteral(
+                      "SELECT B.IDSPRAW, B.ID_BILPOZ, P.NAZWA, B.SPOCZ, B.SKON, P.KOLEJ, P.PARENT, B.FLAG"),
+                  QStringLiteral("FROM ") + table +
+                      QStringLiteral(" B JOIN ZqBILPOZ P ON P.ID_BILPOZ=B.ID_BILPOZ"),
                   QStringLiteral("WHERE B.IDSPRAW=:IDSPRAW AND P.TYP=:TYP ORDER BY P.KOLEJ")});
         q.setParam(QStringLiteral("IDSPRAW"), header.IDSPRAW);
         q.setParam(QStringLiteral("TYP"), QString::fromLatin1(side));
@@ -468,10 +486,14 @@ bool TdtmDrukZq::PrepareBalancePrint()
                 if (i >= q->rawRecordCount())
                     continue;
                 const QString suffix = QStringLiteral("_") + QChar(s);
-                bil.fieldByName(QStringLiteral("ID_BILPOZ") + suffix).setValue(q->rawValue(i, QStringLiteral("ID_BILPOZ")));
-                bil.fieldByName(QStringLiteral("NAZWA") + suffix).setValue(q->rawValue(i, QStringLiteral("NAZWA")));
-                bil.fieldByName(QStringLiteral("KOLEJ") + suffix).setValue(q->rawValue(i, QStringLiteral("KOLEJ")));
-                bil.fieldByName(QStringLiteral("PARENT") + suffix).setValue(q->rawValue(i, QStringLiteral("PARENT")));
+                bil.fieldByName(QStringLiteral("ID_BILPOZ") + suffix)
+                    .setValue(q->rawValue(i, QStringLiteral("ID_BILPOZ")));
+                bil.fieldByName(QStringLiteral("NAZWA") + suffix)
+                    .setValue(q->rawValue(i, QStringLiteral("NAZWA")));
+                bil.fieldByName(QStringLiteral("KOLEJ") + suffix)
+                    .setValue(q->rawValue(i, QStringLiteral("KOLEJ")));
+                bil.fieldByName(QStringLiteral("PARENT") + suffix)
+                    .setValue(q->rawValue(i, QStringLiteral("PARENT")));
                 for (const char *amount : {"SPOCZ", "SKON"}) {
                     const QVariant v = q->rawValue(i, QString::fromLatin1(amount));
                     if (!IsVariantEmpty(v))
@@ -509,14 +531,15 @@ QStringList remarkKeyFields(TdtmDrukZq::RemarksFilter filter)
 {
     switch (filter) {
     case TdtmDrukZq::RemarksFilter::RB3x:
-        return {QStringLiteral("DZIAL"), QStringLiteral("ROZDZIAL"), QStringLiteral("KOD"), QStringLiteral("PAR"),
-                QStringLiteral("PAR4")};
+        return {QStringLiteral("DZIAL"), QStringLiteral("ROZDZIAL"), QStringLiteral("KOD"),
+                QStringLiteral("PAR"), QStringLiteral("PAR4")};
     case TdtmDrukZq::RemarksFilter::RB50:
-        return {QStringLiteral("IDSPRAW"), QStringLiteral("KODN"), QStringLiteral("SYMBOL"), QStringLiteral("KOD"),
-                QStringLiteral("DZIAL"), QStringLiteral("ROZDZIAL"), QStringLiteral("PAR"), QStringLiteral("PAR4")};
+        return {QStringLiteral("IDSPRAW"), QStringLiteral("KODN"),  QStringLiteral("SYMBOL"),
+                QStringLiteral("KOD"),     QStringLiteral("DZIAL"), QStringLiteral("ROZDZIAL"),
+                QStringLiteral("PAR"),     QStringLiteral("PAR4")};
     case TdtmDrukZq::RemarksFilter::RBZZ:
-        return {QStringLiteral("IDSPRAW"), QStringLiteral("DZIAL"), QStringLiteral("ROZDZIAL"), QStringLiteral("PAR"),
-                QStringLiteral("PAR4")};
+        return {QStringLiteral("IDSPRAW"), QStringLiteral("DZIAL"), QStringLiteral("ROZDZIAL"),
+                QStringLiteral("PAR"), QStringLiteral("PAR4")};
     }
     return {};
 }
@@ -563,10 +586,11 @@ void TdtmDrukZq::UwagiBlobInitOpen(TdrukQuery &query, RemarksFilter filter)
         query.setRecordFilter([this, fields, copy](const TdrukQuery &q) {
             if (!copy->isOpen())
                 throw std::runtime_error("remarks copy closed");
-            return m_remarkKeys.contains(
-                keyOf(fields, [&q](const QString &f) { return q.value(f); }, q.fieldNames()));
+            return m_remarkKeys.contains(keyOf(
+                fields, [&q](const QString &f) { return q.value(f); }, q.fieldNames()));
         });
-        query.setFilterFailureHandler([this, filter] { logError(kRemarksFilterOff, filterProcedure(filter)); });
+        query.setFilterFailureHandler(
+            [this, filter] { logError(kRemarksFilterOff, filterProcedure(filter)); });
         query.setFiltered(true);
         copy->open();
         m_remarkKeys.clear();
@@ -602,12 +626,14 @@ QString TdtmDrukZq::CsvFileName(const QString &baseName, const QString &year2, c
     return ReportCsvExport::proposedFileName(baseName, year2, period);
 }
 
-bool TdtmDrukZq::ExportReportToCsv(ReportEngine &report, const QString &templateFolder, const QString &printTemplate,
-                                   const QString &csvTemplate, const QString &baseName)
+bool TdtmDrukZq::ExportReportToCsv(ReportEngine &report, const QString &templateFolder,
+                                   const QString &printTemplate, const QString &csvTemplate,
+                                   const QString &baseName)
 {
     const ReportContext context = currentReportContext();
     const QString proposed = CsvFileName(baseName, context.ROK, context.OKRES);
-    const QString path = m_askSaveFile ? m_askSaveFile(kCsvDialogTitle, proposed, QStringLiteral("*.CSV|*.CSV")) : QString();
+    const QString path =
+        m_askSaveFile ? m_askSaveFile(kCsvDialogTitle, proposed, QStringLiteral("*.CSV|*.CSV")) : QString();
     if (path.isEmpty())
         return false;
     CursorGuard hourglass;

@@ -24,12 +24,14 @@ class ReportEngine;
 class TAppException;
 
 // Messages of the module.
-inline const QString kPrintAcquireFailed = QStringLiteral("Niepowodzenie przy dostępie do wydruków sprawozdań!");
-inline const QString kPrintReleaseFailed = QStringLiteral("Niepowodzenie przy zwalnianiu zasobów modułu wydruku sprawozdań");
-inline const QString kRemarksFilterNotOn =
-    QStringLiteral("Błąd filtrowania uwag do pozycji sprawozdania.\r\nUWAGA - filtrowanie nie zostało włączone.");
-inline const QString kRemarksFilterOff =
-    QStringLiteral("Błąd filtrowania uwag do pozycji sprawozdania.\r\nUWAGA - filtrowanie zostało wyłączone.");
+inline const QString kPrintAcquireFailed =
+    QStringLiteral("Niepowodzenie przy dostępie do wydruków sprawozdań!");
+inline const QString kPrintReleaseFailed =
+    QStringLiteral("Niepowodzenie przy zwalnianiu zasobów modułu wydruku sprawozdań");
+inline const QString kRemarksFilterNotOn = QStringLiteral(
+    "Błąd filtrowania uwag do pozycji sprawozdania.\r\nUWAGA - filtrowanie nie zostało włączone.");
+inline const QString kRemarksFilterOff = QStringLiteral(
+    "Błąd filtrowania uwag do pozycji sprawozdania.\r\nUWAGA - filtrowanie zostało wyłączone.");
 inline const QString kRemarksCloseFailed = QStringLiteral("Błąd zamknięcia danych (UwagiBlob)");
 inline const QString kCsvDialogTitle = QStringLiteral("Eksport sprawozdania do formatu CSV...");
 
@@ -58,7 +60,12 @@ public:
     ~TdtmDrukZq() override;
 
     /// The record filters callers hand to UwagiBlobInitOpen, by the key they match on.
-    enum class RemarksFilter { RB3x, RB50, RBZZ };
+    enum class RemarksFilter
+    {
+        RB3x,
+        RB50,
+        RBZZ
+    };
 
     /// The row table (or, for Rb-30 to Rb-33, the kind) of the last preparation.
     const QString &KindTable() const { return m_kindTable; }
@@ -100,8 +107,8 @@ public:
 
     // --- CSV ---------------------------------------------------------------------------------
     /// Asks for a file name; the answer empty means cancelled.
-    using SaveFileAsker = std::function<QString(const QString &title, const QString &proposedName,
-                                                const QString &filter)>;
+    using SaveFileAsker =
+        std::function<QString(const QString &title, const QString &proposedName, const QString &filter)>;
     void setSaveFileAsker(SaveFileAsker asker) { m_askSaveFile = std::move(asker); }
     /// The proposed name for the current period of MemMain (base "Rb-27S" or "Rb-28S").
     static QString CsvFileName(const QString &baseName, const QString &year2, const QString &period);
@@ -136,9 +143,9 @@ private:
     bool serverBackend() const;
 
     QString m_kindTable;
-    std::map<QString, std::unique_ptr<TdrukQuery>> m_queries;  // by upper-case name
-    std::map<QString, std::unique_ptr<MemTable>> m_memTables;  // by upper-case name
-    QStringList m_queryNames, m_memTableNames;                  // as the templates write them
+    std::map<QString, std::unique_ptr<TdrukQuery>> m_queries; // by upper-case name
+    std::map<QString, std::unique_ptr<MemTable>> m_memTables; // by upper-case name
+    QStringList m_queryNames, m_memTableNames;                // as the templates write them
     std::unique_ptr<TdrukQuery> m_remarksCopy;
     QSet<QString> m_remarkKeys;
     SaveFileAsker m_askSaveFile;

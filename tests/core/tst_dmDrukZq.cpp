@@ -41,7 +41,8 @@ void answerVariables(const QString &name, QVariant &value)
         {QStringLiteral("nazwa_powiatu"), QStringLiteral("m. Łódź")},
         {QStringLiteral("nazwa_gminy"), QStringLiteral("Łódź")},
         {QStringLiteral("spraw_puste"), QStringLiteral(" ")},
-        {QStringLiteral("tytul"), QStringLiteral("Sprawozdanie Rb-27S za 3 kwartał 2005 roku.\r\nRaport błędów dla Wom Łódź")},
+        {QStringLiteral("tytul"),
+         QStringLiteral("Sprawozdanie Rb-27S za 3 kwartał 2005 roku.\r\nRaport błędów dla Wom Łódź")},
         {QStringLiteral("poczta"), QStringLiteral(" ")},
     };
     const auto it = values.constFind(name);
@@ -120,21 +121,29 @@ protected:
     void fillIncomeReport(int idSpraw = kReport)
     {
         const auto sum = [&](const char *d, const char *r, const char *cn, const char *r1, const char *r4) {
-            insert(QStringLiteral("ZqD2"), {{QStringLiteral("IDSPRAW"), idSpraw}, {QStringLiteral("DZIAL"), QString::fromLatin1(d)},
-                                            {QStringLiteral("ROZDZIAL"), QString::fromLatin1(r)}, {QStringLiteral("STATUS"), QStringLiteral("1")},
-                                            {QStringLiteral("PAR"), QString::fromLatin1(cn)}, {QStringLiteral("R1"), money(r1)},
+            insert(QStringLiteral("ZqD2"), {{QStringLiteral("IDSPRAW"), idSpraw},
+                                            {QStringLiteral("DZIAL"), QString::fromLatin1(d)},
+                                            {QStringLiteral("ROZDZIAL"), QString::fromLatin1(r)},
+                                            {QStringLiteral("STATUS"), QStringLiteral("1")},
+                                            {QStringLiteral("PAR"), QString::fromLatin1(cn)},
+                                            {QStringLiteral("R1"), money(r1)},
                                             {QStringLiteral("R4"), money(r4)}});
         };
-        const auto pos = [&](const char *d, const char *r, const char *par, const char *par4, const char *r1, const char *r4,
-                             const QVariant &remark = {}) {
-            insert(QStringLiteral("ZqD2"), {{QStringLiteral("IDSPRAW"), idSpraw}, {QStringLiteral("DZIAL"), QString::fromLatin1(d)},
-                                            {QStringLiteral("ROZDZIAL"), QString::fromLatin1(r)}, {QStringLiteral("STATUS"), QStringLiteral("0")},
-                                            {QStringLiteral("PAR"), QString::fromLatin1(par)}, {QStringLiteral("PAR4"), QString::fromLatin1(par4)},
-                                            {QStringLiteral("R1"), money(r1)}, {QStringLiteral("R4"), money(r4)},
+        const auto pos = [&](const char *d, const char *r, const char *par, const char *par4, const char *r1,
+                             const char *r4, const QVariant &remark = {}) {
+            insert(QStringLiteral("ZqD2"), {{QStringLiteral("IDSPRAW"), idSpraw},
+                                            {QStringLiteral("DZIAL"), QString::fromLatin1(d)},
+                                            {QStringLiteral("ROZDZIAL"), QString::fromLatin1(r)},
+                                            {QStringLiteral("STATUS"), QStringLiteral("0")},
+                                            {QStringLiteral("PAR"), QString::fromLatin1(par)},
+                                            {QStringLiteral("PAR4"), QString::fromLatin1(par4)},
+                                            {QStringLiteral("R1"), money(r1)},
+                                            {QStringLiteral("R4"), money(r4)},
                                             {QStringLiteral("UWAGI"), remark}});
         };
         sum("750", "75011", "76819", "0.30", "0.30");
-        pos("750", "75011", "069", "0", "0.10", "0.10", QStringLiteral("Opłaty za duplikaty – zażółć gęślą jaźń"));
+        pos("750", "75011", "069", "0", "0.10", "0.10",
+            QStringLiteral("Opłaty za duplikaty – zażółć gęślą jaźń"));
         pos("750", "75011", "097", "0", "0.20", "0.20");
         sum("750", "75023", "76603", "1234.56", "1000.00");
         pos("750", "75023", "083", "0", "1234.56", "1000.00");
@@ -142,15 +151,19 @@ protected:
         pos("801", "80101", "069", "0", "999999.99", "750000.00");
         pos("801", "80101", "092", "0", "0.01", "0.01");
         // Another report's rows never show.
-        insert(QStringLiteral("ZqD2"), {{QStringLiteral("IDSPRAW"), idSpraw + 1}, {QStringLiteral("DZIAL"), QStringLiteral("750")},
-                                        {QStringLiteral("ROZDZIAL"), QStringLiteral("75011")}, {QStringLiteral("STATUS"), QStringLiteral("0")},
-                                        {QStringLiteral("PAR"), QStringLiteral("069")}, {QStringLiteral("R1"), money("5.00")}});
+        insert(QStringLiteral("ZqD2"), {{QStringLiteral("IDSPRAW"), idSpraw + 1},
+                                        {QStringLiteral("DZIAL"), QStringLiteral("750")},
+                                        {QStringLiteral("ROZDZIAL"), QStringLiteral("75011")},
+                                        {QStringLiteral("STATUS"), QStringLiteral("0")},
+                                        {QStringLiteral("PAR"), QStringLiteral("069")},
+                                        {QStringLiteral("R1"), money("5.00")}});
     }
 
     ReportEngine &engineWith(const QString &templateName)
     {
         m_engine = std::make_unique<ReportEngine>();
-        EXPECT_TRUE(m_engine->loadTemplate(kTemplates, templateName)) << m_engine->errorString().toStdString();
+        EXPECT_TRUE(m_engine->loadTemplate(kTemplates, templateName))
+            << m_engine->errorString().toStdString();
         m_module->registerDataSets(*m_engine);
         m_engine->setVariableHandler(answerVariables);
         return *m_engine;
@@ -171,48 +184,60 @@ TEST_P(PrintModuleTest, IncomePrintoutPlacesPositionsChapterAndDivisionSums)
     EXPECT_TRUE(engine.warnings().isEmpty()) << engine.warnings().join(u'\n').toStdString();
     const PreparedReport &r = engine.preparedReport();
 
-    EXPECT_EQ(r.textsOf(QStringLiteral("dzial")), (QStringList{QStringLiteral("Dział 750"), QStringLiteral("Dział 801")}));
+    EXPECT_EQ(r.textsOf(QStringLiteral("dzial")),
+              (QStringList{QStringLiteral("Dział 750"), QStringLiteral("Dział 801")}));
     EXPECT_EQ(r.textsOf(QStringLiteral("rozdzial")),
               (QStringList{QStringLiteral("75011"), QStringLiteral("75023"), QStringLiteral("80101")}));
     EXPECT_EQ(r.textsOf(QStringLiteral("liczbaKontrolna")),
               (QStringList{QStringLiteral("76819"), QStringLiteral("76603"), QStringLiteral("81592")}));
     EXPECT_EQ(r.textsOf(QStringLiteral("paragraf")),
-              (QStringList{QStringLiteral("0690"), QStringLiteral("0970"), QStringLiteral("0830"), QStringLiteral("0690"),
-                           QStringLiteral("0920")}));
+              (QStringList{QStringLiteral("0690"), QStringLiteral("0970"), QStringLiteral("0830"),
+                           QStringLiteral("0690"), QStringLiteral("0920")}));
     EXPECT_EQ(r.textsOf(QStringLiteral("pozR1")),
               (QStringList{QStringLiteral("0,10"), QStringLiteral("0,20"), QStringLiteral("1 234,56"),
                            QStringLiteral("999 999,99"), QStringLiteral("0,01")}));
-    EXPECT_EQ(r.textsOf(QStringLiteral("rozdzialR4")),
-              (QStringList{QStringLiteral("0,30"), QStringLiteral("1 000,00"), QStringLiteral("750 000,01")}));
-    EXPECT_EQ(r.textsOf(QStringLiteral("dzialR1")), (QStringList{QStringLiteral("1 234,86"), QStringLiteral("1 000 000,00")}));
+    EXPECT_EQ(
+        r.textsOf(QStringLiteral("rozdzialR4")),
+        (QStringList{QStringLiteral("0,30"), QStringLiteral("1 000,00"), QStringLiteral("750 000,01")}));
+    EXPECT_EQ(r.textsOf(QStringLiteral("dzialR1")),
+              (QStringList{QStringLiteral("1 234,86"), QStringLiteral("1 000 000,00")}));
     EXPECT_EQ(r.textsOf(QStringLiteral("ogolemR1")), QStringList{QStringLiteral("1 001 234,86")});
     EXPECT_EQ(r.textsOf(QStringLiteral("ogolemR4")), QStringList{QStringLiteral("751 000,31")});
-    EXPECT_EQ(r.textsOf(QStringLiteral("uwaga")), QStringList{QStringLiteral("Opłaty za duplikaty – zażółć gęślą jaźń")});
-    EXPECT_EQ(r.textsOf(QStringLiteral("stopka")), QStringList{QStringLiteral("Pieczęć kontrolna: 7A3F-19C2 Korekta Nr 1")});
+    EXPECT_EQ(r.textsOf(QStringLiteral("uwaga")),
+              QStringList{QStringLiteral("Opłaty za duplikaty – zażółć gęślą jaźń")});
+    EXPECT_EQ(r.textsOf(QStringLiteral("stopka")),
+              QStringList{QStringLiteral("Pieczęć kontrolna: 7A3F-19C2 Korekta Nr 1")});
 
     // The division totals of the entered chapter sums.
     TdrukQuery &divisions = *m_module->query(QStringLiteral("Query1"));
     divisions.first();
     ASSERT_EQ(divisions.rawRecordCount(), 2);
     EXPECT_EQ(divisions.value(QStringLiteral("DZIAL")).toString(), QStringLiteral("750"));
-    EXPECT_EQ(ReportValue::fromVariant(divisions.value(QStringLiteral("SUM OF R1"))).toText(), QStringLiteral("1234,86"));
+    EXPECT_EQ(ReportValue::fromVariant(divisions.value(QStringLiteral("SUM OF R1"))).toText(),
+              QStringLiteral("1234,86"));
 
     QTemporaryDir dir;
     const QString text = pdfText(r, dir.filePath(QStringLiteral("rb27s.pdf")));
-    for (const char *expected : {"Rb-27S", "Szkoła Podstawowa nr 3 w Łodzi", "47105822300000", "Urząd Miasta Łodzi",
-                                 "30 września 2005 roku", "Razem dział 801", "1 001 234,86", "zażółć gęślą jaźń",
-                                 "Pieczęć kontrolna: 7A3F-19C2 Korekta Nr 1", "Strona 1 z 1"})
+    for (const char *expected :
+         {"Rb-27S", "Szkoła Podstawowa nr 3 w Łodzi", "47105822300000", "Urząd Miasta Łodzi",
+          "30 września 2005 roku", "Razem dział 801", "1 001 234,86", "zażółć gęślą jaźń",
+          "Pieczęć kontrolna: 7A3F-19C2 Korekta Nr 1", "Strona 1 z 1"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
 }
 
 TEST_P(PrintModuleTest, ExpenditurePrintoutsByChapterAndByParagraphGroup)
 {
     setHeader(kReport, QStringLiteral("W"));
-    const auto row = [&](const char *status, const char *r, const char *par, const char *par4, const char *r1, const char *r4) {
-        insert(QStringLiteral("ZqW2"), {{QStringLiteral("IDSPRAW"), kReport}, {QStringLiteral("DZIAL"), QStringLiteral("801")},
-                                        {QStringLiteral("ROZDZIAL"), QString::fromLatin1(r)}, {QStringLiteral("STATUS"), QString::fromLatin1(status)},
-                                        {QStringLiteral("PAR"), QString::fromLatin1(par)}, {QStringLiteral("PAR4"), QString::fromLatin1(par4)},
-                                        {QStringLiteral("R1"), money(r1)}, {QStringLiteral("R4"), money(r4)}});
+    const auto row = [&](const char *status, const char *r, const char *par, const char *par4, const char *r1,
+                         const char *r4) {
+        insert(QStringLiteral("ZqW2"), {{QStringLiteral("IDSPRAW"), kReport},
+                                        {QStringLiteral("DZIAL"), QStringLiteral("801")},
+                                        {QStringLiteral("ROZDZIAL"), QString::fromLatin1(r)},
+                                        {QStringLiteral("STATUS"), QString::fromLatin1(status)},
+                                        {QStringLiteral("PAR"), QString::fromLatin1(par)},
+                                        {QStringLiteral("PAR4"), QString::fromLatin1(par4)},
+                                        {QStringLiteral("R1"), money(r1)},
+                                        {QStringLiteral("R4"), money(r4)}});
     };
     row("1", "80101", "89022", "", "3000.00", "2500.50");
     row("0", "80101", "401", "0", "2000.00", "2000.25");
@@ -220,13 +245,16 @@ TEST_P(PrintModuleTest, ExpenditurePrintoutsByChapterAndByParagraphGroup)
     row("1", "80104", "84515", "", "10.00", "0.00");
     row("0", "80104", "421", "0", "10.00", "0.00");
     // Paragraph groups: salaries (401, 411) and materials (421).
-    const qint64 salaries = insertReturningKey(db(), QStringLiteral("S_GRPPAR"), QStringLiteral("ID_GrpPar"),
-                                               {{QStringLiteral("NAZWA"), QStringLiteral("Wynagrodzenia i pochodne")},
-                                                {QStringLiteral("TYP"), QStringLiteral("W")}});
-    const qint64 materials = insertReturningKey(db(), QStringLiteral("S_GRPPAR"), QStringLiteral("ID_GrpPar"),
-                                                {{QStringLiteral("NAZWA"), QStringLiteral("Zakup materiałów")},
-                                                 {QStringLiteral("TYP"), QStringLiteral("W")}});
-    for (const auto &[par, group] : {std::pair{"401", salaries}, std::pair{"411", salaries}, std::pair{"421", materials}}) {
+    const qint64 salaries =
+        insertReturningKey(db(), QStringLiteral("S_GRPPAR"), QStringLiteral("ID_GrpPar"),
+                           {{QStringLiteral("NAZWA"), QStringLiteral("Wynagrodzenia i pochodne")},
+                            {QStringLiteral("TYP"), QStringLiteral("W")}});
+    const qint64 materials =
+        insertReturningKey(db(), QStringLiteral("S_GRPPAR"), QStringLiteral("ID_GrpPar"),
+                           {{QStringLiteral("NAZWA"), QStringLiteral("Zakup materiałów")},
+                            {QStringLiteral("TYP"), QStringLiteral("W")}});
+    for (const auto &[par, group] :
+         {std::pair{"401", salaries}, std::pair{"411", salaries}, std::pair{"421", materials}}) {
         SqlQuery q(db(), QStringLiteral("UPDATE S_PARW SET ID_GrpPar=:G WHERE PAR=:PAR"));
         q.setParam(QStringLiteral("G"), group);
         q.setParam(QStringLiteral("PAR"), QString::fromLatin1(par));
@@ -246,21 +274,24 @@ TEST_P(PrintModuleTest, ExpenditurePrintoutsByChapterAndByParagraphGroup)
         EXPECT_TRUE(r.textsOf(QStringLiteral("uwaga")).isEmpty());
         QTemporaryDir dir;
         const QString text = pdfText(r, dir.filePath(QStringLiteral("rb28s.pdf")));
-        for (const char *expected : {"Rb-28S", "Zaangażowanie", "Wydatki wykonane", "w tym wymagalne", "Ogółem", "3 010,00"})
+        for (const char *expected :
+             {"Rb-28S", "Zaangażowanie", "Wydatki wykonane", "w tym wymagalne", "Ogółem", "3 010,00"})
             EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
     }
     {
         ReportEngine &engine = engineWith(QStringLiteral("zqfrSprW_par.frf"));
         ASSERT_TRUE(engine.prepare()) << engine.errorString().toStdString();
         const PreparedReport &r = engine.preparedReport();
-        EXPECT_EQ(r.textsOf(QStringLiteral("grupa")),
-                  (QStringList{QStringLiteral("Wynagrodzenia i pochodne"), QStringLiteral("Zakup materiałów")}));
+        EXPECT_EQ(r.textsOf(QStringLiteral("grupa")), (QStringList{QStringLiteral("Wynagrodzenia i pochodne"),
+                                                                   QStringLiteral("Zakup materiałów")}));
         EXPECT_EQ(r.textsOf(QStringLiteral("paragraf")),
                   (QStringList{QStringLiteral("401"), QStringLiteral("411"), QStringLiteral("421")}));
-        EXPECT_EQ(r.textsOf(QStringLiteral("grupaR4")), (QStringList{QStringLiteral("2 500,50"), QStringLiteral("0,00")}));
+        EXPECT_EQ(r.textsOf(QStringLiteral("grupaR4")),
+                  (QStringList{QStringLiteral("2 500,50"), QStringLiteral("0,00")}));
         EXPECT_EQ(r.textsOf(QStringLiteral("ogolemR1")), QStringList{QStringLiteral("3 010,00")});
         QTemporaryDir dir;
-        EXPECT_TRUE(pdfText(r, dir.filePath(QStringLiteral("rb28s_par.pdf"))).contains(QStringLiteral("Zakup materiałów")));
+        EXPECT_TRUE(pdfText(r, dir.filePath(QStringLiteral("rb28s_par.pdf")))
+                        .contains(QStringLiteral("Zakup materiałów")));
     }
 }
 
@@ -279,15 +310,17 @@ TEST_P(PrintModuleTest, CsvExportWritesTheCsvTemplateAndLoadsThePrintTemplateBac
     ScopedScriptedDialogs scripted;
     ASSERT_TRUE(m_module->ExportReportToCsv(engine, kTemplates, QStringLiteral("zq_frSprD.frf"),
                                             QStringLiteral("zq_frSprD_csv.frf"), QStringLiteral("Rb-27S")));
-    EXPECT_EQ(asked, (QStringList{QStringLiteral("Eksport sprawozdania do formatu CSV..."), QStringLiteral("Rb-27S_2005_kwartal_3"),
-                                  QStringLiteral("*.CSV|*.CSV")}));
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("Eksport sprawozdania do formatu CSV..."),
+                                  QStringLiteral("Rb-27S_2005_kwartal_3"), QStringLiteral("*.CSV|*.CSV")}));
     EXPECT_EQ(engine.reportTemplate().name, QStringLiteral("zq_frSprD"));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     QStringDecoder decoder("windows-1250");
-    const QStringList lines = QString(decoder.decode(f.readAll())).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString(decoder.decode(f.readAll())).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 10);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Rb-27S 2005 30 września;Szkoła Podstawowa nr 3 w Łodzi;47105822300000")));
+    EXPECT_TRUE(lines[0].startsWith(
+        QStringLiteral("Rb-27S 2005 30 września;Szkoła Podstawowa nr 3 w Łodzi;47105822300000")));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Dział;Rozdział;Paragraf;Plan;Należności;")));
     EXPECT_EQ(lines[2], QStringLiteral("750;75011;76819;0,30;;;0,30;;;;;;"));
     EXPECT_EQ(lines[3], QStringLiteral("750;75011;0690;0,10;;;0,10;;;;;;"));
@@ -304,8 +337,8 @@ TEST_P(PrintModuleTest, CsvExportWritesTheCsvTemplateAndLoadsThePrintTemplateBac
     m_module->setSaveFileAsker([&](const QString &, const QString &, const QString &) { return other; });
     EXPECT_FALSE(m_module->ExportReportToCsv(engine, kTemplates, QStringLiteral("zq_frSprD.frf"),
                                              QStringLiteral("zq_frBrak_csv.frf"), QStringLiteral("Rb-27S")));
-    EXPECT_EQ(scripted->texts(),
-              QStringList{QStringLiteral("Brak pliku definiującego wydruk sprawozdania\r(zq_frBrak_csv.frf)")});
+    EXPECT_EQ(scripted->texts(), QStringList{QStringLiteral(
+                                     "Brak pliku definiującego wydruk sprawozdania\r(zq_frBrak_csv.frf)")});
     EXPECT_FALSE(QFile::exists(other));
     EXPECT_EQ(engine.reportTemplate().name, QStringLiteral("zq_frSprD"));
 }
@@ -313,11 +346,16 @@ TEST_P(PrintModuleTest, CsvExportWritesTheCsvTemplateAndLoadsThePrintTemplateBac
 TEST_P(PrintModuleTest, Rb3xSectionsHoldTheRowsOfTheLastPreparationOnly)
 {
     setHeader(kReport, QStringLiteral("RB31"));
-    const auto row = [&](int id, const char *kod, const char *par, const char *r1, const QVariant &remark = {}) {
-        insert(QStringLiteral("ZqRB31"), {{QStringLiteral("IDSPRAW"), id}, {QStringLiteral("DZIAL"), QStringLiteral("801")},
-                                          {QStringLiteral("ROZDZIAL"), QStringLiteral("80101")}, {QStringLiteral("KOD"), QString::fromLatin1(kod)},
-                                          {QStringLiteral("PAR"), QString::fromLatin1(par)}, {QStringLiteral("R1"), money(r1)},
-                                          {QStringLiteral("R4"), money("1.00")}, {QStringLiteral("UWAGI"), remark}});
+    const auto row = [&](int id, const char *kod, const char *par, const char *r1,
+                         const QVariant &remark = {}) {
+        insert(QStringLiteral("ZqRB31"), {{QStringLiteral("IDSPRAW"), id},
+                                          {QStringLiteral("DZIAL"), QStringLiteral("801")},
+                                          {QStringLiteral("ROZDZIAL"), QStringLiteral("80101")},
+                                          {QStringLiteral("KOD"), QString::fromLatin1(kod)},
+                                          {QStringLiteral("PAR"), QString::fromLatin1(par)},
+                                          {QStringLiteral("R1"), money(r1)},
+                                          {QStringLiteral("R4"), money("1.00")},
+                                          {QStringLiteral("UWAGI"), remark}});
     };
     row(kReport, "G", "", "10.00", QStringLiteral("Stan na początek roku"));
     row(kReport, "Q", "110", "20.00", QString()); // an empty remark is not printed
@@ -357,14 +395,16 @@ TEST_P(PrintModuleTest, RemarksOfOneTableKindsReadTheKindsRealTable)
     } cases[] = {{"Z", "ZqZ2"}, {"N", "ZqN2"}, {"PRBZ", "ZqPRBZE"}, {"PRBN", "ZqPRBN"}, {"BILJ", "ZqBILJ"}};
     for (const auto &c : cases) {
         setHeader(kReport, QString::fromLatin1(c.kind));
-        insert(QString::fromLatin1(c.table), {{QStringLiteral("IDSPRAW"), kReport},
-                                              {QStringLiteral("UWAGI"), QStringLiteral("Uwaga %1").arg(QLatin1String(c.kind))}});
+        insert(QString::fromLatin1(c.table),
+               {{QStringLiteral("IDSPRAW"), kReport},
+                {QStringLiteral("UWAGI"), QStringLiteral("Uwaga %1").arg(QLatin1String(c.kind))}});
         ASSERT_TRUE(m_module->PrepareRemarksQuery()) << c.kind;
         EXPECT_EQ(m_module->KindTable(), QString::fromLatin1(c.table));
         TdrukQuery &remarks = m_module->qrUwagi();
         remarks.first();
         ASSERT_FALSE(remarks.eof()) << c.kind;
-        EXPECT_EQ(remarks.value(QStringLiteral("UWAGI")).toString(), QStringLiteral("Uwaga %1").arg(QLatin1String(c.kind)));
+        EXPECT_EQ(remarks.value(QStringLiteral("UWAGI")).toString(),
+                  QStringLiteral("Uwaga %1").arg(QLatin1String(c.kind)));
     }
     setHeader(kReport, QStringLiteral("XYZ"));
     EXPECT_FALSE(m_module->PrepareRemarksQuery());
@@ -373,7 +413,8 @@ TEST_P(PrintModuleTest, RemarksOfOneTableKindsReadTheKindsRealTable)
 TEST_P(PrintModuleTest, FailingRemarksFilterIsSwitchedOffAndLogged)
 {
     setHeader(kReport, QStringLiteral("Z"));
-    insert(QStringLiteral("ZqZ2"), {{QStringLiteral("IDSPRAW"), kReport}, {QStringLiteral("UWAGI"), QStringLiteral("Jedna")}});
+    insert(QStringLiteral("ZqZ2"),
+           {{QStringLiteral("IDSPRAW"), kReport}, {QStringLiteral("UWAGI"), QStringLiteral("Jedna")}});
     ASSERT_TRUE(m_module->PrepareRemarksQuery());
     ScopedScriptedDialogs scripted;
     // The one-table remarks have no Rb-50 key: the filter cannot work and prints unfiltered.
@@ -387,12 +428,17 @@ TEST_P(PrintModuleTest, FailingRemarksFilterIsSwitchedOffAndLogged)
 
 TEST_P(PrintModuleTest, ErrorListPrintout)
 {
-    for (const auto &[pole, opis] : {std::pair{"R4", "Wykonanie większe od planu"}, std::pair{"PAR", "Brak paragrafu"}})
-        insert(QStringLiteral("ZqBLEDY"), {{QStringLiteral("IDSPRAW"), kReport}, {QStringLiteral("POLE"), QString::fromLatin1(pole)},
+    for (const auto &[pole, opis] :
+         {std::pair{"R4", "Wykonanie większe od planu"}, std::pair{"PAR", "Brak paragrafu"}})
+        insert(QStringLiteral("ZqBLEDY"), {{QStringLiteral("IDSPRAW"), kReport},
+                                           {QStringLiteral("POLE"), QString::fromLatin1(pole)},
                                            {QStringLiteral("POLEOPIS"), QString::fromLatin1(pole)},
-                                           {QStringLiteral("OPIS"), QString::fromUtf8(opis)}, {QStringLiteral("LEWA"), money("10.50")},
-                                           {QStringLiteral("PRAWA"), money("7.00")}, {QStringLiteral("OPERATOR"), QStringLiteral("<=")},
-                                           {QStringLiteral("DZIAL"), QStringLiteral("750")}, {QStringLiteral("ROZDZIAL"), QStringLiteral("75011")},
+                                           {QStringLiteral("OPIS"), QString::fromUtf8(opis)},
+                                           {QStringLiteral("LEWA"), money("10.50")},
+                                           {QStringLiteral("PRAWA"), money("7.00")},
+                                           {QStringLiteral("OPERATOR"), QStringLiteral("<=")},
+                                           {QStringLiteral("DZIAL"), QStringLiteral("750")},
+                                           {QStringLiteral("ROZDZIAL"), QStringLiteral("75011")},
                                            {QStringLiteral("PAR"), QStringLiteral("0690")}});
     ASSERT_TRUE(m_module->OpenErrorsQuery());
     ReportEngine &engine = engineWith(QStringLiteral("zq_frErr.frf"));
@@ -400,11 +446,15 @@ TEST_P(PrintModuleTest, ErrorListPrintout)
     const PreparedReport &r = engine.preparedReport();
     EXPECT_EQ(r.textsOf(QStringLiteral("opis")),
               (QStringList{QStringLiteral("Brak paragrafu"), QStringLiteral("Wykonanie większe od planu")}));
-    EXPECT_EQ(r.textsOf(QStringLiteral("lewa")), (QStringList{QStringLiteral("10,50"), QStringLiteral("10,50")}));
+    EXPECT_EQ(r.textsOf(QStringLiteral("lewa")),
+              (QStringList{QStringLiteral("10,50"), QStringLiteral("10,50")}));
     EXPECT_EQ(r.textsOf(QStringLiteral("liczba")), QStringList{QStringLiteral("Liczba błędów: 2")});
-    EXPECT_TRUE(r.textsOf(QStringLiteral("tytul")).value(0).startsWith(QStringLiteral("Sprawozdanie Rb-27S za 3 kwartał")));
+    EXPECT_TRUE(r.textsOf(QStringLiteral("tytul"))
+                    .value(0)
+                    .startsWith(QStringLiteral("Sprawozdanie Rb-27S za 3 kwartał")));
     QTemporaryDir dir;
-    EXPECT_TRUE(pdfText(r, dir.filePath(QStringLiteral("bledy.pdf"))).contains(QStringLiteral("Wykonanie większe od planu")));
+    EXPECT_TRUE(pdfText(r, dir.filePath(QStringLiteral("bledy.pdf")))
+                    .contains(QStringLiteral("Wykonanie większe od planu")));
 }
 
 PELLAR_ON_BOTH_BACKENDS(PrintModuleTest);
@@ -420,7 +470,8 @@ TEST(PrintModule, CsvFileNames)
         {"Rb-28S", "06", "H", "Rb-28S_2006-VIII"},      {"Rb-28S", "06", "C", "Rb-28S_2006"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(TdtmDrukZq::CsvFileName(QString::fromLatin1(c.base), QString::fromLatin1(c.year), QString::fromLatin1(c.period)),
+        EXPECT_EQ(TdtmDrukZq::CsvFileName(QString::fromLatin1(c.base), QString::fromLatin1(c.year),
+                                          QString::fromLatin1(c.period)),
                   QString::fromLatin1(c.name));
 }
 

@@ -37,19 +37,19 @@ struct CompiledBand
     const ReportTemplateBand *band = nullptr;
     QList<CompiledObject> objects;
     ReportDataSet *dataSet = nullptr;
-    QString dataSetKey;                       // upper-case name
-    std::shared_ptr<ReportExpr> condition;    // group header
-    CompiledBand *dataBand = nullptr;         // group header or footer: its data band
-    QList<CompiledBand *> groups;             // data band: its group headers, outermost first
-    QList<CompiledBand *> footers;            // data band: footer of each group (or null)
-    QList<CompiledBand *> details;            // data band: its detail bands
-    CompiledBand *master = nullptr;           // detail band
+    QString dataSetKey;                    // upper-case name
+    std::shared_ptr<ReportExpr> condition; // group header
+    CompiledBand *dataBand = nullptr;      // group header or footer: its data band
+    QList<CompiledBand *> groups;          // data band: its group headers, outermost first
+    QList<CompiledBand *> footers;         // data band: footer of each group (or null)
+    QList<CompiledBand *> details;         // data band: its detail bands
+    CompiledBand *master = nullptr;        // detail band
     // Detail band: its data set read once, its records by their key, so that each master record
     // finds its own without a pass over the whole set.
     bool cached = false;
     QVector<QHash<QString, QVariant>> rows;
     QHash<QString, QVector<int>> rowsByKey;
-    QList<Aggregate *> owned;                 // aggregates shown by this band, reset after it prints
+    QList<Aggregate *> owned; // aggregates shown by this band, reset after it prints
 };
 
 struct Aggregate
@@ -108,8 +108,8 @@ private:
     std::vector<std::unique_ptr<Aggregate>> m_aggregates;
     QHash<const ReportExpr *, Aggregate *> m_aggregateOf;
     QHash<CompiledBand *, QList<Aggregate *>> m_aggregatesFor;
-    CompiledBand *m_title = nullptr, *m_pageHeader = nullptr, *m_columnHeader = nullptr, *m_pageFooter = nullptr,
-                 *m_summary = nullptr;
+    CompiledBand *m_title = nullptr, *m_pageHeader = nullptr, *m_columnHeader = nullptr,
+                 *m_pageFooter = nullptr, *m_summary = nullptr;
     QList<CompiledBand *> m_masters;
     QHash<QString, QStringList> m_fieldNames;
 
@@ -218,7 +218,8 @@ bool ReportPreparer::compilePage(const ReportTemplatePage &page)
             } else {
                 CompiledBand *master = b.master.isEmpty() ? lastMaster : bandByName(b.master);
                 if (!master || master == c)
-                    return fail(QStringLiteral("Pasmo %1: brak pasma nadrzędnego \"%2\"").arg(b.name, b.master));
+                    return fail(
+                        QStringLiteral("Pasmo %1: brak pasma nadrzędnego \"%2\"").arg(b.name, b.master));
                 c->master = master;
                 master->details.append(c);
             }
@@ -256,7 +257,8 @@ bool ReportPreparer::compilePage(const ReportTemplatePage &page)
         }
     }
     if (!pendingGroups.isEmpty())
-        return fail(QStringLiteral("Pasmo %1: nagłówek grupy bez pasma danych").arg(pendingGroups.first()->band->name));
+        return fail(QStringLiteral("Pasmo %1: nagłówek grupy bez pasma danych")
+                        .arg(pendingGroups.first()->band->name));
 
     // Aggregates: each SUM or COUNT counts the records of one data band.
     for (const auto &cb : m_bands) {
@@ -282,7 +284,8 @@ bool ReportPreparer::compilePage(const ReportTemplatePage &page)
                     target = m_masters.first();
                 }
                 if (!target)
-                    return fail(QStringLiteral("Pasmo %1: %2 bez pasma danych").arg(owner->band->name, call->name));
+                    return fail(
+                        QStringLiteral("Pasmo %1: %2 bez pasma danych").arg(owner->band->name, call->name));
                 if (call->name == u"SUM" && call->args.empty())
                     return fail(QStringLiteral("Pasmo %1: SUM wymaga wyrażenia").arg(owner->band->name));
                 auto agg = std::make_unique<Aggregate>();
@@ -564,7 +567,8 @@ QString ReportPreparer::objectText(const CompiledObject &co)
         if (!part.expr)
             text += part.text;
         else
-            text += ReportFormat::formatValue(ReportExpression::evaluate(*part.expr, *this), co.object->format);
+            text +=
+                ReportFormat::formatValue(ReportExpression::evaluate(*part.expr, *this), co.object->format);
     }
     return text;
 }

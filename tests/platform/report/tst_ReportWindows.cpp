@@ -54,7 +54,8 @@ TEST(ReportWindows, PreviewNavigatesZoomsAndSaves)
     EXPECT_FALSE(dialog.savePdfTo(QStringLiteral("/nonexistent/podglad.pdf")));
     ASSERT_EQ(scripted->messages().size(), 1);
     EXPECT_EQ(scripted->messages()[0].kind, MessageKind::Error);
-    EXPECT_TRUE(scripted->texts()[0].startsWith(QStringLiteral("Nie można zapisać pliku /nonexistent/podglad.pdf")));
+    EXPECT_TRUE(
+        scripted->texts()[0].startsWith(QStringLiteral("Nie można zapisać pliku /nonexistent/podglad.pdf")));
 }
 
 TEST(ReportWindows, EditorPreviewsTheTextAndSavesIt)
@@ -83,7 +84,8 @@ TEST(ReportWindows, EditorPreviewsTheTextAndSavesIt)
     // A good edit shows at once in the prepared report.
     editor.setXmlText(incomeTemplateXml().replace(QStringLiteral("Ogółem:"), QStringLiteral("Razem:")));
     editor.refresh();
-    EXPECT_EQ(engine.preparedReport().textsOf(QStringLiteral("ogolem")), QStringList{QStringLiteral("Razem: 1 001 234,86")});
+    EXPECT_EQ(engine.preparedReport().textsOf(QStringLiteral("ogolem")),
+              QStringList{QStringLiteral("Razem: 1 001 234,86")});
     EXPECT_TRUE(editor.isModified());
 
     // Closing with changes asks; No leaves the file as it was.
@@ -116,7 +118,8 @@ TEST(ReportWindows, FrfSwitchOnlyAsFirstParameter)
         {{QStringLiteral("Pellar"), QStringLiteral("x"), QStringLiteral("-frf")}, Mode::Preview},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(ReportPreviewDialog::modeFromArguments(c.arguments), c.mode) << c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(ReportPreviewDialog::modeFromArguments(c.arguments), c.mode)
+            << c.arguments.join(u' ').toStdString();
 }
 
 namespace {
@@ -155,7 +158,8 @@ TEST(ReportWindows, ShowReportOpensPreviewOrDesigner)
     EXPECT_TRUE(ReportPreviewDialog::showReport(engine, path, QStringLiteral("Rb-27S"), nullptr,
                                                 ReportPreviewDialog::ShowMode::Preview));
     EXPECT_EQ(g_shown, QStringLiteral("pellar::ReportPreviewDialog"));
-    EXPECT_EQ(engine.preparedReport().textsOf(QStringLiteral("ogolem")), QStringList{QStringLiteral("Ogółem: 1 001 234,86")});
+    EXPECT_EQ(engine.preparedReport().textsOf(QStringLiteral("ogolem")),
+              QStringList{QStringLiteral("Ogółem: 1 001 234,86")});
 
     closeModalSoon();
     EXPECT_TRUE(ReportPreviewDialog::showReport(engine, path, QStringLiteral("Rb-27S"), nullptr,

@@ -22,28 +22,36 @@ namespace pellar {
 ReportPreviewDialog::ReportPreviewDialog(const PreparedReport &report, const QString &title, QWidget *parent)
     : QDialog(parent), m_report(report), m_title(title)
 {
-    setWindowTitle(title.isEmpty() ? QStringLiteral("Podgląd wydruku") : QStringLiteral("Podgląd wydruku - ") + title);
+    setWindowTitle(title.isEmpty() ? QStringLiteral("Podgląd wydruku")
+                                   : QStringLiteral("Podgląd wydruku - ") + title);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *bar = new QToolBar(this);
     layout->addWidget(bar);
 
-    bar->addAction(QStringLiteral("Drukuj..."), this, &ReportPreviewDialog::print)->setShortcut(QKeySequence::Print);
-    bar->addAction(QStringLiteral("Zapisz PDF..."), this, &ReportPreviewDialog::saveAsPdf)->setShortcut(QKeySequence::Save);
+    bar->addAction(QStringLiteral("Drukuj..."), this, &ReportPreviewDialog::print)
+        ->setShortcut(QKeySequence::Print);
+    bar->addAction(QStringLiteral("Zapisz PDF..."), this, &ReportPreviewDialog::saveAsPdf)
+        ->setShortcut(QKeySequence::Save);
     bar->addSeparator();
-    bar->addAction(QStringLiteral("|<"), this, [this] { showPage(0); })->setToolTip(QStringLiteral("Pierwsza strona"));
-    bar->addAction(QStringLiteral("<"), this, &ReportPreviewDialog::previousPage)->setShortcut(QKeySequence::MoveToPreviousPage);
+    bar->addAction(QStringLiteral("|<"), this, [this] { showPage(0); })
+        ->setToolTip(QStringLiteral("Pierwsza strona"));
+    bar->addAction(QStringLiteral("<"), this, &ReportPreviewDialog::previousPage)
+        ->setShortcut(QKeySequence::MoveToPreviousPage);
     m_pageLabel = new QLabel(this);
     m_pageLabel->setMinimumWidth(110);
     m_pageLabel->setAlignment(Qt::AlignCenter);
     bar->addWidget(m_pageLabel);
-    bar->addAction(QStringLiteral(">"), this, &ReportPreviewDialog::nextPage)->setShortcut(QKeySequence::MoveToNextPage);
+    bar->addAction(QStringLiteral(">"), this, &ReportPreviewDialog::nextPage)
+        ->setShortcut(QKeySequence::MoveToNextPage);
     bar->addAction(QStringLiteral(">|"), this, [this] { showPage(int(m_report.pages.size()) - 1); })
         ->setToolTip(QStringLiteral("Ostatnia strona"));
     bar->addSeparator();
-    bar->addAction(QStringLiteral("Pomniejsz"), this, &ReportPreviewDialog::zoomOut)->setShortcut(QKeySequence::ZoomOut);
-    bar->addAction(QStringLiteral("Powiększ"), this, &ReportPreviewDialog::zoomIn)->setShortcut(QKeySequence::ZoomIn);
+    bar->addAction(QStringLiteral("Pomniejsz"), this, &ReportPreviewDialog::zoomOut)
+        ->setShortcut(QKeySequence::ZoomOut);
+    bar->addAction(QStringLiteral("Powiększ"), this, &ReportPreviewDialog::zoomIn)
+        ->setShortcut(QKeySequence::ZoomIn);
     bar->addAction(QStringLiteral("Szerokość strony"), this, &ReportPreviewDialog::fitWidth);
     bar->addAction(QStringLiteral("Cała strona"), this, &ReportPreviewDialog::fitPage);
     bar->addSeparator();
@@ -109,7 +117,9 @@ void ReportPreviewDialog::showPage(int index)
 
 void ReportPreviewDialog::updateLabel()
 {
-    m_pageLabel->setText(QStringLiteral("Strona %1 z %2").arg(m_report.pages.isEmpty() ? 0 : m_current + 1).arg(m_report.pages.size()));
+    m_pageLabel->setText(QStringLiteral("Strona %1 z %2")
+                             .arg(m_report.pages.isEmpty() ? 0 : m_current + 1)
+                             .arg(m_report.pages.size()));
 }
 
 void ReportPreviewDialog::zoomIn()
@@ -153,9 +163,10 @@ void ReportPreviewDialog::print()
 
 void ReportPreviewDialog::saveAsPdf()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Zapisz wydruk jako PDF"),
-                                                      m_title.isEmpty() ? QString() : m_title + QStringLiteral(".pdf"),
-                                                      QStringLiteral("Pliki PDF (*.pdf)"));
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Zapisz wydruk jako PDF"),
+                                     m_title.isEmpty() ? QString() : m_title + QStringLiteral(".pdf"),
+                                     QStringLiteral("Pliki PDF (*.pdf)"));
     if (!path.isEmpty())
         savePdfTo(path);
 }

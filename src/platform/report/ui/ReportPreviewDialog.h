@@ -17,9 +17,14 @@ class ReportPreviewDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit ReportPreviewDialog(const PreparedReport &report, const QString &title = {}, QWidget *parent = nullptr);
+    explicit ReportPreviewDialog(const PreparedReport &report, const QString &title = {},
+                                 QWidget *parent = nullptr);
 
-    enum class ShowMode { Preview, Designer };
+    enum class ShowMode
+    {
+        Preview,
+        Designer
+    };
     // Designer when the program's first parameter is exactly "-frf".
     static ShowMode modeFromArguments(const QStringList &arguments);
 
