@@ -21,8 +21,9 @@ namespace pellar {
 
 namespace {
 
-const QString kRuleColumns = QStringLiteral("SELECT * FROM %1 WHERE TYPSPR = :Formularz AND SPRAWOZDAN LIKE :Sprawozdanie "
-                                            "AND POLE <> 'SPR' AND DPOCZ <= :Data1 AND DKON >= :Data1");
+const QString kRuleColumns =
+    QStringLiteral("SELECT * FROM %1 WHERE TYPSPR = :Formularz AND SPRAWOZDAN LIKE :Sprawozdanie "
+                   "AND POLE <> 'SPR' AND DPOCZ <= :Data1 AND DKON >= :Data1");
 
 const QStringList &setBasedKinds()
 {
@@ -34,8 +35,8 @@ const QStringList &setBasedKinds()
 
 const QStringList &perRowKinds()
 {
-    static const QStringList kinds = {QStringLiteral("F"), QStringLiteral("N"),    QStringLiteral("P"),
-                                      QStringLiteral("U"), QStringLiteral("Z"),    QStringLiteral("PRBN"),
+    static const QStringList kinds = {QStringLiteral("F"),   QStringLiteral("N"), QStringLiteral("P"),
+                                      QStringLiteral("U"),   QStringLiteral("Z"), QStringLiteral("PRBN"),
                                       QStringLiteral("PRBZ")};
     return kinds;
 }
@@ -44,18 +45,31 @@ const QStringList &perRowKinds()
 QString storedRowsSql(const QString &kind)
 {
     static const QHash<QString, QString> texts = {
-        {QStringLiteral("D"), QStringLiteral("SELECT * FROM ZqD2 WHERE IDSPRAW = :IDSPRAW ORDER BY ROK, KWARTAL, DZIAL, ROZDZIAL, PAR")},
-        {QStringLiteral("W"), QStringLiteral("SELECT * FROM ZqW2 WHERE IDSPRAW = :IDSPRAW ORDER BY ROK, KWARTAL, DZIAL, ROZDZIAL, PAR")},
-        {QStringLiteral("F"), QStringLiteral("SELECT * FROM ZqF2 WHERE IDSPRAW = :IDSPRAW ORDER BY ROK, KWARTAL")},
-        {QStringLiteral("Z"), QStringLiteral("SELECT * FROM ZqZ2 WHERE IDSPRAW = :IDSPRAW ORDER BY ROK, KWARTAL")},
-        {QStringLiteral("P"), QStringLiteral("SELECT * FROM ZqP2 WHERE IDSPRAW = :IDSPRAW ORDER BY ROK, KWARTAL")},
-        {QStringLiteral("U"), QStringLiteral("SELECT * FROM ZqU2 WHERE IDSPRAW = :IDSPRAW ORDER BY ROK, KWARTAL")},
-        {QStringLiteral("N"), QStringLiteral("SELECT * FROM ZqN2 WHERE IDSPRAW = :IDSPRAW ORDER BY ROK, KWARTAL")},
-        {QStringLiteral("PRBN"), QStringLiteral("SELECT * FROM ZqPRBN WHERE IDSPRAW = :IDSPRAW ORDER BY ROK, KWARTAL")},
-        {QStringLiteral("PRBZ"), QStringLiteral("SELECT * FROM ZqPRBZE E JOIN ZqPRBZF F ON E.IDSPRAW = F.IDSPRAW "
-                                                "WHERE E.IDSPRAW = :IDSPRAW ORDER BY E.ROK, E.KWARTAL")},
-        {QStringLiteral("PRBZF"), QStringLiteral("SELECT * FROM ZqPRBZF WHERE IDSPRAW = :IDSPRAW ORDER BY ROK, KWARTAL")},
-        {QStringLiteral("BILJ"), QStringLiteral("SELECT * FROM ZqBILJ WHERE IDSPRAW = :IDSPRAW ORDER BY ROK, KWARTAL")},
+        {QStringLiteral("D"),
+         QStringLiteral(
+             "SELECT * FROM ZqD2 WHERE IDSPRAW = :IDSPRAW ORDER BY ROK, KWARTAL, DZIAL, ROZDZIAL, PAR")},
+        {QStringLiteral("W"),
+         QStringLiteral(
+             "SELECT * FROM ZqW2 WHERE IDSPRAW = :IDSPRAW ORDER BY ROK, KWARTAL, DZIAL, ROZDZIAL, PAR")},
+        {QStringLiteral("F"),
+         QStringLiteral("SELECT * FROM ZqF2 WHERE IDSPRAW = :IDSPRAW ORDER BY ROK, KWARTAL")},
+        {QStringLiteral("Z"),
+         QStringLiteral("SELECT * FROM ZqZ2 WHERE IDSPRAW = :IDSPRAW ORDER BY ROK, KWARTAL")},
+        {QStringLiteral("P"),
+         QStringLiteral("SELECT * FROM ZqP2 WHERE IDSPRAW = :IDSPRAW ORDER BY ROK, KWARTAL")},
+        {QStringLiteral("U"),
+         QStringLiteral("SELECT * FROM ZqU2 WHERE IDSPRAW = :IDSPRAW ORDER BY ROK, KWARTAL")},
+        {QStringLiteral("N"),
+         QStringLiteral("SELECT * FROM ZqN2 WHERE IDSPRAW = :IDSPRAW ORDER BY ROK, KWARTAL")},
+        {QStringLiteral("PRBN"),
+         QStringLiteral("SELECT * FROM ZqPRBN WHERE IDSPRAW = :IDSPRAW ORDER BY ROK, KWARTAL")},
+        {QStringLiteral("PRBZ"),
+         QStringLiteral("SELECT * FROM ZqPRBZE E JOIN ZqPRBZF F ON E.IDSPRAW = F.IDSPRAW "
+                        "WHERE E.IDSPRAW = :IDSPRAW ORDER BY E.ROK, E.KWARTAL")},
+        {QStringLiteral("PRBZF"),
+         QStringLiteral("SELECT * FROM ZqPRBZF WHERE IDSPRAW = :IDSPRAW ORDER BY ROK, KWARTAL")},
+        {QStringLiteral("BILJ"),
+         QStringLiteral("SELECT * FROM ZqBILJ WHERE IDSPRAW = :IDSPRAW ORDER BY ROK, KWARTAL")},
     };
     return texts.value(kind);
 }
@@ -64,12 +78,18 @@ FieldType fieldTypeOf(const QSqlField &f)
 {
     switch (f.metaType().id()) {
     case QMetaType::Int:
-    case QMetaType::Short: return FieldType::Integer;
-    case QMetaType::LongLong: return FieldType::LargeInt;
-    case QMetaType::Double: return FieldType::Money; // report amounts are NUMERIC(18,2)
-    case QMetaType::QDate: return FieldType::Date;
-    case QMetaType::QDateTime: return FieldType::DateTime;
-    default: return FieldType::String;
+    case QMetaType::Short:
+        return FieldType::Integer;
+    case QMetaType::LongLong:
+        return FieldType::LargeInt;
+    case QMetaType::Double:
+        return FieldType::Money; // report amounts are NUMERIC(18,2)
+    case QMetaType::QDate:
+        return FieldType::Date;
+    case QMetaType::QDateTime:
+        return FieldType::DateTime;
+    default:
+        return FieldType::String;
     }
 }
 
@@ -218,14 +238,16 @@ void TDataModule1Zq::defineTables()
     m_funSpec.addField(QStringLiteral("KOLEJN"), FieldType::Integer);
     for (const char *c : {"POLEOPIS", "FUNKCJA", "WYRAZENIE", "TRESC", "ZRODLO", "PRZEKAZ", "TYP", "ONLINE"})
         m_funSpec.addField(QString::fromLatin1(c), FieldType::String);
-    m_funSpec.addField(QStringLiteral("DPOCZ"), FieldType::Date).addField(QStringLiteral("DKON"), FieldType::Date);
+    m_funSpec.addField(QStringLiteral("DPOCZ"), FieldType::Date)
+        .addField(QStringLiteral("DKON"), FieldType::Date);
     m_funSpec.open();
     m_funSpec.setReadOnly(true);
 }
 
 void TDataModule1Zq::defineQueries()
 {
-    auto add = [this](const QString &name, const QString &connection, const QString &sql = {}) -> RuleQuery & {
+    auto add = [this](const QString &name, const QString &connection,
+                      const QString &sql = {}) -> RuleQuery & {
         auto q = std::make_unique<RuleQuery>(name, connection, sql);
         RuleQuery &ref = *q;
         m_queries[name.toLower()] = std::move(q);
@@ -236,56 +258,67 @@ void TDataModule1Zq::defineQueries()
     const QString imp = kImportConnection;
 
     add(QStringLiteral("BledyZapForm"), main,
-        kRuleColumns.arg(QStringLiteral("ZqS_Bledy")) + QStringLiteral(" UNION ")
-            + kRuleColumns.arg(QStringLiteral("ZqS_BledyPl")) + QStringLiteral(" ORDER BY 5, 3"));
-    const QString oneField = QStringLiteral("SELECT * FROM %1 WHERE POLE = :Pole AND TYPSPR = :Formularz "
-                                            "AND DPOCZ <= :Data1 AND DKON >= :Data1 AND SPRAWOZDAN LIKE :Sprawozdanie%2");
+        kRuleColumns.arg(QStringLiteral("ZqS_Bledy")) + QStringLiteral(" UNION ") +
+            kRuleColumns.arg(QStringLiteral("ZqS_BledyPl")) + QStringLiteral(" ORDER BY 5, 3"));
+    const QString oneField =
+        QStringLiteral("SELECT * FROM %1 WHERE POLE = :Pole AND TYPSPR = :Formularz "
+                       "AND DPOCZ <= :Data1 AND DKON >= :Data1 AND SPRAWOZDAN LIKE :Sprawozdanie%2");
     add(QStringLiteral("BledyZap"), main,
-        oneField.arg(QStringLiteral("ZqS_Bledy"), QString()) + QStringLiteral(" UNION ")
-            + oneField.arg(QStringLiteral("ZqS_BledyPl"), QString()) + QStringLiteral(" ORDER BY 5, 4"));
+        oneField.arg(QStringLiteral("ZqS_Bledy"), QString()) + QStringLiteral(" UNION ") +
+            oneField.arg(QStringLiteral("ZqS_BledyPl"), QString()) + QStringLiteral(" ORDER BY 5, 4"));
     const QString online = QStringLiteral(" AND ONLINE = 'T'");
     add(QStringLiteral("BledyZapOnLine"), main,
-        oneField.arg(QStringLiteral("ZqS_Bledy"), online) + QStringLiteral(" UNION ")
-            + oneField.arg(QStringLiteral("ZqS_BledyPl"), online) + QStringLiteral(" ORDER BY 5, 4"));
-    const QString special = QStringLiteral("SELECT * FROM %1 WHERE TYPSPR = 'ZZZZ' AND DPOCZ <= :DKON AND DKON >= :DKON "
-                                           "AND SPRAWOZDAN LIKE :Sprawozdanie");
+        oneField.arg(QStringLiteral("ZqS_Bledy"), online) + QStringLiteral(" UNION ") +
+            oneField.arg(QStringLiteral("ZqS_BledyPl"), online) + QStringLiteral(" ORDER BY 5, 4"));
+    const QString special =
+        QStringLiteral("SELECT * FROM %1 WHERE TYPSPR = 'ZZZZ' AND DPOCZ <= :DKON AND DKON >= :DKON "
+                       "AND SPRAWOZDAN LIKE :Sprawozdanie");
     add(QStringLiteral("rxqrBledyFunSpec"), main,
-        special.arg(QStringLiteral("ZqS_Bledy")) + QStringLiteral(" UNION ") + special.arg(QStringLiteral("ZqS_BledyPl"))
-            + QStringLiteral(" ORDER BY 5, 4"))
+        special.arg(QStringLiteral("ZqS_Bledy")) + QStringLiteral(" UNION ") +
+            special.arg(QStringLiteral("ZqS_BledyPl")) + QStringLiteral(" ORDER BY 5, 4"))
         .setParamSource(fromMemMain);
 
     RuleQuery &wstawBledy = add(QStringLiteral("WstawBledy"), imp);
     wstawBledy.setReadOnly(true);
     wstawBledy.setParamSource([this](const QString &n) { return systemTableParam(n); });
     add(QStringLiteral("WstawBlad"), imp,
-        QStringLiteral("INSERT INTO ZqBLEDY(FORM, POLE, KOLEJN, IDSPRAW, TSTAMP, ALGORYTM, OPIS, ROZNICA, LEWA, PRAWA, "
-                       "OPERATOR, STATUS, DZIAL, ROZDZIAL, PAR, KTO, ZRODLO, PRZEKAZ, POLEOPIS, FUNKCJA, TYP) VALUES "
-                       "(:FORM, :POLE, :KOLEJN, :IDSPRAW, :TSTAMP, :ALGORYTM, :OPIS, :ROZNICA, :LEWA, :PRAWA, "
-                       ":OPERATOR, :STATUS, :DZIAL, :ROZDZIAL, :PAR, :KTO, :ZRODLO, :PRZEKAZ, :POLEOPIS, :FUNKCJA, :TYP)"));
+        QStringLiteral(
+            "INSERT INTO ZqBLEDY(FORM, POLE, KOLEJN, IDSPRAW, TSTAMP, ALGORYTM, OPIS, ROZNICA, LEWA, PRAWA, "
+            "OPERATOR, STATUS, DZIAL, ROZDZIAL, PAR, KTO, ZRODLO, PRZEKAZ, POLEOPIS, FUNKCJA, TYP) VALUES "
+            "(:FORM, :POLE, :KOLEJN, :IDSPRAW, :TSTAMP, :ALGORYTM, :OPIS, :ROZNICA, :LEWA, :PRAWA, "
+            ":OPERATOR, :STATUS, :DZIAL, :ROZDZIAL, :PAR, :KTO, :ZRODLO, :PRZEKAZ, :POLEOPIS, :FUNKCJA, "
+            ":TYP)"));
     add(QStringLiteral("SkasujBledy"), imp, QStringLiteral("DELETE FROM ZqBLEDY WHERE IDSPRAW = :IdSpraw"));
     add(QStringLiteral("Wstaw_ilosci"), imp,
         QStringLiteral("UPDATE ZqSPRAWOZD SET COUNTB = :CountB, COUNTO = :CountO, COUNTI = :CountI "
                        "WHERE IDSPRAW = :Id AND TYPSPR = :Typ"));
     add(QStringLiteral("Czyblad"), imp,
-        QStringLiteral("SELECT DZIAL FROM ZqBLEDY WHERE DZIAL = :Dzial AND ROZDZIAL = :Rozdzial AND FORM = :Form "
-                       "AND FUNKCJA = :Funkcja AND POLE = :Pole AND PAR = :Paragraf AND IDSPRAW = :IdSpraw"));
+        QStringLiteral(
+            "SELECT DZIAL FROM ZqBLEDY WHERE DZIAL = :Dzial AND ROZDZIAL = :Rozdzial AND FORM = :Form "
+            "AND FUNKCJA = :Funkcja AND POLE = :Pole AND PAR = :Paragraf AND IDSPRAW = :IdSpraw"));
     add(QStringLiteral("Test"), imp).setParamSource(fromMemMain);
     add(QStringLiteral("Test1"), imp);
     add(QStringLiteral("Test2"), main).setParamSource(fromMemMain);
     add(QStringLiteral("Dzialy"), main,
-        QStringLiteral("SELECT DZIAL FROM S_DZIAL WHERE DZIAL = :Symbol_dzialu AND DPOCZ <= :Data1 AND DKON >= :Data1"));
+        QStringLiteral(
+            "SELECT DZIAL FROM S_DZIAL WHERE DZIAL = :Symbol_dzialu AND DPOCZ <= :Data1 AND DKON >= :Data1"));
     add(QStringLiteral("Rozdzialy"), main,
-        QStringLiteral("SELECT DZIAL FROM S_ROZDZ WHERE DZIAL = :Symbol_dzialu AND ROZDZIAL = :Symbol_rozdzialu "
-                       "AND DPOCZ <= :Data1 AND DKON >= :Data1"));
+        QStringLiteral(
+            "SELECT DZIAL FROM S_ROZDZ WHERE DZIAL = :Symbol_dzialu AND ROZDZIAL = :Symbol_rozdzialu "
+            "AND DPOCZ <= :Data1 AND DKON >= :Data1"));
     add(QStringLiteral("Paragr_D"), main,
-        QStringLiteral("SELECT PAR FROM S_PARD WHERE PAR = :Paragraf AND GPW LIKE :GPW AND DPOCZ <= :Data1 AND DKON >= :Data1"));
+        QStringLiteral("SELECT PAR FROM S_PARD WHERE PAR = :Paragraf AND GPW LIKE :GPW AND DPOCZ <= :Data1 "
+                       "AND DKON >= :Data1"));
     add(QStringLiteral("Paragr_W"), main,
-        QStringLiteral("SELECT PAR FROM S_PARW WHERE PAR = :Paragraf AND GPW LIKE :GPW AND DPOCZ <= :Data1 AND DKON >= :Data1"));
+        QStringLiteral("SELECT PAR FROM S_PARW WHERE PAR = :Paragraf AND GPW LIKE :GPW AND DPOCZ <= :Data1 "
+                       "AND DKON >= :Data1"));
     add(QStringLiteral("Wybierz_Aktualny"), imp,
-        QStringLiteral("SELECT IDSPRAW FROM ZqSPRAWAKT WHERE ROK = :Rok AND OKRES = :Kwartal AND TYPSPR = :TypSprawozd "
-                       "AND ID_Wom = :ID_Wom AND ID_Zq = :ID_Zq"));
+        QStringLiteral(
+            "SELECT IDSPRAW FROM ZqSPRAWAKT WHERE ROK = :Rok AND OKRES = :Kwartal AND TYPSPR = :TypSprawozd "
+            "AND ID_Wom = :ID_Wom AND ID_Zq = :ID_Zq"));
     add(QStringLiteral("Kontr"), main,
-        QStringLiteral("SELECT * FROM ZqKONTR WHERE ID_Wom = :ID_Wom AND ID_Zq = :ID_Zq AND ROK = :ROK AND OKRES = :OKRES "
+        QStringLiteral("SELECT * FROM ZqKONTR WHERE ID_Wom = :ID_Wom AND ID_Zq = :ID_Zq AND ROK = :ROK AND "
+                       "OKRES = :OKRES "
                        "AND DZIAL = :DZIAL AND ROZDZIAL = :ROZDZIAL AND PAR = :PAR"))
         .setParamSource(fromMemMain);
     for (const QString &kind : setBasedKinds() + perRowKinds() + QStringList{QStringLiteral("PRBZF")}) {
@@ -312,11 +345,13 @@ void TDataModule1Zq::registerComponents(ScriptEngine &engine)
     };
     for (auto &[key, q] : m_queries)
         add(q->name(), q->scriptObject());
-    add(QStringLiteral("SystemTable"), memTableObject([this] { return &m_systemTable; }, QStringLiteral("SystemTable")));
-    add(QStringLiteral("Tabela_Wyniki"), memTableObject([this] { return &m_wyniki; }, QStringLiteral("Tabela_Wyniki")));
+    add(QStringLiteral("SystemTable"),
+        memTableObject([this] { return &m_systemTable; }, QStringLiteral("SystemTable")));
+    add(QStringLiteral("Tabela_Wyniki"),
+        memTableObject([this] { return &m_wyniki; }, QStringLiteral("Tabela_Wyniki")));
     add(QStringLiteral("BledyOnline"), m_bledyOnline.scriptObject());
-    for (const char *s : {"D2", "W2", "F2", "N2", "P2", "U2", "Z2", "Rb30", "Rb31", "Rb32", "Rb33", "Rb50", "RbZZ", "PRBN",
-                          "PRBZ", "PRBZF", "BILJ"}) {
+    for (const char *s : {"D2", "W2", "F2", "N2", "P2", "U2", "Z2", "Rb30", "Rb31", "Rb32", "Rb33", "Rb50",
+                          "RbZZ", "PRBN", "PRBZ", "PRBZF", "BILJ"}) {
         const QString name = QString::fromLatin1(s);
         add(name, memTableObject([this, name] { return dataSource(name); }, name));
     }
@@ -343,14 +378,14 @@ MemTable *TDataModule1Zq::dataSource(const QString &name) const
 QString TDataModule1Zq::dataSourceOfKind(const QString &kind)
 {
     static const QHash<QString, QString> names = {
-        {QStringLiteral("D"), QStringLiteral("D2")},       {QStringLiteral("W"), QStringLiteral("W2")},
-        {QStringLiteral("F"), QStringLiteral("F2")},       {QStringLiteral("N"), QStringLiteral("N2")},
-        {QStringLiteral("P"), QStringLiteral("P2")},       {QStringLiteral("U"), QStringLiteral("U2")},
-        {QStringLiteral("Z"), QStringLiteral("Z2")},       {QStringLiteral("RB30"), QStringLiteral("Rb30")},
-        {QStringLiteral("RB31"), QStringLiteral("Rb31")},  {QStringLiteral("RB32"), QStringLiteral("Rb32")},
-        {QStringLiteral("RB33"), QStringLiteral("Rb33")},  {QStringLiteral("RB50"), QStringLiteral("Rb50")},
-        {QStringLiteral("RBZZ"), QStringLiteral("RbZZ")},  {QStringLiteral("PRBN"), QStringLiteral("PRBN")},
-        {QStringLiteral("PRBZ"), QStringLiteral("PRBZ")},  {QStringLiteral("PRBZF"), QStringLiteral("PRBZF")},
+        {QStringLiteral("D"), QStringLiteral("D2")},      {QStringLiteral("W"), QStringLiteral("W2")},
+        {QStringLiteral("F"), QStringLiteral("F2")},      {QStringLiteral("N"), QStringLiteral("N2")},
+        {QStringLiteral("P"), QStringLiteral("P2")},      {QStringLiteral("U"), QStringLiteral("U2")},
+        {QStringLiteral("Z"), QStringLiteral("Z2")},      {QStringLiteral("RB30"), QStringLiteral("Rb30")},
+        {QStringLiteral("RB31"), QStringLiteral("Rb31")}, {QStringLiteral("RB32"), QStringLiteral("Rb32")},
+        {QStringLiteral("RB33"), QStringLiteral("Rb33")}, {QStringLiteral("RB50"), QStringLiteral("Rb50")},
+        {QStringLiteral("RBZZ"), QStringLiteral("RbZZ")}, {QStringLiteral("PRBN"), QStringLiteral("PRBN")},
+        {QStringLiteral("PRBZ"), QStringLiteral("PRBZ")}, {QStringLiteral("PRBZF"), QStringLiteral("PRBZF")},
         {QStringLiteral("BILJ"), QStringLiteral("BILJ")},
     };
     return names.value(kind.trimmed().toUpper());
@@ -375,8 +410,9 @@ void TDataModule1Zq::BindStoredRows(const QString &kind, int idSpraw)
         table->append();
         for (int i = 0; i < rec.count(); ++i) {
             MemField f = table->fieldByName(rec.fieldName(i));
-            if (f.index() != i && table->fieldDef(f.index()).name.compare(rec.fieldName(i), Qt::CaseInsensitive) == 0
-                && !f.isNull())
+            if (f.index() != i &&
+                table->fieldDef(f.index()).name.compare(rec.fieldName(i), Qt::CaseInsensitive) == 0 &&
+                !f.isNull())
                 continue; // a joined table's copy of a column keeps the first value
             const QVariant v = q.value(i);
             if (v.isNull())
@@ -384,7 +420,9 @@ void TDataModule1Zq::BindStoredRows(const QString &kind, int idSpraw)
             if (f.type() == FieldType::Money)
                 f.setValue(moneyOf(v));
             else if (f.type() == FieldType::Date)
-                f.setValue(v.typeId() == QMetaType::QString ? QVariant(QDate::fromString(v.toString().left(10), Qt::ISODate)) : v);
+                f.setValue(v.typeId() == QMetaType::QString
+                               ? QVariant(QDate::fromString(v.toString().left(10), Qt::ISODate))
+                               : v);
             else
                 f.setValue(v);
         }
@@ -451,7 +489,8 @@ bool TDataModule1Zq::compileScripts(const QString &scriptPath)
 {
     if (!ScriptsCompiled) {
         const QString first = readScript(scriptPath);
-        const QString vardo = readScript(findInstallationFile(QFileInfo(scriptPath).path(), kVardoRuleScriptFile));
+        const QString vardo =
+            readScript(findInstallationFile(QFileInfo(scriptPath).path(), kVardoRuleScriptFile));
         ScriptsCompiled = true;
         m_compileFailed = !m_fm1.compile(first);
         m_compileFailed = !m_fm3.compile(vardo) || m_compileFailed;
@@ -459,11 +498,14 @@ bool TDataModule1Zq::compileScripts(const QString &scriptPath)
     return !m_compileFailed;
 }
 
-void TDataModule1Zq::fillSystemTable(int idSpraw, int idZq, int idWom, const QString &unitType, const QDate &periodEnd)
+void TDataModule1Zq::fillSystemTable(int idSpraw, int idZq, int idWom, const QString &unitType,
+                                     const QDate &periodEnd)
 {
     m_systemTable.emptyTable();
     m_systemTable.append();
-    auto set = [this](const char *field, const QVariant &v) { m_systemTable.fieldByName(QString::fromLatin1(field)).setValue(v); };
+    auto set = [this](const char *field, const QVariant &v) {
+        m_systemTable.fieldByName(QString::fromLatin1(field)).setValue(v);
+    };
     set("ROK", ReportYear);
     set("Kwartal", ReportPeriod);
     set("Sprawozd", unitType);
@@ -488,7 +530,8 @@ void TDataModule1Zq::addToCounter(const QString &counter, int by)
     m_systemTable.post();
 }
 
-QList<TDataModule1Zq::Rule> TDataModule1Zq::readRules(const QString &kind, const QString &unitType, const QDate &periodEnd)
+QList<TDataModule1Zq::Rule> TDataModule1Zq::readRules(const QString &kind, const QString &unitType,
+                                                      const QDate &periodEnd)
 {
     RuleQuery &q = query(QStringLiteral("BledyZapForm"));
     q.close();
@@ -522,8 +565,9 @@ void TDataModule1Zq::step()
         ProgressBar->step();
 }
 
-bool TDataModule1Zq::ValidateReport(int idSpraw, const QString &kind, int idZq, int idWom, const QString &scriptPath,
-                                    const QString &checker, const QString &unitType)
+bool TDataModule1Zq::ValidateReport(int idSpraw, const QString &kind, int idZq, int idWom,
+                                    const QString &scriptPath, const QString &checker,
+                                    const QString &unitType)
 {
     const QString k = kind.trimmed().toUpper();
     m_systemTable.edit();
@@ -585,7 +629,8 @@ void TDataModule1Zq::writeCounters(int idSpraw, const QString &kind)
     q.execSql();
 }
 
-bool TDataModule1Zq::checkSetBased(int idSpraw, const QString &kind, const QList<Rule> &rules, const QString &checker)
+bool TDataModule1Zq::checkSetBased(int idSpraw, const QString &kind, const QList<Rule> &rules,
+                                   const QString &checker)
 {
     RuleQuery &del = query(QStringLiteral("SkasujBledy"));
     del.setParam(QStringLiteral("IdSpraw"), idSpraw);
@@ -640,7 +685,8 @@ bool TDataModule1Zq::checkSetBased(int idSpraw, const QString &kind, const QList
                         {QStringLiteral("PAR"), col("Par").toString()},
                     };
                     if (withText)
-                        v.insert(QStringLiteral("OPIS"), rule.tresc + QLatin1Char(' ') + col("OpisE").toString());
+                        v.insert(QStringLiteral("OPIS"),
+                                 rule.tresc + QLatin1Char(' ') + col("OpisE").toString());
                     insertError(rule, v, checker);
                 }
             }
@@ -677,13 +723,15 @@ bool TDataModule1Zq::runHook(const QString &name)
     return !failed;
 }
 
-bool TDataModule1Zq::checkPerRow(int idSpraw, const QString &kind, const QList<Rule> &rules, const QString &checker)
+bool TDataModule1Zq::checkPerRow(int idSpraw, const QString &kind, const QList<Rule> &rules,
+                                 const QString &checker)
 {
     MemTable *table = dataSource(dataSourceOfKind(kind));
     if (!table)
         throw DatabaseError(QStringLiteral("Brak danych sprawozdania do sprawdzenia."), kind);
-    const QString year = (kind == QLatin1String("PRBN") || kind == QLatin1String("PRBZ")) ? QStringLiteral("20") + ReportYear
-                                                                                         : ReportYear;
+    const QString year = (kind == QLatin1String("PRBN") || kind == QLatin1String("PRBZ"))
+                             ? QStringLiteral("20") + ReportYear
+                             : ReportYear;
     const QString id = QString::number(idSpraw);
     const QString period = ReportPeriod;
 
@@ -706,8 +754,9 @@ bool TDataModule1Zq::checkPerRow(int idSpraw, const QString &kind, const QList<R
     } restore{table, keptFilter, keptFiltered, this};
     table->setFiltered(false);
     table->setFilter([id, year, period](MemTable &t) {
-        return t.fieldByName(QStringLiteral("IdSpraw")).asString() == id && t.fieldByName(QStringLiteral("ROK")).asString() == year
-               && t.fieldByName(QStringLiteral("Kwartal")).asString() == period;
+        return t.fieldByName(QStringLiteral("IdSpraw")).asString() == id &&
+               t.fieldByName(QStringLiteral("ROK")).asString() == year &&
+               t.fieldByName(QStringLiteral("Kwartal")).asString() == period;
     });
     table->setFiltered(true);
     m_rowTable = table;
@@ -759,14 +808,17 @@ bool TDataModule1Zq::runRecordRules(int idSpraw, const QList<Rule> &rules, const
         rowOk = false;
         const RuleResultParts parts = SplitRuleResult(result);
         QString status;
-        if (m_wyniki.isActive() && !m_wyniki.isEmpty() && !m_wyniki.fieldByName(QStringLiteral("status")).isNull())
+        if (m_wyniki.isActive() && !m_wyniki.isEmpty() &&
+            !m_wyniki.fieldByName(QStringLiteral("status")).isNull())
             status = m_wyniki.fieldByName(QStringLiteral("status")).asString();
         QVariantMap v{
             {QStringLiteral("IDSPRAW"), idSpraw},
             {QStringLiteral("ZRODLO"), parts.source.trimmed().isEmpty() ? rule.zrodlo : parts.source},
             {QStringLiteral("LEWA"), QVariant::fromValue(parts.left)},
             {QStringLiteral("PRAWA"), QVariant::fromValue(parts.right)},
-            {QStringLiteral("ROZNICA"), QVariant::fromValue(Money::fromGrosze(std::llabs(parts.right.grosze()) - std::llabs(parts.left.grosze())))},
+            {QStringLiteral("ROZNICA"),
+             QVariant::fromValue(
+                 Money::fromGrosze(std::llabs(parts.right.grosze()) - std::llabs(parts.left.grosze())))},
             {QStringLiteral("OPERATOR"), parts.op},
             {QStringLiteral("DZIAL"), QStringLiteral("")},
             {QStringLiteral("ROZDZIAL"), QStringLiteral("")},
@@ -779,7 +831,8 @@ bool TDataModule1Zq::runRecordRules(int idSpraw, const QList<Rule> &rules, const
             addToCounter(QStringLiteral("CountB"), 1);
         if (rule.typ == QLatin1String("K"))
             addToCounter(QStringLiteral("CountI"), 1);
-        if (m_wyniki.isActive() && !m_wyniki.isEmpty() && m_wyniki.fieldByName(QStringLiteral("CzyDRPar")).asBoolean())
+        if (m_wyniki.isActive() && !m_wyniki.isEmpty() &&
+            m_wyniki.fieldByName(QStringLiteral("CzyDRPar")).asBoolean())
             m_wyniki.emptyTable();
 
         const QString pole = rule.pole.trimmed().toUpper();

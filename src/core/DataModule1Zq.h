@@ -24,7 +24,8 @@ namespace pellar {
 
 class ProgressSink;
 
-inline const QString kValidationAcquireFailed = QStringLiteral("Niepowodzenie przy dostępie do obsługi błędów!");
+inline const QString kValidationAcquireFailed =
+    QStringLiteral("Niepowodzenie przy dostępie do obsługi błędów!");
 inline const QString kValidationReleaseFailed =
     QStringLiteral("Niepowodzenie przy zwalnianiu zasobów modułu obsługi błędów");
 inline const QString kScriptCompileFailed = QStringLiteral("Wystapil blad w kompilacji funkcji!");
@@ -42,7 +43,9 @@ inline const QString kSpecialScriptFile = QStringLiteral("specjalneZq.pas");
 class RuleScriptFileError : public std::runtime_error
 {
 public:
-    explicit RuleScriptFileError(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    explicit RuleScriptFileError(const QString &text) : std::runtime_error(text.toStdString()), m_text(text)
+    {
+    }
     const QString &text() const { return m_text; }
 
 private:
@@ -136,7 +139,7 @@ private:
     MemTable m_funSpec{QStringLiteral("rxqrBledyFunSpec")};
     TBlady m_bledyOnline;
     std::map<QString, std::unique_ptr<RuleQuery>> m_queries; // by lower-case name
-    QHash<QString, QPointer<MemTable>> m_sources;           // by lower-case name
+    QHash<QString, QPointer<MemTable>> m_sources;            // by lower-case name
     std::map<QString, std::unique_ptr<MemTable>> m_stored;   // rows loaded by BindStoredRows
     QPointer<MemTable> m_rowTable;                           // the data set of a per-row check
 };

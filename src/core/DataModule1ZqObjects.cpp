@@ -36,8 +36,8 @@ QSqlDatabase readOnlyConnection(const QSqlDatabase &source)
     const QString name = source.connectionName() + kReadOnlySuffix;
     if (QSqlDatabase::contains(name)) {
         QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (db.isOpen() && db.databaseName() == source.databaseName() && db.hostName() == source.hostName()
-            && db.port() == source.port())
+        if (db.isOpen() && db.databaseName() == source.databaseName() && db.hostName() == source.hostName() &&
+            db.port() == source.port())
             return db;
     }
     closeConnection(name);
@@ -48,8 +48,9 @@ QSqlDatabase readOnlyConnection(const QSqlDatabase &source)
     if (backend(db) == Backend::Sqlite) {
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("PRAGMA query_only = ON")))
-            throw DatabaseError(QStringLiteral("Nie można połączyć się z bazą danych w celu sprawdzenia reguł."),
-                                q.lastError().text());
+            throw DatabaseError(
+                QStringLiteral("Nie można połączyć się z bazą danych w celu sprawdzenia reguł."),
+                q.lastError().text());
     }
     return db;
 }
@@ -67,9 +68,12 @@ Money moneyOf(const QVariant &value)
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
-    case QMetaType::ULongLong: return Money::fromGrosze(value.toLongLong() * 100);
-    case QMetaType::Double: return Money::fromDouble(value.toDouble()).value_or(Money());
-    default: break;
+    case QMetaType::ULongLong:
+        return Money::fromGrosze(value.toLongLong() * 100);
+    case QMetaType::Double:
+        return Money::fromDouble(value.toDouble()).value_or(Money());
+    default:
+        break;
     }
     if (value.metaType() == QMetaType::fromType<Money>())
         return value.value<Money>();
@@ -83,12 +87,15 @@ Money moneyOf(const QVariant &value)
     return {};
 }
 
-std::shared_ptr<HostObject> fieldObject(std::function<ScriptValue()> get, std::function<void(const ScriptValue &)> set,
+std::shared_ptr<HostObject> fieldObject(std::function<ScriptValue()> get,
+                                        std::function<void(const ScriptValue &)> set,
                                         std::function<void(const QDateTime &)> setDateTime)
 {
     std::function<void(const ScriptValue &)> dateSetter = set;
     if (setDateTime)
-        dateSetter = [setDateTime](const ScriptValue &v) { setDateTime(v.isNull() ? QDateTime() : v.toDateTime()); };
+        dateSetter = [setDateTime](const ScriptValue &v) {
+            setDateTime(v.isNull() ? QDateTime() : v.toDateTime());
+        };
     auto f = std::make_shared<HostObject>();
     auto number = [get] {
         const ScriptValue v = get();
@@ -98,18 +105,24 @@ std::shared_ptr<HostObject> fieldObject(std::function<ScriptValue()> get, std::f
     };
     f->property(QStringLiteral("Value"), get, set)
         .property(QStringLiteral("AsVariant"), get, set)
-        .property(QStringLiteral("AsString"), [get] { return ScriptValue(get().toString()); }, set)
-        .property(QStringLiteral("Text"), [get] { return ScriptValue(get().toString()); }, set)
+        .property(
+            QStringLiteral("AsString"), [get] { return ScriptValue(get().toString()); }, set)
+        .property(
+            QStringLiteral("Text"), [get] { return ScriptValue(get().toString()); }, set)
         .property(QStringLiteral("AsFloat"), number, set)
         .property(QStringLiteral("AsCurrency"), number, set)
-        .property(QStringLiteral("AsInteger"), [number] { return ScriptValue(number().toInt()); }, set)
-        .property(QStringLiteral("AsBoolean"), [get] {
-            const ScriptValue v = get();
-            if (v.isString())
-                return ScriptValue(v.stringRef().trimmed().toUpper() == QLatin1String("T")
-                                   || v.stringRef().trimmed().toUpper() == QLatin1String("TRUE"));
-            return ScriptValue(!v.isNull() && v.toBool());
-        }, set)
+        .property(
+            QStringLiteral("AsInteger"), [number] { return ScriptValue(number().toInt()); }, set)
+        .property(
+            QStringLiteral("AsBoolean"),
+            [get] {
+                const ScriptValue v = get();
+                if (v.isString())
+                    return ScriptValue(v.stringRef().trimmed().toUpper() == QLatin1String("T") ||
+                                       v.stringRef().trimmed().toUpper() == QLatin1String("TRUE"));
+                return ScriptValue(!v.isNull() && v.toBool());
+            },
+            set)
         .property(QStringLiteral("AsDateTime"), get, dateSetter)
         .property(QStringLiteral("AsDate"), get, dateSetter)
         .property(QStringLiteral("IsNull"), [get] { return ScriptValue(get().isNull()); });
@@ -165,13 +178,15 @@ void RuleQuery::open()
     QSqlDatabase db = database();
     const bool rollback = m_readOnly && backend(db) == Backend::Firebird;
     if (rollback && !db.transaction())
-        throw DatabaseError(QStringLiteral("Nie można rozpocząć transakcji sprawdzania reguł."), db.lastError().text());
+        throw DatabaseError(QStringLiteral("Nie można rozpocząć transakcji sprawdzania reguł."),
+                            db.lastError().text());
     try {
         SqlQuery q(db);
         bindAndRun(q);
         if (!q.query().isSelect())
-            throw DatabaseError(QStringLiteral("Reguła kontrolna może tylko odczytywać dane (zapytanie %1).").arg(m_name),
-                                m_sql);
+            throw DatabaseError(
+                QStringLiteral("Reguła kontrolna może tylko odczytywać dane (zapytanie %1).").arg(m_name),
+                m_sql);
         while (q.next())
             m_rows.append(q.record());
     } catch (...) {
@@ -214,7 +229,8 @@ bool RuleQuery::hasField(const QString &name) const
 const QSqlRecord &RuleQuery::currentRecord(const QString &field) const
 {
     if (eof())
-        throw ScriptError(QStringLiteral("Zapytanie %1 nie jest ustawione na wierszu (pole %2)").arg(m_name, field));
+        throw ScriptError(
+            QStringLiteral("Zapytanie %1 nie jest ustawione na wierszu (pole %2)").arg(m_name, field));
     const QSqlRecord &r = m_rows.at(m_row);
     if (r.indexOf(field.trimmed()) < 0)
         throw ScriptError(QStringLiteral("Zapytanie %1 nie ma pola %2").arg(m_name, field));
@@ -268,24 +284,30 @@ std::shared_ptr<HostObject> RuleQuery::scriptObject()
         return ScriptValue();
     });
     sqlObject->method(QStringLiteral("Add"), [this](const QList<ScriptValue> &args) {
-        setSql(m_sql.isEmpty() ? args.value(0).toString() : m_sql + QLatin1Char('\n') + args.value(0).toString());
+        setSql(m_sql.isEmpty() ? args.value(0).toString()
+                               : m_sql + QLatin1Char('\n') + args.value(0).toString());
         return ScriptValue();
     });
-    sqlObject->property(QStringLiteral("Count"), [this] { return ScriptValue(qint64(m_sql.isEmpty() ? 0 : m_sql.count(QLatin1Char('\n')) + 1)); });
+    sqlObject->property(QStringLiteral("Count"), [this] {
+        return ScriptValue(qint64(m_sql.isEmpty() ? 0 : m_sql.count(QLatin1Char('\n')) + 1));
+    });
 
     auto param = [this](const QString &name) {
         return fieldObject([this, name] { return ScriptValue::fromVariant(this->param(name)); },
                            [this, name](const ScriptValue &v) { setParam(name, variantOf(v)); },
                            [this, name](const QDateTime &v) {
                                // a whole day goes as a date, which compares alike on both back ends
-                               setParam(name, v.isValid() && v.time() == QTime(0, 0) ? QVariant(v.date()) : QVariant(v));
+                               setParam(name, v.isValid() && v.time() == QTime(0, 0) ? QVariant(v.date())
+                                                                                     : QVariant(v));
                            });
     };
     auto field = [this](const QString &name) {
-        return fieldObject([this, name] { return scriptValue(name); },
-                           [this, name](const ScriptValue &) {
-                               throw ScriptError(QStringLiteral("Pole %1 zapytania %2 jest tylko do odczytu").arg(name, m_name));
-                           });
+        return fieldObject(
+            [this, name] { return scriptValue(name); },
+            [this, name](const ScriptValue &) {
+                throw ScriptError(
+                    QStringLiteral("Pole %1 zapytania %2 jest tylko do odczytu").arg(name, m_name));
+            });
     };
     auto o = std::make_shared<HostObject>();
     auto scriptError = [](const DatabaseError &e) {
@@ -311,23 +333,40 @@ std::shared_ptr<HostObject> RuleQuery::scriptObject()
                     }
                     return ScriptValue();
                 })
-        .method(QStringLiteral("Close"), [this](const QList<ScriptValue> &) { close(); return ScriptValue(); })
-        .method(QStringLiteral("First"), [this](const QList<ScriptValue> &) { first(); return ScriptValue(); })
-        .method(QStringLiteral("Next"), [this](const QList<ScriptValue> &) { next(); return ScriptValue(); })
+        .method(QStringLiteral("Close"),
+                [this](const QList<ScriptValue> &) {
+                    close();
+                    return ScriptValue();
+                })
+        .method(QStringLiteral("First"),
+                [this](const QList<ScriptValue> &) {
+                    first();
+                    return ScriptValue();
+                })
+        .method(QStringLiteral("Next"),
+                [this](const QList<ScriptValue> &) {
+                    next();
+                    return ScriptValue();
+                })
         .property(QStringLiteral("Eof"), [this] { return ScriptValue(eof()); })
-        .property(QStringLiteral("Active"), [this] { return ScriptValue(m_open); },
-                  [this](const ScriptValue &v) {
-                      if (v.toBool())
-                          open();
-                      else
-                          close();
-                  })
+        .property(
+            QStringLiteral("Active"), [this] { return ScriptValue(m_open); },
+            [this](const ScriptValue &v) {
+                if (v.toBool())
+                    open();
+                else
+                    close();
+            })
         .property(QStringLiteral("IsEmpty"), [this] { return ScriptValue(m_rows.isEmpty()); })
         .property(QStringLiteral("RecordCount"), [this] { return ScriptValue(qint64(recordCount())); })
         .method(QStringLiteral("ParamByName"),
-                [param](const QList<ScriptValue> &args) { return ScriptValue::fromObject(param(args.value(0).toString())); })
+                [param](const QList<ScriptValue> &args) {
+                    return ScriptValue::fromObject(param(args.value(0).toString()));
+                })
         .method(QStringLiteral("FieldByName"),
-                [field](const QList<ScriptValue> &args) { return ScriptValue::fromObject(field(args.value(0).toString())); })
+                [field](const QList<ScriptValue> &args) {
+                    return ScriptValue::fromObject(field(args.value(0).toString()));
+                })
         .method(QStringLiteral("Fields"), [this, field](const QList<ScriptValue> &args) {
             const qint64 i = args.value(0).toInt();
             if (m_rows.isEmpty() || i < 0 || i >= m_rows.first().count())
@@ -348,13 +387,19 @@ ScriptValue memFieldValue(MemField f)
         return {};
     switch (f.type()) {
     case FieldType::Money:
-    case FieldType::Float: return f.asFloat();
+    case FieldType::Float:
+        return f.asFloat();
     case FieldType::Integer:
-    case FieldType::LargeInt: return f.asLargeInt();
-    case FieldType::Boolean: return f.asBoolean();
-    case FieldType::Date: return ScriptValue::fromDate(f.asDate());
-    case FieldType::DateTime: return ScriptValue::fromDateTime(f.asDateTime());
-    default: return f.asString();
+    case FieldType::LargeInt:
+        return f.asLargeInt();
+    case FieldType::Boolean:
+        return f.asBoolean();
+    case FieldType::Date:
+        return ScriptValue::fromDate(f.asDate());
+    case FieldType::DateTime:
+        return ScriptValue::fromDateTime(f.asDateTime());
+    default:
+        return f.asString();
     }
 }
 
@@ -365,14 +410,28 @@ void setMemField(MemField f, const ScriptValue &v)
         return;
     }
     switch (f.type()) {
-    case FieldType::Money: f.setValue(Money::fromDouble(v.toDouble()).value_or(Money())); break;
-    case FieldType::Float: f.setValue(v.toDouble()); break;
+    case FieldType::Money:
+        f.setValue(Money::fromDouble(v.toDouble()).value_or(Money()));
+        break;
+    case FieldType::Float:
+        f.setValue(v.toDouble());
+        break;
     case FieldType::Integer:
-    case FieldType::LargeInt: f.setValue(v.toInt()); break;
-    case FieldType::Boolean: f.setValue(v.toBool()); break;
-    case FieldType::Date: f.setValue(v.toDateTime().date()); break;
-    case FieldType::DateTime: f.setValue(v.toDateTime()); break;
-    default: f.setValue(v.toString()); break;
+    case FieldType::LargeInt:
+        f.setValue(v.toInt());
+        break;
+    case FieldType::Boolean:
+        f.setValue(v.toBool());
+        break;
+    case FieldType::Date:
+        f.setValue(v.toDateTime().date());
+        break;
+    case FieldType::DateTime:
+        f.setValue(v.toDateTime());
+        break;
+    default:
+        f.setValue(v.toString());
+        break;
     }
 }
 
@@ -387,8 +446,9 @@ std::shared_ptr<HostObject> memTableObject(std::function<MemTable *()> table, co
         return *m;
     };
     auto field = [t](const QString &fieldName) {
-        return fieldObject([t, fieldName] { return memFieldValue(t().fieldByName(fieldName)); },
-                           [t, fieldName](const ScriptValue &v) { setMemField(t().fieldByName(fieldName), v); });
+        return fieldObject(
+            [t, fieldName] { return memFieldValue(t().fieldByName(fieldName)); },
+            [t, fieldName](const ScriptValue &v) { setMemField(t().fieldByName(fieldName), v); });
     };
     auto action = [t](void (MemTable::*fn)()) {
         return [t, fn](const QList<ScriptValue> &) {
@@ -399,7 +459,9 @@ std::shared_ptr<HostObject> memTableObject(std::function<MemTable *()> table, co
     auto o = std::make_shared<HostObject>();
     std::weak_ptr<HostObject> self = o;
     o->method(QStringLiteral("FieldByName"),
-              [field](const QList<ScriptValue> &args) { return ScriptValue::fromObject(field(args.value(0).toString())); })
+              [field](const QList<ScriptValue> &args) {
+                  return ScriptValue::fromObject(field(args.value(0).toString()));
+              })
         .method(QStringLiteral("Fields"),
                 [t, field](const QList<ScriptValue> &args) {
                     const qint64 i = args.value(0).toInt();
@@ -450,8 +512,9 @@ const QStringList &TBlady::listNames()
 
 QStringList *TBlady::list(const QString &name)
 {
-    QStringList *lists[] = {&BladForm,  &BladPole,     &BladKolejn, &BladIdSpraw, &BladOpis,    &BladRoznica,
-                            &BladLewa,  &BladPrawa,    &BladDzial,  &BladRozdzial, &BladPar,    &BladZnak,
+    QStringList *lists[] = {&BladForm,  &BladPole,     &BladKolejn,       &BladIdSpraw,
+                            &BladOpis,  &BladRoznica,  &BladLewa,         &BladPrawa,
+                            &BladDzial, &BladRozdzial, &BladPar,          &BladZnak,
                             &BladTyp,   &BladPoleOpis, &BladNazwaFunkcji, &BladZrodlo};
     int i = -1;
     for (int k = 0; k < listNames().size() && i < 0; ++k)
@@ -473,12 +536,21 @@ std::shared_ptr<HostObject> TBlady::scriptObject()
                        l->append(args.value(0).toString());
                        return ScriptValue(qint64(l->size() - 1));
                    })
-            .method(QStringLiteral("Clear"), [l](const QList<ScriptValue> &) { l->clear(); return ScriptValue(); })
+            .method(QStringLiteral("Clear"),
+                    [l](const QList<ScriptValue> &) {
+                        l->clear();
+                        return ScriptValue();
+                    })
             .property(QStringLiteral("Count"), [l] { return ScriptValue(qint64(l->size())); })
-            .property(QStringLiteral("Text"), [l] { return ScriptValue(l->join(QStringLiteral("\r\n")) + (l->isEmpty() ? QString() : QStringLiteral("\r\n"))); },
-                      [l](const ScriptValue &v) {
-                          *l = v.toString().split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
-                      })
+            .property(
+                QStringLiteral("Text"),
+                [l] {
+                    return ScriptValue(l->join(QStringLiteral("\r\n")) +
+                                       (l->isEmpty() ? QString() : QStringLiteral("\r\n")));
+                },
+                [l](const ScriptValue &v) {
+                    *l = v.toString().split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
+                })
             .method(QStringLiteral("Strings"), [l](const QList<ScriptValue> &args) {
                 const qint64 i = args.value(0).toInt();
                 if (i < 0 || i >= l->size())
@@ -487,8 +559,9 @@ std::shared_ptr<HostObject> TBlady::scriptObject()
             });
         o->object(n, lo);
     }
-    o->property(QStringLiteral("BladIlosc"), [this] { return ScriptValue(qint64(BladIlosc)); },
-                [this](const ScriptValue &v) { BladIlosc = quint16(v.toInt()); });
+    o->property(
+        QStringLiteral("BladIlosc"), [this] { return ScriptValue(qint64(BladIlosc)); },
+        [this](const ScriptValue &v) { BladIlosc = quint16(v.toInt()); });
     m_object = o;
     return m_object;
 }

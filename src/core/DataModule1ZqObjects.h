@@ -86,7 +86,8 @@ std::shared_ptr<HostObject> memTableObject(std::function<MemTable *()> table, co
 
 /// A field (`FieldByName('X')`) as the scripts read and write it.
 /// AsDateTime writes through setDateTime when given (parameters keep the date type).
-std::shared_ptr<HostObject> fieldObject(std::function<ScriptValue()> get, std::function<void(const ScriptValue &)> set,
+std::shared_ptr<HostObject> fieldObject(std::function<ScriptValue()> get,
+                                        std::function<void(const ScriptValue &)> set,
                                         std::function<void(const QDateTime &)> setDateTime = {});
 
 /// An amount given by a query or a script: exact decimal text, a number or empty (0).
@@ -97,8 +98,8 @@ class TBlady
 {
 public:
     TBlady();
-    QStringList BladForm, BladPole, BladKolejn, BladIdSpraw, BladOpis, BladRoznica, BladLewa, BladPrawa, BladDzial,
-        BladRozdzial, BladPar;
+    QStringList BladForm, BladPole, BladKolejn, BladIdSpraw, BladOpis, BladRoznica, BladLewa, BladPrawa,
+        BladDzial, BladRozdzial, BladPar;
     quint16 BladIlosc = 0;
     QStringList BladZnak, BladTyp, BladPoleOpis, BladNazwaFunkcji, BladZrodlo;
 

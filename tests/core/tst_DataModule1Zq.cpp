@@ -21,7 +21,11 @@ class CountingProgress : public ProgressSink
 public:
     int maximum = -1;
     int steps = 0;
-    void start(const QString &, int max) override { maximum = max; steps = 0; }
+    void start(const QString &, int max) override
+    {
+        maximum = max;
+        steps = 0;
+    }
     void step(int by) override { steps += by; }
     void finish() override {}
 };
@@ -121,13 +125,16 @@ protected:
     QString scriptPath() const { return m_dir.filePath(kRuleScriptFile); }
 
     // A rule of the unit type "X" only, so the rules the installation ships never apply here.
-    void addRule(const QString &kind, const QString &pole, int kolejn, const QString &funkcja, const QString &typ,
-                 const QDate &dkon = QDate(2099, 12, 31), const QString &table = QStringLiteral("ZqS_Bledy"))
+    void addRule(const QString &kind, const QString &pole, int kolejn, const QString &funkcja,
+                 const QString &typ, const QDate &dkon = QDate(2099, 12, 31),
+                 const QString &table = QStringLiteral("ZqS_Bledy"))
     {
-        SqlQuery q(db(), QStringLiteral("INSERT INTO %1 (TYPSPR, SPRAWOZDAN, POLE, KOLEJN, POLEOPIS, FUNKCJA, WYRAZENIE, "
-                                        "TRESC, ZRODLO, PRZEKAZ, TYP, ONLINE, DPOCZ, DKON) VALUES (:T, 'X', :P, :K, :PO, "
-                                        ":F, :W, :TR, 'Reg', '1', :TY, 'N', :D1, :D2)")
-                             .arg(table));
+        SqlQuery q(
+            db(),
+            QStringLiteral("INSERT INTO %1 (TYPSPR, SPRAWOZDAN, POLE, KOLEJN, POLEOPIS, FUNKCJA, WYRAZENIE, "
+                           "TRESC, ZRODLO, PRZEKAZ, TYP, ONLINE, DPOCZ, DKON) VALUES (:T, 'X', :P, :K, :PO, "
+                           ":F, :W, :TR, 'Reg', '1', :TY, 'N', :D1, :D2)")
+                .arg(table));
         q.setParam(QStringLiteral("T"), kind);
         q.setParam(QStringLiteral("P"), pole);
         q.setParam(QStringLiteral("K"), kolejn);
@@ -173,7 +180,8 @@ protected:
         q.setParam(QStringLiteral("ID"), id);
         q.exec();
         EXPECT_TRUE(q.next());
-        return {q.integer(QStringLiteral("COUNTB")), q.integer(QStringLiteral("COUNTO")), q.integer(QStringLiteral("COUNTI"))};
+        return {q.integer(QStringLiteral("COUNTB")), q.integer(QStringLiteral("COUNTO")),
+                q.integer(QStringLiteral("COUNTI"))};
     }
 
     struct ErrorRow
@@ -232,13 +240,14 @@ TEST_P(DataModule1ZqTest, SetBasedCheckWritesRowsAndCountsCriticalErrorsOnlyAsCr
     addIncomeRow(id, QStringLiteral("750"), QStringLiteral("0"), 2);
     addIncomeRow(id, QStringLiteral("010"), QStringLiteral("1"), 15.5);
     addRule(QStringLiteral("D"), QStringLiteral("R1"), 1, QStringLiteral("KRYTYCZNE"), QStringLiteral("K"));
-    addRule(QStringLiteral("D"), QStringLiteral("R2"), 2, QStringLiteral("ZOPISEM"), QStringLiteral("B"), QDate(2099, 1, 1),
-            QStringLiteral("ZqS_BledyPl"));
+    addRule(QStringLiteral("D"), QStringLiteral("R2"), 2, QStringLiteral("ZOPISEM"), QStringLiteral("B"),
+            QDate(2099, 1, 1), QStringLiteral("ZqS_BledyPl"));
     addRule(QStringLiteral("D"), QStringLiteral("R3"), 3, QStringLiteral("BEZBLEDOW"), QStringLiteral("O"));
     addRule(QStringLiteral("D"), QStringLiteral("R4"), 4, QStringLiteral("NIEMA"), QStringLiteral("B"));
     addRule(QStringLiteral("D"), QStringLiteral("SPR"), 5, QStringLiteral("KRYTYCZNE"), QStringLiteral("B"));
     // valid until the period's last day: does not apply to it
-    addRule(QStringLiteral("D"), QStringLiteral("R5"), 6, QStringLiteral("KRYTYCZNE"), QStringLiteral("B"), QDate(2024, 12, 31));
+    addRule(QStringLiteral("D"), QStringLiteral("R5"), 6, QStringLiteral("KRYTYCZNE"), QStringLiteral("B"),
+            QDate(2024, 12, 31));
 
     EXPECT_TRUE(m_module->ValidateReport(id, QStringLiteral("D"), 0, 0, scriptPath(), QStringLiteral("Wom"),
                                          QStringLiteral("X")));
@@ -290,11 +299,12 @@ TEST_P(DataModule1ZqTest, PerRowCheckCountsCriticalErrorsTwiceAndSplitsTheResult
     MemTable &t = nds();
     addNdsRow(id, QStringLiteral("24"), 6, 1);
     addNdsRow(id, QStringLiteral("24"), 8, -2.5);
-    addNdsRow(id, QStringLiteral("24"), 1, 0);    // result of one character: no error
-    addNdsRow(id, QStringLiteral("23"), 9, -1);   // another period: filtered out
+    addNdsRow(id, QStringLiteral("24"), 1, 0);      // result of one character: no error
+    addNdsRow(id, QStringLiteral("23"), 9, -1);     // another period: filtered out
     addNdsRow(id + 1, QStringLiteral("24"), 9, -1); // another report
     // the form's own filter hides the other period
-    t.setFilter([](MemTable &m) { return m.fieldByName(QStringLiteral("ROK")).asString() == QLatin1String("24"); });
+    t.setFilter(
+        [](MemTable &m) { return m.fieldByName(QStringLiteral("ROK")).asString() == QLatin1String("24"); });
     t.setFiltered(true);
     m_module->setDataSource(QStringLiteral("F2"), &t);
     addRule(QStringLiteral("F"), QStringLiteral("R1"), 1, QStringLiteral("WIERSZ"), QStringLiteral("K"));
@@ -353,7 +363,8 @@ TEST_P(DataModule1ZqTest, ScriptThatDoesNotCompileLeavesTheReportUncheckedAndFai
     TDataModule1Zq fresh;
     fresh.ReportYear = QStringLiteral("24");
     fresh.ReportPeriod = QStringLiteral("4");
-    writeFile(kVardoRuleScriptFile, QStringLiteral("function X(S: String): String;\nbegin\n  Result := ;\nend;\n"));
+    writeFile(kVardoRuleScriptFile,
+              QStringLiteral("function X(S: String): String;\nbegin\n  Result := ;\nend;\n"));
     for (int attempt = 0; attempt < 2; ++attempt) {
         EXPECT_FALSE(fresh.ValidateReport(id, QStringLiteral("D"), 0, 0, scriptPath(), QStringLiteral("Wom"),
                                           QStringLiteral("X")));
@@ -371,32 +382,37 @@ TEST_P(DataModule1ZqTest, ScriptThatDoesNotCompileLeavesTheReportUncheckedAndFai
 TEST_P(DataModule1ZqTest, UncheckedKindAndMissingScriptFile)
 {
     const int id = addHeader(QStringLiteral("BILL"));
-    EXPECT_TRUE(m_module->ValidateReport(id, QStringLiteral("BILL"), 0, 0, scriptPath(), QStringLiteral("Wom"),
-                                         QStringLiteral("X")));
+    EXPECT_TRUE(m_module->ValidateReport(id, QStringLiteral("BILL"), 0, 0, scriptPath(),
+                                         QStringLiteral("Wom"), QStringLiteral("X")));
     EXPECT_EQ(counters(id), (std::array<int, 3>{9, 9, 9}));
 
     TDataModule1Zq other;
-    EXPECT_THROW(other.ValidateReport(id, QStringLiteral("D"), 0, 0, m_dir.filePath(QStringLiteral("brak.pas")),
-                                      QStringLiteral("Wom"), QStringLiteral("X")),
+    EXPECT_THROW(other.ValidateReport(id, QStringLiteral("D"), 0, 0,
+                                      m_dir.filePath(QStringLiteral("brak.pas")), QStringLiteral("Wom"),
+                                      QStringLiteral("X")),
                  RuleScriptFileError);
     EXPECT_FALSE(other.ScriptsCompiled); // the next check tries again
 }
 
 TEST_P(DataModule1ZqTest, SpecialFunctionsNeedAnAdministratorAndCompileOnce)
 {
-    execSql(db(), QStringLiteral("INSERT INTO RIGHTS (USERID, GRUPA, OPCJA, VAL1) VALUES ('ADM', 'Uprawnienia', "
-                                 "'Administrator', 'Tak')"));
-    execSql(db(), QStringLiteral("INSERT INTO RIGHTS (USERID, GRUPA, OPCJA, VAL1) VALUES ('OPR', 'Uprawnienia', "
-                                 "'Administrator', 'Nie')"));
+    execSql(db(),
+            QStringLiteral("INSERT INTO RIGHTS (USERID, GRUPA, OPCJA, VAL1) VALUES ('ADM', 'Uprawnienia', "
+                           "'Administrator', 'Tak')"));
+    execSql(db(),
+            QStringLiteral("INSERT INTO RIGHTS (USERID, GRUPA, OPCJA, VAL1) VALUES ('OPR', 'Uprawnienia', "
+                           "'Administrator', 'Nie')"));
     addRule(QStringLiteral("ZZZZ"), QStringLiteral("A"), 1, QStringLiteral("Pierwsza"), QStringLiteral("B"));
     addRule(QStringLiteral("ZZZZ"), QStringLiteral("A"), 2, QStringLiteral("Druga"), QStringLiteral("B"));
     addRule(QStringLiteral("ZZZZ"), QStringLiteral("A"), 3, QStringLiteral("Nieznana"), QStringLiteral("B"));
-    addRule(QStringLiteral("ZZZZ"), QStringLiteral("A"), 4, QStringLiteral("Dawna"), QStringLiteral("B"), QDate(2024, 9, 30));
+    addRule(QStringLiteral("ZZZZ"), QStringLiteral("A"), 4, QStringLiteral("Dawna"), QStringLiteral("B"),
+            QDate(2024, 9, 30));
     writeFile(kSpecialScriptFile,
-              QStringLiteral("var Ile: Integer;\nfunction Pierwsza(S: String): Boolean;\nbegin\n  Ile := Ile + 1;\n"
-                             "  Test2.SQL.Text := 'UPDATE ZqSPRAWOZD SET COUNTO = ' + IntToStr(Ile);\n  Test2.ExecSQL;\n"
-                             "  Result := True;\nend;\nfunction Druga(S: String): Boolean;\nbegin\n  Ile := Ile + 10;\n"
-                             "  Result := Ile = 11;\nend;\n"));
+              QStringLiteral(
+                  "var Ile: Integer;\nfunction Pierwsza(S: String): Boolean;\nbegin\n  Ile := Ile + 1;\n"
+                  "  Test2.SQL.Text := 'UPDATE ZqSPRAWOZD SET COUNTO = ' + IntToStr(Ile);\n  Test2.ExecSQL;\n"
+                  "  Result := True;\nend;\nfunction Druga(S: String): Boolean;\nbegin\n  Ile := Ile + 10;\n"
+                  "  Result := Ile = 11;\nend;\n"));
     const QString path = m_dir.filePath(kSpecialScriptFile);
     const int id = addHeader(QStringLiteral("D"));
 

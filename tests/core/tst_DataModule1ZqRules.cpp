@@ -78,8 +78,8 @@ protected:
     QSet<QString> check(int id, const QString &kind)
     {
         m_module->BindStoredRows(kind, id);
-        m_module->ValidateReport(id, kind, 0, 0, kRulesDir + QStringLiteral("/definicjaZq.pas"), QStringLiteral("Wom"),
-                                 QStringLiteral("G"));
+        m_module->ValidateReport(id, kind, 0, 0, kRulesDir + QStringLiteral("/definicjaZq.pas"),
+                                 QStringLiteral("Wom"), QStringLiteral("G"));
         SqlQuery q(db(), QStringLiteral("SELECT FUNKCJA, OPIS FROM ZqBLEDY WHERE IDSPRAW = :ID"));
         q.setParam(QStringLiteral("ID"), id);
         q.exec();
@@ -120,18 +120,22 @@ TEST_P(ShippedRulesTest, EveryRuleNamesAFunctionOfTheShippedScripts)
         else
             EXPECT_TRUE(rules.hasFunction(fn) || vardo.hasFunction(fn)) << fn.toStdString();
     }
-    for (const char *k : {"D", "W", "RB30", "RB31", "RB32", "RB33", "RB50", "RBZZ", "BILJ", "Z", "N", "P", "U", "PRBN",
-                          "PRBZ", "ZZZZ"})
+    for (const char *k : {"D", "W", "RB30", "RB31", "RB32", "RB33", "RB50", "RBZZ", "BILJ", "Z", "N", "P",
+                          "U", "PRBN", "PRBZ", "ZZZZ"})
         EXPECT_TRUE(kinds.contains(QString::fromLatin1(k))) << k;
 }
 
 TEST_P(ShippedRulesTest, IncomeAndExpenditureRulesFindTheirFaults)
 {
     const int d = header(QStringLiteral("D"));
-    auto pos = [&](const QString &t, int id, const char *dz, const char *rz, const char *par, const char *status, double r1) {
-        row(t, id, {{QStringLiteral("DZIAL"), QString::fromLatin1(dz)}, {QStringLiteral("ROZDZIAL"), QString::fromLatin1(rz)},
-                    {QStringLiteral("PAR"), QString::fromLatin1(par)}, {QStringLiteral("STATUS"), QString::fromLatin1(status)},
-                    {QStringLiteral("R1"), amount(r1)}});
+    auto pos = [&](const QString &t, int id, const char *dz, const char *rz, const char *par,
+                   const char *status, double r1) {
+        row(t, id,
+            {{QStringLiteral("DZIAL"), QString::fromLatin1(dz)},
+             {QStringLiteral("ROZDZIAL"), QString::fromLatin1(rz)},
+             {QStringLiteral("PAR"), QString::fromLatin1(par)},
+             {QStringLiteral("STATUS"), QString::fromLatin1(status)},
+             {QStringLiteral("R1"), amount(r1)}});
     };
     pos(QStringLiteral("ZqD2"), d, "010", "01001", "001", "0", 100);
     pos(QStringLiteral("ZqD2"), d, "010", "01001", "1012", "1", 100);
@@ -139,20 +143,23 @@ TEST_P(ShippedRulesTest, IncomeAndExpenditureRulesFindTheirFaults)
     EXPECT_EQ(check(d, QStringLiteral("D")), QSet<QString>{});
     EXPECT_TRUE(m_dialogs->messages().isEmpty()) << m_dialogs->texts().join(QLatin1Char('\n')).toStdString();
 
-    pos(QStringLiteral("ZqD2"), d, "010", "01001", "002", "0", 0.10);          // chapter sum now off
-    pos(QStringLiteral("ZqD2"), d, "999", "99999", "XYZ", "0", -1);           // bad classification, negative plan
-    row(QStringLiteral("ZqD2SUM"), d, {{QStringLiteral("DZIAL"), QStringLiteral("010")},
-                                       {QStringLiteral("ROZDZIAL"), QStringLiteral("01001")},
-                                       {QStringLiteral("APAR"), QStringLiteral("1013")}});
+    pos(QStringLiteral("ZqD2"), d, "010", "01001", "002", "0", 0.10); // chapter sum now off
+    pos(QStringLiteral("ZqD2"), d, "999", "99999", "XYZ", "0", -1);   // bad classification, negative plan
+    row(QStringLiteral("ZqD2SUM"), d,
+        {{QStringLiteral("DZIAL"), QStringLiteral("010")},
+         {QStringLiteral("ROZDZIAL"), QStringLiteral("01001")},
+         {QStringLiteral("APAR"), QStringLiteral("1013")}});
     EXPECT_EQ(check(d, QStringLiteral("D")),
-              (QSet<QString>{QStringLiteral("D_SUMY"), QStringLiteral("D_KONTROLNA"), QStringLiteral("D_DZIAL"),
-                             QStringLiteral("D_ROZDZIAL"), QStringLiteral("D_PARAGRAF"), QStringLiteral("D_PLAN_UJEMNY")}));
+              (QSet<QString>{QStringLiteral("D_SUMY"), QStringLiteral("D_KONTROLNA"),
+                             QStringLiteral("D_DZIAL"), QStringLiteral("D_ROZDZIAL"),
+                             QStringLiteral("D_PARAGRAF"), QStringLiteral("D_PLAN_UJEMNY")}));
 
     const int w = header(QStringLiteral("W"));
     pos(QStringLiteral("ZqW2"), w, "010", "01001", "201", "0", 50);
     pos(QStringLiteral("ZqW2"), w, "010", "01001", "2010", "1", 40);
     pos(QStringLiteral("ZqW2"), w, "010", "01001", "200", "0", -1);
-    EXPECT_EQ(check(w, QStringLiteral("W")), (QSet<QString>{QStringLiteral("W_SUMY"), QStringLiteral("W_UJEMNE")}));
+    EXPECT_EQ(check(w, QStringLiteral("W")),
+              (QSet<QString>{QStringLiteral("W_SUMY"), QStringLiteral("W_UJEMNE")}));
     EXPECT_TRUE(m_dialogs->messages().isEmpty()) << m_dialogs->texts().join(QLatin1Char('\n')).toStdString();
 }
 
@@ -161,39 +168,55 @@ TEST_P(ShippedRulesTest, PlanSheetAndBalanceRulesFindTheirFaults)
     for (const char *k : {"RB30", "RB31", "RB32", "RB33"}) {
         const QString kind = QString::fromLatin1(k);
         const int id = header(kind);
-        row(QStringLiteral("Zq") + kind, id, {{QStringLiteral("DZIAL"), QStringLiteral("999")},
-                                              {QStringLiteral("ROZDZIAL"), QStringLiteral("99999")},
-                                              {QStringLiteral("R1"), amount(-5)}});
-        EXPECT_EQ(check(id, kind), (QSet<QString>{QStringLiteral("RB3X_DZIAL"), QStringLiteral("RB3X_ROZDZIAL"),
-                                                  QStringLiteral("RB3X_UJEMNE")}))
+        row(QStringLiteral("Zq") + kind, id,
+            {{QStringLiteral("DZIAL"), QStringLiteral("999")},
+             {QStringLiteral("ROZDZIAL"), QStringLiteral("99999")},
+             {QStringLiteral("R1"), amount(-5)}});
+        EXPECT_EQ(check(id, kind),
+                  (QSet<QString>{QStringLiteral("RB3X_DZIAL"), QStringLiteral("RB3X_ROZDZIAL"),
+                                 QStringLiteral("RB3X_UJEMNE")}))
             << k;
     }
     const int rb50 = header(QStringLiteral("RB50"));
     auto rb50Row = [&](const char *dz, const char *status, double kw1) {
         row(QStringLiteral("ZqRB50"), rb50,
-            {{QStringLiteral("SYMBOL"), QStringLiteral("D")}, {QStringLiteral("KODN"), QStringLiteral("G")},
-             {QStringLiteral("DZIAL"), QString::fromLatin1(dz)}, {QStringLiteral("ROZDZIAL"), QStringLiteral("01001")},
-             {QStringLiteral("STATUS"), QString::fromLatin1(status)}, {QStringLiteral("KW1"), amount(kw1)}});
+            {{QStringLiteral("SYMBOL"), QStringLiteral("D")},
+             {QStringLiteral("KODN"), QStringLiteral("G")},
+             {QStringLiteral("DZIAL"), QString::fromLatin1(dz)},
+             {QStringLiteral("ROZDZIAL"), QStringLiteral("01001")},
+             {QStringLiteral("STATUS"), QString::fromLatin1(status)},
+             {QStringLiteral("KW1"), amount(kw1)}});
     };
     rb50Row("010", "1", 10);
     rb50Row("010", "0", 4);
     rb50Row("999", "0", 1);
-    EXPECT_EQ(check(rb50, QStringLiteral("RB50")), (QSet<QString>{QStringLiteral("RB50_SUMY"), QStringLiteral("RB50_DZIAL")}));
+    EXPECT_EQ(check(rb50, QStringLiteral("RB50")),
+              (QSet<QString>{QStringLiteral("RB50_SUMY"), QStringLiteral("RB50_DZIAL")}));
 
     const int zz = header(QStringLiteral("RBZZ"));
-    row(QStringLiteral("ZqRBZZ"), zz, {{QStringLiteral("DZIAL"), QStringLiteral("010")}, {QStringLiteral("ROZDZIAL"), QStringLiteral("01001")},
-                                       {QStringLiteral("STATUS"), QStringLiteral("1")}, {QStringLiteral("R2"), amount(3)}});
+    row(QStringLiteral("ZqRBZZ"), zz,
+        {{QStringLiteral("DZIAL"), QStringLiteral("010")},
+         {QStringLiteral("ROZDZIAL"), QStringLiteral("01001")},
+         {QStringLiteral("STATUS"), QStringLiteral("1")},
+         {QStringLiteral("R2"), amount(3)}});
     EXPECT_EQ(check(zz, QStringLiteral("RBZZ")), QSet<QString>{QStringLiteral("RBZZ_SUMY")});
 
     const int bil = header(QStringLiteral("BILJ"));
     auto position = [&](const char *typ) {
-        return int(insertReturningKey(db(), QStringLiteral("ZqBILPOZ"), QStringLiteral("ID_BILPOZ"),
-                                      {{QStringLiteral("TYP"), QString::fromLatin1(typ)}, {QStringLiteral("KOLEJ"), 10000}}));
+        return int(insertReturningKey(
+            db(), QStringLiteral("ZqBILPOZ"), QStringLiteral("ID_BILPOZ"),
+            {{QStringLiteral("TYP"), QString::fromLatin1(typ)}, {QStringLiteral("KOLEJ"), 10000}}));
     };
     const int aktywa = position("A");
     const int pasywa = position("P");
-    row(QStringLiteral("ZqBILJ"), bil, {{QStringLiteral("ID_BILPOZ"), aktywa}, {QStringLiteral("SPOCZ"), amount(5)}, {QStringLiteral("SKON"), amount(100)}});
-    row(QStringLiteral("ZqBILJ"), bil, {{QStringLiteral("ID_BILPOZ"), pasywa}, {QStringLiteral("SPOCZ"), amount(5)}, {QStringLiteral("SKON"), amount(90)}});
+    row(QStringLiteral("ZqBILJ"), bil,
+        {{QStringLiteral("ID_BILPOZ"), aktywa},
+         {QStringLiteral("SPOCZ"), amount(5)},
+         {QStringLiteral("SKON"), amount(100)}});
+    row(QStringLiteral("ZqBILJ"), bil,
+        {{QStringLiteral("ID_BILPOZ"), pasywa},
+         {QStringLiteral("SPOCZ"), amount(5)},
+         {QStringLiteral("SKON"), amount(90)}});
     EXPECT_EQ(check(bil, QStringLiteral("BILJ")), QSet<QString>{QStringLiteral("BILJ_BILANS")});
     EXPECT_TRUE(m_dialogs->messages().isEmpty()) << m_dialogs->texts().join(QLatin1Char('\n')).toStdString();
 }
@@ -208,18 +231,24 @@ TEST_P(ShippedRulesTest, FixedFormRulesFindTheirFaults)
         const QString kind = QString::fromLatin1(c.kind);
         const QString l = QString::fromLatin1(c.letter);
         const int id = header(kind);
-        row(QString::fromLatin1(c.table), id, {{l, amount(10)}, {l + QStringLiteral("1"), amount(3)},
-                                               {l + QStringLiteral("11"), amount(5)}, {l + QStringLiteral("2"), amount(7)}});
+        row(QString::fromLatin1(c.table), id,
+            {{l, amount(10)},
+             {l + QStringLiteral("1"), amount(3)},
+             {l + QStringLiteral("11"), amount(5)},
+             {l + QStringLiteral("2"), amount(7)}});
         if (kind == QLatin1String("PRBZ"))
             row(QStringLiteral("ZqPRBZF"), id, {});
         const QSet<QString> clean = check(id, kind);
         const QString prefix = kind.endsWith(QLatin1Char('Z')) ? QStringLiteral("Z_") : QStringLiteral("N_");
         // E = E1 + E2 holds; E11 > E1 does not
         EXPECT_EQ(clean, QSet<QString>{prefix + QStringLiteral("WTYM_") + l}) << c.kind;
-        SqlQuery upd(db(), QStringLiteral("UPDATE %1 SET %2 = 11 WHERE IDSPRAW = :ID").arg(QString::fromLatin1(c.table), l));
+        SqlQuery upd(
+            db(),
+            QStringLiteral("UPDATE %1 SET %2 = 11 WHERE IDSPRAW = :ID").arg(QString::fromLatin1(c.table), l));
         upd.setParam(QStringLiteral("ID"), id);
         upd.exec();
-        EXPECT_EQ(check(id, kind), (QSet<QString>{prefix + QStringLiteral("WTYM_") + l, prefix + QStringLiteral("SUMA_") + l}))
+        EXPECT_EQ(check(id, kind),
+                  (QSet<QString>{prefix + QStringLiteral("WTYM_") + l, prefix + QStringLiteral("SUMA_") + l}))
             << c.kind;
     }
     const int p = header(QStringLiteral("P"));
@@ -233,13 +262,15 @@ TEST_P(ShippedRulesTest, FixedFormRulesFindTheirFaults)
 
 TEST_P(ShippedRulesTest, SpecialFunctionRecountsTheUnitsErrorCounters)
 {
-    execSql(db(), QStringLiteral("INSERT INTO RIGHTS (USERID, GRUPA, OPCJA, VAL1) VALUES ('ADM', 'Uprawnienia', "
-                                 "'Administrator', 'Tak')"));
+    execSql(db(),
+            QStringLiteral("INSERT INTO RIGHTS (USERID, GRUPA, OPCJA, VAL1) VALUES ('ADM', 'Uprawnienia', "
+                           "'Administrator', 'Tak')"));
     const int d = header(QStringLiteral("D"));
     const int z = header(QStringLiteral("Z"));
     for (const auto &[id, typ] : {std::pair{d, "K"}, std::pair{d, "B"}, std::pair{z, "K"}, std::pair{z, "O"}})
-        insertReturningKey(db(), QStringLiteral("ZqBLEDY"), QStringLiteral("IDBL"),
-                           {{QStringLiteral("IDSPRAW"), id}, {QStringLiteral("TYP"), QString::fromLatin1(typ)}});
+        insertReturningKey(
+            db(), QStringLiteral("ZqBLEDY"), QStringLiteral("IDBL"),
+            {{QStringLiteral("IDSPRAW"), id}, {QStringLiteral("TYP"), QString::fromLatin1(typ)}});
     m_module->OpenSpecialFunctionList();
     ASSERT_EQ(m_module->rxqrBledyFunSpec().recordCount(), 1);
     ScopedActiveUser user(QStringLiteral("ADM"));
@@ -248,8 +279,11 @@ TEST_P(ShippedRulesTest, SpecialFunctionRecountsTheUnitsErrorCounters)
     q.exec();
     QStringList counts;
     while (q.next())
-        counts << QStringLiteral("%1:%2/%3/%4").arg(q.string(QStringLiteral("TYPSPR"))).arg(q.integer(QStringLiteral("COUNTB")))
-                      .arg(q.integer(QStringLiteral("COUNTO"))).arg(q.integer(QStringLiteral("COUNTI")));
+        counts << QStringLiteral("%1:%2/%3/%4")
+                      .arg(q.string(QStringLiteral("TYPSPR")))
+                      .arg(q.integer(QStringLiteral("COUNTB")))
+                      .arg(q.integer(QStringLiteral("COUNTO")))
+                      .arg(q.integer(QStringLiteral("COUNTI")));
     // a critical error of a fixed-form report is also an error, as its check counts it
     EXPECT_EQ(counts, (QStringList{QStringLiteral("D:1/0/1"), QStringLiteral("Z:1/1/1")}));
     ASSERT_EQ(m_dialogs->messages().size(), 1);
