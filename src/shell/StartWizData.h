@@ -14,7 +14,6 @@
 namespace pellar {
 
 inline const QString kStartWizardCaption = QStringLiteral("Pierwsze uruchomienie programu.");
-inline const QString kStartWizardHelpTopic = QStringLiteral("Pierwsze uruchomienie programu");
 
 /// The radio group "Rodzaj jednostki samorządu terytorialnego", in its order.
 enum class WomKind { Gmina, Powiat, Miasto, Wojewodztwo, Zwiazek };
