@@ -6,6 +6,7 @@
 #include "core/StampCod.h"
 #include "core/dmSprawZq_DW.h"
 #include "core/dmSprawZq_ZN.h"
+#include "shell/UserRights.h"
 
 using namespace pellar;
 using namespace pellar::test;
@@ -390,6 +391,26 @@ TEST_P(ReportStoreTest, ClassificationViewsFollowThePeriodEnd)
     ASSERT_GT(par.recordCount(), 0);
     for (par.first(); !par.eof(); par.next())
         ASSERT_TRUE(par.fieldByName(QStringLiteral("GPW")).asString().contains(QLatin1Char('G')));
+}
+
+TEST_P(ReportStoreTest, WithoutAScopedCheckTheActiveOperatorsRightsAnswer)
+{
+    exec(QStringLiteral("INSERT INTO RIGHTS (USERID,GRUPA,OPCJA,VAL1) VALUES ('TST','Uprawnienia','Modyfikacja','Tak')"));
+    exec(QStringLiteral("INSERT INTO RIGHTS (USERID,GRUPA,OPCJA,VAL1) VALUES ('TST','Uprawnienia','Usuwanie sprawozdań',"
+                        "'Nie')"));
+    m_rights.reset();
+    {
+        ScopedActiveUser user(QStringLiteral("TST"));
+        EXPECT_TRUE(hasReportRight(kRightModify));
+        EXPECT_FALSE(hasReportRight(kRightDelete));
+        EXPECT_FALSE(hasReportRight(kRightClose));
+        const int id = openFirstVersion();
+        EXPECT_GT(id, 0);
+        clearMessages();
+        EXPECT_FALSE(store->DeleteReportVersion(id));
+        EXPECT_EQ(messages().size(), 1);
+    }
+    EXPECT_FALSE(hasReportRight(kRightModify)); // nobody logged in
 }
 
 PELLAR_ON_BOTH_BACKENDS(ReportStoreTest);
