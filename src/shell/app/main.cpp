@@ -1,23 +1,68 @@
 // The program's entry: one instance per user, the main window whose creation runs the start-up,
 // and the event loop only when the start-up went through.
 
+#include "core/DataModule1Zq.h"
 #include "platform/base/Dialogs.h"
 #include "platform/base/SingleInstance.h"
 #include "platform/base/Translations.h"
 #include "shell/Startup.h"
 #include "shell/dmMainZq.h"
+#include "shell/ui/AskDlg.h"
 #include "shell/ui/MainForm.h"
 #include "shell/ui/MainWindowActions.h"
+#include "shell/ui/NetWarning.h"
+#include "shell/ui/Param.h"
 #include "shell/ui/PellarApplication.h"
+#include "shell/ui/StartWiz.h"
+#include "shell/ui/UserPass.h"
+#include "shell/ui/UsersDlg.h"
+
+#include <QLocale>
 
 #include <memory>
 
 namespace {
 
 // The functions of the libraries above the shell, handed to the main window.
+// The error recount checks each report with the shared validation module, which stays alive
+// afterwards; its progress bar is the recount's while a report is checked.
+pellar::ReportValidator createValidator(const QString &rok, const QString &okres, pellar::ProgressSink &progress)
+{
+    using namespace pellar;
+    if (!CreateValidationModule())
+        return {};
+    TDataModule1Zq *module = DataModule1Zq();
+    module->ReportYear = rok;
+    module->ReportPeriod = okres;
+    return [module, &progress](int idSpraw, const QString &kind) {
+        MemTable &memMain = dtmMainZq().MemMain();
+        const int idWom = memMain.fieldByName(QStringLiteral("ID_Wom")).asInteger();
+        const QString unitType = memMain.fieldByName(QStringLiteral("TYPWom")).asString();
+        QString script = findInstallationFile(appConfig().ProgramFolder, QStringLiteral("definicjaZq.pas"));
+        if (script.isEmpty())
+            script = appConfig().ProgramFolder + QStringLiteral("/definicjaZq.pas");
+        module->ProgressBar = &progress;
+        struct Detach
+        {
+            TDataModule1Zq *m;
+            ~Detach() { m->ProgressBar = nullptr; }
+        } detach{module};
+        if (kind == QLatin1String("N") || kind == QLatin1String("Z") || kind == QLatin1String("PRBN") ||
+            kind == QLatin1String("PRBZ"))
+            module->BindStoredRows(kind, idSpraw);
+        module->ValidateReport(idSpraw, kind, 0, idWom, script, QStringLiteral("Zq"), unitType);
+    };
+}
+
 void wireMainWindowActions(pellar::MainWindowActions &actions)
 {
-    (void)actions;
+    using namespace pellar;
+    actions.runStartWizard = [] { return RunStartWizard(); };
+    actions.runNetworkChecks = [](QString *stop) { return RunNetworkChecks(stop); };
+    actions.showUserPrompt = [](QString *userId) { return ShowUserPrompt(userId); };
+    actions.showUsersDialog = [] { ShowUsersDialog(); };
+    actions.showParamsDialog = [] { ShowParamsDialog(); };
+    actions.createValidator = createValidator;
 }
 
 } // namespace
@@ -34,8 +79,10 @@ int main(int argc, char **argv)
         return 0;
     instance.listen();
 
+    QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
     pellar::installQtTranslation(app);
     pellar::setDialogService(std::make_unique<pellar::WidgetDialogService>());
+    pellar::InstallAskDialogs();
     wireMainWindowActions(pellar::mainWindowActions());
 
     auto form = std::make_unique<pellar::TMainForm>();

@@ -221,6 +221,15 @@ TEST_P(MainFormTest, ANewcomerStartsOnAFreshDataFolderAndSeesThePeriod)
     EXPECT_TRUE(form.button(MainButton::NewPeriod)->isEnabled());
     EXPECT_FALSE(form.button(MainButton::Dispatch)->isEnabled()) << "no dispatch wizard in this build";
 
+    // A picture of the window for a person to look at, when asked for.
+    if (const QString shot = qEnvironmentVariable("PELLAR_MAIN_SCREENSHOT"); !shot.isEmpty()) {
+        form.show();
+        form.resize(1180, 760);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form.grab().save(shot));
+        form.hide();
+    }
+
     // The report row opens its form through the kind's button.
     form.OpenSelectedReport();
     EXPECT_EQ(m_opened, QStringList{QStringLiteral("D")});

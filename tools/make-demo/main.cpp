@@ -1,0 +1,179 @@
+// pellar-make-demo DIR [PASSWORD]: a ready installation on the local back end for trying the
+// program: the configuration under DIR/config (to be used as XDG_CONFIG_HOME), the data folder
+// DIR/dane with the schema and dictionaries, the first start done for a commune with the
+// administrator "ADM", a few budget units in the register and the first quarter of 2004 opened.
+
+#include "platform/base/Dialogs.h"
+#include "platform/data/SqlQuery.h"
+#include "registry/NewPeriod.h"
+#include "shell/AppConfig.h"
+#include "shell/Configuration.h"
+#include "shell/StartWizData.h"
+#include "shell/dmMainZq.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+
+#include <cstdio>
+
+using namespace pellar;
+
+namespace {
+
+void say(const QString &text)
+{
+    QTextStream(stderr) << text << '\n';
+}
+
+bool writeText(const QString &path, const QString &text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.write(text.toUtf8());
+    return true;
+}
+
+// Answers every question with its default, so the tool never waits for anyone.
+class QuietDialogs : public DialogService
+{
+public:
+    Answer show(const Message &message) override
+    {
+        say(message.text);
+        return message.buttons == Buttons::YesNo || message.buttons == Buttons::YesNoCancel ? Answer::Yes
+                                                                                             : Answer::Ok;
+    }
+};
+
+WomUnit pick(const QList<WomUnit> &units, const QString &name)
+{
+    for (const WomUnit &unit : units)
+        if (unit.NAZWA.compare(name, Qt::CaseInsensitive) == 0)
+            return unit;
+    return units.isEmpty() ? WomUnit{} : units.first();
+}
+
+struct DemoUnit
+{
+    int id;
+    const char *name;
+    const char *regon;
+    const char *street;
+};
+
+const DemoUnit kUnits[] = {
+    {1, "Urząd Miasta Bolesławiec", "230821339", "Pl. Piłsudskiego 1"},
+    {2, "Szkoła Podstawowa nr 1 im. Tadeusza Kościuszki", "000218574", "ul. Szkolna 10"},
+    {3, "Miejski Ośrodek Pomocy Społecznej", "230378730", "ul. Kościuszki 2"},
+    {4, "Przedszkole Miejskie nr 2", "000993621", "ul. Ogrodowa 5"},
+};
+
+void addRegisterUnits(const WomUnit &commune)
+{
+    for (const DemoUnit &unit : kUnits) {
+        SqlQuery q(mainDatabase(),
+                   QStringLiteral("INSERT INTO ZqDOP (ID_Zq, ID_Wom, HISTORIA, URZAD, MIEJSC, ULICA, KODPOCZ, POCZTA, "
+                                  "OBSLUG, REGON, REGON_2, WK, PK, GK, GT, PT, TYP_Zq, EDYCJA, DPOCZ, OPERATOR) "
+                                  "VALUES (:ID, :WOM, 1, :NAME, 'Bolesławiec', :STREET, '59-700', 'Bolesławiec', 'T', "
+                                  ":REGON, '', :WK, :PK, :GK, :GT, :PT, 'J', 'T', :DPOCZ, 'ADM')"));
+        q.setParam(QStringLiteral("ID"), unit.id);
+        q.setParam(QStringLiteral("WOM"), commune.ID_Wom);
+        q.setParam(QStringLiteral("NAME"), QString::fromUtf8(unit.name));
+        q.setParam(QStringLiteral("STREET"), QString::fromUtf8(unit.street));
+        q.setParam(QStringLiteral("REGON"), QString::fromLatin1(unit.regon));
+        q.setParam(QStringLiteral("WK"), commune.WK);
+        q.setParam(QStringLiteral("PK"), commune.PK);
+        q.setParam(QStringLiteral("GK"), commune.GK);
+        q.setParam(QStringLiteral("GT"), commune.GT);
+        q.setParam(QStringLiteral("PT"), commune.PT);
+        q.setParam(QStringLiteral("DPOCZ"), QDate(2000, 1, 1));
+        q.exec();
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 2) {
+        say(QStringLiteral("Użycie: pellar-make-demo KATALOG [HASŁO]"));
+        return 2;
+    }
+    const QDir dir(QDir(args.at(1)).absolutePath());
+    const QString password = args.size() > 2 ? args.at(2) : QStringLiteral("demo");
+    if (dir.exists(QStringLiteral("dane/") + kLocalDatabaseFileName)) {
+        say(QStringLiteral("Instalacja demonstracyjna już istnieje: ") + dir.path());
+        return 0;
+    }
+    setDialogService(std::make_unique<QuietDialogs>());
+
+    // The shared configuration, as the setup program writes it.
+    const QString configDir = dir.filePath(QStringLiteral("config"));
+    const QString configFile = QDir(configDir).filePath(QStringLiteral("WomZq.ini"));
+    QDir().mkpath(configDir);
+    QDir().mkpath(dir.filePath(QStringLiteral("dane")));
+    if (!writeText(QDir(configDir).filePath(QStringLiteral("win.ini")),
+                   QStringLiteral("[Halbrin]\nWomZq=%1\nPellar=%1\n").arg(configFile)) ||
+        !writeText(configFile, QStringLiteral("[configZq]\nPathData=%1\nPathMain=%2\n")
+                                   .arg(dir.filePath(QStringLiteral("dane")), dir.path()))) {
+        say(QStringLiteral("Nie można zapisać konfiguracji w ") + configDir);
+        return 1;
+    }
+    qputenv("XDG_CONFIG_HOME", configDir.toLocal8Bit());
+    ConfigurationEnvironment environment = systemConfigurationEnvironment();
+    environment.executableFileName = QStringLiteral("WomZq");
+    QString reason;
+    if (!readConfiguration(appConfig(), environment, &reason)) {
+        say(kConfigurationReadError + QLatin1Char(' ') + reason);
+        return 1;
+    }
+
+    // The first start: the commune Bolesławiec (miasto) and its administrator.
+    const auto firstStart = [&password]() {
+        TStartWizData data(mainDatabase());
+        StartWizChoice choice;
+        choice.kind = WomKind::Gmina;
+        choice.province = pick(data.provinces(), QStringLiteral("DOLNOŚLĄSKIE"));
+        choice.county = pick(data.counties(choice.province.WK, countyListKind(choice.kind)),
+                             QStringLiteral("bolesławiecki"));
+        choice.commune = pick(data.communes(choice.province.WK, choice.county.PK), QStringLiteral("Bolesławiec"));
+        data.finish(choice, QStringLiteral("ADM"), password);
+        return true;
+    };
+    QString stop;
+    try {
+        if (!CreateMainDataModule(firstStart, &stop)) {
+            say(stop + QLatin1Char(' ') + (mainDataModuleExists() ? dtmMainZq().failureDetail() : QString()));
+            return 1;
+        }
+        MemTable &params = dtmMainZq().rxqrParams();
+        WomUnit commune;
+        commune.ID_Wom = params.fieldByName(QStringLiteral("IDWOM")).value();
+        for (const char *field : {"WK", "PK", "GK", "GT", "PT"})
+            (field == QByteArray("WK")   ? commune.WK
+             : field == QByteArray("PK") ? commune.PK
+             : field == QByteArray("GK") ? commune.GK
+             : field == QByteArray("GT") ? commune.GT
+                                         : commune.PT) = params.fieldByName(QLatin1String(field)).asString();
+        addRegisterUnits(commune);
+
+        // The first quarter of 2004, with its units served and planned reports.
+        PeriodChoice period;
+        period.year = 2004;
+        period.item = 0;
+        OpenChosenPeriod(period, false, false, false);
+    } catch (const std::exception &error) {
+        const auto *db = dynamic_cast<const DatabaseError *>(&error);
+        say(QStringLiteral("Nie udało się przygotować instalacji: ") +
+            (db ? db->logText() : QString::fromLocal8Bit(error.what())));
+        return 1;
+    }
+    FreeMainDataModule();
+    say(QStringLiteral("Instalacja demonstracyjna gotowa: ") + dir.path());
+    return 0;
+}
