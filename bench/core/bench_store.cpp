@@ -37,8 +37,9 @@ struct Fixture
     {
         openMainConnections(ConnectionSettings::sqlite(dir.filePath(QStringLiteral("bench.sqlite"))));
         SchemaInstaller(mainDatabase()).install(QStringLiteral(PELLAR_DATA_DIR));
-        execSql(mainDatabase(), QStringLiteral("INSERT INTO ZqOBS (ROK,OKRES,OKRES2,ID_Zq,ID_Wom,REGON,TYP_Zq,TYPWom) "
-                                               "VALUES ('24','1',0,101,7,'123456785','J','G')"));
+        execSql(mainDatabase(),
+                QStringLiteral("INSERT INTO ZqOBS (ROK,OKRES,OKRES2,ID_Zq,ID_Wom,REGON,TYP_Zq,TYPWom) "
+                               "VALUES ('24','1',0,101,7,'123456785','J','G')"));
         setReportContextSource([] {
             ReportContext c;
             c.ID_Zq = Unit;
@@ -88,14 +89,28 @@ void bareInsert(const Fixture &f)
     Transaction tx(db);
     execSql(db, QStringLiteral("DELETE FROM ZqW2 WHERE IDSPRAW=%1").arg(f.idSpraw));
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("INSERT INTO ZqW2 (IDSPRAW,ID_Wom,ID_Zq,REGON,ROK,KWARTAL,STATUS,DZIAL,ROZDZIAL,PAR,PAR4,"
-                             "R1,R10,R4,R11,R12,R9) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+    q.prepare(QStringLiteral(
+        "INSERT INTO ZqW2 (IDSPRAW,ID_Wom,ID_Zq,REGON,ROK,KWARTAL,STATUS,DZIAL,ROZDZIAL,PAR,PAR4,"
+        "R1,R10,R4,R11,R12,R9) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
     for (int i = 0; i < Rows; ++i) {
         const double amount = (i * 7 + 13) / 100.0;
-        const QVariant values[] = {f.idSpraw, Wom, Unit, QStringLiteral("123456785"), QStringLiteral("24"),
-                                   QStringLiteral("1"), QStringLiteral("0"), QString::number(100 + i / 1000),
-                                   QString::number(10000 + i / 50), QString::number(i % 50 + 400), QStringLiteral("0"),
-                                   amount, amount, amount, amount, amount, amount};
+        const QVariant values[] = {f.idSpraw,
+                                   Wom,
+                                   Unit,
+                                   QStringLiteral("123456785"),
+                                   QStringLiteral("24"),
+                                   QStringLiteral("1"),
+                                   QStringLiteral("0"),
+                                   QString::number(100 + i / 1000),
+                                   QString::number(10000 + i / 50),
+                                   QString::number(i % 50 + 400),
+                                   QStringLiteral("0"),
+                                   amount,
+                                   amount,
+                                   amount,
+                                   amount,
+                                   amount,
+                                   amount};
         for (int v = 0; v < 17; ++v)
             q.bindValue(v, values[v]);
         q.exec();

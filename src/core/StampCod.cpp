@@ -10,7 +10,7 @@ namespace pellar {
 
 namespace {
 
-const char *const kKinds[] = {"D", "W", "F", "Z", "P", "U", "N", "RB30",
+const char *const kKinds[] = {"D",    "W",    "F",    "Z",    "P",    "U",    "N",   "RB30",
                               "RB31", "RB32", "RB33", "PRBN", "PRBZ", "RB50", "RBZZ"};
 
 // Letters of the year and version fields: 52 distinct characters.
@@ -100,11 +100,11 @@ QString MakeStamp(const QString &year, const QString &period, const QString &kin
     return stamp;
 }
 
-bool DecodeStamp(const QString &stamp, QString &year, QString &period, QString &kind, int &version,
-                 int &unit)
+bool DecodeStamp(const QString &stamp, QString &year, QString &period, QString &kind, int &version, int &unit)
 {
     auto malformed = [&stamp]() {
-        showError(QStringLiteral("Błąd - nieprawidłowy kod ") + stamp, QStringLiteral("StampCod.DecodeStamp"));
+        showError(QStringLiteral("Błąd - nieprawidłowy kod ") + stamp,
+                  QStringLiteral("StampCod.DecodeStamp"));
         return false;
     };
     if (stamp.size() < 10)

@@ -30,7 +30,8 @@ const QString kUpdateHeader = QStringLiteral(
     "UPDATE ZqSPRAWOZD SET WERSJA=:WERSJA, DAT_SKW=:DAT_SKW, NODATA=:NODATA, AUTOSUM=:AUTOSUM, "
     "COUNTB=:COUNTB, COUNTO=:COUNTO, COUNTI=:COUNTI, UWAGI=:UWAGI, DOPOPR=:DOPOPR, KTOPOPR=:KTOPOPR, "
     "DOKIEDY=:DOKIEDY, AKTUALNE=:AKTUALNE WHERE IDSPRAW=:IDSPRAW");
-const QString kUpdatePointerVersion = QStringLiteral("UPDATE ZqSPRAWAKT SET WERSJA=:WERSJA WHERE IDSPRAW=:IDSPRAW");
+const QString kUpdatePointerVersion =
+    QStringLiteral("UPDATE ZqSPRAWAKT SET WERSJA=:WERSJA WHERE IDSPRAW=:IDSPRAW");
 const QString kSelectClosingDate = QStringLiteral("SELECT DATAZAK FROM ZqSPRAWOZD WHERE IDSPRAW=:IDSPRAW");
 const QString kSelectReportDate = QStringLiteral("SELECT DAT_SKW FROM ZqSPRAWOZD WHERE IDSPRAW= :IDSPRAW");
 const QString kSelectUnitIdentity = QStringLiteral(
@@ -39,13 +40,13 @@ const QString kSelectUnitIdentity = QStringLiteral(
 const QString kSelectUnitType = QStringLiteral(
     "SELECT TYPWom FROM ZqOBS J WHERE  J.ID_Wom= :ID_Wom AND J.ID_Zq= :ID_Zq AND J.ROK=:ROK AND "
     "J.OKRES=:OKRES AND OKRES2=:OKRES2");
-const QString kCountKindDue = QStringLiteral(
-    "SELECT COUNT(*) FROM ZqS_TYPOKR WHERE TYPSPR=:TYPSPR AND OKRES=:OKRES AND OKRES2=:OKRES2 "
-    "AND GMPW LIKE :GMPW");
+const QString kCountKindDue =
+    QStringLiteral("SELECT COUNT(*) FROM ZqS_TYPOKR WHERE TYPSPR=:TYPSPR AND OKRES=:OKRES AND OKRES2=:OKRES2 "
+                   "AND GMPW LIKE :GMPW");
 const QString kCountKindDueInPeriod = QStringLiteral(
     "SELECT COUNT(*) FROM ZqS_TYPOKR WHERE TYPSPR=:TYPSPR AND OKRES=:OKRES AND GMPW LIKE :GMPW");
-const QString kSelectKindFlags = QStringLiteral(
-    "SELECT PRZEKAZ,OBOW,PRZEKPUSTE FROM ZqS_TYPOKR WHERE TYPSPR=:TYPSPR AND OKRES=:OKRES AND OKRES2=:OKRES2");
+const QString kSelectKindFlags = QStringLiteral("SELECT PRZEKAZ,OBOW,PRZEKPUSTE FROM ZqS_TYPOKR WHERE "
+                                                "TYPSPR=:TYPSPR AND OKRES=:OKRES AND OKRES2=:OKRES2");
 const QString kSelectPointer = QStringLiteral(
     "SELECT IDSPRAW,WERSJA,DAT_SKW FROM ZqSPRAWAKT WHERE ID_Zq=:ID_Zq AND ID_Wom=:ID_Wom AND ROK=:ROK "
     "AND OKRES=:OKRES AND OKRES2=:OKRES2 AND TYPSPR=:TYPSPR AND PODTYP=:PODTYP");
@@ -59,14 +60,13 @@ const QString kInsertPointer = QStringLiteral(
     "INSERT INTO ZqSPRAWAKT (ID_Zq,ID_Wom,ROK,OKRES,OKRES2,TYPSPR,PODTYP,WERSJA,IDSPRAW,DAT_SKW,PRZEKAZ,"
     "OBOW,PRZEKPUSTE,RODZSPR) VALUES (:ID_Zq,:ID_Wom,:ROK,:OKRES,:OKRES2,:TYPSPR,:PODTYP,:WERSJA,:IDSPRAW,"
     ":DAT_SKW,:PRZEKAZ,:OBOW,:PRZEKPUSTE,:RODZSPR)");
-const QString kStartPointer = QStringLiteral(
-    "UPDATE ZqSPRAWAKT SET WERSJA=0 WHERE IDSPRAW=:IDSPRAW");
+const QString kStartPointer = QStringLiteral("UPDATE ZqSPRAWAKT SET WERSJA=0 WHERE IDSPRAW=:IDSPRAW");
 const QString kStartHeader = QStringLiteral(
     "UPDATE ZqSPRAWOZD SET WERSJA=0, DAT_SKW=:DAT_SKW, NODATA='T', AUTOSUM='T' WHERE IDSPRAW=:IDSPRAW");
-const QString kSelectHeaderForClose = QStringLiteral(
-    "SELECT ROK,OKRES,TYPSPR,WERSJA,ID_Zq,DAT_SKW FROM ZqSPRAWOZD WHERE IDSPRAW=:IDSPRAW");
-const QString kCloseHeader = QStringLiteral(
-    "UPDATE ZqSPRAWOZD SET DATAZAK=:DATAZAK, STAMP=:STAMP WHERE IDSPRAW=:IDSPRAW");
+const QString kSelectHeaderForClose =
+    QStringLiteral("SELECT ROK,OKRES,TYPSPR,WERSJA,ID_Zq,DAT_SKW FROM ZqSPRAWOZD WHERE IDSPRAW=:IDSPRAW");
+const QString kCloseHeader =
+    QStringLiteral("UPDATE ZqSPRAWOZD SET DATAZAK=:DATAZAK, STAMP=:STAMP WHERE IDSPRAW=:IDSPRAW");
 const QString kClosePointer = QStringLiteral("UPDATE ZqSPRAWAKT SET DAT_SKW=:DAT_SKW WHERE IDSPRAW=:IDSPRAW");
 const QString kCountOpenVersions = QStringLiteral(
     "SELECT COUNT(*) FROM ZqSPRAWOZD S, ZqSPRAWOZD R WHERE R.IDSPRAW=:IDSPRAW AND S.ID_Wom=R.ID_Wom AND "
@@ -75,7 +75,8 @@ const QString kCountOpenVersions = QStringLiteral(
 const QString kSelectHeaderForDelete = QStringLiteral(
     "SELECT TYPSPR,ROK,OKRES,OKRES2,ID_Wom,ID_Zq,PODTYP,DATAWYSLANIA FROM ZqSPRAWOZD WHERE IDSPRAW=:IDSPRAW");
 const QString kDeleteRowsOf = QStringLiteral("DELETE FROM %1 WHERE IDSPRAW= :IDSPRAW ");
-const QString kSelectPointerOfVersion = QStringLiteral("SELECT IDSPRAW FROM ZqSPRAWAKT WHERE IDSPRAW=:IDSPRAW");
+const QString kSelectPointerOfVersion =
+    QStringLiteral("SELECT IDSPRAW FROM ZqSPRAWAKT WHERE IDSPRAW=:IDSPRAW");
 const QString kSelectOtherVersions = QStringLiteral(
     "SELECT IDSPRAW,WERSJA,DAT_SKW FROM ZqSPRAWOZD WHERE ID_Wom=:ID_Wom AND ID_Zq=:ID_Zq AND ROK=:ROK AND "
     "OKRES=:OKRES AND OKRES2=:OKRES2 AND TYPSPR=:TYPSPR AND PODTYP=:PODTYP AND IDSPRAW<>:IDSPRAW "
@@ -101,8 +102,8 @@ const QString kSelectPreviousPointer = QStringLiteral(
     "SELECT A.IDSPRAW, A.OKRES FROM ZqSPRAWAKT A, S_OKRESNR N, S_OKRESNR C WHERE A.ID_Wom=:ID_Wom AND "
     "A.ID_Zq=:ID_Zq AND A.ROK=:ROK AND A.TYPSPR=:TYPSPR AND A.PODTYP=:PODTYP AND A.WERSJA<>-1 AND "
     "N.OKRES=A.OKRES AND C.OKRES=:OKRES AND N.NUMER<C.NUMER ORDER BY N.NUMER DESC");
-const QString kSelectPlanEntry = QStringLiteral(
-    "SELECT DZIAL,ROZDZIAL,VAL1,VAL3 FROM ZqSPRAWPLAN WHERE PODTYP=:PODTYP");
+const QString kSelectPlanEntry =
+    QStringLiteral("SELECT DZIAL,ROZDZIAL,VAL1,VAL3 FROM ZqSPRAWPLAN WHERE PODTYP=:PODTYP");
 const QString kSelectEarlierRb3xEntries = QStringLiteral(
     "SELECT P.PODTYP, P.KWARTAL FROM ZqSPRAWPLAN P, S_OKRESNR N, S_OKRESNR C WHERE P.ID_Wom=:ID_Wom AND "
     "P.ID_Zq=:ID_Zq AND P.ROK=:ROK AND P.TYPSPR=:TYPSPR AND P.DZIAL=:DZIAL AND P.ROZDZIAL=:ROZDZIAL AND "
@@ -126,25 +127,25 @@ const QString kGroupNamesSql = QStringLiteral("SELECT PT,NAZWASKROT FROM S_DDP")
 const QString kNoRightModify = QStringLiteral("Nie posiadasz uprawnień do modyfikacji sprawozdań.");
 const QString kNoRightClose = QStringLiteral("Nie posiadasz uprawnień do zatwierdzania sprawozdań.");
 const QString kNoRightDelete = QStringLiteral("Nie posiadasz uprawnień do usuwania sprawozdań.");
-const QString kSaveFailed = QStringLiteral(
-    "Nie udało się zapisać sprawozdania. Sprawozdanie w bazie danych pozostało bez zmian.");
+const QString kSaveFailed =
+    QStringLiteral("Nie udało się zapisać sprawozdania. Sprawozdanie w bazie danych pozostało bez zmian.");
 const QString kHeadersFailed = QStringLiteral(
     "Nie udało się zapisać nagłówka sprawozdania. Sprawozdanie w bazie danych pozostało bez zmian.");
 const QString kLoadHeadersFailed = QStringLiteral("Nie udało się odczytać wersji sprawozdania.");
-const QString kCreateFailed = QStringLiteral(
-    "Nie udało się utworzyć nowej wersji sprawozdania. Baza danych pozostała bez zmian.");
-const QString kStartFailed = QStringLiteral(
-    "Nie udało się zainicjować sprawozdania. Baza danych pozostała bez zmian.");
+const QString kCreateFailed =
+    QStringLiteral("Nie udało się utworzyć nowej wersji sprawozdania. Baza danych pozostała bez zmian.");
+const QString kStartFailed =
+    QStringLiteral("Nie udało się zainicjować sprawozdania. Baza danych pozostała bez zmian.");
 const QString kCloseFailed = QStringLiteral(
     "Nie udało się zatwierdzić sprawozdania. Sprawozdanie w bazie danych pozostało bez zmian.");
-const QString kCorrectionFailed = QStringLiteral(
-    "Nie udało się utworzyć korekty sprawozdania. Baza danych pozostała bez zmian.");
-const QString kDeleteFailed = QStringLiteral(
-    "Nie udało się usunąć sprawozdania. Sprawozdanie w bazie danych pozostało bez zmian.");
+const QString kCorrectionFailed =
+    QStringLiteral("Nie udało się utworzyć korekty sprawozdania. Baza danych pozostała bez zmian.");
+const QString kDeleteFailed =
+    QStringLiteral("Nie udało się usunąć sprawozdania. Sprawozdanie w bazie danych pozostało bez zmian.");
 const QString kCopyFailed = QStringLiteral(
     "Nie udało się przepisać planu sprawozdania. Sprawozdanie w bazie danych pozostało bez zmian.");
-const QString kRebuildFailed = QStringLiteral(
-    "Nie udało się odtworzyć wykazu sprawozdań jednostki. Baza danych pozostała bez zmian.");
+const QString kRebuildFailed =
+    QStringLiteral("Nie udało się odtworzyć wykazu sprawozdań jednostki. Baza danych pozostała bez zmian.");
 
 const QDate kOpenLimit(1999, 1, 1);
 const char *const kRbKinds[] = {"RB30", "RB31", "RB32", "RB33", "RB50", "RBZZ"};
@@ -292,22 +293,22 @@ void TdtmSprawZq::defineHeaderTable()
     };
     // The first 29 bear the names and order of the first 29 columns of ZqSPRAWOZD.
     const F fields[] = {
-        {"IDSPRAW", FieldType::Integer, 0},   {"ID_Zq", FieldType::Integer, 0},
-        {"ID_Wom", FieldType::Integer, 0},    {"ROK", FieldType::String, 2},
-        {"OKRES", FieldType::String, 1},      {"OKRES2", FieldType::Integer, 0},
-        {"TYPSPR", FieldType::String, 4},     {"PODTYP", FieldType::Integer, 0},
-        {"WERSJA", FieldType::Integer, 0},    {"DATAROZP", FieldType::Date, 0},
-        {"DATAZAK", FieldType::Date, 0},      {"DATAWYSLANIA", FieldType::DateTime, 0},
-        {"DAT_SKW", FieldType::DateTime, 0},  {"OPERATOR", FieldType::String, 4},
+        {"IDSPRAW", FieldType::Integer, 0},     {"ID_Zq", FieldType::Integer, 0},
+        {"ID_Wom", FieldType::Integer, 0},      {"ROK", FieldType::String, 2},
+        {"OKRES", FieldType::String, 1},        {"OKRES2", FieldType::Integer, 0},
+        {"TYPSPR", FieldType::String, 4},       {"PODTYP", FieldType::Integer, 0},
+        {"WERSJA", FieldType::Integer, 0},      {"DATAROZP", FieldType::Date, 0},
+        {"DATAZAK", FieldType::Date, 0},        {"DATAWYSLANIA", FieldType::DateTime, 0},
+        {"DAT_SKW", FieldType::DateTime, 0},    {"OPERATOR", FieldType::String, 4},
         {"LastModify", FieldType::DateTime, 0}, {"LastPrint", FieldType::DateTime, 0},
-        {"NoData", FieldType::String, 1},     {"AutoSum", FieldType::String, 1},
-        {"CountB", FieldType::Integer, 0},    {"CountO", FieldType::Integer, 0},
-        {"CountI", FieldType::Integer, 0},    {"Aktualne", FieldType::Integer, 0},
-        {"Stamp", FieldType::String, 20},     {"ZdarzWysl", FieldType::Integer, 0},
-        {"ZdarzImp", FieldType::Integer, 0},  {"Uwagi", FieldType::Memo, 0},
-        {"DOPOPR", FieldType::String, 1},     {"KTOPOPR", FieldType::String, 80},
-        {"DOKIEDY", FieldType::Date, 0},      {"ZRODLODAN", FieldType::String, 1},
-        {"WERPROG", FieldType::String, 20},   {"JESTU", FieldType::String, 1},
+        {"NoData", FieldType::String, 1},       {"AutoSum", FieldType::String, 1},
+        {"CountB", FieldType::Integer, 0},      {"CountO", FieldType::Integer, 0},
+        {"CountI", FieldType::Integer, 0},      {"Aktualne", FieldType::Integer, 0},
+        {"Stamp", FieldType::String, 20},       {"ZdarzWysl", FieldType::Integer, 0},
+        {"ZdarzImp", FieldType::Integer, 0},    {"Uwagi", FieldType::Memo, 0},
+        {"DOPOPR", FieldType::String, 1},       {"KTOPOPR", FieldType::String, 80},
+        {"DOKIEDY", FieldType::Date, 0},        {"ZRODLODAN", FieldType::String, 1},
+        {"WERPROG", FieldType::String, 20},     {"JESTU", FieldType::String, 1},
         {"ZDOPIS", FieldType::String, 20},
     };
     for (const F &f : fields)
@@ -351,14 +352,14 @@ void TdtmSprawZq::definePlanView()
 void TdtmSprawZq::defineDictionaryViews()
 {
     const QString validOnPeriodEnd = QStringLiteral(" WHERE DPOCZ<=:DKON AND DKON>=:DKON");
-    m_dzial.setSql(QStringLiteral("SELECT DZIAL,NAZWA,DPOCZ,DKON FROM S_DZIAL") + validOnPeriodEnd
-                   + QStringLiteral(" ORDER BY DZIAL"));
-    m_rozdz.setSql(QStringLiteral("SELECT DZIAL,ROZDZIAL,NAZWA,DPOCZ,DKON FROM S_ROZDZ") + validOnPeriodEnd
-                   + QStringLiteral(" AND DZIAL=:DZIAL ORDER BY ROZDZIAL"));
-    m_parD.setSql(QStringLiteral("SELECT PAR,NAZWA,GPW,DPOCZ,DKON FROM S_PARD") + validOnPeriodEnd
-                  + QStringLiteral(" AND GPW LIKE :GPW ORDER BY PAR"));
-    m_parW.setSql(QStringLiteral("SELECT PAR,NAZWA,GPW,DPOCZ,DKON FROM S_PARW") + validOnPeriodEnd
-                  + QStringLiteral(" AND GPW LIKE :GPW ORDER BY PAR"));
+    m_dzial.setSql(QStringLiteral("SELECT DZIAL,NAZWA,DPOCZ,DKON FROM S_DZIAL") + validOnPeriodEnd +
+                   QStringLiteral(" ORDER BY DZIAL"));
+    m_rozdz.setSql(QStringLiteral("SELECT DZIAL,ROZDZIAL,NAZWA,DPOCZ,DKON FROM S_ROZDZ") + validOnPeriodEnd +
+                   QStringLiteral(" AND DZIAL=:DZIAL ORDER BY ROZDZIAL"));
+    m_parD.setSql(QStringLiteral("SELECT PAR,NAZWA,GPW,DPOCZ,DKON FROM S_PARD") + validOnPeriodEnd +
+                  QStringLiteral(" AND GPW LIKE :GPW ORDER BY PAR"));
+    m_parW.setSql(QStringLiteral("SELECT PAR,NAZWA,GPW,DPOCZ,DKON FROM S_PARW") + validOnPeriodEnd +
+                  QStringLiteral(" AND GPW LIKE :GPW ORDER BY PAR"));
     m_parD4.setSql(QStringLiteral("SELECT PAR4,NAZWA FROM S_PARD4 ORDER BY PAR4"));
     m_parW4.setSql(QStringLiteral("SELECT PAR4,NAZWA FROM S_PARW4 ORDER BY PAR4"));
 
@@ -499,7 +500,8 @@ bool TdtmSprawZq::OpenChapters(const QString &kind)
 
 MemTable *TdtmSprawZq::SourceOfKind(const QString &kind)
 {
-    QString name = kind.size() == 1 ? QStringLiteral("Src") + kind + QStringLiteral("2") : QStringLiteral("Src") + kind;
+    QString name =
+        kind.size() == 1 ? QStringLiteral("Src") + kind + QStringLiteral("2") : QStringLiteral("Src") + kind;
     if (name == QLatin1String("SrcPRBZ"))
         name = QStringLiteral("SrcPRBZE");
     return m_sources.value(name, nullptr);
@@ -563,7 +565,10 @@ int TdtmSprawZq::loadHeadersBody(const QString &kind, int idWom, int idZq, const
     struct KeyWritable
     {
         MemTable &t;
-        explicit KeyWritable(MemTable &table) : t(table) { t.setFieldReadOnly(QStringLiteral("IDSPRAW"), false); }
+        explicit KeyWritable(MemTable &table) : t(table)
+        {
+            t.setFieldReadOnly(QStringLiteral("IDSPRAW"), false);
+        }
         ~KeyWritable() { t.setFieldReadOnly(QStringLiteral("IDSPRAW"), true); }
     } writable(m_memSprawozd);
     if (!m_memSprawozd.isActive())
@@ -601,9 +606,11 @@ int TdtmSprawZq::loadHeadersBody(const QString &kind, int idWom, int idZq, const
                 m_memSprawozd.field(i).setValue(q->value(m_memSprawozd.fieldDef(i).name));
             const QString source = q->string(QStringLiteral("ZRODLODAN"));
             m_memSprawozd.fieldByName(QStringLiteral("ZRODLODAN")).setValue(nullIfEmpty(source));
-            m_memSprawozd.fieldByName(QStringLiteral("WERPROG")).setValue(nullIfEmpty(q->string(QStringLiteral("WERPROG"))));
+            m_memSprawozd.fieldByName(QStringLiteral("WERPROG"))
+                .setValue(nullIfEmpty(q->string(QStringLiteral("WERPROG"))));
             const bool remark = !q->string(QStringLiteral("UWAGI")).isEmpty();
-            m_memSprawozd.fieldByName(QStringLiteral("JESTU")).setValue(remark ? QStringLiteral("U") : QVariant());
+            m_memSprawozd.fieldByName(QStringLiteral("JESTU"))
+                .setValue(remark ? QStringLiteral("U") : QVariant());
             m_memSprawozd.fieldByName(QStringLiteral("ZDOPIS")).setValue(nullIfEmpty(DataSourceText(source)));
             m_memSprawozd.post();
         } catch (...) {
@@ -703,8 +710,8 @@ bool TdtmSprawZq::SaveCurrentReport(const QString &kind, bool final)
     if (closed.isValid() && closed > kOpenLimit)
         return false;
     const ReportContext c = currentReportContext();
-    return SaveReport(kind, m_memSprawozd.fieldByName(QStringLiteral("IDSPRAW")).asInteger(), c.ID_Wom, c.ID_Zq,
-                      c.ROK, c.OKRES, c.OKRES2, final);
+    return SaveReport(kind, m_memSprawozd.fieldByName(QStringLiteral("IDSPRAW")).asInteger(), c.ID_Wom,
+                      c.ID_Zq, c.ROK, c.OKRES, c.OKRES2, final);
 }
 
 bool TdtmSprawZq::SaveCurrentReportWithHeaders(const QString &kind, bool final)
@@ -722,7 +729,8 @@ bool TdtmSprawZq::SaveCurrentReportWithHeaders(const QString &kind, bool final)
         bool rows = false;
         if (!closed.isValid() || closed <= kOpenLimit) {
             const ReportContext c = currentReportContext();
-            rows = saveReportBody(SaveTarget{kind, m_memSprawozd.fieldByName(QStringLiteral("IDSPRAW")).asInteger(),
+            rows = saveReportBody(SaveTarget{kind,
+                                             m_memSprawozd.fieldByName(QStringLiteral("IDSPRAW")).asInteger(),
                                              c.ID_Wom, c.ID_Zq, c.ROK, c.OKRES, c.OKRES2, final});
         }
         tx.commit();
@@ -805,13 +813,14 @@ bool TdtmSprawZq::IsReportDue(int idWom, int idZq, const QString &kind, const QS
     q.setParam(QStringLiteral("TYPSPR"), kind);
     q.setParam(QStringLiteral("OKRES"), okres);
     q.setParam(QStringLiteral("OKRES2"), okres2);
-    q.setParam(QStringLiteral("GMPW"), QStringLiteral("%") + t.string(QStringLiteral("TYPWom")) + QStringLiteral("%"));
+    q.setParam(QStringLiteral("GMPW"),
+               QStringLiteral("%") + t.string(QStringLiteral("TYPWom")) + QStringLiteral("%"));
     return countOf(q) > 0;
 }
 
-TdtmSprawZq::PointerRow TdtmSprawZq::readPointerRow(int idWom, int idZq, const QString &rok, const QString &okres,
-                                                    int okres2, const QString &kind, int podtyp,
-                                                    bool compareSubPeriod)
+TdtmSprawZq::PointerRow TdtmSprawZq::readPointerRow(int idWom, int idZq, const QString &rok,
+                                                    const QString &okres, int okres2, const QString &kind,
+                                                    int podtyp, bool compareSubPeriod)
 {
     SqlQuery q(reportDatabase(), compareSubPeriod ? kSelectPointer : kSelectPointerAnySubPeriod);
     q.setParam(QStringLiteral("ID_Zq"), idZq);
@@ -894,8 +903,10 @@ int TdtmSprawZq::createReportVersionBody(const QString &kind, int idWom, int idZ
         flags.exec();
         const bool hasFlags = flags.next();
         p.setParam(QStringLiteral("DAT_SKW"), reportDate);
-        p.setParam(QStringLiteral("PRZEKAZ"), hasFlags ? nullIfEmpty(flags.string(QStringLiteral("PRZEKAZ"))) : QVariant());
-        p.setParam(QStringLiteral("OBOW"), hasFlags ? nullIfEmpty(flags.string(QStringLiteral("OBOW"))) : QVariant());
+        p.setParam(QStringLiteral("PRZEKAZ"),
+                   hasFlags ? nullIfEmpty(flags.string(QStringLiteral("PRZEKAZ"))) : QVariant());
+        p.setParam(QStringLiteral("OBOW"),
+                   hasFlags ? nullIfEmpty(flags.string(QStringLiteral("OBOW"))) : QVariant());
         p.setParam(QStringLiteral("PRZEKPUSTE"),
                    hasFlags ? nullIfEmpty(flags.string(QStringLiteral("PRZEKPUSTE"))) : QVariant());
     }
@@ -1268,8 +1279,8 @@ int TdtmSprawZq::findPreviousPlanSource(int idWom, int idZq, const QString &rok,
     return 0;
 }
 
-bool TdtmSprawZq::FindPreviousReport(int idWom, int idZq, const QString &rok, const QString &okres, int okres2,
-                                     const QString &kind, int podtyp, QString &periodCode)
+bool TdtmSprawZq::FindPreviousReport(int idWom, int idZq, const QString &rok, const QString &okres,
+                                     int okres2, const QString &kind, int podtyp, QString &periodCode)
 {
     Q_UNUSED(okres2);
     periodCode.clear();
@@ -1319,8 +1330,8 @@ bool TdtmSprawZq::copyPlanBody(int idWom, int idZq, const QString &rok, const QS
     return copied;
 }
 
-bool TdtmSprawZq::CopyPlanFromPrevious(int idWom, int idZq, const QString &rok, const QString &okres, int okres2,
-                                       const QString &kind, int podtyp)
+bool TdtmSprawZq::CopyPlanFromPrevious(int idWom, int idZq, const QString &rok, const QString &okres,
+                                       int okres2, const QString &kind, int podtyp)
 {
     if (!hasReportRight(kRightInitPeriod) && refuseWithoutRight(kRightModify, kNoRightModify))
         return false;
@@ -1364,7 +1375,8 @@ bool isAmountColumn(const QString &column)
 // Copies the rows of one version into another: the listed columns as they are, the zeroed
 // columns as 0, and the fixed values given.
 int copyRows(const QSqlDatabase &db, const QString &table, int source, const QStringList &copied,
-             const QStringList &zeroed, const QList<std::pair<QString, QVariant>> &fixed, const QString &condition = {})
+             const QStringList &zeroed, const QList<std::pair<QString, QVariant>> &fixed,
+             const QString &condition = {})
 {
     SqlQuery del(db, QStringLiteral("DELETE FROM %1 WHERE IDSPRAW=:IDSPRAW").arg(table));
     del.setParam(QStringLiteral("IDSPRAW"), fixed.first().second);
@@ -1401,28 +1413,30 @@ bool TdtmSprawZq::copyIncomeExpenditurePlan(const QString &kind, int source, int
     const bool income = kind == QLatin1String("D");
     const QString table = income ? QStringLiteral("ZqD2") : QStringLiteral("ZqW2");
     const QString sumTable = income ? QStringLiteral("ZqD2SUM") : QStringLiteral("ZqW2SUM");
-    const QStringList zeroed = income ? QStringList{QStringLiteral("R2"), QStringLiteral("R3"), QStringLiteral("R4"),
-                                                    QStringLiteral("R9"), QStringLiteral("R10"), QStringLiteral("R5"),
-                                                    QStringLiteral("R6"), QStringLiteral("R7"), QStringLiteral("R8")}
-                                      : QStringList{QStringLiteral("R10"), QStringLiteral("R4"), QStringLiteral("R11"),
-                                                    QStringLiteral("R12"), QStringLiteral("R9")};
+    const QStringList zeroed =
+        income ? QStringList{QStringLiteral("R2"), QStringLiteral("R3"),  QStringLiteral("R4"),
+                             QStringLiteral("R9"), QStringLiteral("R10"), QStringLiteral("R5"),
+                             QStringLiteral("R6"), QStringLiteral("R7"),  QStringLiteral("R8")}
+               : QStringList{QStringLiteral("R10"), QStringLiteral("R4"), QStringLiteral("R11"),
+                             QStringLiteral("R12"), QStringLiteral("R9")};
     QStringList zeroedSums;
     for (const QString &c : zeroed)
         zeroedSums << QStringLiteral("A") + c;
 
     const QDate reportDate = readHeaderReportDate(target);
-    const int rows = copyRows(db, table, source,
-                              {QStringLiteral("DZIAL"), QStringLiteral("ROZDZIAL"), QStringLiteral("PAR"),
-                               QStringLiteral("PAR4"), QStringLiteral("STATUS"), QStringLiteral("R1")},
-                              zeroed,
-                              {{QStringLiteral("IDSPRAW"), target},
-                               {QStringLiteral("ID_Wom"), idWom},
-                               {QStringLiteral("ID_Zq"), idZq},
-                               {QStringLiteral("DAT_SKW"), reportDate.isValid() ? QVariant(reportDate) : QVariant()}});
+    const int rows =
+        copyRows(db, table, source,
+                 {QStringLiteral("DZIAL"), QStringLiteral("ROZDZIAL"), QStringLiteral("PAR"),
+                  QStringLiteral("PAR4"), QStringLiteral("STATUS"), QStringLiteral("R1")},
+                 zeroed,
+                 {{QStringLiteral("IDSPRAW"), target},
+                  {QStringLiteral("ID_Wom"), idWom},
+                  {QStringLiteral("ID_Zq"), idZq},
+                  {QStringLiteral("DAT_SKW"), reportDate.isValid() ? QVariant(reportDate) : QVariant()}});
     fillUnitColumns(table, target, idWom, idZq, rok, okres, okres2);
     copyRows(db, sumTable, source,
-             {QStringLiteral("DZIAL"), QStringLiteral("ROZDZIAL"), QStringLiteral("APAR"), QStringLiteral("STATUS"),
-              QStringLiteral("AR1")},
+             {QStringLiteral("DZIAL"), QStringLiteral("ROZDZIAL"), QStringLiteral("APAR"),
+              QStringLiteral("STATUS"), QStringLiteral("AR1")},
              zeroedSums,
              {{QStringLiteral("IDSPRAW"), target},
               {QStringLiteral("ROK"), rok},
@@ -1433,10 +1447,12 @@ bool TdtmSprawZq::copyIncomeExpenditurePlan(const QString &kind, int source, int
         SqlQuery n(db, kSetNoDataN);
         n.setParam(QStringLiteral("IDSPRAW"), target);
         n.exec();
-        const bool invalid = income ? HasInvalidIncomeClassification(target) : HasInvalidExpenditureClassification(target);
+        const bool invalid =
+            income ? HasInvalidIncomeClassification(target) : HasInvalidExpenditureClassification(target);
         if (invalid) {
-            showWarning((income ? QStringLiteral("Sprawozdanie o dochodach") : QStringLiteral("Sprawozdanie o wydatkach"))
-                            + QStringLiteral("\r\n") + kCopiedPlanWarning,
+            showWarning((income ? QStringLiteral("Sprawozdanie o dochodach")
+                                : QStringLiteral("Sprawozdanie o wydatkach")) +
+                            QStringLiteral("\r\n") + kCopiedPlanWarning,
                         QStringLiteral("dmSprawZq.copiedPlanClassification"));
         }
     }
@@ -1461,23 +1477,26 @@ bool TdtmSprawZq::copyRbPlanRows(const QString &kind, int source, int target, in
         if (kind != QLatin1String("RB32"))
             zeroed << QStringLiteral("R5");
         rows = copyRows(db, table, source,
-                        {QStringLiteral("RODZ"), QStringLiteral("DZIAL"), QStringLiteral("ROZDZIAL"), QStringLiteral("KOD"),
-                         QStringLiteral("PAR"), QStringLiteral("PAR4"), QStringLiteral("R1")},
+                        {QStringLiteral("RODZ"), QStringLiteral("DZIAL"), QStringLiteral("ROZDZIAL"),
+                         QStringLiteral("KOD"), QStringLiteral("PAR"), QStringLiteral("PAR4"),
+                         QStringLiteral("R1")},
                         zeroed, fixed, QStringLiteral(" AND (KOD IS NULL OR (KOD<>'W' AND KOD<>'Z'))"));
     } else if (kind == QLatin1String("RB50")) {
         rows = copyRows(db, table, source,
-                        {QStringLiteral("CZESC"), QStringLiteral("SYMBOL"), QStringLiteral("KODN"), QStringLiteral("KOD"),
-                         QStringLiteral("DZIAL"), QStringLiteral("ROZDZIAL"), QStringLiteral("STATUS"),
-                         QStringLiteral("PAR"), QStringLiteral("KW1"), QStringLiteral("PAR4")},
+                        {QStringLiteral("CZESC"), QStringLiteral("SYMBOL"), QStringLiteral("KODN"),
+                         QStringLiteral("KOD"), QStringLiteral("DZIAL"), QStringLiteral("ROZDZIAL"),
+                         QStringLiteral("STATUS"), QStringLiteral("PAR"), QStringLiteral("KW1"),
+                         QStringLiteral("PAR4")},
                         {QStringLiteral("KW2")}, fixed);
     } else {
         // Rb-27ZZ: the plan column R1 carries over, every other amount starts at 0.
-        rows = copyRows(db, table, source,
-                        {QStringLiteral("CZESC"), QStringLiteral("DZIAL"), QStringLiteral("ROZDZIAL"),
-                         QStringLiteral("STATUS"), QStringLiteral("PAR"), QStringLiteral("PAR4"), QStringLiteral("R1")},
-                        {QStringLiteral("R2"), QStringLiteral("R4"), QStringLiteral("R11"), QStringLiteral("R12"),
-                         QStringLiteral("R10"), QStringLiteral("R5"), QStringLiteral("R6")},
-                        fixed);
+        rows = copyRows(
+            db, table, source,
+            {QStringLiteral("CZESC"), QStringLiteral("DZIAL"), QStringLiteral("ROZDZIAL"),
+             QStringLiteral("STATUS"), QStringLiteral("PAR"), QStringLiteral("PAR4"), QStringLiteral("R1")},
+            {QStringLiteral("R2"), QStringLiteral("R4"), QStringLiteral("R11"), QStringLiteral("R12"),
+             QStringLiteral("R10"), QStringLiteral("R5"), QStringLiteral("R6")},
+            fixed);
     }
     fillUnitColumns(table, target, idWom, idZq, rok, okres, okres2);
     if (rows > 0) {
@@ -1506,7 +1525,8 @@ bool TdtmSprawZq::classificationShortfall(const QString &countSql, const QString
     SqlQuery all(reportDatabase(), countSql);
     all.setParam(QStringLiteral("IDSPRAW"), idSpraw);
     const int total = countOf(all);
-    SqlQuery valid(reportDatabase(), countSql + QStringLiteral(" AND EXISTS (") + validSql + QStringLiteral(")"));
+    SqlQuery valid(reportDatabase(),
+                   countSql + QStringLiteral(" AND EXISTS (") + validSql + QStringLiteral(")"));
     valid.setParam(QStringLiteral("IDSPRAW"), idSpraw);
     valid.setParam(QStringLiteral("DKON"), end);
     if (valid.hasParam(QStringLiteral("GPW")))
@@ -1515,33 +1535,36 @@ bool TdtmSprawZq::classificationShortfall(const QString &countSql, const QString
 }
 
 namespace {
-const QString kDzialValid = QStringLiteral(
-    "SELECT 1 FROM S_DZIAL S WHERE S.DZIAL=R.DZIAL AND S.DPOCZ<=:DKON AND S.DKON>=:DKON");
-const QString kRozdzValid = QStringLiteral(
-    "SELECT 1 FROM S_ROZDZ S WHERE S.DZIAL=R.DZIAL AND S.ROZDZIAL=R.ROZDZIAL AND S.DPOCZ<=:DKON AND S.DKON>=:DKON");
+const QString kDzialValid =
+    QStringLiteral("SELECT 1 FROM S_DZIAL S WHERE S.DZIAL=R.DZIAL AND S.DPOCZ<=:DKON AND S.DKON>=:DKON");
+const QString kRozdzValid = QStringLiteral("SELECT 1 FROM S_ROZDZ S WHERE S.DZIAL=R.DZIAL AND "
+                                           "S.ROZDZIAL=R.ROZDZIAL AND S.DPOCZ<=:DKON AND S.DKON>=:DKON");
 QString parValid(const QString &dictionary, bool withGpw)
 {
-    return QStringLiteral("SELECT 1 FROM %1 S WHERE S.PAR=R.PAR AND S.DPOCZ<=:DKON AND S.DKON>=:DKON").arg(dictionary)
-        + (withGpw ? QStringLiteral(" AND S.GPW LIKE :GPW") : QString());
+    return QStringLiteral("SELECT 1 FROM %1 S WHERE S.PAR=R.PAR AND S.DPOCZ<=:DKON AND S.DKON>=:DKON")
+               .arg(dictionary) +
+           (withGpw ? QStringLiteral(" AND S.GPW LIKE :GPW") : QString());
 }
 } // namespace
 
 bool TdtmSprawZq::HasInvalidIncomeClassification(int idSpraw)
 {
-    const QString rows = QStringLiteral("SELECT COUNT(*) FROM ZqD2 R WHERE R.IDSPRAW=:IDSPRAW AND R.STATUS='0'");
+    const QString rows =
+        QStringLiteral("SELECT COUNT(*) FROM ZqD2 R WHERE R.IDSPRAW=:IDSPRAW AND R.STATUS='0'");
     const QString gpw = QStringLiteral("%") + currentReportContext().TYPWom + QStringLiteral("%");
-    return classificationShortfall(rows, kDzialValid, idSpraw, gpw)
-        || classificationShortfall(rows, kRozdzValid, idSpraw, gpw)
-        || classificationShortfall(rows, parValid(QStringLiteral("S_PARD"), true), idSpraw, gpw);
+    return classificationShortfall(rows, kDzialValid, idSpraw, gpw) ||
+           classificationShortfall(rows, kRozdzValid, idSpraw, gpw) ||
+           classificationShortfall(rows, parValid(QStringLiteral("S_PARD"), true), idSpraw, gpw);
 }
 
 bool TdtmSprawZq::HasInvalidExpenditureClassification(int idSpraw)
 {
-    const QString rows = QStringLiteral("SELECT COUNT(*) FROM ZqW2 R WHERE R.IDSPRAW=:IDSPRAW AND R.STATUS='0'");
+    const QString rows =
+        QStringLiteral("SELECT COUNT(*) FROM ZqW2 R WHERE R.IDSPRAW=:IDSPRAW AND R.STATUS='0'");
     const QString gpw = QStringLiteral("%") + currentReportContext().TYPWom + QStringLiteral("%");
-    return classificationShortfall(rows, kDzialValid, idSpraw, gpw)
-        || classificationShortfall(rows, kRozdzValid, idSpraw, gpw)
-        || classificationShortfall(rows, parValid(QStringLiteral("S_PARW"), true), idSpraw, gpw);
+    return classificationShortfall(rows, kDzialValid, idSpraw, gpw) ||
+           classificationShortfall(rows, kRozdzValid, idSpraw, gpw) ||
+           classificationShortfall(rows, parValid(QStringLiteral("S_PARW"), true), idSpraw, gpw);
 }
 
 bool TdtmSprawZq::HasInvalidRb3xClassification(int idSpraw, const QString &kind)
@@ -1550,8 +1573,8 @@ bool TdtmSprawZq::HasInvalidRb3xClassification(int idSpraw, const QString &kind)
     const QString s = QStringLiteral("%S%");
     return classificationShortfall(
                QStringLiteral("SELECT COUNT(*) FROM %1 R WHERE R.IDSPRAW=:IDSPRAW AND R.KOD='G'").arg(table),
-               parValid(QStringLiteral("S_PARD"), true), idSpraw, s)
-        || classificationShortfall(
+               parValid(QStringLiteral("S_PARD"), true), idSpraw, s) ||
+           classificationShortfall(
                QStringLiteral("SELECT COUNT(*) FROM %1 R WHERE R.IDSPRAW=:IDSPRAW AND R.KOD='M'").arg(table),
                parValid(QStringLiteral("S_PARW"), true), idSpraw, s);
 }
@@ -1562,10 +1585,12 @@ bool TdtmSprawZq::HasInvalidRb50Classification(int idSpraw)
         "SELECT COUNT(*) FROM ZqRB50 R WHERE R.IDSPRAW=:IDSPRAW AND R.STATUS='0' AND R.SYMBOL='%1'");
     const QString d = base.arg(QStringLiteral("D"));
     const QString w = base.arg(QStringLiteral("W"));
-    return classificationShortfall(d, kDzialValid, idSpraw, {}) || classificationShortfall(d, kRozdzValid, idSpraw, {})
-        || classificationShortfall(d, parValid(QStringLiteral("S_PARD"), false), idSpraw, {})
-        || classificationShortfall(w, kDzialValid, idSpraw, {}) || classificationShortfall(w, kRozdzValid, idSpraw, {})
-        || classificationShortfall(w, parValid(QStringLiteral("S_PARW"), false), idSpraw, {});
+    return classificationShortfall(d, kDzialValid, idSpraw, {}) ||
+           classificationShortfall(d, kRozdzValid, idSpraw, {}) ||
+           classificationShortfall(d, parValid(QStringLiteral("S_PARD"), false), idSpraw, {}) ||
+           classificationShortfall(w, kDzialValid, idSpraw, {}) ||
+           classificationShortfall(w, kRozdzValid, idSpraw, {}) ||
+           classificationShortfall(w, parValid(QStringLiteral("S_PARW"), false), idSpraw, {});
 }
 
 // --- row routines ------------------------------------------------------------------------------------
@@ -1700,8 +1725,8 @@ bool TdtmSprawZq::saveRows(const QString &kind, int idSpraw, int idWom, int idZq
         if (debt) {
             header << planValue("VAL1") << FullYear(rok) << okres;
         } else {
-            header << nullIfEmpty(unit.WK) << nullIfEmpty(unit.PK) << nullIfEmpty(unit.GK) << nullIfEmpty(unit.GT)
-                   << nullIfEmpty(unit.PT) << rok << okres;
+            header << nullIfEmpty(unit.WK) << nullIfEmpty(unit.PK) << nullIfEmpty(unit.GK)
+                   << nullIfEmpty(unit.GT) << nullIfEmpty(unit.PT) << rok << okres;
         }
         header << (reportDate.isValid() ? QVariant(reportDate) : QVariant());
         for (int i = 0; i < headerParams; ++i)
@@ -1710,7 +1735,8 @@ bool TdtmSprawZq::saveRows(const QString &kind, int idSpraw, int idWom, int idZq
         const bool planColumns = planOpen && (IsRb3xKind(kind) || IsRb50Kind(kind));
         auto writeCurrent = [&](bool hasRow) {
             for (int i = headerParams; i < params.size(); ++i)
-                ins.setParam(params.at(i), hasRow ? table.field(source[size_t(i - headerParams)]).value() : QVariant());
+                ins.setParam(params.at(i),
+                             hasRow ? table.field(source[size_t(i - headerParams)]).value() : QVariant());
             if (manyRows && planColumns) {
                 if (IsRb3xKind(kind)) {
                     ins.setParam(QStringLiteral("DZIAL"), planValue("DZIAL"));
@@ -1746,34 +1772,36 @@ bool TdtmSprawZq::saveRows(const QString &kind, int idSpraw, int idWom, int idZq
     }
 }
 
-bool TdtmSprawZq::SaveSingleRowTable(int idSpraw, int idWom, int idZq, const QString &rok, const QString &okres,
-                                     int okres2, MemTable &table, const QString &deleteSql,
-                                     const QString &insertSql, bool final)
+bool TdtmSprawZq::SaveSingleRowTable(int idSpraw, int idWom, int idZq, const QString &rok,
+                                     const QString &okres, int okres2, MemTable &table,
+                                     const QString &deleteSql, const QString &insertSql, bool final)
 {
-    return saveRows(QString(), idSpraw, idWom, idZq, rok, okres, okres2, table, deleteSql, insertSql, final, false,
-                    false);
+    return saveRows(QString(), idSpraw, idWom, idZq, rok, okres, okres2, table, deleteSql, insertSql, final,
+                    false, false);
 }
 
 bool TdtmSprawZq::SaveRowTable(const QString &kind, int idSpraw, int idWom, int idZq, const QString &rok,
                                const QString &okres, int okres2, MemTable &table, const QString &deleteSql,
                                const QString &insertSql, bool final)
 {
-    return saveRows(kind, idSpraw, idWom, idZq, rok, okres, okres2, table, deleteSql, insertSql, final, true, false);
+    return saveRows(kind, idSpraw, idWom, idZq, rok, okres, okres2, table, deleteSql, insertSql, final, true,
+                    false);
 }
 
 bool TdtmSprawZq::SaveDebtSingleRowTable(int idSpraw, int idWom, int idZq, const QString &rok,
                                          const QString &okres, int okres2, MemTable &table,
                                          const QString &deleteSql, const QString &insertSql, bool final)
 {
-    return saveRows(QString(), idSpraw, idWom, idZq, rok, okres, okres2, table, deleteSql, insertSql, final, false,
-                    true);
+    return saveRows(QString(), idSpraw, idWom, idZq, rok, okres, okres2, table, deleteSql, insertSql, final,
+                    false, true);
 }
 
 bool TdtmSprawZq::SaveDebtRowTable(const QString &kind, int idSpraw, int idWom, int idZq, const QString &rok,
-                                   const QString &okres, int okres2, MemTable &table, const QString &deleteSql,
-                                   const QString &insertSql, bool final)
+                                   const QString &okres, int okres2, MemTable &table,
+                                   const QString &deleteSql, const QString &insertSql, bool final)
 {
-    return saveRows(kind, idSpraw, idWom, idZq, rok, okres, okres2, table, deleteSql, insertSql, final, true, true);
+    return saveRows(kind, idSpraw, idWom, idZq, rok, okres, okres2, table, deleteSql, insertSql, final, true,
+                    true);
 }
 
 // --- classification views ---------------------------------------------------------------------------
@@ -1805,7 +1833,8 @@ bool TdtmSprawZq::OpenDivisions()
 
 bool TdtmSprawZq::OpenChaptersForDivision(const QString &division)
 {
-    if (m_rozdz.isOpen() && m_rozdz.param(QStringLiteral("DZIAL")).toString() == division && !division.isEmpty())
+    if (m_rozdz.isOpen() && m_rozdz.param(QStringLiteral("DZIAL")).toString() == division &&
+        !division.isEmpty())
         return true;
     return ReopenChaptersForDivision(division);
 }
@@ -1872,8 +1901,8 @@ void TdtmSprawZq::EnablePartNames()
         parts.exec();
         while (parts.next()) {
             m_partNames.insert(parts.integer(QStringLiteral("CZB_ID")),
-                               parts.string(QStringLiteral("CZESCBUDZET")) + QLatin1Char(' ')
-                                   + parts.string(QStringLiteral("NAZWA")));
+                               parts.string(QStringLiteral("CZESCBUDZET")) + QLatin1Char(' ') +
+                                   parts.string(QStringLiteral("NAZWA")));
         }
         SqlQuery groups(dictionaryDatabase(), kGroupNamesSql);
         groups.exec();

@@ -6,6 +6,8 @@
 // from it and add the memory tables of their kinds' rows.
 //
 // Hook interface for a family store (override these; everything else is inherited):
+//   HandlesKind(kind)             the kinds whose rows the store holds; SaveReport of any other
+//                                 kind returns false at once and writes nothing.
 //   LoadReport(kind, IDSPRAW)     fill the kind's memory tables; false for a foreign kind.
 //   SaveReportRows(target)        write the kind's rows of target.IDSPRAW. Called only by
 //                                 SaveReport, which has already checked the right, reset
@@ -24,8 +26,10 @@
 //                                 "Src" + kind + "2" (one-letter kinds), "Src" + kind, "SrcPRBZE".
 // A family store's unit-level acquire/release pair is a ReportStoreSlot<TheStore>.
 //
-// Failures: every public operation catches, reports once in Polish through the dialog service
-// and returns its failure value (false, 0 or -1), leaving the database as it was before the call.
+// Failures: every operation that writes catches, reports once in Polish through the dialog
+// service and returns its failure value (false, 0 or -1), leaving the database as it was before
+// the call; lastErrorText() keeps the reason. The row routines, the views and the loads of the
+// row-routine stores return false with lastErrorText() and show nothing (their caller does).
 
 #include "core/MemQueryView.h"
 #include "core/ReportContext.h"
@@ -44,11 +48,14 @@ class SqlQuery;
 class TdtmSprawZq;
 
 // Messages of the store modules.
-inline const QString kStoreAcquireFailed = QStringLiteral("Niepowodzenie przy dostępie do tabel bazy sprawozdań!");
-inline const QString kStoreReleaseFailed = QStringLiteral("Niepowodzenie przy zwalnianiu zasobów modułu sprawozdań");
+inline const QString kStoreAcquireFailed =
+    QStringLiteral("Niepowodzenie przy dostępie do tabel bazy sprawozdań!");
+inline const QString kStoreReleaseFailed =
+    QStringLiteral("Niepowodzenie przy zwalnianiu zasobów modułu sprawozdań");
 inline const QString kPlannedStamp = QStringLiteral("wersja robocza");
 inline const QString kProgramVersion = QStringLiteral("3.0.1");
-inline const QString kDuplicateClassification = QStringLiteral("Taka klasyfikacja budżetowa już jest wprowadzona!");
+inline const QString kDuplicateClassification =
+    QStringLiteral("Taka klasyfikacja budżetowa już jest wprowadzona!");
 
 // --- unit-level state ------------------------------------------------------------------------
 
@@ -69,8 +76,7 @@ void forgetCurrentReportStore(TdtmSprawZq *store);
 /// One shared, reference-counted store class: acquire creates it when absent, counts and makes
 /// it CurrentReportStore; release frees it at zero (clearing CurrentReportStore when it was it).
 /// Failures show kStoreAcquireFailed / kStoreReleaseFailed and return false.
-template<class Store>
-class ReportStoreSlot
+template <class Store> class ReportStoreSlot
 {
 public:
     Store *instance() const { return m_instance; }
@@ -121,8 +127,8 @@ public:
     virtual bool OpenChapters(const QString &kind);
     virtual bool CopyPlanFromPrevious(int idWom, int idZq, const QString &rok, const QString &okres,
                                       int okres2, const QString &kind, int podtyp);
-    virtual bool FindPreviousReport(int idWom, int idZq, const QString &rok, const QString &okres,
-                                    int okres2, const QString &kind, int podtyp, QString &periodCode);
+    virtual bool FindPreviousReport(int idWom, int idZq, const QString &rok, const QString &okres, int okres2,
+                                    const QString &kind, int podtyp, QString &periodCode);
     virtual void DisableFamilyControls() {}
     virtual void EnableFamilyControls() {}
     virtual MemTable *SourceOfKind(const QString &kind);
@@ -166,8 +172,8 @@ public:
     /// The form's save: headers and rows of the current version in one transaction.
     bool SaveCurrentReportWithHeaders(const QString &kind, bool final);
     bool OpenPlanEntry(const QString &kind);
-    bool OpenPlanEntryFor(const QString &kind, int idWom, int idZq, const QString &rok,
-                          const QString &okres, int okres2);
+    bool OpenPlanEntryFor(const QString &kind, int idWom, int idZq, const QString &rok, const QString &okres,
+                          int okres2);
     int CurrentSubtype(const QString &kind);
 
     // --- lifecycle ---------------------------------------------------------------------------
@@ -183,8 +189,8 @@ public:
     bool CloseReport(int idSpraw);
     bool CloseCurrentReport();
     /// New IDSPRAW with the rows held in memory, or 0 while a version is open or on a failure.
-    int CreateCorrectionVersionFor(const QString &kind, int idSpraw, int idWom, int idZq,
-                                   const QString &rok, const QString &okres, int okres2);
+    int CreateCorrectionVersionFor(const QString &kind, int idSpraw, int idWom, int idZq, const QString &rok,
+                                   const QString &okres, int okres2);
     int CreateCorrectionVersion(const QString &kind);
     /// Right "Usuwanie sprawozdań"; false for a missing or sent version.
     bool DeleteReportVersion(int idSpraw);
@@ -292,8 +298,8 @@ private:
                          const QString &kind, int podtyp);
     bool copyIncomeExpenditurePlan(const QString &kind, int source, int target, int idWom, int idZq,
                                    const QString &rok, const QString &okres, int okres2);
-    bool copyRbPlanRows(const QString &kind, int source, int target, int idWom, int idZq,
-                        const QString &rok, const QString &okres, int okres2);
+    bool copyRbPlanRows(const QString &kind, int source, int target, int idWom, int idZq, const QString &rok,
+                        const QString &okres, int okres2);
     void fillUnitColumns(const QString &table, int target, int idWom, int idZq, const QString &rok,
                          const QString &okres, int okres2);
     bool classificationShortfall(const QString &countSql, const QString &validSql, int idSpraw,
@@ -332,8 +338,7 @@ private:
 
 void showStoreError(const QString &text);
 
-template<class Store>
-bool ReportStoreSlot<Store>::acquire()
+template <class Store> bool ReportStoreSlot<Store>::acquire()
 {
     try {
         if (!m_instance) {
@@ -349,8 +354,7 @@ bool ReportStoreSlot<Store>::acquire()
     }
 }
 
-template<class Store>
-bool ReportStoreSlot<Store>::release()
+template <class Store> bool ReportStoreSlot<Store>::release()
 {
     try {
         --m_count;

@@ -6,8 +6,9 @@ TdtmSprawZqRows::TdtmSprawZqRows(QObject *parent) : TdtmSprawZq(parent) {}
 
 TdtmSprawZqRows::~TdtmSprawZqRows() = default;
 
-MemTable &TdtmSprawZqRows::addTable(const QString &name, const QString &source, const sqlspraw::RowTableDef &def,
-                                    bool swapUnitKeys, const QList<std::pair<QString, QString>> &uniqueIndexes)
+MemTable &TdtmSprawZqRows::addTable(const QString &name, const QString &source,
+                                    const sqlspraw::RowTableDef &def, bool swapUnitKeys,
+                                    const QList<std::pair<QString, QString>> &uniqueIndexes)
 {
     m_tables.push_back(std::make_unique<MemTable>(name));
     MemTable &t = *m_tables.back();
@@ -21,7 +22,8 @@ MemTable &TdtmSprawZqRows::addTable(const QString &name, const QString &source, 
     return t;
 }
 
-void TdtmSprawZqRows::addStep(const QString &kind, MemTable &table, const sqlspraw::RowTableDef &def, bool manyRows)
+void TdtmSprawZqRows::addStep(const QString &kind, MemTable &table, const sqlspraw::RowTableDef &def,
+                              bool manyRows)
 {
     m_steps[kind].append(Step{&table, &def, manyRows});
 }
@@ -86,15 +88,15 @@ bool TdtmSprawZqRows::SaveReportRows(const SaveTarget &t)
         const QString ins = sqlspraw::insertSql(*s.def);
         bool ok = false;
         if (s.def->debt) {
-            ok = s.manyRows ? SaveDebtRowTable(t.kind, t.IDSPRAW, t.ID_Wom, t.ID_Zq, t.ROK, t.OKRES, t.OKRES2, *s.table,
-                                               del, ins, final)
-                            : SaveDebtSingleRowTable(t.IDSPRAW, t.ID_Wom, t.ID_Zq, t.ROK, t.OKRES, t.OKRES2, *s.table,
-                                                     del, ins, final);
+            ok = s.manyRows ? SaveDebtRowTable(t.kind, t.IDSPRAW, t.ID_Wom, t.ID_Zq, t.ROK, t.OKRES, t.OKRES2,
+                                               *s.table, del, ins, final)
+                            : SaveDebtSingleRowTable(t.IDSPRAW, t.ID_Wom, t.ID_Zq, t.ROK, t.OKRES, t.OKRES2,
+                                                     *s.table, del, ins, final);
         } else {
-            ok = s.manyRows ? SaveRowTable(t.kind, t.IDSPRAW, t.ID_Wom, t.ID_Zq, t.ROK, t.OKRES, t.OKRES2, *s.table, del,
-                                           ins, final)
-                            : SaveSingleRowTable(t.IDSPRAW, t.ID_Wom, t.ID_Zq, t.ROK, t.OKRES, t.OKRES2, *s.table, del,
-                                                 ins, final);
+            ok = s.manyRows ? SaveRowTable(t.kind, t.IDSPRAW, t.ID_Wom, t.ID_Zq, t.ROK, t.OKRES, t.OKRES2,
+                                           *s.table, del, ins, final)
+                            : SaveSingleRowTable(t.IDSPRAW, t.ID_Wom, t.ID_Zq, t.ROK, t.OKRES, t.OKRES2,
+                                                 *s.table, del, ins, final);
         }
         if (!ok)
             return false;

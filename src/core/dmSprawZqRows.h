@@ -42,7 +42,8 @@ protected:
     /// Creates the memory table of a database table with its unique indexes (name, fields; the
     /// first is the current one) and registers its data source.
     MemTable &addTable(const QString &name, const QString &source, const sqlspraw::RowTableDef &def,
-                       bool swapUnitKeys = false, const QList<std::pair<QString, QString>> &uniqueIndexes = {});
+                       bool swapUnitKeys = false,
+                       const QList<std::pair<QString, QString>> &uniqueIndexes = {});
     void addStep(const QString &kind, MemTable &table, const sqlspraw::RowTableDef &def, bool manyRows);
     /// Tables left out of DisableFamilyControls / EnableFamilyControls.
     void excludeFromControls(MemTable &table);

@@ -16,8 +16,9 @@ ReportStoreSlot<TdtmSprawZq_Bil> &slot()
 }
 
 // The remarks row as the form edits it, after the table's key IDD.
-const char *const kUwagiFields = "IDSPRAW:I ID_Zq:I ID_Wom:I REGON:S9 REGON_2:S5 WK:S2 PK:S2 GK:S2 GT:S1 PT:S2 ROK:S4 "
-                                 "KWARTAL:S1 TYPSPR:S4 IDU:I UwagiA1:S255 UwagiA2:S255 UwagiM1:T";
+const char *const kUwagiFields =
+    "IDSPRAW:I ID_Zq:I ID_Wom:I REGON:S9 REGON_2:S5 WK:S2 PK:S2 GK:S2 GT:S1 PT:S2 ROK:S4 "
+    "KWARTAL:S1 TYPSPR:S4 IDU:I UwagiA1:S255 UwagiA2:S255 UwagiM1:T";
 const char *const kUwagiRowFields[] = {"IDU", "UWAGIA1", "UwagiA2", "UwagiM1"};
 } // namespace
 
@@ -37,7 +38,8 @@ TdtmSprawZq_Bil *StoreBil()
     return slot().instance();
 }
 
-TdtmSprawZq_Bil::TdtmSprawZq_Bil(QObject *parent) : TdtmSprawZqRows(parent), m_uwagi(QStringLiteral("MemUwagi"))
+TdtmSprawZq_Bil::TdtmSprawZq_Bil(QObject *parent)
+    : TdtmSprawZqRows(parent), m_uwagi(QStringLiteral("MemUwagi"))
 {
     setObjectName(QStringLiteral("dtmSprawZq_Bil"));
     m_bilj = &addTable(QStringLiteral("MemBILJ"), QStringLiteral("dsBILJ"), sqlspraw::ZqBILJ());

@@ -16,9 +16,10 @@ namespace {
 const QString kSavingWait = QStringLiteral("Proszę czekać - zapisywanie sprawozdania do bazy");
 const QString kLoadFailed = QStringLiteral("Nie udało się odczytać danych sprawozdania.");
 
-const QStringList kIncomeAmounts{QStringLiteral("R1"), QStringLiteral("R2"), QStringLiteral("R3"), QStringLiteral("R4"),
-                                 QStringLiteral("R9"), QStringLiteral("R10"), QStringLiteral("R5"), QStringLiteral("R6"),
-                                 QStringLiteral("R7"), QStringLiteral("R8")};
+const QStringList kIncomeAmounts{QStringLiteral("R1"), QStringLiteral("R2"), QStringLiteral("R3"),
+                                 QStringLiteral("R4"), QStringLiteral("R9"), QStringLiteral("R10"),
+                                 QStringLiteral("R5"), QStringLiteral("R6"), QStringLiteral("R7"),
+                                 QStringLiteral("R8")};
 const QStringList kExpenditureAmounts{QStringLiteral("R1"),  QStringLiteral("R10"), QStringLiteral("R4"),
                                       QStringLiteral("R11"), QStringLiteral("R12"), QStringLiteral("R9")};
 
@@ -33,15 +34,18 @@ QString amountSpec(const QStringList &amounts, const QString &prefix = {})
 sqlspraw::RowTableDef positionTable(const QString &table, const QStringList &amounts)
 {
     return sqlspraw::RowTableDef{
-        table, sqlspraw::fields(QStringLiteral("DZIAL:S3 ROZDZIAL:S5 STATUS:S1 PAR:S7 PAR4:S1 ") + amountSpec(amounts)),
+        table,
+        sqlspraw::fields(QStringLiteral("DZIAL:S3 ROZDZIAL:S5 STATUS:S1 PAR:S7 PAR4:S1 ") +
+                         amountSpec(amounts)),
         false};
 }
 
 void defineSumTable(MemTable &t, const QStringList &amounts)
 {
     const QList<FieldDef> fields = sqlspraw::fields(
-        QStringLiteral("IDD:I IDSPRAW:I ID_Zq:I ID_Wom:I ROK:S2 KWARTAL:S1 DZIAL:S3 ROZDZIAL:S5 STATUS:S1 PAR:S7 ")
-        + amountSpec(amounts) + QStringLiteral("APAR:S7 ") + amountSpec(amounts, QStringLiteral("A")));
+        QStringLiteral(
+            "IDD:I IDSPRAW:I ID_Zq:I ID_Wom:I ROK:S2 KWARTAL:S1 DZIAL:S3 ROZDZIAL:S5 STATUS:S1 PAR:S7 ") +
+        amountSpec(amounts) + QStringLiteral("APAR:S7 ") + amountSpec(amounts, QStringLiteral("A")));
     for (FieldDef f : fields) {
         f.readOnly = f.name == QLatin1String("IDD");
         t.addField(f);
@@ -50,8 +54,8 @@ void defineSumTable(MemTable &t, const QStringList &amounts)
 
 QString sumInsertSql(const QString &table, const QStringList &amounts)
 {
-    QStringList columns{QStringLiteral("IDSPRAW"), QStringLiteral("ID_Wom"),   QStringLiteral("ID_Zq"),
-                        QStringLiteral("ROK"),     QStringLiteral("KWARTAL"),  QStringLiteral("DZIAL"),
+    QStringList columns{QStringLiteral("IDSPRAW"),  QStringLiteral("ID_Wom"),  QStringLiteral("ID_Zq"),
+                        QStringLiteral("ROK"),      QStringLiteral("KWARTAL"), QStringLiteral("DZIAL"),
                         QStringLiteral("ROZDZIAL"), QStringLiteral("APAR")};
     for (const QString &a : amounts)
         columns << QStringLiteral("A") + a;
@@ -89,9 +93,10 @@ std::vector<int> columnMap(const QSqlRecord &rec, MemTable &table, bool all)
     for (int i = 0; i < rec.count(); ++i) {
         map[size_t(i)] = table.fieldIndex(rec.fieldName(i));
         if (all && map[size_t(i)] < 0) {
-            throw MemTableError(MemTableError::Kind::Definition,
-                                QStringLiteral("Tabela %1 nie odpowiada tabeli bazy danych.").arg(table.name()),
-                                rec.fieldName(i));
+            throw MemTableError(
+                MemTableError::Kind::Definition,
+                QStringLiteral("Tabela %1 nie odpowiada tabeli bazy danych.").arg(table.name()),
+                rec.fieldName(i));
         }
     }
     return map;
@@ -126,15 +131,24 @@ TdtmSprawZq_DW::TdtmSprawZq_DW(QObject *parent)
       m_memW2(QStringLiteral("MemW2")), m_memW2Sum(QStringLiteral("MemW2Sum"))
 {
     setObjectName(QStringLiteral("dtmSprawZq_DW"));
-    auto define = [this](Kind &k, MemTable &positions, MemTable &sums, const QStringList &amounts, const QString &table,
-                         const QString &source, const QString &sumSource) {
+    auto define = [this](Kind &k, MemTable &positions, MemTable &sums, const QStringList &amounts,
+                         const QString &table, const QString &source, const QString &sumSource) {
         const sqlspraw::RowTableDef def = positionTable(table, amounts);
-        k = Kind{&positions, &sums, amounts, table, table + QStringLiteral("SUM"), sqlspraw::insertSql(def),
+        k = Kind{&positions,
+                 &sums,
+                 amounts,
+                 table,
+                 table + QStringLiteral("SUM"),
+                 sqlspraw::insertSql(def),
                  sumInsertSql(table + QStringLiteral("SUM"), amounts)};
         sqlspraw::defineRowTable(positions, def);
-        positions.addIndex(QStringLiteral("PrimIndex"), QStringLiteral("DZIAL;ROZDZIAL;PAR;PAR4"), MemTable::Unique);
-        positions.addIndex(QStringLiteral("ParIndex"), QStringLiteral("PAR;PAR4;DZIAL;ROZDZIAL"), MemTable::Unique);
-        positions.hooks().onPostError = [this](MemTable &t, const MemTableError &e) { return MemD2PostError(t, e); };
+        positions.addIndex(QStringLiteral("PrimIndex"), QStringLiteral("DZIAL;ROZDZIAL;PAR;PAR4"),
+                           MemTable::Unique);
+        positions.addIndex(QStringLiteral("ParIndex"), QStringLiteral("PAR;PAR4;DZIAL;ROZDZIAL"),
+                           MemTable::Unique);
+        positions.hooks().onPostError = [this](MemTable &t, const MemTableError &e) {
+            return MemD2PostError(t, e);
+        };
         defineSumTable(sums, amounts);
         sums.addIndex(QStringLiteral("PrimIndex"), QStringLiteral("DZIAL;ROZDZIAL"), MemTable::Unique);
         sums.hooks().afterInsert = [this](MemTable &t) { MemD2SumAfterInsert(t); };
@@ -148,8 +162,8 @@ TdtmSprawZq_DW::TdtmSprawZq_DW(QObject *parent)
     };
     define(m_income, m_memD2, m_memD2Sum, kIncomeAmounts, QStringLiteral("ZqD2"), QStringLiteral("SrcD2"),
            QStringLiteral("srcD2Sum"));
-    define(m_expenditure, m_memW2, m_memW2Sum, kExpenditureAmounts, QStringLiteral("ZqW2"), QStringLiteral("SrcW2"),
-           QStringLiteral("SrcW2Sum"));
+    define(m_expenditure, m_memW2, m_memW2Sum, kExpenditureAmounts, QStringLiteral("ZqW2"),
+           QStringLiteral("SrcW2"), QStringLiteral("SrcW2Sum"));
 }
 
 TdtmSprawZq_DW::~TdtmSprawZq_DW()
@@ -228,8 +242,8 @@ bool TdtmSprawZq_DW::OpenChapters(const QString &kind)
     const Kind *k = kindOf(kind);
     if (!k)
         return false;
-    const QString division = k->positions->isEmpty() ? QString()
-                                                     : k->positions->fieldByName(QStringLiteral("DZIAL")).asString();
+    const QString division =
+        k->positions->isEmpty() ? QString() : k->positions->fieldByName(QStringLiteral("DZIAL")).asString();
     return ReopenChaptersForDivision(division);
 }
 
@@ -248,7 +262,9 @@ bool TdtmSprawZq_DW::LoadReport(const QString &kind, int idSpraw)
     } catch (const std::exception &e) {
         const auto *db = dynamic_cast<const DatabaseError *>(&e);
         const auto *mem = dynamic_cast<const MemTableError *>(&e);
-        const QString detail = db ? db->operatorMessage() : mem ? mem->message() : QString::fromUtf8(e.what());
+        const QString detail = db    ? db->operatorMessage()
+                               : mem ? mem->message()
+                                     : QString::fromUtf8(e.what());
         setLastError(kLoadFailed + QStringLiteral("\r\n") + detail);
         showError(lastErrorText(), QStringLiteral("dmSprawZq_DW.LoadReport"));
         ok = false;
@@ -326,11 +342,13 @@ void TdtmSprawZq_DW::load(const Kind &k, int idSpraw)
     entered.setParam(QStringLiteral("IDSPRAW"), idSpraw);
     entered.setParam(QStringLiteral("STATUS"), QStringLiteral("1"));
     entered.exec();
-    static const QStringList kKeyColumns{QStringLiteral("IDD"),     QStringLiteral("IDSPRAW"), QStringLiteral("ID_Zq"),
-                                         QStringLiteral("ID_Wom"),  QStringLiteral("ROK"),     QStringLiteral("KWARTAL"),
-                                         QStringLiteral("DZIAL"),   QStringLiteral("ROZDZIAL"), QStringLiteral("STATUS")};
+    static const QStringList kKeyColumns{
+        QStringLiteral("IDD"),    QStringLiteral("IDSPRAW"),  QStringLiteral("ID_Zq"),
+        QStringLiteral("ID_Wom"), QStringLiteral("ROK"),      QStringLiteral("KWARTAL"),
+        QStringLiteral("DZIAL"),  QStringLiteral("ROZDZIAL"), QStringLiteral("STATUS")};
     while (entered.next()) {
-        const QVariantList key{entered.value(QStringLiteral("DZIAL")), entered.value(QStringLiteral("ROZDZIAL"))};
+        const QVariantList key{entered.value(QStringLiteral("DZIAL")),
+                               entered.value(QStringLiteral("ROZDZIAL"))};
         if (sums.locate(QStringLiteral("DZIAL;ROZDZIAL"), key)) {
             sums.edit();
         } else {
@@ -383,7 +401,8 @@ void TdtmSprawZq_DW::save(const Kind &k, const SaveTarget &target)
 
     const QSqlDatabase db = reportDatabase();
     const QDate reportDate = readHeaderReportDate(target.IDSPRAW);
-    const UnitIdentity unit = readUnitIdentity(target.ROK, target.OKRES, target.OKRES2, target.ID_Wom, target.ID_Zq);
+    const UnitIdentity unit =
+        readUnitIdentity(target.ROK, target.OKRES, target.OKRES2, target.ID_Wom, target.ID_Zq);
     auto text = [](const QString &t) { return t.isEmpty() ? QVariant() : QVariant(t); };
 
     SqlQuery del(db, sqlspraw::deleteSql(k.table));

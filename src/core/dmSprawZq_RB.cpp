@@ -47,18 +47,23 @@ TdtmSprawZq_RB::TdtmSprawZq_RB(QObject *parent) : TdtmSprawZqRows(parent)
         {"RB33", &m_rb33, sqlspraw::ZqRB33(), "KOD;PAR;PAR4", nullptr},
         {"RB50", &m_rb50, sqlspraw::ZqRB50(), "DZIAL;ROZDZIAL;PAR;PAR4;STATUS;SYMBOL;KODN",
          "PAR;PAR4;DZIAL;ROZDZIAL;STATUS;SYMBOL;KODN"},
-        {"RBZZ", &m_rbzz, sqlspraw::ZqRBZZ(), "DZIAL;ROZDZIAL;PAR;PAR4;STATUS", "PAR;PAR4;DZIAL;ROZDZIAL;STATUS"},
+        {"RBZZ", &m_rbzz, sqlspraw::ZqRBZZ(), "DZIAL;ROZDZIAL;PAR;PAR4;STATUS",
+         "PAR;PAR4;DZIAL;ROZDZIAL;STATUS"},
     };
     for (const Def &d : defs) {
         const QString kind = QString::fromLatin1(d.kind);
-        QList<std::pair<QString, QString>> indexes{{QStringLiteral("PrimIndex"), QString::fromLatin1(d.primary)}};
+        QList<std::pair<QString, QString>> indexes{
+            {QStringLiteral("PrimIndex"), QString::fromLatin1(d.primary)}};
         if (d.byParagraph)
             indexes.append({QStringLiteral("ParIndex"), QString::fromLatin1(d.byParagraph)});
-        MemTable &t = addTable(QStringLiteral("Mem") + kind, QStringLiteral("Src") + kind, d.def, false, indexes);
+        MemTable &t =
+            addTable(QStringLiteral("Mem") + kind, QStringLiteral("Src") + kind, d.def, false, indexes);
         addStep(kind, t, d.def, true);
         *d.table = &t;
     }
-    m_rb50->hooks().onPostError = [this](MemTable &t, const MemTableError &e) { return MemRB50PostError(t, e); };
+    m_rb50->hooks().onPostError = [this](MemTable &t, const MemTableError &e) {
+        return MemRB50PostError(t, e);
+    };
 }
 
 MemTable::PostErrorAction TdtmSprawZq_RB::MemRB50PostError(MemTable &table, const MemTableError &error)
@@ -82,7 +87,8 @@ bool TdtmSprawZq_RB::OpenChapters(const QString &kind)
     if (!HandlesKind(kind))
         return false;
     MemTable &t = memTable(QStringLiteral("Mem") + kind);
-    return ReopenChaptersForDivision(t.isEmpty() ? QString() : t.fieldByName(QStringLiteral("DZIAL")).asString());
+    return ReopenChaptersForDivision(t.isEmpty() ? QString()
+                                                 : t.fieldByName(QStringLiteral("DZIAL")).asString());
 }
 
 } // namespace pellar

@@ -19,8 +19,8 @@ const QStringList kDebtSuffixes{QStringLiteral("KO"), QStringLiteral("KF"), QStr
                                 QStringLiteral("KP"), QStringLiteral("KS"), QStringLiteral("KU"),
                                 QStringLiteral("KC"), QStringLiteral("KK"), QStringLiteral("ZO"),
                                 QStringLiteral("ZZ"), QStringLiteral("ZF")};
-const QStringList kFinanceSuffixes{QStringLiteral("F"), QStringLiteral("R"), QStringLiteral("P"), QStringLiteral("S"),
-                                   QStringLiteral("U")};
+const QStringList kFinanceSuffixes{QStringLiteral("F"), QStringLiteral("R"), QStringLiteral("P"),
+                                   QStringLiteral("S"), QStringLiteral("U")};
 
 QStringList words(const char *text)
 {
@@ -118,8 +118,9 @@ QString deleteSql(const QString &table)
 
 QString insertSql(const RowTableDef &def)
 {
-    QStringList columns = def.debt ? words("IDSPRAW ID_Wom ID_Zq REGON REGON_2 PT ROK KWARTAL DAT_SKW UWAGI")
-                                   : words("IDSPRAW ID_Wom ID_Zq REGON REGON_2 WK PK GK GT PT ROK KWARTAL DAT_SKW UWAGI");
+    QStringList columns =
+        def.debt ? words("IDSPRAW ID_Wom ID_Zq REGON REGON_2 PT ROK KWARTAL DAT_SKW UWAGI")
+                 : words("IDSPRAW ID_Wom ID_Zq REGON REGON_2 WK PK GK GT PT ROK KWARTAL DAT_SKW UWAGI");
     for (const FieldDef &f : def.columns)
         columns << f.name;
     QStringList params;
@@ -131,8 +132,9 @@ QString insertSql(const RowTableDef &def)
 
 const RowTableDef &ZqZ2()
 {
-    static const RowTableDef d = def("ZqZ2", amountBlocks(words("E E1 E11 E2 E21 E3 E4 E41"), kDebtSuffixes)
-                                                 + amountBlocks(words("F2 F7 F8 F9 F10 F11 F12"), kFinanceSuffixes));
+    static const RowTableDef d =
+        def("ZqZ2", amountBlocks(words("E E1 E11 E2 E21 E3 E4 E41"), kDebtSuffixes) +
+                        amountBlocks(words("F2 F7 F8 F9 F10 F11 F12"), kFinanceSuffixes));
     return d;
 }
 
@@ -155,7 +157,8 @@ const RowTableDef &ZqN2()
 }
 
 namespace {
-const QString kRb3xColumns = QStringLiteral("RODZ:S3 DZIAL:S3 ROZDZIAL:S5 KOD:S1 PAR:S7 R1:M R4:M R5:M PAR4:S1");
+const QString kRb3xColumns =
+    QStringLiteral("RODZ:S3 DZIAL:S3 ROZDZIAL:S5 KOD:S1 PAR:S7 R1:M R4:M R5:M PAR4:S1");
 }
 
 const RowTableDef &ZqRB30()
@@ -172,7 +175,8 @@ const RowTableDef &ZqRB31()
 
 const RowTableDef &ZqRB32()
 {
-    static const RowTableDef d = def("ZqRB32", fields(QStringLiteral("RODZ:S3 DZIAL:S3 ROZDZIAL:S5 KOD:S1 PAR:S7 R1:M R4:M PAR4:S1")));
+    static const RowTableDef d =
+        def("ZqRB32", fields(QStringLiteral("RODZ:S3 DZIAL:S3 ROZDZIAL:S5 KOD:S1 PAR:S7 R1:M R4:M PAR4:S1")));
     return d;
 }
 
@@ -186,15 +190,16 @@ const RowTableDef &ZqRB50()
 {
     static const RowTableDef d = def(
         "ZqRB50",
-        fields(QStringLiteral("CZESC:S5 SYMBOL:S1 KODN:S1 KOD:S1 DZIAL:S3 ROZDZIAL:S5 STATUS:S1 PAR:S7 KW1:M KW2:M PAR4:S1")));
+        fields(QStringLiteral(
+            "CZESC:S5 SYMBOL:S1 KODN:S1 KOD:S1 DZIAL:S3 ROZDZIAL:S5 STATUS:S1 PAR:S7 KW1:M KW2:M PAR4:S1")));
     return d;
 }
 
 const RowTableDef &ZqRBZZ()
 {
-    static const RowTableDef d = def(
-        "ZqRBZZ", fields(QStringLiteral(
-                      "CZESC:S5 DZIAL:S3 ROZDZIAL:S5 STATUS:S1 PAR:S7 PAR4:S1 R1:M R2:M R4:M R11:M R12:M R10:M R5:M R6:M")));
+    static const RowTableDef d =
+        def("ZqRBZZ", fields(QStringLiteral("CZESC:S5 DZIAL:S3 ROZDZIAL:S5 STATUS:S1 PAR:S7 PAR4:S1 R1:M "
+                                            "R2:M R4:M R11:M R12:M R10:M R5:M R6:M")));
     return d;
 }
 
@@ -213,7 +218,8 @@ const RowTableDef &ZqPRBZE()
 
 const RowTableDef &ZqPRBZF()
 {
-    static const RowTableDef d = def("ZqPRBZF", amountBlocks(words("F1 F2 F3 F4 F5 F6 F7"), kFinanceSuffixes), true);
+    static const RowTableDef d =
+        def("ZqPRBZF", amountBlocks(words("F1 F2 F3 F4 F5 F6 F7"), kFinanceSuffixes), true);
     return d;
 }
 
@@ -226,35 +232,40 @@ const RowTableDef &ZqPRBZK()
 
 const RowTableDef &ZqPRBZP()
 {
-    static const RowTableDef d = def("ZqPRBZP", fields(QStringLiteral("LP:I PRI:S1 PWN:M PWE:S3 PDE:D PDW:D")), true);
+    static const RowTableDef d =
+        def("ZqPRBZP", fields(QStringLiteral("LP:I PRI:S1 PWN:M PWE:S3 PDE:D PDW:D")), true);
     return d;
 }
 
 const RowTableDef &ZqP2()
 {
-    static const RowTableDef d = def(
-        "ZqP2", fields(QStringLiteral("A1WP U1 UU1P A2W A3W A4W U4 UU4 A5W U5 UU5 A6W U6 UU6 A7W U7 UU7 A8W UU8 "
-                                      "A9W UU9 A10W UU10 A11W UU11 A111W UU111")));
+    static const RowTableDef d =
+        def("ZqP2",
+            fields(QStringLiteral("A1WP U1 UU1P A2W A3W A4W U4 UU4 A5W U5 UU5 A6W U6 UU6 A7W U7 UU7 A8W UU8 "
+                                  "A9W UU9 A10W UU10 A11W UU11 A111W UU111")));
     return d;
 }
 
 const RowTableDef &ZqU2()
 {
-    static const RowTableDef d = def(
-        "ZqU2", fields(QStringLiteral("G G1 G2 G3 G4 G5 G6 G7 G8 G9 H H1A H1B H2A H2B L I I1 I2 I3 I4 J J1 J2 J3 J4 K")));
+    static const RowTableDef d =
+        def("ZqU2", fields(QStringLiteral(
+                        "G G1 G2 G3 G4 G5 G6 G7 G8 G9 H H1A H1B H2A H2B L I I1 I2 I3 I4 J J1 J2 J3 J4 K")));
     return d;
 }
 
 const RowTableDef &ZqBILJ()
 {
     static const RowTableDef d = def(
-        "ZqBILJ", fields(QStringLiteral("DAT_SPR:D IDKLASYF:I ID_BILPOZ:I ZESTAW:S1 SPOCZ:M SKON:M FLAG:S8 ID_S_BILPOZ:I")));
+        "ZqBILJ", fields(QStringLiteral(
+                      "DAT_SPR:D IDKLASYF:I ID_BILPOZ:I ZESTAW:S1 SPOCZ:M SKON:M FLAG:S8 ID_S_BILPOZ:I")));
     return d;
 }
 
 QString selectD2W2Rows(const QString &table)
 {
-    return QStringLiteral("SELECT * FROM %1 WHERE IDSPRAW= :IDSPRAW AND STATUS=:STATUS  ORDER BY DZIAL,ROZDZIAL,PAR ")
+    return QStringLiteral(
+               "SELECT * FROM %1 WHERE IDSPRAW= :IDSPRAW AND STATUS=:STATUS  ORDER BY DZIAL,ROZDZIAL,PAR ")
         .arg(table);
 }
 

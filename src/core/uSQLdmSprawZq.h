@@ -16,9 +16,9 @@ namespace pellar::sqlspraw {
 /// One report-row table of the database as a family store holds it.
 struct RowTableDef
 {
-    QString table;             ///< database table ("ZqZ2")
-    QList<FieldDef> columns;   ///< the kind's columns after UWAGI, in the table's order
-    bool debt = false;         ///< public-debt table: PT of two characters, four-digit ROK
+    QString table;           ///< database table ("ZqZ2")
+    QList<FieldDef> columns; ///< the kind's columns after UWAGI, in the table's order
+    bool debt = false;       ///< public-debt table: PT of two characters, four-digit ROK
 };
 
 /// The fifteen leading columns of every report row: IDD .. UWAGI.
@@ -68,11 +68,14 @@ QString selectD2W2Rows(const QString &table); // by IDSPRAW and STATUS, ordered 
 QString selectSumRows(const QString &table);  // by IDSPRAW
 
 // The remarks of a balance sheet.
-inline const QString kSelectUwagi = QStringLiteral("SELECT * FROM ZqUWAGI WHERE IDSPRAW= :IDSPRAW ORDER BY IDU");
+inline const QString kSelectUwagi =
+    QStringLiteral("SELECT * FROM ZqUWAGI WHERE IDSPRAW= :IDSPRAW ORDER BY IDU");
 inline const QString kDeleteUwagi = QStringLiteral("DELETE FROM ZqUwagi WHERE IDSPRAW=:IDSPRAW");
-inline const QString kInsertUwagi = QStringLiteral(
-    "INSERT INTO ZqUwagi( IDSPRAW, ID_Zq, ID_Wom, REGON, REGON_2, WK, PK, GK, GT, PT, ROK, KWARTAL,TYPSPR, IDU, "
-    "UWAGIA1, UwagiA2, UwagiM1) VALUES (:IDSPRAW, :ID_Zq, :ID_Wom, :REGON, :REGON_2, :WK, :PK, :GK, :GT, :PT, "
-    ":ROK, :KWARTAL, :TYPSPR, :IDU, :UWAGIA1, :UwagiA2, :UwagiM1)");
+inline const QString kInsertUwagi =
+    QStringLiteral("INSERT INTO ZqUwagi( IDSPRAW, ID_Zq, ID_Wom, REGON, REGON_2, WK, PK, GK, GT, PT, ROK, "
+                   "KWARTAL,TYPSPR, IDU, "
+                   "UWAGIA1, UwagiA2, UwagiM1) VALUES (:IDSPRAW, :ID_Zq, :ID_Wom, :REGON, :REGON_2, :WK, "
+                   ":PK, :GK, :GT, :PT, "
+                   ":ROK, :KWARTAL, :TYPSPR, :IDU, :UWAGIA1, :UwagiA2, :UwagiM1)");
 
 } // namespace pellar::sqlspraw

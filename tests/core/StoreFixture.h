@@ -60,9 +60,10 @@ protected:
     void addUnit(const QString &okres, int idZq = kUnit, const QString &typWom = QStringLiteral("G"),
                  const QString &typZq = QStringLiteral("J"))
     {
-        SqlQuery q(db(), QStringLiteral("INSERT INTO ZqOBS (ROK,OKRES,OKRES2,ID_Zq,ID_Wom,REGON,REGON_2,WK,PK,GK,GT,PT,"
-                                        "TYP_Zq,TYPWom) VALUES ('24',:OKRES,0,:ID_Zq,:ID_Wom,'123456785','00001','14',"
-                                        "'65','01','1','2',:TYP_Zq,:TYPWom)"));
+        SqlQuery q(db(), QStringLiteral(
+                             "INSERT INTO ZqOBS (ROK,OKRES,OKRES2,ID_Zq,ID_Wom,REGON,REGON_2,WK,PK,GK,GT,PT,"
+                             "TYP_Zq,TYPWom) VALUES ('24',:OKRES,0,:ID_Zq,:ID_Wom,'123456785','00001','14',"
+                             "'65','01','1','2',:TYP_Zq,:TYPWom)"));
         q.setParam(QStringLiteral("OKRES"), okres);
         q.setParam(QStringLiteral("ID_Zq"), idZq);
         q.setParam(QStringLiteral("ID_Wom"), kWom);
@@ -84,7 +85,8 @@ protected:
     }
     int count(const QString &table, int idSpraw)
     {
-        return scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE IDSPRAW=:ID").arg(table), idSpraw).toInt();
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE IDSPRAW=:ID").arg(table), idSpraw)
+            .toInt();
     }
     void exec(const QString &sql) { execSql(db(), sql); }
 
@@ -95,9 +97,10 @@ protected:
         const QString row = event == QLatin1String("DELETE") ? QStringLiteral("OLD") : QStringLiteral("NEW");
         const QString when = QString(condition).replace(QStringLiteral("ROW."), row + QLatin1Char('.'));
         if (backend() == Backend::Sqlite) {
-            exec(QStringLiteral("CREATE TRIGGER TST_FAIL_%1 BEFORE %2 ON %1 WHEN %3 BEGIN SELECT RAISE(ABORT, "
-                                "'test failure'); END")
-                     .arg(table, event, when));
+            exec(
+                QStringLiteral("CREATE TRIGGER TST_FAIL_%1 BEFORE %2 ON %1 WHEN %3 BEGIN SELECT RAISE(ABORT, "
+                               "'test failure'); END")
+                    .arg(table, event, when));
         } else {
             if (!m_exceptionMade) {
                 exec(QStringLiteral("CREATE EXCEPTION TST_FAIL 'test failure'"));

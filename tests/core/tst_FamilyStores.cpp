@@ -51,11 +51,12 @@ QList<FamilyCase> familyCases()
 // returns the amounts written.
 Money fillRow(MemTable &t, int seed)
 {
-    static const QSet<QString> header{QStringLiteral("IDD"),   QStringLiteral("IDSPRAW"), QStringLiteral("ID_ZQ"),
-                                      QStringLiteral("ID_WOM"), QStringLiteral("REGON"),  QStringLiteral("REGON_2"),
-                                      QStringLiteral("WK"),    QStringLiteral("PK"),      QStringLiteral("GK"),
-                                      QStringLiteral("GT"),    QStringLiteral("PT"),      QStringLiteral("ROK"),
-                                      QStringLiteral("KWARTAL"), QStringLiteral("DAT_SKW"), QStringLiteral("JESTU")};
+    static const QSet<QString> header{
+        QStringLiteral("IDD"),     QStringLiteral("IDSPRAW"), QStringLiteral("ID_ZQ"),
+        QStringLiteral("ID_WOM"),  QStringLiteral("REGON"),   QStringLiteral("REGON_2"),
+        QStringLiteral("WK"),      QStringLiteral("PK"),      QStringLiteral("GK"),
+        QStringLiteral("GT"),      QStringLiteral("PT"),      QStringLiteral("ROK"),
+        QStringLiteral("KWARTAL"), QStringLiteral("DAT_SKW"), QStringLiteral("JESTU")};
     Money sum;
     for (int i = 0; i < t.fieldCount(); ++i) {
         const FieldDef &f = t.fieldDef(i);
@@ -128,7 +129,8 @@ protected:
         if (kind == QLatin1String("BILL"))
             addUnit(QStringLiteral("4"), 90001, QStringLiteral("G"), QStringLiteral("G"));
         if (IsRbOrDebtKind(kind)) {
-            exec(QStringLiteral("INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,DZIAL,ROZDZIAL,VAL1,VAL3) "
+            exec(QStringLiteral("INSERT INTO ZqSPRAWPLAN "
+                                "(ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,DZIAL,ROZDZIAL,VAL1,VAL3) "
                                 "VALUES (%1,%2,'24','4',0,'%3','801','80101','%4','12')")
                      .arg(kUnit)
                      .arg(kWom)
@@ -173,8 +175,8 @@ TEST_P(FamilyStoreTest, EveryKindRoundTripsItsRows)
             }
             written.insert(name, rowTexts(t));
         }
-        ASSERT_TRUE(s->SaveReport(kind, id, m_context.ID_Wom, m_context.ID_Zq, QStringLiteral("24"), QStringLiteral("4"), 0,
-                                  true))
+        ASSERT_TRUE(s->SaveReport(kind, id, m_context.ID_Wom, m_context.ID_Zq, QStringLiteral("24"),
+                                  QStringLiteral("4"), 0, true))
             << s->lastErrorText().toStdString();
         EXPECT_EQ(s->SumaKontrolna(), c.countsIntoControlSum ? expected : Money());
         ASSERT_TRUE(s->LoadReport(kind, id));
@@ -229,9 +231,11 @@ TEST_P(FamilyStoreTest, RbZWithoutCreditsAndRbNWithAnEmptyTable)
     ASSERT_EQ(s->LoadReportHeaders(QStringLiteral("N")), 1);
     const int n = s->MemSprawozd().fieldByName(QStringLiteral("IDSPRAW")).asInteger();
     s->MemN2().emptyTable();
-    ASSERT_TRUE(s->SaveReport(QStringLiteral("N"), n, kWom, kUnit, QStringLiteral("24"), QStringLiteral("4"), 0, true));
+    ASSERT_TRUE(s->SaveReport(QStringLiteral("N"), n, kWom, kUnit, QStringLiteral("24"), QStringLiteral("4"),
+                              0, true));
     EXPECT_EQ(count(QStringLiteral("ZqN2"), n), 1);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT REGON FROM ZqN2 WHERE IDSPRAW=:ID"), n).toString(), QStringLiteral("123456785"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT REGON FROM ZqN2 WHERE IDSPRAW=:ID"), n).toString(),
+              QStringLiteral("123456785"));
     EXPECT_TRUE(scalar(QStringLiteral("SELECT N FROM ZqN2 WHERE IDSPRAW=:ID"), n).isNull());
     EXPECT_EQ(s->SumaKontrolna(), Money());
 }
@@ -246,15 +250,20 @@ TEST_P(FamilyStoreTest, BalanceSheetRemarksAreKeptOrReplaced)
     ASSERT_EQ(s->MemUwagi().recordCount(), 1);
     EXPECT_EQ(s->MemUwagi().fieldByName(QStringLiteral("UwagiA1")).asString(), QStringLiteral("stara"));
     s->MemUwagi().emptyTable();
-    ASSERT_TRUE(s->SaveReport(QStringLiteral("BILJ"), id, kWom, kUnit, QStringLiteral("24"), QStringLiteral("4"), 0, true));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT UWAGIA1 FROM ZqUWAGI WHERE IDSPRAW=:ID"), id).toString(), QStringLiteral("stara"));
+    ASSERT_TRUE(s->SaveReport(QStringLiteral("BILJ"), id, kWom, kUnit, QStringLiteral("24"),
+                              QStringLiteral("4"), 0, true));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT UWAGIA1 FROM ZqUWAGI WHERE IDSPRAW=:ID"), id).toString(),
+              QStringLiteral("stara"));
     s->MemUwagi().append();
     s->MemUwagi().fieldByName(QStringLiteral("UwagiA1")).setValue(QStringLiteral("nowa"));
     s->MemUwagi().post();
-    ASSERT_TRUE(s->SaveReport(QStringLiteral("BILJ"), id, kWom, kUnit, QStringLiteral("24"), QStringLiteral("4"), 0, true));
+    ASSERT_TRUE(s->SaveReport(QStringLiteral("BILJ"), id, kWom, kUnit, QStringLiteral("24"),
+                              QStringLiteral("4"), 0, true));
     EXPECT_EQ(count(QStringLiteral("ZqUWAGI"), id), 1);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT UWAGIA1 FROM ZqUWAGI WHERE IDSPRAW=:ID"), id).toString(), QStringLiteral("nowa"));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT TYPSPR FROM ZqUWAGI WHERE IDSPRAW=:ID"), id).toString(), QStringLiteral("BILJ"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT UWAGIA1 FROM ZqUWAGI WHERE IDSPRAW=:ID"), id).toString(),
+              QStringLiteral("nowa"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT TYPSPR FROM ZqUWAGI WHERE IDSPRAW=:ID"), id).toString(),
+              QStringLiteral("BILJ"));
     EXPECT_EQ(s->SumaKontrolna(), Money());
 }
 

@@ -21,9 +21,10 @@ Decoded decode(const QString &stamp)
     return d;
 }
 
-const char *const kKinds[] = {"D", "W", "F", "Z", "P", "U", "N", "RB30", "RB31", "RB32", "RB33", "PRBN", "PRBZ",
-                              "RB50", "RBZZ"};
-const char *const kPeriods[] = {"1", "2", "3", "4", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L"};
+const char *const kKinds[] = {"D",    "W",    "F",    "Z",    "P",    "U",    "N",   "RB30",
+                              "RB31", "RB32", "RB33", "PRBN", "PRBZ", "RB50", "RBZZ"};
+const char *const kPeriods[] = {"1", "2", "3", "4", "A", "B", "C", "D",
+                                "E", "F", "G", "H", "I", "J", "K", "L"};
 
 } // namespace
 
@@ -42,8 +43,8 @@ TEST(StampCod, KindNumbersRoundTrip)
 TEST(StampCod, EveryKindPeriodVersionAndUnitDecodesToWhatWasStamped)
 {
     const int units[] = {1, 7, 99, 12345, 89999, 90000, 99999};
-    const Money sums[] = {Money(), Money::fromGrosze(1), Money::fromGrosze(6100), Money::fromGrosze(-123456789),
-                          Money::fromGrosze(999999999999)};
+    const Money sums[] = {Money(), Money::fromGrosze(1), Money::fromGrosze(6100),
+                          Money::fromGrosze(-123456789), Money::fromGrosze(999999999999)};
     int made = 0;
     for (const char *kind : kKinds) {
         for (const char *period : kPeriods) {
@@ -51,8 +52,8 @@ TEST(StampCod, EveryKindPeriodVersionAndUnitDecodesToWhatWasStamped)
                 for (int unit : units) {
                     const Money sum = sums[made++ % std::size(sums)];
                     const QString year = QStringLiteral("%1").arg(made % 52, 2, 10, QLatin1Char('0'));
-                    const QString stamp = MakeStamp(year, QString::fromLatin1(period), QString::fromLatin1(kind), sum,
-                                                    version, unit);
+                    const QString stamp = MakeStamp(year, QString::fromLatin1(period),
+                                                    QString::fromLatin1(kind), sum, version, unit);
                     ASSERT_LE(stamp.size(), 20);
                     for (QChar c : stamp)
                         ASSERT_TRUE(c.isPrint() && c.unicode() < 128);
@@ -70,7 +71,8 @@ TEST(StampCod, EveryKindPeriodVersionAndUnitDecodesToWhatWasStamped)
 
 TEST(StampCod, BalanceSheetCarriesKindZeroAndDecodesToEmptyKind)
 {
-    const Decoded d = decode(MakeStamp(QStringLiteral("24"), QStringLiteral("4"), QStringLiteral("BILJ"), Money(), 0, 90001));
+    const Decoded d = decode(
+        MakeStamp(QStringLiteral("24"), QStringLiteral("4"), QStringLiteral("BILJ"), Money(), 0, 90001));
     EXPECT_TRUE(d.kind.isEmpty());
     EXPECT_EQ(d.unit, 90001);
     EXPECT_EQ(d.year, QStringLiteral("24"));
@@ -80,8 +82,8 @@ TEST(StampCod, StampsMadeOneAfterTheOtherDiffer)
 {
     QString previous;
     for (int i = 0; i < 2000; ++i) {
-        const QString stamp =
-            MakeStamp(QStringLiteral("24"), QStringLiteral("2"), QStringLiteral("W"), Money::fromGrosze(6100), 1, 101);
+        const QString stamp = MakeStamp(QStringLiteral("24"), QStringLiteral("2"), QStringLiteral("W"),
+                                        Money::fromGrosze(6100), 1, 101);
         ASSERT_NE(stamp, previous);
         const Decoded d = decode(stamp);
         ASSERT_EQ(d.version, 1);
@@ -108,7 +110,8 @@ TEST(StampCod, MalformedStampGivesErrorBoxAndNoValues)
 
 TEST(StampCod, OneLetterInTheWrongCaseIsAnotherStamp)
 {
-    const QString stamp = MakeStamp(QStringLiteral("24"), QStringLiteral("1"), QStringLiteral("D"), Money(), 0, 5);
+    const QString stamp =
+        MakeStamp(QStringLiteral("24"), QStringLiteral("1"), QStringLiteral("D"), Money(), 0, 5);
     QString changed = stamp;
     changed[8] = changed.at(8).isUpper() ? changed.at(8).toLower() : changed.at(8).toUpper();
     EXPECT_NE(changed, stamp);

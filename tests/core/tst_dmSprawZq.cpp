@@ -15,7 +15,8 @@ namespace {
 
 const QString kD = QStringLiteral("D");
 
-void addIncomeRow(TdtmSprawZq_DW &s, const char *dzial, const char *rozdz, const char *par, qint64 r1, qint64 r4)
+void addIncomeRow(TdtmSprawZq_DW &s, const char *dzial, const char *rozdz, const char *par, qint64 r1,
+                  qint64 r4)
 {
     MemTable &t = s.MemD2();
     t.append();
@@ -71,14 +72,16 @@ protected:
     }
     int pointerVersion()
     {
-        return scalar(QStringLiteral("SELECT WERSJA FROM ZqSPRAWAKT WHERE ID_Zq=%1 AND TYPSPR='D' AND OKRES='%2'")
+        return scalar(QStringLiteral(
+                          "SELECT WERSJA FROM ZqSPRAWAKT WHERE ID_Zq=%1 AND TYPSPR='D' AND OKRES='%2'")
                           .arg(kUnit)
                           .arg(m_context.OKRES))
             .toInt();
     }
     int pointerId()
     {
-        return scalar(QStringLiteral("SELECT IDSPRAW FROM ZqSPRAWAKT WHERE ID_Zq=%1 AND TYPSPR='D' AND OKRES='%2'")
+        return scalar(QStringLiteral(
+                          "SELECT IDSPRAW FROM ZqSPRAWAKT WHERE ID_Zq=%1 AND TYPSPR='D' AND OKRES='%2'")
                           .arg(kUnit)
                           .arg(m_context.OKRES))
             .toInt();
@@ -119,7 +122,8 @@ TEST(ReportStoreModules, SourceOfKindAndSubtypeWithoutDatabase)
     EXPECT_EQ(dw->SourceOfKind(QStringLiteral("BILJ")), nullptr);
     EXPECT_EQ(dw->CurrentSubtype(kD), 0);
     EXPECT_EQ(dw->CurrentSubtype(QStringLiteral("RB30")), -1);
-    EXPECT_FALSE(dw->SaveReport(QStringLiteral("Z"), 1, 1, 1, QStringLiteral("24"), QStringLiteral("1"), 0, true));
+    EXPECT_FALSE(
+        dw->SaveReport(QStringLiteral("Z"), 1, 1, 1, QStringLiteral("24"), QStringLiteral("1"), 0, true));
     EXPECT_EQ(dw->SumaKontrolna(), Money());
     ReleaseStoreDW();
 }
@@ -151,14 +155,18 @@ TEST_P(ReportStoreTest, DueKindWithoutHeadersGetsAPlannedEntry)
 TEST_P(ReportStoreTest, KindNotDueWritesNothing)
 {
     EXPECT_EQ(store->LoadReportHeaders(QStringLiteral("P")), 0); // Rb-PDP is due in periods 2 and 4 only
-    EXPECT_EQ(store->CreateReportVersion(QStringLiteral("P"), kWom, kUnit, QStringLiteral("24"), QStringLiteral("1"), 0,
-                                         -1, false),
+    EXPECT_EQ(store->CreateReportVersion(QStringLiteral("P"), kWom, kUnit, QStringLiteral("24"),
+                                         QStringLiteral("1"), 0, -1, false),
               0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWOZD")).toInt(), 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWAKT")).toInt(), 0);
     // Only-new leaves an existing report alone.
-    ASSERT_GT(store->CreateReportVersion(kD, kWom, kUnit, QStringLiteral("24"), QStringLiteral("1"), 0, -1, true), 0);
-    EXPECT_EQ(store->CreateReportVersion(kD, kWom, kUnit, QStringLiteral("24"), QStringLiteral("1"), 0, -1, true), 0);
+    ASSERT_GT(
+        store->CreateReportVersion(kD, kWom, kUnit, QStringLiteral("24"), QStringLiteral("1"), 0, -1, true),
+        0);
+    EXPECT_EQ(
+        store->CreateReportVersion(kD, kWom, kUnit, QStringLiteral("24"), QStringLiteral("1"), 0, -1, true),
+        0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWOZD")).toInt(), 1);
 }
 
@@ -176,7 +184,8 @@ TEST_P(ReportStoreTest, LifecycleFromPlannedEntryToDeletion)
     ASSERT_TRUE(store->CloseCurrentReport());
     EXPECT_EQ(scalar(QStringLiteral("SELECT DATAZAK FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), first).toDate(),
               QDate::currentDate());
-    const QString stamp = scalar(QStringLiteral("SELECT STAMP FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), first).toString();
+    const QString stamp =
+        scalar(QStringLiteral("SELECT STAMP FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), first).toString();
     QString year, period, kind;
     int version = -1, unit = -1;
     ASSERT_TRUE(DecodeStamp(stamp, year, period, kind, version, unit)) << stamp.toStdString();
@@ -199,8 +208,9 @@ TEST_P(ReportStoreTest, LifecycleFromPlannedEntryToDeletion)
     EXPECT_EQ(pointerVersion(), 1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT STAMP FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), correction).toString(),
               kPlannedStamp);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT DAT_SKW FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), correction).toDateTime(),
-              scalar(QStringLiteral("SELECT DAT_SKW FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), first).toDateTime());
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT DAT_SKW FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), correction).toDateTime(),
+        scalar(QStringLiteral("SELECT DAT_SKW FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), first).toDateTime());
     EXPECT_EQ(count(QStringLiteral("ZqD2"), correction), 3);
     EXPECT_EQ(store->MemSprawozd().recordCount(), 2);
     // At most one open version.
@@ -234,8 +244,8 @@ TEST_P(ReportStoreTest, SentVersionIsNotDeleted)
 
 TEST_P(ReportStoreTest, DeletingARbZVersionRemovesEveryTableOfTheKind)
 {
-    const int id = store->CreateReportVersion(QStringLiteral("Z"), kWom, kUnit, QStringLiteral("24"), QStringLiteral("1"),
-                                              0, -1, false);
+    const int id = store->CreateReportVersion(QStringLiteral("Z"), kWom, kUnit, QStringLiteral("24"),
+                                              QStringLiteral("1"), 0, -1, false);
     ASSERT_GT(id, 0);
     for (const char *table : {"ZqZ2", "ZqZ2KZ", "ZqZ2PW", "ZqBLEDY"})
         exec(QStringLiteral("INSERT INTO %1 (IDSPRAW) VALUES (%2)").arg(QString::fromLatin1(table)).arg(id));
@@ -283,7 +293,9 @@ TEST_P(ReportStoreTest, SaveOpenUntilTheFirstOfJanuary1999)
 TEST_P(ReportStoreTest, FailedVersionCreationLeavesNoHeader)
 {
     failOn(QStringLiteral("ZqSPRAWAKT"), QStringLiteral("INSERT"), QStringLiteral("1=1"));
-    EXPECT_EQ(store->CreateReportVersion(kD, kWom, kUnit, QStringLiteral("24"), QStringLiteral("1"), 0, -1, false), 0);
+    EXPECT_EQ(
+        store->CreateReportVersion(kD, kWom, kUnit, QStringLiteral("24"), QStringLiteral("1"), 0, -1, false),
+        0);
     EXPECT_EQ(messages().size(), 1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWOZD")).toInt(), 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWAKT")).toInt(), 0);
@@ -330,16 +342,20 @@ TEST_P(ReportStoreTest, PlanOfTheEarlierQuarterIsCopied)
     ASSERT_TRUE(store->SaveCurrentReport(kD, false));
 
     QString periodCode = QStringLiteral("x");
-    EXPECT_FALSE(store->FindPreviousReport(kWom, kUnit, QStringLiteral("24"), QStringLiteral("1"), 0, kD, 0, periodCode));
+    EXPECT_FALSE(store->FindPreviousReport(kWom, kUnit, QStringLiteral("24"), QStringLiteral("1"), 0, kD, 0,
+                                           periodCode));
     EXPECT_TRUE(periodCode.isEmpty());
-    EXPECT_FALSE(store->CopyPlanFromPrevious(kWom, kUnit, QStringLiteral("24"), QStringLiteral("1"), 0, kD, 0));
+    EXPECT_FALSE(
+        store->CopyPlanFromPrevious(kWom, kUnit, QStringLiteral("24"), QStringLiteral("1"), 0, kD, 0));
 
     setPeriod(QStringLiteral("2"));
     ASSERT_EQ(store->LoadReportHeaders(kD), 1);
     const int target = store->MemSprawozd().fieldByName(QStringLiteral("IDSPRAW")).asInteger();
-    ASSERT_TRUE(store->FindPreviousReport(kWom, kUnit, QStringLiteral("24"), QStringLiteral("2"), 0, kD, 0, periodCode));
+    ASSERT_TRUE(store->FindPreviousReport(kWom, kUnit, QStringLiteral("24"), QStringLiteral("2"), 0, kD, 0,
+                                          periodCode));
     EXPECT_EQ(periodCode, QStringLiteral("1"));
-    ASSERT_TRUE(store->CopyPlanFromPrevious(kWom, kUnit, QStringLiteral("24"), QStringLiteral("2"), 0, kD, 0));
+    ASSERT_TRUE(
+        store->CopyPlanFromPrevious(kWom, kUnit, QStringLiteral("24"), QStringLiteral("2"), 0, kD, 0));
     EXPECT_EQ(pointerVersion(), 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT NODATA FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), target).toString(),
               QStringLiteral("N"));
@@ -355,8 +371,9 @@ TEST_P(ReportStoreTest, PlanOfTheEarlierQuarterIsCopied)
 
 TEST_P(ReportStoreTest, RebuildingTheUnitPlanCopiesTheEntriesOfTheLatestDuePeriod)
 {
-    exec(QStringLiteral("INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,DZIAL,ROZDZIAL,VAL1) VALUES "
-                        "(%1,%2,'24','1',0,'RB30','801','80101','A')")
+    exec(QStringLiteral(
+             "INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,DZIAL,ROZDZIAL,VAL1) VALUES "
+             "(%1,%2,'24','1',0,'RB30','801','80101','A')")
              .arg(kUnit)
              .arg(kWom));
     setPeriod(QStringLiteral("2"));
@@ -366,7 +383,8 @@ TEST_P(ReportStoreTest, RebuildingTheUnitPlanCopiesTheEntriesOfTheLatestDuePerio
     ASSERT_EQ(plan.recordCount(), 1);
     EXPECT_EQ(plan.fieldByName(QStringLiteral("ROZDZIAL")).asString(), QStringLiteral("80101"));
     EXPECT_EQ(plan.fieldByName(QStringLiteral("KWARTAL")).asString(), QStringLiteral("2"));
-    EXPECT_EQ(store->CurrentSubtype(QStringLiteral("RB30")), plan.fieldByName(QStringLiteral("PODTYP")).asInteger());
+    EXPECT_EQ(store->CurrentSubtype(QStringLiteral("RB30")),
+              plan.fieldByName(QStringLiteral("PODTYP")).asInteger());
     EXPECT_EQ(store->CurrentSubtype(QStringLiteral("RB31")), -1);
     // Run again: the period's entries are replaced, not doubled.
     ASSERT_TRUE(store->RebuildUnitPlan(kWom, kUnit, QStringLiteral("24"), QStringLiteral("2"), 0));
@@ -395,9 +413,11 @@ TEST_P(ReportStoreTest, ClassificationViewsFollowThePeriodEnd)
 
 TEST_P(ReportStoreTest, WithoutAScopedCheckTheActiveOperatorsRightsAnswer)
 {
-    exec(QStringLiteral("INSERT INTO RIGHTS (USERID,GRUPA,OPCJA,VAL1) VALUES ('TST','Uprawnienia','Modyfikacja','Tak')"));
-    exec(QStringLiteral("INSERT INTO RIGHTS (USERID,GRUPA,OPCJA,VAL1) VALUES ('TST','Uprawnienia','Usuwanie sprawozdań',"
-                        "'Nie')"));
+    exec(QStringLiteral(
+        "INSERT INTO RIGHTS (USERID,GRUPA,OPCJA,VAL1) VALUES ('TST','Uprawnienia','Modyfikacja','Tak')"));
+    exec(QStringLiteral(
+        "INSERT INTO RIGHTS (USERID,GRUPA,OPCJA,VAL1) VALUES ('TST','Uprawnienia','Usuwanie sprawozdań',"
+        "'Nie')"));
     m_rights.reset();
     {
         ScopedActiveUser user(QStringLiteral("TST"));

@@ -112,7 +112,8 @@ TEST_P(IncomeExpenditureStoreTest, ExpenditureReportRoundTripsWithItsChapterSums
     MemTable &sums = store->MemW2Sum();
     ASSERT_EQ(sums.recordCount(), 0);
     sums.append();
-    EXPECT_EQ(sums.fieldByName(QStringLiteral("PAR")).asString(), QStringLiteral("0")); // after-insert defaults
+    EXPECT_EQ(sums.fieldByName(QStringLiteral("PAR")).asString(),
+              QStringLiteral("0")); // after-insert defaults
     EXPECT_EQ(sums.fieldByName(QStringLiteral("R12")).asMoney(), Money());
     sums.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("1234"));
     sums.fieldByName(QStringLiteral("R1")).setValue(Money::fromGrosze(1003));
@@ -123,9 +124,11 @@ TEST_P(IncomeExpenditureStoreTest, ExpenditureReportRoundTripsWithItsChapterSums
     // 10.00 + 20.50 + 0.03 + the entered sum 10.03; computed sums and control numbers do not count.
     EXPECT_EQ(store->SumaKontrolna(), Money::fromGrosze(1000 + 2050 + 3 + 1003));
     EXPECT_EQ(count(QStringLiteral("ZqW2"), id), 3);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT REGON FROM ZqW2 WHERE IDSPRAW=:ID AND STATUS='1'"), id).toString(),
-              QStringLiteral("123456785"));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT KWARTAL FROM ZqW2SUM WHERE IDSPRAW=:ID"), id).toString(), QStringLiteral("1"));
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT REGON FROM ZqW2 WHERE IDSPRAW=:ID AND STATUS='1'"), id).toString(),
+        QStringLiteral("123456785"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT KWARTAL FROM ZqW2SUM WHERE IDSPRAW=:ID"), id).toString(),
+              QStringLiteral("1"));
 
     ASSERT_TRUE(store->LoadCurrentReport(QStringLiteral("W")));
     ASSERT_EQ(rows.recordCount(), 2);
@@ -161,18 +164,21 @@ TEST_P(IncomeExpenditureStoreTest, ChaptersWithOnlyOneSideOfTheirSums)
 {
     const int id = openReport(QStringLiteral("D"));
     insertRow(QStringLiteral("ZqD2"), id, {"010", "01010", "77", nullptr, 500}, "1");
-    exec(QStringLiteral("INSERT INTO ZqD2SUM (IDSPRAW,DZIAL,ROZDZIAL,STATUS,APAR,AR1) VALUES (%1,'020','02001','1','5',"
-                        "7)")
+    exec(QStringLiteral(
+             "INSERT INTO ZqD2SUM (IDSPRAW,DZIAL,ROZDZIAL,STATUS,APAR,AR1) VALUES (%1,'020','02001','1','5',"
+             "7)")
              .arg(id));
     ASSERT_TRUE(store->LoadReport(QStringLiteral("D"), id));
     MemTable &sums = store->MemD2Sum();
     sums.setMasterLinkActive(false);
     ASSERT_EQ(sums.recordCount(), 2);
-    ASSERT_TRUE(sums.locate(QStringLiteral("DZIAL;ROZDZIAL"), QVariantList{QStringLiteral("010"), QStringLiteral("01010")}));
+    ASSERT_TRUE(sums.locate(QStringLiteral("DZIAL;ROZDZIAL"),
+                            QVariantList{QStringLiteral("010"), QStringLiteral("01010")}));
     EXPECT_EQ(sums.fieldByName(QStringLiteral("PAR")).asString(), QStringLiteral("77"));
     EXPECT_EQ(sums.fieldByName(QStringLiteral("R1")).asMoney(), Money::fromGrosze(500));
     EXPECT_TRUE(sums.fieldByName(QStringLiteral("APAR")).isNull());
-    ASSERT_TRUE(sums.locate(QStringLiteral("DZIAL;ROZDZIAL"), QVariantList{QStringLiteral("020"), QStringLiteral("02001")}));
+    ASSERT_TRUE(sums.locate(QStringLiteral("DZIAL;ROZDZIAL"),
+                            QVariantList{QStringLiteral("020"), QStringLiteral("02001")}));
     EXPECT_EQ(sums.fieldByName(QStringLiteral("PAR")).asString(), QStringLiteral("0"));
     EXPECT_EQ(sums.fieldByName(QStringLiteral("R1")).asMoney(), Money());
     EXPECT_EQ(sums.fieldByName(QStringLiteral("AR1")).asMoney(), Money::fromGrosze(700));
@@ -207,7 +213,8 @@ TEST_P(IncomeExpenditureStoreTest, ForeignKindLoadsAndWritesNothing)
 {
     const int id = openReport(QStringLiteral("D"));
     EXPECT_FALSE(store->LoadReport(QStringLiteral("Z"), id));
-    EXPECT_FALSE(store->SaveReport(QStringLiteral("Z"), id, kWom, kUnit, QStringLiteral("24"), QStringLiteral("1"), 0, true));
+    EXPECT_FALSE(store->SaveReport(QStringLiteral("Z"), id, kWom, kUnit, QStringLiteral("24"),
+                                   QStringLiteral("1"), 0, true));
     EXPECT_EQ(store->SumaKontrolna(), Money());
     EXPECT_TRUE(messages().isEmpty());
 }

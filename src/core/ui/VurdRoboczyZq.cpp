@@ -17,7 +17,8 @@ TfrmWybierzPlanZq::TfrmWybierzPlanZq(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmWybierzPlanZq"));
     setWindowTitle(QStringLiteral("Wybierz sprawozdanie do edycji"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
     setFixedSize(338, 202);
 
     auto *panel = new QWidget(this);
@@ -57,7 +58,8 @@ TfrmWybierzPlanZq::TfrmWybierzPlanZq(QWidget *parent) : QDialog(parent)
     layout->addLayout(buttons);
 }
 
-QTableView *TfrmWybierzPlanZq::makeGrid(const QList<std::pair<QString, QString>> &columns, const QList<int> &widths)
+QTableView *TfrmWybierzPlanZq::makeGrid(const QList<std::pair<QString, QString>> &columns,
+                                        const QList<int> &widths)
 {
     auto *grid = new QTableView(this);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
