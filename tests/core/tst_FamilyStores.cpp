@@ -291,6 +291,21 @@ TEST_P(FamilyStoreTest, DuplicateRb50RowIsRefusedWithTheMessage)
     EXPECT_EQ(t.recordCount(), 1);
 }
 
+TEST(FamilyStores, SourceOfKindNamesTheDataSource)
+{
+    ASSERT_TRUE(AcquireStoreRB());
+    EXPECT_EQ(StoreRB()->SourceOfKind(QStringLiteral("RB50")), &StoreRB()->MemRB50());
+    ASSERT_TRUE(AcquireStorePRB());
+    EXPECT_EQ(StorePRB()->SourceOfKind(QStringLiteral("PRBZ")), &StorePRB()->MemPRBZE());
+    ASSERT_TRUE(AcquireStoreBil());
+    EXPECT_EQ(StoreBil()->SourceOfKind(QStringLiteral("BILJ")), nullptr);
+    EXPECT_EQ(CurrentReportStore(), StoreBil());
+    ReleaseStoreBil();
+    EXPECT_EQ(CurrentReportStore(), nullptr); // cleared, not pointed back at another store
+    ReleaseStorePRB();
+    ReleaseStoreRB();
+}
+
 TEST_P(FamilyStoreTest, PartNamesOfPlanEntries)
 {
     exec(QStringLiteral("INSERT INTO S_CZESCIB (CZB_ID,CZESCBUDZET,NAZWA) VALUES (12,'85','Województwa')"));

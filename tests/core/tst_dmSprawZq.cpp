@@ -5,7 +5,9 @@
 
 #include "core/StampCod.h"
 #include "core/dmSprawZq_DW.h"
+#include "core/dmSprawZq_RB.h"
 #include "core/dmSprawZq_ZN.h"
+#include "core/uSQLdmSprawZq.h"
 #include "shell/UserRights.h"
 
 using namespace pellar;
@@ -431,6 +433,72 @@ TEST_P(ReportStoreTest, WithoutAScopedCheckTheActiveOperatorsRightsAnswer)
         EXPECT_EQ(messages().size(), 1);
     }
     EXPECT_FALSE(hasReportRight(kRightModify)); // nobody logged in
+}
+
+TEST_P(ReportStoreTest, RbPlanCopyLeavesOutSheetsWAndZAndClearsTheExecution)
+{
+    ASSERT_TRUE(AcquireStoreRB());
+    TdtmSprawZq_RB *rb = StoreRB();
+    const QString kind = QStringLiteral("RB30");
+    for (const char *q : {"1", "2"})
+        exec(
+            QStringLiteral(
+                "INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,DZIAL,ROZDZIAL,VAL1) VALUES "
+                "(%1,%2,'24','%3',0,'RB30','801','80101','A')")
+                .arg(kUnit)
+                .arg(kWom)
+                .arg(QString::fromLatin1(q)));
+    const int p1 = scalar(QStringLiteral("SELECT PODTYP FROM ZqSPRAWPLAN WHERE KWARTAL='1'")).toInt();
+    const int p2 = scalar(QStringLiteral("SELECT PODTYP FROM ZqSPRAWPLAN WHERE KWARTAL='2'")).toInt();
+    const int source =
+        rb->CreateReportVersion(kind, kWom, kUnit, QStringLiteral("24"), QStringLiteral("1"), 0, p1, false);
+    ASSERT_GT(source, 0);
+    ASSERT_TRUE(rb->StartPlannedReport(kind, kWom, kUnit, QStringLiteral("24"), QStringLiteral("1"), 0, p1));
+    for (const char *kod : {"G", "M", "W", "Z"})
+        exec(QStringLiteral("INSERT INTO ZqRB30 (IDSPRAW,RODZ,DZIAL,ROZDZIAL,KOD,PAR,R1,R4,R5) VALUES "
+                            "(%1,'A','801','80101','%2','001',5,6,7)")
+                 .arg(source)
+                 .arg(QString::fromLatin1(kod)));
+    const int target =
+        rb->CreateReportVersion(kind, kWom, kUnit, QStringLiteral("24"), QStringLiteral("2"), 0, p2, false);
+    ASSERT_GT(target, 0);
+    setPeriod(QStringLiteral("2"));
+    QString code;
+    ASSERT_TRUE(
+        rb->FindPreviousReport(kWom, kUnit, QStringLiteral("24"), QStringLiteral("2"), 0, kind, p2, code));
+    EXPECT_EQ(code, QStringLiteral("1"));
+    ASSERT_TRUE(
+        rb->CopyPlanFromPrevious(kWom, kUnit, QStringLiteral("24"), QStringLiteral("2"), 0, kind, p2));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT WERSJA FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), target).toInt(), 0);
+    EXPECT_EQ(count(QStringLiteral("ZqRB30"), target), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqRB30 WHERE IDSPRAW=:ID AND (KOD='W' OR KOD='Z')"),
+                     target)
+                  .toInt(),
+              0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT SUM(R1) FROM ZqRB30 WHERE IDSPRAW=:ID"), target).toDouble(),
+              10.0);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT SUM(R4)+SUM(R5) FROM ZqRB30 WHERE IDSPRAW=:ID"), target).toDouble(),
+        0.0);
+    while (StoreRB())
+        ReleaseStoreRB();
+}
+
+TEST_P(ReportStoreTest, RowTableThatDoesNotMatchItsTableWritesNothing)
+{
+    const int id = openFirstVersion();
+    exec(QStringLiteral("INSERT INTO ZqZ2KZ (IDSPRAW,LP) VALUES (%1,1)").arg(id));
+    MemTable wrong(QStringLiteral("MemWrong"));
+    wrong.addField(QStringLiteral("IDD"), FieldType::Integer);
+    wrong.addField(QStringLiteral("IDSPRAW"), FieldType::Integer);
+    wrong.addField(QStringLiteral("JESTU"), FieldType::String, 1);
+    wrong.open();
+    EXPECT_FALSE(store->SaveRowTable(
+        QStringLiteral("Z"), id, kWom, kUnit, QStringLiteral("24"), QStringLiteral("1"), 0, wrong,
+        sqlspraw::deleteSql(QStringLiteral("ZqZ2KZ")), sqlspraw::insertSql(sqlspraw::ZqZ2KZ()), false));
+    EXPECT_EQ(count(QStringLiteral("ZqZ2KZ"), id), 1);
+    EXPECT_FALSE(store->LoadRowTable(id, wrong, sqlspraw::selectSql(QStringLiteral("ZqZ2KZ"))));
+    EXPECT_EQ(wrong.recordCount(), 0);
 }
 
 PELLAR_ON_BOTH_BACKENDS(ReportStoreTest);
