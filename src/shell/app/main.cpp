@@ -2,6 +2,7 @@
 // and the event loop only when the start-up went through.
 
 #include "core/DataModule1Zq.h"
+#include "core/ui/FunSpec.h"
 #include "platform/base/Dialogs.h"
 #include "platform/base/SingleInstance.h"
 #include "platform/base/Translations.h"
@@ -63,6 +64,7 @@ void wireMainWindowActions(pellar::MainWindowActions &actions)
     actions.showUsersDialog = [] { ShowUsersDialog(); };
     actions.showParamsDialog = [] { ShowParamsDialog(); };
     actions.createValidator = createValidator;
+    actions.openSpecialFunctions = [] { OpenSpecialFunctions(); };
 }
 
 } // namespace
