@@ -1,7 +1,9 @@
 // The program's entry: one instance per user, the main window whose creation runs the start-up,
 // and the event loop only when the start-up went through.
 
+#include "common/WaitWindow.h"
 #include "core/DataModule1Zq.h"
+#include "core/ReportContext.h"
 #include "core/ui/FunSpec.h"
 #include "platform/base/Dialogs.h"
 #include "platform/base/SingleInstance.h"
@@ -65,6 +67,8 @@ void wireMainWindowActions(pellar::MainWindowActions &actions)
     actions.showParamsDialog = [] { ShowParamsDialog(); };
     actions.createValidator = createValidator;
     actions.openSpecialFunctions = [] { OpenSpecialFunctions(); };
+    // The report store holds no windows: its long saves show the shared wait window.
+    setStoreWaitMessageHandlers([](const QString &text) { ShowWaitMessage(text); }, [] { HideWaitMessage(); });
 }
 
 } // namespace
