@@ -1,0 +1,67 @@
+#pragma once
+
+// The unit wizard's behaviour without its window: preparing the row for one of four modes, the
+// check of the basic page, the finish with its propagation into the periods, and cancelling.
+// The window (ui/UnitWizardDialog.h) binds its edits to row().
+
+#include "registry/dmZarzadzZq.h"
+
+#include <QVariantMap>
+
+namespace pellar {
+
+inline const QString kNoFreeUnitIdentifier =
+    QStringLiteral("Nie można dodać nowej Zq. Brak wolnych \"identyfikatorów jednostki\".");
+
+class UnitWizard
+{
+public:
+    enum Mode
+    {
+        AddUnit = 0,
+        CorrectUnit = 1,
+        TransformUnit = 2,
+        LiquidateUnit = 3,
+    };
+
+    UnitWizard(TdtmZarzadzZq &reg, int mode);
+
+    int mode() const { return m_mode; }
+    /// Prepares the row (appended and stored in modes 0 and 2); false when the wizard must not open.
+    bool Prepare();
+    /// The row being edited: every ZqDOP column by name.
+    QVariantMap &row() { return m_row; }
+    const QVariantMap &row() const { return m_row; }
+
+    /// "Sprawozdania podlegają edycji"; its opposite is "Tylko sprawozdania bilansowe".
+    bool reportsEditable = true;
+    /// Whether "Tylko sprawozdania bilansowe" may be changed.
+    bool balanceOnlyEnabled = true;
+    bool identifierEditable() const { return m_mode == AddUnit; }
+    /// Liquidation leaves only the end date and the additional data editable.
+    bool basicDataReadOnly() const { return m_mode == LiquidateUnit; }
+    ConsolidationSettings consolidation;
+
+    /// The basic page's checks, each failure an error box; the REGON check digits inform only.
+    bool ValidateUnitPage();
+    /// Completes the row (EDYCJA, TYP_Zq), carries a correction into the periods and stores the
+    /// consolidation settings. False when the row could not be written (reported).
+    bool Finish();
+    /// Drops the pending changes; the row appended in modes 0 and 2 is deleted again.
+    void Cancel();
+
+private:
+    void PropagateCorrection(const QString &previousType, const QString &previousEdycja);
+    QString text(const char *field) const { return m_row.value(QLatin1String(field)).toString(); }
+
+    TdtmZarzadzZq &m_reg;
+    int m_mode;
+    QVariantMap m_row;
+    bool m_prepared = false;
+    bool m_finished = false;
+    int m_keyId = 0; // the key under which the row is stored
+    int m_keyHistoria = 0;
+    QString m_oldRegon, m_oldRegon2, m_oldName;
+};
+
+} // namespace pellar

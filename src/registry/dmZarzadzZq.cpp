@@ -1,0 +1,803 @@
+#include "registry/dmZarzadzZq.h"
+
+#include "core/dmSprawZq.h"
+#include "platform/base/CursorGuard.h"
+#include "platform/base/Dialogs.h"
+#include "platform/data/Database.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/data/Transaction.h"
+#include "registry/PeriodInit.h"
+#include "registry/Regon.h"
+#include "shell/PeriodHelpers.h"
+#include "shell/UserRights.h"
+#include "shell/dmMainZq.h"
+
+#include <QSet>
+
+namespace pellar {
+
+namespace {
+
+// A row counts as completed when its EDYCJA holds a letter (NULL and "" are the same here).
+const QString kCompleted = QStringLiteral("COALESCE(EDYCJA,'')<>''");
+
+const QString kSelectView = QStringLiteral(
+    "SELECT * FROM ZqDOP WHERE COALESCE(TYP_Zq,'')<>'G' ORDER BY ID_Zq, HISTORIA");
+const QString kSelectRow = QStringLiteral("SELECT * FROM ZqDOP WHERE ID_Zq=:ID_Zq AND HISTORIA=:HISTORIA");
+const QString kHighestIdentifier = QStringLiteral("SELECT MAX(ID_Zq) FROM ZqDOP ");
+const QString kIdentifierTaken = QStringLiteral("SELECT COUNT(*) FROM ZqDOP WHERE ID_Zq=:ID_Zq AND ") + kCompleted;
+const QString kUsedIdentifiers = QStringLiteral("SELECT DISTINCT ID_Zq FROM ZqDOP WHERE ") + kCompleted;
+const QString kRegonTakenWith2 = QStringLiteral(
+    "SELECT COUNT(*) FROM ZqDOP WHERE REGON=:REGON AND REGON_2=:REGON_2 AND ID_Zq<>:ID_Zq AND ") + kCompleted;
+const QString kRegonTakenWithout2 = QStringLiteral(
+    "SELECT COUNT(*) FROM ZqDOP WHERE REGON=:REGON AND (REGON_2='' OR REGON_2 IS NULL) AND ID_Zq<>:ID_Zq AND ")
+    + kCompleted;
+const QString kDeleteAbandoned = QStringLiteral(
+    "DELETE FROM ZqDOP WHERE ID_Zq=:ID_Zq AND HISTORIA<>:KEEP AND COALESCE(EDYCJA,'')=''");
+const QString kDeleteRow = QStringLiteral("DELETE FROM ZqDOP WHERE ID_Zq=:ID_Zq AND HISTORIA=:HISTORIA");
+const QString kPeriodsEndingIn = QStringLiteral("SELECT ROK, OKRES, OKRES2 FROM OKRESD WHERE DKON>=:DPOCZ AND DKON<=:DKON");
+const QString kAllPeriods = QStringLiteral("SELECT ROK, OKRES, OKRES2, DKON FROM OKRESD ORDER BY ROK, OKRES, OKRES2");
+const QString kUnitHistory = QStringLiteral("SELECT DPOCZ, DKON FROM ZqDOP WHERE ID_Zq=:ID_Zq ORDER BY DPOCZ");
+const QString kLastOpenedPeriod = QStringLiteral(
+    "SELECT ROK, OKRES FROM OKRESD WHERE OPOTW LIKE '%B%' ORDER BY ROK DESC, OKRES DESC, OKRES2 DESC");
+
+const QString kDeleteByQuarter = QStringLiteral(
+    " DELETE FROM %1 WHERE ID_Wom= :ID_Wom AND ID_Zq=:ID_Zq AND ROK=:ROK AND KWARTAL=:OKRES");
+// The rows of the period's report versions whatever their ROK (the public-debt tables keep four digits).
+const QString kDeleteByReport = QStringLiteral(
+    "DELETE FROM %1 WHERE IDSPRAW IN (SELECT IDSPRAW FROM ZqSPRAWOZD WHERE ID_Wom= :ID_Wom AND ID_Zq=:ID_Zq "
+    "AND ROK=:ROK AND OKRES=:OKRES AND OKRES2=:OKRES2)");
+const QString kDeleteErrors = QStringLiteral(
+    "DELETE FROM ZqBLEDY WHERE IDSPRAW IN (SELECT IDSPRAW FROM ZqSPRAWOZD WHERE ID_Wom= :ID_Wom AND "
+    "ID_Zq=:ID_Zq AND ROK=:ROK AND OKRES=:OKRES AND OKRES2=:OKRES2) ");
+const QString kDeleteByPeriod = QStringLiteral(
+    " DELETE FROM %1 WHERE ID_Wom= :ID_Wom AND ID_Zq=:ID_Zq AND ROK=:ROK AND OKRES=:OKRES AND OKRES2=:OKRES2");
+const QString kCountClosedAndSent = QStringLiteral(
+    "SELECT SUM(CASE WHEN DATAZAK>=:CLOSED THEN 1 ELSE 0 END) AS ZATW, "
+    "SUM(CASE WHEN DATAWYSLANIA IS NOT NULL THEN 1 ELSE 0 END) AS WYSL FROM ZqSPRAWOZD "
+    "WHERE ID_Wom=:ID_Wom AND ID_Zq=:ID_Zq AND ROK=:ROK AND OKRES=:OKRES AND OKRES2=:OKRES2 AND WERSJA>=0");
+
+const QString kPlanRegon = QStringLiteral(
+    "UPDATE ZqSPRAWPLAN SET REGON=:REGON, REGON_2=:REGON_2 WHERE ID_Zq=:ID_Zq AND ROK=:ROK AND KWARTAL=:OKRES "
+    "AND OKRES2=:OKRES2 ");
+const QString kServedRegon = QStringLiteral(
+    "UPDATE ZqOBS SET REGON=:REGON, REGON_2=:REGON_2 WHERE ID_Zq=:ID_Zq AND ROK=:ROK AND OKRES=:OKRES AND "
+    "OKRES2=:OKRES2 ");
+const QString kControlRegon = QStringLiteral(
+    "UPDATE ZqKONTR SET REGON=:REGON, REGON_2=:REGON_2 WHERE ID_Zq=:ID_Zq AND ROK=:ROK AND OKRES=:OKRES AND "
+    "OKRES2=:OKRES2 ");
+const QString kOpenVersions = QStringLiteral(
+    " SELECT IDSPRAW, TYPSPR FROM ZqSPRAWOZD WHERE ID_Zq=:ID_Zq AND ROK=:ROK AND OKRES=:OKRES AND "
+    "OKRES2=:OKRES2 AND (DATAZAK<:CLOSED OR DATAZAK IS NULL)");
+const QString kReportRegon = QStringLiteral("UPDATE %1 SET REGON=:REGON, REGON_2=:REGON_2 WHERE IDSPRAW=:IDSPRAW ");
+const QString kServedName = QStringLiteral(
+    "UPDATE ZqOBS SET NAZWA=:NAZWA WHERE ID_Zq=:ID_Zq AND ROK=:ROK AND OKRES=:OKRES AND OKRES2=:OKRES2 ");
+const QString kReportsInPeriod = QStringLiteral(
+    "SELECT Count(*) FROM ZqSPRAWOZD WHERE ROK=:ROK AND OKRES=:OKRES AND OKRES2=:OKRES2 AND WERSJA>=0 ");
+const QString kServedKind = QStringLiteral(
+    "UPDATE ZqOBS SET TYP_Zq=:TypZq WHERE ID_Zq=:ID_Zq AND ROK=:ROK AND OKRES=:OKRES AND OKRES2=:OKRES2 ");
+
+const QString kSelectKons = QStringLiteral(
+    "SELECT KONSOLIDACJA, SPRAWOZDANIA FROM ZqKONS WHERE ID_Zq=:ID_Zq AND ID_Wom=:ID_Wom AND HISTORIA=:HISTORIA");
+const QString kInsertKons = QStringLiteral(
+    "INSERT INTO ZqKONS (ID_Zq,ID_Wom,HISTORIA,KONSOLIDACJA,SPRAWOZDANIA) "
+    "VALUES (:ID_Zq,:ID_Wom,:HISTORIA,'T','WSZYSTKIE')");
+const QString kUpdateKons = QStringLiteral(
+    "UPDATE ZqKONS SET KONSOLIDACJA=:KONSOLIDACJA, SPRAWOZDANIA=:SPRAWOZDANIA WHERE ID_Zq=:ID_Zq AND "
+    "ID_Wom=:ID_Wom AND HISTORIA=:HISTORIA");
+const QString kDeleteKons = QStringLiteral(
+    "DELETE FROM ZqKONS WHERE ID_Zq=:ID_Zq AND ID_Wom=:ID_Wom AND HISTORIA=:HISTORIA");
+
+const QString kAskDeleteUnit = QStringLiteral("Czy chcesz usunąć jednostkę %1? Spowoduje to usunięcie wszystkich sprawozdań dla jednostki.");
+const QString kAskDeleteClosedReports = QStringLiteral(
+    "Wśród usuwanych sprawozdań jednostki są sprawozdania zatwierdzone (%1) i wysłane (%2). "
+    "Czy na pewno usunąć je wszystkie?");
+
+// Versions closed before this day count as open.
+const QDate kClosedSince(1999, 1, 1);
+
+enum class ColumnType { Text, Integer, Date, DateTime, Real, Memo };
+
+struct Column
+{
+    const char *name;
+    ColumnType type;
+    int size;
+};
+
+const Column kColumns[] = {
+    {"ID_Zq", ColumnType::Integer, 0},   {"ID_Wom", ColumnType::Integer, 0},  {"HISTORIA", ColumnType::Integer, 0},
+    {"URZAD", ColumnType::Text, 252},    {"MIEJSC", ColumnType::Text, 40},    {"ULICA", ColumnType::Text, 40},
+    {"KODPOCZ", ColumnType::Text, 6},    {"POCZTA", ColumnType::Text, 40},    {"TELEFON", ColumnType::Text, 20},
+    {"FAKS", ColumnType::Text, 20},      {"TELFAX", ColumnType::Text, 20},    {"KONTAKT", ColumnType::Text, 80},
+    {"EMAIL", ColumnType::Text, 128},    {"OPERATOR", ColumnType::Text, 4},   {"TSTAMP", ColumnType::DateTime, 0},
+    {"UWAGI", ColumnType::Memo, 0},      {"OBSLUG", ColumnType::Text, 1},     {"WYK", ColumnType::Text, 2},
+    {"STATUS", ColumnType::Text, 1},     {"DSTATUS", ColumnType::Date, 0},    {"REGON", ColumnType::Text, 9},
+    {"WK", ColumnType::Text, 2},         {"PK", ColumnType::Text, 2},         {"GK", ColumnType::Text, 2},
+    {"GT", ColumnType::Text, 1},         {"PT", ColumnType::Text, 1},         {"PRZEWRADY", ColumnType::Text, 40},
+    {"PRZEWZARZ", ColumnType::Text, 40}, {"SKARNIK", ColumnType::Text, 40},   {"REGON_2", ColumnType::Text, 5},
+    {"TYP_Zq", ColumnType::Text, 1},     {"EDYCJA", ColumnType::Text, 1},     {"DPOCZ", ColumnType::Date, 0},
+    {"DKON", ColumnType::Date, 0},       {"RODZ_JEDN", ColumnType::Text, 2},  {"STOP_PRZYN", ColumnType::Real, 0},
+};
+
+QVariant readColumn(const SqlQuery &q, const Column &c)
+{
+    const QString name = QLatin1String(c.name);
+    if (q.isNull(name))
+        return {};
+    switch (c.type) {
+    case ColumnType::Integer:
+        return q.integer(name);
+    case ColumnType::Date:
+        return q.date(name);
+    case ColumnType::DateTime:
+        return q.dateTime(name);
+    case ColumnType::Real:
+        return q.real(name);
+    default:
+        return q.string(name);
+    }
+}
+
+// Empty texts are stored as NULL, so that "no value" reads the same on both back ends.
+QVariant bindValue(const QVariantMap &row, const Column &c)
+{
+    const QVariant v = row.value(QLatin1String(c.name));
+    if (!v.isValid() || v.isNull())
+        return {};
+    if ((c.type == ColumnType::Text || c.type == ColumnType::Memo) && v.toString().isEmpty())
+        return {};
+    if (c.type == ColumnType::Text && c.size > 0)
+        return v.toString().left(c.size);
+    return v;
+}
+
+int countOf(SqlQuery &q)
+{
+    q.exec();
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+void bindPeriod(SqlQuery &q, const QString &year, const QString &code, int sub)
+{
+    q.setParam(QStringLiteral("ROK"), year);
+    q.setParam(QStringLiteral("OKRES"), code);
+    if (q.hasParam(QStringLiteral("OKRES2")))
+        q.setParam(QStringLiteral("OKRES2"), sub);
+}
+
+TdtmZarzadzZq *g_module = nullptr;
+int g_refs = 0;
+
+} // namespace
+
+const QStringList &ReportDataTables()
+{
+    static const QStringList tables = {
+        QStringLiteral("ZqD2"),    QStringLiteral("ZqD2SUM"), QStringLiteral("ZqN2"),    QStringLiteral("ZqPRBN"),
+        QStringLiteral("ZqPRBZE"), QStringLiteral("ZqPRBZF"), QStringLiteral("ZqPRBZK"), QStringLiteral("ZqPRBZP"),
+        QStringLiteral("ZqRB30"),  QStringLiteral("ZqRB31"),  QStringLiteral("ZqRB32"),  QStringLiteral("ZqRB33"),
+        QStringLiteral("ZqRB50"),  QStringLiteral("ZqRBZZ"),  QStringLiteral("ZqW2"),    QStringLiteral("ZqW2SUM"),
+        QStringLiteral("ZqZ2"),    QStringLiteral("ZqZ2KZ"),  QStringLiteral("ZqZ2PW"),  QStringLiteral("ZqBILJ")};
+    return tables;
+}
+
+const QStringList &RegisterColumns()
+{
+    static const QStringList columns = [] {
+        QStringList list;
+        for (const Column &c : kColumns)
+            list << QLatin1String(c.name);
+        return list;
+    }();
+    return columns;
+}
+
+QDate OpenEndDate()
+{
+    return QDate(2080, 12, 31);
+}
+
+const QStringList &ConsolidationKinds()
+{
+    static const QStringList kinds = {QStringLiteral("D"),    QStringLiteral("W"),    QStringLiteral("Z"),
+                                      QStringLiteral("N"),    QStringLiteral("RB30"), QStringLiteral("RB31"),
+                                      QStringLiteral("RB32"), QStringLiteral("RB33"), QStringLiteral("RB50"),
+                                      QStringLiteral("RBZZ"), QStringLiteral("PRBN"), QStringLiteral("PRBZ")};
+    return kinds;
+}
+
+QString ConsolidationKindsText(const QStringList &kinds)
+{
+    QString text;
+    int chosen = 0;
+    for (const QString &k : ConsolidationKinds()) {
+        if (kinds.contains(k)) {
+            text += QLatin1Char(';') + k;
+            ++chosen;
+        }
+    }
+    if (chosen == 0 || chosen == ConsolidationKinds().size())
+        return QStringLiteral("WSZYSTKIE");
+    return text + QLatin1Char(';');
+}
+
+QStringList ParseConsolidationKinds(const QString &text)
+{
+    if (text.trimmed().isEmpty() || text == QLatin1String("WSZYSTKIE"))
+        return ConsolidationKinds();
+    QStringList items;
+    SplitSemicolonList(items, text);
+    QStringList kinds;
+    for (const QString &k : ConsolidationKinds())
+        if (items.contains(k))
+            kinds << k;
+    return kinds;
+}
+
+TdtmZarzadzZq::TdtmZarzadzZq(QObject *parent) : QObject(parent), m_view(QStringLiteral("Tbl_ZqDop"))
+{
+    for (const Column &c : kColumns) {
+        FieldType type = FieldType::String;
+        switch (c.type) {
+        case ColumnType::Integer:
+            type = FieldType::Integer;
+            break;
+        case ColumnType::Date:
+            type = FieldType::Date;
+            break;
+        case ColumnType::DateTime:
+            type = FieldType::DateTime;
+            break;
+        case ColumnType::Real:
+            type = FieldType::Float;
+            break;
+        case ColumnType::Memo:
+            type = FieldType::Memo;
+            break;
+        default:
+            break;
+        }
+        m_view.addField(QLatin1String(c.name), type, c.size);
+    }
+    FieldDef regonPelny{QStringLiteral("RegonPelny"), FieldType::String, 15};
+    regonPelny.calculated = true;
+    m_view.addField(regonPelny);
+    FieldDef ed{QStringLiteral("ED"), FieldType::Boolean};
+    ed.calculated = true;
+    m_view.addField(ed);
+    m_view.hooks().onCalcFields = [](MemTable &t) {
+        t.fieldByName(QStringLiteral("RegonPelny"))
+            .setValue(t.fieldByName(QStringLiteral("REGON")).asString() + t.fieldByName(QStringLiteral("REGON_2")).asString());
+        t.fieldByName(QStringLiteral("ED")).setValue(t.fieldByName(QStringLiteral("EDYCJA")).asString() == QLatin1String("T"));
+    };
+    m_view.open();
+    Refresh();
+}
+
+void TdtmZarzadzZq::Refresh()
+{
+    int idZq = -1, historia = -1;
+    if (!m_view.isEmpty()) {
+        idZq = m_view.fieldByName(QStringLiteral("ID_Zq")).asInteger();
+        historia = m_view.fieldByName(QStringLiteral("HISTORIA")).asInteger();
+    }
+    SqlQuery q(mainDatabase(), kSelectView);
+    q.exec();
+    {
+        ControlsDisabler quiet(m_view);
+        m_view.setReadOnly(false);
+        m_view.emptyTable();
+        while (q.next()) {
+            m_view.append();
+            for (const Column &c : kColumns)
+                m_view.fieldByName(QLatin1String(c.name)).setValue(readColumn(q, c));
+            m_view.post();
+        }
+        m_view.setReadOnly(true);
+        m_view.first();
+    }
+    if (idZq >= 0)
+        LocateRow(idZq, historia);
+}
+
+bool TdtmZarzadzZq::LocateRow(int idZq, int historia)
+{
+    return m_view.locate(QStringLiteral("ID_Zq;HISTORIA"), {idZq, historia});
+}
+
+int TdtmZarzadzZq::NextUnitIdentifier()
+{
+    SqlQuery max(mainDatabase(), kHighestIdentifier);
+    max.exec();
+    const int m = max.next() && !max.value(0).isNull() ? std::max(0, max.value(0).toInt()) : 0;
+    if (m + 1 <= kLastUnitIdentifier)
+        return m + 1;
+    // One query for the identifiers in use rather than one per candidate.
+    SqlQuery used(mainDatabase(), kUsedIdentifiers);
+    used.exec();
+    QSet<int> taken;
+    while (used.next())
+        taken.insert(used.value(0).toInt());
+    for (int id = kFirstUnitIdentifier; id <= kLastUnitIdentifier; ++id)
+        if (!taken.contains(id))
+            return id;
+    return 0;
+}
+
+bool TdtmZarzadzZq::IsIdentifierInRange(int identifier)
+{
+    return identifier >= kFirstUnitIdentifier && identifier <= kLastUnitIdentifier;
+}
+
+bool TdtmZarzadzZq::IsIdentifierFree(int identifier)
+{
+    SqlQuery q(mainDatabase(), kIdentifierTaken);
+    q.setParam(QStringLiteral("ID_Zq"), identifier);
+    return countOf(q) <= 0;
+}
+
+bool TdtmZarzadzZq::IsRegonUnique(const QString &regon, const QString &regon2, int identifier)
+{
+    SqlQuery q(mainDatabase(), regon2.isEmpty() ? kRegonTakenWithout2 : kRegonTakenWith2);
+    q.setParam(QStringLiteral("REGON"), regon);
+    if (!regon2.isEmpty())
+        q.setParam(QStringLiteral("REGON_2"), regon2);
+    q.setParam(QStringLiteral("ID_Zq"), identifier);
+    return countOf(q) <= 0;
+}
+
+bool TdtmZarzadzZq::CheckRegonText(const QString &regon, const QString &regon2)
+{
+    TREGON check;
+    check.Regon = regon;
+    if (!check.ValidateRegon()) {
+        showPlain(TREGON::errorText(check.ErrorCode), QStringLiteral("regon.error"));
+        return false;
+    }
+    if (regon.size() == 9 && regon2.size() == 5) {
+        TREGON full;
+        full.Regon = regon + regon2;
+        if (!full.ValidateLongCheckDigit())
+            showPlain(kRegonWrongLongCheckDigit, QStringLiteral("regon.longCheckDigit"));
+    }
+    return true;
+}
+
+bool TdtmZarzadzZq::CheckRegon2Text(const QString &regon2)
+{
+    if (regon2.isEmpty())
+        return true;
+    if (regon2.size() != 5) {
+        showPlain(kRegonWrongLength, QStringLiteral("regon2.length"));
+        return false;
+    }
+    return true;
+}
+
+QVariantMap TdtmZarzadzZq::readRow(int idZq, int historia)
+{
+    SqlQuery q(mainDatabase(), kSelectRow);
+    q.setParam(QStringLiteral("ID_Zq"), idZq);
+    q.setParam(QStringLiteral("HISTORIA"), historia);
+    q.exec();
+    QVariantMap row;
+    if (!q.next())
+        return row;
+    for (const Column &c : kColumns)
+        row.insert(QLatin1String(c.name), readColumn(q, c));
+    return row;
+}
+
+void TdtmZarzadzZq::insertRow(const QVariantMap &row)
+{
+    const int idZq = row.value(QStringLiteral("ID_Zq")).toInt();
+    const int historia = row.value(QStringLiteral("HISTORIA")).toInt();
+    QStringList names, params;
+    for (const Column &c : kColumns) {
+        names << QLatin1String(c.name);
+        params << QLatin1Char(':') + QLatin1String(c.name);
+    }
+    const QSqlDatabase db = mainDatabase();
+    Transaction tx(db);
+    // An abandoned row under the same key would only block the insert.
+    SqlQuery drop(db, QStringLiteral("DELETE FROM ZqDOP WHERE ID_Zq=:ID_Zq AND HISTORIA=:HISTORIA AND ")
+                          + QStringLiteral("COALESCE(EDYCJA,'')=''"));
+    drop.setParam(QStringLiteral("ID_Zq"), idZq);
+    drop.setParam(QStringLiteral("HISTORIA"), historia);
+    drop.exec();
+    SqlQuery ins(db, QStringLiteral("INSERT INTO ZqDOP (%1) VALUES (%2)").arg(names.join(QLatin1Char(',')), params.join(QLatin1Char(','))));
+    for (const Column &c : kColumns)
+        ins.setParam(QLatin1String(c.name), bindValue(row, c));
+    ins.exec();
+    tx.commit();
+}
+
+void TdtmZarzadzZq::updateRow(int idZq, int historia, const QVariantMap &row)
+{
+    QStringList sets;
+    for (const Column &c : kColumns)
+        sets << QLatin1String(c.name) + QStringLiteral("=:") + QLatin1String(c.name);
+    const QSqlDatabase db = mainDatabase();
+    Transaction tx(db);
+    const int newId = row.value(QStringLiteral("ID_Zq")).toInt();
+    const int newHistoria = row.value(QStringLiteral("HISTORIA")).toInt();
+    if (newId != idZq || newHistoria != historia) {
+        SqlQuery drop(db, QStringLiteral("DELETE FROM ZqDOP WHERE ID_Zq=:ID_Zq AND HISTORIA=:HISTORIA AND ")
+                              + QStringLiteral("COALESCE(EDYCJA,'')=''"));
+        drop.setParam(QStringLiteral("ID_Zq"), newId);
+        drop.setParam(QStringLiteral("HISTORIA"), newHistoria);
+        drop.exec();
+    }
+    SqlQuery up(db, QStringLiteral("UPDATE ZqDOP SET %1 WHERE ID_Zq=:OLD_ID_Zq AND HISTORIA=:OLD_HISTORIA")
+                        .arg(sets.join(QLatin1Char(','))));
+    for (const Column &c : kColumns)
+        up.setParam(QLatin1String(c.name), bindValue(row, c));
+    up.setParam(QStringLiteral("OLD_ID_Zq"), idZq);
+    up.setParam(QStringLiteral("OLD_HISTORIA"), historia);
+    up.exec();
+    tx.commit();
+}
+
+void TdtmZarzadzZq::deleteRow(int idZq, int historia)
+{
+    SqlQuery q(mainDatabase(), kDeleteRow);
+    q.setParam(QStringLiteral("ID_Zq"), idZq);
+    q.setParam(QStringLiteral("HISTORIA"), historia);
+    q.exec();
+}
+
+void TdtmZarzadzZq::discardAbandonedRows(int idZq, int keepHistoria)
+{
+    SqlQuery q(mainDatabase(), kDeleteAbandoned);
+    q.setParam(QStringLiteral("ID_Zq"), idZq);
+    q.setParam(QStringLiteral("KEEP"), keepHistoria);
+    q.exec();
+}
+
+QList<TdtmZarzadzZq::PeriodRef> TdtmZarzadzZq::periodsEndingIn(const QDate &from, const QDate &to)
+{
+    SqlQuery q(mainDatabase(), kPeriodsEndingIn);
+    q.setParam(QStringLiteral("DPOCZ"), from);
+    q.setParam(QStringLiteral("DKON"), to);
+    q.exec();
+    QList<PeriodRef> periods;
+    while (q.next())
+        periods.append({q.string(QStringLiteral("ROK")),
+                        SubPeriodToMonthCode(q.string(QStringLiteral("OKRES")), q.integer(QStringLiteral("OKRES2")))});
+    return periods;
+}
+
+bool TdtmZarzadzZq::intervalContaining(int idZq, const QDate &date, QDate *from, QDate *to)
+{
+    SqlQuery q(mainDatabase(), kUnitHistory);
+    q.setParam(QStringLiteral("ID_Zq"), idZq);
+    q.exec();
+    while (q.next()) {
+        const QDate a = q.date(QStringLiteral("DPOCZ"));
+        const QDate b = q.date(QStringLiteral("DKON"));
+        if (a.isValid() && b.isValid() && a <= date && date <= b) {
+            *from = a;
+            *to = b;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TdtmZarzadzZq::DeleteUnit()
+{
+    if (m_view.isEmpty())
+        return false;
+    const int idZq = m_view.fieldByName(QStringLiteral("ID_Zq")).asInteger();
+    const int idWom = m_view.fieldByName(QStringLiteral("ID_Wom")).asInteger();
+    const int historia = m_view.fieldByName(QStringLiteral("HISTORIA")).asInteger();
+    const QDate from = m_view.fieldByName(QStringLiteral("DPOCZ")).asDate();
+    const QDate to = m_view.fieldByName(QStringLiteral("DKON")).asDate();
+    const QString name = m_view.fieldByName(QStringLiteral("URZAD")).asString();
+
+    // The deletion takes every report of the unit with it: only for an operator who may delete reports.
+    if (!HasRight(kRightsGroup, kRightDeleteReports)) {
+        showError(kNoRightToDeleteReports, QStringLiteral("register.deleteNoRight"));
+        return false;
+    }
+    if (!askYesNo(kAskDeleteUnit.arg(name), QStringLiteral("register.deleteUnit")))
+        return false;
+
+    const QList<PeriodRef> periods = (from.isValid() && to.isValid()) ? periodsEndingIn(from, to) : QList<PeriodRef>{};
+    int closed = 0, sent = 0;
+    for (const PeriodRef &p : periods) {
+        SqlQuery q(mainDatabase(), kCountClosedAndSent);
+        q.setParam(QStringLiteral("CLOSED"), kClosedSince);
+        q.setParam(QStringLiteral("ID_Wom"), idWom);
+        q.setParam(QStringLiteral("ID_Zq"), idZq);
+        bindPeriod(q, p.year, p.code, 0);
+        q.exec();
+        if (q.next()) {
+            closed += q.value(0).toInt();
+            sent += q.value(1).toInt();
+        }
+    }
+    if ((closed > 0 || sent > 0)
+        && !askYesNo(kAskDeleteClosedReports.arg(closed).arg(sent), QStringLiteral("register.deleteClosedReports")))
+        return false;
+
+    try {
+        CursorGuard hourglass;
+        const QSqlDatabase db = mainDatabase();
+        Transaction tx(db);
+        for (const PeriodRef &p : periods)
+            DeleteUnitPeriodData(idWom, idZq, p.year, p.code, 0);
+        SqlQuery kons(db, kDeleteKons);
+        kons.setParam(QStringLiteral("ID_Zq"), idZq);
+        kons.setParam(QStringLiteral("ID_Wom"), idWom);
+        kons.setParam(QStringLiteral("HISTORIA"), historia);
+        kons.exec();
+        deleteRow(idZq, historia);
+        tx.commit();
+    } catch (const std::exception &) {
+        showError(kUnitDeletionFailed, QStringLiteral("register.deleteFailed"));
+        Refresh();
+        return false;
+    }
+    Refresh();
+    return true;
+}
+
+void TdtmZarzadzZq::DeleteUnitPeriodData(int idWom, int idZq, const QString &year, const QString &periodCode,
+                                         int subPeriod)
+{
+    const QSqlDatabase db = mainDatabase();
+    Transaction tx(db);
+    auto run = [&](const QString &sql) {
+        SqlQuery q(db, sql);
+        q.setParam(QStringLiteral("ID_Wom"), idWom);
+        q.setParam(QStringLiteral("ID_Zq"), idZq);
+        bindPeriod(q, year, periodCode, subPeriod);
+        q.exec();
+    };
+    for (const QString &table : ReportDataTables()) {
+        run(kDeleteByReport.arg(table));
+        run(kDeleteByQuarter.arg(table));
+    }
+    run(kDeleteByQuarter.arg(QStringLiteral("ZqSPRAWPLAN")));
+    run(kDeleteErrors);
+    for (const char *table : {"ZqSPRAWOZD", "ZqSPRAWAKT", "ZqKONTR", "ZqOBS", "ZqGRUPS", "ZqSPRAWWYK"})
+        run(kDeleteByPeriod.arg(QLatin1String(table)));
+    tx.commit();
+}
+
+bool TdtmZarzadzZq::ChangeRegonInPeriods(int idZq, const QString &regon, const QString &regon2, const QDate &date)
+{
+    if (idZq < 1)
+        return false;
+    QDate from, to;
+    if (!intervalContaining(idZq, date, &from, &to))
+        return false;
+    for (const PeriodRef &p : periodsEndingIn(from, to))
+        ChangeRegonInPeriod(idZq, regon, regon2, p.year, p.code, 0);
+    return true;
+}
+
+void TdtmZarzadzZq::ChangeRegonInPeriod(int idZq, const QString &regon, const QString &regon2,
+                                        const QString &year, const QString &periodCode, int subPeriod)
+{
+    const QSqlDatabase db = mainDatabase();
+    const QVariant r1 = regon.isEmpty() ? QVariant() : QVariant(regon);
+    const QVariant r2 = regon2.isEmpty() ? QVariant() : QVariant(regon2);
+    for (const QString &sql : {kPlanRegon, kServedRegon, kControlRegon}) {
+        SqlQuery q(db, sql);
+        q.setParam(QStringLiteral("REGON"), r1);
+        q.setParam(QStringLiteral("REGON_2"), r2);
+        q.setParam(QStringLiteral("ID_Zq"), idZq);
+        bindPeriod(q, year, periodCode, subPeriod);
+        q.exec();
+    }
+    SqlQuery open(db, kOpenVersions);
+    open.setParam(QStringLiteral("ID_Zq"), idZq);
+    open.setParam(QStringLiteral("CLOSED"), kClosedSince);
+    bindPeriod(open, year, periodCode, subPeriod);
+    open.exec();
+    QList<std::pair<int, QString>> versions;
+    while (open.next())
+        versions.append({open.integer(QStringLiteral("IDSPRAW")), open.string(QStringLiteral("TYPSPR"))});
+    for (const auto &[idSpraw, kind] : versions) {
+        QStringList tables{ReportKindToTable(kind)};
+        if (kind == QLatin1String("Z"))
+            tables << QStringLiteral("ZqZ2KZ") << QStringLiteral("ZqZ2PW");
+        if (kind == QLatin1String("PRBZ"))
+            tables << QStringLiteral("ZqPRBZF") << QStringLiteral("ZqPRBZK") << QStringLiteral("ZqPRBZP");
+        for (const QString &table : tables) {
+            if (table.isEmpty())
+                continue;
+            SqlQuery q(db, kReportRegon.arg(table));
+            q.setParam(QStringLiteral("REGON"), r1);
+            q.setParam(QStringLiteral("REGON_2"), r2);
+            q.setParam(QStringLiteral("IDSPRAW"), idSpraw);
+            q.exec();
+        }
+    }
+}
+
+bool TdtmZarzadzZq::RenameUnitInPeriods(int idZq, const QString &name, const QDate &date)
+{
+    if (idZq < 1)
+        return false;
+    QDate from, to;
+    if (!intervalContaining(idZq, date, &from, &to))
+        return false;
+    for (const PeriodRef &p : periodsEndingIn(from, to)) {
+        SqlQuery q(mainDatabase(), kServedName);
+        q.setParam(QStringLiteral("NAZWA"), name);
+        q.setParam(QStringLiteral("ID_Zq"), idZq);
+        bindPeriod(q, p.year, p.code, 0);
+        q.exec();
+    }
+    return true;
+}
+
+bool TdtmZarzadzZq::ChangeUnitTypeInPeriods(int idZq, const QString &newType, const QDate &date)
+{
+    if (idZq < 1)
+        return true;
+    QDate from, to;
+    if (!intervalContaining(idZq, date, &from, &to))
+        return true;
+    const QList<PeriodRef> periods = periodsEndingIn(date, to);
+    for (const PeriodRef &p : periods) {
+        SqlQuery q(mainDatabase(), kReportsInPeriod);
+        bindPeriod(q, p.year, p.code, 0);
+        if (countOf(q) > 0) {
+            showPlain(kUnitTypeChangeRefused, QStringLiteral("register.typeChangeRefused"));
+            return false;
+        }
+    }
+    for (const PeriodRef &p : periods) {
+        SqlQuery q(mainDatabase(), kServedKind);
+        q.setParam(QStringLiteral("TypZq"), newType);
+        q.setParam(QStringLiteral("ID_Zq"), idZq);
+        bindPeriod(q, p.year, p.code, 0);
+        q.exec();
+    }
+    return true;
+}
+
+bool TdtmZarzadzZq::FindConsolidationRow(int idZq, int idWom, int historia, ConsolidationSettings *settings)
+{
+    SqlQuery q(mainDatabase(), kSelectKons);
+    q.setParam(QStringLiteral("ID_Zq"), idZq);
+    q.setParam(QStringLiteral("ID_Wom"), idWom);
+    q.setParam(QStringLiteral("HISTORIA"), historia);
+    q.exec();
+    if (!q.next())
+        return false;
+    if (settings) {
+        settings->consolidation = IsFlagT(q.string(QStringLiteral("KONSOLIDACJA")));
+        const QString kinds = q.string(QStringLiteral("SPRAWOZDANIA"));
+        settings->kinds = kinds == QLatin1String("WSZYSTKIE") ? QStringList() : ParseConsolidationKinds(kinds);
+    }
+    return true;
+}
+
+bool TdtmZarzadzZq::EnsureConsolidationRow(int idZq, int idWom, int historia)
+{
+    try {
+        if (FindConsolidationRow(idZq, idWom, historia))
+            return true;
+        SqlQuery q(mainDatabase(), kInsertKons);
+        q.setParam(QStringLiteral("ID_Zq"), idZq);
+        q.setParam(QStringLiteral("ID_Wom"), idWom);
+        q.setParam(QStringLiteral("HISTORIA"), historia);
+        q.exec();
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+void TdtmZarzadzZq::DeleteConsolidationRow(int idZq, int idWom, int historia)
+{
+    try {
+        SqlQuery q(mainDatabase(), kDeleteKons);
+        q.setParam(QStringLiteral("ID_Zq"), idZq);
+        q.setParam(QStringLiteral("ID_Wom"), idWom);
+        q.setParam(QStringLiteral("HISTORIA"), historia);
+        q.exec();
+    } catch (const std::exception &) {
+        // a missing row or a refused delete leaves nothing to undo
+    }
+}
+
+bool TdtmZarzadzZq::SaveConsolidationRow(int idZq, int idWom, int historia, const ConsolidationSettings &settings)
+{
+    if (!EnsureConsolidationRow(idZq, idWom, historia))
+        return false;
+    SqlQuery q(mainDatabase(), kUpdateKons);
+    q.setParam(QStringLiteral("KONSOLIDACJA"), BoolToTN(settings.consolidation));
+    q.setParam(QStringLiteral("SPRAWOZDANIA"),
+               settings.kinds.isEmpty() ? QStringLiteral("WSZYSTKIE") : ConsolidationKindsText(settings.kinds));
+    q.setParam(QStringLiteral("ID_Zq"), idZq);
+    q.setParam(QStringLiteral("ID_Wom"), idWom);
+    q.setParam(QStringLiteral("HISTORIA"), historia);
+    q.exec();
+    return true;
+}
+
+void TdtmZarzadzZq::RebuildPeriodUnitLists()
+{
+    SqlQuery q(mainDatabase(), kAllPeriods);
+    q.exec();
+    struct Row
+    {
+        QString year, code;
+        QDate last;
+    };
+    QList<Row> rows;
+    while (q.next()) {
+        const QString year = q.string(QStringLiteral("ROK"));
+        const QString code = SubPeriodToMonthCode(q.string(QStringLiteral("OKRES")), q.integer(QStringLiteral("OKRES2")));
+        QDate last = q.date(QStringLiteral("DKON"));
+        if (!last.isValid())
+            last = PeriodLastDay(year, code);
+        rows.append({year, code, last});
+    }
+    // AddPeriodUnits reads MemMain only through the store; the current period stays as it is.
+    if (!AcquireReportModule())
+        return;
+    try {
+        for (const Row &r : rows)
+            AddPeriodUnits(r.year, r.code, 0, r.last, false, false);
+    } catch (...) {
+        ReleaseReportModule();
+        throw;
+    }
+    ReleaseReportModule();
+}
+
+QDate TdtmZarzadzZq::LiquidationDate()
+{
+    SqlQuery q(mainDatabase(), kLastOpenedPeriod);
+    q.exec();
+    if (!q.next())
+        return {};
+    // OKRESD keeps the quarter digit: a month's liquidation date is its quarter's end.
+    return PeriodLastDay(q.string(QStringLiteral("ROK")), q.string(QStringLiteral("OKRES")));
+}
+
+bool AcquireRegisterModule()
+{
+    try {
+        CursorGuard hourglass;
+        if (!g_module) {
+            g_refs = 0;
+            g_module = new TdtmZarzadzZq();
+        }
+        ++g_refs;
+        return true;
+    } catch (...) {
+        showError(kRegisterAcquireFailed, QStringLiteral("register.acquire"));
+        return false;
+    }
+}
+
+bool ReleaseRegisterModule()
+{
+    try {
+        if (--g_refs <= 0) {
+            delete g_module;
+            g_module = nullptr;
+            g_refs = 0;
+        }
+        return true;
+    } catch (...) {
+        showError(kRegisterReleaseFailed, QStringLiteral("register.release"));
+        return false;
+    }
+}
+
+TdtmZarzadzZq *RegisterModule()
+{
+    return g_module;
+}
+
+} // namespace pellar

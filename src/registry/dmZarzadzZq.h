@@ -1,0 +1,138 @@
+#pragma once
+
+// The register of budget units: ZqDOP with its history rows, the consolidation settings ZqKONS,
+// and the operations that keep the rest of the database in step with the register (a new
+// identifier, uniqueness of identifiers and REGON numbers, deletion of a unit with its reports,
+// a new REGON, name or kind carried into the periods concerned, the units served rebuilt).
+//
+// Rows with an empty EDYCJA are rows a unit wizard appended and never completed: they count for
+// no check, and a new unit that takes their key replaces them.
+
+#include "platform/data/MemTable.h"
+
+#include <QDate>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace pellar {
+
+inline const QString kRegisterAcquireFailed = QStringLiteral("Niepowodzenie przy dostępie do modułu zarządzania Zq!");
+inline const QString kRegisterReleaseFailed = QStringLiteral("Niepowodzenie przy zwalnianiu zasobów modułu zarządzania Zq");
+inline const QString kNoRightToDeleteReports =
+    QStringLiteral("Nie posiadasz uprawnień do usuwania sprawozdań. Jednostka nie została usunięta.");
+inline const QString kUnitDeletionFailed =
+    QStringLiteral("Usunięcie jednostki nie powiodło się. Dane jednostki pozostały bez zmian.");
+inline const QString kUnitTypeChangeRefused = QStringLiteral(
+    "W aktualnym lub późniejszych okresach są zainicjowane sprawozdania. Zmiana typu jednostki nie może być "
+    "przeprowadzona. Należy usunąć wszystkie sprawozdania z aktualnego i późniejszych okresów a następnie "
+    "ponowić próbę zmiany typu jednostki.");
+
+/// The 20 report data tables cleared per period with a unit or a group.
+const QStringList &ReportDataTables();
+/// Every stored column of ZqDOP, in table order.
+const QStringList &RegisterColumns();
+
+inline constexpr int kFirstUnitIdentifier = 1;
+inline constexpr int kLastUnitIdentifier = 89999;
+/// DKON of a row that is still open.
+QDate OpenEndDate();
+
+/// The consolidation settings of a register row.
+struct ConsolidationSettings
+{
+    bool consolidation = true;
+    QStringList kinds; // empty: "WSZYSTKIE"
+};
+/// The twelve kinds a unit's consolidation can be limited to, in their stored order.
+const QStringList &ConsolidationKinds();
+/// "WSZYSTKIE" for all or none chosen, else ";D;W;...;" in the stored order.
+QString ConsolidationKindsText(const QStringList &kinds);
+QStringList ParseConsolidationKinds(const QString &text);
+
+class TdtmZarzadzZq : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TdtmZarzadzZq(QObject *parent = nullptr);
+
+    /// The register view: rows of units (no groups) ordered by identifier and history, with the
+    /// calculated RegonPelny and ED.
+    MemTable &Tbl_ZqDop() { return m_view; }
+    /// Reads the view anew; the current row stays on the same unit row when it still exists.
+    void Refresh();
+    /// Moves the view to a row; false when it is not shown.
+    bool LocateRow(int idZq, int historia);
+
+    // --- identifiers and REGON -------------------------------------------------------------------
+    int NextUnitIdentifier();
+    static bool IsIdentifierInRange(int identifier);
+    bool IsIdentifierFree(int identifier);
+    bool IsRegonUnique(const QString &regon, const QString &regon2, int identifier);
+    /// Validates and shows the message of the error code (plain box); false on an error. With a
+    /// five-digit REGON_2 the fourteen-digit check digit is tested too, as a warning only.
+    bool CheckRegonText(const QString &regon, const QString &regon2 = {});
+    bool CheckRegon2Text(const QString &regon2);
+
+    // --- rows ----------------------------------------------------------------------------------
+    /// The stored row (every column) or an empty map.
+    QVariantMap readRow(int idZq, int historia);
+    /// Inserts a row after removing an abandoned row under its key.
+    void insertRow(const QVariantMap &row);
+    /// Writes every column of the row stored under (idZq, historia), key columns included.
+    void updateRow(int idZq, int historia, const QVariantMap &row);
+    void deleteRow(int idZq, int historia);
+    /// Removes the rows of an identifier that no wizard completed (EDYCJA empty), except one key.
+    void discardAbandonedRows(int idZq, int keepHistoria = -1);
+
+    // --- deletion ----------------------------------------------------------------------------
+    /// Deletes the current row of the view and every report of the unit in the periods the row
+    /// covers, all in one transaction, after the right "Usuwanie sprawozdań" and the operator's
+    /// Yes (asked once more when approved or sent reports would go). True when deleted.
+    bool DeleteUnit();
+    /// The rows of one period (reports, plan, error rows, control data, units served, group
+    /// memberships, list rows); joins a running transaction of the main connection.
+    void DeleteUnitPeriodData(int idWom, int idZq, const QString &year, const QString &periodCode, int subPeriod);
+
+    // --- propagation ------------------------------------------------------------------------
+    bool ChangeRegonInPeriods(int idZq, const QString &regon, const QString &regon2, const QDate &date);
+    void ChangeRegonInPeriod(int idZq, const QString &regon, const QString &regon2, const QString &year,
+                             const QString &periodCode, int subPeriod);
+    bool RenameUnitInPeriods(int idZq, const QString &name, const QDate &date);
+    bool ChangeUnitTypeInPeriods(int idZq, const QString &newType, const QDate &date);
+
+    // --- consolidation ------------------------------------------------------------------------
+    bool FindConsolidationRow(int idZq, int idWom, int historia, ConsolidationSettings *settings = nullptr);
+    bool EnsureConsolidationRow(int idZq, int idWom, int historia);
+    void DeleteConsolidationRow(int idZq, int idWom, int historia);
+    bool SaveConsolidationRow(int idZq, int idWom, int historia, const ConsolidationSettings &settings);
+
+    /// The units served of every opened period derived anew from the register (MemMain's period
+    /// is kept).
+    void RebuildPeriodUnitLists();
+
+    /// The last day of the last period this program opened, as the quarter's end; null when none.
+    QDate LiquidationDate();
+
+private:
+    struct PeriodRef
+    {
+        QString year;
+        QString code;
+    };
+    /// OKRESD periods (all of them) whose DKON lies in [from, to], as (year, period code).
+    QList<PeriodRef> periodsEndingIn(const QDate &from, const QDate &to);
+    /// The interval of the unit's first row that contains the date; false when none.
+    bool intervalContaining(int idZq, const QDate &date, QDate *from, QDate *to);
+
+    MemTable m_view;
+};
+
+/// Shared by reference count: the register window and the unit wizard each hold one reference.
+bool AcquireRegisterModule();
+bool ReleaseRegisterModule();
+/// The module while a reference is held; nullptr otherwise.
+TdtmZarzadzZq *RegisterModule();
+
+} // namespace pellar
