@@ -1,0 +1,165 @@
+// The windows driven as an operator would: the first period of a fresh database, then a unit
+// added, corrected, transformed and liquidated in the register window, and its list printed.
+
+#include "registry/dmWykazZq.h"
+#include "registry/ui/NewPeriodWizard.h"
+#include "registry/ui/RegisterWindow.h"
+#include "registry/ui/UnitWizardDialog.h"
+
+#include "RegistryFixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSpinBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+
+using namespace pellar;
+using namespace pellar::test;
+
+namespace {
+
+// Runs the step on the modal window that the next exec() opens.
+void onNextModal(const std::function<void(QWidget *)> &step)
+{
+    QTimer::singleShot(0, [step] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w) {
+            onNextModal(step); // not shown yet
+            return;
+        }
+        step(w);
+    });
+}
+
+// Fills the unit wizard and clicks through both pages.
+void fillUnitWizard(const QVariantMap &values, const QDate &end = {})
+{
+    onNextModal([values, end](QWidget *w) {
+        auto *wizard = qobject_cast<TfrmWizDodajZq *>(w);
+        ASSERT_NE(wizard, nullptr);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            wizard->edit(it.key())->setText(it.value().toString());
+        if (end.isValid())
+            wizard->dkon->setDate(end);
+        wizard->btnNext->click(); // to the additional page
+        wizard->btnNext->click(); // "Zakończ"
+    });
+}
+
+using RegisterWindowsTest = RegistryTest;
+
+TEST_P(RegisterWindowsTest, FirstPeriodThenAUnitAddedCorrectedTransformedAndLiquidated)
+{
+    if (!m_ready)
+        return;
+    grant(kRightModifyReports);
+
+    // Start-up on a fresh database reaches the new-period wizard.
+    ASSERT_FALSE(dtmMainZq().period().HasOpenedPeriod());
+    onNextModal([](QWidget *w) {
+        auto *wizard = qobject_cast<TfrmNowyOkres *>(w);
+        ASSERT_NE(wizard, nullptr);
+        EXPECT_EQ(wizard->eRok->value(), 2003);
+        EXPECT_EQ(wizard->cOkres->currentText(), QStringLiteral("01 Styczeń"));
+        EXPECT_TRUE(wizard->ChkPrzepiszPlan->isHidden());
+        wizard->eRok->setValue(2004);
+        wizard->cOkres->setCurrentIndex(0); // I kwartał
+        wizard->btnNext->click();
+        wizard->btnNext->click();
+    });
+    ASSERT_TRUE(OpenNewPeriodWizard(true));
+    EXPECT_EQ(text(QStringLiteral("select OPZAM from OKRESD")), QStringLiteral("1000"));
+    EXPECT_EQ(dtmMainZq().MemMain().fieldByName(QStringLiteral("OKRES")).asString(), QStringLiteral("1"));
+
+    grant(kRightDeleteReports);
+    onNextModal([](QWidget *w) {
+        auto *window = qobject_cast<TfrmZarzadzZq *>(w);
+        ASSERT_NE(window, nullptr);
+
+        fillUnitWizard({{QStringLiteral("URZAD"), QStringLiteral("Szkoła Podstawowa nr 1")},
+                        {QStringLiteral("REGON"), QStringLiteral("130000002")},
+                        {QStringLiteral("MIEJSC"), QStringLiteral("Wieliczka")}});
+        window->btnDodajJednostke->click();
+        EXPECT_EQ(text(QStringLiteral("select URZAD from ZqDOP where ID_Zq=1")), QStringLiteral("Szkoła Podstawowa nr 1"));
+
+        fillUnitWizard({{QStringLiteral("URZAD"), QStringLiteral("Szkoła Podstawowa im. Kopernika")}});
+        window->btnZmienDaneJednostki->click();
+        EXPECT_EQ(text(QStringLiteral("select URZAD from ZqDOP where ID_Zq=1")),
+                  QStringLiteral("Szkoła Podstawowa im. Kopernika"));
+
+        // Liquidation proposes the end of the last quarter opened.
+        onNextModal([](QWidget *w2) {
+            auto *wizard = qobject_cast<TfrmWizDodajZq *>(w2);
+            ASSERT_NE(wizard, nullptr);
+            EXPECT_EQ(wizard->dkon->date(), QDate(2004, 3, 31));
+            EXPECT_TRUE(wizard->edit(QStringLiteral("URZAD"))->isReadOnly());
+            wizard->btnNext->click();
+            wizard->btnNext->click();
+        });
+        window->btnLikwidacja->click();
+        EXPECT_EQ(text(QStringLiteral("select DKON from ZqDOP where ID_Zq=1")).left(10), QStringLiteral("2004-03-31"));
+
+        fillUnitWizard({{QStringLiteral("URZAD"), QStringLiteral("Zespół Szkół w Wieliczce")}}, QDate(2080, 12, 31));
+        window->btnWpisPoprawkowy->click();
+        EXPECT_EQ(text(QStringLiteral("select URZAD from ZqDOP where ID_Zq=1 and HISTORIA=1")),
+                  QStringLiteral("Zespół Szkół w Wieliczce"));
+        EXPECT_EQ(text(QStringLiteral("select DPOCZ from ZqDOP where ID_Zq=1 and HISTORIA=1")).left(10),
+                  QStringLiteral("2004-04-01"));
+
+        // A wizard closed by its window's own button leaves no row behind.
+        onNextModal([](QWidget *w2) { w2->close(); });
+        window->btnDodajJednostke->click();
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqDOP")), 2);
+
+        TdtmWykazZq list;
+        ASSERT_TRUE(list.isReady());
+        ASSERT_TRUE(list.frReport().prepare()) << list.frReport().errorString().toStdString();
+        EXPECT_GE(list.frReport().preparedReport().pages.size(), 1);
+
+        window->btnZamknij->click();
+    });
+    ASSERT_TRUE(OpenUnitRegister());
+    // Closing after the changes put the unit into the units served of the first quarter.
+    EXPECT_EQ(text(QStringLiteral("select NAZWA from ZqOBS where ID_Zq=1 and ROK='04' and OKRES='1'")),
+              QStringLiteral("Szkoła Podstawowa im. Kopernika"));
+    EXPECT_GT(scalar(QStringLiteral("select count(*) from ZqSPRAWAKT where ID_Zq=1 and OKRES='1'")), 0);
+}
+
+TEST(UnitList, MarksBadRegonNumbers)
+{
+    MemTable t;
+    t.addField(QStringLiteral("REGON"), FieldType::String, 9);
+    t.addField(QStringLiteral("REGON_2"), FieldType::String, 5);
+    t.open();
+    struct Case
+    {
+        const char *regon, *regon2;
+        bool r1, r2;
+    };
+    const Case cases[] = {{"130000002", "00011", false, false}, {"130000003", "00011", true, false},
+                          {"130000002", "", false, true},       {"12", "123", true, true}};
+    for (const Case &c : cases) {
+        t.emptyTable();
+        t.append();
+        t.fieldByName(QStringLiteral("REGON")).setValue(QLatin1String(c.regon));
+        t.fieldByName(QStringLiteral("REGON_2")).setValue(QLatin1String(c.regon2));
+        t.post();
+        QVariant r1, r2, other;
+        UnitListVariable(t, QStringLiteral("r1"), r1);
+        UnitListVariable(t, QStringLiteral("r2"), r2);
+        UnitListVariable(t, QStringLiteral("URZAD"), other);
+        EXPECT_EQ(r1.isValid(), c.r1) << c.regon;
+        EXPECT_EQ(r2.isValid(), c.r2) << c.regon2;
+        EXPECT_FALSE(other.isValid());
+    }
+}
+
+PELLAR_ON_BOTH_BACKENDS(RegisterWindowsTest);
+
+} // namespace
