@@ -6,6 +6,7 @@
 #include "platform/base/Dialogs.h"
 #include "platform/data/SqlQuery.h"
 #include "registry/NewPeriod.h"
+#include "registry/dmZarzadzZq.h"
 #include "shell/AppConfig.h"
 #include "shell/Configuration.h"
 #include "shell/StartWizData.h"
@@ -76,9 +77,9 @@ void addRegisterUnits(const WomUnit &commune)
     for (const DemoUnit &unit : kUnits) {
         SqlQuery q(mainDatabase(),
                    QStringLiteral("INSERT INTO ZqDOP (ID_Zq, ID_Wom, HISTORIA, URZAD, MIEJSC, ULICA, KODPOCZ, POCZTA, "
-                                  "OBSLUG, REGON, REGON_2, WK, PK, GK, GT, PT, TYP_Zq, EDYCJA, DPOCZ, OPERATOR) "
+                                  "OBSLUG, REGON, REGON_2, WK, PK, GK, GT, PT, TYP_Zq, EDYCJA, DPOCZ, DKON, OPERATOR) "
                                   "VALUES (:ID, :WOM, 1, :NAME, 'Bolesławiec', :STREET, '59-700', 'Bolesławiec', 'T', "
-                                  ":REGON, '', :WK, :PK, :GK, :GT, :PT, 'J', 'T', :DPOCZ, 'ADM')"));
+                                  ":REGON, '', :WK, :PK, :GK, :GT, :PT, 'J', 'T', :DPOCZ, :DKON, 'ADM')"));
         q.setParam(QStringLiteral("ID"), unit.id);
         q.setParam(QStringLiteral("WOM"), commune.ID_Wom);
         q.setParam(QStringLiteral("NAME"), QString::fromUtf8(unit.name));
@@ -90,6 +91,7 @@ void addRegisterUnits(const WomUnit &commune)
         q.setParam(QStringLiteral("GT"), commune.GT);
         q.setParam(QStringLiteral("PT"), commune.PT);
         q.setParam(QStringLiteral("DPOCZ"), QDate(2000, 1, 1));
+        q.setParam(QStringLiteral("DKON"), OpenEndDate());
         q.exec();
     }
 }
@@ -154,12 +156,11 @@ int main(int argc, char **argv)
         MemTable &params = dtmMainZq().rxqrParams();
         WomUnit commune;
         commune.ID_Wom = params.fieldByName(QStringLiteral("IDWOM")).value();
-        for (const char *field : {"WK", "PK", "GK", "GT", "PT"})
-            (field == QByteArray("WK")   ? commune.WK
-             : field == QByteArray("PK") ? commune.PK
-             : field == QByteArray("GK") ? commune.GK
-             : field == QByteArray("GT") ? commune.GT
-                                         : commune.PT) = params.fieldByName(QLatin1String(field)).asString();
+        commune.WK = params.fieldByName(QStringLiteral("WK")).asString();
+        commune.PK = params.fieldByName(QStringLiteral("PK")).asString();
+        commune.GK = params.fieldByName(QStringLiteral("GK")).asString();
+        commune.GT = params.fieldByName(QStringLiteral("GT")).asString();
+        commune.PT = params.fieldByName(QStringLiteral("PT")).asString();
         addRegisterUnits(commune);
 
         // The first quarter of 2004, with its units served and planned reports.

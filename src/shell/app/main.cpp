@@ -6,8 +6,12 @@
 #include "core/ReportContext.h"
 #include "core/ui/FunSpec.h"
 #include "platform/base/Dialogs.h"
+#include "registry/Regon.h"
+#include "registry/ui/NewPeriodWizard.h"
+#include "registry/ui/RegisterWindow.h"
 #include "platform/base/SingleInstance.h"
 #include "platform/base/Translations.h"
+#include "shell/ParamData.h"
 #include "shell/Startup.h"
 #include "shell/dmMainZq.h"
 #include "shell/ui/AskDlg.h"
@@ -66,6 +70,15 @@ void wireMainWindowActions(pellar::MainWindowActions &actions)
     actions.showUsersDialog = [] { ShowUsersDialog(); };
     actions.showParamsDialog = [] { ShowParamsDialog(); };
     actions.createValidator = createValidator;
+    actions.openNewPeriodWizard = [](bool firstRun) { return OpenNewPeriodWizard(firstRun); };
+    actions.openUnitRegister = [] { return OpenUnitRegister(); };
+    // The parameters dialog checks the unit's REGON with the register's validator.
+    setRegonValidator([](const QString &regon) {
+        TREGON check;
+        check.Regon = regon;
+        check.ValidateRegon();
+        return check.ErrorCode;
+    });
     actions.openSpecialFunctions = [] { OpenSpecialFunctions(); };
     // The report store holds no windows: its long saves show the shared wait window.
     setStoreWaitMessageHandlers([](const QString &text) { ShowWaitMessage(text); }, [] { HideWaitMessage(); });
