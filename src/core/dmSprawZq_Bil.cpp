@@ -1,6 +1,6 @@
 #include "core/dmSprawZq_Bil.h"
 
-#include "platform/base/CursorGuard.h"
+#include "core/FamilyStoreSlot.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
 
@@ -9,12 +9,6 @@
 namespace pellar {
 
 namespace {
-ReportStoreSlot<TdtmSprawZq_Bil> &slot()
-{
-    static ReportStoreSlot<TdtmSprawZq_Bil> s;
-    return s;
-}
-
 // The remarks row as the form edits it, after the table's key IDD.
 const char *const kUwagiFields =
     "IDSPRAW:I ID_Zq:I ID_Wom:I REGON:S9 REGON_2:S5 WK:S2 PK:S2 GK:S2 GT:S1 PT:S2 ROK:S4 "
@@ -24,18 +18,17 @@ const char *const kUwagiRowFields[] = {"IDU", "UWAGIA1", "UwagiA2", "UwagiM1"};
 
 bool AcquireStoreBil()
 {
-    CursorGuard hourglass;
-    return slot().acquire();
+    return acquireFamilyStore<TdtmSprawZq_Bil>();
 }
 
 bool ReleaseStoreBil()
 {
-    return slot().release();
+    return releaseFamilyStore<TdtmSprawZq_Bil>();
 }
 
 TdtmSprawZq_Bil *StoreBil()
 {
-    return slot().instance();
+    return familyStore<TdtmSprawZq_Bil>();
 }
 
 TdtmSprawZq_Bil::TdtmSprawZq_Bil(QObject *parent)

@@ -1,8 +1,8 @@
 #include "core/dmSprawZq_DW.h"
 
+#include "core/FamilyStoreSlot.h"
 #include "core/ReportContext.h"
 #include "core/uSQLdmSprawZq.h"
-#include "platform/base/CursorGuard.h"
 #include "platform/base/Dialogs.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
@@ -102,28 +102,21 @@ std::vector<int> columnMap(const QSqlRecord &rec, MemTable &table, bool all)
     return map;
 }
 
-ReportStoreSlot<TdtmSprawZq_DW> &slot()
-{
-    static ReportStoreSlot<TdtmSprawZq_DW> s;
-    return s;
-}
-
 } // namespace
 
 bool AcquireStoreDW()
 {
-    CursorGuard hourglass;
-    return slot().acquire();
+    return acquireFamilyStore<TdtmSprawZq_DW>();
 }
 
 bool ReleaseStoreDW()
 {
-    return slot().release();
+    return releaseFamilyStore<TdtmSprawZq_DW>();
 }
 
 TdtmSprawZq_DW *StoreDW()
 {
-    return slot().instance();
+    return familyStore<TdtmSprawZq_DW>();
 }
 
 TdtmSprawZq_DW::TdtmSprawZq_DW(QObject *parent)

@@ -1,31 +1,22 @@
 #include "core/dmSprawZq_PRB.h"
 
-#include "platform/base/CursorGuard.h"
+#include "core/FamilyStoreSlot.h"
 
 namespace pellar {
 
-namespace {
-ReportStoreSlot<TdtmSprawZq_PRB> &slot()
-{
-    static ReportStoreSlot<TdtmSprawZq_PRB> s;
-    return s;
-}
-} // namespace
-
 bool AcquireStorePRB()
 {
-    CursorGuard hourglass;
-    return slot().acquire();
+    return acquireFamilyStore<TdtmSprawZq_PRB>();
 }
 
 bool ReleaseStorePRB()
 {
-    return slot().release();
+    return releaseFamilyStore<TdtmSprawZq_PRB>();
 }
 
 TdtmSprawZq_PRB *StorePRB()
 {
-    return slot().instance();
+    return familyStore<TdtmSprawZq_PRB>();
 }
 
 TdtmSprawZq_PRB::TdtmSprawZq_PRB(QObject *parent) : TdtmSprawZqRows(parent)

@@ -1,31 +1,22 @@
 #include "core/dmSprawZq_PU.h"
 
-#include "platform/base/CursorGuard.h"
+#include "core/FamilyStoreSlot.h"
 
 namespace pellar {
 
-namespace {
-ReportStoreSlot<TdtmSprawZq_PU> &slot()
-{
-    static ReportStoreSlot<TdtmSprawZq_PU> s;
-    return s;
-}
-} // namespace
-
 bool AcquireStorePU()
 {
-    CursorGuard hourglass;
-    return slot().acquire();
+    return acquireFamilyStore<TdtmSprawZq_PU>();
 }
 
 bool ReleaseStorePU()
 {
-    return slot().release();
+    return releaseFamilyStore<TdtmSprawZq_PU>();
 }
 
 TdtmSprawZq_PU *StorePU()
 {
-    return slot().instance();
+    return familyStore<TdtmSprawZq_PU>();
 }
 
 TdtmSprawZq_PU::TdtmSprawZq_PU(QObject *parent) : TdtmSprawZqRows(parent)

@@ -1,32 +1,23 @@
 #include "core/dmSprawZq_RB.h"
 
-#include "platform/base/CursorGuard.h"
+#include "core/FamilyStoreSlot.h"
 #include "platform/base/Dialogs.h"
 
 namespace pellar {
 
-namespace {
-ReportStoreSlot<TdtmSprawZq_RB> &slot()
-{
-    static ReportStoreSlot<TdtmSprawZq_RB> s;
-    return s;
-}
-} // namespace
-
 bool AcquireStoreRB()
 {
-    CursorGuard hourglass;
-    return slot().acquire();
+    return acquireFamilyStore<TdtmSprawZq_RB>();
 }
 
 bool ReleaseStoreRB()
 {
-    return slot().release();
+    return releaseFamilyStore<TdtmSprawZq_RB>();
 }
 
 TdtmSprawZq_RB *StoreRB()
 {
-    return slot().instance();
+    return familyStore<TdtmSprawZq_RB>();
 }
 
 TdtmSprawZq_RB::TdtmSprawZq_RB(QObject *parent) : TdtmSprawZqRows(parent)

@@ -1,31 +1,22 @@
 #include "core/dmSprawZq_ZN.h"
 
-#include "platform/base/CursorGuard.h"
+#include "core/FamilyStoreSlot.h"
 
 namespace pellar {
 
-namespace {
-ReportStoreSlot<TdtmSprawZq_ZN> &slot()
-{
-    static ReportStoreSlot<TdtmSprawZq_ZN> s;
-    return s;
-}
-} // namespace
-
 bool AcquireStoreZN()
 {
-    CursorGuard hourglass;
-    return slot().acquire();
+    return acquireFamilyStore<TdtmSprawZq_ZN>();
 }
 
 bool ReleaseStoreZN()
 {
-    return slot().release();
+    return releaseFamilyStore<TdtmSprawZq_ZN>();
 }
 
 TdtmSprawZq_ZN *StoreZN()
 {
-    return slot().instance();
+    return familyStore<TdtmSprawZq_ZN>();
 }
 
 TdtmSprawZq_ZN::TdtmSprawZq_ZN(QObject *parent) : TdtmSprawZqRows(parent)
