@@ -39,6 +39,31 @@ QString readSetting(const AppConfig &config, const QString &key)
     return {};
 }
 
+// Rows of a dated table valid over the whole span [start, end]; identifiers > 0 restrict to that
+// unit. Table and column names are our own texts, the values are bound.
+void fillValidOverSpan(MemTable &target, const QString &table, const QString &fromColumn,
+                       const QString &toColumn, int idWom, int idZq, const QDate &start, const QDate &end)
+{
+    QString sql = QStringLiteral("select * from %1 where (%2 <= :DPOCZ) and (%3 >= :DKON)")
+                      .arg(table, fromColumn, toColumn);
+    if (idWom > 0)
+        sql += QStringLiteral(" and ID_Wom = :IDWom");
+    if (idZq > 0)
+        sql += QStringLiteral(" and ID_Zq = :IDZq");
+    sql += QStringLiteral(" order by WK, PK, GK, GT");
+    SqlQuery q(mainDatabase(), sql);
+    q.setParam(QStringLiteral("DPOCZ"), start);
+    q.setParam(QStringLiteral("DKON"), end);
+    if (idWom > 0)
+        q.setParam(QStringLiteral("IDWom"), idWom);
+    if (idZq > 0)
+        q.setParam(QStringLiteral("IDZq"), idZq);
+    q.exec();
+    if (!target.isActive())
+        target.open();
+    fillFromQuery(target, q);
+}
+
 } // namespace
 
 QString keyFieldOf(const QString &table)
@@ -280,41 +305,15 @@ void TdtmMainZq::ReloadWomDop()
 
 MemTable &TdtmMainZq::OpenLocalUnitDictionary(int idWom, const QDate &start, const QDate &end)
 {
-    QString sql = QStringLiteral("select * from S_WomWYK where (DATA_ROZ <= :DPOCZ) and (DATA_ZAK >= :DKON)");
-    if (idWom > 0)
-        sql += QStringLiteral(" and ID_Wom = :IDWom");
-    sql += QStringLiteral(" order by WK, PK, GK, GT");
-    SqlQuery q(mainDatabase(), sql);
-    q.setParam(QStringLiteral("DPOCZ"), start);
-    q.setParam(QStringLiteral("DKON"), end);
-    if (idWom > 0)
-        q.setParam(QStringLiteral("IDWom"), idWom);
-    q.exec();
-    if (!m_womWyk.isActive())
-        m_womWyk.open();
-    fillFromQuery(m_womWyk, q);
+    fillValidOverSpan(m_womWyk, QStringLiteral("S_WomWYK"), QStringLiteral("DATA_ROZ"),
+                      QStringLiteral("DATA_ZAK"), idWom, 0, start, end);
     return m_womWyk;
 }
 
 MemTable &TdtmMainZq::OpenBudgetUnitHistory(int idWom, int idZq, const QDate &start, const QDate &end)
 {
-    QString sql = QStringLiteral("select * from ZqDOP where (DPOCZ <= :DPOCZ) and (DKON >= :DKON)");
-    if (idWom > 0)
-        sql += QStringLiteral(" and ID_Wom = :IDWom");
-    if (idZq > 0)
-        sql += QStringLiteral(" and ID_Zq = :IDZq");
-    sql += QStringLiteral(" order by WK, PK, GK, GT");
-    SqlQuery q(mainDatabase(), sql);
-    q.setParam(QStringLiteral("DPOCZ"), start);
-    q.setParam(QStringLiteral("DKON"), end);
-    if (idWom > 0)
-        q.setParam(QStringLiteral("IDWom"), idWom);
-    if (idZq > 0)
-        q.setParam(QStringLiteral("IDZq"), idZq);
-    q.exec();
-    if (!m_zqDop.isActive())
-        m_zqDop.open();
-    fillFromQuery(m_zqDop, q);
+    fillValidOverSpan(m_zqDop, QStringLiteral("ZqDOP"), QStringLiteral("DPOCZ"), QStringLiteral("DKON"),
+                      idWom, idZq, start, end);
     return m_zqDop;
 }
 
