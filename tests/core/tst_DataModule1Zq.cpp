@@ -3,6 +3,7 @@
 
 #include "core/DataModule1Zq.h"
 #include "core/ReportContext.h"
+#include "core/ValidationFixture.h"
 #include "platform/base/Dialogs.h"
 #include "platform/base/Progress.h"
 #include "platform/data/SqlQuery.h"
@@ -80,29 +81,20 @@ begin
 end;
 )";
 
-class DataModule1ZqTest : public test::BothBackendsTest
+class DataModule1ZqTest : public test::ValidationTest
 {
 protected:
-    QString dataDir() const override { return QStringLiteral(PELLAR_DATA_DIR); }
+    // Not a type the shipped rules are for, so they never apply here.
+    QString unitType() const override { return QStringLiteral("X"); }
 
     void SetUp() override
     {
-        test::BothBackendsTest::SetUp();
+        test::ValidationTest::SetUp();
         if (!m_database)
             return;
         ASSERT_TRUE(m_dir.isValid());
         writeFile(kRuleScriptFile, QString::fromUtf8(kRules));
         writeFile(kVardoRuleScriptFile, QString::fromUtf8(kVardo));
-        setReportContextSource([] {
-            ReportContext c;
-            c.ID_Zq = 7;
-            c.ID_Wom = 3;
-            c.ROK = QStringLiteral("24");
-            c.OKRES = QStringLiteral("4");
-            c.DKON = QDate(2024, 12, 31);
-            c.TYPWom = QStringLiteral("X");
-            return c;
-        });
         m_module = std::make_unique<TDataModule1Zq>();
         m_module->ReportYear = QStringLiteral("24");
         m_module->ReportPeriod = QStringLiteral("4");
@@ -112,8 +104,7 @@ protected:
     void TearDown() override
     {
         m_module.reset();
-        setReportContextSource({});
-        test::BothBackendsTest::TearDown();
+        test::ValidationTest::TearDown();
     }
 
     void writeFile(const QString &name, const QString &text)
@@ -150,15 +141,9 @@ protected:
 
     int addHeader(const QString &kind)
     {
-        return int(insertReturningKey(db(), QStringLiteral("ZqSPRAWOZD"), QStringLiteral("IDSPRAW"),
-                                      {{QStringLiteral("ID_Zq"), 7},
-                                       {QStringLiteral("ID_Wom"), 3},
-                                       {QStringLiteral("ROK"), QStringLiteral("24")},
-                                       {QStringLiteral("OKRES"), QStringLiteral("4")},
-                                       {QStringLiteral("TYPSPR"), kind},
-                                       {QStringLiteral("COUNTB"), 9},
-                                       {QStringLiteral("COUNTO"), 9},
-                                       {QStringLiteral("COUNTI"), 9}}));
+        return ValidationTest::addHeader(
+            kind,
+            {{QStringLiteral("COUNTB"), 9}, {QStringLiteral("COUNTO"), 9}, {QStringLiteral("COUNTI"), 9}});
     }
 
     void addIncomeRow(int id, const QString &dzial, const QString &status, double r1)

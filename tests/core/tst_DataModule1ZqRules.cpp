@@ -3,6 +3,7 @@
 
 #include "core/DataModule1Zq.h"
 #include "core/ReportContext.h"
+#include "core/ValidationFixture.h"
 #include "platform/base/Dialogs.h"
 #include "platform/data/SqlQuery.h"
 #include "shell/UserRights.h"
@@ -24,26 +25,14 @@ QVariant amount(double v)
     return QVariant::fromValue(Money::fromDouble(v).value());
 }
 
-class ShippedRulesTest : public test::BothBackendsTest
+class ShippedRulesTest : public test::ValidationTest
 {
 protected:
-    QString dataDir() const override { return QStringLiteral(PELLAR_DATA_DIR); }
-
     void SetUp() override
     {
-        test::BothBackendsTest::SetUp();
+        test::ValidationTest::SetUp();
         if (!m_database)
             return;
-        setReportContextSource([] {
-            ReportContext c;
-            c.ID_Zq = 7;
-            c.ID_Wom = 3;
-            c.ROK = QStringLiteral("24");
-            c.OKRES = QStringLiteral("4");
-            c.DKON = QDate(2024, 12, 31);
-            c.TYPWom = QStringLiteral("G");
-            return c;
-        });
         m_module = std::make_unique<TDataModule1Zq>();
         m_module->ReportYear = QStringLiteral("24");
         m_module->ReportPeriod = QStringLiteral("4");
@@ -52,18 +41,7 @@ protected:
     void TearDown() override
     {
         m_module.reset();
-        setReportContextSource({});
-        test::BothBackendsTest::TearDown();
-    }
-
-    int header(const QString &kind)
-    {
-        return int(insertReturningKey(db(), QStringLiteral("ZqSPRAWOZD"), QStringLiteral("IDSPRAW"),
-                                      {{QStringLiteral("ID_Zq"), 7},
-                                       {QStringLiteral("ID_Wom"), 3},
-                                       {QStringLiteral("ROK"), QStringLiteral("24")},
-                                       {QStringLiteral("OKRES"), QStringLiteral("4")},
-                                       {QStringLiteral("TYPSPR"), kind}}));
+        test::ValidationTest::TearDown();
     }
 
     qint64 row(const QString &table, int id, Row values, const QString &key = QStringLiteral("IDD"))
@@ -127,7 +105,7 @@ TEST_P(ShippedRulesTest, EveryRuleNamesAFunctionOfTheShippedScripts)
 
 TEST_P(ShippedRulesTest, IncomeAndExpenditureRulesFindTheirFaults)
 {
-    const int d = header(QStringLiteral("D"));
+    const int d = addHeader(QStringLiteral("D"));
     auto pos = [&](const QString &t, int id, const char *dz, const char *rz, const char *par,
                    const char *status, double r1) {
         row(t, id,
@@ -154,7 +132,7 @@ TEST_P(ShippedRulesTest, IncomeAndExpenditureRulesFindTheirFaults)
                              QStringLiteral("D_DZIAL"), QStringLiteral("D_ROZDZIAL"),
                              QStringLiteral("D_PARAGRAF"), QStringLiteral("D_PLAN_UJEMNY")}));
 
-    const int w = header(QStringLiteral("W"));
+    const int w = addHeader(QStringLiteral("W"));
     pos(QStringLiteral("ZqW2"), w, "010", "01001", "201", "0", 50);
     pos(QStringLiteral("ZqW2"), w, "010", "01001", "2010", "1", 40);
     pos(QStringLiteral("ZqW2"), w, "010", "01001", "200", "0", -1);
@@ -167,7 +145,7 @@ TEST_P(ShippedRulesTest, PlanSheetAndBalanceRulesFindTheirFaults)
 {
     for (const char *k : {"RB30", "RB31", "RB32", "RB33"}) {
         const QString kind = QString::fromLatin1(k);
-        const int id = header(kind);
+        const int id = addHeader(kind);
         row(QStringLiteral("Zq") + kind, id,
             {{QStringLiteral("DZIAL"), QStringLiteral("999")},
              {QStringLiteral("ROZDZIAL"), QStringLiteral("99999")},
@@ -177,7 +155,7 @@ TEST_P(ShippedRulesTest, PlanSheetAndBalanceRulesFindTheirFaults)
                                  QStringLiteral("RB3X_UJEMNE")}))
             << k;
     }
-    const int rb50 = header(QStringLiteral("RB50"));
+    const int rb50 = addHeader(QStringLiteral("RB50"));
     auto rb50Row = [&](const char *dz, const char *status, double kw1) {
         row(QStringLiteral("ZqRB50"), rb50,
             {{QStringLiteral("SYMBOL"), QStringLiteral("D")},
@@ -193,7 +171,7 @@ TEST_P(ShippedRulesTest, PlanSheetAndBalanceRulesFindTheirFaults)
     EXPECT_EQ(check(rb50, QStringLiteral("RB50")),
               (QSet<QString>{QStringLiteral("RB50_SUMY"), QStringLiteral("RB50_DZIAL")}));
 
-    const int zz = header(QStringLiteral("RBZZ"));
+    const int zz = addHeader(QStringLiteral("RBZZ"));
     row(QStringLiteral("ZqRBZZ"), zz,
         {{QStringLiteral("DZIAL"), QStringLiteral("010")},
          {QStringLiteral("ROZDZIAL"), QStringLiteral("01001")},
@@ -201,7 +179,7 @@ TEST_P(ShippedRulesTest, PlanSheetAndBalanceRulesFindTheirFaults)
          {QStringLiteral("R2"), amount(3)}});
     EXPECT_EQ(check(zz, QStringLiteral("RBZZ")), QSet<QString>{QStringLiteral("RBZZ_SUMY")});
 
-    const int bil = header(QStringLiteral("BILJ"));
+    const int bil = addHeader(QStringLiteral("BILJ"));
     auto position = [&](const char *typ) {
         return int(insertReturningKey(
             db(), QStringLiteral("ZqBILPOZ"), QStringLiteral("ID_BILPOZ"),
@@ -230,7 +208,7 @@ TEST_P(ShippedRulesTest, FixedFormRulesFindTheirFaults)
     for (const Case &c : cases) {
         const QString kind = QString::fromLatin1(c.kind);
         const QString l = QString::fromLatin1(c.letter);
-        const int id = header(kind);
+        const int id = addHeader(kind);
         row(QString::fromLatin1(c.table), id,
             {{l, amount(10)},
              {l + QStringLiteral("1"), amount(3)},
@@ -251,10 +229,10 @@ TEST_P(ShippedRulesTest, FixedFormRulesFindTheirFaults)
                   (QSet<QString>{prefix + QStringLiteral("WTYM_") + l, prefix + QStringLiteral("SUMA_") + l}))
             << c.kind;
     }
-    const int p = header(QStringLiteral("P"));
+    const int p = addHeader(QStringLiteral("P"));
     row(QStringLiteral("ZqP2"), p, {{QStringLiteral("A1WP"), amount(5)}, {QStringLiteral("A2W"), amount(3)}});
     EXPECT_EQ(check(p, QStringLiteral("P")), QSet<QString>{QStringLiteral("P_SUMA_A1")});
-    const int u = header(QStringLiteral("U"));
+    const int u = addHeader(QStringLiteral("U"));
     row(QStringLiteral("ZqU2"), u, {{QStringLiteral("G"), amount(1)}, {QStringLiteral("J3"), amount(-0.01)}});
     EXPECT_EQ(check(u, QStringLiteral("U")), QSet<QString>{QStringLiteral("U_UJEMNE")});
     EXPECT_TRUE(m_dialogs->messages().isEmpty()) << m_dialogs->texts().join(QLatin1Char('\n')).toStdString();
@@ -265,8 +243,8 @@ TEST_P(ShippedRulesTest, SpecialFunctionRecountsTheUnitsErrorCounters)
     execSql(db(),
             QStringLiteral("INSERT INTO RIGHTS (USERID, GRUPA, OPCJA, VAL1) VALUES ('ADM', 'Uprawnienia', "
                            "'Administrator', 'Tak')"));
-    const int d = header(QStringLiteral("D"));
-    const int z = header(QStringLiteral("Z"));
+    const int d = addHeader(QStringLiteral("D"));
+    const int z = addHeader(QStringLiteral("Z"));
     for (const auto &[id, typ] : {std::pair{d, "K"}, std::pair{d, "B"}, std::pair{z, "K"}, std::pair{z, "O"}})
         insertReturningKey(
             db(), QStringLiteral("ZqBLEDY"), QStringLiteral("IDBL"),

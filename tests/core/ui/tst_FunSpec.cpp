@@ -3,6 +3,7 @@
 
 #include "core/DataModule1Zq.h"
 #include "core/ReportContext.h"
+#include "core/ValidationFixture.h"
 #include "core/ui/FunSpec.h"
 #include "platform/base/Dialogs.h"
 #include "platform/data/SqlQuery.h"
@@ -27,36 +28,23 @@ const QString kShippedScript = QStringLiteral(PELLAR_DATA_DIR "/rules/specjalneZ
 const QString kShippedTitle =
     QStringLiteral("Przeliczenie liczników błędów sprawozdań wybranej jednostki w bieżącym okresie");
 
-class FunSpecTest : public test::BothBackendsTest
+class FunSpecTest : public test::ValidationTest
 {
 protected:
-    QString dataDir() const override { return QStringLiteral(PELLAR_DATA_DIR); }
-
     void SetUp() override
     {
-        test::BothBackendsTest::SetUp();
+        test::ValidationTest::SetUp();
         if (!m_database)
             return;
         ASSERT_TRUE(m_program.isValid());
         m_savedConfig = appConfig();
         appConfig().ProgramFolder = m_program.path();
-        setReportContextSource([] {
-            ReportContext c;
-            c.ID_Zq = 7;
-            c.ID_Wom = 3;
-            c.ROK = QStringLiteral("24");
-            c.OKRES = QStringLiteral("4");
-            c.DKON = QDate(2024, 12, 31);
-            c.TYPWom = QStringLiteral("G");
-            return c;
-        });
     }
 
     void TearDown() override
     {
-        setReportContextSource({});
         appConfig() = m_savedConfig;
-        test::BothBackendsTest::TearDown();
+        test::ValidationTest::TearDown();
     }
 
     void installScript() { ASSERT_TRUE(QFile::copy(kShippedScript, m_program.filePath(kSpecialScriptFile))); }
