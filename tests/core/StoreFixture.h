@@ -6,6 +6,7 @@
 #include "core/ReportContext.h"
 #include "core/ReportRights.h"
 #include "core/dmSprawZq.h"
+#include "core/dmSprawZq_DW.h"
 #include "platform/base/Dialogs.h"
 #include "platform/data/SqlQuery.h"
 #include "support/TestDatabase.h"
@@ -120,6 +121,28 @@ protected:
     std::optional<ScopedReportRights> m_rights;
     std::optional<ScopedScriptedDialogs> m_dialogs;
     bool m_exceptionMade = false;
+};
+
+// The same with the income and expenditure store acquired for the test and released after it.
+class IncomeStoreTest : public StoreTest
+{
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        if (!m_database)
+            return;
+        ASSERT_TRUE(AcquireStoreDW());
+        store = StoreDW();
+    }
+    void TearDown() override
+    {
+        while (StoreDW())
+            ReleaseStoreDW();
+        StoreTest::TearDown();
+    }
+
+    TdtmSprawZq_DW *store = nullptr;
 };
 
 } // namespace pellar::test

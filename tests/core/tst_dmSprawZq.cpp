@@ -39,24 +39,16 @@ void addIncomeSum(TdtmSprawZq_DW &s, const char *par, qint64 r1)
     t.post();
 }
 
-class ReportStoreTest : public StoreTest
+class ReportStoreTest : public IncomeStoreTest
 {
 protected:
-    void SetUp() override
-    {
-        StoreTest::SetUp();
-        if (!m_database)
-            return;
-        ASSERT_TRUE(AcquireStoreDW());
-        store = StoreDW();
-    }
     void TearDown() override
     {
         while (StoreDW())
             ReleaseStoreDW();
         while (ReportModule())
             ReleaseReportModule();
-        StoreTest::TearDown();
+        IncomeStoreTest::TearDown();
     }
 
     // Opens the report of the context's unit and period, turning a planned entry into version 0.
@@ -88,8 +80,6 @@ protected:
                           .arg(m_context.OKRES))
             .toInt();
     }
-
-    TdtmSprawZq_DW *store = nullptr;
 };
 
 } // namespace

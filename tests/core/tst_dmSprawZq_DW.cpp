@@ -16,24 +16,9 @@ struct Row
     qint64 amount; // grosze, in the first amount column
 };
 
-class IncomeExpenditureStoreTest : public StoreTest
+class IncomeExpenditureStoreTest : public IncomeStoreTest
 {
 protected:
-    void SetUp() override
-    {
-        StoreTest::SetUp();
-        if (!m_database)
-            return;
-        ASSERT_TRUE(AcquireStoreDW());
-        store = StoreDW();
-    }
-    void TearDown() override
-    {
-        while (StoreDW())
-            ReleaseStoreDW();
-        StoreTest::TearDown();
-    }
-
     int openReport(const QString &kind)
     {
         EXPECT_EQ(store->LoadReportHeaders(kind), 1);
@@ -84,8 +69,6 @@ protected:
         }
         return rows;
     }
-
-    TdtmSprawZq_DW *store = nullptr;
 };
 
 } // namespace
