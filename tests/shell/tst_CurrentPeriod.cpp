@@ -2,6 +2,7 @@
 #include "shell/CurrentPeriod.h"
 #include "shell/ReportDates.h"
 #include "shell/dmMainZqTables.h"
+#include "support/MemTableColumn.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -129,15 +130,6 @@ protected:
     QVariant value(const char *field)
     {
         return m_period->MemMain().fieldByName(QLatin1String(field)).value();
-    }
-
-    static QStringList column(MemTable &t, const char *field)
-    {
-        QStringList values;
-        for (t.first(); !t.eof(); t.next())
-            values << t.fieldByName(QLatin1String(field)).asString();
-        t.first();
-        return values;
     }
 
     MemTable m_params{QStringLiteral("rxqrParams")};

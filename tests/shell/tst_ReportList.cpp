@@ -1,5 +1,6 @@
 #include "platform/data/SqlQuery.h"
 #include "shell/ReportList.h"
+#include "support/MemTableColumn.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -117,15 +118,6 @@ protected:
         q.setParam(QStringLiteral("T"), kind);
         q.exec();
         return q.next() ? q.string(QStringLiteral("NAZWAS")) : QString();
-    }
-
-    static QStringList column(MemTable &t, const char *field)
-    {
-        QStringList values;
-        for (t.first(); !t.eof(); t.next())
-            values << t.fieldByName(QLatin1String(field)).asString();
-        t.first();
-        return values;
     }
 
     static bool locate(MemTable &t, const char *kind)
