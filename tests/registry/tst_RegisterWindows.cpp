@@ -70,6 +70,7 @@ TEST_P(RegisterWindowsTest, FirstPeriodThenAUnitAddedCorrectedTransformedAndLiqu
         EXPECT_TRUE(wizard->ChkPrzepiszPlan->isHidden());
         wizard->eRok->setValue(2004);
         wizard->cOkres->setCurrentIndex(0); // I kwartał
+        wizard->chkPlanRb->setChecked(false); // the plan of reports is left for later
         wizard->btnNext->click();
         wizard->btnNext->click();
     });

@@ -3,6 +3,7 @@
 #include "common/WizardNotebook.h"
 #include "platform/base/CursorGuard.h"
 #include "platform/base/Dialogs.h"
+#include "registry/ui/ReportPlanEditor.h"
 #include "shell/AppConfig.h"
 #include "shell/ui/HelpWindow.h"
 #include "shell/UserRights.h"
@@ -173,8 +174,9 @@ bool OpenNewPeriodWizard(bool firstRun, QWidget *parent)
         return false;
     CursorGuard hourglass;
     OpenChosenPeriod(wizard.choice(), wizard.takeOverExisting(), wizard.copyFinancialPlans(), wizard.copyReportList());
-    // The editor of the plan of reports is not part of this build yet: editReportPlan() is kept
-    // for it.
+    hourglass.restore();
+    if (wizard.editReportPlan())
+        OpenReportPlanEditor(parent);
     return true;
 }
 
