@@ -60,6 +60,13 @@ const QString kInsertPointer = QStringLiteral(
     "INSERT INTO ZqSPRAWAKT (ID_Zq,ID_Wom,ROK,OKRES,OKRES2,TYPSPR,PODTYP,WERSJA,IDSPRAW,DAT_SKW,PRZEKAZ,"
     "OBOW,PRZEKPUSTE,RODZSPR) VALUES (:ID_Zq,:ID_Wom,:ROK,:OKRES,:OKRES2,:TYPSPR,:PODTYP,:WERSJA,:IDSPRAW,"
     ":DAT_SKW,:PRZEKAZ,:OBOW,:PRZEKPUSTE,:RODZSPR)");
+const QString kSelectUnitTypes = QStringLiteral(
+    "SELECT TYPWom, TYP_Zq FROM ZqOBS J WHERE  J.ID_Wom= :ID_Wom AND J.ID_Zq= :ID_Zq AND J.ROK=:ROK AND "
+    "J.OKRES=:OKRES AND OKRES2=:OKRES2");
+const QString kInsertHeader = QStringLiteral(
+    "INSERT INTO ZqSPRAWOZD (ID_Zq,ID_Wom,ROK,OKRES,OKRES2,TYPSPR,WERSJA,DATAROZP,DAT_SKW,PODTYP,AUTOSUM,"
+    "NODATA,STAMP,ZRODLODAN,WERPROG) VALUES (:ID_Zq,:ID_Wom,:ROK,:OKRES,:OKRES2,:TYPSPR,:WERSJA,:DATAROZP,"
+    ":DAT_SKW,:PODTYP,:AUTOSUM,:NODATA,:STAMP,:ZRODLODAN,:WERPROG)");
 const QString kStartPointer = QStringLiteral("UPDATE ZqSPRAWAKT SET WERSJA=0 WHERE IDSPRAW=:IDSPRAW");
 const QString kStartHeader = QStringLiteral(
     "UPDATE ZqSPRAWOZD SET WERSJA=0, DAT_SKW=:DAT_SKW, NODATA='T', AUTOSUM='T' WHERE IDSPRAW=:IDSPRAW");
@@ -842,77 +849,210 @@ TdtmSprawZq::PointerRow TdtmSprawZq::readPointerRow(int idWom, int idZq, const Q
     return p;
 }
 
+namespace {
+
+// The statements of version creation, each prepared on first use and bound anew for every report,
+// so that planning a whole period parses each text once. The unit, kind and due lookups are kept:
+// version creation writes only headers and pointer rows, never the tables they read.
+class VersionWriter
+{
+public:
+    explicit VersionWriter(TdtmSprawZq &store) : m_store(store), m_db(store.reportDatabase()) {}
+
+    int create(const QString &kind, int idWom, int idZq, const QString &rok, const QString &okres, int okres2,
+               int podtyp, bool onlyNew)
+    {
+        if (podtyp == -1)
+            podtyp = m_store.CurrentSubtype(kind);
+        if (podtyp == -1)
+            return 0;
+        const UnitRow &unit = unitRow(idWom, idZq, rok, okres, okres2);
+        if (!unit.found || !isDue(kind, unit.TYPWom, okres, okres2))
+            return 0;
+
+        SqlQuery &pq = query(m_selectPointer, kSelectPointer);
+        pq.setParam(QStringLiteral("ID_Zq"), idZq);
+        pq.setParam(QStringLiteral("ID_Wom"), idWom);
+        pq.setParam(QStringLiteral("ROK"), rok);
+        pq.setParam(QStringLiteral("OKRES"), okres);
+        pq.setParam(QStringLiteral("OKRES2"), okres2);
+        pq.setParam(QStringLiteral("TYPSPR"), kind);
+        pq.setParam(QStringLiteral("PODTYP"), podtyp);
+        pq.exec();
+        const bool found = pq.next();
+        int version = -1;
+        QVariant reportDate;
+        if (found) {
+            if (onlyNew) {
+                pq.query().finish();
+                return 0;
+            }
+            version = pq.integer(QStringLiteral("WERSJA")) + 1;
+            reportDate = dateTimeValue(pq, QStringLiteral("DAT_SKW"));
+        } else {
+            reportDate = defaultReportDateOf(rok, okres);
+        }
+        pq.query().finish();
+
+        Transaction tx(m_db);
+        SqlQuery &hq = query(m_insertHeader, insertHeaderSql());
+        hq.setParam(QStringLiteral("ID_Zq"), idZq);
+        hq.setParam(QStringLiteral("ID_Wom"), idWom);
+        hq.setParam(QStringLiteral("ROK"), rok);
+        hq.setParam(QStringLiteral("OKRES"), okres);
+        hq.setParam(QStringLiteral("OKRES2"), okres2);
+        hq.setParam(QStringLiteral("TYPSPR"), kind);
+        hq.setParam(QStringLiteral("WERSJA"), version);
+        hq.setParam(QStringLiteral("DATAROZP"), QDate::currentDate());
+        hq.setParam(QStringLiteral("DAT_SKW"), reportDate);
+        hq.setParam(QStringLiteral("PODTYP"), podtyp);
+        hq.setParam(QStringLiteral("AUTOSUM"), QStringLiteral("T"));
+        hq.setParam(QStringLiteral("NODATA"), QStringLiteral("T"));
+        hq.setParam(QStringLiteral("STAMP"), kPlannedStamp);
+        hq.setParam(QStringLiteral("ZRODLODAN"), QStringLiteral("M"));
+        hq.setParam(QStringLiteral("WERPROG"), kProgramVersion);
+        hq.exec();
+        qint64 id = 0;
+        if (hq.backend() == Backend::Firebird) {
+            if (hq.next())
+                id = hq.value(0).toLongLong();
+            hq.query().finish();
+        } else {
+            id = hq.query().lastInsertId().toLongLong();
+        }
+        if (id <= 0)
+            throw StoreFailure(QStringLiteral("Baza danych nie nadała identyfikatora nowej wersji."));
+        const QString rodzSpr = unit.TYP_Zq == QLatin1String("G") ? QStringLiteral("G") : QStringLiteral("J");
+
+        SqlQuery &p = found ? query(m_updatePointer, kUpdatePointerNewVersion) : query(m_insertPointer, kInsertPointer);
+        p.clearParams();
+        p.setParam(QStringLiteral("ID_Zq"), idZq);
+        p.setParam(QStringLiteral("ID_Wom"), idWom);
+        p.setParam(QStringLiteral("ROK"), rok);
+        p.setParam(QStringLiteral("OKRES"), okres);
+        p.setParam(QStringLiteral("OKRES2"), okres2);
+        p.setParam(QStringLiteral("TYPSPR"), kind);
+        p.setParam(QStringLiteral("PODTYP"), podtyp);
+        p.setParam(QStringLiteral("WERSJA"), version);
+        p.setParam(QStringLiteral("IDSPRAW"), int(id));
+        p.setParam(QStringLiteral("RODZSPR"), rodzSpr);
+        if (!found) {
+            const KindFlags &flags = kindFlags(kind, okres, okres2);
+            p.setParam(QStringLiteral("DAT_SKW"), reportDate);
+            p.setParam(QStringLiteral("PRZEKAZ"), flags.PRZEKAZ);
+            p.setParam(QStringLiteral("OBOW"), flags.OBOW);
+            p.setParam(QStringLiteral("PRZEKPUSTE"), flags.PRZEKPUSTE);
+        }
+        p.exec();
+        tx.commit();
+        return int(id);
+    }
+
+private:
+    struct UnitRow
+    {
+        bool found = false;
+        QString TYPWom;
+        QString TYP_Zq;
+    };
+    struct KindFlags
+    {
+        QVariant PRZEKAZ, OBOW, PRZEKPUSTE;
+    };
+
+    SqlQuery &query(std::unique_ptr<SqlQuery> &slot, const QString &sql)
+    {
+        if (!slot)
+            slot = std::make_unique<SqlQuery>(m_db, sql);
+        return *slot;
+    }
+
+    QString insertHeaderSql() const
+    {
+        QString sql = kInsertHeader;
+        if (backend(m_db) == Backend::Firebird)
+            sql += QStringLiteral(" RETURNING IDSPRAW");
+        return sql;
+    }
+
+    const UnitRow &unitRow(int idWom, int idZq, const QString &rok, const QString &okres, int okres2)
+    {
+        const QString key = QStringLiteral("%1|%2|%3|%4|%5").arg(idWom).arg(idZq).arg(rok, okres).arg(okres2);
+        auto it = m_units.constFind(key);
+        if (it != m_units.constEnd())
+            return *it;
+        SqlQuery &q = query(m_selectUnit, kSelectUnitTypes);
+        q.setParam(QStringLiteral("ID_Wom"), idWom);
+        q.setParam(QStringLiteral("ID_Zq"), idZq);
+        q.setParam(QStringLiteral("ROK"), rok);
+        q.setParam(QStringLiteral("OKRES"), okres);
+        q.setParam(QStringLiteral("OKRES2"), okres2);
+        q.exec();
+        UnitRow row;
+        if (q.next()) {
+            row.found = true;
+            row.TYPWom = q.string(QStringLiteral("TYPWom"));
+            row.TYP_Zq = q.string(QStringLiteral("TYP_Zq"));
+        }
+        q.query().finish();
+        return *m_units.insert(key, row);
+    }
+
+    // The unit type goes in as a parameter of the pattern, never into the text.
+    bool isDue(const QString &kind, const QString &unitType, const QString &okres, int okres2)
+    {
+        const QString key = QStringLiteral("%1|%2|%3|%4").arg(kind, unitType, okres).arg(okres2);
+        auto it = m_due.constFind(key);
+        if (it != m_due.constEnd())
+            return *it;
+        SqlQuery &q = query(m_countDue, kCountKindDue);
+        q.setParam(QStringLiteral("TYPSPR"), kind);
+        q.setParam(QStringLiteral("OKRES"), okres);
+        q.setParam(QStringLiteral("OKRES2"), okres2);
+        q.setParam(QStringLiteral("GMPW"), QStringLiteral("%") + unitType + QStringLiteral("%"));
+        const bool due = countOf(q) > 0;
+        q.query().finish();
+        m_due.insert(key, due);
+        return due;
+    }
+
+    const KindFlags &kindFlags(const QString &kind, const QString &okres, int okres2)
+    {
+        const QString key = QStringLiteral("%1|%2|%3").arg(kind, okres).arg(okres2);
+        auto it = m_flags.constFind(key);
+        if (it != m_flags.constEnd())
+            return *it;
+        SqlQuery &q = query(m_selectFlags, kSelectKindFlags);
+        q.setParam(QStringLiteral("TYPSPR"), kind);
+        q.setParam(QStringLiteral("OKRES"), okres);
+        q.setParam(QStringLiteral("OKRES2"), okres2);
+        q.exec();
+        KindFlags flags;
+        if (q.next()) {
+            flags.PRZEKAZ = nullIfEmpty(q.string(QStringLiteral("PRZEKAZ")));
+            flags.OBOW = nullIfEmpty(q.string(QStringLiteral("OBOW")));
+            flags.PRZEKPUSTE = nullIfEmpty(q.string(QStringLiteral("PRZEKPUSTE")));
+        }
+        q.query().finish();
+        return *m_flags.insert(key, flags);
+    }
+
+    TdtmSprawZq &m_store;
+    QSqlDatabase m_db;
+    std::unique_ptr<SqlQuery> m_selectUnit, m_countDue, m_selectPointer, m_insertHeader, m_insertPointer,
+        m_updatePointer, m_selectFlags;
+    QHash<QString, UnitRow> m_units;
+    QHash<QString, bool> m_due;
+    QHash<QString, KindFlags> m_flags;
+};
+
+} // namespace
+
 int TdtmSprawZq::createReportVersionBody(const QString &kind, int idWom, int idZq, const QString &rok,
                                          const QString &okres, int okres2, int podtyp, bool onlyNew)
 {
-    if (podtyp == -1)
-        podtyp = CurrentSubtype(kind);
-    if (podtyp == -1 || !IsReportDue(idWom, idZq, kind, rok, okres, okres2))
-        return 0;
-    const QSqlDatabase db = reportDatabase();
-    const PointerRow pointer = readPointerRow(idWom, idZq, rok, okres, okres2, kind, podtyp, true);
-    int version = -1;
-    QVariant reportDate;
-    if (pointer.found) {
-        if (onlyNew)
-            return 0;
-        version = pointer.WERSJA + 1;
-        reportDate = pointer.DAT_SKW;
-    } else {
-        reportDate = defaultReportDateOf(rok, okres);
-    }
-
-    Transaction tx(db);
-    const qint64 id = insertReturningKey(db, QStringLiteral("ZqSPRAWOZD"), QStringLiteral("IDSPRAW"),
-                                         {{QStringLiteral("ID_Zq"), idZq},
-                                          {QStringLiteral("ID_Wom"), idWom},
-                                          {QStringLiteral("ROK"), rok},
-                                          {QStringLiteral("OKRES"), okres},
-                                          {QStringLiteral("OKRES2"), okres2},
-                                          {QStringLiteral("TYPSPR"), kind},
-                                          {QStringLiteral("WERSJA"), version},
-                                          {QStringLiteral("DATAROZP"), QDate::currentDate()},
-                                          {QStringLiteral("DAT_SKW"), reportDate},
-                                          {QStringLiteral("PODTYP"), podtyp},
-                                          {QStringLiteral("AUTOSUM"), QStringLiteral("T")},
-                                          {QStringLiteral("NODATA"), QStringLiteral("T")},
-                                          {QStringLiteral("STAMP"), kPlannedStamp},
-                                          {QStringLiteral("ZRODLODAN"), QStringLiteral("M")},
-                                          {QStringLiteral("WERPROG"), kProgramVersion}});
-    if (id <= 0)
-        throw StoreFailure(QStringLiteral("Baza danych nie nadała identyfikatora nowej wersji."));
-    const UnitIdentity unit = readUnitIdentity(rok, okres, okres2, idWom, idZq);
-    const QString rodzSpr = unit.TYP_Zq == QLatin1String("G") ? QStringLiteral("G") : QStringLiteral("J");
-
-    SqlQuery p(db, pointer.found ? kUpdatePointerNewVersion : kInsertPointer);
-    p.setParam(QStringLiteral("ID_Zq"), idZq);
-    p.setParam(QStringLiteral("ID_Wom"), idWom);
-    p.setParam(QStringLiteral("ROK"), rok);
-    p.setParam(QStringLiteral("OKRES"), okres);
-    p.setParam(QStringLiteral("OKRES2"), okres2);
-    p.setParam(QStringLiteral("TYPSPR"), kind);
-    p.setParam(QStringLiteral("PODTYP"), podtyp);
-    p.setParam(QStringLiteral("WERSJA"), version);
-    p.setParam(QStringLiteral("IDSPRAW"), int(id));
-    p.setParam(QStringLiteral("RODZSPR"), rodzSpr);
-    if (!pointer.found) {
-        SqlQuery flags(db, kSelectKindFlags);
-        flags.setParam(QStringLiteral("TYPSPR"), kind);
-        flags.setParam(QStringLiteral("OKRES"), okres);
-        flags.setParam(QStringLiteral("OKRES2"), okres2);
-        flags.exec();
-        const bool hasFlags = flags.next();
-        p.setParam(QStringLiteral("DAT_SKW"), reportDate);
-        p.setParam(QStringLiteral("PRZEKAZ"),
-                   hasFlags ? nullIfEmpty(flags.string(QStringLiteral("PRZEKAZ"))) : QVariant());
-        p.setParam(QStringLiteral("OBOW"),
-                   hasFlags ? nullIfEmpty(flags.string(QStringLiteral("OBOW"))) : QVariant());
-        p.setParam(QStringLiteral("PRZEKPUSTE"),
-                   hasFlags ? nullIfEmpty(flags.string(QStringLiteral("PRZEKPUSTE"))) : QVariant());
-    }
-    p.exec();
-    tx.commit();
-    return int(id);
+    VersionWriter writer(*this);
+    return writer.create(kind, idWom, idZq, rok, okres, okres2, podtyp, onlyNew);
 }
 
 int TdtmSprawZq::CreateReportVersion(const QString &kind, int idWom, int idZq, const QString &rok,
@@ -924,6 +1064,33 @@ int TdtmSprawZq::CreateReportVersion(const QString &kind, int idWom, int idZq, c
         reportFailure(kCreateFailed, failureText(e));
         return 0;
     }
+}
+
+int TdtmSprawZq::CreatePlannedReportVersions(const QString &rok, const QString &okres, int okres2,
+                                             const QList<PlannedReport> &reports, QList<int> *ids)
+{
+    if (ids)
+        ids->clear();
+    QList<int> created;
+    created.reserve(reports.size());
+    int count = 0;
+    try {
+        Transaction tx(reportDatabase());
+        VersionWriter writer(*this);
+        for (const PlannedReport &r : reports) {
+            const int id = writer.create(r.kind, r.ID_Wom, r.ID_Zq, rok, okres, okres2, r.PODTYP, true);
+            created.append(id);
+            if (id > 0)
+                ++count;
+        }
+        tx.commit();
+    } catch (const std::exception &e) {
+        reportFailure(kCreateFailed, failureText(e));
+        return -1;
+    }
+    if (ids)
+        *ids = created;
+    return count;
 }
 
 int TdtmSprawZq::CreateReportForCurrentUnit(const QString &kind)

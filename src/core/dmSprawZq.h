@@ -37,6 +37,7 @@
 #include "platform/data/Money.h"
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSqlDatabase>
@@ -182,6 +183,20 @@ public:
     /// New IDSPRAW, or 0 (no subtype, not due, or only-new and the report exists, or a failure).
     int CreateReportVersion(const QString &kind, int idWom, int idZq, const QString &rok,
                             const QString &okres, int okres2, int podtyp, bool onlyNew);
+    /// One report for CreatePlannedReportVersions: kind, unit and subtype (-1: CurrentSubtype).
+    struct PlannedReport
+    {
+        QString kind;
+        int ID_Wom = 0;
+        int ID_Zq = 0;
+        int PODTYP = -1;
+    };
+    /// CreateReportVersion(kind, ID_Wom, ID_Zq, rok, okres, okres2, PODTYP, only-new) for every entry
+    /// in order, writing the same rows, but with each statement prepared once and all of them in one
+    /// transaction. The number of reports created; -1 on a failure, which is reported once and
+    /// leaves nothing written. ids (when given) gets each entry's new IDSPRAW, 0 where none was made.
+    int CreatePlannedReportVersions(const QString &rok, const QString &okres, int okres2,
+                                    const QList<PlannedReport> &reports, QList<int> *ids = nullptr);
     int CreateReportForCurrentUnit(const QString &kind);
     bool StartPlannedReport(const QString &kind, int idWom, int idZq, const QString &rok,
                             const QString &okres, int okres2, int podtyp);

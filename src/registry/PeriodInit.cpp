@@ -444,8 +444,7 @@ bool BuildReportPlan(const QString &year, const QString &periodCode, int subPeri
     const QList<ServedUnit> units = servedUnits(year, periodCode, subPeriod);
     const QSet<QString> existing = existingPointers(db, year, periodCode, subPeriod);
 
-    // The store's statements join this one transaction: one commit for the whole plan.
-    Transaction tx(db);
+    QList<TdtmSprawZq::PlannedReport> plan;
     for (const ServedUnit &u : units) {
         for (const auto &[kind, gmpw] : kindRows) {
             if (!IsKindPlannedForUnit(kind, gmpw, u.type, localType, localId))
@@ -456,9 +455,12 @@ bool BuildReportPlan(const QString &year, const QString &periodCode, int subPeri
             const int podtyp = store->CurrentSubtype(kind);
             if (podtyp >= 0 && existing.contains(pointerKey(u.idZq, u.idWom, kind, podtyp)))
                 continue;
-            store->CreateReportVersion(kind, u.idWom, u.idZq, year, periodCode, 0, -1, true);
+            plan.append({kind, u.idWom, u.idZq, -1});
         }
     }
+    // The store's one transaction joins this one: a failure it reports undoes the whole plan.
+    Transaction tx(db);
+    store->CreatePlannedReportVersions(year, periodCode, 0, plan);
     tx.commit();
     return true;
 }
