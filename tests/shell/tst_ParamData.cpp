@@ -2,6 +2,7 @@
 #include "platform/base/Dialogs.h"
 #include "platform/data/SqlQuery.h"
 #include "shell/MailPasswordStore.h"
+#include "shell/OperatorsFixture.h"
 #include "shell/ParamData.h"
 #include "shell/UserRights.h"
 #include "support/TestDatabase.h"
@@ -124,34 +125,21 @@ TEST(ParamDataRules, RegonMessagesOfTheValidatorCodes)
     setRegonValidator({});
 }
 
-class ParamDataTest : public test::BothBackendsTest
+class ParamDataTest : public test::OperatorsTest
 {
 protected:
-    QString dataDir() const override { return QStringLiteral(PELLAR_DATA_DIR); }
+    // In a folder of its own, which the first save creates.
+    QString mailPasswordPath() const override { return QStringLiteral("home/mailbox-passwords"); }
 
     void SetUp() override
     {
-        test::BothBackendsTest::SetUp();
+        test::OperatorsTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(m_dir.isValid());
         m_ini = m_dir.filePath(QStringLiteral("WomZq.ini"));
-        setMailPasswordFile(m_dir.filePath(QStringLiteral("home/mailbox-passwords")));
-        TdtmUser::createAdministrator(db(), QStringLiteral("ADM"), QStringLiteral("a"));
-        ScopedActiveUser admin(QStringLiteral("ADM"));
-        UserRow jan;
-        jan.UserID = QStringLiteral("JAN");
-        TdtmUser(db()).insertUser(jan);
         execSql(db(), QStringLiteral("INSERT INTO PARAMS (TYPUZYTK, IDWOM, TYPWOM, NAZWA, ISPOST, POSTPASS) "
                                      "VALUES ('J', 201011, 'G', 'Bolesławiec', 'N', '')"));
         execSql(db(), QStringLiteral("INSERT INTO WomDOP (ID_Wom, URZAD, OBSLUG) VALUES (201011, 'Urząd Miasta', 'T')"));
-    }
-
-    void TearDown() override
-    {
-        setMailPasswordFile(QString());
-        UserSession::logOut();
-        test::BothBackendsTest::TearDown();
     }
 
     QString value(const QString &sql)
@@ -189,7 +177,6 @@ protected:
         data.womDop.TELEFON = QStringLiteral("75 000 00 00");
     }
 
-    QTemporaryDir m_dir;
     QString m_ini;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/base/Dialogs.h"
 #include "shell/MailPasswordStore.h"
+#include "shell/OperatorsFixture.h"
 #include "shell/UserRights.h"
 #include "shell/ui/Param.h"
 #include "shell/ui/UsersDlg.h"
@@ -20,34 +21,17 @@ using namespace pellar;
 namespace {
 
 // The users dialog and the parameters dialog, as an administrator and as an ordinary operator.
-class AdminWindowsTest : public test::BothBackendsTest
+class AdminWindowsTest : public test::OperatorsTest
 {
 protected:
-    QString dataDir() const override { return QStringLiteral(PELLAR_DATA_DIR); }
-
     void SetUp() override
     {
-        test::BothBackendsTest::SetUp();
+        test::OperatorsTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        setMailPasswordFile(m_dir.filePath(QStringLiteral("mailbox-passwords")));
-        TdtmUser::createAdministrator(db(), QStringLiteral("ADM"), QStringLiteral("a"));
-        ScopedActiveUser admin(QStringLiteral("ADM"));
-        UserRow jan;
-        jan.UserID = QStringLiteral("JAN");
-        TdtmUser(db()).insertUser(jan);
         execSql(db(), QStringLiteral("INSERT INTO PARAMS (TYPUZYTK, IDWOM, TYPWOM, NAZWA, WOJEWODZTWO, WK) "
                                      "VALUES ('J', 200000, 'W', 'DOLNOŚLĄSKIE', 'DOLNOŚLĄSKIE', '02')"));
     }
-
-    void TearDown() override
-    {
-        setMailPasswordFile(QString());
-        UserSession::logOut();
-        test::BothBackendsTest::TearDown();
-    }
-
-    QTemporaryDir m_dir;
 };
 
 TEST_P(AdminWindowsTest, AdministratorAddsAnOperatorAndGrantsARight)
