@@ -9,6 +9,7 @@
 #include "shell/AppConfig.h"
 #include "shell/UserRights.h"
 #include "shell/dmMainZq.h"
+#include "support/TestComputer.h"
 #include "support/TestDatabase.h"
 
 #include "common/Profile.h"
@@ -49,15 +50,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        AppConfig &config = appConfig();
-        config = AppConfig{};
-        config.PathData = m_dir.filePath(QStringLiteral("data"));
-        config.PathBufor = m_dir.filePath(QStringLiteral("data/Bufor"));
+        AppConfig &config = configureTestComputer(m_dir);
         config.PathFrm = QStringLiteral(PELLAR_DATA_DIR) + QStringLiteral("/templates");
-        config.ConfigFileName = m_dir.filePath(QStringLiteral("WomZq.ini"));
-        config.AdapterAddress = QStringLiteral("0011AABBCCDD");
-        config.ProgramFolder = QStringLiteral(PELLAR_SOURCE_DIR);
-        QDir().mkpath(config.PathData);
         m_db = createOrSkip(GetParam(), QStringLiteral(PELLAR_DATA_DIR));
         if (!m_db)
             return;

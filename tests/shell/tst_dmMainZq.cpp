@@ -3,6 +3,7 @@
 #include "shell/Configuration.h"
 #include "shell/dmMainZq.h"
 #include "shell/dmMainZqTables.h"
+#include "support/TestComputer.h"
 #include "support/TestDatabase.h"
 
 #include "common/Profile.h"
@@ -41,14 +42,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        AppConfig &config = appConfig();
-        config = AppConfig{};
-        config.PathData = m_dir.filePath(QStringLiteral("data"));
-        config.PathBufor = m_dir.filePath(QStringLiteral("data/Bufor"));
-        config.ConfigFileName = m_dir.filePath(QStringLiteral("WomZq.ini"));
-        config.AdapterAddress = QStringLiteral("0011AABBCCDD");
-        config.ProgramFolder = QStringLiteral(PELLAR_SOURCE_DIR); // its "data" is the installation's
-        QDir().mkpath(config.PathData);
+        configureTestComputer(m_dir);
     }
 
     void TearDown() override
