@@ -16,7 +16,8 @@ namespace pellar {
 namespace {
 
 const QString kViewColumns = QStringLiteral(
-    "SELECT PODTYP,ID_Zq,ID_Wom,REGON,REGON_2,WK,PK,GK,GT,PT,ROK,KWARTAL,OKRES2,TYPSPR,DZIAL,ROZDZIAL,VAL1,VAL2,"
+    "SELECT "
+    "PODTYP,ID_Zq,ID_Wom,REGON,REGON_2,WK,PK,GK,GT,PT,ROK,KWARTAL,OKRES2,TYPSPR,DZIAL,ROZDZIAL,VAL1,VAL2,"
     "VAL3,TYMCZ FROM ZqSPRAWPLAN WHERE ID_Wom=:ID_Wom AND ID_Zq=:ID_Zq AND ROK=:ROK AND KWARTAL=:OKRES AND "
     "TYPSPR IN (%1)");
 const QString kViewIndex = QStringLiteral("ID_Wom;ID_Zq;ROK;KWARTAL;OKRES2;TYPSPR;VAL1;DZIAL;ROZDZIAL");
@@ -28,25 +29,28 @@ const QString kCountDuplicates = QStringLiteral(
 const QString kAndDivisionChapter =
     QStringLiteral(" AND COALESCE(DZIAL,'')=:DZIAL AND COALESCE(ROZDZIAL,'')=:ROZDZIAL");
 const QString kSetMark = QStringLiteral("UPDATE ZqSPRAWPLAN SET TYMCZ=:TYMCZ WHERE PODTYP=:PODTYP");
-const QString kCountMarked = QStringLiteral(
-    "SELECT COUNT(*) FROM ZqSPRAWPLAN WHERE ID_Wom=:ID_Wom AND ID_Zq=:ID_Zq AND ROK=:ROK AND KWARTAL=:OKRES AND "
-    "TYMCZ='T'");
+const QString kCountMarked = QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWPLAN WHERE ID_Wom=:ID_Wom AND "
+                                            "ID_Zq=:ID_Zq AND ROK=:ROK AND KWARTAL=:OKRES AND "
+                                            "TYMCZ='T'");
 
 // The statement script of the removal (0, 1, 2), the error and data rows of the versions before them.
 const QString kVersionsOfEntry =
     QStringLiteral("SELECT IDSPRAW FROM ZqSPRAWOZD WHERE PODTYP=:PODTYP AND TYPSPR=:TYPSPR");
-const QString kDeleteRowsOfEntry = QStringLiteral("DELETE FROM %1 WHERE IDSPRAW IN (") + kVersionsOfEntry +
-                                   QStringLiteral(")");
-const QString kDeletePointers = QStringLiteral("DELETE FROM ZqSPRAWAKT WHERE PODTYP=:PODTYP AND TYPSPR=:TYPSPR");
-const QString kDeleteHeaders = QStringLiteral("DELETE FROM ZqSPRAWOZD WHERE PODTYP=:PODTYP AND TYPSPR=:TYPSPR");
-const QString kDeleteRb33Rows = QStringLiteral(
-    "DELETE FROM ZqRB33 WHERE ID_Zq=:idZq AND ID_Wom=:idWom AND ROK=:rok AND KWARTAL=:okres AND RODZ=:rodz AND "
-    "DZIAL=:dzial AND ROZDZIAL=:rozdzial");
+const QString kDeleteRowsOfEntry =
+    QStringLiteral("DELETE FROM %1 WHERE IDSPRAW IN (") + kVersionsOfEntry + QStringLiteral(")");
+const QString kDeletePointers =
+    QStringLiteral("DELETE FROM ZqSPRAWAKT WHERE PODTYP=:PODTYP AND TYPSPR=:TYPSPR");
+const QString kDeleteHeaders =
+    QStringLiteral("DELETE FROM ZqSPRAWOZD WHERE PODTYP=:PODTYP AND TYPSPR=:TYPSPR");
+const QString kDeleteRb33Rows = QStringLiteral("DELETE FROM ZqRB33 WHERE ID_Zq=:idZq AND ID_Wom=:idWom AND "
+                                               "ROK=:rok AND KWARTAL=:okres AND RODZ=:rodz AND "
+                                               "DZIAL=:dzial AND ROZDZIAL=:rozdzial");
 const QString kSelectEntry = QStringLiteral(
     "SELECT ID_Zq,ID_Wom,ROK,KWARTAL,VAL1,DZIAL,ROZDZIAL FROM ZqSPRAWPLAN WHERE PODTYP=:PODTYP");
 const QString kDeleteEntry = QStringLiteral("DELETE FROM ZqSPRAWPLAN WHERE PODTYP=:PODTYP");
 
-const QString kSelectParts = QStringLiteral("SELECT CZB_ID,CZESCBUDZET,NAZWA,ARCH FROM S_CZESCIB ORDER BY CZESCBUDZET");
+const QString kSelectParts =
+    QStringLiteral("SELECT CZB_ID,CZESCBUDZET,NAZWA,ARCH FROM S_CZESCIB ORDER BY CZESCBUDZET");
 const QString kSelectGroups = QStringLiteral("SELECT PT,NAZWA,NAZWASKROT FROM S_DDP ORDER BY PT");
 const QString kSelectSymbols =
     QStringLiteral("SELECT TYPSPR,SYMBOL,OPIS FROM S_RB3XSYMB WHERE TYPSPR='RB33' ORDER BY SYMBOL");
@@ -104,10 +108,30 @@ const PlanTabInfo &planTab(int tab)
          QStringLiteral("Symb. śr. spec."), QStringLiteral("Symbol środka\nspecjalnego:")},
         {QStringLiteral("RB33"), QStringLiteral("Rb 33"), PlanView::Rb3x, QString(),
          QStringLiteral("Symb. fund. celow."), QStringLiteral("Symbol funduszu \ncelowego:")},
-        {QStringLiteral("RB50"), QStringLiteral("Rb 50"), PlanView::Rb50, QString(), QStringLiteral("Symbol"), {}},
-        {QStringLiteral("RBZZ"), QStringLiteral("Rb27-ZZ"), PlanView::Rb50, QString(), QStringLiteral("Symbol"), {}},
-        {QStringLiteral("PRBN"), QStringLiteral("Rb-N(BP)"), PlanView::Debt, QString(), QStringLiteral("PT"), {}},
-        {QStringLiteral("PRBZ"), QStringLiteral("Rb-Z(BP)"), PlanView::Debt, QString(), QStringLiteral("PT"), {}},
+        {QStringLiteral("RB50"),
+         QStringLiteral("Rb 50"),
+         PlanView::Rb50,
+         QString(),
+         QStringLiteral("Symbol"),
+         {}},
+        {QStringLiteral("RBZZ"),
+         QStringLiteral("Rb27-ZZ"),
+         PlanView::Rb50,
+         QString(),
+         QStringLiteral("Symbol"),
+         {}},
+        {QStringLiteral("PRBN"),
+         QStringLiteral("Rb-N(BP)"),
+         PlanView::Debt,
+         QString(),
+         QStringLiteral("PT"),
+         {}},
+        {QStringLiteral("PRBZ"),
+         QStringLiteral("Rb-Z(BP)"),
+         PlanView::Debt,
+         QString(),
+         QStringLiteral("PT"),
+         {}},
     };
     return tabs[(tab >= 0 && tab < PlanTabCount) ? tab : 0];
 }
@@ -117,16 +141,18 @@ QString NegativeEntryQuestion(int tab)
     const PlanTabInfo &info = planTab(tab);
     const QString what = info.view == PlanView::Rb3x ? QStringLiteral("bez określonego działu i rozdziału")
                                                      : QStringLiteral("bez określonej grupy jednostek");
-    return QStringLiteral("Wprowadzenie do zestawu zapisu ") + what + QStringLiteral(" oznacza, że sprawozdanie \"") +
-           info.caption + QStringLiteral("\" nie będzie wypełniane w Wom!. Czy potwierdzasz taki wpis?");
+    return QStringLiteral("Wprowadzenie do zestawu zapisu ") + what +
+           QStringLiteral(" oznacza, że sprawozdanie \"") + info.caption +
+           QStringLiteral("\" nie będzie wypełniane w Wom!. Czy potwierdzasz taki wpis?");
 }
 
 // --- module ----------------------------------------------------------------------------------
 
 TdtmSprawPlanZq::TdtmSprawPlanZq(QObject *parent)
-    : QObject(parent), m_rb30(QStringLiteral("tblZqSprawPlanRb30")), m_rb50(QStringLiteral("tblZqSprawPlanRb50")),
-      m_rbBP(QStringLiteral("tblZqSprawPlanRbBP")), m_czesci(QStringLiteral("tblS_CzesciBudz")),
-      m_grupy(QStringLiteral("tblS_GrupyJedn")), m_symbols(QStringLiteral("rxqrRb3xSymb"))
+    : QObject(parent), m_rb30(QStringLiteral("tblZqSprawPlanRb30")),
+      m_rb50(QStringLiteral("tblZqSprawPlanRb50")), m_rbBP(QStringLiteral("tblZqSprawPlanRbBP")),
+      m_czesci(QStringLiteral("tblS_CzesciBudz")), m_grupy(QStringLiteral("tblS_GrupyJedn")),
+      m_symbols(QStringLiteral("rxqrRb3xSymb"))
 {
     defineView(m_rb30, {}, 0);
     defineView(m_rb50, QStringLiteral("CZBNazwa"), 252);
@@ -635,27 +661,28 @@ int TdtmSprawPlanZq::insertDraft()
 {
     const PlanTabInfo &info = planTab(m_tab);
     try {
-        const qint64 key = insertReturningKey(
-            mainDatabase(), QStringLiteral("ZqSPRAWPLAN"), QStringLiteral("PODTYP"),
-            {{QStringLiteral("ID_Zq"), memMainInt("ID_Zq")},
-             {QStringLiteral("ID_Wom"), memMainInt("ID_Wom")},
-             {QStringLiteral("REGON"), textOrNull(memMainText("REGON"))},
-             {QStringLiteral("WK"), textOrNull(memMainText("WK"))},
-             {QStringLiteral("PK"), textOrNull(memMainText("PK"))},
-             {QStringLiteral("GK"), textOrNull(memMainText("GK"))},
-             {QStringLiteral("GT"), textOrNull(memMainText("GT"))},
-             {QStringLiteral("PT"), textOrNull(memMainText("PT"))},
-             {QStringLiteral("ROK"), memMainText("ROK")},
-             {QStringLiteral("KWARTAL"), memMainText("OKRES")},
-             {QStringLiteral("OKRES2"), 0},
-             {QStringLiteral("TYPSPR"), info.kind},
-             {QStringLiteral("DZIAL"), textOrNull(m_draft.DZIAL)},
-             {QStringLiteral("ROZDZIAL"), textOrNull(m_draft.ROZDZIAL)},
-             {QStringLiteral("VAL1"), textOrNull(m_draft.VAL1)},
-             {QStringLiteral("VAL3"), textOrNull(m_draft.VAL3)}});
+        const qint64 key =
+            insertReturningKey(mainDatabase(), QStringLiteral("ZqSPRAWPLAN"), QStringLiteral("PODTYP"),
+                               {{QStringLiteral("ID_Zq"), memMainInt("ID_Zq")},
+                                {QStringLiteral("ID_Wom"), memMainInt("ID_Wom")},
+                                {QStringLiteral("REGON"), textOrNull(memMainText("REGON"))},
+                                {QStringLiteral("WK"), textOrNull(memMainText("WK"))},
+                                {QStringLiteral("PK"), textOrNull(memMainText("PK"))},
+                                {QStringLiteral("GK"), textOrNull(memMainText("GK"))},
+                                {QStringLiteral("GT"), textOrNull(memMainText("GT"))},
+                                {QStringLiteral("PT"), textOrNull(memMainText("PT"))},
+                                {QStringLiteral("ROK"), memMainText("ROK")},
+                                {QStringLiteral("KWARTAL"), memMainText("OKRES")},
+                                {QStringLiteral("OKRES2"), 0},
+                                {QStringLiteral("TYPSPR"), info.kind},
+                                {QStringLiteral("DZIAL"), textOrNull(m_draft.DZIAL)},
+                                {QStringLiteral("ROZDZIAL"), textOrNull(m_draft.ROZDZIAL)},
+                                {QStringLiteral("VAL1"), textOrNull(m_draft.VAL1)},
+                                {QStringLiteral("VAL3"), textOrNull(m_draft.VAL3)}});
         return int(key);
     } catch (const std::exception &) {
-        showError(info.view == PlanView::Rb3x ? kPlanPostErrorRb30 : kPlanPostError, QStringLiteral("plan.postError"));
+        showError(info.view == PlanView::Rb3x ? kPlanPostErrorRb30 : kPlanPostError,
+                  QStringLiteral("plan.postError"));
         return 0;
     }
 }
@@ -774,7 +801,9 @@ PlanEditorSession::PlanEditorSession()
         return;
     MemTable &served = dtmMainZq().period().rxqrZqObs();
     if (served.isActive()) {
-        served.setFilter([](MemTable &t) { return t.fieldByName(QStringLiteral("TYP_Zq")).asString() == QLatin1String("J"); });
+        served.setFilter([](MemTable &t) {
+            return t.fieldByName(QStringLiteral("TYP_Zq")).asString() == QLatin1String("J");
+        });
         m_filtered = true;
     }
 }

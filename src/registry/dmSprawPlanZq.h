@@ -43,15 +43,18 @@ inline const QString kPlanConfirmDelete = QStringLiteral(
     "wykazu sprawozdań?");
 inline const QString kPlanConfirmAdd =
     QStringLiteral("Czy jesteś pewien, że chcesz dodać pozycję do wykazu sprawozdań?");
-inline const QString kPlanNeedDivisionChapter = QStringLiteral("Wprowadź wartości w pola \"Dział\" i \"Rozdział\"...");
-inline const QString kPlanNeedBudgetPart = QStringLiteral("Wprowadź wartość w pole \"Nazwa części budżetowej\"...");
+inline const QString kPlanNeedDivisionChapter =
+    QStringLiteral("Wprowadź wartości w pola \"Dział\" i \"Rozdział\"...");
+inline const QString kPlanNeedBudgetPart =
+    QStringLiteral("Wprowadź wartość w pole \"Nazwa części budżetowej\"...");
 inline const QString kPlanNeedGroup = QStringLiteral("Wprowadź wartość w pole \"Nazwa grupy jednostek\"...");
 inline const QString kPlanReplace300 = QStringLiteral(
     "UWAGA! Dodanie pozycji oznacza automatyczne i bezpowrotne usunięcie sprawozdań  z wykazu. Czy jesteś "
     "pewien, że chcesz wykonać tą operację?");
-inline const QString kPlanReplaceNegativeRb3x = QStringLiteral(
-    "UWAGA! Dodanie pozycji oznacza automatyczne i bezpowrotne usunięcie sprawozdania negatywnego, Czy jesteś "
-    "pewien, że chcesz wykonać tą operację?");
+inline const QString kPlanReplaceNegativeRb3x =
+    QStringLiteral("UWAGA! Dodanie pozycji oznacza automatyczne i bezpowrotne usunięcie sprawozdania "
+                   "negatywnego, Czy jesteś "
+                   "pewien, że chcesz wykonać tą operację?");
 inline const QString kPlanReplaceNegative = QStringLiteral(
     "UWAGA! Dodanie pozycji ze spisu oznacza automatyczne i bezpowrotne usunięcie sprawozdania negatywnego, "
     "Czy jesteś pewien, że chcesz wykonać tą operację?");
@@ -89,8 +92,8 @@ enum class PlanView
 
 struct PlanTabInfo
 {
-    QString kind;        // TYPSPR
-    QString caption;     // tab caption ("Rb 30")
+    QString kind;    // TYPSPR
+    QString caption; // tab caption ("Rb 30")
     PlanView view;
     QString fixedSymbol; // VAL1 of Rb-30, Rb-31, Rb-32; empty otherwise
     QString symbolTitle; // grid title of VAL1
@@ -172,11 +175,11 @@ public:
     /// the kind asks. The mode afterwards says whether a refusal kept the operation open.
     void btnAcceptClick();
 
-    void setDraftSymbol(const QString &symbol);   // Rb 33
+    void setDraftSymbol(const QString &symbol);     // Rb 33
     void setDraftDivision(const QString &division); // clears the chapter
     void setDraftChapter(const QString &chapter);
-    void setDraftBudgetPart(int czbId);           // VAL1 := CZESCBUDZET, VAL3 := CZB_ID; 0 clears
-    void setDraftGroup(const QString &pt);        // VAL1 := PT
+    void setDraftBudgetPart(int czbId);    // VAL1 := CZESCBUDZET, VAL3 := CZB_ID; 0 clears
+    void setDraftGroup(const QString &pt); // VAL1 := PT
 
     /// Whether the prepared entry repeats one of the unit's plan in the period.
     bool IsPlanEntryDuplicate();

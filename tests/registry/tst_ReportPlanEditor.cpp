@@ -4,6 +4,7 @@
 #include "registry/dmSprawPlanZq.h"
 #include "registry/ui/NewPeriodWizard.h"
 #include "registry/ui/ReportPlanEditor.h"
+#include "shell/HelpTopics.h"
 
 #include "RegistryFixture.h"
 
@@ -57,6 +58,12 @@ void keepPicture(QWidget *w, const char *name)
 
 using ReportPlanEditorTest = RegistryTest;
 
+TEST(ReportPlanEditorHelp, TopicHasItsPage)
+{
+    EXPECT_TRUE(HelpPageFile(QStringLiteral("4.2.3.1 Wykaz sprawozdań"), true)
+                    .endsWith(QStringLiteral("wykaz-sprawozdan.html")));
+}
+
 TEST_P(ReportPlanEditorTest, WizardOpensTheEditorAndAnEntryIsAddedWithTheLists)
 {
     if (!m_ready)
@@ -108,7 +115,8 @@ TEST_P(ReportPlanEditorTest, WizardOpensTheEditorAndAnEntryIsAddedWithTheLists)
     });
     ASSERT_TRUE(OpenNewPeriodWizard(true));
     EXPECT_TRUE(editorSeen);
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqSPRAWPLAN where TYPSPR='RB30' and DZIAL='801'")), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqSPRAWPLAN where TYPSPR='RB30' and DZIAL='801'")),
+              1);
     // Closing planned the entry's report; the window's resources are gone.
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqSPRAWAKT where TYPSPR='RB30' and WERSJA=-1")), 1);
     EXPECT_EQ(PlanModule(), nullptr);
@@ -121,10 +129,12 @@ TEST_P(ReportPlanEditorTest, MarkedEntryKeepsTheWindowOpenUntilCancelled)
         return;
     grant(kRightModifyReports);
     addUnit(1, QStringLiteral("Szkoła Podstawowa nr 1"), QStringLiteral("351556080"), QDate(2002, 1, 1));
-    execSql(mainDatabase(), QStringLiteral("insert into S_DDP (PT, NAZWA, NAZWASKROT) values ('1', 'Gminy', 'Gm')"));
     execSql(mainDatabase(),
-            QStringLiteral("insert into ZqSPRAWPLAN (ID_Zq, ID_Wom, ROK, KWARTAL, OKRES2, TYPSPR, VAL1) values (1, %1, "
-                           "'04', '1', 0, 'PRBN', '1')")
+            QStringLiteral("insert into S_DDP (PT, NAZWA, NAZWASKROT) values ('1', 'Gminy', 'Gm')"));
+    execSql(mainDatabase(),
+            QStringLiteral(
+                "insert into ZqSPRAWPLAN (ID_Zq, ID_Wom, ROK, KWARTAL, OKRES2, TYPSPR, VAL1) values (1, %1, "
+                "'04', '1', 0, 'PRBN', '1')")
                 .arg(kTestWom));
     onModal([](QWidget *w) {
         auto *wizard = qobject_cast<TfrmNowyOkres *>(w);

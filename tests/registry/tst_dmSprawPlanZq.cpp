@@ -23,13 +23,16 @@ protected:
         addUnit(1, QStringLiteral("Szkoła Podstawowa nr 1"), QStringLiteral("351556080"), QDate(2002, 1, 1));
         addUnit(2, QStringLiteral("Zakład Budżetowy"), QStringLiteral("351556097"), QDate(2002, 1, 1),
                 QDate(2080, 12, 31), QStringLiteral("B"));
-        execSql(mainDatabase(), QStringLiteral("insert into S_CZESCIB (CZB_ID, CZESCBUDZET, NAZWA) values (12, '85/12', "
-                                               "'Województwo małopolskie')"));
-        execSql(mainDatabase(), QStringLiteral("insert into S_DDP (PT, NAZWA, NAZWASKROT) values ('1', 'Gminy', 'Gm')"));
+        execSql(mainDatabase(),
+                QStringLiteral("insert into S_CZESCIB (CZB_ID, CZESCBUDZET, NAZWA) values (12, '85/12', "
+                               "'Województwo małopolskie')"));
+        execSql(mainDatabase(),
+                QStringLiteral("insert into S_DDP (PT, NAZWA, NAZWASKROT) values ('1', 'Gminy', 'Gm')"));
         for (const char *symbol : {"300", "310"})
-            execSql(mainDatabase(), QStringLiteral("insert into S_RB3XSYMB (TYPSPR, SYMBOL, OPIS) values ('RB33', '%1', "
-                                                   "'Fundusz')")
-                                        .arg(QLatin1String(symbol)));
+            execSql(mainDatabase(),
+                    QStringLiteral("insert into S_RB3XSYMB (TYPSPR, SYMBOL, OPIS) values ('RB33', '%1', "
+                                   "'Fundusz')")
+                        .arg(QLatin1String(symbol)));
         OpenChosenPeriod(PeriodChoice{2004, 0}, false, false, false); // I kwartał 2004
         m_session = std::make_unique<PlanEditorSession>();
         ASSERT_TRUE(m_session->ok());
@@ -62,32 +65,38 @@ protected:
 
     int entries(const QString &kind, const QString &extra = {})
     {
-        return scalar(QStringLiteral("select count(*) from ZqSPRAWPLAN where ID_Zq=1 and ROK='04' and KWARTAL='1' "
-                                     "and TYPSPR=:K") + extra,
-                      {{QStringLiteral("K"), kind}});
+        return scalar(
+            QStringLiteral("select count(*) from ZqSPRAWPLAN where ID_Zq=1 and ROK='04' and KWARTAL='1' "
+                           "and TYPSPR=:K") +
+                extra,
+            {{QStringLiteral("K"), kind}});
     }
 
     // A planned report and one version with a row, error row and pointer for the entry.
     void reportFor(const QString &kind, int podtyp)
     {
-        SqlQuery h(mainDatabase(), QStringLiteral("insert into ZqSPRAWOZD (ID_Zq, ID_Wom, ROK, OKRES, OKRES2, TYPSPR, "
-                                                  "PODTYP, WERSJA) values (1, :W, '04', '1', 0, :K, :P, 0)"));
+        SqlQuery h(mainDatabase(),
+                   QStringLiteral("insert into ZqSPRAWOZD (ID_Zq, ID_Wom, ROK, OKRES, OKRES2, TYPSPR, "
+                                  "PODTYP, WERSJA) values (1, :W, '04', '1', 0, :K, :P, 0)"));
         h.setParam(QStringLiteral("W"), kTestWom);
         h.setParam(QStringLiteral("K"), kind);
         h.setParam(QStringLiteral("P"), podtyp);
         h.exec();
         const int id = scalar(QStringLiteral("select max(IDSPRAW) from ZqSPRAWOZD"));
-        SqlQuery p(mainDatabase(), QStringLiteral("insert into ZqSPRAWAKT (ID_Zq, ID_Wom, ROK, OKRES, OKRES2, TYPSPR, "
-                                                  "PODTYP, WERSJA, IDSPRAW) values (1, :W, '04', '1', 0, :K, :P, 0, :I)"));
+        SqlQuery p(mainDatabase(),
+                   QStringLiteral("insert into ZqSPRAWAKT (ID_Zq, ID_Wom, ROK, OKRES, OKRES2, TYPSPR, "
+                                  "PODTYP, WERSJA, IDSPRAW) values (1, :W, '04', '1', 0, :K, :P, 0, :I)"));
         p.setParam(QStringLiteral("W"), kTestWom);
         p.setParam(QStringLiteral("K"), kind);
         p.setParam(QStringLiteral("P"), podtyp);
         p.setParam(QStringLiteral("I"), id);
         p.exec();
-        execSql(mainDatabase(), QStringLiteral("insert into Zq%1 (IDSPRAW, ID_Zq, ROK, KWARTAL) values (%2, 1, '04', '1')")
-                                    .arg(kind)
-                                    .arg(id));
-        execSql(mainDatabase(), QStringLiteral("insert into ZqBLEDY (IDSPRAW, TYP) values (%1, 'B')").arg(id));
+        execSql(mainDatabase(),
+                QStringLiteral("insert into Zq%1 (IDSPRAW, ID_Zq, ROK, KWARTAL) values (%2, 1, '04', '1')")
+                    .arg(kind)
+                    .arg(id));
+        execSql(mainDatabase(),
+                QStringLiteral("insert into ZqBLEDY (IDSPRAW, TYP) values (%1, 'B')").arg(id));
     }
 
     int reportsOf(int podtyp)
@@ -145,7 +154,8 @@ TEST_P(PlanTest, FinancialPlanEntryAddedThenItsDuplicateRefused)
     EXPECT_EQ(entries(QStringLiteral("RB30")), 1);
 
     // Only a division, or no classification beside an existing entry: refused, still adding.
-    for (const auto &[division, chapter] : {std::pair{QStringLiteral("801"), QString()}, std::pair{QString(), QString()}}) {
+    for (const auto &[division, chapter] :
+         {std::pair{QStringLiteral("801"), QString()}, std::pair{QString(), QString()}}) {
         m_dialogs->clear();
         add(TabRb30, division, chapter, {});
         EXPECT_EQ(m_dialogs->texts(), QStringList{kPlanNeedDivisionChapter});
@@ -191,9 +201,10 @@ TEST_P(PlanTest, Rb33Symbol300ReplacesTheEntriesWithAClassification)
     ASSERT_EQ(entries(QStringLiteral("RB33")), 2);
     const int first = keyOf(QStringLiteral("RB33"), QStringLiteral("ROZDZIAL='80101'"));
     reportFor(QStringLiteral("RB33"), first);
-    execSql(mainDatabase(), QStringLiteral("insert into ZqRB33 (ID_Zq, ID_Wom, ROK, KWARTAL, RODZ, DZIAL, ROZDZIAL) "
-                                           "values (1, %1, '04', '1', '310', '801', '80104')")
-                                .arg(kTestWom));
+    execSql(mainDatabase(),
+            QStringLiteral("insert into ZqRB33 (ID_Zq, ID_Wom, ROK, KWARTAL, RODZ, DZIAL, ROZDZIAL) "
+                           "values (1, %1, '04', '1', '310', '801', '80104')")
+                .arg(kTestWom));
 
     // Division and chapter wait for the symbol.
     m().pgSprawPlanChange(TabRb33);
@@ -205,9 +216,11 @@ TEST_P(PlanTest, Rb33Symbol300ReplacesTheEntriesWithAClassification)
     for (Answer a : {Answer::Yes, Answer::Yes, Answer::Yes})
         m_dialogs->enqueue(a);
     m().btnAcceptClick();
-    EXPECT_EQ(m_dialogs->texts(), (QStringList{NegativeEntryQuestion(TabRb33), kPlanConfirmAdd, kPlanReplace300}));
+    EXPECT_EQ(m_dialogs->texts(),
+              (QStringList{NegativeEntryQuestion(TabRb33), kPlanConfirmAdd, kPlanReplace300}));
     EXPECT_EQ(entries(QStringLiteral("RB33")), 1);
-    EXPECT_EQ(text(QStringLiteral("select VAL1 from ZqSPRAWPLAN where TYPSPR='RB33'")), QStringLiteral("300"));
+    EXPECT_EQ(text(QStringLiteral("select VAL1 from ZqSPRAWPLAN where TYPSPR='RB33'")),
+              QStringLiteral("300"));
     EXPECT_EQ(reportsOf(first), 0);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqRB33")), 0);
 }
@@ -291,7 +304,8 @@ TEST_P(PlanTest, BudgetPartAndGroupEntries)
     m().btnAcceptClick();
     EXPECT_EQ(m_dialogs->texts(), (QStringList{kPlanConfirmAdd, kPlanReplaceNegative}));
     EXPECT_EQ(entries(QStringLiteral("PRBN")), 1);
-    EXPECT_EQ(m().tblZqSprawPlanRbBP().fieldByName(QStringLiteral("PTNazwa")).asString(), QStringLiteral("Gminy"));
+    EXPECT_EQ(m().tblZqSprawPlanRbBP().fieldByName(QStringLiteral("PTNazwa")).asString(),
+              QStringLiteral("Gminy"));
 
     // An entry whose group is missing from the dictionary is named in a message when read.
     execSql(mainDatabase(), QStringLiteral("update ZqSPRAWPLAN set VAL1='9' where TYPSPR='PRBN'"));

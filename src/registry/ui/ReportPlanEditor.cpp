@@ -69,8 +69,8 @@ void fillCombo(QComboBox *combo, MemTable &table, const QString &keyField,
 TfrmSprawPlanZq::TfrmSprawPlanZq(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Wykaz sprawozdań"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     resize(760, 560);
     auto *layout = new QVBoxLayout(this);
 
@@ -96,9 +96,11 @@ TfrmSprawPlanZq::TfrmSprawPlanZq(QWidget *parent) : QDialog(parent)
     lcJednostka->setMinimumWidth(360);
     topLayout->addWidget(lcJednostka, 2, 1, 1, 3);
     auto *nav = new QHBoxLayout;
-    const std::pair<const char *, const char *> navButtons[] = {
-        {"|<", "Pierwsza jednostka"}, {"<", "Poprzednia jednostka"}, {">", "Następna jednostka"},
-        {">|", "Ostatnia jednostka"}, {"\u21bb", "Odśwież"}};
+    const std::pair<const char *, const char *> navButtons[] = {{"|<", "Pierwsza jednostka"},
+                                                                {"<", "Poprzednia jednostka"},
+                                                                {">", "Następna jednostka"},
+                                                                {">|", "Ostatnia jednostka"},
+                                                                {"\u21bb", "Odśwież"}};
     for (const auto &[text, hint] : navButtons) {
         auto *b = new QToolButton(top);
         b->setText(QString::fromUtf8(text));
@@ -114,9 +116,10 @@ TfrmSprawPlanZq::TfrmSprawPlanZq(QWidget *parent) : QDialog(parent)
     pgSprawPlan = new QTabBar(this);
     pgSprawPlan->setShape(QTabBar::RoundedNorth);
     pgSprawPlan->setExpanding(false);
-    pgSprawPlan->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 10px; border: 1px outset gray; "
-                                              "margin-right: 2px; } QTabBar::tab:selected { border-style: inset; "
-                                              "background: palette(midlight); }"));
+    pgSprawPlan->setStyleSheet(
+        QStringLiteral("QTabBar::tab { padding: 4px 10px; border: 1px outset gray; "
+                       "margin-right: 2px; } QTabBar::tab:selected { border-style: inset; "
+                       "background: palette(midlight); }"));
     for (int tab = 0; tab < PlanTabCount; ++tab)
         pgSprawPlan->addTab(planTab(tab).caption);
     layout->addWidget(pgSprawPlan);
@@ -257,7 +260,8 @@ TfrmSprawPlanZq::TfrmSprawPlanZq(QWidget *parent) : QDialog(parent)
     }
 
     // The list of units served: choosing a unit shows its plan.
-    connect(lcJednostka, &QComboBox::activated, this, [this] { selectUnit(lcJednostka->currentData().toInt()); });
+    connect(lcJednostka, &QComboBox::activated, this,
+            [this] { selectUnit(lcJednostka->currentData().toInt()); });
     connect(m_navigator[0], &QToolButton::clicked, this, [] { servedUnits().first(); });
     connect(m_navigator[1], &QToolButton::clicked, this, [] { servedUnits().prior(); });
     connect(m_navigator[2], &QToolButton::clicked, this, [] { servedUnits().next(); });

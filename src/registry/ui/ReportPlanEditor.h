@@ -25,8 +25,8 @@ public:
     QTabBar *pgSprawPlan = nullptr;
     QTableView *grid = nullptr;
     QComboBox *lcJednostka = nullptr;
-    QLineEdit *edSymbol = nullptr;    // fixed symbol of Rb 30, Rb 31, Rb 32
-    QComboBox *lcSymbol = nullptr;    // Rb 33 symbols
+    QLineEdit *edSymbol = nullptr; // fixed symbol of Rb 30, Rb 31, Rb 32
+    QComboBox *lcSymbol = nullptr; // Rb 33 symbols
     QComboBox *lcDzial = nullptr;
     QComboBox *lcRozdzial = nullptr;
     QComboBox *LkupComboCzescB = nullptr;
