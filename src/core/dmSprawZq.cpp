@@ -890,7 +890,7 @@ public:
             version = pq.integer(QStringLiteral("WERSJA")) + 1;
             reportDate = dateTimeValue(pq, QStringLiteral("DAT_SKW"));
         } else {
-            reportDate = defaultReportDateOf(rok, okres);
+            reportDate = defaultReportDate(rok, okres);
         }
         pq.query().finish();
 
@@ -903,7 +903,7 @@ public:
         hq.setParam(QStringLiteral("OKRES2"), okres2);
         hq.setParam(QStringLiteral("TYPSPR"), kind);
         hq.setParam(QStringLiteral("WERSJA"), version);
-        hq.setParam(QStringLiteral("DATAROZP"), QDate::currentDate());
+        hq.setParam(QStringLiteral("DATAROZP"), m_today);
         hq.setParam(QStringLiteral("DAT_SKW"), reportDate);
         hq.setParam(QStringLiteral("PODTYP"), podtyp);
         hq.setParam(QStringLiteral("AUTOSUM"), QStringLiteral("T"));
@@ -965,6 +965,16 @@ private:
         if (!slot)
             slot = std::make_unique<SqlQuery>(m_db, sql);
         return *slot;
+    }
+
+    // Read once: the clock asks the time zone every time, and one planning is one moment.
+    QVariant defaultReportDate(const QString &rok, const QString &okres)
+    {
+        const QString key = rok + QLatin1Char('|') + okres;
+        auto it = m_defaultDates.constFind(key);
+        if (it != m_defaultDates.constEnd())
+            return *it;
+        return *m_defaultDates.insert(key, defaultReportDateOf(rok, okres));
     }
 
     QString insertHeaderSql() const
@@ -1044,6 +1054,8 @@ private:
     QHash<QString, UnitRow> m_units;
     QHash<QString, bool> m_due;
     QHash<QString, KindFlags> m_flags;
+    QHash<QString, QVariant> m_defaultDates;
+    const QDate m_today = QDate::currentDate();
 };
 
 } // namespace

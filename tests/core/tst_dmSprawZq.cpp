@@ -492,3 +492,145 @@ TEST_P(ReportStoreTest, RowTableThatDoesNotMatchItsTableWritesNothing)
 }
 
 PELLAR_ON_BOTH_BACKENDS(ReportStoreTest);
+
+namespace {
+
+// Planned reports of a period far ahead (its default report date is fixed), asked for one by one
+// and in bulk, for units of several types, kinds due and not, with and without a subtype.
+class PlannedReportsTest : public StoreTest
+{
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        if (!m_database)
+            return;
+        ASSERT_TRUE(AcquireReportModule());
+        base = ReportModule();
+    }
+    void TearDown() override
+    {
+        while (ReportModule())
+            ReleaseReportModule();
+        StoreTest::TearDown();
+    }
+
+    // Units served (ID_Zq, TYP_Zq, TYPWom: a group, a unit of a type nothing is due for, an empty
+    // type) and a report that exists already.
+    void seed()
+    {
+        const QList<std::tuple<int, QString, QVariant>> units = {{201, QStringLiteral("J"), QStringLiteral("G")},
+                                                                 {202, QStringLiteral("G"), QStringLiteral("G")},
+                                                                 {203, QStringLiteral("J"), QStringLiteral("Q")},
+                                                                 {205, QStringLiteral("J"), QVariant()}};
+        for (const auto &[idZq, typZq, typWom] : units) {
+            SqlQuery q(db(), QStringLiteral("INSERT INTO ZqOBS (ROK,OKRES,OKRES2,ID_Zq,ID_Wom,TYP_Zq,TYPWom) "
+                                            "VALUES ('79','1',0,:ID_Zq,:ID_Wom,:TYP_Zq,:TYPWom)"));
+            q.setParam(QStringLiteral("ID_Zq"), idZq);
+            q.setParam(QStringLiteral("ID_Wom"), kWom);
+            q.setParam(QStringLiteral("TYP_Zq"), typZq);
+            q.setParam(QStringLiteral("TYPWom"), typWom);
+            q.exec();
+        }
+        exec(QStringLiteral("INSERT INTO ZqSPRAWAKT (ID_Zq,ID_Wom,ROK,OKRES,OKRES2,TYPSPR,PODTYP,WERSJA,IDSPRAW) "
+                            "VALUES (201,%1,'79','1',0,'W',0,0,0)")
+                 .arg(kWom));
+    }
+    void clear()
+    {
+        exec(QStringLiteral("DELETE FROM ZqSPRAWAKT"));
+        exec(QStringLiteral("DELETE FROM ZqSPRAWOZD"));
+        exec(QStringLiteral("DELETE FROM ZqOBS WHERE ROK='79'"));
+    }
+
+    static QList<TdtmSprawZq::PlannedReport> plan()
+    {
+        QList<TdtmSprawZq::PlannedReport> reports;
+        for (int idZq : {201, 202, 203, 204, 205}) {
+            for (const char *kind : {"D", "W", "Z", "N", "P", "RB30", "PRBN"})
+                reports.append({QLatin1String(kind), kWom, idZq, -1});
+        }
+        reports.append({QStringLiteral("D"), kWom, 201, -1}); // asked twice: made once
+        reports.append({QStringLiteral("RB30"), kWom, 201, 3});
+        reports.append({QStringLiteral("RB50"), kWom, 202, 4});
+        return reports;
+    }
+
+    // Every row of the header and pointer tables as text, generated keys numbered in creation order.
+    QStringList tables(QList<int> &ids)
+    {
+        QHash<QString, int> rank;
+        {
+            SqlQuery q(db(), QStringLiteral("SELECT IDSPRAW FROM ZqSPRAWOZD ORDER BY IDSPRAW"));
+            q.exec();
+            while (q.next())
+                rank.insert(q.string(QStringLiteral("IDSPRAW")), int(rank.size()) + 1);
+        }
+        for (int &id : ids)
+            id = rank.value(QString::number(id), 0);
+        QStringList rows;
+        for (const QString &sql : {QStringLiteral("SELECT * FROM ZqSPRAWOZD ORDER BY IDSPRAW"),
+                                   QStringLiteral("SELECT * FROM ZqSPRAWAKT ORDER BY ID_Zq, TYPSPR, PODTYP")}) {
+            SqlQuery q(db(), sql);
+            q.exec();
+            while (q.next()) {
+                const QSqlRecord r = q.record();
+                QStringList row;
+                for (int i = 0; i < r.count(); ++i) {
+                    const QString value = r.value(i).toString();
+                    row << r.fieldName(i).toUpper() + QLatin1Char('=') +
+                               (r.fieldName(i).toUpper() == QLatin1String("IDSPRAW")
+                                    ? QString::number(rank.value(value, 0))
+                                    : value);
+                }
+                rows << row.join(QLatin1Char(';'));
+            }
+        }
+        return rows;
+    }
+
+    TdtmSprawZq *base = nullptr;
+};
+
+} // namespace
+
+TEST_P(PlannedReportsTest, BulkPlanningWritesWhatOneByOneWrites)
+{
+    const QList<TdtmSprawZq::PlannedReport> reports = plan();
+    seed();
+    QList<int> oneByOneIds;
+    for (const TdtmSprawZq::PlannedReport &r : reports)
+        oneByOneIds << base->CreateReportVersion(r.kind, r.ID_Wom, r.ID_Zq, QStringLiteral("79"),
+                                                 QStringLiteral("1"), 0, r.PODTYP, true);
+    const QStringList oneByOne = tables(oneByOneIds);
+    clear();
+    seed();
+    QList<int> bulkIds;
+    const int made = base->CreatePlannedReportVersions(QStringLiteral("79"), QStringLiteral("1"), 0, reports, &bulkIds);
+    const QStringList bulk = tables(bulkIds);
+
+    EXPECT_EQ(made, int(std::count_if(bulkIds.begin(), bulkIds.end(), [](int id) { return id > 0; })));
+    EXPECT_EQ(bulk, oneByOne);
+    EXPECT_EQ(bulkIds, oneByOneIds);
+    EXPECT_TRUE(messages().isEmpty());
+    // Not a vacuous plan: units and groups got reports, the unit of an unknown type and the unit
+    // not served none, the existing report stayed, the twice-asked report was made once.
+    EXPECT_EQ(made, 13);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWAKT WHERE RODZSPR='G'")).toInt(), 5);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWAKT WHERE ID_Zq IN (203, 204)")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT WERSJA FROM ZqSPRAWAKT WHERE ID_Zq=201 AND TYPSPR='W'")).toInt(), 0);
+}
+
+TEST_P(PlannedReportsTest, FailedBulkPlanningWritesNothing)
+{
+    seed();
+    failOn(QStringLiteral("ZqSPRAWAKT"), QStringLiteral("INSERT"), QStringLiteral("ROW.ID_Zq=202"));
+    QList<int> ids{7};
+    EXPECT_EQ(base->CreatePlannedReportVersions(QStringLiteral("79"), QStringLiteral("1"), 0, plan(), &ids), -1);
+    EXPECT_TRUE(ids.isEmpty());
+    EXPECT_EQ(messages().size(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWOZD")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWAKT")).toInt(), 1);
+}
+
+PELLAR_ON_BOTH_BACKENDS(PlannedReportsTest);
