@@ -924,7 +924,8 @@ public:
             throw StoreFailure(QStringLiteral("Baza danych nie nadała identyfikatora nowej wersji."));
         const QString rodzSpr = unit.TYP_Zq == QLatin1String("G") ? QStringLiteral("G") : QStringLiteral("J");
 
-        SqlQuery &p = found ? query(m_updatePointer, kUpdatePointerNewVersion) : query(m_insertPointer, kInsertPointer);
+        SqlQuery &p =
+            found ? query(m_updatePointer, kUpdatePointerNewVersion) : query(m_insertPointer, kInsertPointer);
         p.clearParams();
         p.setParam(QStringLiteral("ID_Zq"), idZq);
         p.setParam(QStringLiteral("ID_Wom"), idWom);

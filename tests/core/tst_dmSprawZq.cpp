@@ -519,10 +519,11 @@ protected:
     // type) and a report that exists already.
     void seed()
     {
-        const QList<std::tuple<int, QString, QVariant>> units = {{201, QStringLiteral("J"), QStringLiteral("G")},
-                                                                 {202, QStringLiteral("G"), QStringLiteral("G")},
-                                                                 {203, QStringLiteral("J"), QStringLiteral("Q")},
-                                                                 {205, QStringLiteral("J"), QVariant()}};
+        const QList<std::tuple<int, QString, QVariant>> units = {
+            {201, QStringLiteral("J"), QStringLiteral("G")},
+            {202, QStringLiteral("G"), QStringLiteral("G")},
+            {203, QStringLiteral("J"), QStringLiteral("Q")},
+            {205, QStringLiteral("J"), QVariant()}};
         for (const auto &[idZq, typZq, typWom] : units) {
             SqlQuery q(db(), QStringLiteral("INSERT INTO ZqOBS (ROK,OKRES,OKRES2,ID_Zq,ID_Wom,TYP_Zq,TYPWom) "
                                             "VALUES ('79','1',0,:ID_Zq,:ID_Wom,:TYP_Zq,:TYPWom)"));
@@ -532,8 +533,9 @@ protected:
             q.setParam(QStringLiteral("TYPWom"), typWom);
             q.exec();
         }
-        exec(QStringLiteral("INSERT INTO ZqSPRAWAKT (ID_Zq,ID_Wom,ROK,OKRES,OKRES2,TYPSPR,PODTYP,WERSJA,IDSPRAW) "
-                            "VALUES (201,%1,'79','1',0,'W',0,0,0)")
+        exec(QStringLiteral(
+                 "INSERT INTO ZqSPRAWAKT (ID_Zq,ID_Wom,ROK,OKRES,OKRES2,TYPSPR,PODTYP,WERSJA,IDSPRAW) "
+                 "VALUES (201,%1,'79','1',0,'W',0,0,0)")
                  .arg(kWom));
     }
     void clear()
@@ -569,8 +571,9 @@ protected:
         for (int &id : ids)
             id = rank.value(QString::number(id), 0);
         QStringList rows;
-        for (const QString &sql : {QStringLiteral("SELECT * FROM ZqSPRAWOZD ORDER BY IDSPRAW"),
-                                   QStringLiteral("SELECT * FROM ZqSPRAWAKT ORDER BY ID_Zq, TYPSPR, PODTYP")}) {
+        for (const QString &sql :
+             {QStringLiteral("SELECT * FROM ZqSPRAWOZD ORDER BY IDSPRAW"),
+              QStringLiteral("SELECT * FROM ZqSPRAWAKT ORDER BY ID_Zq, TYPSPR, PODTYP")}) {
             SqlQuery q(db(), sql);
             q.exec();
             while (q.next()) {
@@ -606,7 +609,8 @@ TEST_P(PlannedReportsTest, BulkPlanningWritesWhatOneByOneWrites)
     clear();
     seed();
     QList<int> bulkIds;
-    const int made = base->CreatePlannedReportVersions(QStringLiteral("79"), QStringLiteral("1"), 0, reports, &bulkIds);
+    const int made =
+        base->CreatePlannedReportVersions(QStringLiteral("79"), QStringLiteral("1"), 0, reports, &bulkIds);
     const QStringList bulk = tables(bulkIds);
 
     EXPECT_EQ(made, int(std::count_if(bulkIds.begin(), bulkIds.end(), [](int id) { return id > 0; })));
@@ -618,7 +622,8 @@ TEST_P(PlannedReportsTest, BulkPlanningWritesWhatOneByOneWrites)
     EXPECT_EQ(made, 13);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWAKT WHERE RODZSPR='G'")).toInt(), 5);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWAKT WHERE ID_Zq IN (203, 204)")).toInt(), 0);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT WERSJA FROM ZqSPRAWAKT WHERE ID_Zq=201 AND TYPSPR='W'")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT WERSJA FROM ZqSPRAWAKT WHERE ID_Zq=201 AND TYPSPR='W'")).toInt(),
+              0);
 }
 
 TEST_P(PlannedReportsTest, FailedBulkPlanningWritesNothing)
@@ -626,7 +631,8 @@ TEST_P(PlannedReportsTest, FailedBulkPlanningWritesNothing)
     seed();
     failOn(QStringLiteral("ZqSPRAWAKT"), QStringLiteral("INSERT"), QStringLiteral("ROW.ID_Zq=202"));
     QList<int> ids{7};
-    EXPECT_EQ(base->CreatePlannedReportVersions(QStringLiteral("79"), QStringLiteral("1"), 0, plan(), &ids), -1);
+    EXPECT_EQ(base->CreatePlannedReportVersions(QStringLiteral("79"), QStringLiteral("1"), 0, plan(), &ids),
+              -1);
     EXPECT_TRUE(ids.isEmpty());
     EXPECT_EQ(messages().size(), 1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWOZD")).toInt(), 0);
