@@ -25,10 +25,10 @@ const QStringList kExpenditureAmounts{QStringLiteral("R1"),  QStringLiteral("R10
 
 QString amountSpec(const QStringList &amounts, const QString &prefix = {})
 {
-    QString spec;
+    QString layout;
     for (const QString &a : amounts)
-        spec += prefix + a + QStringLiteral(":M ");
-    return spec;
+        layout += prefix + a + QStringLiteral(":M ");
+    return layout;
 }
 
 sqlspraw::RowTableDef positionTable(const QString &table, const QStringList &amounts)

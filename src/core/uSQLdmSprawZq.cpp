@@ -55,10 +55,10 @@ QList<FieldDef> leadingColumns(bool debt)
             field(QStringLiteral("UWAGI"), FieldType::Memo)};
 }
 
-QList<FieldDef> fields(const QString &spec)
+QList<FieldDef> fields(const QString &layout)
 {
     QList<FieldDef> out;
-    for (const QString &item : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString &item : layout.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QString name = item.section(QLatin1Char(':'), 0, 0);
         const QString type = item.section(QLatin1Char(':'), 1, 1);
         switch (type.isEmpty() ? 'M' : type.at(0).toLatin1()) {

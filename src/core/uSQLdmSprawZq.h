@@ -26,7 +26,7 @@ QList<FieldDef> leadingColumns(bool debt);
 
 /// Fields from a compact list: "LP:I KZN:M KZW:S3 KDZ:D" (S<n> text, M amount, F floating
 /// point, I integer, D date, T memo).
-QList<FieldDef> fields(const QString &spec);
+QList<FieldDef> fields(const QString &layout);
 /// Amount blocks of the debt reports: each base followed by its suffixed columns.
 QList<FieldDef> amountBlocks(const QStringList &bases, const QStringList &suffixes);
 
