@@ -31,14 +31,21 @@
 
 namespace {
 
+// The main window's hold on the shared validation module: taken by the first error recount,
+// kept to the end of the program, so that later recounts reuse the module.
+bool g_holdsValidationModule = false;
+
 // The functions of the libraries above the shell, handed to the main window.
 // The error recount checks each report with the shared validation module, which stays alive
 // afterwards; its progress bar is the recount's while a report is checked.
 pellar::ReportValidator createValidator(const QString &rok, const QString &okres, pellar::ProgressSink &progress)
 {
     using namespace pellar;
-    if (!CreateValidationModule())
-        return {};
+    if (!g_holdsValidationModule) {
+        if (!CreateValidationModule())
+            return {};
+        g_holdsValidationModule = true;
+    }
     TDataModule1Zq *module = DataModule1Zq();
     module->ReportYear = rok;
     module->ReportPeriod = okres;
@@ -119,6 +126,9 @@ int main(int argc, char **argv)
         result = app.exec();
     }
     form.reset();
+    // The validation module's read-only connection goes before the connections it copies.
+    if (g_holdsValidationModule)
+        pellar::FreeValidationModule();
     if (pellar::mainDataModuleExists())
         pellar::FreeMainDataModule();
     return result;
