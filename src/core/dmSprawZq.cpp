@@ -1,5 +1,6 @@
 #include "core/dmSprawZq.h"
 
+#include "core/FamilyStoreSlot.h"
 #include "core/ReportRights.h"
 #include "core/StampCod.h"
 #include "platform/base/CursorGuard.h"
@@ -226,11 +227,6 @@ bool isAmountField(const FieldDef &def)
 
 namespace {
 TdtmSprawZq *g_currentStore = nullptr;
-ReportStoreSlot<TdtmSprawZq> &baseSlot()
-{
-    static ReportStoreSlot<TdtmSprawZq> slot;
-    return slot;
-}
 } // namespace
 
 void showStoreError(const QString &text)
@@ -258,23 +254,22 @@ TdtmSprawZq *CurrentReportStore()
 
 bool AcquireReportModule()
 {
-    CursorGuard hourglass;
-    return baseSlot().acquire();
+    return acquireFamilyStore<TdtmSprawZq>();
 }
 
 bool ReleaseReportModule()
 {
-    return baseSlot().release();
+    return releaseFamilyStore<TdtmSprawZq>();
 }
 
 TdtmSprawZq *ReportModule()
 {
-    return baseSlot().instance();
+    return familyStore<TdtmSprawZq>();
 }
 
 int ReportStoreRefCount()
 {
-    return baseSlot().refCount();
+    return familyStoreSlot<TdtmSprawZq>().refCount();
 }
 
 // --- creation ------------------------------------------------------------------------------------
