@@ -135,6 +135,18 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // The printout templates, which the setup program puts into the template folder.
+    QDir().mkpath(appConfig().PathFrm);
+    const QDir templates(QStringLiteral(PELLAR_DATA_DIR "/templates"));
+    for (const QString &name : templates.entryList({QStringLiteral("*.frf")}, QDir::Files)) {
+        const QString target = QDir(appConfig().PathFrm).filePath(name);
+        QFile::remove(target);
+        if (!QFile::copy(templates.filePath(name), target)) {
+            say(QStringLiteral("Nie można skopiować wzorca wydruku ") + name);
+            return 1;
+        }
+    }
+
     // The first start: the commune Bolesławiec (miasto) and its administrator.
     const auto firstStart = [&password]() {
         TStartWizData data(mainDatabase());
@@ -147,11 +159,18 @@ int main(int argc, char **argv)
         data.finish(choice, QStringLiteral("ADM"), password);
         return true;
     };
+    // A half-made installation would pass for a ready one at the next run: take it away.
+    const auto abandon = [&dir] {
+        if (mainDataModuleExists())
+            FreeMainDataModule();
+        QFile::remove(dir.filePath(QStringLiteral("dane/") + kLocalDatabaseFileName));
+        return 1;
+    };
     QString stop;
     try {
         if (!CreateMainDataModule(firstStart, &stop)) {
             say(stop + QLatin1Char(' ') + (mainDataModuleExists() ? dtmMainZq().failureDetail() : QString()));
-            return 1;
+            return abandon();
         }
         MemTable &params = dtmMainZq().rxqrParams();
         WomUnit commune;
@@ -162,6 +181,21 @@ int main(int argc, char **argv)
         commune.GT = params.fieldByName(QStringLiteral("GT")).asString();
         commune.PT = params.fieldByName(QStringLiteral("PT")).asString();
         addRegisterUnits(commune);
+        // The office's own address, as an operator fills it in the parameters dialog.
+        SqlQuery office(mainDatabase(),
+                        QStringLiteral("UPDATE WomDOP SET URZAD=:URZAD, MIEJSC=:MIEJSC, ULICA=:ULICA, "
+                                       "KODPOCZ=:KODPOCZ, POCZTA=:POCZTA, TELEFON=:TELEFON, KONTAKT=:KONTAKT, "
+                                       "EMAIL=:EMAIL WHERE ID_Wom=:ID"));
+        office.setParam(QStringLiteral("URZAD"), QStringLiteral("Urząd Miasta Bolesławiec"));
+        office.setParam(QStringLiteral("MIEJSC"), QStringLiteral("Bolesławiec"));
+        office.setParam(QStringLiteral("ULICA"), QStringLiteral("Pl. Piłsudskiego 1"));
+        office.setParam(QStringLiteral("KODPOCZ"), QStringLiteral("59-700"));
+        office.setParam(QStringLiteral("POCZTA"), QStringLiteral("Bolesławiec"));
+        office.setParam(QStringLiteral("TELEFON"), QStringLiteral("75 645 64 00"));
+        office.setParam(QStringLiteral("KONTAKT"), QStringLiteral("Anna Nowak, Wydział Finansowy"));
+        office.setParam(QStringLiteral("EMAIL"), QStringLiteral("budzet@example.pl"));
+        office.setParam(QStringLiteral("ID"), commune.ID_Wom);
+        office.exec();
 
         // The first quarter of 2004, with its units served and planned reports.
         PeriodChoice period;
@@ -172,7 +206,7 @@ int main(int argc, char **argv)
         const auto *db = dynamic_cast<const DatabaseError *>(&error);
         say(QStringLiteral("Nie udało się przygotować instalacji: ") +
             (db ? db->logText() : QString::fromLocal8Bit(error.what())));
-        return 1;
+        return abandon();
     }
     FreeMainDataModule();
     say(QStringLiteral("Instalacja demonstracyjna gotowa: ") + dir.path());

@@ -267,7 +267,7 @@ void TMainForm::onTabChanged(int index)
         period.SetReportTab(reportTabFromCaption(caption));
         period.reportList().refresh(mainDatabase());
     }
-    if (caption == QLatin1String("Zarządzanie"))
+    if (caption == QStringLiteral("Zarządzanie"))
         syncManagementTab();
     updateNotes();
 }

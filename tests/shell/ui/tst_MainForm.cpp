@@ -230,6 +230,20 @@ TEST_P(MainFormTest, ANewcomerStartsOnAFreshDataFolderAndSeesThePeriod)
         form.hide();
     }
 
+    // The management tab shows the office's address as stored.
+    const QString idWom = dtmMainZq().rxqrParams().fieldByName(QStringLiteral("IDWOM")).asString();
+    execSql(mainDatabase(), QStringLiteral("DELETE FROM WomDOP WHERE ID_Wom=%1").arg(idWom.toInt()));
+    execSql(mainDatabase(), QStringLiteral("INSERT INTO WomDOP (ID_Wom, URZAD, MIEJSC) "
+                                           "VALUES (%1, 'Urząd Gminy Testowej', 'Testowo')")
+                                .arg(idWom.toInt()));
+    form.tabs()->setCurrentIndex(form.tabIndex(QStringLiteral("Zarządzanie")));
+    QStringList shown;
+    for (const QLineEdit *edit : form.findChildren<QLineEdit *>())
+        shown << edit->text();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Urząd Gminy Testowej"))) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Testowo")));
+    form.tabs()->setCurrentIndex(form.tabIndex(QStringLiteral("Sprawozdania")));
+
     // The report row opens its form through the kind's button.
     form.OpenSelectedReport();
     EXPECT_EQ(m_opened, QStringList{QStringLiteral("D")});
