@@ -216,6 +216,17 @@ int countOf(SqlQuery &q)
     return q.next() ? q.value(0).toInt() : 0;
 }
 
+// The unit and period a report row belongs to (a query or the plan view).
+template <class Query>
+void bindUnitPeriod(Query &q, int idWom, int idZq, const QString &rok, const QString &okres, int okres2)
+{
+    q.setParam(QStringLiteral("ID_Wom"), idWom);
+    q.setParam(QStringLiteral("ID_Zq"), idZq);
+    q.setParam(QStringLiteral("ROK"), rok);
+    q.setParam(QStringLiteral("OKRES"), okres);
+    q.setParam(QStringLiteral("OKRES2"), okres2);
+}
+
 bool isAmountField(const FieldDef &def)
 {
     return def.type == FieldType::Money || def.type == FieldType::Float;
@@ -421,11 +432,7 @@ TdtmSprawZq::UnitIdentity TdtmSprawZq::readUnitIdentity(const QString &rok, cons
                                                         int idWom, int idZq)
 {
     SqlQuery q(reportDatabase(), kSelectUnitIdentity);
-    q.setParam(QStringLiteral("ROK"), rok);
-    q.setParam(QStringLiteral("OKRES"), okres);
-    q.setParam(QStringLiteral("OKRES2"), okres2);
-    q.setParam(QStringLiteral("ID_Wom"), idWom);
-    q.setParam(QStringLiteral("ID_Zq"), idZq);
+    bindUnitPeriod(q, idWom, idZq, rok, okres, okres2);
     q.exec();
     UnitIdentity u;
     if (!q.next())
@@ -580,11 +587,7 @@ int TdtmSprawZq::loadHeadersBody(const QString &kind, int idWom, int idZq, const
     m_memSprawozd.emptyTable();
 
     auto openHeaders = [&](SqlQuery &q) {
-        q.setParam(QStringLiteral("ID_Wom"), idWom);
-        q.setParam(QStringLiteral("ID_Zq"), idZq);
-        q.setParam(QStringLiteral("ROK"), rok);
-        q.setParam(QStringLiteral("OKRES"), okres);
-        q.setParam(QStringLiteral("OKRES2"), okres2);
+        bindUnitPeriod(q, idWom, idZq, rok, okres, okres2);
         q.setParam(QStringLiteral("TYPSPR"), kind);
         q.setParam(QStringLiteral("PODTYP"), subtype);
         q.exec();
@@ -756,11 +759,7 @@ bool TdtmSprawZq::OpenPlanEntryFor(const QString &kind, int idWom, int idZq, con
 {
     try {
         m_plan.close();
-        m_plan.setParam(QStringLiteral("ROK"), rok);
-        m_plan.setParam(QStringLiteral("OKRES"), okres);
-        m_plan.setParam(QStringLiteral("OKRES2"), okres2);
-        m_plan.setParam(QStringLiteral("ID_Wom"), idWom);
-        m_plan.setParam(QStringLiteral("ID_Zq"), idZq);
+        bindUnitPeriod(m_plan, idWom, idZq, rok, okres, okres2);
         m_plan.setParam(QStringLiteral("TYPSPR"), kind);
         m_plan.open(reportDatabase());
         return true;
@@ -802,11 +801,7 @@ bool TdtmSprawZq::IsReportDue(int idWom, int idZq, const QString &kind, const QS
                               const QString &okres, int okres2)
 {
     SqlQuery t(reportDatabase(), kSelectUnitType);
-    t.setParam(QStringLiteral("ID_Wom"), idWom);
-    t.setParam(QStringLiteral("ID_Zq"), idZq);
-    t.setParam(QStringLiteral("ROK"), rok);
-    t.setParam(QStringLiteral("OKRES"), okres);
-    t.setParam(QStringLiteral("OKRES2"), okres2);
+    bindUnitPeriod(t, idWom, idZq, rok, okres, okres2);
     t.exec();
     if (!t.next())
         return false;
@@ -866,11 +861,7 @@ public:
             return 0;
 
         SqlQuery &pq = query(m_selectPointer, kSelectPointer);
-        pq.setParam(QStringLiteral("ID_Zq"), idZq);
-        pq.setParam(QStringLiteral("ID_Wom"), idWom);
-        pq.setParam(QStringLiteral("ROK"), rok);
-        pq.setParam(QStringLiteral("OKRES"), okres);
-        pq.setParam(QStringLiteral("OKRES2"), okres2);
+        bindUnitPeriod(pq, idWom, idZq, rok, okres, okres2);
         pq.setParam(QStringLiteral("TYPSPR"), kind);
         pq.setParam(QStringLiteral("PODTYP"), podtyp);
         pq.exec();
@@ -891,11 +882,7 @@ public:
 
         Transaction tx(m_db);
         SqlQuery &hq = query(m_insertHeader, insertHeaderSql());
-        hq.setParam(QStringLiteral("ID_Zq"), idZq);
-        hq.setParam(QStringLiteral("ID_Wom"), idWom);
-        hq.setParam(QStringLiteral("ROK"), rok);
-        hq.setParam(QStringLiteral("OKRES"), okres);
-        hq.setParam(QStringLiteral("OKRES2"), okres2);
+        bindUnitPeriod(hq, idWom, idZq, rok, okres, okres2);
         hq.setParam(QStringLiteral("TYPSPR"), kind);
         hq.setParam(QStringLiteral("WERSJA"), version);
         hq.setParam(QStringLiteral("DATAROZP"), m_today);
@@ -922,11 +909,7 @@ public:
         SqlQuery &p =
             found ? query(m_updatePointer, kUpdatePointerNewVersion) : query(m_insertPointer, kInsertPointer);
         p.clearParams();
-        p.setParam(QStringLiteral("ID_Zq"), idZq);
-        p.setParam(QStringLiteral("ID_Wom"), idWom);
-        p.setParam(QStringLiteral("ROK"), rok);
-        p.setParam(QStringLiteral("OKRES"), okres);
-        p.setParam(QStringLiteral("OKRES2"), okres2);
+        bindUnitPeriod(p, idWom, idZq, rok, okres, okres2);
         p.setParam(QStringLiteral("TYPSPR"), kind);
         p.setParam(QStringLiteral("PODTYP"), podtyp);
         p.setParam(QStringLiteral("WERSJA"), version);
@@ -988,11 +971,7 @@ private:
         if (it != m_units.constEnd())
             return *it;
         SqlQuery &q = query(m_selectUnit, kSelectUnitTypes);
-        q.setParam(QStringLiteral("ID_Wom"), idWom);
-        q.setParam(QStringLiteral("ID_Zq"), idZq);
-        q.setParam(QStringLiteral("ROK"), rok);
-        q.setParam(QStringLiteral("OKRES"), okres);
-        q.setParam(QStringLiteral("OKRES2"), okres2);
+        bindUnitPeriod(q, idWom, idZq, rok, okres, okres2);
         q.exec();
         UnitRow row;
         if (q.next()) {
@@ -1287,11 +1266,7 @@ bool TdtmSprawZq::DeleteReportVersion(int idSpraw)
         };
         if (current) {
             SqlQuery others(db, kSelectOtherVersions);
-            others.setParam(QStringLiteral("ID_Wom"), idWom);
-            others.setParam(QStringLiteral("ID_Zq"), idZq);
-            others.setParam(QStringLiteral("ROK"), rok);
-            others.setParam(QStringLiteral("OKRES"), okres);
-            others.setParam(QStringLiteral("OKRES2"), okres2);
+            bindUnitPeriod(others, idWom, idZq, rok, okres, okres2);
             others.setParam(QStringLiteral("TYPSPR"), kind);
             others.setParam(QStringLiteral("PODTYP"), podtyp);
             others.setParam(QStringLiteral("IDSPRAW"), idSpraw);
@@ -1329,19 +1304,11 @@ bool TdtmSprawZq::RebuildUnitPlan(int idWom, int idZq, const QString &rok, const
     try {
         Transaction tx(db);
         SqlQuery del(db, kDeleteUnitPlan);
-        del.setParam(QStringLiteral("ID_Wom"), idWom);
-        del.setParam(QStringLiteral("ID_Zq"), idZq);
-        del.setParam(QStringLiteral("ROK"), rok);
-        del.setParam(QStringLiteral("OKRES"), okres);
-        del.setParam(QStringLiteral("OKRES2"), okres2);
+        bindUnitPeriod(del, idWom, idZq, rok, okres, okres2);
         del.exec();
 
         SqlQuery t(db, kSelectUnitType);
-        t.setParam(QStringLiteral("ID_Wom"), idWom);
-        t.setParam(QStringLiteral("ID_Zq"), idZq);
-        t.setParam(QStringLiteral("ROK"), rok);
-        t.setParam(QStringLiteral("OKRES"), okres);
-        t.setParam(QStringLiteral("OKRES2"), okres2);
+        bindUnitPeriod(t, idWom, idZq, rok, okres, okres2);
         t.exec();
         if (t.next()) {
             const QString unitType = t.string(QStringLiteral("TYPWom"));
