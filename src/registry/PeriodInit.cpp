@@ -4,6 +4,7 @@
 #include "platform/data/Database.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
+#include "registry/PeriodQuery.h"
 #include "shell/PeriodHelpers.h"
 #include "shell/dmMainZq.h"
 
@@ -58,12 +59,6 @@ const QString kSelectPlanRows = QStringLiteral(
     "SELECT ID_Zq, TYPSPR, PODTYP FROM ZqSPRAWPLAN WHERE ROK=:ROK AND KWARTAL=:KWARTAL AND ID_Wom=:ID_Wom "
     "ORDER BY ID_Zq, PODTYP");
 
-int countOf(SqlQuery &q)
-{
-    q.exec();
-    return q.next() ? q.value(0).toInt() : 0;
-}
-
 int paramsLocalUnitId()
 {
     MemTable &params = dtmMainZq().rxqrParams();
@@ -92,9 +87,7 @@ bool writePeriodRow(const QString &table, const QString &year, const QString &qu
 {
     const QSqlDatabase db = mainDatabase();
     SqlQuery row(db, kSelectPeriodRow.arg(table));
-    row.setParam(QStringLiteral("ROK"), year);
-    row.setParam(QStringLiteral("OKRES"), quarter);
-    row.setParam(QStringLiteral("OKRES2"), subPeriod);
+    bindPeriod(row, year, quarter, subPeriod);
     row.exec();
     const bool exists = row.next();
     const QDateTime now = QDateTime::currentDateTime();
@@ -104,9 +97,7 @@ bool writePeriodRow(const QString &table, const QString &year, const QString &qu
         SqlQuery up(db, kTakeOverPeriodRow.arg(table));
         up.setParam(QStringLiteral("OPOTW"), opOtw);
         up.setParam(QStringLiteral("TSTAMP"), now);
-        up.setParam(QStringLiteral("ROK"), year);
-        up.setParam(QStringLiteral("OKRES"), quarter);
-        up.setParam(QStringLiteral("OKRES2"), subPeriod);
+        bindPeriod(up, year, quarter, subPeriod);
         up.exec();
         return false;
     }
@@ -114,9 +105,7 @@ bool writePeriodRow(const QString &table, const QString &year, const QString &qu
         return false; // the row to take over is gone: nothing is written
     const QString code = SubPeriodToMonthCode(quarter, subPeriod);
     SqlQuery ins(db, kInsertPeriodRow.arg(table));
-    ins.setParam(QStringLiteral("ROK"), year);
-    ins.setParam(QStringLiteral("OKRES"), quarter);
-    ins.setParam(QStringLiteral("OKRES2"), subPeriod);
+    bindPeriod(ins, year, quarter, subPeriod);
     ins.setParam(QStringLiteral("TYPOKRESU"), subPeriod == 0 ? QStringLiteral("K") : QStringLiteral("M"));
     ins.setParam(QStringLiteral("TSTAMP"), now);
     ins.setParam(QStringLiteral("OTWARCIE"), now);
@@ -156,9 +145,7 @@ struct ServedUnit
 QList<ServedUnit> servedUnits(const QString &year, const QString &periodCode, int subPeriod)
 {
     SqlQuery q(mainDatabase(), kSelectServed);
-    q.setParam(QStringLiteral("ROK"), year);
-    q.setParam(QStringLiteral("OKRES"), periodCode);
-    q.setParam(QStringLiteral("OKRES2"), subPeriod);
+    bindPeriod(q, year, periodCode, subPeriod);
     q.exec();
     QList<ServedUnit> units;
     while (q.next())
@@ -178,9 +165,7 @@ QSet<QString> existingPointers(const QSqlDatabase &db, const QString &year, cons
                                int subPeriod)
 {
     SqlQuery q(db, kSelectPointerKeys);
-    q.setParam(QStringLiteral("ROK"), year);
-    q.setParam(QStringLiteral("OKRES"), periodCode);
-    q.setParam(QStringLiteral("OKRES2"), subPeriod);
+    bindPeriod(q, year, periodCode, subPeriod);
     q.exec();
     QSet<QString> keys;
     while (q.next())
@@ -233,9 +218,7 @@ OpenedPeriod InitReportingPeriod(const QString &year, const QString &quarter, in
     {
         // Scoped: a statement left open would keep the report store's connection from committing.
         SqlQuery row(mainDatabase(), kSelectPeriodRow.arg(QStringLiteral("OKRESD")));
-        row.setParam(QStringLiteral("ROK"), year);
-        row.setParam(QStringLiteral("OKRES"), quarter);
-        row.setParam(QStringLiteral("OKRES2"), subPeriod);
+        bindPeriod(row, year, quarter, subPeriod);
         row.exec();
         if (row.next()) {
             opened.DPOCZ = row.date(QStringLiteral("DPOCZ"));
@@ -280,18 +263,14 @@ void CopyGroupMembersToPeriod(const QString &year, const QString &quarter, int s
         SqlQuery count(db, kCountGroupMember);
         count.setParam(QStringLiteral("ID_GRUPY"), group);
         count.setParam(QStringLiteral("ID_Zq"), unit);
-        count.setParam(QStringLiteral("ROK"), year);
-        count.setParam(QStringLiteral("OKRES"), newCode);
-        count.setParam(QStringLiteral("OKRES2"), 0);
+        bindPeriod(count, year, newCode, 0);
         count.setParam(QStringLiteral("ID_Wom"), idWom);
         if (countOf(count) > 0)
             continue;
         SqlQuery ins(db, kInsertGroupMember);
         ins.setParam(QStringLiteral("ID_GRUPY"), group);
         ins.setParam(QStringLiteral("ID_Zq"), unit);
-        ins.setParam(QStringLiteral("ROK"), year);
-        ins.setParam(QStringLiteral("OKRES"), newCode);
-        ins.setParam(QStringLiteral("OKRES2"), 0);
+        bindPeriod(ins, year, newCode, 0);
         ins.setParam(QStringLiteral("ID_Wom"), idWom);
         ins.exec();
     }
@@ -310,17 +289,13 @@ bool AddPeriodLocalUnit(const QString &year, const QString &periodCode, int subP
         return false;
     const QSqlDatabase db = mainDatabase();
     SqlQuery count(db, kCountLocalUnitRow);
-    count.setParam(QStringLiteral("ROK"), year);
-    count.setParam(QStringLiteral("OKRES"), periodCode);
-    count.setParam(QStringLiteral("OKRES2"), subPeriod);
+    bindPeriod(count, year, periodCode, subPeriod);
     count.setParam(QStringLiteral("ID_Wom"), idWom);
     if (countOf(count) > 0)
         return false;
 
     SqlQuery ins(db, kInsertLocalUnitRow);
-    ins.setParam(QStringLiteral("ROK"), year);
-    ins.setParam(QStringLiteral("OKRES"), periodCode);
-    ins.setParam(QStringLiteral("OKRES2"), subPeriod);
+    bindPeriod(ins, year, periodCode, subPeriod);
     ins.setParam(QStringLiteral("ID_Wom"), idWom);
     for (const char *f : {"NAZWA", "REGON", "WK", "PK", "GK", "GT", "PT", "ZWK", "TYPWom", "GMINAG"})
         ins.setParam(QLatin1String(f), dict.fieldByName(QLatin1String(f)).value());
@@ -364,9 +339,7 @@ void AddPeriodUnits(const QString &year, const QString &periodCode, int subPerio
     MemTable &reg = main.OpenBudgetUnitHistory(paramsLocalUnitId(), 0, lastDay, lastDay);
 
     SqlQuery have(db, kSelectServedIds);
-    have.setParam(QStringLiteral("ROK"), year);
-    have.setParam(QStringLiteral("OKRES"), periodCode);
-    have.setParam(QStringLiteral("OKRES2"), subPeriod);
+    bindPeriod(have, year, periodCode, subPeriod);
     have.exec();
     QSet<int> served;
     while (have.next())
@@ -383,9 +356,7 @@ void AddPeriodUnits(const QString &year, const QString &periodCode, int subPerio
                 continue;
             served.insert(idZq);
             ins.clearParams();
-            ins.setParam(QStringLiteral("ROK"), year);
-            ins.setParam(QStringLiteral("OKRES"), periodCode);
-            ins.setParam(QStringLiteral("OKRES2"), subPeriod);
+            bindPeriod(ins, year, periodCode, subPeriod);
             ins.setParam(QStringLiteral("ID_Wom"), reg.fieldByName(QStringLiteral("ID_Wom")).value());
             ins.setParam(QStringLiteral("ID_Zq"), idZq);
             ins.setParam(QStringLiteral("NAZWA"), reg.fieldByName(QStringLiteral("URZAD")).value());
@@ -412,9 +383,7 @@ void AddPeriodUnits(const QString &year, const QString &periodCode, int subPerio
             SqlQuery pointers(store->reportDatabase(), kSelectUnitPointers);
             pointers.setParam(QStringLiteral("ID_Zq"), u.idZq);
             pointers.setParam(QStringLiteral("ID_Wom"), u.idWom);
-            pointers.setParam(QStringLiteral("ROK"), year);
-            pointers.setParam(QStringLiteral("OKRES"), periodCode);
-            pointers.setParam(QStringLiteral("OKRES2"), subPeriod);
+            bindPeriod(pointers, year, periodCode, subPeriod);
             pointers.exec();
             QList<std::pair<QString, int>> reports;
             while (pointers.next())

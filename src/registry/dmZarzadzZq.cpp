@@ -7,6 +7,7 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
 #include "registry/PeriodInit.h"
+#include "registry/PeriodQuery.h"
 #include "registry/Regon.h"
 #include "shell/PeriodHelpers.h"
 #include "shell/UserRights.h"
@@ -150,20 +151,6 @@ QVariant bindValue(const QVariantMap &row, const Column &c)
     if (c.type == ColumnType::Text && c.size > 0)
         return v.toString().left(c.size);
     return v;
-}
-
-int countOf(SqlQuery &q)
-{
-    q.exec();
-    return q.next() ? q.value(0).toInt() : 0;
-}
-
-void bindPeriod(SqlQuery &q, const QString &year, const QString &code, int sub)
-{
-    q.setParam(QStringLiteral("ROK"), year);
-    q.setParam(QStringLiteral("OKRES"), code);
-    if (q.hasParam(QStringLiteral("OKRES2")))
-        q.setParam(QStringLiteral("OKRES2"), sub);
 }
 
 TdtmZarzadzZq *g_module = nullptr;
