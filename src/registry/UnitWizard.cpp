@@ -3,6 +3,7 @@
 #include "platform/base/Dialogs.h"
 #include "platform/data/Database.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/data/Transaction.h"
 #include "shell/PeriodHelpers.h"
 #include "shell/dmMainZq.h"
 
@@ -171,16 +172,24 @@ bool UnitWizard::Finish()
     m_row.insert(QStringLiteral("ID_Zq"), m_row.value(QStringLiteral("ID_Zq")).toString().trimmed().toInt());
     m_row.insert(QStringLiteral("EDYCJA"), reportsEditable ? QStringLiteral("T") : QStringLiteral("N"));
     m_row.insert(QStringLiteral("TYP_Zq"), reportsEditable ? QStringLiteral("J") : QStringLiteral("B"));
+    const int keyId = m_keyId;
+    const bool editable = reportsEditable;
     try {
+        // The row and what the periods copied from it change together or not at all.
+        Transaction tx(mainDatabase());
         m_reg.updateRow(m_keyId, m_keyHistoria, m_row);
+        m_keyId = m_row.value(QStringLiteral("ID_Zq")).toInt();
+        if (m_mode == CorrectUnit)
+            PropagateCorrection(previousType, previousEdycja);
+        m_reg.SaveConsolidationRow(m_keyId, m_row.value(QStringLiteral("ID_Wom")).toInt(), m_keyHistoria,
+                                   consolidation);
+        tx.commit();
     } catch (const std::exception &) {
+        m_keyId = keyId;
+        reportsEditable = editable;
         showError(kSaveFailed, QStringLiteral("unitWizard.saveFailed"));
         return false;
     }
-    m_keyId = m_row.value(QStringLiteral("ID_Zq")).toInt();
-    if (m_mode == CorrectUnit)
-        PropagateCorrection(previousType, previousEdycja);
-    m_reg.SaveConsolidationRow(m_keyId, m_row.value(QStringLiteral("ID_Wom")).toInt(), m_keyHistoria, consolidation);
     m_reg.Refresh();
     m_reg.LocateRow(m_keyId, m_keyHistoria);
     m_finished = true;

@@ -3,6 +3,7 @@
 #include "registry/dmZarzadzZq.h"
 #include "registry/Regon.h"
 #include "shell/ReportKinds.h"
+#include "platform/data/Transaction.h"
 
 #include "RegistryFixture.h"
 
@@ -202,6 +203,39 @@ TEST_P(RegisterModuleTest, CorrectionsReachThePeriodsOfTheRow)
               QStringLiteral("351556097"));
     EXPECT_EQ(text(QStringLiteral("select REGON from ZqD2 where IDSPRAW=:I"), {{QStringLiteral("I"), closed}}),
               QStringLiteral("351556080"));
+}
+
+TEST_P(RegisterModuleTest, CorrectionRefusedByAPeriodLeavesTheRowAndThePeriodsAsTheyWere)
+{
+    if (!m_ready)
+        return;
+    addUnit(1, QStringLiteral("Szkoła"), QStringLiteral("351556080"), QDate(2004, 1, 1));
+    OpenChosenPeriod(PeriodChoice{2004, 0}, false, false, false);
+    const int open = addReport(1, QStringLiteral("04"), QStringLiteral("1"), QStringLiteral("W"), QVariant());
+    // The served list refuses a new name, after the REGON has already reached the periods.
+    if (GetParam() == Backend::Sqlite)
+        execSql(mainDatabase(), QStringLiteral("create trigger T_REFUSE_NAME before update of NAZWA on ZqOBS "
+                                               "when NEW.NAZWA <> OLD.NAZWA begin select raise(abort, 'refused'); end"));
+    else
+        execSql(mainDatabase(), QStringLiteral("create trigger T_REFUSE_NAME for ZqOBS before update as "
+                                               "declare i integer; begin if (NEW.NAZWA is distinct from OLD.NAZWA) "
+                                               "then i = 1 / 0; end"));
+    ASSERT_TRUE(reg().LocateRow(1, 0));
+
+    UnitWizard wizard(reg(), UnitWizard::CorrectUnit);
+    ASSERT_TRUE(wizard.Prepare());
+    wizard.row()[QStringLiteral("URZAD")] = QStringLiteral("Szkoła Podstawowa");
+    wizard.row()[QStringLiteral("REGON")] = QStringLiteral("351556097");
+    m_dialogs->clear();
+    EXPECT_FALSE(wizard.Finish());
+    EXPECT_EQ(m_dialogs->texts(),
+              QStringList{QStringLiteral("Zapis danych jednostki nie powiódł się. Popraw dane lub kliknij \"Anuluj\".")});
+    EXPECT_EQ(text(QStringLiteral("select URZAD from ZqDOP where ID_Zq=1")), QStringLiteral("Szkoła"));
+    EXPECT_EQ(text(QStringLiteral("select REGON from ZqDOP where ID_Zq=1")), QStringLiteral("351556080"));
+    EXPECT_EQ(text(QStringLiteral("select REGON from ZqOBS where ID_Zq=1")), QStringLiteral("351556080"));
+    EXPECT_EQ(text(QStringLiteral("select REGON from ZqW2 where IDSPRAW=:I"), {{QStringLiteral("I"), open}}),
+              QStringLiteral("351556080"));
+    EXPECT_FALSE(Transaction::isActive(mainDatabase()));
 }
 
 TEST_P(RegisterModuleTest, TransformationAndLiquidationProposeTheirDates)
