@@ -2,6 +2,7 @@
 
 #include "core/dmSprawZq.h"
 #include "platform/base/Dialogs.h"
+#include "platform/data/Database.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
 #include "registry/PeriodInit.h"
@@ -751,10 +752,17 @@ bool TdtmSprawPlanZq::FormClose()
     }
     if (open)
         showError(kPlanFinishBeforeClose, QStringLiteral("plan.close"));
+    // The window closes whatever the planning met; the next opening plans again.
     try {
         CreatePlannedReports(memMainText("ROK"), memMainText("OKRES"));
+    } catch (const DatabaseError &e) {
+        showWarning(kPlanCreateReportsFailed + e.operatorMessage(), QStringLiteral("plan.createReports"));
+    } catch (const MemTableError &e) {
+        showWarning(kPlanCreateReportsFailed + e.message(), QStringLiteral("plan.createReports"));
+    } catch (const std::exception &e) {
+        showWarning(kPlanCreateReportsFailed + QString::fromUtf8(e.what()), QStringLiteral("plan.createReports"));
     } catch (...) {
-        // The window closes whatever the planning met; the next opening plans again.
+        showWarning(kPlanCreateReportsFailed + QStringLiteral("nieznany błąd"), QStringLiteral("plan.createReports"));
     }
     return !open;
 }

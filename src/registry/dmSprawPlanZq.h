@@ -62,6 +62,9 @@ inline const QString kPlanFinishBeforeTabChange =
     QStringLiteral("Przed zmianą typu sprawozdania musisz dokończyć lub anulować rozpoczętą operację!");
 inline const QString kPlanFinishBeforeClose =
     QStringLiteral("Przed zamknięciem formularza musisz dokończyć lub anulować rozpoczętą operację!");
+/// Followed by the reason.
+inline const QString kPlanCreateReportsFailed =
+    QStringLiteral("Nie udało się utworzyć wszystkich zaplanowanych sprawozdań: ");
 /// The Rb-33 symbol whose entry replaces every Rb-33 entry with a division or chapter.
 inline const QString kRb33ReplacingSymbol = QStringLiteral("300");
 

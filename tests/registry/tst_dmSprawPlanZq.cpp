@@ -133,6 +133,33 @@ TEST_P(PlanTest, SessionLimitsTheUnitsToBudgetUnitsAndShowsOnlyKindsDue)
     EXPECT_EQ(PlanModule(), nullptr);
 }
 
+// A table of the given fields with one empty row, standing in for one the program filled.
+void redefine(MemTable &table, const QStringList &fields)
+{
+    table.close();
+    table.clearDefinitions();
+    for (const QString &f : fields)
+        table.addField(f, FieldType::String, 10);
+    table.open();
+    table.append();
+    table.post();
+}
+
+TEST_P(PlanTest, ClosingWarnsWhenThePlannedReportsCannotBeCreated)
+{
+    if (!m_ready)
+        return;
+    add(TabRb30, QStringLiteral("801"), QStringLiteral("80101"), {Answer::Yes});
+    redefine(dtmMainZq().rxqrParams(), {QStringLiteral("TYPWOM")}); // no local unit to plan for
+    m_dialogs->clear();
+    EXPECT_TRUE(m().FormClose());
+    ASSERT_EQ(m_dialogs->messages().size(), 1);
+    EXPECT_EQ(m_dialogs->messages().at(0).kind, MessageKind::Warning);
+    EXPECT_TRUE(m_dialogs->texts().at(0).startsWith(
+        QStringLiteral("Nie udało się utworzyć wszystkich zaplanowanych sprawozdań: ")));
+    EXPECT_TRUE(m_dialogs->texts().at(0).contains(QStringLiteral("IDWOM")));
+}
+
 TEST_P(PlanTest, FinancialPlanEntryAddedThenItsDuplicateRefused)
 {
     if (!m_ready)
