@@ -800,6 +800,22 @@ bool FreePlanModule()
 
 PlanEditorSession::PlanEditorSession()
 {
+    try {
+        acquire();
+    } catch (...) {
+        // No destructor runs for a half-built session: give back what was taken.
+        release();
+        throw;
+    }
+}
+
+PlanEditorSession::~PlanEditorSession()
+{
+    release();
+}
+
+void PlanEditorSession::acquire()
+{
     m_store = AcquireReportModule();
     if (!m_store)
         return;
@@ -809,24 +825,27 @@ PlanEditorSession::PlanEditorSession()
         return;
     MemTable &served = dtmMainZq().period().rxqrZqObs();
     if (served.isActive()) {
+        m_filtered = true; // set first: a filter that fails halfway is cleared all the same
         served.setFilter([](MemTable &t) {
             return t.fieldByName(QStringLiteral("TYP_Zq")).asString() == QLatin1String("J");
         });
-        m_filtered = true;
     }
 }
 
-PlanEditorSession::~PlanEditorSession()
+void PlanEditorSession::release()
 {
     try {
         if (m_filtered && mainDataModuleExists())
             dtmMainZq().period().rxqrZqObs().clearFilter();
     } catch (...) {
     }
+    m_filtered = false;
     if (m_module)
         FreePlanModule();
+    m_module = false;
     if (m_store)
         ReleaseReportModule();
+    m_store = false;
 }
 
 } // namespace pellar

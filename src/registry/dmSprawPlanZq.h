@@ -245,6 +245,9 @@ public:
     bool ok() const { return m_module; }
 
 private:
+    void acquire();
+    void release();
+
     bool m_store = false;
     bool m_module = false;
     bool m_filtered = false;

@@ -1,6 +1,7 @@
 // The plan of reports edited without a window: entries added, refused, marked, confirmed and
 // cancelled as the editor's buttons do it, on both back ends.
 
+#include "core/dmSprawZq.h"
 #include "registry/NewPeriod.h"
 #include "registry/dmSprawPlanZq.h"
 
@@ -143,6 +144,20 @@ void redefine(MemTable &table, const QStringList &fields)
     table.open();
     table.append();
     table.post();
+}
+
+TEST_P(PlanTest, SessionThatFailsHalfwayGivesBackWhatItTook)
+{
+    if (!m_ready)
+        return;
+    m_session.reset();
+    const int stores = ReportStoreRefCount();
+    MemTable &served = dtmMainZq().period().rxqrZqObs();
+    redefine(served, {QStringLiteral("ID_Zq")}); // the filter finds no unit kind
+    EXPECT_THROW(PlanEditorSession session, MemTableError);
+    EXPECT_EQ(ReportStoreRefCount(), stores);
+    EXPECT_EQ(PlanModule(), nullptr);
+    EXPECT_FALSE(served.isFiltered());
 }
 
 TEST_P(PlanTest, ClosingWarnsWhenThePlannedReportsCannotBeCreated)
