@@ -46,6 +46,12 @@ TfrmZarzadzZq::TfrmZarzadzZq(QWidget *parent) : QDialog(parent)
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The name is what an operator looks for: give it room, the codes need little.
+    grid->setColumnWidth(m_model->columnOfField(QStringLiteral("ID_Zq")), 90);
+    grid->setColumnWidth(m_model->columnOfField(QStringLiteral("URZAD")), 300);
+    grid->setColumnWidth(m_model->columnOfField(QStringLiteral("EDYCJA")), 60);
+    for (const char *code : {"WK", "PK", "GK", "GT", "PT", "TYP_Zq"})
+        grid->setColumnWidth(m_model->columnOfField(QLatin1String(code)), 44);
     layout->addWidget(grid);
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &index) {
         if (index.isValid())
