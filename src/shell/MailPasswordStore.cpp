@@ -30,28 +30,33 @@ QByteArray entryKey(const QString &databaseId)
     return QCryptographicHash::hash(databaseId.toUtf8(), QCryptographicHash::Sha256).toHex();
 }
 
-QMap<QByteArray, QByteArray> readEntries(const QString &path)
+using Entries = QMap<QByteArray, QByteArray>;
+
+// False when the file is there but cannot be read: writing it then would drop the other entries.
+bool readEntries(const QString &path, Entries *entries)
 {
-    QMap<QByteArray, QByteArray> entries;
+    entries->clear();
     QFile file(path);
     if (!file.exists())
-        return entries;
+        return true;
     // Someone may have loosened the rights by hand; the file is only ever the owner's.
     if (file.permissions() & kOthers)
         file.setPermissions(kOwnerOnly);
     if (!file.open(QIODevice::ReadOnly))
-        return entries;
+        return false;
     while (!file.atEnd()) {
         const QByteArray line = file.readLine().trimmed();
+        if (file.error() != QFileDevice::NoError)
+            return false;
         const qsizetype blank = line.indexOf(' ');
         if (blank <= 0)
             continue;
-        entries.insert(line.left(blank), line.mid(blank + 1));
+        entries->insert(line.left(blank), line.mid(blank + 1));
     }
-    return entries;
+    return true;
 }
 
-bool writeEntries(const QString &path, const QMap<QByteArray, QByteArray> &entries)
+bool writeEntries(const QString &path, const Entries &entries)
 {
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
@@ -94,7 +99,8 @@ QString databaseIdentity(const QSqlDatabase &db)
 
 QString RememberedMailPassword(const QString &databaseId)
 {
-    const auto entries = readEntries(mailPasswordFile());
+    Entries entries;
+    readEntries(mailPasswordFile(), &entries);
     const auto it = entries.constFind(entryKey(databaseId));
     if (it == entries.cend())
         return QString();
@@ -105,7 +111,9 @@ bool RememberMailPassword(const QString &databaseId, const QString &password)
 {
     if (password.isEmpty())
         return ForgetMailPassword(databaseId);
-    auto entries = readEntries(mailPasswordFile());
+    Entries entries;
+    if (!readEntries(mailPasswordFile(), &entries))
+        return false;
     entries.insert(entryKey(databaseId), password.toUtf8().toBase64());
     return writeEntries(mailPasswordFile(), entries);
 }
@@ -113,7 +121,9 @@ bool RememberMailPassword(const QString &databaseId, const QString &password)
 bool ForgetMailPassword(const QString &databaseId)
 {
     const QString path = mailPasswordFile();
-    auto entries = readEntries(path);
+    Entries entries;
+    if (!readEntries(path, &entries))
+        return false;
     if (entries.remove(entryKey(databaseId)) == 0)
         return true;
     if (entries.isEmpty())

@@ -20,7 +20,8 @@ QString databaseIdentity(const QSqlDatabase &db);
 
 /// The remembered password of the database's mailbox; empty when none.
 QString RememberedMailPassword(const QString &databaseId);
-/// Remembers it (an empty password forgets it). False when the file cannot be written safely.
+/// Remembers it (an empty password forgets it). False when the file cannot be written safely,
+/// or cannot be read: rewriting it then would lose the passwords of the other databases.
 bool RememberMailPassword(const QString &databaseId, const QString &password);
 bool ForgetMailPassword(const QString &databaseId);
 

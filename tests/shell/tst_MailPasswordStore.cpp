@@ -1,10 +1,13 @@
 #include "shell/MailPasswordStore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace pellar;
 
@@ -68,6 +71,27 @@ TEST_F(MailPasswordStoreTest, LoosenedRightsAreTightenedAgain)
     QFile::setPermissions(m_file, QFile::permissions(m_file) | QFileDevice::ReadOther | QFileDevice::ReadGroup);
     EXPECT_EQ(RememberedMailPassword(QStringLiteral("a")), QStringLiteral("x"));
     EXPECT_FALSE(QFile::permissions(m_file) & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
+}
+
+TEST_F(MailPasswordStoreTest, AnUnreadableFileIsNeverRewritten)
+{
+    // A folder in the file's place cannot be read (whoever runs the test, unlike missing rights).
+    ASSERT_TRUE(QDir().mkpath(m_file));
+    EXPECT_FALSE(RememberMailPassword(QStringLiteral("a"), QStringLiteral("x")));
+    EXPECT_FALSE(ForgetMailPassword(QStringLiteral("a")));
+    EXPECT_EQ(RememberedMailPassword(QStringLiteral("a")), QString());
+    EXPECT_TRUE(QFileInfo(m_file).isDir());
+}
+
+TEST_F(MailPasswordStoreTest, AFileWithoutReadRightKeepsTheOtherDatabasesPasswords)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the administrator reads every file";
+    ASSERT_TRUE(RememberMailPassword(QStringLiteral("b"), QStringLiteral("y")));
+    QFile::setPermissions(m_file, QFileDevice::WriteOwner);
+    EXPECT_FALSE(RememberMailPassword(QStringLiteral("a"), QStringLiteral("x")));
+    QFile::setPermissions(m_file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(RememberedMailPassword(QStringLiteral("b")), QStringLiteral("y"));
 }
 
 } // namespace
