@@ -131,40 +131,55 @@ void ReportList::reload(const QSqlDatabase &db, const ReportListKey &key)
     auto set = [this](const char *field, const QVariant &value) {
         m_table.fieldByName(QLatin1String(field)).setValue(value);
     };
-    while (q.next()) {
-        m_table.append();
-        for (const char *field : {"ID_Zq", "ID_Wom", "ROK", "OKRES", "OKRES2", "TYPSPR", "PODTYP", "WERSJA",
-                                  "IDSPRAW", "PRZEKAZ", "OBOW", "PRZEKPUSTE", "RODZSPR", "KONS"})
-            set(field, q.value(QLatin1String(field)));
-        const QDateTime reportDate = q.dateTime(QStringLiteral("DAT_SKW"));
-        set("DAT_SKW", reportDate.isValid() ? QVariant(reportDate) : QVariant()); // a planned report has none
-        const QString kind = q.string(QStringLiteral("TYPSPR"));
-        const QString kindName = q.string(QStringLiteral("LTYPSPRAW"));
-        set("LTypSpraw", kindName);
-        const bool hasPlanRow =
-            q.integer(QStringLiteral("PODTYP")) > 0 && !q.isNull(QStringLiteral("P_PODTYP"));
-        set("PelnaNazwa",
-            reportFullName(kind, kindName, hasPlanRow, q.string(QStringLiteral("P_VAL1")),
-                           q.string(QStringLiteral("P_DZIAL")), q.string(QStringLiteral("P_ROZDZIAL"))));
-        set("WersjaSl", reportVersionText(q.value(QStringLiteral("WERSJA"))));
-        const bool hasHeader = !q.isNull(QStringLiteral("H_IDSPRAW"));
-        const QDateTime sent = hasHeader ? q.dateTime(QStringLiteral("H_DATAWYSLANIA")) : QDateTime();
-        set("Wysylka", reportDispatchText(q.string(QStringLiteral("PRZEKAZ")), sent));
-        if (hasHeader) {
-            set("StatusSpraw",
-                reportStatusText(q.value(QStringLiteral("H_WERSJA")), q.date(QStringLiteral("H_DATAZAK"))));
-            if (sent.isValid() && sent > noDateLimit().startOfDay())
-                set("DataWysl", sent);
-            set("CountB", q.value(QStringLiteral("H_COUNTB")));
-            set("CountO", q.value(QStringLiteral("H_COUNTO")));
-            set("CountI", q.value(QStringLiteral("H_COUNTI")));
-            const QString remarks = q.string(QStringLiteral("H_UWAGI"));
-            set("Uwagi", remarks);
-            set("bUwaga", remarks.trimmed().isEmpty() ? QString() : QStringLiteral("U"));
-            set("bDoPopr", q.string(QStringLiteral("H_DOPOPR")) == QLatin1String("T") ? QStringLiteral("Tak")
-                                                                                      : QString());
+    try {
+        while (q.next()) {
+            m_table.append();
+            for (const char *field :
+                 {"ID_Zq", "ID_Wom", "ROK", "OKRES", "OKRES2", "TYPSPR", "PODTYP", "WERSJA", "IDSPRAW",
+                  "PRZEKAZ", "OBOW", "PRZEKPUSTE", "RODZSPR", "KONS"})
+                set(field, q.value(QLatin1String(field)));
+            const QDateTime reportDate = q.dateTime(QStringLiteral("DAT_SKW"));
+            set("DAT_SKW",
+                reportDate.isValid() ? QVariant(reportDate) : QVariant()); // a planned report has none
+            const QString kind = q.string(QStringLiteral("TYPSPR"));
+            const QString kindName = q.string(QStringLiteral("LTYPSPRAW"));
+            set("LTypSpraw", kindName);
+            const bool hasPlanRow =
+                q.integer(QStringLiteral("PODTYP")) > 0 && !q.isNull(QStringLiteral("P_PODTYP"));
+            set("PelnaNazwa",
+                reportFullName(kind, kindName, hasPlanRow, q.string(QStringLiteral("P_VAL1")),
+                               q.string(QStringLiteral("P_DZIAL")), q.string(QStringLiteral("P_ROZDZIAL"))));
+            set("WersjaSl", reportVersionText(q.value(QStringLiteral("WERSJA"))));
+            const bool hasHeader = !q.isNull(QStringLiteral("H_IDSPRAW"));
+            const QDateTime sent = hasHeader ? q.dateTime(QStringLiteral("H_DATAWYSLANIA")) : QDateTime();
+            set("Wysylka", reportDispatchText(q.string(QStringLiteral("PRZEKAZ")), sent));
+            if (hasHeader) {
+                set("StatusSpraw", reportStatusText(q.value(QStringLiteral("H_WERSJA")),
+                                                    q.date(QStringLiteral("H_DATAZAK"))));
+                if (sent.isValid() && sent > noDateLimit().startOfDay())
+                    set("DataWysl", sent);
+                set("CountB", q.value(QStringLiteral("H_COUNTB")));
+                set("CountO", q.value(QStringLiteral("H_COUNTO")));
+                set("CountI", q.value(QStringLiteral("H_COUNTI")));
+                const QString remarks = q.string(QStringLiteral("H_UWAGI"));
+                set("Uwagi", remarks);
+                set("bUwaga", remarks.trimmed().isEmpty() ? QString() : QStringLiteral("U"));
+                set("bDoPopr", q.string(QStringLiteral("H_DOPOPR")) == QLatin1String("T")
+                                   ? QStringLiteral("Tak")
+                                   : QString());
+            }
+            m_table.post();
         }
-        m_table.post();
+    } catch (...) {
+        // No half-read list: it is left empty and, like a read one, not writable.
+        try {
+            if (m_table.isEditing())
+                m_table.cancel();
+            m_table.emptyTable();
+        } catch (...) {
+        }
+        m_table.setReadOnly(true);
+        throw;
     }
     m_table.setReadOnly(true);
     m_key = key;

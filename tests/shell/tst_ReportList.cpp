@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace pellar;
 using namespace pellar::test;
 
@@ -220,6 +222,26 @@ TEST_P(ReportListTest, RefreshReadsTheHeadersAnew)
     list.reload(db(), ReportListKey{12, 201000, QStringLiteral("04"), QStringLiteral("4"), 0});
     EXPECT_EQ(column(list.table(), "TYPSPR"), QStringList({"D"}));
     EXPECT_EQ(list.table().fieldByName(QStringLiteral("StatusSpraw")).asString(), QString());
+}
+
+TEST_P(ReportListTest, AFailureWhileReadingLeavesTheListEmptyAndReadOnly)
+{
+    ReportList list;
+    list.reload(db(), m_key);
+    MemTable &t = list.table();
+    int posted = 0;
+    t.hooks().beforePost = [&posted](MemTable &) {
+        if (++posted == 3)
+            throw std::runtime_error("row refused");
+    };
+    EXPECT_THROW(list.reload(db(), m_key), std::runtime_error);
+    EXPECT_FALSE(t.isEditing());
+    EXPECT_TRUE(t.isReadOnly());
+    EXPECT_EQ(t.recordCount(), 0);
+
+    t.hooks().beforePost = {};
+    list.reload(db(), m_key);
+    EXPECT_EQ(t.recordCount(), 7);
 }
 
 PELLAR_ON_BOTH_BACKENDS(ReportListTest);
