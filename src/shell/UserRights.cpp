@@ -296,10 +296,11 @@ bool CheckUser(const QString &userId)
     if (row.ptype != 0) {
         QString typed;
         bool needsRehash = false;
-        if (askStoredPassword(QStringLiteral("Hasło"), QStringLiteral("Podaj hasło"), row.stored, &typed,
-                              &needsRehash)
-            != 1) {
-            showError(kWrongPasswordText, QStringLiteral("users.wrongPassword"));
+        const int result = askStoredPassword(QStringLiteral("Hasło"), QStringLiteral("Podaj hasło"), row.stored,
+                                             &typed, &needsRehash);
+        if (result != 1) {
+            if (result == 0) // a cancelled prompt is no wrong password
+                showError(kWrongPasswordText, QStringLiteral("users.wrongPassword"));
             return false;
         }
         rehashIfNeeded(db, id, typed, needsRehash);

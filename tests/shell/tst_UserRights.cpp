@@ -164,7 +164,7 @@ TEST_P(UserRightsTest, CheckUserLogsInOnlyWithTheRightPassword)
     const Case cases[] = {
         {"adm", QStringLiteral("Tajne1"), true, nullptr},
         {"ADM", QStringLiteral("tajne1"), false, "Błędne hasło"},
-        {"ADM", std::nullopt, false, "Błędne hasło"},
+        {"ADM", std::nullopt, false, nullptr}, // cancelled: no log-in and nothing to say
         {"JAN", std::nullopt, true, nullptr}, // no password, no question
         {"NOWY", std::nullopt, false, "Taki użytkownik nie istnieje !"},
         {"", std::nullopt, false, "Wprowadź identyfikator użytkownika"},
