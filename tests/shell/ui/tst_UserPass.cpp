@@ -101,10 +101,10 @@ TEST_P(LoginWindowsTest, AWrongPasswordOrIdentifierLeavesNobodyLoggedIn)
     ScopedScriptedDialogs dialogs;
     EXPECT_FALSE(logIn(QStringLiteral("ADM"), QStringLiteral("tajne1")));
     EXPECT_FALSE(UserSession::isLoggedIn());
-    EXPECT_FALSE(logIn(QStringLiteral("ADM"), std::nullopt));
+    EXPECT_FALSE(logIn(QStringLiteral("ADM"), std::nullopt)); // the password window cancelled: nothing said
     EXPECT_FALSE(logIn(QStringLiteral("KTOS"), std::nullopt));
-    EXPECT_EQ(dialogs->texts(), (QStringList{QStringLiteral("Błędne hasło"), QStringLiteral("Błędne hasło"),
-                                             QStringLiteral("Taki użytkownik nie istnieje !")}));
+    EXPECT_EQ(dialogs->texts(),
+              (QStringList{QStringLiteral("Błędne hasło"), QStringLiteral("Taki użytkownik nie istnieje !")}));
     EXPECT_FALSE(HasRight(kRightsGroup, kRightBrowse));
 }
 
