@@ -6,6 +6,8 @@
 #include "platform/data/Transaction.h"
 #include "shell/PasswordHash.h"
 
+#include <optional>
+
 namespace pellar {
 
 namespace {
@@ -212,19 +214,32 @@ bool ChangePassword(QString &password)
 
 // ---- Rights and checks ----
 
+namespace {
+
+// The stored value of one right of an operator; nothing when the operator has no such row.
+std::optional<QString> storedRightValue(const QSqlDatabase &db, const QString &userId, const QString &group,
+                                        const QString &option)
+{
+    SqlQuery q(db, QStringLiteral("SELECT VAL1 FROM RIGHTS WHERE USERID = :USERID AND GRUPA = :GRUPA "
+                                  "AND OPCJA = :OPCJA"));
+    q.setParam(QStringLiteral("USERID"), userId);
+    q.setParam(QStringLiteral("GRUPA"), group);
+    q.setParam(QStringLiteral("OPCJA"), option);
+    q.exec();
+    if (!q.next())
+        return std::nullopt;
+    return q.string(QStringLiteral("VAL1"));
+}
+
+} // namespace
+
 bool HasRight(const QSqlDatabase &db, const QString &group, const QString &option)
 {
     const QString user = ActiveUserId();
     if (user.isEmpty())
         return false;
     try {
-        SqlQuery q(db, QStringLiteral("SELECT VAL1 FROM RIGHTS WHERE USERID = :USERID AND GRUPA = :GRUPA "
-                                      "AND OPCJA = :OPCJA"));
-        q.setParam(QStringLiteral("USERID"), user);
-        q.setParam(QStringLiteral("GRUPA"), group);
-        q.setParam(QStringLiteral("OPCJA"), option);
-        q.exec();
-        return q.next() && q.string(QStringLiteral("VAL1")) == kRightGranted;
+        return storedRightValue(db, user, group, option) == kRightGranted;
     } catch (const DatabaseError &) {
         return false;
     }
@@ -512,15 +527,10 @@ bool TdtmUser::toggleRight(const QString &userId, const QString &group, const QS
     }
     if (refuseReadOnly())
         return false;
-    SqlQuery q(m_db, QStringLiteral("SELECT VAL1 FROM RIGHTS WHERE USERID = :USERID AND GRUPA = :GRUPA "
-                                    "AND OPCJA = :OPCJA"));
-    q.setParam(QStringLiteral("USERID"), id);
-    q.setParam(QStringLiteral("GRUPA"), group);
-    q.setParam(QStringLiteral("OPCJA"), option);
-    q.exec();
-    if (!q.next())
+    const std::optional<QString> value = storedRightValue(m_db, id, group, option);
+    if (!value)
         return false;
-    const bool granted = q.string(QStringLiteral("VAL1")) == kRightGranted;
+    const bool granted = *value == kRightGranted;
     Transaction transaction(m_db);
     SqlQuery u(m_db, QStringLiteral("UPDATE RIGHTS SET VAL1 = :VAL1, OPERATOR = :OPERATOR "
                                     "WHERE USERID = :USERID AND GRUPA = :GRUPA AND OPCJA = :OPCJA"));
