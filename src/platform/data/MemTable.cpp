@@ -350,45 +350,50 @@ QString MemField::asString() const
     return convertValue(FieldType::String, 0, v, name()).toString();
 }
 
+QVariant MemField::valueAs(FieldType type) const
+{
+    return convertValue(type, 0, m_table->readValue(m_index), name());
+}
+
 int MemField::asInteger() const
 {
-    return convertValue(FieldType::Integer, 0, m_table->readValue(m_index), name()).toInt();
+    return valueAs(FieldType::Integer).toInt();
 }
 
 qint64 MemField::asLargeInt() const
 {
-    return convertValue(FieldType::LargeInt, 0, m_table->readValue(m_index), name()).toLongLong();
+    return valueAs(FieldType::LargeInt).toLongLong();
 }
 
 double MemField::asFloat() const
 {
-    return convertValue(FieldType::Float, 0, m_table->readValue(m_index), name()).toDouble();
+    return valueAs(FieldType::Float).toDouble();
 }
 
 Money MemField::asMoney() const
 {
-    const QVariant v = convertValue(FieldType::Money, 0, m_table->readValue(m_index), name());
+    const QVariant v = valueAs(FieldType::Money);
     return v.isValid() ? v.value<Money>() : Money();
 }
 
 bool MemField::asBoolean() const
 {
-    return convertValue(FieldType::Boolean, 0, m_table->readValue(m_index), name()).toBool();
+    return valueAs(FieldType::Boolean).toBool();
 }
 
 QDate MemField::asDate() const
 {
-    return convertValue(FieldType::Date, 0, m_table->readValue(m_index), name()).toDate();
+    return valueAs(FieldType::Date).toDate();
 }
 
 QDateTime MemField::asDateTime() const
 {
-    return convertValue(FieldType::DateTime, 0, m_table->readValue(m_index), name()).toDateTime();
+    return valueAs(FieldType::DateTime).toDateTime();
 }
 
 QByteArray MemField::asBytes() const
 {
-    return convertValue(FieldType::Blob, 0, m_table->readValue(m_index), name()).toByteArray();
+    return valueAs(FieldType::Blob).toByteArray();
 }
 
 void MemField::setValue(const QVariant &value)

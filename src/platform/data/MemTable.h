@@ -120,6 +120,9 @@ public:
     void clear();
 
 private:
+    // The stored value converted to the type an accessor gives.
+    QVariant valueAs(FieldType type) const;
+
     MemTable *m_table = nullptr;
     int m_index = -1;
 };
