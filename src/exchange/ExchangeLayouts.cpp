@@ -58,7 +58,7 @@ ExchangeColumn dbfColumn(const SchemaColumn &c, const QString &table)
     ExchangeColumn out;
     out.source = c.name;
     out.name = c.name.left(10).toUpper();
-    static const QRegularExpression sized(QStringLiteral("^(\\w+)(?:\\((\\d+)(?:,(\\d+))?\\))?"));
+    static const QRegularExpression sized(QStringLiteral("^([\\w@]+)(?:\\((\\d+)(?:,(\\d+))?\\))?"));
     const auto m = sized.match(c.type);
     const QString base = m.captured(1);
     if (table == QLatin1String("ZQBILPOZ") && c.name == QLatin1String("MAP")) {

@@ -146,8 +146,6 @@ QList<std::pair<QString, QString>> rowTablesOf(const QString &kind)
     return map.value(kind);
 }
 
-QString stripZ(const QString &s) { return s; }
-
 } // namespace
 
 int RowSet::column(const QString &name) const
@@ -266,8 +264,7 @@ RowSet TdtmArchZq::SelectExportUnits(DispatchMode mode, int idZd)
 
 RowSet TdtmArchZq::UnitReports(DispatchMode mode, ArchiveKind kind, int idZq, int idZd)
 {
-    return SelectPreviewReports(mode == DispatchMode::Repeat ? mode : DispatchMode::OneUnit == mode ? mode : mode,
-                                kind, idZq, idZd, false);
+    return SelectPreviewReports(mode, kind, idZq, idZd, false);
 }
 
 RowSet TdtmArchZq::SelectPreviewReports(DispatchMode mode, ArchiveKind kind, int idZq, int idZd, bool approvedOnly)
@@ -412,19 +409,12 @@ void TdtmArchZq::exportReport(Run &run, SqlQuery &header, bool &exportedAny, QVa
     QVariantList row = readRow(header, *x.layout);
     if (unsent)
         row[columnIndex(*x.layout, QStringLiteral("DATAWYSLAN"))] = run.now.date();
-    auto count = [&](const QString &condition) {
-        SqlQuery c(m_db, kErrorCount.arg(condition));
-        c.setParam(QStringLiteral("IDSPRAW"), idSpraw);
-        c.exec();
-        return c.next() ? c.int64(QStringLiteral("COUNT")) : qint64(0);
-    };
     auto countAt = [&](const QString &condition) {
         SqlQuery c(m_db, kErrorCount.arg(condition));
         c.setParam(QStringLiteral("IDSPRAW"), idSpraw);
         c.exec();
         return c.next() ? c.value(0).toLongLong() : qint64(0);
     };
-    Q_UNUSED(count);
     row[columnIndex(*x.layout, QStringLiteral("COUNTB"))] = countAt(QStringLiteral("(TYP='B' OR TYP='K')"));
     row[columnIndex(*x.layout, QStringLiteral("COUNTO"))] = countAt(QStringLiteral("TYP='O'"));
     row[columnIndex(*x.layout, QStringLiteral("COUNTI"))] = countAt(QStringLiteral("TYP='K'"));
