@@ -11,7 +11,7 @@ namespace pellar {
 
 namespace {
 
-constexpr int EncodedWordChunk = 45; // bytes per encoded word: 60 base64 characters, under 75 in all
+constexpr int EncodedWordChunk = 39; // bytes per encoded word: 52 base64 characters, 64 in all
 
 bool hasControl(const QString &text)
 {
@@ -97,7 +97,7 @@ QByteArray dateHeader(const QDateTime &when)
     const QLocale c = QLocale::c();
     const int offset = when.offsetFromUtc() / 60;
     const QString zone = QStringLiteral("%1%2%3")
-                             .arg(offset < 0 ? u'-' : u'+')
+                             .arg(QChar(offset < 0 ? u'-' : u'+'))
                              .arg(std::abs(offset) / 60, 2, 10, QLatin1Char('0'))
                              .arg(std::abs(offset) % 60, 2, 10, QLatin1Char('0'));
     return (c.toString(when, QStringLiteral("ddd, d MMM yyyy HH:mm:ss ")) + zone).toLatin1();

@@ -26,6 +26,27 @@ size_t readMessage(char *buffer, size_t size, size_t count, void *userData)
     return n;
 }
 
+struct ServerReplies
+{
+    bool authOffered = false;
+    bool loginOffered = false;
+};
+
+int watchReplies(CURL *, curl_infotype type, char *data, size_t size, void *userData)
+{
+    if (type != CURLINFO_HEADER_IN)
+        return 0;
+    auto *replies = static_cast<ServerReplies *>(userData);
+    const QByteArray line = QByteArray(data, qsizetype(size)).trimmed().toUpper();
+    // "250-AUTH LOGIN PLAIN", "250 AUTH=LOGIN"
+    if (line.size() > 8 && line.startsWith("250") && (line.mid(4, 5) == "AUTH " || line.mid(4, 5) == "AUTH=")) {
+        replies->authOffered = true;
+        const QList<QByteArray> words = line.mid(9).split(' ');
+        replies->loginOffered = replies->loginOffered || words.contains("LOGIN");
+    }
+    return 0;
+}
+
 void initCurlOnce()
 {
     static std::once_flag once;
@@ -100,7 +121,6 @@ bool SmtpClient::send(const MailMessage &message)
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long((m_timeoutMs + 999) / 1000));
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_VERBOSE, 0L);
 
     const QByteArray user = m_user.toUtf8();
     const QByteArray password = m_password.toUtf8();
@@ -133,7 +153,21 @@ bool SmtpClient::send(const MailMessage &message)
     curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(body.size()));
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
 
-    const CURLcode result = curl_easy_perform(c);
+    // Watches the server's replies (never what we send, which holds the password) for the
+    // mechanisms its EHLO reply offers.
+    ServerReplies replies;
+    curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, watchReplies);
+    curl_easy_setopt(c, CURLOPT_DEBUGDATA, &replies);
+    curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
+    CURLcode result = curl_easy_perform(c);
+    if (result == CURLE_LOGIN_DENIED && !user.isEmpty() && replies.authOffered && !replies.loginOffered) {
+        // The server offers authentication, but not LOGIN: send without it, as to a server offering none.
+        curl_easy_setopt(c, CURLOPT_USERNAME, nullptr);
+        curl_easy_setopt(c, CURLOPT_PASSWORD, nullptr);
+        curl_easy_setopt(c, CURLOPT_LOGIN_OPTIONS, nullptr);
+        upload.position = 0;
+        result = curl_easy_perform(c);
+    }
     // The credentials leave memory with the handle; curl's own texts (which may quote the server)
     // are not shown, only our sentence.
     if (result != CURLE_OK) {

@@ -25,7 +25,7 @@ class Handler:
             f.write(envelope.original_content)
         with open(base + ".json", "w") as f:
             json.dump({"mail_from": envelope.mail_from, "rcpt_tos": envelope.rcpt_tos,
-                       "auth": server.session.auth_data is not None and server.session.authenticated,
+                       "auth": bool(session.authenticated),
                        "mechanism": getattr(server, "last_mechanism", None)}, f)
         return "250 OK"
 
@@ -37,7 +37,7 @@ def main():
     def authenticator(server, session, envelope, mechanism, auth_data):
         server.last_mechanism = mechanism
         ok = auth_data.login == USER and auth_data.password == PASSWORD
-        return AuthResult(success=ok)
+        return AuthResult(success=ok, handled=False)  # handled=True would leave the reply unsent
 
     def factory():
         if mode == "open":
