@@ -1,0 +1,70 @@
+#include "exchange/ExportDispatch.h"
+
+#include "exchange/dmArchZq.h"
+#include "exchange/dmPoczta.h"
+#include "platform/base/Dialogs.h"
+#include "shell/AppConfig.h"
+#include "shell/FolderHelpers.h"
+
+#include <QDir>
+
+namespace pellar {
+
+DispatchOutcome RunDispatch(TdtmArchZq &module, TdtmPoczta *mail, const DispatchRequest &request)
+{
+    DispatchOutcome outcome;
+    if (request.byMail) {
+        // Nothing is exported when the message could not go anyway.
+        if (!mail || !mail->MailSwitchedOn()) {
+            showError(kMailSwitchedOff, QStringLiteral("dispatch.mailOff"));
+            return outcome;
+        }
+        if (!mail->LoadMailSettings()) {
+            showError(kMailPasswordCancelled, QStringLiteral("dispatch.mailPassword"));
+            return outcome;
+        }
+    }
+    DispatchDelivery deliver;
+    if (request.byMail) {
+        deliver = [&](const DispatchFiles &files) {
+            if (!files.dbfFiles.isEmpty())
+                return mail->SendMailFiles(files.dbfFiles, request.subject, request.body, request.recipient);
+            return mail->SendMailFile(files.archivePath, request.subject, request.body, request.recipient);
+        };
+    } else {
+        deliver = [&](const DispatchFiles &files) {
+            if (!files.archivePath.isEmpty())
+                return TdtmArchZq::CopyExportFile(files.archivePath, request.folder);
+            for (const QString &file : files.dbfFiles)
+                if (!TdtmArchZq::CopyExportFile(file, request.folder))
+                    return false;
+            return true;
+        };
+    }
+    const DispatchResult result =
+        module.Dispatch(request.mode, request.kind, request.unitIdZq, request.eventId, deliver);
+    if (!result.ok) {
+        showPlain(kDispatchFailed, QStringLiteral("dispatch.failed"));
+        return outcome;
+    }
+    outcome.ok = true;
+    outcome.archiveName = result.archiveName;
+    outcome.archiveCopy = result.archiveCopy;
+    QString text = QStringLiteral("Wysyłka powiodła się.\r\n");
+    if (request.byMail)
+        text += QStringLiteral("Sprawozdania zostały wysłane pocztą internetową na adres ") + request.recipient +
+                QStringLiteral("\r\n");
+    else
+        text += QStringLiteral("Sprawozdania zostały skopiowane do katalogu ") + request.folder + QStringLiteral("\r\n");
+    showPlain(text, QStringLiteral("dispatch.done"));
+    if (!result.archiveCopy.isEmpty())
+        showPlain(QStringLiteral("Przeznaczone do wysłania sprawozdania, zostały dodatkowo skopiowane dla celów "
+                                 "archiwizacyjnych w postaci skompresowanego pliku \"") +
+                      QDir::toNativeSeparators(result.archiveCopy) +
+                      QStringLiteral("\". Plik należy skopiować na wybrany nośnik magnetyczny i przechowywać w "
+                                     "bezpiecznym miejscu."),
+                  QStringLiteral("dispatch.archiveCopy"));
+    return outcome;
+}
+
+} // namespace pellar
