@@ -198,7 +198,7 @@ bool DbfWriter::appendRecord(const QVariantList &values)
     for (int i = 0; i < s.layout.size(); ++i) {
         const DbfField &f = s.layout.at(i);
         const QVariant value = i < values.size() ? values.at(i) : QVariant();
-        const QString where = QStringLiteral("%1 (wiersz %2)").arg(s.names.at(i)).arg(s.records + 1);
+        const auto where = [&] { return QStringLiteral("%1 (wiersz %2)").arg(s.names.at(i)).arg(s.records + 1); };
         QByteArray field;
         const bool blank = !value.isValid() || value.isNull();
         switch (f.type) {
@@ -208,11 +208,11 @@ bool DbfWriter::appendRecord(const QVariantList &values)
             if (s.encoder.hasError()) {
                 s.encoder.resetState();
                 return fail(QStringLiteral("Pole %1 tabeli %2 zawiera znak, którego nie można zapisać w kodowaniu Windows-1250.")
-                                .arg(where, fileName));
+                                .arg(where(), fileName));
             }
             if (field.size() > f.length)
                 return fail(QStringLiteral("Tekst pola %1 tabeli %2 jest dłuższy niż %3 znaków.")
-                                .arg(where, fileName)
+                                .arg(where(), fileName)
                                 .arg(f.length));
             field = field.leftJustified(f.length, ' ');
             break;
@@ -254,12 +254,12 @@ bool DbfWriter::appendRecord(const QVariantList &values)
             }
             if (!units)
                 return fail(QStringLiteral("Pole %1 tabeli %2 nie zawiera poprawnej liczby o %3 miejscach po przecinku.")
-                                .arg(where, fileName)
+                                .arg(where(), fileName)
                                 .arg(f.decimals));
             field = DbfDecimal::fromScaled(*units, f.decimals).toString().toLatin1();
             if (field.size() > f.length)
                 return fail(QStringLiteral("Liczba w polu %1 tabeli %2 nie mieści się w %3 znakach.")
-                                .arg(where, fileName)
+                                .arg(where(), fileName)
                                 .arg(f.length));
             field = field.rightJustified(f.length, ' ');
             break;
@@ -269,9 +269,9 @@ bool DbfWriter::appendRecord(const QVariantList &values)
             if (!blank)
                 date = value.metaType().id() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
             if (!blank && !date.isValid())
-                return fail(QStringLiteral("Pole %1 tabeli %2 nie zawiera poprawnej daty.").arg(where, fileName));
+                return fail(QStringLiteral("Pole %1 tabeli %2 nie zawiera poprawnej daty.").arg(where(), fileName));
             if (date.isValid() && (date.year() < 1 || date.year() > 9999))
-                return fail(QStringLiteral("Pole %1 tabeli %2 nie zawiera poprawnej daty.").arg(where, fileName));
+                return fail(QStringLiteral("Pole %1 tabeli %2 nie zawiera poprawnej daty.").arg(where(), fileName));
             field = date.isValid() ? date.toString(QStringLiteral("yyyyMMdd")).toLatin1() : QByteArray(8, ' ');
             break;
         }
@@ -288,10 +288,10 @@ bool DbfWriter::appendRecord(const QVariantList &values)
             if (s.encoder.hasError()) {
                 s.encoder.resetState();
                 return fail(QStringLiteral("Pole %1 tabeli %2 zawiera znak, którego nie można zapisać w kodowaniu Windows-1250.")
-                                .arg(where, fileName));
+                                .arg(where(), fileName));
             }
             if (data.contains('\x1A'))
-                return fail(QStringLiteral("Pole %1 tabeli %2 zawiera niedozwolony znak sterujący.").arg(where, fileName));
+                return fail(QStringLiteral("Pole %1 tabeli %2 zawiera niedozwolony znak sterujący.").arg(where(), fileName));
             data.append("\x1A\x1A");
             const qint64 blocks = (data.size() + MemoBlock - 1) / MemoBlock;
             if (s.nextMemoBlock + blocks > 999999999)
