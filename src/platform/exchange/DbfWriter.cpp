@@ -46,6 +46,29 @@ int widthOf(const DbfField &field)
     }
 }
 
+// A double taken at the shortest text that reads back as it, rounded half away from zero to
+// `decimals`: 0.1 + 0.2 gives 0.30, 1.005 gives 1.01, as a person reading the number expects.
+std::optional<qint64> roundedUnits(double d, int decimals)
+{
+    if (!std::isfinite(d))
+        return std::nullopt;
+    const auto exact = DbfDecimal::parse(QString::number(d, 'f', QLocale::FloatingPointShortest));
+    if (!exact)
+        return std::nullopt;
+    const int drop = exact->scale() - decimals;
+    if (drop <= 0)
+        return exact->unitsAtScale(decimals);
+    // Past 18 dropped digits every 17-digit number rounds to 0 already; the divisor stays in range.
+    qint64 divisor = 1;
+    for (int k = 0; k < std::min(drop, 18); ++k)
+        divisor *= 10;
+    qint64 u = exact->units() / divisor;
+    const qint64 rest = exact->units() % divisor;
+    if (2 * (rest < 0 ? -rest : rest) >= divisor)
+        u += rest < 0 ? -1 : 1;
+    return u;
+}
+
 } // namespace
 
 struct DbfWriter::State
@@ -199,17 +222,21 @@ bool DbfWriter::appendRecord(const QVariantList &values)
         const DbfField &f = s.layout.at(i);
         const QVariant value = i < values.size() ? values.at(i) : QVariant();
         const auto where = [&] { return QStringLiteral("%1 (wiersz %2)").arg(s.names.at(i)).arg(s.records + 1); };
+        const auto encode = [&](const QString &text, QByteArray &out) {
+            out = s.encoder.encode(text);
+            if (!s.encoder.hasError())
+                return true;
+            s.encoder.resetState();
+            return fail(QStringLiteral("Pole %1 tabeli %2 zawiera znak, którego nie można zapisać w kodowaniu Windows-1250.")
+                            .arg(where(), fileName));
+        };
         QByteArray field;
         const bool blank = !value.isValid() || value.isNull();
         switch (f.type) {
         case DbfFieldType::Character: {
             const QString text = blank ? QString() : value.toString();
-            field = s.encoder.encode(text);
-            if (s.encoder.hasError()) {
-                s.encoder.resetState();
-                return fail(QStringLiteral("Pole %1 tabeli %2 zawiera znak, którego nie można zapisać w kodowaniu Windows-1250.")
-                                .arg(where(), fileName));
-            }
+            if (!encode(text, field))
+                return false;
             if (field.size() > f.length)
                 return fail(QStringLiteral("Tekst pola %1 tabeli %2 jest dłuższy niż %3 znaków.")
                                 .arg(where(), fileName)
@@ -226,27 +253,7 @@ bool DbfWriter::appendRecord(const QVariantList &values)
             if (value.metaType() == QMetaType::fromType<DbfDecimal>()) {
                 units = value.value<DbfDecimal>().unitsAtScale(f.decimals);
             } else if (value.metaType().id() == QMetaType::Double || value.metaType().id() == QMetaType::Float) {
-                const double d = value.toDouble();
-                if (std::isfinite(d)) {
-                    // Shortest text that reads back as this double, then half away from zero.
-                    const auto exact = DbfDecimal::parse(QString::number(d, 'f', QLocale::FloatingPointShortest));
-                    if (exact) {
-                        const int drop = exact->scale() - f.decimals;
-                        qint64 u = exact->units();
-                        if (drop > 0) {
-                            qint64 divisor = 1;
-                            for (int k = 0; k < drop && divisor <= (qint64(1) << 60) / 10; ++k)
-                                divisor *= 10;
-                            const qint64 rest = u % divisor;
-                            u /= divisor;
-                            if (2 * std::abs(rest) >= divisor)
-                                u += u < 0 || (u == 0 && rest < 0) ? -1 : 1;
-                            units = u;
-                        } else {
-                            units = exact->unitsAtScale(f.decimals);
-                        }
-                    }
-                }
+                units = roundedUnits(value.toDouble(), f.decimals);
             } else {
                 const auto parsed = DbfDecimal::parse(value.toString());
                 if (parsed)
@@ -284,12 +291,9 @@ bool DbfWriter::appendRecord(const QVariantList &values)
                 field = QByteArray(10, ' ');
                 break;
             }
-            QByteArray data = s.encoder.encode(text);
-            if (s.encoder.hasError()) {
-                s.encoder.resetState();
-                return fail(QStringLiteral("Pole %1 tabeli %2 zawiera znak, którego nie można zapisać w kodowaniu Windows-1250.")
-                                .arg(where(), fileName));
-            }
+            QByteArray data;
+            if (!encode(text, data))
+                return false;
             if (data.contains('\x1A'))
                 return fail(QStringLiteral("Pole %1 tabeli %2 zawiera niedozwolony znak sterujący.").arg(where(), fileName));
             data.append("\x1A\x1A");

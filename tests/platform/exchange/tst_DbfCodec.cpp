@@ -177,6 +177,26 @@ TEST(DbfCodec, DeletedRecordsAreSkippedUnlessAsked)
     EXPECT_TRUE(records[1].deleted);
 }
 
+// Amounts that arrive as doubles are taken at their shortest decimal form, then rounded half away from zero.
+TEST(DbfCodec, DoublesRoundAtTheirShortestDecimalForm)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("T.DBF");
+    const QList<QPair<double, const char *>> cases = {
+        {1.005, "1.01"}, {-2.675, "-2.68"}, {0.1 + 0.2, "0.30"}, {-0.004, "0.00"}, {-0.005, "-0.01"},
+        {123456789.125, "123456789.13"}, {1e-300, "0.00"}, {7.0, "7.00"}};
+    QList<QVariantList> rows;
+    for (const auto &c : cases)
+        rows.append(QVariantList{c.first});
+    ASSERT_TRUE(writeDbfTable(path, {DbfField::numeric("R1", 15, 2)}, rows));
+    DbfReader reader;
+    QList<DbfRecord> records;
+    ASSERT_TRUE(reader.open(path) && reader.readAll(records));
+    ASSERT_EQ(records.size(), cases.size());
+    for (int i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(records[i].values[0].value<DbfDecimal>().toString(), cases[i].second) << i;
+}
+
 // Values a column cannot hold are refused, never cut or rounded, and the target stays as it was.
 struct RefusedValue
 {
