@@ -2,10 +2,12 @@
 """A local SMTP server for the mail tests: binds 127.0.0.1 on a free port, prints the port,
 stores each message as <n>.eml and its envelope as <n>.json in the given folder.
 Modes: "open" (no AUTH offered), "login" (AUTH LOGIN and PLAIN offered, LOGIN required),
-"plain" (only AUTH PLAIN offered, not required)."""
+"plain" (only AUTH PLAIN offered, not required), "tls" (STARTTLS offered and required, with the
+certificate and key given after the folder; AUTH LOGIN only after it)."""
 import asyncio
 import json
 import os
+import ssl
 import sys
 
 from aiosmtpd.smtp import SMTP, AuthResult
@@ -45,6 +47,11 @@ def main():
         if mode == "login":
             return SMTP(handler, hostname="sink.test", authenticator=authenticator,
                         auth_required=True, auth_require_tls=False)
+        if mode == "tls":
+            context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+            context.load_cert_chain(sys.argv[3], sys.argv[4])
+            return SMTP(handler, hostname="sink.test", authenticator=authenticator, tls_context=context,
+                        require_starttls=True, auth_required=True)
         return SMTP(handler, hostname="sink.test", authenticator=authenticator,
                     auth_require_tls=False, auth_exclude_mechanism=["LOGIN"])
 

@@ -39,9 +39,10 @@ class SmtpSink
 public:
     ~SmtpSink() { stop(); }
 
-    int start(const QString &mode)
+    int start(const QString &mode, const QStringList &more = {})
     {
-        m_process.start(systemPython(), {QStringLiteral(PELLAR_EXCHANGE_TEST_DIR "/smtp_sink.py"), mode, m_dir.path()});
+        m_process.start(systemPython(),
+                        QStringList{QStringLiteral(PELLAR_EXCHANGE_TEST_DIR "/smtp_sink.py"), mode, m_dir.path()} + more);
         if (!m_process.waitForStarted(10000))
             return 0;
         while (!m_process.canReadLine()) {
@@ -204,6 +205,24 @@ TEST_F(SmtpClientTest, DeadServerIsAFailureMessage)
     smtp.setTimeoutMs(3000);
     EXPECT_FALSE(smtp.send(message()));
     EXPECT_EQ(smtp.errorString(), QStringLiteral("Nie można połączyć się z serwerem poczty wychodzącej."));
+}
+
+// STARTTLS is taken when offered and the server's certificate is checked: a self-signed one ends
+// the session before the password or the message leaves.
+TEST_F(SmtpClientTest, StartTlsIsUsedAndAnUntrustedCertificateStopsTheSend)
+{
+    const QString cert = m_dir.filePath("cert.pem");
+    const QString key = m_dir.filePath("key.pem");
+    const ToolResult made = runTool("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                                                "/CN=127.0.0.1", "-keyout", key, "-out", cert});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    SmtpSink sink;
+    const int port = sink.start("tls", {cert, key});
+    ASSERT_GT(port, 0);
+    SmtpClient smtp = client(port);
+    EXPECT_FALSE(smtp.send(message()));
+    EXPECT_EQ(smtp.errorString(), QStringLiteral("Nie udało się nawiązać bezpiecznego połączenia z serwerem poczty."));
+    EXPECT_EQ(sink.received(), 0);
 }
 
 // A line break would let a recipient or a subject add commands or headers of its own.
