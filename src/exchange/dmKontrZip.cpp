@@ -149,6 +149,13 @@ bool TdtmKontrZip::fail()
 
 bool TdtmKontrZip::CheckFile(const QString &path)
 {
+    // Everything is read into memory; the unpacked files go when the check ends, whatever way.
+    struct Cleanup
+    {
+        std::unique_ptr<ExtractedFolder> &folder;
+        ~Cleanup() { folder.reset(); }
+    } cleanup{m_folder};
+    m_saveEnabled = false;
     m_units.clear();
     m_reports.clear();
     m_folder.reset();
