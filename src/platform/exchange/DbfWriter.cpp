@@ -282,9 +282,27 @@ bool DbfWriter::appendRecord(const QVariantList &values)
             field = date.isValid() ? date.toString(QStringLiteral("yyyyMMdd")).toLatin1() : QByteArray(8, ' ');
             break;
         }
-        case DbfFieldType::Logical:
-            field = blank ? QByteArray("?") : QByteArray(value.toBool() ? "T" : "F");
+        case DbfFieldType::Logical: {
+            std::optional<bool> flag;
+            if (blank) {
+                field = "?";
+                break;
+            }
+            if (value.metaType().id() == QMetaType::QString) {
+                // Where the database keeps a flag as text: "T" (or "Y", "1") is true, "F" ("N", "0", "") false.
+                const QString text = value.toString().trimmed().toUpper();
+                if (text == u"T" || text == u"Y" || text == u"1" || text == u"TRUE")
+                    flag = true;
+                else if (text.isEmpty() || text == u"F" || text == u"N" || text == u"0" || text == u"FALSE")
+                    flag = false;
+            } else if (value.canConvert<bool>()) {
+                flag = value.toBool();
+            }
+            if (!flag)
+                return fail(QStringLiteral("Pole %1 tabeli %2 nie zawiera poprawnej wartości logicznej.").arg(where(), fileName));
+            field = *flag ? "T" : "F";
             break;
+        }
         case DbfFieldType::Memo: {
             const QString text = blank ? QString() : value.toString();
             if (text.isEmpty()) {

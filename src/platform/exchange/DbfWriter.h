@@ -19,7 +19,7 @@ namespace pellar {
 /// - N: DbfDecimal, an integer, or decimal text "-1234.56" - exact; digits the column's decimals
 ///   cannot hold (other than trailing zeros) and numbers wider than the column are errors. A double
 ///   is taken at its shortest decimal form and rounded half away from zero to the column's decimals.
-/// - D: QDate or QDateTime (its date). L: bool.
+/// - D: QDate or QDateTime (its date). L: bool, or text "T"/"Y"/"1" true and "F"/"N"/"0"/"" false.
 class DbfWriter
 {
 public:

@@ -68,6 +68,7 @@ TEST(DbfCodec, DbfreadReadsOurTableExactly)
          "999999999999999.99", false, longMemo()},
         {3, QVariant(), QVariant(), QVariant(), 0.1 + 0.2, QVariant::fromValue(DbfDecimal::fromScaled(-7, 0)),
          QVariant(), QString()},
+        {4, "", "", QVariant(), "0", "0", "F", QVariant()}, // a flag kept as text "F" is false
     };
     QString error;
     ASSERT_TRUE(writeDbfTable(path, headerLikeLayout(), rows, &error)) << error.toStdString();
@@ -86,7 +87,8 @@ TEST(DbfCodec, DbfreadReadsOurTableExactly)
          "R1":"123456.78","KW2":"-0.05","AKTUALNE":true,"UWAGI":"Uwagi: ąćęłńóśźż\r\nDrugi wiersz"},
         {"ID_ZQ":"2","REGON":"","NAZWA":"Śródmieście","DATAWYSLAN":"2024-04-02","R1":"0.00",
          "KW2":"999999999999999.99","AKTUALNE":false,"UWAGI":"%1"},
-        {"ID_ZQ":"3","REGON":"","NAZWA":"","DATAWYSLAN":null,"R1":"0.30","KW2":"-7.00","AKTUALNE":null,"UWAGI":null}
+        {"ID_ZQ":"3","REGON":"","NAZWA":"","DATAWYSLAN":null,"R1":"0.30","KW2":"-7.00","AKTUALNE":null,"UWAGI":null},
+        {"ID_ZQ":"4","REGON":"","NAZWA":"","DATAWYSLAN":null,"R1":"0.00","KW2":"0.00","AKTUALNE":false,"UWAGI":null}
     ])").arg(longMemo().replace("\r\n", "\\r\\n")).toUtf8()).array();
     ASSERT_FALSE(expected.isEmpty());
     EXPECT_EQ(dump["records"].toArray(), expected)
@@ -97,7 +99,7 @@ TEST(DbfCodec, DbfreadReadsOurTableExactly)
     ASSERT_TRUE(reader.open(path)) << reader.errorString().toStdString();
     QList<DbfRecord> records;
     ASSERT_TRUE(reader.readAll(records)) << reader.errorString().toStdString();
-    ASSERT_EQ(records.size(), 3);
+    ASSERT_EQ(records.size(), 4);
     EXPECT_EQ(reader.languageDriver(), 0xC8);
     EXPECT_EQ(reader.fieldIndex("DATAWYSLANIA"), 3);
     EXPECT_EQ(records[0].values[2].toString(), QStringLiteral("Zażółć gęślą jaźń – ŻÓŁĆ"));
@@ -218,6 +220,8 @@ TEST(DbfCodec, WriterRefusesWhatAColumnCannotHold)
         {"comma_decimal", DbfField::numeric("R1", 15, 2), "12,50", "poprawnej liczby"},
         {"exponent", DbfField::numeric("R1", 15, 2), "1e5", "poprawnej liczby"},
         {"not_a_date", DbfField::date("DATA"), "jutro", "daty"},
+        {"flag_as_text", DbfField::logical("MAP"), "T", nullptr},
+        {"flag_unknown_text", DbfField::logical("MAP"), "tak", "logicznej"},
         {"eof_in_memo", DbfField::memo("UWAGI"), QStringLiteral("a\x1A" "b"), "sterujący"},
     };
     for (const RefusedValue &c : cases) {
