@@ -49,10 +49,11 @@ QByteArray encodeWords(const QString &text)
     return out;
 }
 
-// A header text as it goes out: plain when printable ASCII, otherwise encoded words.
+// A header text as it goes out: plain when printable ASCII, otherwise (or when too long for one
+// line) encoded words, which fold.
 QByteArray headerText(const QString &text)
 {
-    return isAscii(text) ? text.toLatin1() : encodeWords(text);
+    return isAscii(text) && text.size() <= 900 ? text.toLatin1() : encodeWords(text);
 }
 
 QByteArray displayName(const QString &name)

@@ -278,6 +278,11 @@ TEST(MailMessage, HeadersAreEncodedAndLinesStayShort)
     EXPECT_TRUE(out.contains("?=\r\n =?UTF-8?B?"));
     for (const QByteArray &line : out.split('\n'))
         EXPECT_LE(line.size(), 78) << line.toStdString();
+
+    m.subject = QString(2000, u'x'); // plain, but too long for one line: folded as encoded words
+    ASSERT_TRUE(m.build(out));
+    for (const QByteArray &line : out.split('\n'))
+        EXPECT_LE(line.size(), 78) << line.left(100).toStdString();
 }
 
 } // namespace
