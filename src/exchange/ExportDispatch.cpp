@@ -6,9 +6,68 @@
 #include "shell/AppConfig.h"
 #include "shell/FolderHelpers.h"
 
+#include "platform/data/MemTable.h"
+#include "shell/dmMainZq.h"
+
 #include <QDir>
+#include <QFileInfo>
 
 namespace pellar {
+
+ArchivePlace CurrentArchivePlace()
+{
+    ArchivePlace place;
+    if (!mainDataModuleExists())
+        return place;
+    MemTable &m = dtmMainZq().MemMain();
+    auto text = [&m](const char *name) { return m.fieldByName(QLatin1String(name)).asString(); };
+    place.rok = text("ROK");
+    place.okres = text("OKRES");
+    place.okres2 = m.fieldByName(QStringLiteral("Okres2")).asInteger();
+    place.idWom = m.fieldByName(QStringLiteral("ID_Wom")).asInteger();
+    place.typWom = text("TYPWom");
+    place.wk = text("WK");
+    place.pk = text("PK");
+    place.gk = text("GK");
+    place.gt = text("GT");
+    place.pt = text("PT");
+    place.zwk = text("ZWK");
+    return place;
+}
+
+QString CurrentWomRegon()
+{
+    if (!mainDataModuleExists())
+        return {};
+    dtmMainZq().ReloadWomDop();
+    MemTable &t = dtmMainZq().rxqrWomDop();
+    return t.isEmpty() ? QString() : t.fieldByName(QStringLiteral("REGON")).asString().trimmed();
+}
+
+static QString canonicalOrClean(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return QDir::cleanPath(canonical.isEmpty() ? QDir(path).absolutePath() : canonical);
+}
+
+bool IsInsideProgramFolders(const QString &folder, const QStringList &programFolders)
+{
+    const QString target = canonicalOrClean(folder);
+    for (const QString &f : programFolders) {
+        if (f.trimmed().isEmpty())
+            continue;
+        const QString program = canonicalOrClean(f);
+        if (target == program || target.startsWith(program.endsWith(QLatin1Char('/')) ? program : program + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
+
+QStringList ProgramFolders()
+{
+    const AppConfig &c = appConfig();
+    return {c.PathMain, c.ProgramFolder, c.PathData, c.PathArch, c.PathTemp};
+}
 
 DispatchOutcome RunDispatch(TdtmArchZq &module, TdtmPoczta *mail, const DispatchRequest &request)
 {

@@ -39,6 +39,21 @@ struct DispatchOutcome
     QString archiveCopy;
 };
 
+/// The current period and local-government unit of the main window, and that unit's REGON.
+ArchivePlace CurrentArchivePlace();
+QString CurrentWomRegon();
+
+/// Whether the folder is one of the program's folders or lies inside one; paths are compared
+/// canonically, component by component ("dane2" is not inside "dane").
+bool IsInsideProgramFolders(const QString &folder, const QStringList &programFolders);
+/// The program's folders of this computer: program, data, archive and temporary folders.
+QStringList ProgramFolders();
+
+inline const QString kCdRomTarget =
+    QStringLiteral("Jako dysk docelowy wybrałeś napęd CD-ROM\nZapis archiwum na tym dysku nie jest możliwy!");
+inline const QString kProgramFolderTarget = QStringLiteral(
+    "Jako miejsce do zapisu docelowego wybrałeś jeden z katalogów programu\n Zapis danych w tym miejscu nie jest możliwy!");
+
 /// Runs the dispatch with the module (the public-debt one for kinds 2 and 3); mail needs the
 /// mail module. Shows "Wysyłka powiodła się..." and the archive copy's notice, or the failure.
 DispatchOutcome RunDispatch(TdtmArchZq &module, TdtmPoczta *mail, const DispatchRequest &request);
