@@ -117,6 +117,42 @@ inline QStringList zipEntries(const QString &zip)
     return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+/// The platform tests' aiosmtpd sink on a free port of 127.0.0.1 ("open" or "login": user
+/// "nadawca", password "Tajne-hasło"); every message lands as <n>.eml in its folder.
+class SmtpSink
+{
+public:
+    ~SmtpSink()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    int start(const QString &mode)
+    {
+        m_process.start(QStringLiteral("/usr/bin/python3"),
+                        {QStringLiteral(PELLAR_SOURCE_DIR "/tests/platform/exchange/smtp_sink.py"), mode, m_dir.path()});
+        if (!m_process.waitForStarted(10000))
+            return 0;
+        while (!m_process.canReadLine())
+            if (!m_process.waitForReadyRead(15000))
+                return 0;
+        return m_process.readLine().trimmed().toInt();
+    }
+    QStringList messages() const
+    {
+        QStringList files;
+        for (const QString &f : QDir(m_dir.path()).entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name))
+            files << QDir(m_dir.path()).filePath(f);
+        return files;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+};
+
 class ExchangeTest : public BothBackendsTest
 {
 protected:

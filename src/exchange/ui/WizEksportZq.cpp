@@ -540,11 +540,14 @@ void TfrmWizEksportZq::pageChanged(int page)
         case PgMail:
             edAttachment->setText(m_fileName);
             edSubjectFile->setText(m_fileName);
+            // What the operator typed stays when he comes back to the page.
             if (m_mail) {
                 edFrom->setText(m_mail->MailAddress());
-                edTo->setText(m_mail->DefaultRecipient());
+                if (edTo->text().trimmed().isEmpty())
+                    edTo->setText(m_mail->DefaultRecipient());
             }
-            memBody->setPlainText(kDefaultMailBody);
+            if (memBody->toPlainText().trimmed().isEmpty())
+                memBody->setPlainText(kDefaultMailBody);
             break;
         case PgReports: {
             const int unit = m_mode == DispatchMode::OneUnit ? selectedUnit() : 0;
