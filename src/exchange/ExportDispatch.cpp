@@ -20,12 +20,16 @@ ArchivePlace CurrentArchivePlace()
     if (!mainDataModuleExists())
         return place;
     MemTable &m = dtmMainZq().MemMain();
-    auto text = [&m](const char *name) { return m.fieldByName(QLatin1String(name)).asString(); };
-    place.rok = text("ROK");
-    place.okres = text("OKRES");
+    place.rok = m.fieldByName(QStringLiteral("ROK")).asString();
+    place.okres = m.fieldByName(QStringLiteral("OKRES")).asString();
     place.okres2 = m.fieldByName(QStringLiteral("Okres2")).asInteger();
-    place.idWom = m.fieldByName(QStringLiteral("ID_Wom")).asInteger();
-    place.typWom = text("TYPWom");
+    // The local-government unit's own codes, as the PARAMS row holds them.
+    MemTable &p = dtmMainZq().rxqrParams();
+    if (p.isEmpty())
+        return place;
+    auto text = [&p](const char *name) { return p.fieldByName(QLatin1String(name)).asString().trimmed(); };
+    place.idWom = p.fieldByName(QStringLiteral("IDWOM")).asInteger();
+    place.typWom = text("TYPWOM");
     place.wk = text("WK");
     place.pk = text("PK");
     place.gk = text("GK");

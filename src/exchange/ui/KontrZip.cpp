@@ -76,7 +76,7 @@ TfrmSpraw::TfrmSpraw(TdtmKontrZip &module, QWidget *parent) : QDialog(parent), m
                                                         {"", "Sprawozdanie"},    {"WERSJA", "Wersja"},
                                                         {"DAT_SKW", "Data"},     {"DATAZAK", "Data zatw."},
                                                         {"COUNTB", "Błędy"},     {"COUNTO", "Ostrz."}};
-    const QList<int> widths = {40, 27, 263, 37, 74, 74, 33, 34};
+    const QList<int> widths = {40, 30, 263, 50, 85, 85, 45, 50};
     grid->setColumnCount(int(columns.size()));
     QStringList titles;
     for (const auto &c : columns)
@@ -90,7 +90,7 @@ TfrmSpraw::TfrmSpraw(TdtmKontrZip &module, QWidget *parent) : QDialog(parent), m
                                                                                  : cellText(reports[r].value(columns[c].first))));
     for (int c = 0; c < widths.size(); ++c)
         grid->setColumnWidth(c, widths[c]);
-    grid->setMinimumWidth(620);
+    grid->setMinimumWidth(680);
     layout->addWidget(grid, 1);
 
     auto *unitRow = new QHBoxLayout;

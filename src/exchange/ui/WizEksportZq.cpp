@@ -201,11 +201,14 @@ QWidget *TfrmWizEksportZq::page0()
 {
     auto *page = new QWidget;
     auto *layout = new QHBoxLayout(page);
-    layout->addWidget(radioGroup(QStringLiteral("Rodzaj eksportu"),
+    auto *left = new QVBoxLayout;
+    left->addWidget(radioGroup(QStringLiteral("Rodzaj eksportu"),
                                  {"Sprawozdania podstawowe", "Sprawozdania RB50 i RBZZ",
                                   "Sprawozdania PRBZ i PRBN - pliki ZIP", "Sprawozdania PRBZ i PRBN - pliki DBF",
                                   "Sprawozdania bilansowe"},
                                  {0, 1, 2, 3, 4}, 0, rgKind, page));
+    left->addStretch(1);
+    layout->addLayout(left);
     auto *right = new QVBoxLayout;
     right->addWidget(radioGroup(QStringLiteral("Rodzaj eksportu"),
                                 {"Powtórka poprzedniej wysyłki", "Wysyłka całości", "Wysyłka sprawozdań nie wysłanych",
