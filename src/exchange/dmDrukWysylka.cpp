@@ -38,10 +38,27 @@ void TdmDrukWysylka::variable(const QString &name, QVariant &value)
         MemTable &t = m_list.table();
         if (t.isEmpty())
             return;
-        SqlQuery q(m_db, QStringLiteral("SELECT URZAD FROM ZqDOP WHERE ID_Zq = :IDZQ ORDER BY HISTORIA"));
+        // The unit's name valid at the period's end (its latest one when none is).
+        SqlQuery q(m_db, QStringLiteral("SELECT URZAD, DPOCZ, DKON FROM ZqDOP WHERE ID_Zq = :IDZQ "
+                                        "ORDER BY DPOCZ DESC, HISTORIA DESC"));
         q.setParam(QStringLiteral("IDZQ"), t.fieldByName(QStringLiteral("ID_Zq")).value());
         q.exec();
-        value = q.next() ? q.string(QStringLiteral("URZAD")) : QString();
+        const QDate end = PeriodLastDay(m_rok, m_okres);
+        QString latest;
+        bool first = true;
+        value = QString();
+        while (q.next()) {
+            if (first)
+                latest = q.string(QStringLiteral("URZAD"));
+            first = false;
+            const QDate from = q.date(QStringLiteral("DPOCZ"));
+            const QDate to = q.date(QStringLiteral("DKON"));
+            if ((!from.isValid() || from <= end) && (!to.isValid() || to >= end)) {
+                value = q.string(QStringLiteral("URZAD"));
+                return;
+            }
+        }
+        value = latest;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "exchange/dmPoczta.h"
 #include "exchange/ui/KontrZip.h"
 #include "exchange/ui/WizEksportZq.h"
+#include "platform/report/ReportRenderer.h"
 #include "shell/MailPasswordStore.h"
 
 #include <QAbstractButton>
@@ -281,8 +282,12 @@ TEST_P(WindowsTest, CurrentReportsListHasItsRowsAndVariables)
     EXPECT_EQ(value.toString(), QStringLiteral("2004"));
     module.tblZqSprawAkt().first();
     module.variable(QStringLiteral("NazwaZq"), value);
-    EXPECT_EQ(value.toString(), QStringLiteral("Stara nazwa"));
-    EXPECT_TRUE(module.frReport().prepare()) << module.frReport().errorString().toStdString();
+    EXPECT_EQ(value.toString(), QStringLiteral("Szkoła Podstawowa nr 1 w Łodzi"));
+    ASSERT_TRUE(module.frReport().prepare()) << module.frReport().errorString().toStdString();
+    const QString dir = qEnvironmentVariable("PELLAR_SHOT_DIR");
+    if (!dir.isEmpty())
+        ReportRenderer::writePdf(module.frReport().preparedReport(), QDir(dir).filePath(QStringLiteral("wysylka.pdf")),
+                                 nullptr);
     EXPECT_EQ(CurrentReportsPeriodName(QStringLiteral("3")), QStringLiteral("III Kwartał"));
     EXPECT_EQ(CurrentReportsPeriodName(QStringLiteral("X")), QStringLiteral("X"));
 
