@@ -7,7 +7,9 @@
 #include "exchange/ExchangeNames.h"
 #include "platform/base/Dialogs.h"
 #include "platform/data/SqlQuery.h"
+#include "core/StampCod.h"
 #include "shell/AppConfig.h"
+#include "shell/MailPasswordStore.h"
 #include "shell/UserRights.h"
 #include "support/TestComputer.h"
 #include "support/TestDatabase.h"
@@ -172,6 +174,8 @@ protected:
         if (!m_database)
             return;
         seed();
+        // The operator's remembered mailbox password lives in the test's own folder.
+        setMailPasswordFile(m_dir.filePath(QStringLiteral("cfg/mailbox-passwords")));
         m_user = std::make_unique<ScopedActiveUser>(QStringLiteral("ADM"));
         m_ready = true;
     }
@@ -179,11 +183,23 @@ protected:
     void TearDown() override
     {
         m_user.reset();
+        setMailPasswordFile(QString());
         BothBackendsTest::TearDown();
         appConfig() = AppConfig{};
     }
 
     void exec(const QString &sql) { execSql(db(), sql); }
+
+    /// Gives the approved income report of unit 1 a real control stamp and returns it.
+    QString stampIncomeReport()
+    {
+        const QString stamp = MakeStamp(QStringLiteral("04"), QStringLiteral("A"), QStringLiteral("D"),
+                                        Money::fromGrosze(123456), 0, 1);
+        SqlQuery q(db(), QStringLiteral("update ZqSPRAWOZD set STAMP = :S where IDSPRAW = 101"));
+        q.setParam(QStringLiteral("S"), stamp);
+        q.exec();
+        return stamp;
+    }
 
     void seed()
     {

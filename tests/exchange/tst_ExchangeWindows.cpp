@@ -60,14 +60,12 @@ protected:
         ExchangeTest::SetUp();
         if (!m_ready)
             return;
-        setMailPasswordFile(m_dir.filePath(QStringLiteral("cfg/mailbox-passwords")));
         m_arch = std::make_unique<TdtmArchZq>(db(), testPlace(), QStringLiteral("351556080"));
         m_zn = std::make_unique<TdtmArch_ZNZq>(db(), testPlace(), QStringLiteral("351556080"));
         m_mail = std::make_unique<TdtmPoczta>(db());
     }
     void TearDown() override
     {
-        setMailPasswordFile(QString());
         m_arch.reset();
         m_zn.reset();
         m_mail.reset();
@@ -84,11 +82,7 @@ TEST_P(WindowsTest, WizardDispatchesToAFolderThenTheCheckReadsTheArchive)
 {
     if (!m_ready)
         return;
-    const QString stamp = MakeStamp(QStringLiteral("04"), QStringLiteral("A"), QStringLiteral("D"),
-                                    Money::fromGrosze(123456), 0, 1);
-    SqlQuery q(db(), QStringLiteral("update ZqSPRAWOZD set STAMP = :S where IDSPRAW = 101"));
-    q.setParam(QStringLiteral("S"), stamp);
-    q.exec();
+    const QString stamp = stampIncomeReport();
 
     ScopedScriptedDialogs dialogs;
     TfrmWizEksportZq wizard(m_arch.get(), m_zn.get(), m_mail.get());

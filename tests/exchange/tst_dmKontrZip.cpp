@@ -46,11 +46,7 @@ TEST_P(ArchiveCheckTest, EncryptedArchiveOpensWithItsPasswordAndListsUnitsAndRep
 {
     if (!m_ready)
         return;
-    const QString stamp = MakeStamp(QStringLiteral("04"), QStringLiteral("A"), QStringLiteral("D"),
-                                    Money::fromGrosze(123456), 0, 1);
-    SqlQuery q(db(), QStringLiteral("update ZqSPRAWOZD set STAMP = :S where IDSPRAW = 101"));
-    q.setParam(QStringLiteral("S"), stamp);
-    q.exec();
+    const QString stamp = stampIncomeReport();
     const QString zip = exported(ArchiveKind::Basic);
     ScopedScriptedDialogs dialogs;
     auto check = checker();

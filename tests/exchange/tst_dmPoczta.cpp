@@ -39,18 +39,6 @@ QJsonArray attachmentsOf(const QString &eml)
 class MailTest : public ExchangeTest
 {
 protected:
-    void SetUp() override
-    {
-        ExchangeTest::SetUp();
-        if (!m_ready)
-            return;
-        setMailPasswordFile(m_dir.filePath(QStringLiteral("cfg/mailbox-passwords")));
-    }
-    void TearDown() override
-    {
-        setMailPasswordFile(QString());
-        ExchangeTest::TearDown();
-    }
     void pointAt(int port, const QString &user = QStringLiteral("nadawca"))
     {
         SqlQuery q(db(), QStringLiteral("update PARAMS set SMTPPORT = :P, USERID = :U"));
