@@ -347,8 +347,8 @@ QWidget *TfrmWizEksportZq::page6()
     QFont bold = lblSummary->font();
     bold.setBold(true);
     lblSummary->setFont(bold);
-    layout->addWidget(lblSummary);
-    layout->addStretch(1);
+    lblSummary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(lblSummary, 1);
     auto *notice = new QLabel(
         QStringLiteral("Podczas zapisu danych ze sprawozdań na dysku, dyskietce lub wysyłki pocztą internetową "
                        "uwzględniane są tylko sprawozdania zatwierdzone.\n\nUWAGA!\nDla danego kwartału przy każdej "
