@@ -261,6 +261,31 @@ TEST_P(WindowsTest, NoApprovedReportMeansNoWayPastTheList)
     EXPECT_FALSE(wizard.btnNext->isEnabled());
 }
 
+TEST_P(WindowsTest, PublicDebtSummaryWarnsOfAMissingRegon)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    TdtmArch_ZNZq zn(db(), testPlace(), QStringLiteral("35155608"));
+    TfrmWizEksportZq wizard(m_arch.get(), &zn, m_mail.get());
+    wizard.show();
+    wizard.rgKind->button(3)->setChecked(true);
+    next(wizard);
+    const QString target = m_dir.filePath(QStringLiteral("pendrive"));
+    QDir().mkpath(target);
+    wizard.chooseFolder(target);
+    next(wizard);
+    next(wizard);
+    ASSERT_EQ(wizard.wzrdEksport->PageIndex(), 6);
+    EXPECT_TRUE(wizard.lblSummary->text().contains(QStringLiteral("Nazwa wysyłanego pliku: PRB__GU0201022_A_04ZQ00000.ZIP")));
+    EXPECT_TRUE(wizard.lblSummary->text().endsWith(
+        QStringLiteral("\r\nUWAGA!\r\nBrak poprawnego REGONU. Zamiast numeru REGON w nazwach plików znajdą się kody GUS. "
+                       "Mogą wystąpić problemy z importem pliku.")));
+    next(wizard);
+    EXPECT_EQ(QDir(target).entryList(QDir::Files).size(), 10);
+    EXPECT_TRUE(dialogs->texts().value(1).contains(QStringLiteral("PRB__GU0201022_A_04ZQ00000.ZIP")));
+}
+
 TEST_P(WindowsTest, CurrentReportsListHasItsRowsAndVariables)
 {
     if (!m_ready)

@@ -219,3 +219,30 @@ TEST_P(ArchiveCheckTest, AnArchiveUnderAnotherNameDoesNotOpenWithItsPassword)
 } // namespace
 
 PELLAR_ON_BOTH_BACKENDS(ArchiveCheckTest);
+
+namespace {
+
+TEST_P(ArchiveCheckTest, ArchivesPackedByInfoZipAreReadToo)
+{
+    if (!m_ready)
+        return;
+    const QString zip = exported(ArchiveKind::Basic);
+    const QString files = m_dir.filePath(QStringLiteral("pliki"));
+    ASSERT_EQ(runTool(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-P"), ArchivePassword(zip), zip,
+                                                QStringLiteral("-d"), files}),
+              0);
+    const QString repacked = m_dir.filePath(QStringLiteral("infozip/R4A00102ZQ.zip"));
+    QDir().mkpath(QFileInfo(repacked).path());
+    QStringList args{QStringLiteral("-q"), QStringLiteral("-j"), QStringLiteral("-9"), QStringLiteral("-P"),
+                     ArchivePassword(zip), repacked};
+    for (const QString &f : QDir(files).entryList(QDir::Files))
+        args << QDir(files).filePath(f);
+    ASSERT_EQ(runTool(QStringLiteral("zip"), args), 0);
+    ScopedScriptedDialogs dialogs;
+    auto check = checker();
+    EXPECT_TRUE(check->CheckFile(repacked)) << check->log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(check->log().at(4), QStringLiteral("    Plik został rozpakowany po podaniu prawidłowego hasła"));
+    EXPECT_EQ(check->reports().size(), 2);
+}
+
+} // namespace
