@@ -33,12 +33,14 @@ QHash<QString, QList<SchemaColumn>> readSchema()
     }
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("Brak pliku opisu bazy danych (data/schema/pellar.sql) potrzebnego do eksportu.");
+        throw std::runtime_error(
+            "Brak pliku opisu bazy danych (data/schema/pellar.sql) potrzebnego do eksportu.");
     const QString text = QString::fromUtf8(file.readAll());
     QHash<QString, QList<SchemaColumn>> tables;
     static const QRegularExpression create(QStringLiteral("CREATE TABLE (\\w+) \\((.*?)\\n\\);"),
                                            QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression column(QStringLiteral("^\\s*(\\w+)\\s+([A-Z@][A-Z@ ]*(?:\\(\\d+(?:,\\d+)?\\))?)"));
+    static const QRegularExpression column(
+        QStringLiteral("^\\s*(\\w+)\\s+([A-Z@][A-Z@ ]*(?:\\(\\d+(?:,\\d+)?\\))?)"));
     for (auto it = create.globalMatch(text); it.hasNext();) {
         const auto m = it.next();
         QList<SchemaColumn> columns;
@@ -106,8 +108,15 @@ QList<LayoutSpec> specs()
 {
     const QStringList rb3 = {"RODZ", "DZIAL", "ROZDZIAL", "KOD", "PAR+PAR4", "R1", "R4", "R5"};
     return {
-        {"D", "ZqD2", true, {"DZIAL", "ROZDZIAL", "STATUS", "PAR+PAR4", "R1", "R2", "R3", "R4", "R9", "R10", "R5", "R6", "R7", "R8"}},
-        {"W", "ZqW2", true, {"DZIAL", "ROZDZIAL", "STATUS", "PAR+PAR4", "R1", "R10", "R4", "R11", "R12", "R9"}},
+        {"D",
+         "ZqD2",
+         true,
+         {"DZIAL", "ROZDZIAL", "STATUS", "PAR+PAR4", "R1", "R2", "R3", "R4", "R9", "R10", "R5", "R6", "R7",
+          "R8"}},
+        {"W",
+         "ZqW2",
+         true,
+         {"DZIAL", "ROZDZIAL", "STATUS", "PAR+PAR4", "R1", "R10", "R4", "R11", "R12", "R9"}},
         {"F", "ZqF2", true, {}},
         {"Z", "ZqZ2", true, {}},
         {"K", "ZqZ2KZ", true, {}},
@@ -119,8 +128,15 @@ QList<LayoutSpec> specs()
         {"G", "ZqRB31", true, rb3},
         {"S", "ZqRB32", true, {"RODZ", "DZIAL", "ROZDZIAL", "KOD", "PAR+PAR4", "R1", "R4"}},
         {"C", "ZqRB33", true, rb3},
-        {"E", "ZqRB50", true, {"CZESC", "SYMBOL", "KODN", "KOD", "DZIAL", "ROZDZIAL", "STATUS", "PAR+PAR4", "KW1", "KW2"}},
-        {"L", "ZqRBZZ", true, {"CZESC", "DZIAL", "ROZDZIAL", "STATUS", "PAR+PAR4", "R1", "R2", "R4", "R11", "R12", "R10", "R5", "R6"}},
+        {"E",
+         "ZqRB50",
+         true,
+         {"CZESC", "SYMBOL", "KODN", "KOD", "DZIAL", "ROZDZIAL", "STATUS", "PAR+PAR4", "KW1", "KW2"}},
+        {"L",
+         "ZqRBZZ",
+         true,
+         {"CZESC", "DZIAL", "ROZDZIAL", "STATUS", "PAR+PAR4", "R1", "R2", "R4", "R11", "R12", "R10", "R5",
+          "R6"}},
         {"O", "ZqBILJ", true, {}},
         {"PRBN", "ZqPRBN", true, {}},
         {"PRBZE", "ZqPRBZE", true, {}},

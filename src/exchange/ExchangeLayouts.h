@@ -11,8 +11,8 @@ namespace pellar {
 
 struct ExchangeColumn
 {
-    QString name;   ///< dBASE name, at most 10 characters
-    QString source; ///< the source column; "PAR+PAR4" joins the paragraph and its fourth digit
+    QString name;    ///< dBASE name, at most 10 characters
+    QString source;  ///< the source column; "PAR+PAR4" joins the paragraph and its fourth digit
     char type = 'C'; ///< 'C', 'N', 'D', 'M', 'L'
     int length = 0;
     int decimals = 0;

@@ -26,8 +26,8 @@ QString territorialPart(const ArchivePlace &place)
 
 QString ArchiveBaseName(const ArchivePlace &place, const QString &unitRegon, const QString &unitRegon2)
 {
-    QString name = place.rok.mid(1, 1) + place.okres + ProvinceChar(place.wk).left(1) + territorialPart(place) +
-                   QStringLiteral("ZQ");
+    QString name = place.rok.mid(1, 1) + place.okres + ProvinceChar(place.wk).left(1) +
+                   territorialPart(place) + QStringLiteral("ZQ");
     if (!unitRegon.isNull() || !unitRegon2.isNull())
         name += unitRegon + unitRegon2;
     return name;
@@ -64,8 +64,8 @@ DebtBaseName ZnArchiveBaseName(const ArchivePlace &place, const QString &womRego
         result.regonPoprawny = false;
         regon = QStringLiteral("GU") + place.wk + place.pk + place.gk + place.gt;
     }
-    result.name = regon + QStringLiteral("_") + place.okres + QStringLiteral("_") + place.rok + QStringLiteral("ZQ") +
-                  regon2;
+    result.name = regon + QStringLiteral("_") + place.okres + QStringLiteral("_") + place.rok +
+                  QStringLiteral("ZQ") + regon2;
     if (oneUnit)
         result.name += unitRegon2;
     return result;

@@ -28,13 +28,16 @@ enum class DispatchMode : quint8
     NotSent = 3, ///< as All, only versions without a sending date
 };
 
-inline bool isDebtKind(ArchiveKind kind) { return kind == ArchiveKind::DebtZip || kind == ArchiveKind::DebtDbf; }
+inline bool isDebtKind(ArchiveKind kind)
+{
+    return kind == ArchiveKind::DebtZip || kind == ArchiveKind::DebtDbf;
+}
 
 /// The current period and local-government unit, as the main window stands.
 struct ArchivePlace
 {
-    QString rok;    ///< two characters, "04"
-    QString okres;  ///< "1".."4", "A".."L"
+    QString rok;   ///< two characters, "04"
+    QString okres; ///< "1".."4", "A".."L"
     int okres2 = 0;
     int idWom = 0;
     QString typWom; ///< "G", "M", "P", "W", "Z"
@@ -43,7 +46,8 @@ struct ArchivePlace
 
 /// Letter + base name: year digit, period, province character, territorial codes, "ZQ", and
 /// for a one-unit dispatch the unit's REGON and REGON_2.
-QString ArchiveBaseName(const ArchivePlace &place, const QString &unitRegon = {}, const QString &unitRegon2 = {});
+QString ArchiveBaseName(const ArchivePlace &place, const QString &unitRegon = {},
+                        const QString &unitRegon2 = {});
 /// "R", "M" or "B"; empty for the public-debt kinds.
 QString ArchiveLetter(ArchiveKind kind);
 /// Letter + base name + ".ZIP", upper-cased (kinds 0, 1, 4).

@@ -61,7 +61,8 @@ bool IsInsideProgramFolders(const QString &folder, const QStringList &programFol
         if (f.trimmed().isEmpty())
             continue;
         const QString program = canonicalOrClean(f);
-        if (target == program || target.startsWith(program.endsWith(QLatin1Char('/')) ? program : program + QLatin1Char('/')))
+        if (target == program ||
+            target.startsWith(program.endsWith(QLatin1Char('/')) ? program : program + QLatin1Char('/')))
             return true;
     }
     return false;
@@ -115,18 +116,20 @@ DispatchOutcome RunDispatch(TdtmArchZq &module, TdtmPoczta *mail, const Dispatch
     outcome.archiveCopy = result.archiveCopy;
     QString text = QStringLiteral("Wysyłka powiodła się.\r\n");
     if (request.byMail)
-        text += QStringLiteral("Sprawozdania zostały wysłane pocztą internetową na adres ") + request.recipient +
-                QStringLiteral("\r\n");
+        text += QStringLiteral("Sprawozdania zostały wysłane pocztą internetową na adres ") +
+                request.recipient + QStringLiteral("\r\n");
     else
-        text += QStringLiteral("Sprawozdania zostały skopiowane do katalogu ") + request.folder + QStringLiteral("\r\n");
+        text += QStringLiteral("Sprawozdania zostały skopiowane do katalogu ") + request.folder +
+                QStringLiteral("\r\n");
     showPlain(text, QStringLiteral("dispatch.done"));
     if (!result.archiveCopy.isEmpty())
-        showPlain(QStringLiteral("Przeznaczone do wysłania sprawozdania, zostały dodatkowo skopiowane dla celów "
-                                 "archiwizacyjnych w postaci skompresowanego pliku \"") +
-                      QDir::toNativeSeparators(result.archiveCopy) +
-                      QStringLiteral("\". Plik należy skopiować na wybrany nośnik magnetyczny i przechowywać w "
-                                     "bezpiecznym miejscu."),
-                  QStringLiteral("dispatch.archiveCopy"));
+        showPlain(
+            QStringLiteral("Przeznaczone do wysłania sprawozdania, zostały dodatkowo skopiowane dla celów "
+                           "archiwizacyjnych w postaci skompresowanego pliku \"") +
+                QDir::toNativeSeparators(result.archiveCopy) +
+                QStringLiteral("\". Plik należy skopiować na wybrany nośnik magnetyczny i przechowywać w "
+                               "bezpiecznym miejscu."),
+            QStringLiteral("dispatch.archiveCopy"));
     return outcome;
 }
 

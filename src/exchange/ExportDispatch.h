@@ -14,8 +14,8 @@ class TdtmArchZq;
 class TdtmPoczta;
 
 inline const QString kDispatchFailed = QStringLiteral("Wysyłka nie powiodła się");
-inline const QString kMailSwitchedOff =
-    QStringLiteral("Wysyłka pocztą internetową jest wyłączona w parametrach systemu.\nWysyłka nie została wykonana.");
+inline const QString kMailSwitchedOff = QStringLiteral(
+    "Wysyłka pocztą internetową jest wyłączona w parametrach systemu.\nWysyłka nie została wykonana.");
 inline const QString kMailPasswordCancelled =
     QStringLiteral("Nie podano hasła skrzynki pocztowej.\nWysyłka nie została wykonana.");
 
@@ -28,7 +28,7 @@ struct DispatchRequest
     bool byMail = false;
     QString folder;
     QString recipient;
-    QString subject;  ///< the whole subject: file name + " - " + the operator's text
+    QString subject; ///< the whole subject: file name + " - " + the operator's text
     QStringList body;
 };
 
@@ -51,8 +51,9 @@ QStringList ProgramFolders();
 
 inline const QString kCdRomTarget =
     QStringLiteral("Jako dysk docelowy wybrałeś napęd CD-ROM\nZapis archiwum na tym dysku nie jest możliwy!");
-inline const QString kProgramFolderTarget = QStringLiteral(
-    "Jako miejsce do zapisu docelowego wybrałeś jeden z katalogów programu\n Zapis danych w tym miejscu nie jest możliwy!");
+inline const QString kProgramFolderTarget =
+    QStringLiteral("Jako miejsce do zapisu docelowego wybrałeś jeden z katalogów programu\n Zapis danych w "
+                   "tym miejscu nie jest możliwy!");
 
 /// Runs the dispatch with the module (the public-debt one for kinds 2 and 3); mail needs the
 /// mail module. Shows "Wysyłka powiodła się..." and the archive copy's notice, or the failure.

@@ -31,10 +31,12 @@ const QString kUnitsRepeat = QStringLiteral(
 const QString kUnitsAll = QStringLiteral(
     "SELECT J.* FROM ZqOBS J WHERE J.ROK= :ROK AND J.OKRES= :OKRES AND J.OKRES2= :OKRES2 AND EXISTS "
     "(SELECT * FROM ZqSPRAWAKT SA WHERE SA.ROK= :ROK AND SA.OKRES= :OKRES AND SA.OKRES2= :OKRES2 "
-    "AND J.ID_Wom=SA.ID_Wom AND J.ID_Zq=SA.ID_Zq AND SA.PRZEKAZ='1') ORDER BY J.WK, J.PK, J.GK, J.GT, J.ID_Zq");
+    "AND J.ID_Wom=SA.ID_Wom AND J.ID_Zq=SA.ID_Zq AND SA.PRZEKAZ='1') ORDER BY J.WK, J.PK, J.GK, J.GT, "
+    "J.ID_Zq");
 const QString kUnitsNotSent = QStringLiteral(
     "SELECT J.* FROM ZqOBS J WHERE J.ROK= :ROK AND J.OKRES= :OKRES AND J.OKRES2= :OKRES2 AND EXISTS "
-    "(SELECT * FROM ZqSPRAWOZD S, ZqSPRAWAKT SA WHERE SA.ROK= :ROK AND SA.OKRES= :OKRES AND SA.OKRES2= :OKRES2 "
+    "(SELECT * FROM ZqSPRAWOZD S, ZqSPRAWAKT SA WHERE SA.ROK= :ROK AND SA.OKRES= :OKRES AND SA.OKRES2= "
+    ":OKRES2 "
     "AND S.IDSPRAW=SA.IDSPRAW AND S.DATAWYSLANIA IS NULL AND J.ID_Wom=SA.ID_Wom AND J.ID_Zq=SA.ID_Zq "
     "AND SA.PRZEKAZ='1') ORDER BY J.WK, J.PK, J.GK, J.GT, J.ID_Zq");
 
@@ -51,8 +53,8 @@ const QString kReportsNotSent = QStringLiteral(
     "ORDER BY S.ID_Zq, S.TYPSPR, S.PODTYP, S.WERSJA");
 const QString kUnitCondition = QStringLiteral("AND S.ID_Wom= :ID_Wom AND S.ID_Zq=:ID_Zq ");
 
-const QString kErrorCount = QStringLiteral(
-    "SELECT COUNT(*) FROM ZqBLEDY WHERE IDSPRAW=:IDSPRAW AND PRZEKAZ='1' AND %1");
+const QString kErrorCount =
+    QStringLiteral("SELECT COUNT(*) FROM ZqBLEDY WHERE IDSPRAW=:IDSPRAW AND PRZEKAZ='1' AND %1");
 
 // A row of a query as the layout's values.
 QVariant readValue(SqlQuery &q, const ExchangeColumn &c)
@@ -133,14 +135,21 @@ int columnIndex(const ExchangeLayout &layout, const QString &name)
 QList<std::pair<QString, QString>> rowTablesOf(const QString &kind)
 {
     static const QHash<QString, QList<std::pair<QString, QString>>> map = {
-        {"D", {{"D", "ZqD2"}}},          {"W", {{"W", "ZqW2"}}},
+        {"D", {{"D", "ZqD2"}}},
+        {"W", {{"W", "ZqW2"}}},
         {"Z", {{"Z", "ZqZ2"}, {"K", "ZqZ2KZ"}, {"A", "ZqZ2PW"}}},
-        {"N", {{"N", "ZqN2"}}},          {"P", {{"P", "ZqP2"}}},
-        {"U", {{"U", "ZqU2"}}},          {"RB30", {{"B", "ZqRB30"}}},
-        {"RB31", {{"G", "ZqRB31"}}},     {"RB32", {{"S", "ZqRB32"}}},
-        {"RB33", {{"C", "ZqRB33"}}},     {"RB50", {{"E", "ZqRB50"}}},
-        {"RBZZ", {{"L", "ZqRBZZ"}}},     {"BILJ", {{"O", "ZqBILJ"}}},
-        {"BILL", {{"O", "ZqBILJ"}}},     {"PRBN", {{"PRBN", "ZqPRBN"}}},
+        {"N", {{"N", "ZqN2"}}},
+        {"P", {{"P", "ZqP2"}}},
+        {"U", {{"U", "ZqU2"}}},
+        {"RB30", {{"B", "ZqRB30"}}},
+        {"RB31", {{"G", "ZqRB31"}}},
+        {"RB32", {{"S", "ZqRB32"}}},
+        {"RB33", {{"C", "ZqRB33"}}},
+        {"RB50", {{"E", "ZqRB50"}}},
+        {"RBZZ", {{"L", "ZqRBZZ"}}},
+        {"BILJ", {{"O", "ZqBILJ"}}},
+        {"BILL", {{"O", "ZqBILJ"}}},
+        {"PRBN", {{"PRBN", "ZqPRBN"}}},
         {"PRBZ", {{"PRBZE", "ZqPRBZE"}, {"PRBZF", "ZqPRBZF"}, {"PRBZK", "ZqPRBZK"}, {"PRBZP", "ZqPRBZP"}}},
     };
     return map.value(kind);
@@ -211,8 +220,9 @@ static void bindPeriod(SqlQuery &q, const ArchivePlace &place)
 
 RowSet TdtmArchZq::SelectExportEvents(ArchiveKind kind)
 {
-    SqlQuery q(m_db, QStringLiteral("SELECT ID_ZD, DATA, KOMENTARZ FROM ZDARZEN Z WHERE ROK= :ROK AND OKRES= :OKRES "
-                                    "AND OKRES2= :OKRES2 AND TYP= :TYP ORDER BY DATA, ID_ZD"));
+    SqlQuery q(
+        m_db, QStringLiteral("SELECT ID_ZD, DATA, KOMENTARZ FROM ZDARZEN Z WHERE ROK= :ROK AND OKRES= :OKRES "
+                             "AND OKRES2= :OKRES2 AND TYP= :TYP ORDER BY DATA, ID_ZD"));
     bindPeriod(q, m_place);
     q.setParam(QStringLiteral("TYP"), EventType(m_debt ? ArchiveKind::DebtZip : kind));
     return readRowSet(q);
@@ -220,11 +230,13 @@ RowSet TdtmArchZq::SelectExportEvents(ArchiveKind kind)
 
 RowSet TdtmArchZq::EventReports(int idZd)
 {
-    SqlQuery q(m_db, QStringLiteral(
-                         "SELECT J.NAZWA AS NAZWA, S.TYPSPR AS TYPSPR, T.NAZWA AS NAZWA_1, S.WERSJA AS WERSJA, "
-                         "S.DAT_SKW AS DAT_SKW FROM ZDARZSPR ZS, ZqSPRAWOZD S, ZqOBS J, S_TYPSPR T "
-                         "WHERE ZS.ID_ZD=:ID_ZD AND S.IDSPRAW=ZS.IDSPRAW AND J.ROK=S.ROK AND J.OKRES=S.OKRES "
-                         "AND J.OKRES2=S.OKRES2 AND J.ID_Zq=S.ID_Zq AND S.TYPSPR=T.TYPSPR ORDER BY J.NAZWA, S.TYPSPR"));
+    SqlQuery q(
+        m_db,
+        QStringLiteral(
+            "SELECT J.NAZWA AS NAZWA, S.TYPSPR AS TYPSPR, T.NAZWA AS NAZWA_1, S.WERSJA AS WERSJA, "
+            "S.DAT_SKW AS DAT_SKW FROM ZDARZSPR ZS, ZqSPRAWOZD S, ZqOBS J, S_TYPSPR T "
+            "WHERE ZS.ID_ZD=:ID_ZD AND S.IDSPRAW=ZS.IDSPRAW AND J.ROK=S.ROK AND J.OKRES=S.OKRES "
+            "AND J.OKRES2=S.OKRES2 AND J.ID_Zq=S.ID_Zq AND S.TYPSPR=T.TYPSPR ORDER BY J.NAZWA, S.TYPSPR"));
     q.setParam(QStringLiteral("ID_ZD"), idZd);
     return readRowSet(q);
 }
@@ -267,7 +279,8 @@ RowSet TdtmArchZq::UnitReports(DispatchMode mode, ArchiveKind kind, int idZq, in
     return SelectPreviewReports(mode, kind, idZq, idZd, false);
 }
 
-RowSet TdtmArchZq::SelectPreviewReports(DispatchMode mode, ArchiveKind kind, int idZq, int idZd, bool approvedOnly)
+RowSet TdtmArchZq::SelectPreviewReports(DispatchMode mode, ArchiveKind kind, int idZq, int idZd,
+                                        bool approvedOnly)
 {
     const bool bound = idZq > 0;
     SqlQuery q(m_db, unitReportsSql(mode).arg(bound ? kUnitCondition : QString()));
@@ -303,7 +316,8 @@ RowSet TdtmArchZq::SelectPreviewReports(DispatchMode mode, ArchiveKind kind, int
         QString typ1 = kindNames.value(reportKind);
         const int podtyp = row.value(all.column(QStringLiteral("PODTYP"))).toInt();
         if (podtyp > 0) {
-            SqlQuery p(m_db, QStringLiteral("SELECT VAL1, DZIAL, ROZDZIAL FROM ZqSPRAWPLAN WHERE PODTYP=:PODTYP"));
+            SqlQuery p(m_db,
+                       QStringLiteral("SELECT VAL1, DZIAL, ROZDZIAL FROM ZqSPRAWPLAN WHERE PODTYP=:PODTYP"));
             p.setParam(QStringLiteral("PODTYP"), podtyp);
             p.exec();
             if (p.next()) {
@@ -315,7 +329,9 @@ RowSet TdtmArchZq::SelectPreviewReports(DispatchMode mode, ArchiveKind kind, int
                     typ1 += QStringLiteral(" Część: ") + p.string(QStringLiteral("VAL1"));
             }
         }
-        extended << typ1 << unitField(row.value(all.column(QStringLiteral("ID_ZQ"))).toInt(), QStringLiteral("NAZWA"));
+        extended << typ1
+                 << unitField(row.value(all.column(QStringLiteral("ID_ZQ"))).toInt(),
+                              QStringLiteral("NAZWA"));
         out.rows << extended;
     }
     return out;
@@ -357,9 +373,9 @@ TdtmArch_ZNZq::TdtmArch_ZNZq(const QSqlDatabase &db, const ArchivePlace &place, 
 QString TdtmArch_ZNZq::baseNameFor(int oneUnitIdZq)
 {
     const bool oneUnit = oneUnitIdZq > 0;
-    const DebtBaseName name =
-        ZnArchiveBaseName(m_place, m_womRegon, oneUnit, oneUnit ? unitField(oneUnitIdZq, QStringLiteral("REGON")) : QString(),
-                          oneUnit ? unitField(oneUnitIdZq, QStringLiteral("REGON_2")) : QString());
+    const DebtBaseName name = ZnArchiveBaseName(
+        m_place, m_womRegon, oneUnit, oneUnit ? unitField(oneUnitIdZq, QStringLiteral("REGON")) : QString(),
+        oneUnit ? unitField(oneUnitIdZq, QStringLiteral("REGON_2")) : QString());
     m_regonPoprawny = name.regonPoprawny;
     return name.name;
 }
@@ -393,7 +409,9 @@ void TdtmArchZq::exportReport(Run &run, SqlQuery &header, bool &exportedAny, QVa
     const bool unsent = header.isNull(QStringLiteral("DATAWYSLANIA"));
     if (recording) {
         if (unsent) {
-            SqlQuery u(m_db, QStringLiteral("UPDATE ZqSPRAWOZD SET DATAWYSLANIA= :DATAWYSLANIA WHERE IDSPRAW= :IDSPRAW"));
+            SqlQuery u(
+                m_db,
+                QStringLiteral("UPDATE ZqSPRAWOZD SET DATAWYSLANIA= :DATAWYSLANIA WHERE IDSPRAW= :IDSPRAW"));
             u.setParam(QStringLiteral("DATAWYSLANIA"), run.now);
             u.setParam(QStringLiteral("IDSPRAW"), idSpraw);
             u.exec();
@@ -437,7 +455,8 @@ void TdtmArchZq::exportReport(Run &run, SqlQuery &header, bool &exportedAny, QVa
         }
     }
     ExchangeTable &y = run.tables[QStringLiteral("Y")];
-    SqlQuery e(m_db, QStringLiteral("SELECT * FROM ZqBLEDY WHERE IDSPRAW= :IDSPRAW AND PRZEKAZ='1' ORDER BY IDBL"));
+    SqlQuery e(m_db,
+               QStringLiteral("SELECT * FROM ZqBLEDY WHERE IDSPRAW= :IDSPRAW AND PRZEKAZ='1' ORDER BY IDBL"));
     e.setParam(QStringLiteral("IDSPRAW"), idSpraw);
     e.exec();
     while (e.next())
@@ -520,8 +539,9 @@ void TdtmArchZq::exportUnit(Run &run, const RowSet &units, int unitRow)
     if (run.kind == ArchiveKind::Balance && !m_debt) {
         ExchangeTable &m = run.tables[QStringLiteral("M")];
         const ExchangeLayout &x = *run.tables[QStringLiteral("X")].layout;
-        SqlQuery p(m_db, QStringLiteral("SELECT * FROM ZqBILPOZ WHERE ID_Wom= :ID_Wom AND ROK=:ROK AND OKRES=:OKRES "
-                                        "AND OKRES2=:OKRES2 AND ((ID_Zq = 0) OR (ID_Zq =:ID_Zq)) ORDER BY ID_BILPOZ"));
+        SqlQuery p(m_db, QStringLiteral(
+                             "SELECT * FROM ZqBILPOZ WHERE ID_Wom= :ID_Wom AND ROK=:ROK AND OKRES=:OKRES "
+                             "AND OKRES2=:OKRES2 AND ((ID_Zq = 0) OR (ID_Zq =:ID_Zq)) ORDER BY ID_BILPOZ"));
         p.setParam(QStringLiteral("ID_Wom"), lastHeader.value(columnIndex(x, QStringLiteral("ID_WOM"))));
         p.setParam(QStringLiteral("ROK"), lastHeader.value(columnIndex(x, QStringLiteral("ROK"))));
         p.setParam(QStringLiteral("OKRES"), lastHeader.value(columnIndex(x, QStringLiteral("OKRES"))));
@@ -560,10 +580,12 @@ DispatchResult TdtmArchZq::Dispatch(DispatchMode mode, ArchiveKind kind, int one
             run.tables.insert(file.content, ExchangeTable{&exchangeLayout(file.content), {}});
         for (const char *extra : {"X", "Q", "J", "I", "Y"})
             if (!run.tables.contains(QLatin1String(extra)))
-                run.tables.insert(QLatin1String(extra), ExchangeTable{&exchangeLayout(QLatin1String(extra)), {}});
+                run.tables.insert(QLatin1String(extra),
+                                  ExchangeTable{&exchangeLayout(QLatin1String(extra)), {}});
         if (kind == ArchiveKind::DebtDbf || kind == ArchiveKind::DebtZip)
             for (const char *extra : {"PRBN", "PRBZE", "PRBZF", "PRBZK", "PRBZP"})
-                run.tables.insert(QLatin1String(extra), ExchangeTable{&exchangeLayout(QLatin1String(extra)), {}});
+                run.tables.insert(QLatin1String(extra),
+                                  ExchangeTable{&exchangeLayout(QLatin1String(extra)), {}});
 
         Transaction tx(m_db);
         const bool recording = mode != DispatchMode::Repeat;
@@ -576,9 +598,11 @@ DispatchResult TdtmArchZq::Dispatch(DispatchMode mode, ArchiveKind kind, int one
                                                   {QStringLiteral("DATA"), run.now},
                                                   {QStringLiteral("TSTAMP"), run.now}}));
         }
-        const RowSet units = SelectExportUnits(mode == DispatchMode::OneUnit ? DispatchMode::All : mode, idZd);
+        const RowSet units =
+            SelectExportUnits(mode == DispatchMode::OneUnit ? DispatchMode::All : mode, idZd);
         for (int i = 0; i < units.size(); ++i) {
-            if (mode == DispatchMode::OneUnit && units.value(i, QStringLiteral("ID_ZQ")).toInt() != oneUnitIdZq)
+            if (mode == DispatchMode::OneUnit &&
+                units.value(i, QStringLiteral("ID_ZQ")).toInt() != oneUnitIdZq)
                 continue;
             exportUnit(run, units, i);
         }
@@ -628,7 +652,8 @@ bool TdtmArchZq::CopyExportFile(const QString &sourcePath, const QString &target
     }
     if (!ok) {
         QFile::remove(partial);
-        showError(kCopyFailed.arg(QDir::toNativeSeparators(targetFolder)), QStringLiteral("export.copyFailed"));
+        showError(kCopyFailed.arg(QDir::toNativeSeparators(targetFolder)),
+                  QStringLiteral("export.copyFailed"));
     }
     return ok;
 }
@@ -640,7 +665,8 @@ bool TdtmArchZq::writeAndDeliver(Run &run, DispatchResult &result, const Dispatc
     QTemporaryDir privateDir(QDir(tempRoot).filePath(QStringLiteral("wysylka-XXXXXX")));
     if (!privateDir.isValid())
         throw std::runtime_error("Nie można utworzyć katalogu roboczego wysyłki w katalogu tymczasowym.");
-    QFile::setPermissions(privateDir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(privateDir.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString filesDir = QDir(privateDir.path()).filePath(QStringLiteral("pliki"));
     QDir().mkpath(filesDir);
 

@@ -42,9 +42,9 @@ QString ExportComment(int exported, int unapproved);
 /// What the dispatch hands to its delivery.
 struct DispatchFiles
 {
-    QString archivePath;      ///< the delivered archive (empty for the public-debt dBASE files)
-    QString archiveName;      ///< its name, also the name of the archive copy
-    QStringList dbfFiles;     ///< kind 3: the ten files of the pair, in mail order
+    QString archivePath;  ///< the delivered archive (empty for the public-debt dBASE files)
+    QString archiveName;  ///< its name, also the name of the archive copy
+    QStringList dbfFiles; ///< kind 3: the ten files of the pair, in mail order
 };
 
 /// Delivers the files; false when it failed (it has said why, or the caller will).

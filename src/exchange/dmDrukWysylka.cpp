@@ -21,7 +21,8 @@ TdmDrukWysylka::TdmDrukWysylka(const QSqlDatabase &db, const QString &rok, const
 {
     m_list.reloadPeriod(db, rok, okres);
     m_path = QDir(templatesFolder).filePath(kCurrentReportsTemplate);
-    m_engine.registerDataSet(QStringLiteral("tblZqSprawAkt"), std::make_unique<MemTableDataSet>(m_list.table()));
+    m_engine.registerDataSet(QStringLiteral("tblZqSprawAkt"),
+                             std::make_unique<MemTableDataSet>(m_list.table()));
     m_engine.setVariableHandler([this](const QString &name, QVariant &value) { variable(name, value); });
     m_hasTemplate = m_engine.loadTemplate(templatesFolder, kCurrentReportsTemplate);
     if (!m_hasTemplate)

@@ -25,7 +25,8 @@ class TdmDrukWysylka
 public:
     /// Reads the rows of the year and period and loads the template from templatesFolder; a
     /// missing template shows kCurrentReportsTemplateMissing (the preview then stays empty).
-    TdmDrukWysylka(const QSqlDatabase &db, const QString &rok, const QString &okres, const QString &templatesFolder);
+    TdmDrukWysylka(const QSqlDatabase &db, const QString &rok, const QString &okres,
+                   const QString &templatesFolder);
 
     bool hasTemplate() const { return m_hasTemplate; }
     ReportEngine &frReport() { return m_engine; }

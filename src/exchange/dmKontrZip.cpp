@@ -206,13 +206,14 @@ bool TdtmKontrZip::CheckFile(const QString &path)
     });
     for (const auto &unit : std::as_const(m_units)) {
         m_log << QStringLiteral(" ");
-        if (unit.value(QStringLiteral("WK")).toString() != m_wk || unit.value(QStringLiteral("PK")).toString() != m_pk ||
+        if (unit.value(QStringLiteral("WK")).toString() != m_wk ||
+            unit.value(QStringLiteral("PK")).toString() != m_pk ||
             unit.value(QStringLiteral("GK")).toString() != m_gk) {
             m_log << QStringLiteral(" !!!UWAGA Plik nie jest zgodny z aktualną bazą programu!");
             m_log << QStringLiteral(" ");
         }
-        m_log << QStringLiteral("  Rok i kwartał: ") + unit.value(QStringLiteral("ROK")).toString() + QStringLiteral("-") +
-                     unit.value(QStringLiteral("OKRES")).toString();
+        m_log << QStringLiteral("  Rok i kwartał: ") + unit.value(QStringLiteral("ROK")).toString() +
+                     QStringLiteral("-") + unit.value(QStringLiteral("OKRES")).toString();
         m_log << QStringLiteral(" ");
         m_log << QStringLiteral("  Nazwa Zq: ") + unit.value(QStringLiteral("NAZWA")).toString();
         m_log << QStringLiteral("    Powiat: ") + unit.value(QStringLiteral("POWIAT")).toString();
@@ -227,7 +228,8 @@ bool TdtmKontrZip::CheckFile(const QString &path)
     readTable(planFile, plan);
     if (headers.isEmpty()) {
         showError(kCheckNoReportsBox, QStringLiteral("archiveCheck.noReports"));
-        m_log << QStringLiteral(" Wybrany zbiór NIE ZAWIERAŁ sprawozdań! Wybierz ponownie właściwy plik z dyskietki ");
+        m_log << QStringLiteral(
+            " Wybrany zbiór NIE ZAWIERAŁ sprawozdań! Wybierz ponownie właściwy plik z dyskietki ");
         failureBlock(4);
         return false;
     }
@@ -261,11 +263,13 @@ bool TdtmKontrZip::CheckFile(const QString &path)
                 if (p.value(QStringLiteral("PODTYP")).toLongLong() != podtyp)
                     continue;
                 if (kind.startsWith(QLatin1String("RB3")))
-                    report.nazwaFull = report.nazwaS + QStringLiteral(" S-") + p.value(QStringLiteral("VAL1")).toString() +
-                                       QStringLiteral(" D-") + p.value(QStringLiteral("DZIAL")).toString() +
-                                       QStringLiteral(" R-") + p.value(QStringLiteral("ROZDZIAL")).toString();
+                    report.nazwaFull = report.nazwaS + QStringLiteral(" S-") +
+                                       p.value(QStringLiteral("VAL1")).toString() + QStringLiteral(" D-") +
+                                       p.value(QStringLiteral("DZIAL")).toString() + QStringLiteral(" R-") +
+                                       p.value(QStringLiteral("ROZDZIAL")).toString();
                 else
-                    report.nazwaFull = report.nazwaS + QStringLiteral(" Część: ") + p.value(QStringLiteral("VAL1")).toString();
+                    report.nazwaFull = report.nazwaS + QStringLiteral(" Część: ") +
+                                       p.value(QStringLiteral("VAL1")).toString();
                 break;
             }
         }
@@ -274,11 +278,15 @@ bool TdtmKontrZip::CheckFile(const QString &path)
         const QString kindLine = ArchiveKindLine(kind);
         if (!kindLine.isEmpty())
             m_log << kindLine + unit;
-        m_log << QStringLiteral("    Data sprawozdania: ") + dateText(header.value(QStringLiteral("DAT_SKW")));
+        m_log << QStringLiteral("    Data sprawozdania: ") +
+                     dateText(header.value(QStringLiteral("DAT_SKW")));
         if (previous && previous->value(QStringLiteral("TYPSPR")) == header.value(QStringLiteral("TYPSPR")) &&
-            compareValues(previous->value(QStringLiteral("PODTYP")), header.value(QStringLiteral("PODTYP"))) == 0 &&
-            compareValues(previous->value(QStringLiteral("ID_ZQ")), header.value(QStringLiteral("ID_ZQ"))) == 0) {
-            m_log << QStringLiteral("!!!    UWAGA!! Powtórzone sprawozdanie. Dane nie będą poprawnie importowane w RIO.");
+            compareValues(previous->value(QStringLiteral("PODTYP")),
+                          header.value(QStringLiteral("PODTYP"))) == 0 &&
+            compareValues(previous->value(QStringLiteral("ID_ZQ")), header.value(QStringLiteral("ID_ZQ"))) ==
+                0) {
+            m_log << QStringLiteral(
+                "!!!    UWAGA!! Powtórzone sprawozdanie. Dane nie będą poprawnie importowane w RIO.");
             showError(kCheckRepeatedBox, QStringLiteral("archiveCheck.repeated"));
         }
         m_reports << report;
@@ -322,10 +330,11 @@ bool TdtmKontrZip::CheckStamp(int row, const QString &typed)
     }
     if (typed != stamp) {
         showError(kStampWrongBox, QStringLiteral("archiveCheck.stampWrong"));
-        m_log << QStringLiteral("  ")
-              << QStringLiteral("      Znacznik nie jest poprawny. Sprawdź, czy dokładnie przepisano znacznik")
-              << QStringLiteral("      (szczególnie DUŻE i małe litery ze znacznika na wydruku sprawozdania) ")
-              << QStringLiteral("      i spróbuj ponownie.");
+        m_log
+            << QStringLiteral("  ")
+            << QStringLiteral("      Znacznik nie jest poprawny. Sprawdź, czy dokładnie przepisano znacznik")
+            << QStringLiteral("      (szczególnie DUŻE i małe litery ze znacznika na wydruku sprawozdania) ")
+            << QStringLiteral("      i spróbuj ponownie.");
         return false;
     }
     showInformation(QStringLiteral("Znacznik poprawny"), QStringLiteral("archiveCheck.stampRight"));

@@ -21,18 +21,22 @@
 
 namespace pellar {
 
-inline const QString kCheckFailedBox = QStringLiteral(
-    "UWAGA!! Nieudana próba analizy zbioru. Możliwa przyczyna: niepoprawna lub nezgodna z nazwą zawartość zbioru. "
-    "Wybierz ponownie właściwy plik z dyskietki lub wygeneruj nowy (poprawny) w programie Harlomix. Dodatkowy "
-    "opis na końcu zbioru z opisem zdarzeń.");
-inline const QString kCheckNoReportsBox = QStringLiteral(
-    "UWAGA!! Wybrany zbiór NIE ZAWIERAŁ sprawozdań! Wybierz ponownie właściwy plik z dyskietki lub wygeneruj nowy "
-    "(poprawny) w programie Harlomix. Dodatkowy opis na końcu zbioru z opisem zdarzeń.");
+inline const QString kCheckFailedBox =
+    QStringLiteral("UWAGA!! Nieudana próba analizy zbioru. Możliwa przyczyna: niepoprawna lub nezgodna z "
+                   "nazwą zawartość zbioru. "
+                   "Wybierz ponownie właściwy plik z dyskietki lub wygeneruj nowy (poprawny) w programie "
+                   "Harlomix. Dodatkowy "
+                   "opis na końcu zbioru z opisem zdarzeń.");
+inline const QString kCheckNoReportsBox =
+    QStringLiteral("UWAGA!! Wybrany zbiór NIE ZAWIERAŁ sprawozdań! Wybierz ponownie właściwy plik z "
+                   "dyskietki lub wygeneruj nowy "
+                   "(poprawny) w programie Harlomix. Dodatkowy opis na końcu zbioru z opisem zdarzeń.");
 inline const QString kCheckRepeatedBox =
     QStringLiteral("UWAGA!! Powtórzone sprawozdanie. Dane nie będą poprawnie importowane w RIO.");
-inline const QString kStampWrongBox = QStringLiteral(
-    "Znacznik nie jest poprawny. Sprawdź, czy dokładnie przepisano znacznik (szczególnie DUŻE i małe litery ze "
-    "znacznika na wydruku sprawozdania) i spróbuj ponownie.");
+inline const QString kStampWrongBox =
+    QStringLiteral("Znacznik nie jest poprawny. Sprawdź, czy dokładnie przepisano znacznik (szczególnie DUŻE "
+                   "i małe litery ze "
+                   "znacznika na wydruku sprawozdania) i spróbuj ponownie.");
 inline const QString kNoFileChosen = QStringLiteral("Nie wybrano pliku do analizy");
 
 /// One report header of the archive, as the contents window shows it.

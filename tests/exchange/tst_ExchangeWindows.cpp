@@ -111,25 +111,28 @@ TEST_P(WindowsTest, WizardDispatchesToAFolderThenTheCheckReadsTheArchive)
     shot(&wizard, QStringLiteral("wizard-5"));
     next(wizard);
     ASSERT_EQ(wizard.wzrdEksport->PageIndex(), 6);
-    EXPECT_EQ(wizard.lblSummary->text(), QStringLiteral("Wysyłka na dyskietkę do katalogu: ") + target +
-                                             QStringLiteral("\r\nSprawozdania podstawowe\r\nWysyłka wszystkich "
-                                                            "zatwierdzonych sprawozdań\r\nNazwa wysyłanego pliku: "
-                                                            "R4A00102ZQ.ZIP"));
+    EXPECT_EQ(wizard.lblSummary->text(),
+              QStringLiteral("Wysyłka na dyskietkę do katalogu: ") + target +
+                  QStringLiteral("\r\nSprawozdania podstawowe\r\nWysyłka wszystkich "
+                                 "zatwierdzonych sprawozdań\r\nNazwa wysyłanego pliku: "
+                                 "R4A00102ZQ.ZIP"));
     EXPECT_EQ(wizard.btnNext->text(), TWizardNotebook::finishCaption());
     shot(&wizard, QStringLiteral("wizard-6"));
     dialogs->clear();
     next(wizard);
     EXPECT_EQ(wizard.result(), QDialog::Accepted);
     ASSERT_EQ(dialogs->texts().size(), 2) << dialogs->texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(dialogs->texts().at(0), QStringLiteral("Wysyłka powiodła się.\r\nSprawozdania zostały skopiowane do katalogu ") +
-                                          target + QStringLiteral("\r\n"));
+    EXPECT_EQ(dialogs->texts().at(0),
+              QStringLiteral("Wysyłka powiodła się.\r\nSprawozdania zostały skopiowane do katalogu ") +
+                  target + QStringLiteral("\r\n"));
     EXPECT_EQ(sqlInt("select count(*) from ZDARZEN"), 1);
     const QString zip = QDir(target).filePath(QStringLiteral("R4A00102ZQ.ZIP"));
     ASSERT_TRUE(QFileInfo::exists(zip));
 
     // The check: offered the file at opening; the stamp typed in the wrong case, then right.
     dialogs->clear();
-    TdtmKontrZip module(db(), appConfig().PathTemp, QStringLiteral("02"), QStringLiteral("01"), QStringLiteral("02"));
+    TdtmKontrZip module(db(), appConfig().PathTemp, QStringLiteral("02"), QStringLiteral("01"),
+                        QStringLiteral("02"));
     TfrmKontrZip check(module);
     int offered = 0;
     check.chooseFile = [&] {
@@ -277,10 +280,11 @@ TEST_P(WindowsTest, PublicDebtSummaryWarnsOfAMissingRegon)
     next(wizard);
     next(wizard);
     ASSERT_EQ(wizard.wzrdEksport->PageIndex(), 6);
-    EXPECT_TRUE(wizard.lblSummary->text().contains(QStringLiteral("Nazwa wysyłanego pliku: PRB__GU0201022_A_04ZQ00000.ZIP")));
-    EXPECT_TRUE(wizard.lblSummary->text().endsWith(
-        QStringLiteral("\r\nUWAGA!\r\nBrak poprawnego REGONU. Zamiast numeru REGON w nazwach plików znajdą się kody GUS. "
-                       "Mogą wystąpić problemy z importem pliku.")));
+    EXPECT_TRUE(wizard.lblSummary->text().contains(
+        QStringLiteral("Nazwa wysyłanego pliku: PRB__GU0201022_A_04ZQ00000.ZIP")));
+    EXPECT_TRUE(wizard.lblSummary->text().endsWith(QStringLiteral(
+        "\r\nUWAGA!\r\nBrak poprawnego REGONU. Zamiast numeru REGON w nazwach plików znajdą się kody GUS. "
+        "Mogą wystąpić problemy z importem pliku.")));
     next(wizard);
     EXPECT_EQ(QDir(target).entryList(QDir::Files).size(), 10);
     EXPECT_TRUE(dialogs->texts().value(1).contains(QStringLiteral("PRB__GU0201022_A_04ZQ00000.ZIP")));
@@ -305,8 +309,8 @@ TEST_P(WindowsTest, CurrentReportsListHasItsRowsAndVariables)
     ASSERT_TRUE(module.frReport().prepare()) << module.frReport().errorString().toStdString();
     const QString dir = qEnvironmentVariable("PELLAR_SHOT_DIR");
     if (!dir.isEmpty())
-        ReportRenderer::writePdf(module.frReport().preparedReport(), QDir(dir).filePath(QStringLiteral("wysylka.pdf")),
-                                 nullptr);
+        ReportRenderer::writePdf(module.frReport().preparedReport(),
+                                 QDir(dir).filePath(QStringLiteral("wysylka.pdf")), nullptr);
     EXPECT_EQ(CurrentReportsPeriodName(QStringLiteral("3")), QStringLiteral("III Kwartał"));
     EXPECT_EQ(CurrentReportsPeriodName(QStringLiteral("X")), QStringLiteral("X"));
 

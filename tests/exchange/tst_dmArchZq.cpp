@@ -35,28 +35,31 @@ TEST_P(ArchiveNames, FollowTheFixedPositions)
     p.pk = QLatin1String(c.pk);
     p.gk = QLatin1String(c.gk);
     p.zwk = QLatin1String(c.zwk);
-    const QString base = c.regon ? ArchiveBaseName(p, QLatin1String(c.regon), QLatin1String(c.regon2))
-                                 : ArchiveBaseName(p);
+    const QString base =
+        c.regon ? ArchiveBaseName(p, QLatin1String(c.regon), QLatin1String(c.regon2)) : ArchiveBaseName(p);
     EXPECT_EQ(ArchiveFileName(c.kind, base), QLatin1String(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ArchiveNames,
-    ::testing::Values(NameCase{"G", "02", "01", "02", "", nullptr, nullptr, ArchiveKind::Basic, "R4A00102ZQ.ZIP"},
-                      NameCase{"G", "02", "01", "02", "", "123456789", "00012", ArchiveKind::Basic,
-                               "R4A00102ZQ12345678900012.ZIP"},
-                      NameCase{"G", "24", "01", "02", "", nullptr, nullptr, ArchiveKind::Rb50, "M4AB0102ZQ.ZIP"},
-                      NameCase{"P", "32", "07", "00", "", nullptr, nullptr, ArchiveKind::Balance, "B4AF0700ZQ.ZIP"},
-                      NameCase{"M", "20", "61", "01", "", nullptr, nullptr, ArchiveKind::Basic, "R4A96100ZQ.ZIP"},
-                      NameCase{"W", "22", "00", "00", "", nullptr, nullptr, ArchiveKind::Basic, "R4AA0000ZQ.ZIP"},
-                      NameCase{"Z", "12", "00", "00", "1123", nullptr, nullptr, ArchiveKind::Basic, "R4A5Z123ZQ.ZIP"}));
+    ::testing::Values(
+        NameCase{"G", "02", "01", "02", "", nullptr, nullptr, ArchiveKind::Basic, "R4A00102ZQ.ZIP"},
+        NameCase{"G", "02", "01", "02", "", "123456789", "00012", ArchiveKind::Basic,
+                 "R4A00102ZQ12345678900012.ZIP"},
+        NameCase{"G", "24", "01", "02", "", nullptr, nullptr, ArchiveKind::Rb50, "M4AB0102ZQ.ZIP"},
+        NameCase{"P", "32", "07", "00", "", nullptr, nullptr, ArchiveKind::Balance, "B4AF0700ZQ.ZIP"},
+        NameCase{"M", "20", "61", "01", "", nullptr, nullptr, ArchiveKind::Basic, "R4A96100ZQ.ZIP"},
+        NameCase{"W", "22", "00", "00", "", nullptr, nullptr, ArchiveKind::Basic, "R4AA0000ZQ.ZIP"},
+        NameCase{"Z", "12", "00", "00", "1123", nullptr, nullptr, ArchiveKind::Basic, "R4A5Z123ZQ.ZIP"}));
 
 TEST(ArchiveNamesTest, TableNamesAndTheIncomeFile)
 {
     const QString base = ArchiveBaseName(testPlace());
-    EXPECT_EQ(ExchangeFileName(ArchiveFiles(ArchiveKind::Basic).at(1), base), QStringLiteral("D4A00102ZQ.DBF"));
+    EXPECT_EQ(ExchangeFileName(ArchiveFiles(ArchiveKind::Basic).at(1), base),
+              QStringLiteral("D4A00102ZQ.DBF"));
     EXPECT_EQ(ExchangeFileName(ArchiveFiles(ArchiveKind::Basic).at(0), base), QStringLiteral("conf.dbf"));
-    EXPECT_EQ(MemberFileName(QStringLiteral("/x/R4A00102ZQ.ZIP"), QStringLiteral("J")), QStringLiteral("J4A00102ZQ.DBF"));
+    EXPECT_EQ(MemberFileName(QStringLiteral("/x/R4A00102ZQ.ZIP"), QStringLiteral("J")),
+              QStringLiteral("J4A00102ZQ.DBF"));
     EXPECT_EQ(MemberFileName(QStringLiteral("PRB__123456789_A_04ZQ00000.ZIP"), QStringLiteral("X")),
               QStringLiteral("PRB_X123456789_A_04ZQ00000.DBF"));
 }
@@ -65,10 +68,11 @@ TEST(ArchiveNamesTest, PublicDebtNamesCarryTheRegon2OfTheirRegon)
 {
     const ArchivePlace p = testPlace();
     const DebtBaseName all = ZnArchiveBaseName(p, QStringLiteral("351556080"), false);
-    EXPECT_EQ(ZnArchiveFileName(ArchiveKind::DebtZip, all.name), QStringLiteral("PRB__351556080_A_04ZQ00000.ZIP"));
+    EXPECT_EQ(ZnArchiveFileName(ArchiveKind::DebtZip, all.name),
+              QStringLiteral("PRB__351556080_A_04ZQ00000.ZIP"));
     EXPECT_TRUE(all.regonPoprawny);
-    const DebtBaseName one = ZnArchiveBaseName(p, QStringLiteral("351556080"), true, QStringLiteral("123456789"),
-                                               QStringLiteral("00012"));
+    const DebtBaseName one = ZnArchiveBaseName(p, QStringLiteral("351556080"), true,
+                                               QStringLiteral("123456789"), QStringLiteral("00012"));
     EXPECT_EQ(one.name, QStringLiteral("123456789_A_04ZQ0001200012"));
     for (const char *bad : {"35155608012345", "3515560"}) {
         const DebtBaseName gu = ZnArchiveBaseName(p, QLatin1String(bad), false);
@@ -127,7 +131,8 @@ TEST_P(ExportTest, BasicDispatchToAFolderWritesEveryTableAndRecordsIt)
     EXPECT_EQ(r.exported, 2);
     EXPECT_EQ(r.unapproved, 1);
     EXPECT_EQ(r.archiveName, QStringLiteral("R4A00102ZQ.ZIP"));
-    EXPECT_EQ(sqlText("select KOMENTARZ from ZDARZEN"), QStringLiteral("Eksport sprawozdań. Wysłano 2, spr. nie zatw. 1."));
+    EXPECT_EQ(sqlText("select KOMENTARZ from ZDARZEN"),
+              QStringLiteral("Eksport sprawozdań. Wysłano 2, spr. nie zatw. 1."));
     EXPECT_EQ(sqlText("select TYP from ZDARZEN"), QStringLiteral("Eksp"));
     EXPECT_EQ(sqlInt("select count(*) from ZDARZSPR"), 2);
     EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD where DATAWYSLANIA is not null"), 2);
@@ -137,14 +142,19 @@ TEST_P(ExportTest, BasicDispatchToAFolderWritesEveryTableAndRecordsIt)
     ASSERT_TRUE(QFileInfo::exists(zip));
     // The delivered archive needs its password; the archive copy does not, and holds tables only.
     EXPECT_NE(runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), zip}), 0);
-    EXPECT_NE(runTool(QStringLiteral("unzip"), {QStringLiteral("-P"), QStringLiteral("zlehaslo"), QStringLiteral("-t"), zip}), 0);
-    EXPECT_EQ(runTool(QStringLiteral("unzip"), {QStringLiteral("-P"), ArchivePassword(zip), QStringLiteral("-t"), zip}), 0);
+    EXPECT_NE(runTool(QStringLiteral("unzip"),
+                      {QStringLiteral("-P"), QStringLiteral("zlehaslo"), QStringLiteral("-t"), zip}),
+              0);
+    EXPECT_EQ(runTool(QStringLiteral("unzip"),
+                      {QStringLiteral("-P"), ArchivePassword(zip), QStringLiteral("-t"), zip}),
+              0);
     const QString copy = QDir(appConfig().PathArch).filePath(r.archiveName);
     EXPECT_EQ(runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), copy}), 0);
     EXPECT_EQ(r.archiveCopy, copy);
 
     QStringList expected{QStringLiteral("conf.dbf")};
-    for (const char *letter : {"D", "W", "F", "Z", "K", "A", "N", "P", "U", "B", "G", "S", "C", "E", "L", "X", "Q", "J", "I", "Y"}) {
+    for (const char *letter : {"D", "W", "F", "Z", "K", "A", "N", "P", "U", "B",
+                               "G", "S", "C", "E", "L", "X", "Q", "J", "I", "Y"}) {
         expected << QLatin1String(letter) + QStringLiteral("4A00102ZQ.DBF");
         if (exchangeLayout(QLatin1String(letter)).hasMemo())
             expected << QLatin1String(letter) + QStringLiteral("4A00102ZQ.DBT");
@@ -172,7 +182,8 @@ TEST_P(ExportTest, BasicDispatchToAFolderWritesEveryTableAndRecordsIt)
     EXPECT_EQ(d.at(1).toObject().value("R1").toString(), QStringLiteral("-0.01"));
     EXPECT_EQ(d.at(2).toObject().value("R1").toString(), QStringLiteral("99999999999.99"));
     EXPECT_EQ(dbfreadFields(QDir(dir).filePath(QStringLiteral("D4A00102ZQ.DBF"))).mid(12),
-              (QStringList{"DZIAL", "ROZDZIAL", "STATUS", "PAR", "R1", "R2", "R3", "R4", "R9", "R10", "R5", "R6", "R7", "R8"}));
+              (QStringList{"DZIAL", "ROZDZIAL", "STATUS", "PAR", "R1", "R2", "R3", "R4", "R9", "R10", "R5",
+                           "R6", "R7", "R8"}));
 
     // Headers: 37 columns, the sending date, counters of the travelling errors only.
     const QString xPath = QDir(dir).filePath(QStringLiteral("X4A00102ZQ.DBF"));
@@ -205,8 +216,8 @@ TEST_P(ExportTest, AFailedDeliveryRecordsNothing)
         return;
     ScopedScriptedDialogs dialogs;
     TdtmArchZq module(db(), testPlace(), QString());
-    const DispatchResult r =
-        module.Dispatch(DispatchMode::All, ArchiveKind::Basic, 0, 0, [](const DispatchFiles &) { return false; });
+    const DispatchResult r = module.Dispatch(DispatchMode::All, ArchiveKind::Basic, 0, 0,
+                                             [](const DispatchFiles &) { return false; });
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(sqlInt("select count(*) from ZDARZEN"), 0);
     EXPECT_EQ(sqlInt("select count(*) from ZDARZSPR"), 0);
@@ -231,7 +242,8 @@ TEST_P(ExportTest, NotSentAfterAllSelectsOnlyNewVersionsAndRepeatRecordsNothing)
     EXPECT_EQ(sqlInt("select count(*) from ZDARZEN"), 2);
 
     const QString sent = sqlText("select DATAWYSLANIA from ZqSPRAWOZD where IDSPRAW = 101");
-    const DispatchResult repeat = module.Dispatch(DispatchMode::Repeat, ArchiveKind::Basic, 0, event, toFolder());
+    const DispatchResult repeat =
+        module.Dispatch(DispatchMode::Repeat, ArchiveKind::Basic, 0, event, toFolder());
     ASSERT_TRUE(repeat.ok);
     EXPECT_EQ(repeat.exported, 2);
     EXPECT_EQ(sqlInt("select count(*) from ZDARZEN"), 2);
@@ -303,7 +315,8 @@ TEST_P(ExportTest, PublicDebtFilesGoToTheFolderAndTheirArchiveToTheArchiveFolder
     EXPECT_TRUE(m_delivered.dbfFiles.at(0).endsWith(QStringLiteral("PRBZEGU0201022_A_04ZQ00000.DBF")));
     EXPECT_TRUE(m_delivered.dbfFiles.at(9).endsWith(QStringLiteral("PRBNGU0201022_A_04ZQ00000.DBT")));
     EXPECT_EQ(QDir(target()).entryList(QDir::Files).size(), 10);
-    const QString copy = QDir(appConfig().PathArch).filePath(QStringLiteral("PRB__GU0201022_A_04ZQ00000.ZIP"));
+    const QString copy =
+        QDir(appConfig().PathArch).filePath(QStringLiteral("PRB__GU0201022_A_04ZQ00000.ZIP"));
     EXPECT_EQ(runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), copy}), 0);
     EXPECT_EQ(zipEntries(copy).size(), 10);
     EXPECT_EQ(sqlText("select TYP from ZDARZEN"), QStringLiteral("ExZN"));
@@ -340,13 +353,15 @@ TEST_P(ExportTest, WithoutTheRightNothingIsDispatched)
     ScopedScriptedDialogs dialogs;
     TdtmArchZq module(db(), testPlace(), QString());
     bool delivered = false;
-    const DispatchResult r = module.Dispatch(DispatchMode::All, ArchiveKind::Basic, 0, 0, [&](const DispatchFiles &) {
-        delivered = true;
-        return true;
-    });
+    const DispatchResult r =
+        module.Dispatch(DispatchMode::All, ArchiveKind::Basic, 0, 0, [&](const DispatchFiles &) {
+            delivered = true;
+            return true;
+        });
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(delivered);
-    EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Nie posiadasz uprawnień do wysyłki sprawozdań.")});
+    EXPECT_EQ(dialogs->texts(),
+              QStringList{QStringLiteral("Nie posiadasz uprawnień do wysyłki sprawozdań.")});
     EXPECT_EQ(sqlInt("select count(*) from ZDARZEN"), 0);
 }
 
@@ -359,7 +374,8 @@ TEST_P(ExportTest, PreviewListsApprovedReportsWithTheirNames)
     EXPECT_EQ(all.size(), 3);
     const RowSet approved = module.SelectPreviewReports(DispatchMode::All, ArchiveKind::Basic, 0, 0, true);
     ASSERT_EQ(approved.size(), 2);
-    EXPECT_EQ(approved.value(0, QStringLiteral("NAZWA_ZQ")).toString(), QStringLiteral("Szkoła Podstawowa nr 1 w Łodzi"));
+    EXPECT_EQ(approved.value(0, QStringLiteral("NAZWA_ZQ")).toString(),
+              QStringLiteral("Szkoła Podstawowa nr 1 w Łodzi"));
     const RowSet rb = module.SelectPreviewReports(DispatchMode::All, ArchiveKind::Rb50, 0, 0, true);
     ASSERT_EQ(rb.size(), 1);
     EXPECT_TRUE(rb.value(0, QStringLiteral("TYP1")).toString().endsWith(QStringLiteral(" Część: 85")));

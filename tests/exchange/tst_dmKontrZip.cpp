@@ -28,17 +28,18 @@ protected:
             module = std::make_unique<TdtmArch_ZNZq>(db(), testPlace(), QStringLiteral("351556080"));
         else
             module = std::make_unique<TdtmArchZq>(db(), testPlace(), QString());
-        const DispatchResult r = module->Dispatch(DispatchMode::All,
-                                                  kind, 0, 0, [&](const DispatchFiles &files) {
-                                                      return TdtmArchZq::CopyExportFile(files.archivePath, folder);
-                                                  });
+        const DispatchResult r =
+            module->Dispatch(DispatchMode::All, kind, 0, 0, [&](const DispatchFiles &files) {
+                return TdtmArchZq::CopyExportFile(files.archivePath, folder);
+            });
         EXPECT_TRUE(r.ok);
         return QDir(folder).filePath(r.archiveName);
     }
 
     std::unique_ptr<TdtmKontrZip> checker(const QString &wk = QStringLiteral("02"))
     {
-        return std::make_unique<TdtmKontrZip>(db(), appConfig().PathTemp, wk, QStringLiteral("01"), QStringLiteral("02"));
+        return std::make_unique<TdtmKontrZip>(db(), appConfig().PathTemp, wk, QStringLiteral("01"),
+                                              QStringLiteral("02"));
     }
 };
 
@@ -80,7 +81,8 @@ TEST_P(ArchiveCheckTest, EncryptedArchiveOpensWithItsPasswordAndListsUnitsAndRep
     EXPECT_EQ(check->log(), expected);
     EXPECT_TRUE(check->saveEnabled());
     ASSERT_EQ(check->reports().size(), 2);
-    EXPECT_EQ(check->unitName(check->reports().at(1).value(QStringLiteral("ID_Zq"))), QStringLiteral("Żłobek Miejski"));
+    EXPECT_EQ(check->unitName(check->reports().at(1).value(QStringLiteral("ID_Zq"))),
+              QStringLiteral("Żłobek Miejski"));
 
     // The stamp typed in another letter case is refused; typed exactly it is confirmed.
     QString wrongCase = stamp;
@@ -94,7 +96,9 @@ TEST_P(ArchiveCheckTest, EncryptedArchiveOpensWithItsPasswordAndListsUnitsAndRep
     // The second report carries a stamp of another report: every part differs.
     dialogs->clear();
     EXPECT_FALSE(check->CheckStamp(1, QStringLiteral("A1234E9x01")));
-    EXPECT_TRUE(dialogs->texts().value(dialogs->texts().size() - 1).startsWith(QStringLiteral("Błąd - nieprawidłowy znacznik (")));
+    EXPECT_TRUE(dialogs->texts()
+                    .value(dialogs->texts().size() - 1)
+                    .startsWith(QStringLiteral("Błąd - nieprawidłowy znacznik (")));
     EXPECT_EQ(TdtmKontrZip::ProposedLogName(zip), QStringLiteral("Info-R4A00102ZQ"));
     const QString logFile = m_dir.filePath(QStringLiteral("log.txt"));
     EXPECT_TRUE(check->SaveLog(logFile));
@@ -111,7 +115,8 @@ TEST_P(ArchiveCheckTest, UnencryptedArchivesSayNotProtectedAndForeignUnitsAreFla
         auto check = checker(QStringLiteral("24"));
         ASSERT_TRUE(check->CheckFile(zip)) << check->log().join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(check->log().at(2), QStringLiteral("  UWAGA! Plik nie jest chroniony hasłem"));
-        EXPECT_EQ(check->log().at(4), QStringLiteral(" !!!UWAGA Plik nie jest zgodny z aktualną bazą programu!"));
+        EXPECT_EQ(check->log().at(4),
+                  QStringLiteral(" !!!UWAGA Plik nie jest zgodny z aktualną bazą programu!"));
     }
 }
 
@@ -120,24 +125,29 @@ TEST_P(ArchiveCheckTest, RepeatedReportsAreFlagged)
     if (!m_ready)
         return;
     // A correction version of the same income report travels beside the original.
-    exec(QStringLiteral("insert into ZqSPRAWOZD (IDSPRAW, ID_Zq, ID_Wom, ROK, OKRES, OKRES2, TYPSPR, PODTYP, WERSJA, "
-                        "DATAZAK, DAT_SKW) values (110, 1, %1, '04', 'A', 0, 'D', 0, 1, '2004-02-11', '2004-02-11 00:00:00')")
+    exec(QStringLiteral(
+             "insert into ZqSPRAWOZD (IDSPRAW, ID_Zq, ID_Wom, ROK, OKRES, OKRES2, TYPSPR, PODTYP, WERSJA, "
+             "DATAZAK, DAT_SKW) values (110, 1, %1, '04', 'A', 0, 'D', 0, 1, '2004-02-11', '2004-02-11 "
+             "00:00:00')")
              .arg(kWom));
-    exec(QStringLiteral("update ZqSPRAWAKT set PRZEKAZ = '1', WERSJA = 1, IDSPRAW = 110 where IDSPRAW = 101"));
-    exec(QStringLiteral("insert into ZDARZEN (ID_ZD, TYP, ROK, OKRES, OKRES2) values (77, 'Eksp', '04', 'A', 0)"));
+    exec(
+        QStringLiteral("update ZqSPRAWAKT set PRZEKAZ = '1', WERSJA = 1, IDSPRAW = 110 where IDSPRAW = 101"));
+    exec(QStringLiteral(
+        "insert into ZDARZEN (ID_ZD, TYP, ROK, OKRES, OKRES2) values (77, 'Eksp', '04', 'A', 0)"));
     exec(QStringLiteral("insert into ZDARZSPR (ID_ZD, IDSPRAW) values (77, 101)"));
     exec(QStringLiteral("insert into ZDARZSPR (ID_ZD, IDSPRAW) values (77, 110)"));
     ScopedScriptedDialogs dialogs;
     TdtmArchZq module(db(), testPlace(), QString());
     const QString folder = m_dir.filePath(QStringLiteral("wysylka"));
-    const DispatchResult r = module.Dispatch(DispatchMode::Repeat, ArchiveKind::Basic, 0, 77, [&](const DispatchFiles &f) {
-        return TdtmArchZq::CopyExportFile(f.archivePath, folder);
-    });
+    const DispatchResult r =
+        module.Dispatch(DispatchMode::Repeat, ArchiveKind::Basic, 0, 77, [&](const DispatchFiles &f) {
+            return TdtmArchZq::CopyExportFile(f.archivePath, folder);
+        });
     ASSERT_TRUE(r.ok);
     auto check = checker();
     ASSERT_TRUE(check->CheckFile(QDir(folder).filePath(r.archiveName)));
-    EXPECT_TRUE(check->log().contains(
-        QStringLiteral("!!!    UWAGA!! Powtórzone sprawozdanie. Dane nie będą poprawnie importowane w RIO.")));
+    EXPECT_TRUE(check->log().contains(QStringLiteral(
+        "!!!    UWAGA!! Powtórzone sprawozdanie. Dane nie będą poprawnie importowane w RIO.")));
     EXPECT_EQ(dialogs->texts(), QStringList{kCheckRepeatedBox});
 }
 
@@ -156,22 +166,35 @@ TEST_P(ArchiveCheckTest, HostileArchivesEndInTheErrorBoxAndTheFailureBlock)
         return;
     const QString valid = exported(ArchiveKind::Rb50);
     const HostileCase cases[] = {
-        {"zip-slip", "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w')\nz.writestr('../J4A00102ZQ.DBF', b'x')\n", false},
-        {"symlink", "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w')\ni=zipfile.ZipInfo('J4A00102ZQ.DBF')\n"
-                    "i.create_system=3\ni.external_attr=(0o120777<<16)\nz.writestr(i,'/etc/passwd')\n", false},
-        {"bomb", "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
-                 "[z.writestr('F%d.DBF'%n, b'') for n in range(150)]\n", false},
-        {"truncated", "import sys\nd=open(sys.argv[2],'rb').read()\nopen(sys.argv[1],'wb').write(d[:len(d)//2])\n", false},
-        {"broken dBASE", "import zipfile,sys\nsrc=zipfile.ZipFile(sys.argv[2])\nz=zipfile.ZipFile(sys.argv[1],'w')\n"
-                         "[z.writestr(n, b'\\x83garbage' if n.startswith('X') else src.read(n)) for n in src.namelist()]\n", false},
-        {"no reports", "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w')\nsrc=zipfile.ZipFile(sys.argv[2])\n"
-                       "[z.writestr(n, src.read(n)) for n in src.namelist() if not n.startswith('X')]\n", false},
+        {"zip-slip",
+         "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w')\nz.writestr('../J4A00102ZQ.DBF', b'x')\n",
+         false},
+        {"symlink",
+         "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w')\ni=zipfile.ZipInfo('J4A00102ZQ.DBF')\n"
+         "i.create_system=3\ni.external_attr=(0o120777<<16)\nz.writestr(i,'/etc/passwd')\n",
+         false},
+        {"bomb",
+         "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
+         "[z.writestr('F%d.DBF'%n, b'') for n in range(150)]\n",
+         false},
+        {"truncated",
+         "import sys\nd=open(sys.argv[2],'rb').read()\nopen(sys.argv[1],'wb').write(d[:len(d)//2])\n", false},
+        {"broken dBASE",
+         "import zipfile,sys\nsrc=zipfile.ZipFile(sys.argv[2])\nz=zipfile.ZipFile(sys.argv[1],'w')\n"
+         "[z.writestr(n, b'\\x83garbage' if n.startswith('X') else src.read(n)) for n in src.namelist()]\n",
+         false},
+        {"no reports",
+         "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w')\nsrc=zipfile.ZipFile(sys.argv[2])\n"
+         "[z.writestr(n, src.read(n)) for n in src.namelist() if not n.startswith('X')]\n",
+         false},
     };
     for (const HostileCase &c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = m_dir.filePath(QStringLiteral("M4A00102ZQ.ZIP"));
         QFile::remove(path);
-        ASSERT_EQ(runTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QLatin1String(c.script), path, valid}), 0);
+        ASSERT_EQ(runTool(QStringLiteral("/usr/bin/python3"),
+                          {QStringLiteral("-c"), QLatin1String(c.script), path, valid}),
+                  0);
         if (QLatin1String(c.name) == QLatin1String("no reports")) {
             // The header file is there but empty of rows.
             QFile::remove(path);
@@ -179,9 +202,10 @@ TEST_P(ArchiveCheckTest, HostileArchivesEndInTheErrorBoxAndTheFailureBlock)
             exec("update ZqSPRAWAKT set PRZEKAZ = '0'");
             TdtmArchZq module(db(), testPlace(), QString());
             const QString folder = m_dir.filePath(QStringLiteral("pusty"));
-            const DispatchResult r = module.Dispatch(DispatchMode::All, ArchiveKind::Rb50, 0, 0, [&](const DispatchFiles &f) {
-                return TdtmArchZq::CopyExportFile(f.archivePath, folder);
-            });
+            const DispatchResult r =
+                module.Dispatch(DispatchMode::All, ArchiveKind::Rb50, 0, 0, [&](const DispatchFiles &f) {
+                    return TdtmArchZq::CopyExportFile(f.archivePath, folder);
+                });
             ASSERT_TRUE(r.ok);
             QFile::copy(QDir(folder).filePath(r.archiveName), path);
         }
@@ -228,20 +252,21 @@ TEST_P(ArchiveCheckTest, ArchivesPackedByInfoZipAreReadToo)
         return;
     const QString zip = exported(ArchiveKind::Basic);
     const QString files = m_dir.filePath(QStringLiteral("pliki"));
-    ASSERT_EQ(runTool(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-P"), ArchivePassword(zip), zip,
-                                                QStringLiteral("-d"), files}),
+    ASSERT_EQ(runTool(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-P"),
+                                                ArchivePassword(zip), zip, QStringLiteral("-d"), files}),
               0);
     const QString repacked = m_dir.filePath(QStringLiteral("infozip/R4A00102ZQ.zip"));
     QDir().mkpath(QFileInfo(repacked).path());
-    QStringList args{QStringLiteral("-q"), QStringLiteral("-j"), QStringLiteral("-9"), QStringLiteral("-P"),
-                     ArchivePassword(zip), repacked};
+    QStringList args{QStringLiteral("-q"), QStringLiteral("-j"), QStringLiteral("-9"),
+                     QStringLiteral("-P"), ArchivePassword(zip), repacked};
     for (const QString &f : QDir(files).entryList(QDir::Files))
         args << QDir(files).filePath(f);
     ASSERT_EQ(runTool(QStringLiteral("zip"), args), 0);
     ScopedScriptedDialogs dialogs;
     auto check = checker();
     EXPECT_TRUE(check->CheckFile(repacked)) << check->log().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(check->log().at(4), QStringLiteral("    Plik został rozpakowany po podaniu prawidłowego hasła"));
+    EXPECT_EQ(check->log().at(4),
+              QStringLiteral("    Plik został rozpakowany po podaniu prawidłowego hasła"));
     EXPECT_EQ(check->reports().size(), 2);
 }
 

@@ -29,7 +29,8 @@ QJsonArray attachmentsOf(const QString &eml)
         "for p in m.iter_attachments()]\n"
         "print(json.dumps({'subject': m['subject'], 'to': m['to'], 'files': out}))\n");
     QString out;
-    EXPECT_EQ(runTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, eml}, &out), 0) << out.toStdString();
+    EXPECT_EQ(runTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, eml}, &out), 0)
+        << out.toStdString();
     const QJsonObject doc = QJsonDocument::fromJson(out.toUtf8()).object();
     QJsonArray files = doc.value(QStringLiteral("files")).toArray();
     files.prepend(doc.value(QStringLiteral("subject")));
@@ -57,7 +58,11 @@ protected:
         r.body = QStringList{kDefaultMailBody};
         return r;
     }
-    int recorded() { return sqlInt("select count(*) from ZDARZEN") + sqlInt("select count(*) from ZqSPRAWOZD where DATAWYSLANIA is not null"); }
+    int recorded()
+    {
+        return sqlInt("select count(*) from ZDARZEN") +
+               sqlInt("select count(*) from ZqSPRAWOZD where DATAWYSLANIA is not null");
+    }
 };
 
 TEST_P(MailTest, ArchiveGoesByMailWithAuthLoginAndTheRememberedPassword)
@@ -73,10 +78,13 @@ TEST_P(MailTest, ArchiveGoesByMailWithAuthLoginAndTheRememberedPassword)
     TdtmArchZq module(db(), testPlace(), QString());
     TdtmPoczta mail(db());
     EXPECT_EQ(mail.DefaultRecipient(), QStringLiteral("rio@example.pl"));
-    const DispatchOutcome out = RunDispatch(module, &mail, mailRequest(ArchiveKind::Basic, QStringLiteral("R4A00102ZQ.ZIP")));
-    ASSERT_TRUE(out.ok) << dialogs->texts().join(QLatin1Char('|')).toStdString() << mail.lastError().toStdString();
-    EXPECT_EQ(dialogs->texts().value(0), QStringLiteral("Wysyłka powiodła się.\r\nSprawozdania zostały wysłane pocztą "
-                                                         "internetową na adres rio@example.pl\r\n"));
+    const DispatchOutcome out =
+        RunDispatch(module, &mail, mailRequest(ArchiveKind::Basic, QStringLiteral("R4A00102ZQ.ZIP")));
+    ASSERT_TRUE(out.ok) << dialogs->texts().join(QLatin1Char('|')).toStdString()
+                        << mail.lastError().toStdString();
+    EXPECT_EQ(dialogs->texts().value(0),
+              QStringLiteral("Wysyłka powiodła się.\r\nSprawozdania zostały wysłane pocztą "
+                             "internetową na adres rio@example.pl\r\n"));
     EXPECT_TRUE(dialogs->texts().value(1).contains(QStringLiteral("R4A00102ZQ.ZIP")));
     const QStringList messages = sink.messages();
     ASSERT_EQ(messages.size(), 1);
@@ -91,7 +99,9 @@ TEST_P(MailTest, ArchiveGoesByMailWithAuthLoginAndTheRememberedPassword)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray::fromBase64(a.at(1).toObject().value("data").toString().toLatin1()));
     f.close();
-    EXPECT_EQ(runTool(QStringLiteral("unzip"), {QStringLiteral("-P"), ArchivePassword(got), QStringLiteral("-t"), got}), 0);
+    EXPECT_EQ(runTool(QStringLiteral("unzip"),
+                      {QStringLiteral("-P"), ArchivePassword(got), QStringLiteral("-t"), got}),
+              0);
     EXPECT_EQ(zipEntries(got), zipEntries(out.archiveCopy));
     EXPECT_EQ(sqlInt("select count(*) from ZDARZEN"), 1);
 }
@@ -113,8 +123,8 @@ TEST_P(MailTest, PublicDebtFilesGoAsTenByteIdenticalAttachmentsWithoutAuth)
     });
     TdtmArch_ZNZq module(db(), testPlace(), QStringLiteral("351556080"));
     TdtmPoczta mail(db());
-    const DispatchOutcome out =
-        RunDispatch(module, &mail, mailRequest(ArchiveKind::DebtDbf, module.ArchiveFileName(ArchiveKind::DebtZip)));
+    const DispatchOutcome out = RunDispatch(
+        module, &mail, mailRequest(ArchiveKind::DebtDbf, module.ArchiveFileName(ArchiveKind::DebtZip)));
     ASSERT_TRUE(out.ok) << mail.lastError().toStdString();
     EXPECT_EQ(asked, QStringLiteral("Hasło pocztowe"));
     EXPECT_TRUE(RememberedMailPassword(databaseIdentity(db())).isEmpty()); // the answer is not kept
@@ -132,11 +142,14 @@ TEST_P(MailTest, PublicDebtFilesGoAsTenByteIdenticalAttachmentsWithoutAuth)
                                   "PRBN351556080_A_04ZQ00000.DBF", "PRBN351556080_A_04ZQ00000.DBT"}));
     // Byte for byte the files of the archive copy.
     const QString dir = m_dir.filePath(QStringLiteral("copy"));
-    ASSERT_EQ(runTool(QStringLiteral("unzip"), {QStringLiteral("-q"), out.archiveCopy, QStringLiteral("-d"), dir}), 0);
+    ASSERT_EQ(
+        runTool(QStringLiteral("unzip"), {QStringLiteral("-q"), out.archiveCopy, QStringLiteral("-d"), dir}),
+        0);
     for (int i = 1; i < a.size(); ++i) {
         QFile file(QDir(dir).filePath(names.at(i - 1)));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(QByteArray::fromBase64(a.at(i).toObject().value("data").toString().toLatin1()), file.readAll())
+        EXPECT_EQ(QByteArray::fromBase64(a.at(i).toObject().value("data").toString().toLatin1()),
+                  file.readAll())
             << names.at(i - 1).toStdString();
     }
 }
@@ -158,7 +171,8 @@ TEST_P(MailTest, WrongPasswordOrDeadServerRecordsNothing)
         ScopedScriptedDialogs dialogs;
         TdtmArchZq module(db(), testPlace(), QString());
         TdtmPoczta mail(db());
-        const DispatchOutcome out = RunDispatch(module, &mail, mailRequest(ArchiveKind::Basic, QStringLiteral("R.ZIP")));
+        const DispatchOutcome out =
+            RunDispatch(module, &mail, mailRequest(ArchiveKind::Basic, QStringLiteral("R.ZIP")));
         EXPECT_FALSE(out.ok);
         EXPECT_EQ(dialogs->texts().value(0), kDispatchFailed);
         EXPECT_FALSE(mail.lastError().contains(QStringLiteral("zle-haslo")));

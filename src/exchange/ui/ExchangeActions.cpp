@@ -22,10 +22,12 @@ void PrintCurrentReportsList()
     {
         CursorGuard hourglass;
         const ArchivePlace place = CurrentArchivePlace();
-        module = std::make_unique<TdmDrukWysylka>(mainDatabase(), place.rok, place.okres, appConfig().PathFrm);
+        module =
+            std::make_unique<TdmDrukWysylka>(mainDatabase(), place.rok, place.okres, appConfig().PathFrm);
     }
     ReportPreviewDialog::showReport(module->frReport(), module->templatePath(),
-                                    QStringLiteral("Wykaz aktualnych sprawozdań"), QApplication::activeWindow());
+                                    QStringLiteral("Wykaz aktualnych sprawozdań"),
+                                    QApplication::activeWindow());
 }
 
 void installExchangeActions(MainWindowActions &actions)

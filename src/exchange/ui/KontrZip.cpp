@@ -45,7 +45,8 @@ QString cellText(const QVariant &v)
 
 QString KorZqDocument()
 {
-    for (const QString &dir : {HelpFolder(), QDir(appConfig().ProgramFolder).filePath(QStringLiteral("data/help"))}) {
+    for (const QString &dir :
+         {HelpFolder(), QDir(appConfig().ProgramFolder).filePath(QStringLiteral("data/help"))}) {
         const QString path = QDir(dir).filePath(QStringLiteral("KorZq.html"));
         if (QFileInfo::exists(path))
             return path;
@@ -65,17 +66,17 @@ DocumentOpener setDocumentOpener(DocumentOpener newOpener)
 TfrmSpraw::TfrmSpraw(TdtmKontrZip &module, QWidget *parent) : QDialog(parent), m_module(module)
 {
     setWindowTitle(QStringLiteral("Zawartość pliku ZIP"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint);
     auto *layout = new QVBoxLayout(this);
     grid = new QTableWidget(this);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->verticalHeader()->setVisible(false);
-    const QList<std::pair<QString, QString>> columns = {{"ROK", "Rok"},         {"OKRES", "Kw."},
-                                                        {"", "Sprawozdanie"},    {"WERSJA", "Wersja"},
-                                                        {"DAT_SKW", "Data"},     {"DATAZAK", "Data zatw."},
-                                                        {"COUNTB", "Błędy"},     {"COUNTO", "Ostrz."}};
+    const QList<std::pair<QString, QString>> columns = {
+        {"ROK", "Rok"},      {"OKRES", "Kw."},          {"", "Sprawozdanie"}, {"WERSJA", "Wersja"},
+        {"DAT_SKW", "Data"}, {"DATAZAK", "Data zatw."}, {"COUNTB", "Błędy"},  {"COUNTO", "Ostrz."}};
     const QList<int> widths = {40, 30, 263, 50, 85, 85, 45, 50};
     grid->setColumnCount(int(columns.size()));
     QStringList titles;
@@ -86,8 +87,10 @@ TfrmSpraw::TfrmSpraw(TdtmKontrZip &module, QWidget *parent) : QDialog(parent), m
     grid->setRowCount(int(reports.size()));
     for (int r = 0; r < reports.size(); ++r)
         for (int c = 0; c < columns.size(); ++c)
-            grid->setItem(r, c, new QTableWidgetItem(columns[c].first.isEmpty() ? reports[r].nazwaFull
-                                                                                 : cellText(reports[r].value(columns[c].first))));
+            grid->setItem(r, c,
+                          new QTableWidgetItem(columns[c].first.isEmpty()
+                                                   ? reports[r].nazwaFull
+                                                   : cellText(reports[r].value(columns[c].first))));
     for (int c = 0; c < widths.size(); ++c)
         grid->setColumnWidth(c, widths[c]);
     grid->setMinimumWidth(680);
@@ -118,11 +121,13 @@ TfrmSpraw::TfrmSpraw(TdtmKontrZip &module, QWidget *parent) : QDialog(parent), m
     stampRow->addWidget(new QLabel(QStringLiteral("Dokładnie przepisz z wydruku  znacznik"), this));
     edStamp = new QLineEdit(this);
     stampRow->addWidget(edStamp, 1);
-    stampRow->addWidget(new QLabel(QStringLiteral("a następnie wciśnij przycisk \"Sprawdź znacznik\"."), this));
+    stampRow->addWidget(
+        new QLabel(QStringLiteral("a następnie wciśnij przycisk \"Sprawdź znacznik\"."), this));
     layout->addLayout(stampRow);
     auto *buttons = new QHBoxLayout;
     btnTestZn = new QPushButton(QStringLiteral("Sprawdź znacznik"), this);
-    btnWhatToDo = new QPushButton(QStringLiteral("Co zrobić,\r\ngdy znaczniki się nie zgadzają").remove(QLatin1Char('\r')), this);
+    btnWhatToDo = new QPushButton(
+        QStringLiteral("Co zrobić,\r\ngdy znaczniki się nie zgadzają").remove(QLatin1Char('\r')), this);
     auto *btnClose = new QPushButton(QStringLiteral("&Zamknij"), this);
     buttons->addWidget(btnTestZn);
     buttons->addWidget(btnWhatToDo);
@@ -172,8 +177,8 @@ void TfrmSpraw::BitBtn2Click()
 TfrmKontrZip::TfrmKontrZip(TdtmKontrZip &module, QWidget *parent) : QDialog(parent), m_module(module)
 {
     setWindowTitle(QStringLiteral("Kontrola zawartości pliku zip"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     resize(700, 520);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Kontrola pliku"), this));
@@ -198,14 +203,16 @@ TfrmKontrZip::TfrmKontrZip(TdtmKontrZip &module, QWidget *parent) : QDialog(pare
     buttons->addWidget(btnSave);
     buttons->addWidget(btnClose);
     layout->addLayout(buttons);
-    connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(QStringLiteral("4.2.5.2 Kontrola pliku Zip"), false); });
+    connect(btnHelp, &QPushButton::clicked, this,
+            [] { ShowHelpTopic(QStringLiteral("4.2.5.2 Kontrola pliku Zip"), false); });
     connect(btnOther, &QPushButton::clicked, this, &TfrmKontrZip::BitBtn2Click);
     connect(btnSave, &QPushButton::clicked, this, &TfrmKontrZip::BitBtn3Click);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
 
     chooseFile = [this] {
         QFileDialog dialog(this, QStringLiteral("Skompresowany plik z danymi"));
-        dialog.setNameFilters({QStringLiteral("Pliki ZIP (*.[zZ][iI][pP])"), QStringLiteral("Inne pliki archiwum (*.[zZ]*)")});
+        dialog.setNameFilters(
+            {QStringLiteral("Pliki ZIP (*.[zZ][iI][pP])"), QStringLiteral("Inne pliki archiwum (*.[zZ]*)")});
         dialog.setDefaultSuffix(QStringLiteral("zip"));
         dialog.setFileMode(QFileDialog::ExistingFile);
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
@@ -283,7 +290,8 @@ void TfrmKontrZip::startCheck(bool first)
 
 void TfrmKontrZip::BitBtn3Click()
 {
-    const QString path = chooseSaveFile ? chooseSaveFile(TdtmKontrZip::ProposedLogName(m_remembered)) : QString();
+    const QString path =
+        chooseSaveFile ? chooseSaveFile(TdtmKontrZip::ProposedLogName(m_remembered)) : QString();
     if (path.isEmpty())
         return;
     if (m_module.SaveLog(path))

@@ -40,7 +40,16 @@ namespace {
 const QString kHelpTopic = QStringLiteral("2.5 Wysyłanie danych z programu (eksport danych)");
 const QString kDefaultSubject = QStringLiteral("HarlomixSystem");
 
-enum Page { PgOptions = 0, PgRepeat, PgUnit, PgFolder, PgMail, PgReports, PgSummary };
+enum Page
+{
+    PgOptions = 0,
+    PgRepeat,
+    PgUnit,
+    PgFolder,
+    PgMail,
+    PgReports,
+    PgSummary
+};
 
 QString cellText(const QVariant &v)
 {
@@ -83,10 +92,10 @@ QTableWidget *readOnlyGrid(QWidget *parent)
 // Pseudo file systems are no place for an archive.
 bool isStorageVolume(const QStorageInfo &v)
 {
-    static const QStringList pseudo = {"proc",     "sysfs",      "devpts",  "cgroup",  "cgroup2",   "mqueue",
-                                       "devtmpfs", "securityfs", "pstore",  "debugfs", "tracefs",   "bpf",
-                                       "autofs",   "binfmt_misc", "configfs", "fusectl", "hugetlbfs", "nsfs",
-                                       "efivarfs", "rpc_pipefs", "selinuxfs"};
+    static const QStringList pseudo = {
+        "proc",       "sysfs",   "devpts",    "cgroup",  "cgroup2",  "mqueue",     "devtmpfs",
+        "securityfs", "pstore",  "debugfs",   "tracefs", "bpf",      "autofs",     "binfmt_misc",
+        "configfs",   "fusectl", "hugetlbfs", "nsfs",    "efivarfs", "rpc_pipefs", "selinuxfs"};
     return v.isValid() && v.isReady() && !pseudo.contains(QString::fromLatin1(v.fileSystemType()));
 }
 
@@ -166,14 +175,15 @@ TfrmWizEksportZq::TfrmWizEksportZq(TdtmArchZq *arch, TdtmArch_ZNZq *zn, TdtmPocz
     wzrdEksport->setBtnBack(btnBack);
     wzrdEksport->setLblHeader(lblHeader);
     wzrdEksport->setLblInfo(lblInfo);
-    wzrdEksport->setHeaderCaption({"Wybór rodzaju eksportu i wysyłki", "Wybór wysyłki, która ma być powtórzona",
-                                   "Wybór Zq", "Wybór docelowego katalogu", "Opcje wysyłki pocztą internetową",
+    wzrdEksport->setHeaderCaption({"Wybór rodzaju eksportu i wysyłki",
+                                   "Wybór wysyłki, która ma być powtórzona", "Wybór Zq",
+                                   "Wybór docelowego katalogu", "Opcje wysyłki pocztą internetową",
                                    "Sprawozdania do wysyłki", "Wysyłka"});
-    wzrdEksport->setInfoCaption({"Wybierz opcje wysyłki", "Wybierz wysyłkę, która ma zostać powtórzona",
-                                 "Wybierz Zq, dla której będzie dokonana wysyłka", "Wybierz dysk i katalog",
-                                 "Podaj odbiorcę, temat i treść wysyłanej wiadomości",
-                                 "Sprawdź czy wybrane są właściwe sprawozdania",
-                                 "Sprawdź jeszcze raz poprawność danych i jeśli poprawne kliknij przycisk \"Zakończ\""});
+    wzrdEksport->setInfoCaption(
+        {"Wybierz opcje wysyłki", "Wybierz wysyłkę, która ma zostać powtórzona",
+         "Wybierz Zq, dla której będzie dokonana wysyłka", "Wybierz dysk i katalog",
+         "Podaj odbiorcę, temat i treść wysyłanej wiadomości", "Sprawdź czy wybrane są właściwe sprawozdania",
+         "Sprawdź jeszcze raz poprawność danych i jeśli poprawne kliknij przycisk \"Zakończ\""});
     wzrdEksport->setOnButtonBeforeNextClick([this](TWizardNotebook *, bool, int &page) { beforeNext(page); });
     wzrdEksport->setOnButtonBeforeBackClick([this](TWizardNotebook *, int &page) { beforeBack(page); });
     wzrdEksport->setOnButtonNextClick([this](TWizardNotebook *, bool finalState) {
@@ -203,19 +213,19 @@ QWidget *TfrmWizEksportZq::page0()
     auto *layout = new QHBoxLayout(page);
     auto *left = new QVBoxLayout;
     left->addWidget(radioGroup(QStringLiteral("Rodzaj eksportu"),
-                                 {"Sprawozdania podstawowe", "Sprawozdania RB50 i RBZZ",
-                                  "Sprawozdania PRBZ i PRBN - pliki ZIP", "Sprawozdania PRBZ i PRBN - pliki DBF",
-                                  "Sprawozdania bilansowe"},
-                                 {0, 1, 2, 3, 4}, 0, rgKind, page));
+                               {"Sprawozdania podstawowe", "Sprawozdania RB50 i RBZZ",
+                                "Sprawozdania PRBZ i PRBN - pliki ZIP",
+                                "Sprawozdania PRBZ i PRBN - pliki DBF", "Sprawozdania bilansowe"},
+                               {0, 1, 2, 3, 4}, 0, rgKind, page));
     left->addStretch(1);
     layout->addLayout(left);
     auto *right = new QVBoxLayout;
     right->addWidget(radioGroup(QStringLiteral("Rodzaj eksportu"),
-                                {"Powtórka poprzedniej wysyłki", "Wysyłka całości", "Wysyłka sprawozdań nie wysłanych",
-                                 "Wysyłka dla wybranej Zq"},
+                                {"Powtórka poprzedniej wysyłki", "Wysyłka całości",
+                                 "Wysyłka sprawozdań nie wysłanych", "Wysyłka dla wybranej Zq"},
                                 {0, 1, 3, 2}, 1, rgMode, page));
-    right->addWidget(radioGroup(QStringLiteral("Sposób wysyłki"), {"Dyskietka", "Poczta internetowa"}, {0, 1}, 0, rgWay,
-                                page));
+    right->addWidget(radioGroup(QStringLiteral("Sposób wysyłki"), {"Dyskietka", "Poczta internetowa"}, {0, 1},
+                                0, rgWay, page));
     right->addStretch(1);
     layout->addLayout(right);
     return page;
@@ -233,8 +243,9 @@ QWidget *TfrmWizEksportZq::page1()
     layout->addWidget(gridEventReports);
     connect(gridEvents, &QTableWidget::itemSelectionChanged, this, [this] {
         const int id = selectedEvent();
-        FillGrid(gridEventReports, id > 0 ? m_arch->EventReports(id) : RowSet{},
-                 {{"NAZWA", "NAZWA"}, {"NAZWA_1", "TYP SPRAWOZDANIA"}, {"WERSJA", "WERSJA"}, {"DAT_SKW", "DATA"}});
+        FillGrid(
+            gridEventReports, id > 0 ? m_arch->EventReports(id) : RowSet{},
+            {{"NAZWA", "NAZWA"}, {"NAZWA_1", "TYP SPRAWOZDANIA"}, {"WERSJA", "WERSJA"}, {"DAT_SKW", "DATA"}});
         gridEventReports->setColumnWidth(0, 300);
     });
     return page;
@@ -252,7 +263,8 @@ QWidget *TfrmWizEksportZq::page2()
     layout->addWidget(gridUnitReports);
     connect(gridUnits, &QTableWidget::itemSelectionChanged, this, [this] {
         const int unit = selectedUnit();
-        FillGrid(gridUnitReports, unit > 0 ? module()->UnitReports(DispatchMode::OneUnit, m_kind, unit) : RowSet{});
+        FillGrid(gridUnitReports,
+                 unit > 0 ? module()->UnitReports(DispatchMode::OneUnit, m_kind, unit) : RowSet{});
     });
     return page;
 }
@@ -281,10 +293,11 @@ QWidget *TfrmWizEksportZq::page3()
         lsDirectory->hideColumn(c);
     lsDirectory->setHeaderHidden(true);
     layout->addWidget(lsDirectory, 1);
-    connect(lsDirectory->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &i) {
-        m_folder = m_dirs->filePath(i);
-        showFolder();
-    });
+    connect(lsDirectory->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &i) {
+                m_folder = m_dirs->filePath(i);
+                showFolder();
+            });
     fillDrives();
     connect(cbDrive, &QComboBox::currentIndexChanged, this, &TfrmWizEksportZq::cbDriveChange);
     return page;
@@ -350,10 +363,11 @@ QWidget *TfrmWizEksportZq::page6()
     lblSummary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(lblSummary, 1);
     auto *notice = new QLabel(
-        QStringLiteral("Podczas zapisu danych ze sprawozdań na dysku, dyskietce lub wysyłki pocztą internetową "
-                       "uwzględniane są tylko sprawozdania zatwierdzone.\n\nUWAGA!\nDla danego kwartału przy każdej "
-                       "wysyłce, plik wynikowy ma zawsze tą samą nazwę i przy zapisie na dysk może bez ostrzeżenia "
-                       "nadpisać poprzednią wersję pliku wysyłki"),
+        QStringLiteral(
+            "Podczas zapisu danych ze sprawozdań na dysku, dyskietce lub wysyłki pocztą internetową "
+            "uwzględniane są tylko sprawozdania zatwierdzone.\n\nUWAGA!\nDla danego kwartału przy każdej "
+            "wysyłce, plik wynikowy ma zawsze tą samą nazwę i przy zapisie na dysk może bez ostrzeżenia "
+            "nadpisać poprzednią wersję pliku wysyłki"),
         page);
     notice->setWordWrap(true);
     layout->addWidget(notice);
@@ -445,7 +459,9 @@ void TfrmWizEksportZq::beforeNext(int &newPage)
         m_mode = DispatchMode(rgMode->checkedId());
         m_byMail = rgWay->checkedId() == 1;
         m_fileName = computeFileName();
-        newPage = m_mode == DispatchMode::Repeat ? PgRepeat : m_mode == DispatchMode::OneUnit ? PgUnit : towardsFolderOrMail();
+        newPage = m_mode == DispatchMode::Repeat    ? PgRepeat
+                  : m_mode == DispatchMode::OneUnit ? PgUnit
+                                                    : towardsFolderOrMail();
         break;
     case PgRepeat:
         newPage = towardsFolderOrMail();
@@ -512,7 +528,9 @@ void TfrmWizEksportZq::beforeBack(int &newPage)
         break;
     case PgFolder:
     case PgMail:
-        newPage = m_mode == DispatchMode::Repeat ? PgRepeat : m_mode == DispatchMode::OneUnit ? PgUnit : PgOptions;
+        newPage = m_mode == DispatchMode::Repeat    ? PgRepeat
+                  : m_mode == DispatchMode::OneUnit ? PgUnit
+                                                    : PgOptions;
         break;
     case PgReports:
         leavePage5();
@@ -556,18 +574,28 @@ void TfrmWizEksportZq::pageChanged(int page)
             const int unit = m_mode == DispatchMode::OneUnit ? selectedUnit() : 0;
             const RowSet rows = module()->SelectPreviewReports(m_mode, m_kind, unit, selectedEvent(), true);
             FillGrid(gridReports, rows,
-                     {{"TYP1", "Typ sprawozdania"}, {"ROK", "ROK"}, {"OKRES", "KWARTAŁ"}, {"NAZWA_ZQ", "Nazwa Zq"},
-                      {"WERSJA", "WERSJA"}, {"DAT_SKW", "DATA"}, {"DATAZAK", "DATAZAK"}, {"DATAROZP", "DATAROZP"},
-                      {"DATAWYSLANIA", "DATAWYSLANIA"}, {"COUNTB", "CountB"}, {"COUNTO", "CountO"},
-                      {"COUNTI", "CountI"}, {"STAMP", "Stamp"}});
+                     {{"TYP1", "Typ sprawozdania"},
+                      {"ROK", "ROK"},
+                      {"OKRES", "KWARTAŁ"},
+                      {"NAZWA_ZQ", "Nazwa Zq"},
+                      {"WERSJA", "WERSJA"},
+                      {"DAT_SKW", "DATA"},
+                      {"DATAZAK", "DATAZAK"},
+                      {"DATAROZP", "DATAROZP"},
+                      {"DATAWYSLANIA", "DATAWYSLANIA"},
+                      {"COUNTB", "CountB"},
+                      {"COUNTO", "CountO"},
+                      {"COUNTI", "CountI"},
+                      {"STAMP", "Stamp"}});
             lblNoReports->setVisible(rows.size() == 0);
             btnNext->setEnabled(rows.size() > 0);
             break;
         }
         case PgSummary: {
-            QString text = m_byMail ? QStringLiteral("Wysyłka pocztą internetową do odbiorcy: ") + m_recipient + QStringLiteral("\r\n")
-                                    : QStringLiteral("Wysyłka na dyskietkę do katalogu: ") + QDir::toNativeSeparators(m_folder) +
-                                          QStringLiteral("\r\n");
+            QString text = m_byMail ? QStringLiteral("Wysyłka pocztą internetową do odbiorcy: ") +
+                                          m_recipient + QStringLiteral("\r\n")
+                                    : QStringLiteral("Wysyłka na dyskietkę do katalogu: ") +
+                                          QDir::toNativeSeparators(m_folder) + QStringLiteral("\r\n");
             if (m_kind == ArchiveKind::Basic)
                 text += QStringLiteral("Sprawozdania podstawowe\r\n");
             else if (m_kind == ArchiveKind::Rb50)
@@ -592,8 +620,9 @@ void TfrmWizEksportZq::pageChanged(int page)
             m_fileName = computeFileName();
             text += QStringLiteral("\r\nNazwa wysyłanego pliku: ") + m_fileName;
             if (Is_ZN() && m_zn && !m_zn->RegonPoprawny())
-                text += QStringLiteral("\r\nUWAGA!\r\nBrak poprawnego REGONU. Zamiast numeru REGON w nazwach plików "
-                                       "znajdą się kody GUS. Mogą wystąpić problemy z importem pliku.");
+                text += QStringLiteral(
+                    "\r\nUWAGA!\r\nBrak poprawnego REGONU. Zamiast numeru REGON w nazwach plików "
+                    "znajdą się kody GUS. Mogą wystąpić problemy z importem pliku.");
             lblSummary->setText(text);
             break;
         }
