@@ -568,6 +568,8 @@ DispatchResult TdtmArchZq::Dispatch(DispatchMode mode, ArchiveKind kind, int one
     }
     if (m_debt && !isDebtKind(kind))
         kind = ArchiveKind::DebtZip;
+    if (!m_debt && isDebtKind(kind)) // the public-debt pair has a module of its own
+        return result;
     Run run;
     run.mode = mode;
     run.kind = kind;
