@@ -65,7 +65,7 @@ pellar::ReportValidator createValidator(const QString &rok, const QString &okres
         if (kind == QLatin1String("N") || kind == QLatin1String("Z") || kind == QLatin1String("PRBN") ||
             kind == QLatin1String("PRBZ"))
             module->BindStoredRows(kind, idSpraw);
-        module->ValidateReport(idSpraw, kind, 0, idWom, script, QStringLiteral("Zq"), unitType);
+        return module->ValidateReport(idSpraw, kind, 0, idWom, script, QStringLiteral("Zq"), unitType);
     };
 }
 

@@ -148,7 +148,7 @@ protected:
             m_opened.append(kind);
         };
         a.createValidator = [](const QString &, const QString &, ProgressSink &) {
-            return ReportValidator([](int, const QString &) {});
+            return ReportValidator([](int, const QString &) { return ValidationOutcome::Clean; });
         };
         a.showUsersDialog = [] {};
         a.showParamsDialog = [] {};
