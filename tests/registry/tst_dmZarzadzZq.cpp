@@ -2,6 +2,7 @@
 #include "registry/UnitWizard.h"
 #include "registry/dmZarzadzZq.h"
 #include "registry/Regon.h"
+#include "shell/DatabaseUpgrade.h"
 #include "shell/ReportKinds.h"
 #include "platform/data/Transaction.h"
 
@@ -281,6 +282,32 @@ TEST(Consolidation, KindsTextKeepsTheStoredOrder)
     EXPECT_EQ(ConsolidationKindsText({}), QStringLiteral("WSZYSTKIE"));
     EXPECT_EQ(ParseConsolidationKinds(QStringLiteral(";D;RB30;")), (QStringList{"D", "RB30"}));
     EXPECT_EQ(ParseConsolidationKinds(QStringLiteral("WSZYSTKIE")).size(), 12);
+}
+
+} // namespace
+
+namespace {
+
+// The upgrade step that rebuilds every period's units and plans, with the program's own rebuild:
+// a unit registered after its period was opened is served there afterwards.
+TEST_P(RegisterModuleTest, UpgradeFrom270RebuildsThePeriodsUnitLists)
+{
+    if (!m_ready)
+        return;
+    OpenChosenPeriod(PeriodChoice{2004, 4}, false, false, false);
+    addUnit(1, QStringLiteral("Szkoła"), QStringLiteral("351556080"), QDate(2004, 1, 1));
+    ASSERT_EQ(scalar(QStringLiteral("select count(*) from ZqOBS where ID_Zq=1")), 0);
+    SetDatabaseVersion(mainDatabase(), QStringLiteral("2.7.0"), QDate(2003, 3, 3));
+
+    AppConfig config;
+    DatabaseUpgrade upgrade(mainDatabase(), config);
+    upgrade.setRebuildPeriodUnitLists(RebuildAllPeriodUnitLists);
+    const UpgradeOutcome out = upgrade.checkAndUpgrade();
+    EXPECT_TRUE(out.goOn) << out.failureLog.toStdString();
+    EXPECT_EQ(out.version, kCurrentDatabaseVersion);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqOBS where ID_Zq=1")), 1);
+    EXPECT_GT(scalar(QStringLiteral("select count(*) from ZqSPRAWAKT where ID_Zq=1")), 0); // its reports planned
+    EXPECT_EQ(RegisterModule(), nullptr);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "core/ui/FunSpec.h"
 #include "platform/base/Dialogs.h"
 #include "registry/Regon.h"
+#include "registry/dmZarzadzZq.h"
 #include "registry/ui/NewPeriodWizard.h"
 #include "registry/ui/RegisterWindow.h"
 #include "registry/ui/ReportPlanEditor.h"
@@ -79,6 +80,7 @@ void wireMainWindowActions(pellar::MainWindowActions &actions)
     actions.showParamsDialog = [] { ShowParamsDialog(); };
     actions.createValidator = createValidator;
     actions.openNewPeriodWizard = [](bool firstRun) { return OpenNewPeriodWizard(firstRun); };
+    actions.rebuildPeriodUnitLists = [] { RebuildAllPeriodUnitLists(); };
     actions.openUnitRegister = [] { return OpenUnitRegister(); };
     actions.openReportPlanEditor = [] { return OpenReportPlanEditor(); };
     // The parameters dialog checks the unit's REGON with the register's validator.
