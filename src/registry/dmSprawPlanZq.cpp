@@ -539,7 +539,7 @@ void TdtmSprawPlanZq::btnAcceptClick()
 void TdtmSprawPlanZq::acceptDeletion()
 {
     const int key = selectedKey(tabView());
-    if (askWarning(kPlanConfirmDelete, QStringLiteral("plan.confirmDelete"))) {
+    if (confirmDeletion(kPlanConfirmDelete, QStringLiteral("plan.confirmDelete"), MessageKind::Warning)) {
         removeEntryReported(key, planTab(m_tab).kind, false);
     } else {
         try {

@@ -488,7 +488,7 @@ bool TdtmZarzadzZq::DeleteUnit()
         showError(kNoRightToDeleteReports, QStringLiteral("register.deleteNoRight"));
         return false;
     }
-    if (!askYesNo(kAskDeleteUnit.arg(name), QStringLiteral("register.deleteUnit")))
+    if (!confirmDeletion(kAskDeleteUnit.arg(name), QStringLiteral("register.deleteUnit")))
         return false;
 
     const QList<PeriodRef> periods = (from.isValid() && to.isValid()) ? periodsEndingIn(from, to) : QList<PeriodRef>{};
@@ -506,7 +506,7 @@ bool TdtmZarzadzZq::DeleteUnit()
         }
     }
     if ((closed > 0 || sent > 0)
-        && !askYesNo(kAskDeleteClosedReports.arg(closed).arg(sent), QStringLiteral("register.deleteClosedReports")))
+        && !confirmDeletion(kAskDeleteClosedReports.arg(closed).arg(sent), QStringLiteral("register.deleteClosedReports")))
         return false;
 
     try {

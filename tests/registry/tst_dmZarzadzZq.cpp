@@ -164,6 +164,8 @@ TEST_P(RegisterModuleTest, DeletionTakesTheReportsOfTheCoveredPeriodsAfterTheRig
     EXPECT_FALSE(reg().DeleteUnit());
     EXPECT_EQ(m_dialogs->messages().size(), 3);
     EXPECT_TRUE(m_dialogs->messages().at(2).text.contains(QStringLiteral("zatwierdzone (1) i wysłane (1)")));
+    for (const Message &question : m_dialogs->messages())
+        EXPECT_TRUE(question.defaultNo) << question.id.toStdString(); // Enter keeps the data
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqDOP where ID_Zq=1")), 1);
 
     m_dialogs->enqueue(Answer::Yes);
