@@ -99,6 +99,7 @@ void wireMainWindowActions(pellar::MainWindowActions &actions)
 
 int main(int argc, char **argv)
 {
+    pellar::usePolishSystemLocale();
     pellar::PellarApplication app(argc, argv);
     pellar::PellarApplication::setApplicationName(pellar::kApplicationTitle);
     pellar::PellarApplication::setApplicationDisplayName(pellar::kApplicationTitle);
