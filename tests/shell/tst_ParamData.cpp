@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <QDir>
+
 #include <gtest/gtest.h>
 
 using namespace pellar;
@@ -236,12 +237,6 @@ TEST_P(ParamDataTest, APasswordThatCannotBeForgottenIsSaid)
 {
     ScopedScriptedDialogs dialogs;
     ScopedActiveUser admin(QStringLiteral("ADM"));
-    QTemporaryDir dir;
-    setMailPasswordFile(dir.filePath(QStringLiteral("hasla")));
-    struct Reset
-    {
-        ~Reset() { setMailPasswordFile(QString()); }
-    } reset;
     ASSERT_TRUE(QDir().mkpath(mailPasswordFile())); // a folder in the file's place cannot be rewritten
     TParamData data(db(), m_ini);
     data.load();
