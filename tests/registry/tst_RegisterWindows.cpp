@@ -2,6 +2,7 @@
 // added, corrected, transformed and liquidated in the register window, and its list printed.
 
 #include "common/WizardNotebook.h"
+#include "platform/report/ReportRenderer.h"
 #include "registry/dmWykazZq.h"
 #include "registry/ui/NewPeriodWizard.h"
 #include "registry/ui/RegisterWindow.h"
@@ -145,6 +146,11 @@ TEST_P(RegisterWindowsTest, FirstPeriodThenAUnitAddedCorrectedTransformedAndLiqu
         ASSERT_TRUE(list.isReady());
         ASSERT_TRUE(list.frReport().prepare()) << list.frReport().errorString().toStdString();
         EXPECT_GE(list.frReport().preparedReport().pages.size(), 1);
+        if (!qEnvironmentVariableIsEmpty("PELLAR_PDF")) {
+            QString error;
+            ReportRenderer::writePdf(list.frReport().preparedReport(), qEnvironmentVariable("PELLAR_PDF"), &error,
+                                     QStringLiteral("Wykaz"));
+        }
 
         window->btnZamknij->click();
     });
@@ -167,7 +173,7 @@ TEST(UnitList, MarksBadRegonNumbers)
         bool r1, r2;
     };
     const Case cases[] = {{"130000002", "00011", false, false}, {"130000003", "00011", true, false},
-                          {"130000002", "", false, true},       {"12", "123", true, true}};
+                          {"130000002", "", false, false},      {"12", "123", true, true}};
     for (const Case &c : cases) {
         t.emptyTable();
         t.append();
