@@ -825,18 +825,31 @@ void PlanEditorSession::acquire()
         return;
     MemTable &served = dtmMainZq().period().rxqrZqObs();
     if (served.isActive()) {
+        // The editor opens on the unit chosen in the main window, not on the first one.
+        const int unit = currentUnit();
         m_filtered = true; // set first: a filter that fails halfway is cleared all the same
         served.setFilter([](MemTable &t) {
             return t.fieldByName(QStringLiteral("TYP_Zq")).asString() == QLatin1String("J");
         });
+        dtmMainZq().period().SelectUnit(unit);
     }
+}
+
+int PlanEditorSession::currentUnit()
+{
+    MemTable &served = dtmMainZq().period().rxqrZqObs();
+    return served.isActive() && !served.isEmpty() ? served.fieldByName(QStringLiteral("ID_Zq")).asInteger() : 0;
 }
 
 void PlanEditorSession::release()
 {
     try {
-        if (m_filtered && mainDataModuleExists())
+        if (m_filtered && mainDataModuleExists()) {
+            // The main window stays on the unit the editor was left on.
+            const int unit = currentUnit();
             dtmMainZq().period().rxqrZqObs().clearFilter();
+            dtmMainZq().period().SelectUnit(unit);
+        }
     } catch (...) {
     }
     m_filtered = false;
