@@ -75,6 +75,8 @@ TEST_P(RegisterWindowsTest, FirstPeriodThenAUnitAddedCorrectedTransformedAndLiqu
         wizard->btnNext->click();
         EXPECT_EQ(wizard->wzrdNowyOkres->PageIndex(), 0);
         EXPECT_EQ(wizard->eRok->value(), 1899);
+        if (!qEnvironmentVariableIsEmpty("PELLAR_SHOT"))
+            wizard->grab().save(qEnvironmentVariable("PELLAR_SHOT"));
         EXPECT_EQ(m_dialogs->texts(),
                   QStringList{QStringLiteral("Rok okresu sprawozdawczego musi mieścić się w przedziale od 2001 do 2080.")});
         m_dialogs->clear();

@@ -299,6 +299,8 @@ TEST_P(MainFormTest, AnUnknownOperatorLeavesEveryFunctionDisabled)
     // Nobody is logged in, and the operator field says so.
     EXPECT_TRUE(m_form->activeUserEdit()->text().isEmpty());
     EXPECT_TRUE(ActiveUserId().isEmpty());
+    if (!qEnvironmentVariableIsEmpty("PELLAR_SHOT"))
+        m_form->grab().save(qEnvironmentVariable("PELLAR_SHOT"));
 
     // The operator logs in through the operator field.
     m_form->activeUserEdit()->setText(QStringLiteral("ADM"));
