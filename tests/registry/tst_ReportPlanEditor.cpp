@@ -58,6 +58,23 @@ void keepPicture(QWidget *w, const char *name)
         w->grab().save(QDir(dir).filePath(QLatin1String(name)));
 }
 
+// The first period, 2004 I kwartał, opened through the wizard without going on to the plan.
+bool openFirstQuarterWithoutThePlan()
+{
+    onModal([](QWidget *w) {
+        auto *wizard = qobject_cast<TfrmNowyOkres *>(w);
+        if (!wizard)
+            return false;
+        wizard->eRok->setValue(2004);
+        wizard->cOkres->setCurrentIndex(0);
+        wizard->chkPlanRb->setChecked(false);
+        wizard->btnNext->click();
+        wizard->btnNext->click();
+        return true;
+    });
+    return OpenNewPeriodWizard(true);
+}
+
 using ReportPlanEditorTest = RegistryTest;
 
 TEST(ReportPlanEditorHelp, TopicHasItsPage)
@@ -138,18 +155,7 @@ TEST_P(ReportPlanEditorTest, MarkedEntryKeepsTheWindowOpenUntilCancelled)
                 "insert into ZqSPRAWPLAN (ID_Zq, ID_Wom, ROK, KWARTAL, OKRES2, TYPSPR, VAL1) values (1, %1, "
                 "'04', '1', 0, 'PRBN', '1')")
                 .arg(kTestWom));
-    onModal([](QWidget *w) {
-        auto *wizard = qobject_cast<TfrmNowyOkres *>(w);
-        if (!wizard)
-            return false;
-        wizard->eRok->setValue(2004);
-        wizard->cOkres->setCurrentIndex(0);
-        wizard->chkPlanRb->setChecked(false);
-        wizard->btnNext->click();
-        wizard->btnNext->click();
-        return true;
-    });
-    ASSERT_TRUE(OpenNewPeriodWizard(true));
+    ASSERT_TRUE(openFirstQuarterWithoutThePlan());
 
     bool stayed = false;
     onModal([this, &stayed](QWidget *w) {
@@ -190,18 +196,7 @@ TEST_P(ReportPlanEditorTest, OpensOnTheMainWindowsUnitAndKeepsItsListsOnTheScree
                                    "w każdej liście wyboru i na ekranie")
                         .arg(id, 2, 10, QLatin1Char('0')),
                 QStringLiteral("3515560%1").arg(id, 2, 10, QLatin1Char('0')), QDate(2002, 1, 1));
-    onModal([](QWidget *w) {
-        auto *wizard = qobject_cast<TfrmNowyOkres *>(w);
-        if (!wizard)
-            return false;
-        wizard->eRok->setValue(2004);
-        wizard->cOkres->setCurrentIndex(0);
-        wizard->chkPlanRb->setChecked(false);
-        wizard->btnNext->click();
-        wizard->btnNext->click();
-        return true;
-    });
-    ASSERT_TRUE(OpenNewPeriodWizard(true));
+    ASSERT_TRUE(openFirstQuarterWithoutThePlan());
     dtmMainZq().period().SelectUnit(27);
     ASSERT_EQ(dtmMainZq().MemMain().fieldByName(QStringLiteral("ID_Zq")).asInteger(), 27);
 
