@@ -845,10 +845,15 @@ void PlanEditorSession::release()
 {
     try {
         if (m_filtered && mainDataModuleExists()) {
-            // The main window stays on the unit the editor was left on.
-            const int unit = currentUnit();
+            // The main window stays on the unit the editor was left on; the filter goes in any case.
+            int unit = 0;
+            try {
+                unit = currentUnit();
+            } catch (...) {
+            }
             dtmMainZq().period().rxqrZqObs().clearFilter();
-            dtmMainZq().period().SelectUnit(unit);
+            if (unit != 0)
+                dtmMainZq().period().SelectUnit(unit);
         }
     } catch (...) {
     }
