@@ -313,3 +313,24 @@ TEST_P(RegisterModuleTest, UpgradeFrom270RebuildsThePeriodsUnitLists)
 }
 
 } // namespace
+
+namespace {
+
+// At start-up the upgrade runs before any period is chosen in the main window.
+TEST_P(RegisterModuleTest, UpgradeRebuildsPeriodsBeforeAnyPeriodIsChosen)
+{
+    if (!m_ready)
+        return;
+    addUnit(1, QStringLiteral("Szkoła"), QStringLiteral("351556080"), QDate(2004, 1, 1));
+    execSql(mainDatabase(), QStringLiteral("insert into OKRESD (ROK, OKRES, OKRES2, DPOCZ, DKON, OPOTW) "
+                                           "values ('04', '1', 0, '2004-01-01', '2004-03-31', 'B')"));
+    SetDatabaseVersion(mainDatabase(), QStringLiteral("2.7.0"), QDate(2003, 3, 3));
+    AppConfig config;
+    DatabaseUpgrade upgrade(mainDatabase(), config);
+    upgrade.setRebuildPeriodUnitLists(RebuildAllPeriodUnitLists);
+    const UpgradeOutcome out = upgrade.checkAndUpgrade();
+    EXPECT_TRUE(out.goOn) << out.failureLog.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqOBS where ID_Zq=1 and ROK='04' and OKRES='1'")), 1);
+}
+
+} // namespace
