@@ -30,6 +30,16 @@ protected:
         return *RegisterModule();
     }
 
+    // The database upgrade from 2.7.0 with the program's own rebuild of the periods' unit lists.
+    static UpgradeOutcome upgradeFrom270()
+    {
+        SetDatabaseVersion(mainDatabase(), QStringLiteral("2.7.0"), QDate(2003, 3, 3));
+        AppConfig config;
+        DatabaseUpgrade upgrade(mainDatabase(), config);
+        upgrade.setRebuildPeriodUnitLists(RebuildAllPeriodUnitLists);
+        return upgrade.checkAndUpgrade();
+    }
+
     // A report version of the unit in the period, with one data row.
     int addReport(int idZq, const QString &year, const QString &code, const QString &kind, const QVariant &closed,
                   const QVariant &sent = {})
@@ -299,12 +309,7 @@ TEST_P(RegisterModuleTest, UpgradeFrom270RebuildsThePeriodsUnitLists)
     OpenChosenPeriod(PeriodChoice{2004, 4}, false, false, false);
     addUnit(1, QStringLiteral("Szkoła"), QStringLiteral("351556080"), QDate(2004, 1, 1));
     ASSERT_EQ(scalar(QStringLiteral("select count(*) from ZqOBS where ID_Zq=1")), 0);
-    SetDatabaseVersion(mainDatabase(), QStringLiteral("2.7.0"), QDate(2003, 3, 3));
-
-    AppConfig config;
-    DatabaseUpgrade upgrade(mainDatabase(), config);
-    upgrade.setRebuildPeriodUnitLists(RebuildAllPeriodUnitLists);
-    const UpgradeOutcome out = upgrade.checkAndUpgrade();
+    const UpgradeOutcome out = upgradeFrom270();
     EXPECT_TRUE(out.goOn) << out.failureLog.toStdString();
     EXPECT_EQ(out.version, kCurrentDatabaseVersion);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqOBS where ID_Zq=1")), 1);
@@ -324,11 +329,7 @@ TEST_P(RegisterModuleTest, UpgradeRebuildsPeriodsBeforeAnyPeriodIsChosen)
     addUnit(1, QStringLiteral("Szkoła"), QStringLiteral("351556080"), QDate(2004, 1, 1));
     execSql(mainDatabase(), QStringLiteral("insert into OKRESD (ROK, OKRES, OKRES2, DPOCZ, DKON, OPOTW) "
                                            "values ('04', '1', 0, '2004-01-01', '2004-03-31', 'B')"));
-    SetDatabaseVersion(mainDatabase(), QStringLiteral("2.7.0"), QDate(2003, 3, 3));
-    AppConfig config;
-    DatabaseUpgrade upgrade(mainDatabase(), config);
-    upgrade.setRebuildPeriodUnitLists(RebuildAllPeriodUnitLists);
-    const UpgradeOutcome out = upgrade.checkAndUpgrade();
+    const UpgradeOutcome out = upgradeFrom270();
     EXPECT_TRUE(out.goOn) << out.failureLog.toStdString();
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqOBS where ID_Zq=1 and ROK='04' and OKRES='1'")), 1);
 }
