@@ -5,6 +5,7 @@
 #include "core/DataModule1Zq.h"
 #include "core/ReportContext.h"
 #include "core/ui/FunSpec.h"
+#include "core/ui/ReportFormUi.h"
 #include "platform/base/Dialogs.h"
 #include "registry/Regon.h"
 #include "registry/ui/NewPeriodWizard.h"
@@ -91,6 +92,8 @@ void wireMainWindowActions(pellar::MainWindowActions &actions)
     actions.openSpecialFunctions = [] { OpenSpecialFunctions(); };
     // The report store holds no windows: its long saves show the shared wait window.
     setStoreWaitMessageHandlers([](const QString &text) { ShowWaitMessage(text); }, [] { HideWaitMessage(); });
+    // Report forms: plan entry choice, approval wizard, verification progress.
+    InstallReportFormServices();
 }
 
 } // namespace
