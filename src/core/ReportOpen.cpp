@@ -16,6 +16,7 @@
 #include "core/dmSprawZq_ZN.h"
 #include "platform/base/CursorGuard.h"
 #include "platform/base/Dialogs.h"
+#include "platform/data/Database.h"
 #include "shell/PeriodHelpers.h"
 #include "shell/ReportDates.h"
 
@@ -230,7 +231,9 @@ void OpenReport(bool mayModify, const QString &kind, int subtype, ReportModules 
     TdtmSprawZq *store = CurrentReportStore();
     if (!data || !store)
         return;
-    data->close();
+    // The load refills the table; a pending edit of an earlier opening is dropped.
+    if (data->isEditing())
+        data->cancel();
 
     if (IsRbOrDebtKind(kind)) {
         if (subtype > 0) {
@@ -318,6 +321,12 @@ bool ReportOpening::open(bool mayModify, const QString &kind, int subtype)
         OpenReport(mayModify, kind, subtype, m_modules);
         return true;
     } catch (const OperationAborted &) {
+        return false;
+    } catch (const MemTableError &e) {
+        showError(e.message(), QStringLiteral("open.failed"));
+        return false;
+    } catch (const DatabaseError &e) {
+        showError(e.operatorMessage(), QStringLiteral("open.failed"));
         return false;
     }
 }
