@@ -424,10 +424,18 @@ void TFrmInpZq::PostHeader()
 
 // --- saving -----------------------------------------------------------------------------------------------------
 
-void TFrmInpZq::SaveHeader()
+void TFrmInpZq::commitFields()
 {
     if (m_dateLink)
         m_dateLink->commit();
+    for (FieldLink *link : m_fieldLinks)
+        link->commit();
+}
+
+void TFrmInpZq::SaveHeader()
+{
+    // What is typed goes into the tables before any save walks them and redraws the fields.
+    commitFields();
     PostHeader();
     if (Editable && Store) {
         UpdateNoData();
@@ -437,8 +445,7 @@ void TFrmInpZq::SaveHeader()
 
 void TFrmInpZq::SaveData(bool final)
 {
-    for (FieldLink *link : m_fieldLinks)
-        link->commit();
+    commitFields();
     PostPending(false);
     if (Editable && Store) {
         PrepareSave();

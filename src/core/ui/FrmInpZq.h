@@ -113,6 +113,7 @@ private:
     void buildBand(QLayout *layout);
     void buildBottom(QLayout *layout);
     void formClose();
+    void commitFields();
     MemTable *kindTable() const;
 
     MemTable *m_header = nullptr;
