@@ -268,7 +268,7 @@ void OpenReport(bool mayModify, const QString &kind, int subtype, ReportModules 
         if (headerText(*store, "TYPSPR") == QLatin1String("BILL"))
             SumMembersPending() = true;
         header.edit();
-        header.fieldByName(QStringLiteral("WERSJA")).setValue(0);
+        header.fieldByName(QStringLiteral("WERSJA")).setValue(QVariant(0));
         header.fieldByName(QStringLiteral("DAT_SKW")).setValue(DefaultReportDateOf(c.ROK, c.OKRES));
         header.fieldByName(QStringLiteral("NoData")).setValue(QStringLiteral("T"));
         header.fieldByName(QStringLiteral("AutoSum")).setValue(QStringLiteral("T"));

@@ -78,7 +78,9 @@ TEST_P(ReportFormServicesTest, PlannedReportBecomesVersionZeroWithOneZeroRow)
     EXPECT_EQ(StoreDW()->MemD2().recordCount(), 1);
     EXPECT_TRUE(StoreDW()->MemD2().fieldByName(QStringLiteral("R1")).asMoney().isZero());
     EXPECT_TRUE(dtmInpZq()->Modified);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT WERSJA FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), headerId()).toInt(), 0);
+    const QVariant stored = scalar(QStringLiteral("SELECT WERSJA FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), headerId());
+    EXPECT_FALSE(stored.isNull());
+    EXPECT_EQ(stored.toInt(), 0);
 }
 
 TEST_P(ReportFormServicesTest, PlannedReportWithoutTheRightIsNotStarted)
@@ -241,7 +243,7 @@ TEST_P(ReportFormServicesTest, PrintVariables)
     rows.fieldByName(QStringLiteral("REGON")).setValue(QStringLiteral("999999999"));
     rows.post();
     h.edit();
-    h.fieldByName(QStringLiteral("WERSJA")).setValue(0);
+    h.fieldByName(QStringLiteral("WERSJA")).setValue(QVariant(0));
     h.fieldByName(QStringLiteral("NoData")).setValue(QStringLiteral("N"));
     h.post();
     QVariant regon, footer, empty;

@@ -75,6 +75,9 @@ FieldLink::FieldLink(QWidget *widget, MemTable *table, const QString &field, boo
     } else if (auto *check = qobject_cast<QCheckBox *>(widget)) {
         connect(check, &QCheckBox::toggled, this, &FieldLink::commit);
     } else if (auto *date = qobject_cast<QDateTimeEdit *>(widget)) {
+        // An empty date shows as a blank, not as the edit's lowest date.
+        date->setMinimumDate(QDate(1900, 1, 1));
+        date->setSpecialValueText(QStringLiteral(" "));
         connect(date, &QDateTimeEdit::editingFinished, this, &FieldLink::commit);
     } else if (auto *memo = qobject_cast<QPlainTextEdit *>(widget)) {
         connect(memo, &QPlainTextEdit::textChanged, this, &FieldLink::commit);
@@ -105,8 +108,7 @@ void FieldLink::refresh()
     } else if (auto *check = qobject_cast<QCheckBox *>(m_widget)) {
         check->setChecked(f.isValid() && f.asString() == QLatin1String("T"));
     } else if (auto *date = qobject_cast<QDateTimeEdit *>(m_widget)) {
-        if (f.isValid() && !f.isNull())
-            date->setDate(f.asDate());
+        date->setDate(f.isValid() && !f.isNull() ? f.asDate() : date->minimumDate());
     } else if (auto *memo = qobject_cast<QPlainTextEdit *>(m_widget)) {
         if (memo->toPlainText() != (f.isValid() ? f.asString() : QString()))
             memo->setPlainText(f.isValid() ? f.asString() : QString());
@@ -165,8 +167,10 @@ bool FieldLink::commit()
     } else if (auto *date = qobject_cast<QDateTimeEdit *>(m_widget)) {
         if (date->isReadOnly())
             return false;
-        value = f.type() == FieldType::DateTime ? QVariant(QDateTime(date->date(), QTime())) : QVariant(date->date());
-        if (f.asDate() == date->date())
+        const bool empty = date->date() == date->minimumDate();
+        value = empty ? QVariant()
+                      : (f.type() == FieldType::DateTime ? QVariant(QDateTime(date->date(), QTime())) : QVariant(date->date()));
+        if (empty ? f.isNull() : f.asDate() == date->date())
             return true;
     } else if (auto *memo = qobject_cast<QPlainTextEdit *>(m_widget)) {
         if (memo->isReadOnly())

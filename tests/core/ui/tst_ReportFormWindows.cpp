@@ -442,6 +442,7 @@ TEST_P(ReportWindowsTest, BaseFormOfAClosedReportIsReadOnly)
     EXPECT_TRUE(form.m_edits.at(0)->isReadOnly());
     EXPECT_TRUE(form.BtnKor()->isEnabled());
     form.setBandExpanded(true);
+    EXPECT_EQ(form.GridWybS()->model()->index(0, 0).data().toString(), QStringLiteral("0"));
     shoot(&form, QStringLiteral("base-form-closed"));
     form.BtnAnulujClick();
     EXPECT_FALSE(form.bandExpanded());
