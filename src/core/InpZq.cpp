@@ -100,19 +100,25 @@ TdtmInpZq *dtmInpZq()
     return g_inputModule;
 }
 
+bool HasFieldErrorFor(const QString &dzial, const QString &rozdzial, const QString &par, const QString &fieldName)
+{
+    TdtmInpZq *inp = dtmInpZq();
+    if (!inp || !inp->errorsOpen())
+        return false;
+    return inp->qrBledy().locate(QStringLiteral("DZIAL;ROZDZIAL;PAR;POLE"), {dzial, rozdzial, par, fieldName});
+}
+
 namespace {
 // The error row matching the table's current row and the field; the errors' cursor lands on it.
 bool locateError(MemTable &table, const QString &fieldName)
 {
-    TdtmInpZq *inp = dtmInpZq();
-    if (!inp || !inp->errorsOpen() || !table.isActive() || table.isEmpty())
+    if (!table.isActive() || table.isEmpty())
         return false;
     auto text = [&table](const char *name) {
         const MemField f = table.findField(QString::fromLatin1(name));
         return f.isValid() ? f.asString() : QString();
     };
-    return inp->qrBledy().locate(QStringLiteral("DZIAL;ROZDZIAL;PAR;POLE"),
-                                 {text("DZIAL"), text("ROZDZIAL"), text("PAR"), fieldName});
+    return HasFieldErrorFor(text("DZIAL"), text("ROZDZIAL"), text("PAR"), fieldName);
 }
 } // namespace
 

@@ -309,6 +309,51 @@ TEST_P(ReportFormServicesTest, ExpenditureParagraphsAreNamedFromTheExpenditureDi
     EXPECT_FALSE(IsExpenditureRow(QStringLiteral("RB50"), QStringLiteral("D")));
 }
 
+TEST_P(ReportFormServicesTest, FieldErrorsOfTheCurrentRow)
+{
+    openIncome();
+    setFirstAmount(100);
+    insertReturningKey(db(), QStringLiteral("ZqBLEDY"), QStringLiteral("IDBL"),
+                       {{QStringLiteral("IDSPRAW"), headerId()},
+                        {QStringLiteral("DZIAL"), QStringLiteral("010")},
+                        {QStringLiteral("ROZDZIAL"), QStringLiteral("01010")},
+                        {QStringLiteral("PAR"), QStringLiteral("001")},
+                        {QStringLiteral("POLE"), QStringLiteral("R1")},
+                        {QStringLiteral("OPIS"), QStringLiteral("Wykonanie większe od planu")}});
+    EXPECT_EQ(FieldErrorText(QStringLiteral("R1")), QString()); // errors not shown yet
+    dtmInpZq()->OpenErrors();
+    EXPECT_EQ(FieldErrorText(QStringLiteral("R1")), QStringLiteral("Wykonanie większe od planu"));
+    EXPECT_EQ(FieldErrorText(QStringLiteral("R4")), QString());
+    EXPECT_TRUE(HasFieldErrorFor(QStringLiteral("010"), QStringLiteral("01010"), QStringLiteral("001"), QStringLiteral("R1")));
+    EXPECT_FALSE(HasFieldErrorFor(QStringLiteral("010"), QStringLiteral("01010"), QStringLiteral("002"), QStringLiteral("R1")));
+    // Verification closes them again.
+    VerifyReportOutcome();
+    EXPECT_FALSE(dtmInpZq()->errorsOpen());
+}
+
+TEST_P(ReportFormServicesTest, ParagraphLookupPutsTheFirstEntryForAnUnknownCode)
+{
+    openIncome();
+    MemTable &rows = StoreDW()->MemD2();
+    rows.first();
+    rows.edit();
+    rows.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("1"));
+    const int mode = CurrentReportStore()->DuplicateMode();
+    ParagraphLookupPlan plan = PrepareParagraphLookup(rows, QStringLiteral("PAR"), false, kD);
+    EXPECT_FALSE(plan.openList); // "1" padded to the known "001"
+    EXPECT_EQ(rows.fieldByName(QStringLiteral("PAR")).asString(), QStringLiteral("001"));
+    clearMessages();
+    rows.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("999"));
+    plan = PrepareParagraphLookup(rows, QStringLiteral("PAR"), false, kD);
+    EXPECT_TRUE(plan.openList);
+    EXPECT_EQ(messages(), QStringList{kNoSuchClassification});
+    EXPECT_EQ(rows.fieldByName(QStringLiteral("PAR")).asString(),
+              CurrentReportStore()->rxqrS_ParD().fieldByName(QStringLiteral("PAR")).asString());
+    EXPECT_EQ(plan.displayFields, QStringLiteral("PAR;NAZWA"));
+    EXPECT_EQ(CurrentReportStore()->DuplicateMode(), mode); // put back
+    rows.cancel();
+}
+
 PELLAR_ON_BOTH_BACKENDS(ReportFormServicesTest);
 
 // --- helpers without a database -------------------------------------------------------------------------------

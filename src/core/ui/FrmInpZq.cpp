@@ -417,6 +417,11 @@ void TFrmInpZq::EnableDataControls()
         m_header->enableControls();
 }
 
+void TFrmInpZq::PostTable(MemTable *table, bool keepCheck)
+{
+    PostWithoutBeforePost(table, keepCheck);
+}
+
 void TFrmInpZq::PostHeader()
 {
     PostWithoutBeforePost(m_header, false);
@@ -639,7 +644,7 @@ bool TFrmInpZq::eventFilter(QObject *watched, QEvent *event)
         // The error line explains the field being entered.
         for (FieldLink *link : m_fieldLinks) {
             if (link->widget() == watched)
-                m_edBl->setText(FieldErrorText(link->field()));
+                ShowFieldErrorText(link->field(), m_edBl);
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -65,6 +65,8 @@ public:
     virtual void PostHeader();
 
     // --- operations ----------------------------------------------------------------------------
+    /// Posts a table being edited, its before-post check detached unless keepCheck.
+    static void PostTable(MemTable *table, bool keepCheck);
     void SaveHeader();
     void SaveData(bool final);
     void SaveAll();

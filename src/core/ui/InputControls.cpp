@@ -1,6 +1,7 @@
 #include "core/ui/InputControls.h"
 
 #include "common/Painting.h"
+#include "core/ClassificationChecks.h"
 #include "core/InpZq.h"
 #include "core/ReportServices.h"
 #include "core/dmSprawZq.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QHeaderView>
@@ -452,6 +454,92 @@ bool StoreControlNumber(MemTable &table, QLineEdit *edit, const QString &code)
 void ShowParseError(const QString &formula, quint16 position, int code)
 {
     showError(ParseErrorText(code, formula, position), QStringLiteral("parser.error"));
+}
+
+// --- formats, error cells, paragraph lookup -----------------------------------------------------------
+
+void SetFieldFormats(MemTableModel *model, bool amounts)
+{
+    if (!model || !model->table())
+        return;
+    QList<MemTableModel::Column> columns;
+    for (int i = 0; i < model->columnCount(); ++i) {
+        MemTableModel::Column c = model->column(i);
+        const int field = model->table()->fieldIndex(c.field);
+        const FieldType type = field >= 0 ? model->table()->fieldDef(field).type : FieldType::String;
+        if (type == FieldType::Money || type == FieldType::Float)
+            c.format = [amounts](const QVariant &v) { return AmountDisplayText(v, amounts); };
+        else if (type == FieldType::Date || type == FieldType::DateTime)
+            c.format = [](const QVariant &v) { return v.isValid() ? v.toDate().toString(QStringLiteral("yyyy-MM-dd")) : QString(); };
+        columns << c;
+    }
+    model->setColumns(columns);
+}
+
+void ErrorCellDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const auto *model = qobject_cast<const MemTableModel *>(index.model());
+    if (!model || !dtmInpZq() || !dtmInpZq()->errorsOpen())
+        return;
+    auto cell = [&](const char *field) {
+        const int column = model->columnOfField(QString::fromLatin1(field));
+        return column >= 0 ? model->index(index.row(), column).data(Qt::EditRole).toString() : QString();
+    };
+    if (!HasFieldErrorFor(cell("DZIAL"), cell("ROZDZIAL"), cell("PAR"), model->column(index.column()).field))
+        return;
+    const bool highlighted = option->state & QStyle::State_Selected;
+    option->backgroundBrush = QBrush(highlighted ? Qt::green : Qt::cyan);
+    option->palette.setColor(QPalette::Highlight, Qt::green);
+}
+
+void ShowFieldErrorText(const QString &field, QLineEdit *line)
+{
+    if (line)
+        line->setText(FieldErrorText(field));
+}
+
+bool ParagraphLookup(QTableView *grid, QComboBox *list, bool keep, const QString &kind)
+{
+    auto *model = grid ? qobject_cast<MemTableModel *>(grid->model()) : nullptr;
+    if (!model || !model->table() || !list)
+        return false;
+    const QModelIndex current = grid->currentIndex();
+    if (!current.isValid())
+        return false;
+    const QString column = model->column(current.column()).field;
+    if (column.compare(QLatin1String("PAR"), Qt::CaseInsensitive) != 0 &&
+        column.compare(QLatin1String("PAR4"), Qt::CaseInsensitive) != 0)
+        return false;
+    MemTable &rows = *model->table();
+    const ParagraphLookupPlan plan = PrepareParagraphLookup(rows, column, keep, kind);
+    if (!plan.openList || !plan.dictionary || !plan.dictionary->isActive())
+        return false;
+    MemTable &dict = *plan.dictionary;
+    const QString code = rows.fieldByName(plan.keyField).asString();
+    list->disconnect(grid);
+    list->clear();
+    {
+        ControlsDisabler quiet(dict);
+        const MemTable::Bookmark kept = dict.bookmark();
+        for (dict.first(); !dict.eof(); dict.next()) {
+            const QString key = dict.fieldByName(plan.keyField).asString();
+            list->addItem(key + QStringLiteral("  ") + dict.fieldByName(QStringLiteral("NAZWA")).asString(), key);
+        }
+        dict.gotoBookmark(kept);
+    }
+    list->setCurrentIndex(qMax(0, list->findData(code)));
+    QObject::connect(list, qOverload<int>(&QComboBox::activated), grid, [list, &rows, field = plan.keyField](int i) {
+        if (!rows.isEditing())
+            rows.edit();
+        rows.fieldByName(field).setValue(list->itemData(i).toString());
+        list->setVisible(false);
+    });
+    SetCtrlPos(grid, list, current.column(), current.row());
+    list->setVisible(true);
+    list->setFocus();
+    list->showPopup();
+    return true;
 }
 
 // --- shadow button ----------------------------------------------------------------------------------------

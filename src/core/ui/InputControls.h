@@ -11,15 +11,18 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTableView>
+#include <QStyledItemDelegate>
 #include <QValidator>
 
 #include <functional>
 
+class QComboBox;
 class QKeyEvent;
 
 namespace pellar {
 
 class MemTable;
+class MemTableModel;
 
 /// True when a widget is one of the report fields of a fixed-field form.
 bool IsReportField(const QObject *widget);
@@ -122,6 +125,26 @@ QTableView *FindGridForTable(QWidget *form, const QString &tableName);
 bool StoreControlNumber(MemTable &table, QLineEdit *edit, const QString &code);
 /// The formula parser's message as an error.
 void ShowParseError(const QString &formula, quint16 position, int code);
+
+/// Display formats of a grid's amount columns: "1 234,56" (amounts) or "1 235" (whole złoty).
+void SetFieldFormats(MemTableModel *model, bool amounts);
+/// Cells with an error of the report in work: aqua, green when highlighted. The row's
+/// classification is read from its DZIAL, ROZDZIAL and PAR columns.
+class ErrorCellDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+};
+/// Puts the error text recorded for the field into the report's error line (empty when none).
+void ShowFieldErrorText(const QString &field, QLineEdit *line);
+/// The paragraph lookup of the grid's current PAR or PAR4 cell: prepares it (padding, unknown
+/// code replaced by the first entry after the message) and drops the list down over the cell
+/// when it is to be shown. True when the list was opened; choosing an entry writes its code.
+bool ParagraphLookup(QTableView *grid, QComboBox *list, bool keep, const QString &kind);
 
 /// The round button that marks remarks ("U"): a shape with a shadow, pressed by the mouse.
 class TShadowButton : public QAbstractButton
