@@ -7,14 +7,17 @@
 
 #include "common/WizardNotebook.h"
 #include "core/Adresat.h"
+#include "core/ClassificationChecks.h"
 #include "core/ui/Adresat.h"
 #include "core/ui/FrmInpZq.h"
 #include "core/ui/InputControls.h"
 #include "core/ui/ReportDialogs.h"
 #include "core/ui/ZatwWizZq.h"
+#include "platform/data/MemTableModel.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QClipboard>
 #include <QDateEdit>
 #include <QLabel>
@@ -446,6 +449,88 @@ TEST_P(ReportWindowsTest, BaseFormOfAClosedReportIsReadOnly)
     shoot(&form, QStringLiteral("base-form-closed"));
     form.BtnAnulujClick();
     EXPECT_FALSE(form.bandExpanded());
+}
+
+TEST_P(ReportWindowsTest, IncomeGridKeysFormatsAndParagraphLookup)
+{
+    openIncome();
+    MemTable &rows = StoreDW()->MemD2();
+    QWidget form;
+    auto *grid = new TInpGrid(&form);
+    grid->setObjectName(QStringLiteral("GridD2"));
+    auto *model = new MemTableModel(&rows, grid);
+    for (const char *f : {"DZIAL", "ROZDZIAL", "PAR", "R1"})
+        model->addColumn(QString::fromLatin1(f));
+    SetFieldFormats(model, false);
+    grid->setModel(model);
+    grid->resize(500, 200);
+    auto *list = new QComboBox(&form);
+    list->setVisible(false);
+    form.resize(520, 220);
+    form.show();
+    EXPECT_EQ(FindGridForTable(&form, QStringLiteral("TblD2")), grid);
+    EXPECT_EQ(FindGridForTable(&form, QStringLiteral("TblW2")), nullptr);
+
+    rows.first();
+    rows.edit();
+    rows.fieldByName(QStringLiteral("R1")).setValue(Money::fromGrosze(123456));
+    rows.post();
+    EXPECT_EQ(model->index(0, 3).data().toString(), QStringLiteral("1 235")); // whole złoty
+
+    // Keys of an open report: letters refused in amounts, "." passes as the separator,
+    // Enter in the last column goes to the first column of the next row.
+    grid->setCurrentIndex(model->index(0, 3));
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    EXPECT_TRUE(GridKeyFilter(grid, &letter, true));
+    QKeyEvent dot(QEvent::KeyPress, Qt::Key_Period, Qt::NoModifier, QStringLiteral("."));
+    EXPECT_FALSE(GridKeyFilter(grid, &dot, true));
+    rows.append();
+    rows.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("002"));
+    rows.post();
+    rows.first();
+    grid->setCurrentIndex(model->index(0, 3));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    EXPECT_TRUE(GridKeyFilter(grid, &enter, true));
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    EXPECT_EQ(grid->currentIndex().column(), 0);
+
+    // An unknown paragraph: the message, the first entry, and the list over the cell.
+    rows.first();
+    rows.edit();
+    rows.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("999"));
+    grid->setCurrentIndex(model->index(0, 2));
+    clearMessages();
+    QTimer::singleShot(0, list, [list] { list->hidePopup(); });
+    EXPECT_TRUE(ParagraphLookup(grid, list, false, QStringLiteral("D")));
+    EXPECT_EQ(messages(), QStringList{kNoSuchClassification});
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_GT(list->count(), 100);
+    const QRect cell = grid->visualRect(model->index(0, 2));
+    EXPECT_EQ(list->geometry().topLeft(), grid->viewport()->mapTo(&form, cell.topLeft()));
+    shoot(&form, QStringLiteral("grid-lookup"));
+    list->activated(1);
+    EXPECT_EQ(rows.fieldByName(QStringLiteral("PAR")).asString(), list->itemData(1).toString());
+}
+
+TEST(ShadowButton, DisabledIsGreyAndTheRemarksButtonIsRound)
+{
+    TShadowButton b;
+    b.setText(QString());
+    b.setColor(Qt::green);
+    b.setDeepth(0);
+    b.resize(40, 40);
+    b.setEnabled(false);
+    const QImage disabled = b.grab().toImage();
+    const QColor centre = disabled.pixelColor(20, 20);
+    EXPECT_EQ(centre.red(), centre.green());
+    EXPECT_EQ(centre.green(), centre.blue());
+    b.setEnabled(true);
+    EXPECT_EQ(b.grab().toImage().pixelColor(20, 20), QColor(Qt::green));
+    QWidget parent;
+    TShadowButton *u = CreateRemarksButton(&parent);
+    EXPECT_EQ(u->text(), QStringLiteral("U"));
+    EXPECT_EQ(u->size(), QSize(25, 25));
+    EXPECT_EQ(u->Shape(), TShadowButton::stRoundRect);
 }
 
 PELLAR_ON_BOTH_BACKENDS(ReportWindowsTest);
