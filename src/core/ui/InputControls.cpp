@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTimeEdit>
@@ -529,6 +530,7 @@ bool ParagraphLookup(QTableView *grid, QComboBox *list, bool keep, const QString
         dict.gotoBookmark(kept);
     }
     list->setCurrentIndex(qMax(0, list->findData(code)));
+    list->view()->setMinimumWidth(qMax(grid->width() / 2, 360)); // the names need room
     QObject::connect(list, qOverload<int>(&QComboBox::activated), grid, [list, &rows, field = plan.keyField](int i) {
         if (!rows.isEditing())
             rows.edit();

@@ -27,6 +27,7 @@
 #include <QKeyEvent>
 #include <QTimer>
 #include <QToolButton>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 using namespace pellar;
@@ -510,6 +511,24 @@ TEST_P(ReportWindowsTest, IncomeGridKeysFormatsAndParagraphLookup)
     shoot(&form, QStringLiteral("grid-lookup"));
     list->activated(1);
     EXPECT_EQ(rows.fieldByName(QStringLiteral("PAR")).asString(), list->itemData(1).toString());
+}
+
+TEST_P(ReportWindowsTest, ClassificationDescriptionNamesExpenditureFromItsDictionary)
+{
+    openIncome();
+    OpenReportDictionaries(QStringLiteral("W"));
+    QString title, text;
+    whenShown<TFrmUwagiZq>([&title, &text](TFrmUwagiZq *d) {
+        title = d->windowTitle();
+        text = d->RxRichE()->toPlainText();
+        shoot(d, QStringLiteral("classification"));
+        d->accept();
+    });
+    ShowClassificationDescription(QStringLiteral("010"), QStringLiteral("01001"), QStringLiteral("201"),
+                                  QStringLiteral("0"), true);
+    EXPECT_EQ(title, QStringLiteral("010 01001 2010"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Dział 010\nRolnictwo i łowiectwo"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Paragraf 2010\nDotacja celowa przekazana"))) << text.toStdString();
 }
 
 TEST(ShadowButton, DisabledIsGreyAndTheRemarksButtonIsRound)
