@@ -106,7 +106,8 @@ bool TAddresseeTable::postRow()
         const QString address = m_table.fieldByName(QStringLiteral("Adres")).asString();
         m_table.post();
         Transaction tx(m_db);
-        SqlQuery u(m_db, QStringLiteral("UPDATE ADRESAT SET ADRESAT=:ADRESAT, ADRES=:ADRES WHERE IDTF=:IDTF"));
+        SqlQuery u(m_db,
+                   QStringLiteral("UPDATE ADRESAT SET ADRESAT=:ADRESAT, ADRES=:ADRES WHERE IDTF=:IDTF"));
         u.setParam(QStringLiteral("ADRESAT"), name);
         u.setParam(QStringLiteral("ADRES"), address);
         u.setParam(QStringLiteral("IDTF"), id);

@@ -101,10 +101,12 @@ bool findDuplicateDW(MemTable &t, const QString &kind)
     const bool digit = digitRequiredDW(kind);
     QStringList previous;
     for (t.first(); !t.eof(); t.next()) {
-        QStringList key{text(t, "DZIAL"), text(t, "ROZDZIAL"), text(t, "PAR"), digit ? text(t, "PAR4") : QString()};
+        QStringList key{text(t, "DZIAL"), text(t, "ROZDZIAL"), text(t, "PAR"),
+                        digit ? text(t, "PAR4") : QString()};
         if (key == previous)
-            return fault(QStringLiteral("Klasyfikacja dz. %1 rozdz. %2 par. %3%4 jest wprowadzona dwukrotnie.")
-                             .arg(key[0], key[1], key[2], key[3]));
+            return fault(
+                QStringLiteral("Klasyfikacja dz. %1 rozdz. %2 par. %3%4 jest wprowadzona dwukrotnie.")
+                    .arg(key[0], key[1], key[2], key[3]));
         previous = key;
     }
     return false;
@@ -165,7 +167,8 @@ bool findDuplicateParagraphRB(MemTable &t)
             continue;
         const QString key = code + QLatin1Char('\x1f') + p + QLatin1Char('\x1f') + p4;
         if (seen.contains(key))
-            return fault(QStringLiteral("Paragraf %1%2 dla kodu %3 jest wprowadzony dwukrotnie.").arg(p, p4, code));
+            return fault(
+                QStringLiteral("Paragraf %1%2 dla kodu %3 jest wprowadzony dwukrotnie.").arg(p, p4, code));
         seen.insert(key, 1);
     }
     return false;
@@ -208,7 +211,8 @@ void CheckParagraph(MemTable &rows, bool expenditure)
     }
 }
 
-ParagraphLookupPlan PrepareParagraphLookup(MemTable &rows, const QString &column, bool keep, const QString &kind)
+ParagraphLookupPlan PrepareParagraphLookup(MemTable &rows, const QString &column, bool keep,
+                                           const QString &kind)
 {
     ParagraphLookupPlan plan;
     TdtmSprawZq *s = CurrentReportStore();
@@ -262,7 +266,8 @@ bool IsExpenditureRow(const QString &kind, const QString &rb50Sheet)
     if (kind == QLatin1String("W"))
         return true;
     if (kind == QLatin1String("RB50"))
-        return rb50Sheet == QLatin1String("W") || rb50Sheet == QLatin1String("A") || rb50Sheet == QLatin1String("B");
+        return rb50Sheet == QLatin1String("W") || rb50Sheet == QLatin1String("A") ||
+               rb50Sheet == QLatin1String("B");
     return false;
 }
 

@@ -12,7 +12,8 @@ namespace pellar {
 
 inline const QString kCheckingReport = QStringLiteral("Proszę czekać - sprawdzanie sprawozdania");
 inline const QString kNoSuchClassification = QStringLiteral("Nie ma takiej podziałki klasyfikacyjnej.");
-inline const QString kBadParagraphRow = QStringLiteral("Niepełne dane\r- błędna podziałka klasyfikacyjna -\rpopraw");
+inline const QString kBadParagraphRow =
+    QStringLiteral("Niepełne dane\r- błędna podziałka klasyfikacyjna -\rpopraw");
 
 /// True when the report may be saved (or there is nothing to check); false after the message of
 /// the first fault, whose row stays current.
@@ -23,15 +24,16 @@ void CheckParagraph(MemTable &rows, bool expenditure);
 /// What the paragraph lookup of a grid cell needs to do after its preparation.
 struct ParagraphLookupPlan
 {
-    bool openList = false;  ///< drop the list down over the cell
+    bool openList = false; ///< drop the list down over the cell
     MemTable *dictionary = nullptr;
-    QString keyField;       ///< "PAR" or "PAR4"
-    QString displayFields;  ///< "PAR;NAZWA" or "PAR4;NAZWA"
+    QString keyField;      ///< "PAR" or "PAR4"
+    QString displayFields; ///< "PAR;NAZWA" or "PAR4;NAZWA"
 };
 /// Pads the code of the column ("PAR" to 3, "PAR4" to 1), looks it up in the income or
 /// expenditure dictionary (kind "D" / "W"; empty: "W" when the rows have PAR4), puts the first
 /// entry in for an unknown code (after the message) and says whether the list is to be opened.
-ParagraphLookupPlan PrepareParagraphLookup(MemTable &rows, const QString &column, bool keep, const QString &kind);
+ParagraphLookupPlan PrepareParagraphLookup(MemTable &rows, const QString &column, bool keep,
+                                           const QString &kind);
 
 /// The names behind a classification, for its description window. Expenditure rows (and the
 /// Rb-50 sheets W, A and B) are named from the expenditure dictionaries.

@@ -69,16 +69,29 @@ QString ParseErrorText(int code, const QString &formula, quint16 position)
 {
     QString text;
     switch (code) {
-    case 1: text = QStringLiteral("Przepełnienie stosu."); break;
-    case 2: text = QStringLiteral("Błędna wartość."); break;
-    case 3: text = QStringLiteral("Błędne wyrażenie."); break;
-    case 4: text = QStringLiteral("Brak operatora."); break;
-    case 5: text = QStringLiteral("Brak nawiasu otwierającego."); break;
-    case 6: text = QStringLiteral("Brak operatora lub nawiasu zamykającego."); break;
-    default: break;
+    case 1:
+        text = QStringLiteral("Przepełnienie stosu.");
+        break;
+    case 2:
+        text = QStringLiteral("Błędna wartość.");
+        break;
+    case 3:
+        text = QStringLiteral("Błędne wyrażenie.");
+        break;
+    case 4:
+        text = QStringLiteral("Brak operatora.");
+        break;
+    case 5:
+        text = QStringLiteral("Brak nawiasu otwierającego.");
+        break;
+    case 6:
+        text = QStringLiteral("Brak operatora lub nawiasu zamykającego.");
+        break;
+    default:
+        break;
     }
-    return text + QStringLiteral("\r") + formula + QStringLiteral("\r") + QStringLiteral(" Pozycja w formule: ") +
-           QString::number(position);
+    return text + QStringLiteral("\r") + formula + QStringLiteral("\r") +
+           QStringLiteral(" Pozycja w formule: ") + QString::number(position);
 }
 
 bool StoreControlNumber(MemTable &table, const QString &editText, const QString &code)

@@ -34,7 +34,8 @@ struct NavigationStep
     int target = -1;       ///< index of the control to focus, -1 for none
     QString notice;        ///< first/last-field notice to show, or empty
 };
-NavigationStep NavigateFieldMatrixStep(const ArrCtrls &matrix, int page, int tabOrder, NavKey key, bool ctrlOnly);
+NavigationStep NavigateFieldMatrixStep(const ArrCtrls &matrix, int page, int tabOrder, NavKey key,
+                                       bool ctrlOnly);
 
 /// The message of the formula parser: text by code, the formula, and the error position.
 QString ParseErrorText(int code, const QString &formula, quint16 position);

@@ -46,10 +46,12 @@ void TdtmInpZq::OpenErrors()
     m_errors.open();
     if (!store || store->MemSprawozd().isEmpty())
         return;
-    SqlQuery q(QSqlDatabase::database(kImportConnection),
-               QStringLiteral("SELECT DZIAL, ROZDZIAL, PAR, POLE, OPIS, TYP FROM ZqBLEDY WHERE IDSPRAW=:IDSPRAW "
-                              "ORDER BY POLE"));
-    q.setParam(QStringLiteral("IDSPRAW"), store->MemSprawozd().fieldByName(QStringLiteral("IDSPRAW")).asInteger());
+    SqlQuery q(
+        QSqlDatabase::database(kImportConnection),
+        QStringLiteral("SELECT DZIAL, ROZDZIAL, PAR, POLE, OPIS, TYP FROM ZqBLEDY WHERE IDSPRAW=:IDSPRAW "
+                       "ORDER BY POLE"));
+    q.setParam(QStringLiteral("IDSPRAW"),
+               store->MemSprawozd().fieldByName(QStringLiteral("IDSPRAW")).asInteger());
     q.exec();
     m_errors.appendFromQuery(q.query());
     m_errors.first();
@@ -100,12 +102,14 @@ TdtmInpZq *dtmInpZq()
     return g_inputModule;
 }
 
-bool HasFieldErrorFor(const QString &dzial, const QString &rozdzial, const QString &par, const QString &fieldName)
+bool HasFieldErrorFor(const QString &dzial, const QString &rozdzial, const QString &par,
+                      const QString &fieldName)
 {
     TdtmInpZq *inp = dtmInpZq();
     if (!inp || !inp->errorsOpen())
         return false;
-    return inp->qrBledy().locate(QStringLiteral("DZIAL;ROZDZIAL;PAR;POLE"), {dzial, rozdzial, par, fieldName});
+    return inp->qrBledy().locate(QStringLiteral("DZIAL;ROZDZIAL;PAR;POLE"),
+                                 {dzial, rozdzial, par, fieldName});
 }
 
 namespace {
@@ -157,7 +161,8 @@ QChar FilterFieldKey(QChar key, bool amounts, bool letterColumn)
     if (separator)
         return amounts ? DecimalSeparator() : QChar();
     const bool letter = (key >= QLatin1Char('a') && key <= QLatin1Char('z')) ||
-                        (key >= QLatin1Char('A') && key <= QLatin1Char('Z')) || (key.isLetter() && key.unicode() > 127);
+                        (key >= QLatin1Char('A') && key <= QLatin1Char('Z')) ||
+                        (key.isLetter() && key.unicode() > 127);
     return letter ? QChar() : key;
 }
 

@@ -68,7 +68,8 @@ QString FieldErrorText(const QString &fieldName);
 /// True when the current row of the table has an error row for the field (the cell colour).
 bool HasFieldError(MemTable &table, const QString &fieldName);
 /// The same for a row given by its classification.
-bool HasFieldErrorFor(const QString &dzial, const QString &rozdzial, const QString &par, const QString &fieldName);
+bool HasFieldErrorFor(const QString &dzial, const QString &rozdzial, const QString &par,
+                      const QString &fieldName);
 
 /// True when the text has more than two digits after its decimal separator and no exponent.
 bool HasMoreThanTwoDecimals(const QString &text);

@@ -340,9 +340,9 @@ bool usesPartNames(const QString &kind)
 // The main data table of the kinds whose store the import wizard may already hold.
 void liftReadOnlyOfHeldStore(const QString &kind)
 {
-    static const QStringList kinds{QStringLiteral("D"),    QStringLiteral("W"),    QStringLiteral("Z"),
-                                   QStringLiteral("N"),    QStringLiteral("RB30"), QStringLiteral("RB31"),
-                                   QStringLiteral("P"),    QStringLiteral("U")};
+    static const QStringList kinds{QStringLiteral("D"), QStringLiteral("W"),    QStringLiteral("Z"),
+                                   QStringLiteral("N"), QStringLiteral("RB30"), QStringLiteral("RB31"),
+                                   QStringLiteral("P"), QStringLiteral("U")};
     if (!kinds.contains(kind) || !CurrentReportStore())
         return;
     if (MemTable *t = FindKindMemTable(kind))
@@ -350,7 +350,8 @@ void liftReadOnlyOfHeldStore(const QString &kind)
 }
 } // namespace
 
-void OpenReportForm(const QString &kind, bool preview, int subtype, const std::function<void(bool editable)> &showForm)
+void OpenReportForm(const QString &kind, bool preview, int subtype,
+                    const std::function<void(bool editable)> &showForm)
 {
     std::optional<CursorGuard> hourglass(std::in_place);
     // The store of the kind may exist already (the import holds it): its main table is writable

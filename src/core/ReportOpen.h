@@ -65,7 +65,8 @@ private:
 /// The open routine every report form follows: editable = right "Modyfikacja" and not preview;
 /// OpenReport; the budget-part names on for RB50, RBZZ, PRBN and PRBZ while the form is shown;
 /// showForm(editable); then everything given back, also when showForm throws.
-void OpenReportForm(const QString &kind, bool preview, int subtype, const std::function<void(bool editable)> &showForm);
+void OpenReportForm(const QString &kind, bool preview, int subtype,
+                    const std::function<void(bool editable)> &showForm);
 
 /// Acquire / release of the family store of a kind; false for a kind without a store (F).
 bool AcquireStoreOfKind(const QString &kind);
@@ -77,7 +78,10 @@ bool KindHasStore(const QString &kind);
 QString KindDataTableName(const QString &kind);
 /// The kind's data table in the current store (kind empty: the header's TYPSPR), or nullptr.
 MemTable *FindKindMemTable(const QString &kind);
-inline MemTable *FindKindDataSet(const QString &kind) { return FindKindMemTable(kind); }
+inline MemTable *FindKindDataSet(const QString &kind)
+{
+    return FindKindMemTable(kind);
+}
 /// Any memory table of the current store by name ("MemZ2KZ", "MEmPRBZF"), or nullptr.
 MemTable *FindStoreMemTable(const QString &name);
 

@@ -72,7 +72,8 @@ class ValidationWatcher : public DialogService
 public:
     Answer show(const Message &message) override
     {
-        if (message.id == QLatin1String("validation.compile") || message.id == QLatin1String("validation.rule"))
+        if (message.id == QLatin1String("validation.compile") ||
+            message.id == QLatin1String("validation.rule"))
             couldNotRun = true;
         return inner ? inner->show(message) : Answer::Ok;
     }
@@ -222,7 +223,8 @@ void GetReportVariable(const QString &name, QVariant &value, const QString &kind
         QString regon = u.REGON + u.REGON_2;
         try {
             if (MemTable *t = FindKindMemTable(k); t && t->isActive() && !t->isEmpty()) {
-                const QString own = fieldText(*t, QStringLiteral("REGON")) + fieldText(*t, QStringLiteral("REGON_2"));
+                const QString own =
+                    fieldText(*t, QStringLiteral("REGON")) + fieldText(*t, QStringLiteral("REGON_2"));
                 if (!own.isEmpty())
                     regon = own;
             }
@@ -246,8 +248,9 @@ void GetReportVariable(const QString &name, QVariant &value, const QString &kind
         value = headerText("NoData") == QLatin1String("T") ? QStringLiteral("Sprawozdanie negatywne")
                                                            : QStringLiteral(" ");
     else if (name == QLatin1String("zak_bud"))
-        value = store() && store()->isPlanEntryOpen() ? fieldText(store()->rxqrZqSprawPlan(), QStringLiteral("VAL1"))
-                                                      : QString();
+        value = store() && store()->isPlanEntryOpen()
+                    ? fieldText(store()->rxqrZqSprawPlan(), QStringLiteral("VAL1"))
+                    : QString();
     else if (name == QLatin1String("typ_gminy"))
         value = unit().GT;
     else if (name == QLatin1String("typ_powiatu"))
@@ -444,7 +447,8 @@ VerifyOutcome RunVerification(const QString &kind)
     CursorGuard hourglass;
     TdtmSprawZq *s = store();
     s->DisableFamilyControls();
-    std::unique_ptr<ProgressSink> progress = g_progressFactory ? g_progressFactory(kVerificationProgressTitle) : nullptr;
+    std::unique_ptr<ProgressSink> progress =
+        g_progressFactory ? g_progressFactory(kVerificationProgressTitle) : nullptr;
     const int idSpraw = headerField("IDSPRAW").asInteger();
     struct Cleanup
     {
@@ -563,7 +567,8 @@ bool CheckApprovalDate(bool check)
         return false;
     if (!check)
         return true;
-    if (!IsReportDateNotBeforeOthers(headerField("IDSPRAW").asInteger(), headerField("DAT_SKW").asDateTime())) {
+    if (!IsReportDateNotBeforeOthers(headerField("IDSPRAW").asInteger(),
+                                     headerField("DAT_SKW").asDateTime())) {
         showError(kApprovalDateEarlier, QStringLiteral("approve.dateEarlier"));
         return false;
     }
@@ -582,8 +587,9 @@ void setEmptyApprovalCheck(std::function<bool(const QString &kind)> check)
 
 QString ApprovalStartText(const QString &periodText)
 {
-    return QStringLiteral("Zakończenie wprowadzania danych do sprawozdania\rza ") + periodText + QStringLiteral(".") +
-           QStringLiteral("\r") + QStringLiteral("Po wykonaniu tej operacji nie będzie można poprawiać danych.") +
+    return QStringLiteral("Zakończenie wprowadzania danych do sprawozdania\rza ") + periodText +
+           QStringLiteral(".") + QStringLiteral("\r") +
+           QStringLiteral("Po wykonaniu tej operacji nie będzie można poprawiać danych.") +
            QStringLiteral("\r\r") + QStringLiteral("Jeśli chcesz kontynuować kliknij przycisk \"Dalej\". ") +
            QStringLiteral("Anulowanie operacji przez kliknięcie przycisku \"Anuluj\".");
 }
@@ -659,11 +665,12 @@ bool CanCreateCorrection()
     if (!hasHeader() || IsCurrentReportOpen())
         return false;
     try {
-        SqlQuery q(store()->reportDatabase(),
-                   QStringLiteral("SELECT COUNT(*) AS ILE FROM ZqSPRAWOZD S, ZqSPRAWOZD S1 WHERE "
-                                  "(S.DATAZAK<:GRANICA OR S.DATAZAK IS NULL) AND S1.IDSPRAW=:IDSPRAW AND "
-                                  "S1.ID_Wom=S.ID_Wom AND S1.ID_Zq=S.ID_Zq AND S1.ROK=S.ROK AND S1.OKRES=S.OKRES "
-                                  "AND S1.OKRES2=S.OKRES2 AND S1.TYPSPR=S.TYPSPR AND S1.PODTYP=S.PODTYP"));
+        SqlQuery q(
+            store()->reportDatabase(),
+            QStringLiteral("SELECT COUNT(*) AS ILE FROM ZqSPRAWOZD S, ZqSPRAWOZD S1 WHERE "
+                           "(S.DATAZAK<:GRANICA OR S.DATAZAK IS NULL) AND S1.IDSPRAW=:IDSPRAW AND "
+                           "S1.ID_Wom=S.ID_Wom AND S1.ID_Zq=S.ID_Zq AND S1.ROK=S.ROK AND S1.OKRES=S.OKRES "
+                           "AND S1.OKRES2=S.OKRES2 AND S1.TYPSPR=S.TYPSPR AND S1.PODTYP=S.PODTYP"));
         q.setParam(QStringLiteral("GRANICA"), kOpenLimit);
         q.setParam(QStringLiteral("IDSPRAW"), headerField("IDSPRAW").asInteger());
         q.exec();

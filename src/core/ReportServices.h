@@ -28,11 +28,11 @@ inline const QString kEmptyNotApprovable =
 inline const QString kNotCheckedNotApprovable = QStringLiteral(
     "Nie udało się sprawdzić sprawozdania regułami kontroli - sprawozdania nie można zatwierdzić.");
 inline const QString kApprovalDone = QStringLiteral("Zatwierdzanie zakończone.");
-inline const QString kApprovalFailed =
-    QStringLiteral("Sprawozdanie nie zostało zatwierdzone.");
+inline const QString kApprovalFailed = QStringLiteral("Sprawozdanie nie zostało zatwierdzone.");
 inline const QString kApproveNoRightClose =
     QStringLiteral("Nie posiadasz uprawnień do zatwierdzania sprawozdań.");
-inline const QString kVerifyNoRightModify = QStringLiteral("Nie posiadasz uprawnień do modyfikacji sprawozdań.");
+inline const QString kVerifyNoRightModify =
+    QStringLiteral("Nie posiadasz uprawnień do modyfikacji sprawozdań.");
 inline const QString kHeaderNotFound = QStringLiteral("Nie znaleziono nagłówka sprawozdania (IDSPRAW=%1).");
 inline const QString kCorrectionQuestion =
     QStringLiteral("Generowanie sprawozdania korygującego\rdo aktualnie wybranego sprawozdania za %1.");

@@ -84,7 +84,10 @@ protected:
 
     MemTable &header() { return CurrentReportStore()->MemSprawozd(); }
     int headerId() { return header().fieldByName(QStringLiteral("IDSPRAW")).asInteger(); }
-    QVariant closingDate(int id) { return scalar(QStringLiteral("SELECT DATAZAK FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id); }
+    QVariant closingDate(int id)
+    {
+        return scalar(QStringLiteral("SELECT DATAZAK FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id);
+    }
 
     void setFirstAmount(qint64 grosze)
     {

@@ -43,9 +43,9 @@ TEST_P(ReportFormServicesTest, EveryKindOpensAndClosesWithNothingLeftHeld)
         }
     }
     // A form that ends through an exception gives everything back as well.
-    EXPECT_THROW(OpenReportForm(QStringLiteral("F"), false, 0,
-                                [](bool) { throw std::runtime_error("form failed"); }),
-                 std::runtime_error);
+    EXPECT_THROW(
+        OpenReportForm(QStringLiteral("F"), false, 0, [](bool) { throw std::runtime_error("form failed"); }),
+        std::runtime_error);
     EXPECT_TRUE(nothingHeld());
 }
 
@@ -70,7 +70,8 @@ TEST_P(ReportFormServicesTest, PlannedReportBecomesVersionZeroWithOneZeroRow)
 {
     TdtmSprawZq &s = openIncome();
     ASSERT_FALSE(messages().isEmpty());
-    EXPECT_EQ(messages().first(), QStringLiteral("Czy chcesz zainicjować nowe sprawozdanie za 1 kwartał 2024 roku ?"));
+    EXPECT_EQ(messages().first(),
+              QStringLiteral("Czy chcesz zainicjować nowe sprawozdanie za 1 kwartał 2024 roku ?"));
     MemTable &h = s.MemSprawozd();
     EXPECT_EQ(h.fieldByName(QStringLiteral("WERSJA")).asInteger(), 0);
     EXPECT_EQ(h.fieldByName(QStringLiteral("NoData")).asString(), QStringLiteral("T"));
@@ -78,7 +79,8 @@ TEST_P(ReportFormServicesTest, PlannedReportBecomesVersionZeroWithOneZeroRow)
     EXPECT_EQ(StoreDW()->MemD2().recordCount(), 1);
     EXPECT_TRUE(StoreDW()->MemD2().fieldByName(QStringLiteral("R1")).asMoney().isZero());
     EXPECT_TRUE(dtmInpZq()->Modified);
-    const QVariant stored = scalar(QStringLiteral("SELECT WERSJA FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), headerId());
+    const QVariant stored =
+        scalar(QStringLiteral("SELECT WERSJA FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), headerId());
     EXPECT_FALSE(stored.isNull());
     EXPECT_EQ(stored.toInt(), 0);
 }
@@ -87,9 +89,10 @@ TEST_P(ReportFormServicesTest, PlannedReportWithoutTheRightIsNotStarted)
 {
     ReportOpening opening;
     EXPECT_FALSE(opening.open(false, kD, 0));
-    EXPECT_EQ(messages(), QStringList{QStringLiteral("Brak sprawozdania za 1 kwartał 2024 roku.\r\nNie posiadasz "
-                                                     "uprawnień do modyfikacji sprawozdań.\r\nNowe sprawozdanie "
-                                                     "nie zostanie utworzone.")});
+    EXPECT_EQ(messages(),
+              QStringList{QStringLiteral("Brak sprawozdania za 1 kwartał 2024 roku.\r\nNie posiadasz "
+                                         "uprawnień do modyfikacji sprawozdań.\r\nNowe sprawozdanie "
+                                         "nie zostanie utworzone.")});
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWOZD WHERE WERSJA=0")).toInt(), 0);
 }
 
@@ -102,7 +105,8 @@ TEST_P(ReportFormServicesTest, SubtypeMissingFromThePlanIsNamed)
     EXPECT_EQ(messages().last(), kNoPlanOfReports);
 }
 
-// --- verification and approval ------------------------------------------------------------------------------
+// --- verification and approval
+// ------------------------------------------------------------------------------
 
 TEST_P(ReportFormServicesTest, ReportThatCouldNotBeCheckedIsNeverApproved)
 {
@@ -143,8 +147,9 @@ TEST_P(ReportFormServicesTest, ApprovalSaysDoneOnlyAfterTheReportIsClosed)
     EXPECT_TRUE(ApproveReport());
     EXPECT_EQ(messages().last(), kApprovalDone);
     EXPECT_EQ(closingDate(id).toDate(), QDate::currentDate());
-    EXPECT_TRUE(m_wizardText.startsWith(QStringLiteral("Zakończenie wprowadzania danych do sprawozdania\rza 1 "
-                                                       "kwartał 2024 roku.\r")));
+    EXPECT_TRUE(
+        m_wizardText.startsWith(QStringLiteral("Zakończenie wprowadzania danych do sprawozdania\rza 1 "
+                                               "kwartał 2024 roku.\r")));
 }
 
 TEST_P(ReportFormServicesTest, EmptyReportAndMissingRightRefuseBeforeTheWizard)
@@ -188,7 +193,8 @@ TEST_P(ReportFormServicesTest, ApprovalDateCheckedAgainstOtherVersions)
     EXPECT_FALSE(IsReportDateNotBeforeOthers(-1, QDateTime(QDate(2024, 4, 9), QTime())));
 }
 
-// --- print variables ------------------------------------------------------------------------------------------
+// --- print variables
+// ------------------------------------------------------------------------------------------
 
 TEST_P(ReportFormServicesTest, PrintVariables)
 {
@@ -256,7 +262,8 @@ TEST_P(ReportFormServicesTest, PrintVariables)
     setChosenAddressee(0, QString());
 }
 
-// --- classification ------------------------------------------------------------------------------------------
+// --- classification
+// ------------------------------------------------------------------------------------------
 
 TEST_P(ReportFormServicesTest, ClassificationChecksStopAtTheFirstFault)
 {
@@ -275,7 +282,8 @@ TEST_P(ReportFormServicesTest, ClassificationChecksStopAtTheFirstFault)
     setRow("010", "01001", "001", "", 100);
     clearMessages();
     EXPECT_FALSE(CheckReportBeforeSave()); // four-digit paragraphs from 2004 on
-    EXPECT_EQ(messages(), QStringList{QStringLiteral("Klasyfikacja dz. 010 rozdz. 01001 par. 001 jest niepełna.")});
+    EXPECT_EQ(messages(),
+              QStringList{QStringLiteral("Klasyfikacja dz. 010 rozdz. 01001 par. 001 jest niepełna.")});
 
     rows.edit();
     rows.fieldByName(QStringLiteral("PAR4")).setValue(QStringLiteral("0"));
@@ -287,22 +295,25 @@ TEST_P(ReportFormServicesTest, ClassificationChecksStopAtTheFirstFault)
     clearMessages();
     EXPECT_FALSE(CheckReportBeforeSave());
     ASSERT_EQ(messages().size(), 1);
-    EXPECT_TRUE(messages().first().startsWith(QStringLiteral("Nie ma takiej podziałki klasyfikacyjnej.\r\nROZDZIAŁ - 01099")));
-    EXPECT_EQ(rows.fieldByName(QStringLiteral("ROZDZIAL")).asString(), QStringLiteral("01099")); // stays current
+    EXPECT_TRUE(messages().first().startsWith(
+        QStringLiteral("Nie ma takiej podziałki klasyfikacyjnej.\r\nROZDZIAŁ - 01099")));
+    EXPECT_EQ(rows.fieldByName(QStringLiteral("ROZDZIAL")).asString(),
+              QStringLiteral("01099")); // stays current
 }
 
 TEST_P(ReportFormServicesTest, ExpenditureParagraphsAreNamedFromTheExpenditureDictionary)
 {
     openIncome();
     OpenReportDictionaries(QStringLiteral("W"));
-    const ClassificationNames income = DescribeClassification(QStringLiteral("010"), QStringLiteral("01001"),
-                                                              QStringLiteral("201"), QStringLiteral("0"), false);
-    const ClassificationNames spending = DescribeClassification(QStringLiteral("010"), QStringLiteral("01001"),
-                                                                QStringLiteral("201"), QStringLiteral("0"),
-                                                                IsExpenditureRow(QStringLiteral("W")));
+    const ClassificationNames income = DescribeClassification(
+        QStringLiteral("010"), QStringLiteral("01001"), QStringLiteral("201"), QStringLiteral("0"), false);
+    const ClassificationNames spending =
+        DescribeClassification(QStringLiteral("010"), QStringLiteral("01001"), QStringLiteral("201"),
+                               QStringLiteral("0"), IsExpenditureRow(QStringLiteral("W")));
     EXPECT_EQ(income.division, QStringLiteral("Rolnictwo i łowiectwo"));
     EXPECT_EQ(income.chapter, QStringLiteral("Centrum Doradztwa Rolniczego"));
-    EXPECT_TRUE(income.paragraph.startsWith(QStringLiteral("Dotacja celowa otrzymana"))) << income.paragraph.toStdString();
+    EXPECT_TRUE(income.paragraph.startsWith(QStringLiteral("Dotacja celowa otrzymana")))
+        << income.paragraph.toStdString();
     EXPECT_TRUE(spending.paragraph.startsWith(QStringLiteral("Dotacja celowa przekazana")))
         << spending.paragraph.toStdString();
     EXPECT_TRUE(IsExpenditureRow(QStringLiteral("RB50"), QStringLiteral("A")));
@@ -324,8 +335,10 @@ TEST_P(ReportFormServicesTest, FieldErrorsOfTheCurrentRow)
     dtmInpZq()->OpenErrors();
     EXPECT_EQ(FieldErrorText(QStringLiteral("R1")), QStringLiteral("Wykonanie większe od planu"));
     EXPECT_EQ(FieldErrorText(QStringLiteral("R4")), QString());
-    EXPECT_TRUE(HasFieldErrorFor(QStringLiteral("010"), QStringLiteral("01010"), QStringLiteral("001"), QStringLiteral("R1")));
-    EXPECT_FALSE(HasFieldErrorFor(QStringLiteral("010"), QStringLiteral("01010"), QStringLiteral("002"), QStringLiteral("R1")));
+    EXPECT_TRUE(HasFieldErrorFor(QStringLiteral("010"), QStringLiteral("01010"), QStringLiteral("001"),
+                                 QStringLiteral("R1")));
+    EXPECT_FALSE(HasFieldErrorFor(QStringLiteral("010"), QStringLiteral("01010"), QStringLiteral("002"),
+                                  QStringLiteral("R1")));
     // Verification closes them again.
     VerifyReportOutcome();
     EXPECT_FALSE(dtmInpZq()->errorsOpen());
@@ -356,7 +369,8 @@ TEST_P(ReportFormServicesTest, ParagraphLookupPutsTheFirstEntryForAnUnknownCode)
 
 PELLAR_ON_BOTH_BACKENDS(ReportFormServicesTest);
 
-// --- helpers without a database -------------------------------------------------------------------------------
+// --- helpers without a database
+// -------------------------------------------------------------------------------
 
 TEST(ReportTexts, PeriodTextAndTitles)
 {
@@ -372,7 +386,8 @@ TEST(ReportTexts, PeriodTextAndTitles)
     });
     EXPECT_EQ(ReportTitle(QStringLiteral("RB30"), true), QStringLiteral("Rb-30 - Szkoła"));
     EXPECT_EQ(ReportTitle(QStringLiteral("PRBN"), true), QStringLiteral("Należności (BP) - Szkoła"));
-    EXPECT_EQ(ReportTitle(QStringLiteral("D"), false), QStringLiteral("Sprawozdanie o dochodach budżetowych"));
+    EXPECT_EQ(ReportTitle(QStringLiteral("D"), false),
+              QStringLiteral("Sprawozdanie o dochodach budżetowych"));
     EXPECT_EQ(ReportTitle(QStringLiteral("Q"), true), QString());
     setPrintUnitSource([] { return PrintUnitData{}; });
     EXPECT_EQ(ReportTitle(QStringLiteral("BILL"), true), QStringLiteral("Bilans"));
@@ -395,10 +410,11 @@ TEST(InputHelpers, TwoDecimalsOnlyWhileChecksAreOn)
         module.ChecksEnabled = c.checks;
         EXPECT_EQ(module.CheckTwoDecimals(QStringLiteral("R1"), QString::fromLatin1(c.text)), c.accepted);
     }
-    EXPECT_EQ(dialogs->texts(), (QStringList{QStringLiteral("Wprowadź tylko dwie cyfry po przecinku.\r\nW polu R1 "
-                                                            "wpisano 12,345."),
-                                             QStringLiteral("Wprowadź tylko dwie cyfry po przecinku.\r\nW polu R1 "
-                                                            "wpisano 12.345.")}));
+    EXPECT_EQ(dialogs->texts(),
+              (QStringList{QStringLiteral("Wprowadź tylko dwie cyfry po przecinku.\r\nW polu R1 "
+                                          "wpisano 12,345."),
+                           QStringLiteral("Wprowadź tylko dwie cyfry po przecinku.\r\nW polu R1 "
+                                          "wpisano 12.345.")}));
 }
 
 TEST(InputHelpers, KeyFilterAndFormats)
@@ -409,21 +425,25 @@ TEST(InputHelpers, KeyFilterAndFormats)
         bool amounts;
         bool letters;
         QChar result;
-    } cases[] = {{'.', true, false, QLatin1Char(',')}, {',', true, false, QLatin1Char(',')},
-                 {'a', true, false, QChar()},          {'a', true, true, QLatin1Char('a')},
-                 {'.', false, false, QChar()},         {'Z', false, false, QChar()},
+    } cases[] = {{'.', true, false, QLatin1Char(',')},  {',', true, false, QLatin1Char(',')},
+                 {'a', true, false, QChar()},           {'a', true, true, QLatin1Char('a')},
+                 {'.', false, false, QChar()},          {'Z', false, false, QChar()},
                  {'7', false, false, QLatin1Char('7')}, {'-', true, false, QLatin1Char('-')}};
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(1, c.key));
         EXPECT_EQ(FilterFieldKey(QLatin1Char(c.key), c.amounts, c.letters), c.result);
     }
     EXPECT_TRUE(LetterColumns().contains(QStringLiteral("KZW")));
-    EXPECT_EQ(AmountDisplayText(QVariant::fromValue(Money::fromGrosze(123456)), true), QStringLiteral("1 234,56"));
-    EXPECT_EQ(AmountDisplayText(QVariant::fromValue(Money::fromGrosze(123456)), false), QStringLiteral("1 235"));
+    EXPECT_EQ(AmountDisplayText(QVariant::fromValue(Money::fromGrosze(123456)), true),
+              QStringLiteral("1 234,56"));
+    EXPECT_EQ(AmountDisplayText(QVariant::fromValue(Money::fromGrosze(123456)), false),
+              QStringLiteral("1 235"));
     EXPECT_EQ(AmountEditText(QVariant::fromValue(Money::fromGrosze(-5)), true), QStringLiteral("-0,05"));
     EXPECT_EQ(AmountDisplayText(QVariant(), true), QString());
-    EXPECT_EQ(DateEditMask(QStringLiteral("dd.MM.yyyy"), QLatin1Char('.')), QStringLiteral("!00/00/0000;1;_"));
-    EXPECT_EQ(DateEditMask(QStringLiteral("yyyy-MM-dd"), QLatin1Char('-')), QStringLiteral("!0000/00/00;1;_"));
+    EXPECT_EQ(DateEditMask(QStringLiteral("dd.MM.yyyy"), QLatin1Char('.')),
+              QStringLiteral("!00/00/0000;1;_"));
+    EXPECT_EQ(DateEditMask(QStringLiteral("yyyy-MM-dd"), QLatin1Char('-')),
+              QStringLiteral("!0000/00/00;1;_"));
 }
 
 TEST(InputHelpers, TemplateFailuresNameTheFile)
@@ -438,12 +458,15 @@ TEST(InputHelpers, TemplateFailuresNameTheFile)
     broken.close();
     EXPECT_FALSE(LoadReportTemplate(engine, QStringLiteral("zq_frSprU.frf"), dir.path()));
     ASSERT_EQ(dialogs->texts().size(), 2);
-    EXPECT_EQ(dialogs->texts().at(0), QStringLiteral("Brak pliku definiującego wydruk sprawozdania\r(zq_frSprD.frf)"));
+    EXPECT_EQ(dialogs->texts().at(0),
+              QStringLiteral("Brak pliku definiującego wydruk sprawozdania\r(zq_frSprD.frf)"));
     EXPECT_TRUE(dialogs->texts().at(1).startsWith(
         QStringLiteral("Nie można wczytać pliku definiującego wydruk sprawozdania\r(zq_frSprU.frf)\r")));
     EXPECT_GT(dialogs->texts().at(1).size(),
-              QStringLiteral("Nie można wczytać pliku definiującego wydruk sprawozdania\r(zq_frSprU.frf)\r").size());
-    EXPECT_TRUE(LoadReportTemplate(engine, QStringLiteral("zq_frSprD.frf"), QStringLiteral(PELLAR_DATA_DIR "/templates")));
+              QStringLiteral("Nie można wczytać pliku definiującego wydruk sprawozdania\r(zq_frSprU.frf)\r")
+                  .size());
+    EXPECT_TRUE(LoadReportTemplate(engine, QStringLiteral("zq_frSprD.frf"),
+                                   QStringLiteral(PELLAR_DATA_DIR "/templates")));
 }
 
 TEST(FieldNavigation, MatrixSteps)
@@ -502,7 +525,8 @@ TEST(FieldNavigation, ParseErrorAndControlNumber)
         t.post();
     }
     EXPECT_TRUE(StoreControlNumber(t, QStringLiteral("1234"), QStringLiteral("M")));
-    EXPECT_EQ(t.lookup(QStringLiteral("KOD"), {QStringLiteral("M")}, QStringLiteral("PAR")).toString(), QStringLiteral("1234"));
+    EXPECT_EQ(t.lookup(QStringLiteral("KOD"), {QStringLiteral("M")}, QStringLiteral("PAR")).toString(),
+              QStringLiteral("1234"));
     EXPECT_FALSE(StoreControlNumber(t, QStringLiteral("-1"), QStringLiteral("G")));
     EXPECT_FALSE(StoreControlNumber(t, QStringLiteral("12a"), QStringLiteral("G")));
     t.setReadOnly(true);

@@ -86,10 +86,22 @@ TfrmAdresat::TfrmAdresat(const QSqlDatabase &db, QWidget *parent)
         nav->addWidget(b);
         m_navigator << b;
     };
-    button(QStringLiteral("|◀"), QStringLiteral("Przejdź do pierwszego adresata"), [this, &t] { postAddressee(); t.first(); });
-    button(QStringLiteral("◀"), QStringLiteral("Przejdź do poprzedniego adresata"), [this, &t] { postAddressee(); t.prior(); });
-    button(QStringLiteral("▶"), QStringLiteral("Przejdź do następnego adresata"), [this, &t] { postAddressee(); t.next(); });
-    button(QStringLiteral("▶|"), QStringLiteral("Przejdź do ostatniego adresata"), [this, &t] { postAddressee(); t.last(); });
+    button(QStringLiteral("|◀"), QStringLiteral("Przejdź do pierwszego adresata"), [this, &t] {
+        postAddressee();
+        t.first();
+    });
+    button(QStringLiteral("◀"), QStringLiteral("Przejdź do poprzedniego adresata"), [this, &t] {
+        postAddressee();
+        t.prior();
+    });
+    button(QStringLiteral("▶"), QStringLiteral("Przejdź do następnego adresata"), [this, &t] {
+        postAddressee();
+        t.next();
+    });
+    button(QStringLiteral("▶|"), QStringLiteral("Przejdź do ostatniego adresata"), [this, &t] {
+        postAddressee();
+        t.last();
+    });
     button(QStringLiteral("+"), QStringLiteral("Dodaj adresata"), [this] { insertAddressee(); });
     button(QStringLiteral("−"), QStringLiteral("Usuń adresata"), [this] {
         if (!m_table->deleteRow())
@@ -172,7 +184,8 @@ void ShowAddresseeDialog()
     std::unique_ptr<TfrmAdresat> dialog;
     {
         CursorGuard hourglass;
-        dialog = std::make_unique<TfrmAdresat>(QSqlDatabase::database(kMainConnection), QApplication::activeWindow());
+        dialog = std::make_unique<TfrmAdresat>(QSqlDatabase::database(kMainConnection),
+                                               QApplication::activeWindow());
         dialog->addressees().locateId(ChosenAddresseeId());
     }
     dialog->exec();

@@ -68,7 +68,8 @@ protected:
 
 QString headerText(MemTable *h, const char *field)
 {
-    return h && h->isActive() && !h->isEmpty() ? h->fieldByName(QString::fromLatin1(field)).asString() : QString();
+    return h && h->isActive() && !h->isEmpty() ? h->fieldByName(QString::fromLatin1(field)).asString()
+                                               : QString();
 }
 
 QPushButton *button(const QString &name, const QString &text, const QString &hint, QWidget *parent)
@@ -246,24 +247,28 @@ void TFrmInpZq::buildBottom(QLayout *layout)
     row->addWidget(m_navigator);
     row->addStretch();
 
-    m_btnUsun = button(QStringLiteral("btnUsunSpr"), QStringLiteral("Usuń"), QStringLiteral("Usuń niewysłane sprawozdanie"), panel);
-    m_btnKor = button(QStringLiteral("BtnKor"), QStringLiteral("Korekta"), QStringLiteral("Generuj sprawozdanie korygujące"), panel);
+    m_btnUsun = button(QStringLiteral("btnUsunSpr"), QStringLiteral("Usuń"),
+                       QStringLiteral("Usuń niewysłane sprawozdanie"), panel);
+    m_btnKor = button(QStringLiteral("BtnKor"), QStringLiteral("Korekta"),
+                      QStringLiteral("Generuj sprawozdanie korygujące"), panel);
     m_btnWeryfikuj = button(QStringLiteral("BtnWeryfikuj"), QStringLiteral("Weryfikacja"),
                             QStringLiteral("Weryfikacja wprowadzonego sprawozdania"), panel);
     m_btnZakoncz = button(QStringLiteral("BtnZakoncz"), QStringLiteral("Zatwierdź"),
                           QStringLiteral("Zakończenie wprowadzania danych do sprawozdania"), panel);
-    m_btnView = button(QStringLiteral("btnView"), QStringLiteral("&Drukuj"), QStringLiteral("Podgląd wydruku sprawozdania"), panel);
+    m_btnView = button(QStringLiteral("btnView"), QStringLiteral("&Drukuj"),
+                       QStringLiteral("Podgląd wydruku sprawozdania"), panel);
     m_btnUwagi = CreateRemarksButton(panel);
     m_btnUwagi->setObjectName(QStringLiteral("ButtonUwagi"));
     m_btnUwagi->setToolTip(QStringLiteral("Uwagi ..."));
-    m_btnMetka = button(QStringLiteral("ButtonMetka"), QStringLiteral("M"), QStringLiteral("Metka sprawozdania ..."), panel);
+    m_btnMetka = button(QStringLiteral("ButtonMetka"), QStringLiteral("M"),
+                        QStringLiteral("Metka sprawozdania ..."), panel);
     m_btnMetka->setFixedWidth(28);
     m_btnClose = new QToolButton(panel);
     m_btnClose->setObjectName(QStringLiteral("ToolbarButton971"));
     m_btnClose->setText(QStringLiteral("&Zamknij"));
     m_btnClose->setPopupMode(QToolButton::MenuButtonPopup);
-    for (QWidget *w : std::initializer_list<QWidget *>{m_btnUsun, m_btnKor, m_btnWeryfikuj, m_btnZakoncz, m_btnView,
-                                                       m_btnUwagi, m_btnMetka, m_btnClose})
+    for (QWidget *w : std::initializer_list<QWidget *>{m_btnUsun, m_btnKor, m_btnWeryfikuj, m_btnZakoncz,
+                                                       m_btnView, m_btnUwagi, m_btnMetka, m_btnClose})
         row->addWidget(w);
     connect(m_btnUsun, &QPushButton::clicked, this, [this] { DeleteCurrentReport(); });
     connect(m_btnKor, &QPushButton::clicked, this, [this] { BtnKorClick(); });
@@ -363,11 +368,13 @@ void TFrmInpZq::BindStore()
     m_dateLink = new FieldLink(m_edDataS, m_header, QStringLiteral("DAT_SKW"));
     const ReportContext c = currentReportContext();
     m_edRok->setText(FullYear(c.ROK));
-    m_edOkres->setText(mainDataModuleExists() ? dtmMainZq().MemMain().fieldByName(QStringLiteral("OkresNazwa")).asString()
-                                              : PeriodName(c.OKRES));
+    m_edOkres->setText(mainDataModuleExists()
+                           ? dtmMainZq().MemMain().fieldByName(QStringLiteral("OkresNazwa")).asString()
+                           : PeriodName(c.OKRES));
 }
 
-// --- view ----------------------------------------------------------------------------------------------------
+// --- view
+// ----------------------------------------------------------------------------------------------------
 
 void TFrmInpZq::RefreshView()
 {
@@ -400,7 +407,8 @@ void TFrmInpZq::UpdateButtons()
         m_navigator->setEnabled(Editable && open);
     }
     m_btnWeryfikuj->setText(open && Editable ? QStringLiteral("Weryfikacja") : QStringLiteral("Błędy"));
-    const int version = m_header && !m_header->isEmpty() ? m_header->fieldByName(QStringLiteral("WERSJA")).asInteger() : 0;
+    const int version =
+        m_header && !m_header->isEmpty() ? m_header->fieldByName(QStringLiteral("WERSJA")).asInteger() : 0;
     m_lblKor->setText(QStringLiteral("Korekta ") + QString::number(version));
     m_lblKor->setVisible(version > 0);
 }
@@ -427,7 +435,8 @@ void TFrmInpZq::PostHeader()
     PostWithoutBeforePost(m_header, false);
 }
 
-// --- saving -----------------------------------------------------------------------------------------------------
+// --- saving
+// -----------------------------------------------------------------------------------------------------
 
 void TFrmInpZq::commitFields()
 {
@@ -496,7 +505,8 @@ bool TFrmInpZq::DeleteCurrentReport()
     return true;
 }
 
-// --- buttons ----------------------------------------------------------------------------------------------------
+// --- buttons
+// ----------------------------------------------------------------------------------------------------
 
 void TFrmInpZq::BtnTakClick()
 {

@@ -9,9 +9,9 @@
 #include "platform/data/MemTable.h"
 #include "platform/data/MemTableModel.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTimeEdit>
@@ -105,7 +105,8 @@ void FieldLink::refresh()
     const QVariant value = f.isValid() ? f.value() : QVariant();
     if (auto *edit = qobject_cast<QLineEdit *>(m_widget)) {
         if (f.isValid() && isAmountField(f))
-            edit->setText(edit->hasFocus() ? AmountEditText(value, m_amounts) : AmountDisplayText(value, m_amounts));
+            edit->setText(edit->hasFocus() ? AmountEditText(value, m_amounts)
+                                           : AmountDisplayText(value, m_amounts));
         else
             edit->setText(f.isValid() ? f.asString() : QString());
     } else if (auto *check = qobject_cast<QCheckBox *>(m_widget)) {
@@ -172,7 +173,8 @@ bool FieldLink::commit()
             return false;
         const bool empty = date->date() == date->minimumDate();
         value = empty ? QVariant()
-                      : (f.type() == FieldType::DateTime ? QVariant(QDateTime(date->date(), QTime())) : QVariant(date->date()));
+                      : (f.type() == FieldType::DateTime ? QVariant(QDateTime(date->date(), QTime()))
+                                                         : QVariant(date->date()));
         if (empty ? f.isNull() : f.asDate() == date->date())
             return true;
     } else if (auto *memo = qobject_cast<QPlainTextEdit *>(m_widget)) {
@@ -269,7 +271,8 @@ bool GridKeyFilter(QTableView *grid, QKeyEvent *event, bool amounts)
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         const int columns = grid->model()->columnCount();
         if (current.column() >= columns - 1)
-            grid->setCurrentIndex(grid->model()->index(qMin(current.row() + 1, grid->model()->rowCount() - 1), 0));
+            grid->setCurrentIndex(
+                grid->model()->index(qMin(current.row() + 1, grid->model()->rowCount() - 1), 0));
         else
             grid->setCurrentIndex(grid->model()->index(current.row(), current.column() + 1));
         return true;
@@ -282,7 +285,8 @@ bool GridKeyFilter(QTableView *grid, QKeyEvent *event, bool amounts)
     if (field == QLatin1String("PAR4")) {
         TdtmSprawZq *s = CurrentReportStore();
         for (MemTable *dict : {s ? &s->rxqrS_ParW4() : nullptr, s ? &s->rxqrS_ParD4() : nullptr}) {
-            if (dict && dict->isActive() && dict->lookup(QStringLiteral("PAR4"), {QString(key)}, QStringLiteral("PAR4")).isNull())
+            if (dict && dict->isActive() &&
+                dict->lookup(QStringLiteral("PAR4"), {QString(key)}, QStringLiteral("PAR4")).isNull())
                 return true;
         }
     }
@@ -351,13 +355,24 @@ bool NavigateFieldMatrix(QWidget *form, QKeyEvent *event, const ArrCtrls &matrix
 {
     NavKey key = NavKey::Other;
     switch (event->key()) {
-    case Qt::Key_Up: key = NavKey::Up; break;
-    case Qt::Key_Down: key = NavKey::Down; break;
-    case Qt::Key_Left: key = NavKey::Left; break;
-    case Qt::Key_Right: key = NavKey::Right; break;
+    case Qt::Key_Up:
+        key = NavKey::Up;
+        break;
+    case Qt::Key_Down:
+        key = NavKey::Down;
+        break;
+    case Qt::Key_Left:
+        key = NavKey::Left;
+        break;
+    case Qt::Key_Right:
+        key = NavKey::Right;
+        break;
     case Qt::Key_Return:
-    case Qt::Key_Enter: key = NavKey::Enter; break;
-    default: break;
+    case Qt::Key_Enter:
+        key = NavKey::Enter;
+        break;
+    default:
+        break;
     }
     QWidget *active = form ? QApplication::focusWidget() : nullptr;
     const bool ctrlOnly = (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
@@ -372,7 +387,10 @@ bool NavigateFieldMatrix(QWidget *form, QKeyEvent *event, const ArrCtrls &matrix
     return step.consumed;
 }
 
-FieldKeyHandler::FieldKeyHandler(QWidget *form, bool amounts) : QObject(form), m_form(form), m_amounts(amounts) {}
+FieldKeyHandler::FieldKeyHandler(QWidget *form, bool amounts)
+    : QObject(form), m_form(form), m_amounts(amounts)
+{
+}
 
 void FieldKeyHandler::setMatrix(const ArrCtrls &matrix, std::function<int()> currentPage)
 {
@@ -417,7 +435,8 @@ void SetCtrlPos(QTableView *grid, QWidget *edit, int column, int row)
     if (!grid || !edit || !grid->model())
         return;
     const QRect cell = grid->visualRect(grid->model()->index(row, column));
-    const QPoint origin = grid->viewport()->mapTo(edit->parentWidget() ? edit->parentWidget() : grid, cell.topLeft());
+    const QPoint origin =
+        grid->viewport()->mapTo(edit->parentWidget() ? edit->parentWidget() : grid, cell.topLeft());
     edit->setGeometry(origin.x(), origin.y(), cell.width(), cell.height());
 }
 
@@ -471,7 +490,9 @@ void SetFieldFormats(MemTableModel *model, bool amounts)
         if (type == FieldType::Money || type == FieldType::Float)
             c.format = [amounts](const QVariant &v) { return AmountDisplayText(v, amounts); };
         else if (type == FieldType::Date || type == FieldType::DateTime)
-            c.format = [](const QVariant &v) { return v.isValid() ? v.toDate().toString(QStringLiteral("yyyy-MM-dd")) : QString(); };
+            c.format = [](const QVariant &v) {
+                return v.isValid() ? v.toDate().toString(QStringLiteral("yyyy-MM-dd")) : QString();
+            };
         columns << c;
     }
     model->setColumns(columns);
@@ -525,18 +546,20 @@ bool ParagraphLookup(QTableView *grid, QComboBox *list, bool keep, const QString
         const MemTable::Bookmark kept = dict.bookmark();
         for (dict.first(); !dict.eof(); dict.next()) {
             const QString key = dict.fieldByName(plan.keyField).asString();
-            list->addItem(key + QStringLiteral("  ") + dict.fieldByName(QStringLiteral("NAZWA")).asString(), key);
+            list->addItem(key + QStringLiteral("  ") + dict.fieldByName(QStringLiteral("NAZWA")).asString(),
+                          key);
         }
         dict.gotoBookmark(kept);
     }
     list->setCurrentIndex(qMax(0, list->findData(code)));
     list->view()->setMinimumWidth(qMax(grid->width() / 2, 360)); // the names need room
-    QObject::connect(list, qOverload<int>(&QComboBox::activated), grid, [list, &rows, field = plan.keyField](int i) {
-        if (!rows.isEditing())
-            rows.edit();
-        rows.fieldByName(field).setValue(list->itemData(i).toString());
-        list->setVisible(false);
-    });
+    QObject::connect(list, qOverload<int>(&QComboBox::activated), grid,
+                     [list, &rows, field = plan.keyField](int i) {
+                         if (!rows.isEditing())
+                             rows.edit();
+                         rows.fieldByName(field).setValue(list->itemData(i).toString());
+                         list->setVisible(false);
+                     });
     SetCtrlPos(grid, list, current.column(), current.row());
     list->setVisible(true);
     list->setFocus();
@@ -569,11 +592,17 @@ void TShadowButton::paintEvent(QPaintEvent *)
         const int corner = qMin(r.width(), r.height()) / 4;
         switch (m_shape) {
         case stRectangle:
-        case stSquare: p.drawRect(r.adjusted(0, 0, -1, -1)); break;
+        case stSquare:
+            p.drawRect(r.adjusted(0, 0, -1, -1));
+            break;
         case stRoundRect:
-        case stRoundSquare: p.drawRoundedRect(r.adjusted(0, 0, -1, -1), corner, corner); break;
+        case stRoundSquare:
+            p.drawRoundedRect(r.adjusted(0, 0, -1, -1), corner, corner);
+            break;
         case stEllipse:
-        case stCircle: p.drawEllipse(r.adjusted(0, 0, -1, -1)); break;
+        case stCircle:
+            p.drawEllipse(r.adjusted(0, 0, -1, -1));
+            break;
         }
     };
     if (m_shadow && !pressed) {

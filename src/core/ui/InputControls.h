@@ -10,8 +10,8 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QPointer>
-#include <QTableView>
 #include <QStyledItemDelegate>
+#include <QTableView>
 #include <QValidator>
 
 #include <functional>
@@ -163,17 +163,41 @@ public:
     explicit TShadowButton(QWidget *parent = nullptr);
 
     QColor Color() const { return m_color; }
-    void setColor(const QColor &c) { m_color = c; update(); }
+    void setColor(const QColor &c)
+    {
+        m_color = c;
+        update();
+    }
     bool Shadow() const { return m_shadow; }
-    void setShadow(bool s) { m_shadow = s; update(); }
+    void setShadow(bool s)
+    {
+        m_shadow = s;
+        update();
+    }
     ShapeType Shape() const { return m_shape; }
-    void setShape(ShapeType s) { m_shape = s; update(); }
+    void setShape(ShapeType s)
+    {
+        m_shape = s;
+        update();
+    }
     bool Border() const { return m_border; }
-    void setBorder(bool b) { m_border = b; update(); }
+    void setBorder(bool b)
+    {
+        m_border = b;
+        update();
+    }
     QColor BorderColor() const { return m_borderColor; }
-    void setBorderColor(const QColor &c) { m_borderColor = c; update(); }
+    void setBorderColor(const QColor &c)
+    {
+        m_borderColor = c;
+        update();
+    }
     int Deepth() const { return m_depth; }
-    void setDeepth(int d) { m_depth = qBound(0, d, 12); update(); }
+    void setDeepth(int d)
+    {
+        m_depth = qBound(0, d, 12);
+        update();
+    }
     QSize sizeHint() const override { return {100, 33}; }
 
 protected:

@@ -47,7 +47,8 @@ void placeAt(QDialog *dialog, QWidget *caller)
 }
 } // namespace
 
-// --- report label -------------------------------------------------------------------------------------------
+// --- report label
+// -------------------------------------------------------------------------------------------
 
 TFrmMetka::TFrmMetka(MemTable *header, QWidget *parent) : QDialog(parent)
 {
@@ -106,7 +107,8 @@ void ShowReportLabel(QWidget *form, bool editable)
         PostWithoutBeforePost(h, false);
 }
 
-// --- remark -------------------------------------------------------------------------------------------------
+// --- remark
+// -------------------------------------------------------------------------------------------------
 
 TFrmUwagiZq::TFrmUwagiZq(QWidget *parent) : QDialog(parent)
 {
@@ -161,7 +163,8 @@ void TFrmUwagiZq::done(int result)
     QDialog::done(result);
 }
 
-void ShowRemarkDialog(QWidget *caller, MemTable *table, const QString &field, bool editable, const QString &caption)
+void ShowRemarkDialog(QWidget *caller, MemTable *table, const QString &field, bool editable,
+                      const QString &caption)
 {
     TFrmUwagiZq dialog(caller);
     if (!caption.isEmpty())
@@ -198,7 +201,8 @@ void ShowPositionRemarks(bool editable)
     ShowRemarkDialog(grid->window(), rows, QStringLiteral("UWAGI"), editable, caption);
 }
 
-// --- unit data ------------------------------------------------------------------------------------------------
+// --- unit data
+// ------------------------------------------------------------------------------------------------
 
 TfrmDaneWomZq::TfrmDaneWomZq(MemTable *address, MemTable *units, QWidget *parent) : QDialog(parent)
 {

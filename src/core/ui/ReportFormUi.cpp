@@ -34,8 +34,9 @@ void InstallReportFormServices()
 {
     setPlanEntryChooser([](const QString &kind) { return ChoosePlanEntry(kind); });
     setApprovalWizardRunner(&RunApprovalWizard);
-    setVerificationProgressFactory(
-        [](const QString &title) -> std::unique_ptr<ProgressSink> { return std::make_unique<TitledProgress>(title); });
+    setVerificationProgressFactory([](const QString &title) -> std::unique_ptr<ProgressSink> {
+        return std::make_unique<TitledProgress>(title);
+    });
 }
 
 } // namespace pellar

@@ -74,7 +74,8 @@ TfrmZatwWizZq::TfrmZatwWizZq(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmZatwWizZq"));
     setWindowTitle(QStringLiteral("Zatwierdzanie sprawozdania jednostki organizacyjnej"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     setFixedSize(632, 428);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 6);
@@ -139,10 +140,11 @@ TfrmZatwWizZq::TfrmZatwWizZq(QWidget *parent) : QDialog(parent)
     m_book->setLblInfo(lblInfo);
     // Four further lines stand for pages that do not exist.
     m_book->setHeaderCaption({QStringLiteral("Informacja"), QStringLiteral("Kontrola błędów"),
-                              QStringLiteral("Weryfikacja innych danych"), QString(), QString(), QString(), QString()});
-    m_book->setInfoCaption({QStringLiteral("Informacja o o operacji zatwierdzania"),
-                            QStringLiteral("Wynik kontroli błędów"), QStringLiteral("Ostatnia weryfikacja danych"),
-                            QString(), QString(), QString(), QString()});
+                              QStringLiteral("Weryfikacja innych danych"), QString(), QString(), QString(),
+                              QString()});
+    m_book->setInfoCaption(
+        {QStringLiteral("Informacja o o operacji zatwierdzania"), QStringLiteral("Wynik kontroli błędów"),
+         QStringLiteral("Ostatnia weryfikacja danych"), QString(), QString(), QString(), QString()});
     m_book->setOnButtonBeforeNextClick([this](TWizardNotebook *book, bool finalState, int &newPage) {
         // Finishing with a refused date keeps the wizard open on the date.
         if (finalState && !DatSprawExit()) {
@@ -292,15 +294,17 @@ void TfrmZatwWizZq::arriveAtErrors()
     if (!noData && headerInt("CountB") == 0 && headerInt("CountO") == 0) {
         m_lblErrInfo->setText(QStringLiteral("Sprawozdanie nie zawiera błędów ani ostrzeżeń."));
     } else if (!noData) {
-        m_lblErrInfo->setText(QStringLiteral("Sprawozdanie zawiera błędy i/lub ostrzeżenia. Chcąc kontynuować "
-                                             "zatwierdzanie należy wcześniej podać ponownie swoje hasło dostępu!"));
+        m_lblErrInfo->setText(
+            QStringLiteral("Sprawozdanie zawiera błędy i/lub ostrzeżenia. Chcąc kontynuować "
+                           "zatwierdzanie należy wcześniej podać ponownie swoje hasło dostępu!"));
         m_lblPass->setVisible(true);
         m_ePass->setVisible(true);
         m_ePass->setFocus();
         m_passwordAsked = true;
         ePassChange();
     } else {
-        m_lblErrInfo->setText(QStringLiteral("Brak danych - sprawozdanie zostanie zatwierdzone jako sprawozdanie negatywne."));
+        m_lblErrInfo->setText(
+            QStringLiteral("Brak danych - sprawozdanie zostanie zatwierdzone jako sprawozdanie negatywne."));
         for (QLineEdit *e : m_counters)
             e->setVisible(false);
         for (QLabel *l : m_counterLabels)
@@ -331,9 +335,10 @@ bool TfrmZatwWizZq::DatSprawExit()
         return false;
     }
     if (!IsReportDateNotBeforeOthers(headerInt("IDSPRAW"), date)) {
-        showError(QStringLiteral("Nie można zatwierdzić sprawozdania z datą wcześniejszą niż data oryginalnego "
-                                 "sprawozdania.\rZmiana w dacie anulowana."),
-                  QStringLiteral("approve.dateEarlier"));
+        showError(
+            QStringLiteral("Nie można zatwierdzić sprawozdania z datą wcześniejszą niż data oryginalnego "
+                           "sprawozdania.\rZmiana w dacie anulowana."),
+            QStringLiteral("approve.dateEarlier"));
         m_datSpraw->setDate(headerDate().date());
         return false;
     }

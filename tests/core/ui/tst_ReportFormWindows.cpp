@@ -17,17 +17,17 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDateEdit>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QKeyEvent>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 using namespace pellar;
@@ -97,7 +97,8 @@ protected:
     }
 };
 
-// --- approval wizard -----------------------------------------------------------------------------------------
+// --- approval wizard
+// -----------------------------------------------------------------------------------------
 
 TEST_P(ReportWindowsTest, WizardAsksThePasswordAgainWhenThereAreErrors)
 {
@@ -148,7 +149,8 @@ TEST_P(ReportWindowsTest, WizardBlocksCriticalErrorsAndShowsANegativeReport)
         TfrmZatwWizZq wizard;
         wizard.show();
         click(wizard.btnNext());
-        EXPECT_EQ(wizard.lblErrInfo()->text(), QStringLiteral("Nie można zatwierdzić sprawozdania z błędami krytycznymi."));
+        EXPECT_EQ(wizard.lblErrInfo()->text(),
+                  QStringLiteral("Nie można zatwierdzić sprawozdania z błędami krytycznymi."));
         EXPECT_FALSE(wizard.btnNext()->isEnabled());
         shoot(&wizard, QStringLiteral("wizard-critical"));
         click(wizard.btnBack());
@@ -163,7 +165,8 @@ TEST_P(ReportWindowsTest, WizardBlocksCriticalErrorsAndShowsANegativeReport)
     wizard.show();
     click(wizard.btnNext());
     EXPECT_EQ(messages(), QStringList{kNoData});
-    EXPECT_TRUE(wizard.lblErrInfo()->text().startsWith(QStringLiteral("Brak danych - sprawozdanie zostanie")));
+    EXPECT_TRUE(
+        wizard.lblErrInfo()->text().startsWith(QStringLiteral("Brak danych - sprawozdanie zostanie")));
     EXPECT_FALSE(wizard.counters().at(0)->isVisible());
     EXPECT_FALSE(wizard.btnPokazBledy()->isVisible());
     EXPECT_FALSE(wizard.ePass()->isVisible());
@@ -172,7 +175,8 @@ TEST_P(ReportWindowsTest, WizardBlocksCriticalErrorsAndShowsANegativeReport)
     EXPECT_EQ(wizard.result(), QDialog::Rejected);
 }
 
-// --- dialogs ------------------------------------------------------------------------------------------------
+// --- dialogs
+// ------------------------------------------------------------------------------------------------
 
 TEST_P(ReportWindowsTest, LabelEditsTheHeaderOnlyWhenEditable)
 {
@@ -230,8 +234,9 @@ TEST_P(ReportWindowsTest, RemarkWritesIntoAReadOnlyTableAndRestoresIt)
 TEST_P(ReportWindowsTest, UnitDataShowsTheUnitReadOnly)
 {
     MemTable address;
-    for (const char *f : {"Urzad", "WK", "PK", "GK", "GT", "MIEJSC", "ULICA", "POCZTA", "KODPOCZ", "FAKS", "KONTAKT",
-                          "TELEFON", "TELFAX", "EMAIL", "PRZEWZARZ", "SKARNIK", "REGON", "REGON_2"})
+    for (const char *f :
+         {"Urzad", "WK", "PK", "GK", "GT", "MIEJSC", "ULICA", "POCZTA", "KODPOCZ", "FAKS", "KONTAKT",
+          "TELEFON", "TELFAX", "EMAIL", "PRZEWZARZ", "SKARNIK", "REGON", "REGON_2"})
         address.addField(QString::fromLatin1(f), FieldType::String, 80);
     MemTable units;
     units.addField(QStringLiteral("WOJEWODZTWO"), FieldType::String, 40);
@@ -239,7 +244,8 @@ TEST_P(ReportWindowsTest, UnitDataShowsTheUnitReadOnly)
     address.open();
     units.open();
     address.append();
-    address.fieldByName(QStringLiteral("Urzad")).setValue(QStringLiteral("Szkoła Podstawowa nr 1 w Liszkach"));
+    address.fieldByName(QStringLiteral("Urzad"))
+        .setValue(QStringLiteral("Szkoła Podstawowa nr 1 w Liszkach"));
     address.fieldByName(QStringLiteral("MIEJSC")).setValue(QStringLiteral("Liszki"));
     address.fieldByName(QStringLiteral("REGON")).setValue(QStringLiteral("123456785"));
     address.post();
@@ -349,7 +355,48 @@ TEST(AmountFields, EnterMovesOnAndTheLastFieldSaysSo)
     EXPECT_EQ(dialogs->texts(), QStringList{kLastFieldNotice});
 }
 
-// --- base form through a small descendant ---------------------------------------------------------------------
+TEST(AmountFields, ArrowsMoveThroughTheFieldMatrix)
+{
+    ScopedScriptedDialogs dialogs;
+    QWidget form;
+    auto *page = new QWidget(&form);
+    QList<QLineEdit *> fields;
+    for (int i = 0; i < 4; ++i) { // two rows of two fields: tab orders 0 1 / 2 3
+        auto *e = new QLineEdit(page);
+        e->setObjectName(QStringLiteral("Ed_%1").arg(i));
+        e->move(10 + (i % 2) * 120, 10 + (i / 2) * 30);
+        fields << e;
+    }
+    form.show();
+    QApplication::setActiveWindow(&form);
+    const ArrCtrls matrix = BuildFieldMatrix({page}, {2});
+    EXPECT_EQ(matrix.at(1), (QList<int>{3, 0, 1, 2, 3}));
+    FieldKeyHandler keys(&form, true);
+    keys.setMatrix(matrix, [] { return 1; });
+    keys.watchAll();
+    fields[0]->setFocus();
+    keyClick(fields[0], Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), fields[1]);
+    QKeyEvent ctrlRight(QEvent::KeyPress, Qt::Key_Right, Qt::ControlModifier);
+    QApplication::sendEvent(fields[1], &ctrlRight);
+    EXPECT_EQ(QApplication::focusWidget(), fields[3]);
+    keyClick(fields[3], Qt::Key_Down);
+    EXPECT_EQ(dialogs->texts(), QStringList{kLastFieldNotice});
+    keyClick(fields[3], Qt::Key_Left); // plain Left: used up, nothing moves
+    EXPECT_EQ(QApplication::focusWidget(), fields[3]);
+}
+
+TEST_P(ReportWindowsTest, QuarterlyAddresseeIsTheRegionalChamber)
+{
+    setChosenAddressee(0, QString());
+    ChooseAddressee(false); // the context is the first quarter
+    EXPECT_TRUE(ChosenAddressee().startsWith(QStringLiteral("REGIONALNA IZBA\rOBRACHUNKOWA\r\rw ")));
+    EXPECT_TRUE(messages().isEmpty());
+    setChosenAddressee(0, QString());
+}
+
+// --- base form through a small descendant
+// ---------------------------------------------------------------------
 
 class TFrmTestInp : public TFrmInpZq
 {
@@ -404,7 +451,8 @@ TEST_P(ReportWindowsTest, BaseFormSavesItsFieldsAndKeepsSavingAfterARefusedDelet
     EXPECT_EQ(form.BtnWeryfikuj()->text(), QStringLiteral("Weryfikacja"));
     EXPECT_TRUE(form.BtnZakoncz()->isEnabled());
     EXPECT_FALSE(form.LblKor()->isVisible());
-    EXPECT_TRUE(form.BtnZakoncz()->toolTip().endsWith(QStringLiteral(" - Powoduje zapis wprowadzonych zmian do bazy !")));
+    EXPECT_TRUE(form.BtnZakoncz()->toolTip().endsWith(
+        QStringLiteral(" - Powoduje zapis wprowadzonych zmian do bazy !")));
 
     QLineEdit *a2 = form.m_edits.at(0);
     a2->setFocus();
@@ -528,7 +576,8 @@ TEST_P(ReportWindowsTest, ClassificationDescriptionNamesExpenditureFromItsDictio
                                   QStringLiteral("0"), true);
     EXPECT_EQ(title, QStringLiteral("010 01001 2010"));
     EXPECT_TRUE(text.contains(QStringLiteral("Dział 010\nRolnictwo i łowiectwo"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Paragraf 2010\nDotacja celowa przekazana"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Paragraf 2010\nDotacja celowa przekazana")))
+        << text.toStdString();
 }
 
 TEST(ShadowButton, DisabledIsGreyAndTheRemarksButtonIsRound)
