@@ -447,14 +447,17 @@ void TInpGrid::SetCtrlPos(QWidget *edit, int column, int row)
 
 void RefreshGridRow(QTableView *grid)
 {
-    if (!grid)
+    if (!grid || !grid->model())
         return;
     grid->setFocus();
-    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : grid;
-    for (int key : {int(Qt::Key_Down), int(Qt::Key_Up)}) {
-        QApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
-        QApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
-    }
+    // Redraw the current row where it is (moving down and up again would leave the last row).
+    const QModelIndex current = grid->currentIndex();
+    if (!current.isValid())
+        return;
+    const QModelIndex first = grid->model()->index(current.row(), 0);
+    const QModelIndex last = grid->model()->index(current.row(), grid->model()->columnCount() - 1);
+    emit grid->model()->dataChanged(first, last);
+    grid->viewport()->update();
 }
 
 QTableView *FindGridForTable(QWidget *form, const QString &tableName)

@@ -117,7 +117,7 @@ public:
     void SetCtrlPos(QWidget *edit, int column, int row);
 };
 void SetCtrlPos(QTableView *grid, QWidget *edit, int column, int row);
-/// Focuses the grid and sends Down and Up so that the current row is drawn anew.
+/// Focuses the grid and draws its current row anew, leaving it current.
 void RefreshGridRow(QTableView *grid);
 /// The form's grid named like the table with "Tbl" replaced by "Grid", or nullptr.
 QTableView *FindGridForTable(QWidget *form, const QString &tableName);

@@ -542,6 +542,9 @@ TEST_P(ReportWindowsTest, IncomeGridKeysFormatsAndParagraphLookup)
     EXPECT_TRUE(GridKeyFilter(grid, &enter, true));
     EXPECT_EQ(grid->currentIndex().row(), 1);
     EXPECT_EQ(grid->currentIndex().column(), 0);
+    RefreshGridRow(grid); // redraws the row and leaves it current
+    QApplication::processEvents();
+    EXPECT_EQ(grid->currentIndex().row(), 1);
 
     // An unknown paragraph: the message, the first entry, and the list over the cell.
     rows.first();
