@@ -5,6 +5,7 @@
 #include "core/DataModule1Zq.h"
 #include "core/ReportContext.h"
 #include "core/ui/FunSpec.h"
+#include "core/ui/ReportFormUi.h"
 #include "exchange/ui/ExchangeActions.h"
 #include "platform/base/Dialogs.h"
 #include "registry/Regon.h"
@@ -96,6 +97,8 @@ void wireMainWindowActions(pellar::MainWindowActions &actions)
     installExchangeActions(actions);
     // The report store holds no windows: its long saves show the shared wait window.
     setStoreWaitMessageHandlers([](const QString &text) { ShowWaitMessage(text); }, [] { HideWaitMessage(); });
+    // Report forms: plan entry choice, approval wizard, verification progress.
+    InstallReportFormServices();
 }
 
 } // namespace
