@@ -9,6 +9,7 @@
 #include "registry/Regon.h"
 #include "registry/ui/NewPeriodWizard.h"
 #include "registry/ui/RegisterWindow.h"
+#include "registry/ui/RegistryActions.h"
 #include "registry/ui/ReportPlanEditor.h"
 #include "platform/base/SingleInstance.h"
 #include "platform/base/Translations.h"
@@ -81,6 +82,7 @@ void wireMainWindowActions(pellar::MainWindowActions &actions)
     actions.openNewPeriodWizard = [](bool firstRun) { return OpenNewPeriodWizard(firstRun); };
     actions.openUnitRegister = [] { return OpenUnitRegister(); };
     actions.openReportPlanEditor = [] { return OpenReportPlanEditor(); };
+    WireGroupAndClassificationActions(actions);
     // The parameters dialog checks the unit's REGON with the register's validator.
     setRegonValidator([](const QString &regon) {
         TREGON check;

@@ -1,0 +1,13 @@
+#include "registry/ui/RegistryActions.h"
+
+#include "registry/ui/GroupWindows.h"
+#include "shell/ui/MainWindowActions.h"
+
+namespace pellar {
+
+void WireGroupAndClassificationActions(MainWindowActions &actions)
+{
+    actions.openGroupManager = [] { return OpenGroupManager(); };
+}
+
+} // namespace pellar
