@@ -298,13 +298,13 @@ void TdtmKlasyFb::Append(KlasTable t, const QDate &from, const QDate &to)
     m_editCode.clear();
     m_editHist = -1;
     rows.append();
-    rows.fieldByName(QStringLiteral("HIST")).setValue(0);
+    rows.fieldByName(QStringLiteral("HIST")).setValue(QVariant(0));
     if (t == KlasTable::Chapters) {
         rows.fieldByName(QStringLiteral("DZIAL")).setValue(m_currentDivision);
         rows.fieldByName(QStringLiteral("ROZDZIAL")).setValue(m_currentDivision);
     }
-    rows.fieldByName(QStringLiteral("DPOCZ")).setValue(from);
-    rows.fieldByName(QStringLiteral("DKON")).setValue(to);
+    rows.fieldByName(QStringLiteral("DPOCZ")).setValue(from.isValid() ? QVariant(from) : QVariant());
+    rows.fieldByName(QStringLiteral("DKON")).setValue(to.isValid() ? QVariant(to) : QVariant());
 }
 
 void TdtmKlasyFb::Edit(KlasTable t)
@@ -394,10 +394,11 @@ void TdtmKlasyFb::writeRow(KlasTable t)
         q.exec();
         return;
     }
-    SqlQuery q(mainDatabase(), QStringLiteral("INSERT INTO %1 (%2) VALUES (:%3)")
-                                   .arg(ti.table, names.join(QLatin1Char(',')), names.join(QStringLiteral(",:"))));
+    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (:%3)")
+                               .arg(ti.table, names.join(QLatin1Char(',')), names.join(QStringLiteral(",:")));
     // A taken history number: the next one, up to 20.
     for (;;) {
+        SqlQuery q(mainDatabase(), insert);
         bind(q);
         try {
             q.exec();

@@ -1,5 +1,6 @@
 #include "registry/ui/RegistryActions.h"
 
+#include "registry/ui/ClassificationEditor.h"
 #include "registry/ui/GroupWindows.h"
 #include "shell/ui/MainWindowActions.h"
 
@@ -8,6 +9,7 @@ namespace pellar {
 void WireGroupAndClassificationActions(MainWindowActions &actions)
 {
     actions.openGroupManager = [] { return OpenGroupManager(); };
+    actions.openClassificationEditor = [] { OpenClassificationEditor(); };
 }
 
 } // namespace pellar
