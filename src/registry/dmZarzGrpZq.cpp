@@ -409,12 +409,14 @@ bool TdtmZarzGrpZq::PrepareGroupList(ReportEngine &engine)
         showError(kTemplateMissing, QStringLiteral("groups.template"));
         return false;
     }
-    // Every group's members of the period, joined to their group by the detail band's keys.
+    // Every group's members of the period, joined to their group by the detail band's keys; the
+    // engine reads the rows ahead, so each row carries its own REGON marks "r1" and "r2".
     const GroupPeriod p = currentPeriod();
     QVector<QVariantMap> rows;
     QStringList names;
     for (const MemberColumn &c : kMemberColumns)
         names << QLatin1String(c.field);
+    names << QStringLiteral("r1") << QStringLiteral("r2");
     if (p.valid) {
         SqlQuery q(mainDatabase(), kSelectMembers.arg(QString()));
         bindCurrentPeriod(q, p);
@@ -423,21 +425,14 @@ bool TdtmZarzGrpZq::PrepareGroupList(ReportEngine &engine)
             QVariantMap row;
             for (const MemberColumn &c : kMemberColumns)
                 row.insert(QLatin1String(c.field), columnValue(q, c.column, c.type));
+            for (const char *mark : {"r1", "r2"})
+                row.insert(QLatin1String(mark), RegonListMark(QLatin1String(mark), row.value(QStringLiteral("Regon")).toString(),
+                                                              row.value(QStringLiteral("Regon_2")).toString()));
             rows.append(row);
         }
     }
-    auto detail = std::make_unique<ListDataSet>(rows, names);
-    ListDataSet *members = detail.get();
     engine.registerDataSet(QStringLiteral("frDBDataSetMaster"), std::make_unique<MemTableDataSet>(m_groups));
-    engine.registerDataSet(QStringLiteral("frDBDataSetDetail"), std::move(detail));
-    engine.setVariableHandler([members](const QString &name, QVariant &value) {
-        if (members->eof())
-            return;
-        const QVariant mark = RegonListMark(name, members->value(QStringLiteral("Regon")).toString(),
-                                            members->value(QStringLiteral("Regon_2")).toString());
-        if (mark.isValid())
-            value = mark;
-    });
+    engine.registerDataSet(QStringLiteral("frDBDataSetDetail"), std::make_unique<ListDataSet>(rows, names));
     return true;
 }
 

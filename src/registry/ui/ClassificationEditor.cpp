@@ -232,6 +232,10 @@ QWidget *TFrmKlasyfB::buildEditPage(KlasTable t)
     p.yearTo = yearEdit(w);
     p.quarterFrom = quarterBox(w);
     p.quarterTo = quarterBox(w);
+    p.code->setMaximumWidth(90);
+    for (QWidget *narrow : std::initializer_list<QWidget *>{p.from, p.to, p.yearFrom, p.yearTo})
+        narrow->setMaximumWidth(120);
+    fields->setColumnStretch(6, 1);
     fields->addWidget(new QLabel(QStringLiteral("Okres od:"), w), 3, 0);
     fields->addWidget(p.yearFrom, 3, 1);
     fields->addWidget(p.quarterFrom, 3, 2);

@@ -78,6 +78,7 @@ public:
     QPushButton *btnHelp = nullptr;
     QPushButton *btnZamknij = nullptr;
     bool operationInProgress() const { return m_operation; }
+    TdtmKlasyFb &module() { return m_module; }
 
     void done(int result) override;
     /// The notice's double click: the exact dates become writable.

@@ -110,6 +110,7 @@ TfrmZarzGrpZq::TfrmZarzGrpZq(QWidget *parent) : QDialog(parent)
          {"PT", "PT"}, {"DPOCZ", "Data pocz."}, {"DKON", "Data końca"}},
         membersBox, &m_membersModel);
     gridJednostki->setColumnWidth(1, 300);
+    gridJednostki->setColumnWidth(2, 60);
     for (int c = 9; c <= 13; ++c)
         gridJednostki->setColumnWidth(c, 40);
     mb->addWidget(gridJednostki);
