@@ -116,6 +116,19 @@ TEST_P(GroupWindowsTest, GroupAddedWithTwoUnitsListedAndBroughtIntoThePeriods)
             EXPECT_TRUE(out.contains(QStringLiteral("Przedszkole nr 3")));
             EXPECT_TRUE(out.contains(QStringLiteral("130000003 !"))); // the bad REGON is marked
         }
+        // The members only: straight to the second page, one unit taken out.
+        onNextModal([](QWidget *w2) {
+            auto *wizard = qobject_cast<TfrmWizAddGrpZq *>(w2);
+            ASSERT_NE(wizard, nullptr);
+            EXPECT_EQ(wizard->Wizard->PageIndex(), 1);
+            EXPECT_EQ(wizard->btnNext->text(), QStringLiteral("&Zakończ"));
+            ASSERT_TRUE(GroupModule()->tblZqDopDodane().locate(QStringLiteral("ID_Zq"), 2));
+            wizard->btnRemove->click();
+            wizard->btnNext->click();
+        });
+        manager->btnJednostki->click();
+        EXPECT_EQ(scalar(QStringLiteral("select ID_Zq from ZqGRUPS where ID_GRUPY=90000 and OKRES='4'")), 1);
+        EXPECT_EQ(GroupModule()->tblZqGrups().recordCount(), 1);
         manager->btnZamknij->click();
     });
     ASSERT_TRUE(OpenGroupManager());

@@ -6,7 +6,7 @@ namespace pellar {
 
 struct MainWindowActions;
 
-/// Fills openGroupManager and openClassificationEditor.
+/// Fills openGroupManager, openClassificationEditor and rebuildPeriodUnitLists.
 void WireGroupAndClassificationActions(MainWindowActions &actions);
 
 } // namespace pellar
