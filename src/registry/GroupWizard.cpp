@@ -20,14 +20,6 @@ const QString kMembersSaveFailed =
     QStringLiteral("Zapis jednostek należących do grupy nie powiódł się. Dane grupy pozostały bez zmian.");
 const QString kSaveFailed = QStringLiteral("Zapis danych grupy nie powiódł się. Popraw dane lub kliknij \"Anuluj\".");
 
-QVariant memMainValue(const char *field)
-{
-    MemTable &m = dtmMainZq().MemMain();
-    if (!m.isActive() || m.isEmpty())
-        return {};
-    return m.fieldByName(QLatin1String(field)).value();
-}
-
 } // namespace
 
 GroupWizard::GroupWizard(TdtmZarzGrpZq &groups, int mode) : m_groups(groups), m_mode(mode) {}
@@ -41,15 +33,8 @@ bool GroupWizard::Prepare()
             showError(kNoFreeGroupIdentifier, QStringLiteral("groupWizard.noIdentifier"));
             return false;
         }
-        m_row.clear();
-        m_row.insert(QStringLiteral("ID_Zq"), id);
-        for (const char *f : {"ID_Wom", "WK", "PK", "GK", "GT", "PT"})
-            m_row.insert(QLatin1String(f), memMainValue(f));
-        m_row.insert(QStringLiteral("HISTORIA"), 0);
+        m_row = NewRegisterRow(id);
         m_row.insert(QStringLiteral("TYP_Zq"), QStringLiteral("G"));
-        m_row.insert(QStringLiteral("DPOCZ"),
-                     PeriodFirstDay(memMainValue("ROK").toString(), memMainValue("OKRES").toString()));
-        m_row.insert(QStringLiteral("DKON"), OpenEndDate());
         reg.insertRow(m_row); // EDYCJA stays empty until the members page is reached
         m_groups.Refresh();
         m_groups.LocateGroup(id);

@@ -9,6 +9,7 @@
 #include "platform/report/MemTableDataSet.h"
 #include "platform/report/ReportEngine.h"
 #include "registry/PeriodQuery.h"
+#include "registry/SharedModule.h"
 #include "registry/dmWykazZq.h"
 #include "registry/dmZarzadzZq.h"
 #include "shell/AppConfig.h"
@@ -53,8 +54,6 @@ const QString kInsertMember = QStringLiteral(
 
 const QString kTemplateMissing = QStringLiteral("Brak pliku definiującego wydruk \r(frWykazGrupZq.frf)");
 
-TdtmZarzGrpZq *g_module = nullptr;
-int g_refs = 0;
 
 struct GroupPeriod
 {
@@ -436,40 +435,25 @@ bool TdtmZarzGrpZq::PrepareGroupList(ReportEngine &engine)
     return true;
 }
 
+static SharedModule<TdtmZarzGrpZq> &sharedModule()
+{
+    static SharedModule<TdtmZarzGrpZq> module(kGroupAcquireFailed, kGroupReleaseFailed, QStringLiteral("groups"));
+    return module;
+}
+
 bool AcquireGroupModule()
 {
-    try {
-        CursorGuard hourglass;
-        if (!g_module) {
-            g_refs = 0;
-            g_module = new TdtmZarzGrpZq();
-        }
-        ++g_refs;
-        return true;
-    } catch (...) {
-        showError(kGroupAcquireFailed, QStringLiteral("groups.acquire"));
-        return false;
-    }
+    return sharedModule().acquire();
 }
 
 bool ReleaseGroupModule()
 {
-    try {
-        if (--g_refs <= 0) {
-            delete g_module;
-            g_module = nullptr;
-            g_refs = 0;
-        }
-        return true;
-    } catch (...) {
-        showError(kGroupReleaseFailed, QStringLiteral("groups.release"));
-        return false;
-    }
+    return sharedModule().release();
 }
 
 TdtmZarzGrpZq *GroupModule()
 {
-    return g_module;
+    return sharedModule().get();
 }
 
 } // namespace pellar

@@ -9,6 +9,7 @@
 #include "platform/data/Transaction.h"
 #include "registry/PeriodInit.h"
 #include "registry/PeriodQuery.h"
+#include "registry/SharedModule.h"
 #include "registry/Regon.h"
 #include "shell/PeriodHelpers.h"
 #include "shell/UserRights.h"
@@ -161,8 +162,6 @@ QVariant bindValue(const QVariantMap &row, const Column &c)
     return v;
 }
 
-TdtmZarzadzZq *g_module = nullptr;
-int g_refs = 0;
 
 } // namespace
 
@@ -191,6 +190,21 @@ const QStringList &RegisterColumns()
 QDate OpenEndDate()
 {
     return QDate(2080, 12, 31);
+}
+
+QVariantMap NewRegisterRow(int idZq)
+{
+    MemTable &m = dtmMainZq().MemMain();
+    const bool has = m.isActive() && !m.isEmpty();
+    auto value = [&](const char *field) { return has ? m.fieldByName(QLatin1String(field)).value() : QVariant(); };
+    QVariantMap row;
+    row.insert(QStringLiteral("ID_Zq"), idZq);
+    for (const char *f : {"ID_Wom", "WK", "PK", "GK", "GT", "PT"})
+        row.insert(QLatin1String(f), value(f));
+    row.insert(QStringLiteral("HISTORIA"), 0);
+    row.insert(QStringLiteral("DPOCZ"), PeriodFirstDay(value("ROK").toString(), value("OKRES").toString()));
+    row.insert(QStringLiteral("DKON"), OpenEndDate());
+    return row;
 }
 
 const QStringList &ConsolidationKinds()
@@ -792,40 +806,25 @@ QDate TdtmZarzadzZq::LiquidationDate()
     return PeriodLastDay(q.string(QStringLiteral("ROK")), q.string(QStringLiteral("OKRES")));
 }
 
+static SharedModule<TdtmZarzadzZq> &sharedModule()
+{
+    static SharedModule<TdtmZarzadzZq> module(kRegisterAcquireFailed, kRegisterReleaseFailed, QStringLiteral("register"));
+    return module;
+}
+
 bool AcquireRegisterModule()
 {
-    try {
-        CursorGuard hourglass;
-        if (!g_module) {
-            g_refs = 0;
-            g_module = new TdtmZarzadzZq();
-        }
-        ++g_refs;
-        return true;
-    } catch (...) {
-        showError(kRegisterAcquireFailed, QStringLiteral("register.acquire"));
-        return false;
-    }
+    return sharedModule().acquire();
 }
 
 bool ReleaseRegisterModule()
 {
-    try {
-        if (--g_refs <= 0) {
-            delete g_module;
-            g_module = nullptr;
-            g_refs = 0;
-        }
-        return true;
-    } catch (...) {
-        showError(kRegisterReleaseFailed, QStringLiteral("register.release"));
-        return false;
-    }
+    return sharedModule().release();
 }
 
 TdtmZarzadzZq *RegisterModule()
 {
-    return g_module;
+    return sharedModule().get();
 }
 
 } // namespace pellar

@@ -57,6 +57,10 @@ const QStringList &ConsolidationKinds();
 QString ConsolidationKindsText(const QStringList &kinds);
 QStringList ParseConsolidationKinds(const QString &text);
 
+/// A new register row under the identifier: the local-government unit and its codes from
+/// MemMain, history 0, valid from the current period's first day to the open end.
+QVariantMap NewRegisterRow(int idZq);
+
 /// A register row to delete with everything of it in the periods its interval covers.
 struct RegisterEntry
 {

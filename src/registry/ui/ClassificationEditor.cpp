@@ -4,7 +4,7 @@
 #include "platform/base/CursorGuard.h"
 #include "platform/base/Dialogs.h"
 #include "platform/data/MemTableModel.h"
-#include "registry/ui/GroupWindows.h"
+#include "registry/ui/WindowParts.h"
 #include "shell/ui/HelpWindow.h"
 
 #include <QCheckBox>
@@ -615,18 +615,6 @@ TfrmWizGrpPar::TfrmWizGrpPar(TdtmKlasyFb &module, int mode, QWidget *parent)
     setWindowTitle(QStringLiteral("Edycja danych grupy paragrafów"));
     resize(900, 560);
     auto *layout = new QVBoxLayout(this);
-    auto *header = new QLabel(this);
-    header->setStyleSheet(QStringLiteral("font-weight: bold"));
-    auto *info = new QLabel(this);
-    auto *top = new QWidget(this);
-    top->setAutoFillBackground(true);
-    QPalette pal = top->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    top->setPalette(pal);
-    auto *tv = new QVBoxLayout(top);
-    tv->addWidget(header);
-    tv->addWidget(info);
-    layout->addWidget(top);
     Wizard = new TWizardNotebook(this);
 
     auto *basic = new QWidget;
@@ -668,7 +656,12 @@ TfrmWizGrpPar::TfrmWizGrpPar(TdtmKlasyFb &module, int mode, QWidget *parent)
     ph->addLayout(middle);
     ph->addWidget(allBox, 1);
     Wizard->addPage(pars, QStringLiteral("paragraphs"));
-    layout->addWidget(Wizard);
+    const WizardFrame frame = frameWizard(
+        this, layout, Wizard, {QStringLiteral("Podstawowe informacje o grupie"), QStringLiteral("Wybór paragrafów dla grupy")},
+        {QStringLiteral("Podstawowe informacje o grupie"), QStringLiteral("Wybór paragrafów dla grupy")}, false);
+    btnBack = frame.back;
+    btnNext = frame.next;
+    btnCancel = frame.cancel;
     connect(gridMemParAll, &QTableView::pressed, this, [this] {
         btnDodaj->setEnabled(true);
         btnUsun->setEnabled(false);
@@ -679,24 +672,6 @@ TfrmWizGrpPar::TfrmWizGrpPar(TdtmKlasyFb &module, int mode, QWidget *parent)
     });
     connect(btnDodaj, &QPushButton::clicked, this, [this] { m_module.AddParagraphToGroup(); });
     connect(btnUsun, &QPushButton::clicked, this, [this] { m_module.RemoveParagraphFromGroup(); });
-
-    auto *buttons = new QHBoxLayout;
-    btnBack = new QPushButton(TWizardNotebook::backCaption(), this);
-    btnNext = new QPushButton(QStringLiteral("&Dalej>>"), this);
-    btnCancel = new QPushButton(QStringLiteral("&Anuluj"), this);
-    buttons->addStretch();
-    buttons->addWidget(btnBack);
-    buttons->addWidget(btnNext);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
-    connect(btnCancel, &QPushButton::clicked, this, &TfrmWizGrpPar::reject);
-
-    Wizard->setHeaderCaption({QStringLiteral("Podstawowe informacje o grupie"), QStringLiteral("Wybór paragrafów dla grupy")});
-    Wizard->setInfoCaption({QStringLiteral("Podstawowe informacje o grupie"), QStringLiteral("Wybór paragrafów dla grupy")});
-    Wizard->setLblHeader(header);
-    Wizard->setLblInfo(info);
-    Wizard->setBtnNext(btnNext);
-    Wizard->setBtnBack(btnBack);
     Wizard->setOnButtonBeforeNextClick([this](TWizardNotebook *, bool finalState, int &newPage) {
         if (!finalState && !leaveFirstPage())
             newPage = Wizard->PageIndex();
@@ -725,8 +700,8 @@ TfrmWizGrpPar::TfrmWizGrpPar(TdtmKlasyFb &module, int mode, QWidget *parent)
         m_module.LoadAllParagraphs();
         m_module.LoadGroupParagraphs();
         Wizard->setPageIndex(1);
-        header->setText(Wizard->HeaderCaption().value(1));
-        info->setText(Wizard->InfoCaption().value(1));
+        frame.header->setText(Wizard->HeaderCaption().value(1));
+        frame.info->setText(Wizard->InfoCaption().value(1));
         btnNext->setText(TWizardNotebook::finishCaption());
         btnBack->hide();
     } else {

@@ -8,6 +8,7 @@
 #include "platform/report/ui/ReportPreviewDialog.h"
 #include "registry/GroupWizard.h"
 #include "registry/dmZarzGrpZq.h"
+#include "registry/ui/WindowParts.h"
 #include "shell/UserRights.h"
 
 #include <QDateEdit>
@@ -35,47 +36,7 @@ QLabel *boldLabel(const QString &text, QWidget *parent)
     return l;
 }
 
-// The white header of the group windows.
-QWidget *whiteHeader(QLabel *title, QLabel *hint, QWidget *parent)
-{
-    auto *panel = new QWidget(parent);
-    panel->setAutoFillBackground(true);
-    QPalette pal = panel->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    panel->setPalette(pal);
-    auto *v = new QVBoxLayout(panel);
-    v->addWidget(title);
-    v->addWidget(hint);
-    return panel;
-}
-
 } // namespace
-
-QTableView *makeMemTableGrid(MemTable &table, const QList<std::pair<const char *, const char *>> &columns,
-                             QWidget *parent, MemTableModel **modelOut)
-{
-    auto *model = new MemTableModel(&table, parent);
-    for (const auto &[field, caption] : columns)
-        model->addColumn(QLatin1String(field), QString::fromUtf8(caption), true);
-    auto *grid = new QTableView(parent);
-    grid->setModel(model);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->verticalHeader()->setDefaultSectionSize(22);
-    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, grid,
-                     [model](const QModelIndex &index) {
-                         if (index.isValid() && index.row() != model->currentRow())
-                             model->setCurrentRow(index.row());
-                     });
-    QObject::connect(model, &MemTableModel::currentRowChanged, grid, [grid](int row) {
-        if (row >= 0 && grid->currentIndex().row() != row)
-            grid->selectRow(row);
-    });
-    if (modelOut)
-        *modelOut = model;
-    return grid;
-}
 
 // ------------------------------------------------------------------ the manager
 
@@ -84,11 +45,11 @@ TfrmZarzGrpZq::TfrmZarzGrpZq(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Zarządzanie grupami"));
     resize(1100, 680);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(whiteHeader(boldLabel(QStringLiteral("Dodawanie i modydfikacja danych o grupach"), this),
+    layout->addWidget(whitePanel({boldLabel(QStringLiteral("Dodawanie i modydfikacja danych o grupach"), this),
                                   new QLabel(QStringLiteral("Przyciski formatki umożliwiają dodawanie, usunięcie, "
                                                             "modyfikację danych o grupach "),
-                                             this),
-                                  this));
+                                             this)},
+                                 this));
     TdtmZarzGrpZq *g = GroupModule();
     auto *groupsBox = new QGroupBox(QStringLiteral("Grupy"), this);
     auto *gb = new QVBoxLayout(groupsBox);
@@ -247,11 +208,6 @@ TfrmWizAddGrpZq::TfrmWizAddGrpZq(GroupWizard &wizard, QWidget *parent) : QDialog
     setWindowTitle(QStringLiteral("Grupa jednostek"));
     resize(900, 560);
     auto *layout = new QVBoxLayout(this);
-    auto *header = boldLabel(QString(), this);
-    auto *info = new QLabel(this);
-    auto *top = whiteHeader(header, info, this);
-    top->layout()->addWidget(new QLabel(QStringLiteral("Można zrezygnować klikając przycisk \"Anuluj\"."), top));
-    layout->addWidget(top);
     Wizard = new TWizardNotebook(this);
 
     auto *basic = new QWidget;
@@ -305,31 +261,19 @@ TfrmWizAddGrpZq::TfrmWizAddGrpZq(GroupWizard &wizard, QWidget *parent) : QDialog
     mh->addLayout(middle);
     mh->addWidget(chosenBox, 1);
     Wizard->addPage(members, QStringLiteral("members"));
-    layout->addWidget(Wizard);
+    const WizardFrame frame = frameWizard(this, layout, Wizard,
+                                          {QStringLiteral("Podstawowe informacje o grupie jednostek"),
+                                           QStringLiteral("Jednostki należące do grupy")},
+                                          {QStringLiteral("Wprowadź podstawowe informacje o grupie "),
+                                           QStringLiteral("Wybierz jednostki należące do grupy")},
+                                          true);
+    btnBack = frame.back;
+    btnNext = frame.next;
+    btnCancel = frame.cancel;
     connect(btnAdd, &QPushButton::clicked, this, [] { GroupModule()->AddMember(); });
     connect(btnRemove, &QPushButton::clicked, this, [] { GroupModule()->RemoveMember(); });
     connect(gridAvailable, &QTableView::doubleClicked, this, [] { GroupModule()->AddMember(); });
     connect(gridChosen, &QTableView::doubleClicked, this, [] { GroupModule()->RemoveMember(); });
-
-    auto *buttons = new QHBoxLayout;
-    btnBack = new QPushButton(TWizardNotebook::backCaption(), this);
-    btnNext = new QPushButton(QStringLiteral("&Dalej>>"), this);
-    btnCancel = new QPushButton(QStringLiteral("&Anuluj"), this);
-    buttons->addStretch();
-    buttons->addWidget(btnBack);
-    buttons->addWidget(btnNext);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
-    connect(btnCancel, &QPushButton::clicked, this, &TfrmWizAddGrpZq::reject);
-
-    Wizard->setHeaderCaption({QStringLiteral("Podstawowe informacje o grupie jednostek"),
-                              QStringLiteral("Jednostki należące do grupy")});
-    Wizard->setInfoCaption({QStringLiteral("Wprowadź podstawowe informacje o grupie "),
-                            QStringLiteral("Wybierz jednostki należące do grupy")});
-    Wizard->setLblHeader(header);
-    Wizard->setLblInfo(info);
-    Wizard->setBtnNext(btnNext);
-    Wizard->setBtnBack(btnBack);
     Wizard->setOnButtonBeforeNextClick([this](TWizardNotebook *, bool finalState, int &newPage) {
         if (finalState)
             return;
@@ -361,8 +305,8 @@ TfrmWizAddGrpZq::TfrmWizAddGrpZq(GroupWizard &wizard, QWidget *parent) : QDialog
     if (m_wizard.startPage() == 1) {
         // Members only: straight to the second page, whose Next finishes.
         Wizard->setPageIndex(1);
-        header->setText(Wizard->HeaderCaption().value(1));
-        info->setText(Wizard->InfoCaption().value(1));
+        frame.header->setText(Wizard->HeaderCaption().value(1));
+        frame.info->setText(Wizard->InfoCaption().value(1));
         btnNext->setText(TWizardNotebook::finishCaption());
         btnBack->hide(); // the group's data are not this mode's business
     } else {

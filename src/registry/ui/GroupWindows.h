@@ -19,10 +19,6 @@ class MemTable;
 class MemTableModel;
 class TWizardNotebook;
 
-/// A read-only grid over a memory table that follows its cursor both ways.
-QTableView *makeMemTableGrid(MemTable &table, const QList<std::pair<const char *, const char *>> &columns,
-                             QWidget *parent, MemTableModel **model = nullptr);
-
 class TfrmZarzGrpZq : public QDialog
 {
     Q_OBJECT
