@@ -58,9 +58,11 @@ Installation &installation()
         [] {
             const QSqlDatabase db = mainDatabase();
             Transaction tx(db);
-            execSql(db, QStringLiteral("insert into PARAMS (IDWOM, TYPWOM, NAZWA) values (1219053, 'G', 'Wieliczka')"));
-            SqlQuery ins(db, QStringLiteral("insert into ZqDOP (ID_Zq, ID_Wom, HISTORIA, URZAD, REGON, TYP_Zq, EDYCJA, "
-                                            "DPOCZ, DKON) values (:ID, 1219053, 0, :N, '130000002', 'J', 'T', :A, :B)"));
+            execSql(db, QStringLiteral(
+                            "insert into PARAMS (IDWOM, TYPWOM, NAZWA) values (1219053, 'G', 'Wieliczka')"));
+            SqlQuery ins(db, QStringLiteral(
+                                 "insert into ZqDOP (ID_Zq, ID_Wom, HISTORIA, URZAD, REGON, TYP_Zq, EDYCJA, "
+                                 "DPOCZ, DKON) values (:ID, 1219053, 0, :N, '130000002', 'J', 'T', :A, :B)"));
             for (int id = 1; id <= kUnits; ++id) {
                 ins.setParam(QStringLiteral("ID"), id);
                 ins.setParam(QStringLiteral("N"), QStringLiteral("Jednostka %1").arg(id));
@@ -75,8 +77,10 @@ Installation &installation()
     dtmMainZq().ReloadParams();
     for (int month = 0; month < kPeriods; ++month)
         OpenChosenPeriod(PeriodChoice{2004, 4 + month}, false, false, false);
-    execSql(mainDatabase(), QStringLiteral("insert into ZqDOP (ID_Zq, ID_Wom, HISTORIA, URZAD, TYP_Zq, EDYCJA, DPOCZ, "
-                                           "DKON) values (90000, 1219053, 0, 'Grupa', 'G', 'T', '2004-01-01', '2080-12-31')"));
+    execSql(
+        mainDatabase(),
+        QStringLiteral("insert into ZqDOP (ID_Zq, ID_Wom, HISTORIA, URZAD, TYP_Zq, EDYCJA, DPOCZ, "
+                       "DKON) values (90000, 1219053, 0, 'Grupa', 'G', 'T', '2004-01-01', '2080-12-31')"));
     inst.ready = true;
     return inst;
 }
@@ -111,8 +115,9 @@ void BM_BarePreparedInsert(benchmark::State &state)
         state.ResumeTiming();
         const QSqlDatabase db = mainDatabase();
         Transaction tx(db);
-        SqlQuery ins(db, QStringLiteral("INSERT INTO ZqOBS (ROK,OKRES,OKRES2,ID_Wom,ID_Zq,NAZWA,REGON,TYP_Zq) "
-                                        "VALUES ('99', :OKRES, 0, 1219053, :ID, :NAZWA, '130000002', 'J')"));
+        SqlQuery ins(db,
+                     QStringLiteral("INSERT INTO ZqOBS (ROK,OKRES,OKRES2,ID_Wom,ID_Zq,NAZWA,REGON,TYP_Zq) "
+                                    "VALUES ('99', :OKRES, 0, 1219053, :ID, :NAZWA, '130000002', 'J')"));
         for (int p = 0; p < kPeriods; ++p)
             for (int id = 1; id <= kUnits + 1; ++id) {
                 ins.setParam(QStringLiteral("OKRES"), QString(QChar(u'A' + p)));

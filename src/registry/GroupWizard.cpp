@@ -18,7 +18,8 @@ const QString kNameEmpty = QStringLiteral("Nazwa nie może być pusta.");
 const QString kDatesWrong = QStringLiteral("Data końcowa musi być późniejsza od daty początkowej");
 const QString kMembersSaveFailed =
     QStringLiteral("Zapis jednostek należących do grupy nie powiódł się. Dane grupy pozostały bez zmian.");
-const QString kSaveFailed = QStringLiteral("Zapis danych grupy nie powiódł się. Popraw dane lub kliknij \"Anuluj\".");
+const QString kSaveFailed =
+    QStringLiteral("Zapis danych grupy nie powiódł się. Popraw dane lub kliknij \"Anuluj\".");
 
 } // namespace
 

@@ -10,12 +10,12 @@
 
 namespace pellar {
 
-template <typename Module>
-class SharedModule
+template <typename Module> class SharedModule
 {
 public:
     SharedModule(QString acquireFailed, QString releaseFailed, QString id)
-        : m_acquireFailed(std::move(acquireFailed)), m_releaseFailed(std::move(releaseFailed)), m_id(std::move(id))
+        : m_acquireFailed(std::move(acquireFailed)), m_releaseFailed(std::move(releaseFailed)),
+          m_id(std::move(id))
     {
     }
 

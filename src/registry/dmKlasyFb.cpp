@@ -47,9 +47,9 @@ TableInfo info(KlasTable t)
 bool isKeyViolation(const DatabaseError &e)
 {
     const QString t = e.driverText();
-    return t.contains(QLatin1String("UNIQUE constraint failed"), Qt::CaseInsensitive)
-           || t.contains(QLatin1String("PRIMARY or UNIQUE KEY"), Qt::CaseInsensitive)
-           || t.contains(QLatin1String("violation of PRIMARY"), Qt::CaseInsensitive);
+    return t.contains(QLatin1String("UNIQUE constraint failed"), Qt::CaseInsensitive) ||
+           t.contains(QLatin1String("PRIMARY or UNIQUE KEY"), Qt::CaseInsensitive) ||
+           t.contains(QLatin1String("violation of PRIMARY"), Qt::CaseInsensitive);
 }
 
 void popError(const QString &text, const QString &id, const QString &title = {})
@@ -96,7 +96,8 @@ void load(MemTable &t, SqlQuery &q)
 
 void defineParagraph(MemTable &t, bool expenditure)
 {
-    t.addField(QStringLiteral("PAR"), FieldType::String, 3).addField(QStringLiteral("HIST"), FieldType::Integer);
+    t.addField(QStringLiteral("PAR"), FieldType::String, 3)
+        .addField(QStringLiteral("HIST"), FieldType::Integer);
     if (expenditure)
         t.addField(QStringLiteral("GRUPA"), FieldType::String, 1);
     t.addField(QStringLiteral("NAZWA"), FieldType::String, 252)
@@ -114,8 +115,9 @@ TdtmKlasyFb::TdtmKlasyFb(QObject *parent)
     : QObject(parent), m_divisions(QStringLiteral("TblDzialy")), m_chapters(QStringLiteral("TblRozdz")),
       m_income(QStringLiteral("TblParD")), m_expenditure(QStringLiteral("TblParW")),
       m_expenditureGroups(QStringLiteral("TblGpParw")), m_fourthW(QStringLiteral("TblParW4")),
-      m_fourthD(QStringLiteral("TblParD4")), m_groups(QStringLiteral("TblGrpPar")), m_flagsD(QStringLiteral("TblParDR")),
-      m_flagsW(QStringLiteral("TblParWR")), m_memPar(QStringLiteral("MemPar")), m_memParAll(QStringLiteral("MemParAll"))
+      m_fourthD(QStringLiteral("TblParD4")), m_groups(QStringLiteral("TblGrpPar")),
+      m_flagsD(QStringLiteral("TblParDR")), m_flagsW(QStringLiteral("TblParWR")),
+      m_memPar(QStringLiteral("MemPar")), m_memParAll(QStringLiteral("MemParAll"))
 {
     m_divisions.addField(QStringLiteral("DZIAL"), FieldType::String, 3)
         .addField(QStringLiteral("HISTORIA"), FieldType::Integer)
@@ -154,8 +156,8 @@ TdtmKlasyFb::TdtmKlasyFb(QObject *parent)
         .addField(QStringLiteral("bDel"), FieldType::Boolean);
     defineParagraph(m_memParAll, true);
 
-    for (MemTable *t : {&m_divisions, &m_chapters, &m_income, &m_expenditure, &m_expenditureGroups, &m_fourthW,
-                        &m_fourthD, &m_groups, &m_flagsD, &m_flagsW, &m_memPar, &m_memParAll})
+    for (MemTable *t : {&m_divisions, &m_chapters, &m_income, &m_expenditure, &m_expenditureGroups,
+                        &m_fourthW, &m_fourthD, &m_groups, &m_flagsD, &m_flagsW, &m_memPar, &m_memParAll})
         t->open();
     for (MemTable *t : {&m_flagsD, &m_flagsW}) {
         t->append();
@@ -173,7 +175,9 @@ TdtmKlasyFb::TdtmKlasyFb(QObject *parent)
         load(m_expenditureGroups, q);
     }
     for (auto [t, name] : {std::pair{&m_fourthW, "S_PARW4"}, std::pair{&m_fourthD, "S_PARD4"}}) {
-        SqlQuery q(mainDatabase(), QStringLiteral("SELECT PAR4, NAZWA, UWAGI FROM %1 ORDER BY PAR4").arg(QLatin1String(name)));
+        SqlQuery q(
+            mainDatabase(),
+            QStringLiteral("SELECT PAR4, NAZWA, UWAGI FROM %1 ORDER BY PAR4").arg(QLatin1String(name)));
         load(*t, q);
     }
     RefreshGroups();
@@ -223,8 +227,10 @@ void TdtmKlasyFb::RefreshChapters()
 {
     if (m_chapters.isEditing())
         return;
-    m_currentDivision = m_divisions.isEmpty() ? QString() : m_divisions.fieldByName(QStringLiteral("DZIAL")).asString();
-    SqlQuery q(mainDatabase(), QStringLiteral("SELECT * FROM S_ROZDZ WHERE DZIAL=:DZIAL ORDER BY ROZDZIAL, HIST"));
+    m_currentDivision =
+        m_divisions.isEmpty() ? QString() : m_divisions.fieldByName(QStringLiteral("DZIAL")).asString();
+    SqlQuery q(mainDatabase(),
+               QStringLiteral("SELECT * FROM S_ROZDZ WHERE DZIAL=:DZIAL ORDER BY ROZDZIAL, HIST"));
     q.setParam(QStringLiteral("DZIAL"), m_currentDivision);
     load(m_chapters, q);
 }
@@ -237,7 +243,8 @@ void TdtmKlasyFb::loadParagraphs(MemTable &t, const QString &table)
 
 bool TdtmKlasyFb::DatesOverlap(const QDate &a1, const QDate &b1, const QDate &a2, const QDate &b2)
 {
-    return (a2 >= a1 && a2 <= b1) || (b2 >= a1 && b2 <= b1) || (a1 <= a2 && b1 >= b2) || (a1 >= a2 && b1 <= b2);
+    return (a2 >= a1 && a2 <= b1) || (b2 >= a1 && b2 <= b1) || (a1 <= a2 && b1 >= b2) ||
+           (a1 >= a2 && b1 <= b2);
 }
 
 QString TdtmKlasyFb::QuarterOfDate(const QDate &date)
@@ -351,7 +358,8 @@ bool TdtmKlasyFb::checkRow(KlasTable t)
         return false;
     }
     // The other rows of the code as stored (the edited row's own stored row left out).
-    SqlQuery q(mainDatabase(), QStringLiteral("SELECT HIST, DPOCZ, DKON FROM %1 WHERE %2=:CODE").arg(ti.table, ti.codeField));
+    SqlQuery q(mainDatabase(),
+               QStringLiteral("SELECT HIST, DPOCZ, DKON FROM %1 WHERE %2=:CODE").arg(ti.table, ti.codeField));
     q.setParam(QStringLiteral("CODE"), code);
     q.exec();
     while (q.next()) {
@@ -464,7 +472,8 @@ bool TdtmKlasyFb::DeleteCurrent(KlasTable t)
     if (dialogs().show(m) != Answer::Yes)
         return false;
     const int recNo = rows.recNo();
-    SqlQuery q(mainDatabase(), QStringLiteral("DELETE FROM %1 WHERE %2=:CODE AND HIST=:HIST").arg(ti.table, ti.codeField));
+    SqlQuery q(mainDatabase(),
+               QStringLiteral("DELETE FROM %1 WHERE %2=:CODE AND HIST=:HIST").arg(ti.table, ti.codeField));
     q.setParam(QStringLiteral("CODE"), rows.fieldByName(ti.codeField).asString());
     q.setParam(QStringLiteral("HIST"), rows.fieldByName(QStringLiteral("HIST")).asInteger());
     q.exec();
@@ -482,7 +491,8 @@ bool TdtmKlasyFb::DeleteCurrent(KlasTable t)
 
 void TdtmKlasyFb::RefreshGroups()
 {
-    const int current = m_groups.isEmpty() ? -1 : m_groups.fieldByName(QStringLiteral("ID_GrpPar")).asInteger();
+    const int current =
+        m_groups.isEmpty() ? -1 : m_groups.fieldByName(QStringLiteral("ID_GrpPar")).asInteger();
     SqlQuery q(mainDatabase(), QStringLiteral("SELECT * FROM S_GRPPAR ORDER BY ID_GrpPar"));
     load(m_groups, q);
     if (current >= 0)
@@ -498,8 +508,8 @@ void TdtmKlasyFb::SetGroupFilter(bool on)
     for (MemTable *t : {&m_income, &m_expenditure}) {
         if (on)
             t->setFilter([group](MemTable &r) {
-                return !r.fieldByName(QStringLiteral("ID_GrpPar")).isNull()
-                       && r.fieldByName(QStringLiteral("ID_GrpPar")).asInteger() == group;
+                return !r.fieldByName(QStringLiteral("ID_GrpPar")).isNull() &&
+                       r.fieldByName(QStringLiteral("ID_GrpPar")).asInteger() == group;
             });
         else
             t->clearFilter();
@@ -521,11 +531,12 @@ MemTable *TdtmKlasyFb::groupParagraphs()
 
 int TdtmKlasyFb::AddParagraphGroup(const QString &name, const QString &type, const QString &remarks)
 {
-    const qint64 id = insertReturningKey(mainDatabase(), QStringLiteral("S_GRPPAR"), QStringLiteral("ID_GrpPar"),
-                                         {{QStringLiteral("NAZWA"), name.isEmpty() ? QVariant() : QVariant(name)},
-                                          {QStringLiteral("TYP"), type.isEmpty() ? QVariant() : QVariant(type)},
-                                          {QStringLiteral("PARENT"), 0},
-                                          {QStringLiteral("UWAGI"), remarks.isEmpty() ? QVariant() : QVariant(remarks)}});
+    const qint64 id =
+        insertReturningKey(mainDatabase(), QStringLiteral("S_GRPPAR"), QStringLiteral("ID_GrpPar"),
+                           {{QStringLiteral("NAZWA"), name.isEmpty() ? QVariant() : QVariant(name)},
+                            {QStringLiteral("TYP"), type.isEmpty() ? QVariant() : QVariant(type)},
+                            {QStringLiteral("PARENT"), 0},
+                            {QStringLiteral("UWAGI"), remarks.isEmpty() ? QVariant() : QVariant(remarks)}});
     RefreshGroups();
     m_groups.locate(QStringLiteral("ID_GrpPar"), int(id));
     return int(id);
@@ -535,7 +546,9 @@ void TdtmKlasyFb::UpdateParagraphGroup(const QString &name, const QString &type,
 {
     if (m_groups.isEmpty())
         return;
-    SqlQuery q(mainDatabase(), QStringLiteral("UPDATE S_GRPPAR SET NAZWA=:NAZWA, TYP=:TYP, UWAGI=:UWAGI WHERE ID_GrpPar=:ID"));
+    SqlQuery q(
+        mainDatabase(),
+        QStringLiteral("UPDATE S_GRPPAR SET NAZWA=:NAZWA, TYP=:TYP, UWAGI=:UWAGI WHERE ID_GrpPar=:ID"));
     q.setParam(QStringLiteral("NAZWA"), name.isEmpty() ? QVariant() : QVariant(name));
     q.setParam(QStringLiteral("TYP"), type.isEmpty() ? QVariant() : QVariant(type));
     q.setParam(QStringLiteral("UWAGI"), remarks.isEmpty() ? QVariant() : QVariant(remarks));
@@ -560,8 +573,9 @@ void TdtmKlasyFb::LoadAllParagraphs()
     MemTable *source = groupParagraphs();
     if (!source)
         return;
-    SqlQuery q(mainDatabase(), QStringLiteral("SELECT * FROM %1 ORDER BY PAR, HIST")
-                                   .arg(source == &m_income ? QStringLiteral("S_PARD") : QStringLiteral("S_PARW")));
+    SqlQuery q(mainDatabase(),
+               QStringLiteral("SELECT * FROM %1 ORDER BY PAR, HIST")
+                   .arg(source == &m_income ? QStringLiteral("S_PARD") : QStringLiteral("S_PARW")));
     load(m_memParAll, q);
     filterMemParAll();
 }
@@ -586,8 +600,9 @@ void TdtmKlasyFb::LoadGroupParagraphs()
     MemTable *source = groupParagraphs();
     if (source) {
         const int group = m_groups.fieldByName(QStringLiteral("ID_GrpPar")).asInteger();
-        SqlQuery q(mainDatabase(), QStringLiteral("SELECT PAR, HIST, NAZWA FROM %1 WHERE ID_GrpPar=:G ORDER BY PAR, HIST")
-                                       .arg(source == &m_income ? QStringLiteral("S_PARD") : QStringLiteral("S_PARW")));
+        SqlQuery q(mainDatabase(),
+                   QStringLiteral("SELECT PAR, HIST, NAZWA FROM %1 WHERE ID_GrpPar=:G ORDER BY PAR, HIST")
+                       .arg(source == &m_income ? QStringLiteral("S_PARD") : QStringLiteral("S_PARW")));
         q.setParam(QStringLiteral("G"), group);
         q.exec();
         while (q.next())
@@ -606,7 +621,8 @@ void TdtmKlasyFb::ClearGroupParagraphs()
 void TdtmKlasyFb::syncMemPar()
 {
     const int group = m_groups.isEmpty() ? 0 : m_groups.fieldByName(QStringLiteral("ID_GrpPar")).asInteger();
-    const QString current = m_memPar.isEmpty() ? QString() : m_memPar.fieldByName(QStringLiteral("PAR")).asString();
+    const QString current =
+        m_memPar.isEmpty() ? QString() : m_memPar.fieldByName(QStringLiteral("PAR")).asString();
     {
         ControlsDisabler quiet(m_memPar);
         m_memPar.emptyTable();
@@ -696,7 +712,9 @@ void TdtmKlasyFb::DeleteParagraphGroup()
         const QSqlDatabase db = mainDatabase();
         Transaction tx(db);
         for (const char *table : {"S_PARD", "S_PARW"}) {
-            SqlQuery q(db, QStringLiteral("UPDATE %1 SET ID_GrpPar=NULL WHERE ID_GrpPar=:G").arg(QLatin1String(table)));
+            SqlQuery q(
+                db,
+                QStringLiteral("UPDATE %1 SET ID_GrpPar=NULL WHERE ID_GrpPar=:G").arg(QLatin1String(table)));
             q.setParam(QStringLiteral("G"), group);
             q.exec();
         }

@@ -15,7 +15,8 @@
 
 namespace pellar {
 
-inline const QString kChapterCodeLength = QStringLiteral("Poprawny identyfikator rozdziału składa się z pięciu cyfr!");
+inline const QString kChapterCodeLength =
+    QStringLiteral("Poprawny identyfikator rozdziału składa się z pięciu cyfr!");
 inline const QString kParagraphCodeLength =
     QStringLiteral("Poprawny identyfikator paragrafu składa się z trzech cyfr!");
 inline const QString kChapterOutsideDivision =
@@ -28,7 +29,12 @@ inline const QString kParagraphOverlap = QStringLiteral(
 inline const QString kHistoryExhausted = QStringLiteral("Błąd !!!");
 
 /// The three dictionaries the editor changes.
-enum class KlasTable { Chapters, Income, Expenditure };
+enum class KlasTable
+{
+    Chapters,
+    Income,
+    Expenditure
+};
 
 class TdtmKlasyFb : public QObject
 {
@@ -118,7 +124,8 @@ private:
     };
     QList<GroupMember> m_memParRows; // MemPar with its removed rows
 
-    MemTable m_divisions, m_chapters, m_income, m_expenditure, m_expenditureGroups, m_fourthW, m_fourthD, m_groups;
+    MemTable m_divisions, m_chapters, m_income, m_expenditure, m_expenditureGroups, m_fourthW, m_fourthD,
+        m_groups;
     MemTable m_flagsD, m_flagsW, m_memPar, m_memParAll;
     bool m_groupFilter = false;
     // The stored key of the row being edited (its code never changes).

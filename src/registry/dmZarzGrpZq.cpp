@@ -27,11 +27,11 @@ const QString kSelectGroups = QStringLiteral(
     "SELECT ID_Zq, ID_Wom, HISTORIA, URZAD, UWAGI, TYP_Zq, EDYCJA, DPOCZ, DKON FROM ZqDOP WHERE TYP_Zq='G' "
     "ORDER BY ID_Zq, DPOCZ");
 const QString kHighestGroup = QStringLiteral("Select Max(ID_Zq) From ZqDop Where ID_Zq>:min AND ID_Zq<:max ");
-const QString kUsedGroupIdentifiers = QStringLiteral(
-    "SELECT DISTINCT ID_Zq FROM ZqDOP WHERE ID_Zq>=:min AND ID_Zq<=:max");
+const QString kUsedGroupIdentifiers =
+    QStringLiteral("SELECT DISTINCT ID_Zq FROM ZqDOP WHERE ID_Zq>=:min AND ID_Zq<=:max");
 const QString kIdentifierUsed = QStringLiteral("SELECT COUNT(*) FROM ZqDOP WHERE ID_Zq=:ID_Zq ");
-const QString kIdentifierTaken = QStringLiteral(
-    "SELECT COUNT(*) FROM ZqDOP WHERE ID_Zq=:ID_Zq AND COALESCE(EDYCJA,'')<>''");
+const QString kIdentifierTaken =
+    QStringLiteral("SELECT COUNT(*) FROM ZqDOP WHERE ID_Zq=:ID_Zq AND COALESCE(EDYCJA,'')<>''");
 // The member's first register row (lowest HISTORIA) gives its data.
 const QString kSelectMembers = QStringLiteral(
     "SELECT g.ID_GRUPY, g.ID_Zq, d.URZAD, d.EDYCJA, d.MIEJSC, d.ULICA, d.KODPOCZ, d.POCZTA, d.REGON, "
@@ -43,17 +43,16 @@ const QString kSelectServedUnits = QStringLiteral(
     "SELECT d.ID_Zq, d.HISTORIA, d.URZAD, d.DPOCZ, d.DKON FROM ZqDOP d WHERE COALESCE(d.TYP_Zq,'')<>'G' "
     "AND d.ID_Zq IN (SELECT o.ID_Zq FROM ZqOBS o WHERE o.ROK=:ROK AND o.OKRES=:OKRES AND o.OKRES2=:OKRES2) "
     "ORDER BY d.ID_Zq, d.HISTORIA");
-const QString kSelectUnitRows = QStringLiteral(
-    "SELECT ID_Zq, HISTORIA, URZAD, DPOCZ, DKON FROM ZqDOP WHERE COALESCE(TYP_Zq,'')<>'G' ORDER BY ID_Zq, HISTORIA");
+const QString kSelectUnitRows = QStringLiteral("SELECT ID_Zq, HISTORIA, URZAD, DPOCZ, DKON FROM ZqDOP WHERE "
+                                               "COALESCE(TYP_Zq,'')<>'G' ORDER BY ID_Zq, HISTORIA");
 const QString kDeletePeriodMembers = QStringLiteral(
     "DELETE FROM ZqGrups WHERE ID_GRUPY=:ID_GRUPY AND ID_Wom=:ID_Wom AND ROK=:ROK AND OKRES=:OKRES AND "
     "OKRES2=:OKRES2 ");
-const QString kInsertMember = QStringLiteral(
-    "INSERT INTO ZqGRUPS (ID_GRUPY, ID_Zq, ROK, OKRES, OKRES2, ID_Wom) "
-    "VALUES (:ID_GRUPY, :ID_Zq, :ROK, :OKRES, :OKRES2, :ID_Wom)");
+const QString kInsertMember =
+    QStringLiteral("INSERT INTO ZqGRUPS (ID_GRUPY, ID_Zq, ROK, OKRES, OKRES2, ID_Wom) "
+                   "VALUES (:ID_GRUPY, :ID_Zq, :ROK, :OKRES, :OKRES2, :ID_Wom)");
 
 const QString kTemplateMissing = QStringLiteral("Brak pliku definiującego wydruk \r(frWykazGrupZq.frf)");
-
 
 struct GroupPeriod
 {
@@ -97,17 +96,28 @@ struct MemberColumn
 };
 
 const MemberColumn kMemberColumns[] = {
-    {"ID_GRUPY", "ID_GRUPY", FieldType::Integer, 0}, {"ID_Zq", "ID_Zq", FieldType::Integer, 0},
-    {"Nazwa", "URZAD", FieldType::String, 252},      {"Edycja", "EDYCJA", FieldType::String, 1},
-    {"Miejsc", "MIEJSC", FieldType::String, 40},     {"Ulica", "ULICA", FieldType::String, 40},
-    {"Kodpocz", "KODPOCZ", FieldType::String, 6},    {"Poczta", "POCZTA", FieldType::String, 40},
-    {"Regon", "REGON", FieldType::String, 9},        {"Regon_2", "REGON_2", FieldType::String, 5},
-    {"WK", "WK", FieldType::String, 2},              {"PK", "PK", FieldType::String, 2},
-    {"GK", "GK", FieldType::String, 2},              {"GT", "GT", FieldType::String, 1},
-    {"PT", "PT", FieldType::String, 1},              {"TYP_Zq", "TYP_Zq", FieldType::String, 1},
-    {"DPOCZ", "DPOCZ", FieldType::Date, 0},          {"DKON", "DKON", FieldType::Date, 0},
-    {"KONTAKT", "KONTAKT", FieldType::String, 80},   {"EMAIL", "EMAIL", FieldType::String, 128},
-    {"TELEFON", "TELEFON", FieldType::String, 20},   {"FAKS", "FAKS", FieldType::String, 20},
+    {"ID_GRUPY", "ID_GRUPY", FieldType::Integer, 0},
+    {"ID_Zq", "ID_Zq", FieldType::Integer, 0},
+    {"Nazwa", "URZAD", FieldType::String, 252},
+    {"Edycja", "EDYCJA", FieldType::String, 1},
+    {"Miejsc", "MIEJSC", FieldType::String, 40},
+    {"Ulica", "ULICA", FieldType::String, 40},
+    {"Kodpocz", "KODPOCZ", FieldType::String, 6},
+    {"Poczta", "POCZTA", FieldType::String, 40},
+    {"Regon", "REGON", FieldType::String, 9},
+    {"Regon_2", "REGON_2", FieldType::String, 5},
+    {"WK", "WK", FieldType::String, 2},
+    {"PK", "PK", FieldType::String, 2},
+    {"GK", "GK", FieldType::String, 2},
+    {"GT", "GT", FieldType::String, 1},
+    {"PT", "PT", FieldType::String, 1},
+    {"TYP_Zq", "TYP_Zq", FieldType::String, 1},
+    {"DPOCZ", "DPOCZ", FieldType::Date, 0},
+    {"DKON", "DKON", FieldType::Date, 0},
+    {"KONTAKT", "KONTAKT", FieldType::String, 80},
+    {"EMAIL", "EMAIL", FieldType::String, 128},
+    {"TELEFON", "TELEFON", FieldType::String, 20},
+    {"FAKS", "FAKS", FieldType::String, 20},
 };
 
 QVariant columnValue(const SqlQuery &q, const char *column, FieldType type)
@@ -126,8 +136,7 @@ QVariant columnValue(const SqlQuery &q, const char *column, FieldType type)
 }
 
 // Fills a read-only view from the query's rows.
-template <typename Fill>
-void reload(MemTable &table, Fill fill)
+template <typename Fill> void reload(MemTable &table, Fill fill)
 {
     ControlsDisabler quiet(table);
     table.setReadOnly(false);
@@ -299,7 +308,8 @@ void TdtmZarzGrpZq::fillUnits(MemTable &table, const QList<int> &ids, bool avail
             if (ids.contains(id) == available)
                 continue;
             const QDate from = q.date(QStringLiteral("DPOCZ")), to = q.date(QStringLiteral("DKON"));
-            const bool covers = p.last.isValid() && from.isValid() && from <= p.last && (!to.isValid() || to >= p.last);
+            const bool covers =
+                p.last.isValid() && from.isValid() && from <= p.last && (!to.isValid() || to >= p.last);
             if (id == lastId) {
                 if (lastCovers || !covers)
                     continue;
@@ -425,8 +435,9 @@ bool TdtmZarzGrpZq::PrepareGroupList(ReportEngine &engine)
             for (const MemberColumn &c : kMemberColumns)
                 row.insert(QLatin1String(c.field), columnValue(q, c.column, c.type));
             for (const char *mark : {"r1", "r2"})
-                row.insert(QLatin1String(mark), RegonListMark(QLatin1String(mark), row.value(QStringLiteral("Regon")).toString(),
-                                                              row.value(QStringLiteral("Regon_2")).toString()));
+                row.insert(QLatin1String(mark),
+                           RegonListMark(QLatin1String(mark), row.value(QStringLiteral("Regon")).toString(),
+                                         row.value(QStringLiteral("Regon_2")).toString()));
             rows.append(row);
         }
     }
@@ -437,7 +448,8 @@ bool TdtmZarzGrpZq::PrepareGroupList(ReportEngine &engine)
 
 static SharedModule<TdtmZarzGrpZq> &sharedModule()
 {
-    static SharedModule<TdtmZarzGrpZq> module(kGroupAcquireFailed, kGroupReleaseFailed, QStringLiteral("groups"));
+    static SharedModule<TdtmZarzGrpZq> module(kGroupAcquireFailed, kGroupReleaseFailed,
+                                              QStringLiteral("groups"));
     return module;
 }
 

@@ -28,7 +28,10 @@ inline const QString kGroupListTemplate = QStringLiteral("frWykazGrupZq.frf");
 inline constexpr int kFirstGroupIdentifier = 90000;
 inline constexpr int kLastGroupIdentifier = 99999;
 /// Periods from this day on get groups when the units served are rebuilt.
-inline QDate FirstGroupPeriodDay() { return QDate(2003, 1, 1); }
+inline QDate FirstGroupPeriodDay()
+{
+    return QDate(2003, 1, 1);
+}
 
 class TdtmZarzGrpZq : public QObject
 {

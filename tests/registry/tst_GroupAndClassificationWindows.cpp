@@ -61,7 +61,8 @@ TEST_P(GroupWindowsTest, GroupAddedWithTwoUnitsListedAndBroughtIntoThePeriods)
         return;
     grant(kRightModifyReports);
     addUnit(1, QStringLiteral("Szkoła Podstawowa nr 1"), QStringLiteral("130000002"), QDate(2004, 1, 1));
-    addUnit(2, QStringLiteral("Przedszkole nr 3"), QStringLiteral("130000003"), QDate(2004, 1, 1)); // bad REGON
+    addUnit(2, QStringLiteral("Przedszkole nr 3"), QStringLiteral("130000003"),
+            QDate(2004, 1, 1));                                   // bad REGON
     OpenChosenPeriod(PeriodChoice{2004, 3}, false, false, false); // the fourth quarter
 
     onNextModal([this](QWidget *w) {
@@ -95,7 +96,8 @@ TEST_P(GroupWindowsTest, GroupAddedWithTwoUnitsListedAndBroughtIntoThePeriods)
             wizard->btnNext->click(); // "Zakończ"
         });
         manager->btnDodajGrupe->click();
-        EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqGRUPS where ID_GRUPY=90000 and OKRES='4'")), 2);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqGRUPS where ID_GRUPY=90000 and OKRES='4'")),
+                  2);
         EXPECT_EQ(GroupModule()->tblZqGrups().recordCount(), 2);
         shot(manager, "group-manager");
 
@@ -105,9 +107,11 @@ TEST_P(GroupWindowsTest, GroupAddedWithTwoUnitsListedAndBroughtIntoThePeriods)
         ASSERT_TRUE(engine.prepare()) << engine.errorString().toStdString();
         const QString pdf = m_dir.filePath(QStringLiteral("grupy.pdf"));
         QString error;
-        ASSERT_TRUE(ReportRenderer::writePdf(engine.preparedReport(), pdf, &error, QStringLiteral("Wykaz grup")));
+        ASSERT_TRUE(
+            ReportRenderer::writePdf(engine.preparedReport(), pdf, &error, QStringLiteral("Wykaz grup")));
         if (!qEnvironmentVariable("PELLAR_SHOT_DIR").isEmpty())
-            QFile::copy(pdf, QDir(qEnvironmentVariable("PELLAR_SHOT_DIR")).filePath(QStringLiteral("grupy.pdf")));
+            QFile::copy(pdf,
+                        QDir(qEnvironmentVariable("PELLAR_SHOT_DIR")).filePath(QStringLiteral("grupy.pdf")));
         QProcess text;
         text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         if (text.waitForFinished(20000)) {
@@ -133,8 +137,10 @@ TEST_P(GroupWindowsTest, GroupAddedWithTwoUnitsListedAndBroughtIntoThePeriods)
     });
     ASSERT_TRUE(OpenGroupManager());
     // "Zamknij" after the change brought the group into the period with its combined balance.
-    EXPECT_EQ(text(QStringLiteral("select NAZWA from ZqOBS where ID_Zq=90000 and OKRES='4'")), QStringLiteral("Oświata gminy"));
-    EXPECT_EQ(text(QStringLiteral("select TYPSPR from ZqSPRAWOZD where ID_Zq=90000")), QStringLiteral("BILL"));
+    EXPECT_EQ(text(QStringLiteral("select NAZWA from ZqOBS where ID_Zq=90000 and OKRES='4'")),
+              QStringLiteral("Oświata gminy"));
+    EXPECT_EQ(text(QStringLiteral("select TYPSPR from ZqSPRAWOZD where ID_Zq=90000")),
+              QStringLiteral("BILL"));
 }
 
 TEST_P(GroupWindowsTest, ClassificationEditsRefusalsAndAParagraphGroup)
@@ -164,17 +170,21 @@ TEST_P(GroupWindowsTest, ClassificationEditsRefusalsAndAParagraphGroup)
         EXPECT_EQ(editor->pgKlasyfikacja->currentIndex(), TFrmKlasyfB::PageChapters);
         editor->btnZamknij->click();
         EXPECT_TRUE(editor->isVisible());
-        EXPECT_EQ(m_dialogs->texts(),
-                  (QStringList{kChapterCodeLength,
-                               QStringLiteral("Przed zmianą zakładki musisz dokończyć lub anulować rozpoczętą operację!"),
-                               QStringLiteral("Przed zamknięciem formularza musisz dokończyć lub anulować rozpoczętą "
-                                              "operację!")}));
+        EXPECT_EQ(
+            m_dialogs->texts(),
+            (QStringList{
+                kChapterCodeLength,
+                QStringLiteral("Przed zmianą zakładki musisz dokończyć lub anulować rozpoczętą operację!"),
+                QStringLiteral("Przed zamknięciem formularza musisz dokończyć lub anulować rozpoczętą "
+                               "operację!")}));
         p.code->setText(QStringLiteral("80199"));
         shot(editor, "klasyfikacja-rozdzial");
         p.btnAccept->click();
         EXPECT_FALSE(editor->operationInProgress());
-        EXPECT_EQ(text(QStringLiteral("select DPOCZ from S_ROZDZ where ROZDZIAL='80199'")).left(10), QStringLiteral("2004-04-01"));
-        EXPECT_EQ(text(QStringLiteral("select DKON from S_ROZDZ where ROZDZIAL='80199'")).left(10), QStringLiteral("2080-12-31"));
+        EXPECT_EQ(text(QStringLiteral("select DPOCZ from S_ROZDZ where ROZDZIAL='80199'")).left(10),
+                  QStringLiteral("2004-04-01"));
+        EXPECT_EQ(text(QStringLiteral("select DKON from S_ROZDZ where ROZDZIAL='80199'")).left(10),
+                  QStringLiteral("2080-12-31"));
 
         // Editing only the end quarter of the row: I kwart. 2005.
         p.btnEdit->click();
@@ -183,7 +193,8 @@ TEST_P(GroupWindowsTest, ClassificationEditsRefusalsAndAParagraphGroup)
         p.quarterTo->setCurrentIndex(0);
         emit p.quarterTo->activated(0);
         p.btnAccept->click();
-        EXPECT_EQ(text(QStringLiteral("select DKON from S_ROZDZ where ROZDZIAL='80199'")).left(10), QStringLiteral("2005-03-31"));
+        EXPECT_EQ(text(QStringLiteral("select DKON from S_ROZDZ where ROZDZIAL='80199'")).left(10),
+                  QStringLiteral("2005-03-31"));
         // Browsing: another quarter snaps back to the stored one.
         p.quarterTo->setCurrentIndex(2);
         emit p.quarterTo->activated(2);
@@ -196,8 +207,8 @@ TEST_P(GroupWindowsTest, ClassificationEditsRefusalsAndAParagraphGroup)
         w2.btnEdit->click();
         for (QCheckBox *c : w2.flags)
             c->setChecked(false);
-        w2.flags[5]->setChecked(true); // RB-3x
-        w2.flags[0]->setChecked(true); // gmin
+        w2.flags[5]->setChecked(true);     // RB-3x
+        w2.flags[0]->setChecked(true);     // gmin
         w2.name->setText(w2.name->text()); // a field edit keeps the ticks
         w2.btnAccept->click();
         EXPECT_EQ(text(QStringLiteral("select GPW from S_PARW where PAR='401'")), QStringLiteral("GS"));

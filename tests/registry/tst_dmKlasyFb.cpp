@@ -1,5 +1,5 @@
-#include "registry/dmKlasyFb.h"
 #include "platform/data/Transaction.h"
+#include "registry/dmKlasyFb.h"
 
 #include "RegistryFixture.h"
 
@@ -19,11 +19,12 @@ TEST(ClassificationDates, OverlapQuartersAndFlags)
         {{2001, 1, 1}, {2003, 12, 31}, {2003, 12, 31}, {2004, 6, 30}, true}, // a shared boundary day
         {{2004, 1, 1}, {2080, 12, 31}, {2003, 12, 31}, {2004, 6, 30}, true},
         {{2004, 1, 1}, {2080, 12, 31}, {2081, 1, 1}, {2081, 12, 31}, false},
-        {{2004, 1, 1}, {2004, 12, 31}, {2003, 1, 1}, {2005, 12, 31}, true},  // the second holds the first
+        {{2004, 1, 1}, {2004, 12, 31}, {2003, 1, 1}, {2005, 12, 31}, true}, // the second holds the first
         {{2001, 1, 1}, {2003, 12, 31}, {2004, 1, 1}, {2004, 3, 31}, false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(TdtmKlasyFb::DatesOverlap(c.a1, c.b1, c.a2, c.b2), c.overlap) << c.a2.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(TdtmKlasyFb::DatesOverlap(c.a1, c.b1, c.a2, c.b2), c.overlap)
+            << c.a2.toString(Qt::ISODate).toStdString();
 
     EXPECT_EQ(TdtmKlasyFb::QuarterFirstDay(QStringLiteral("2004"), QStringLiteral("2")), QDate(2004, 4, 1));
     EXPECT_EQ(TdtmKlasyFb::QuarterLastDay(QStringLiteral("2080"), QStringLiteral("4")), QDate(2080, 12, 31));
@@ -48,10 +49,11 @@ protected:
         execSql(mainDatabase(), QStringLiteral("delete from S_ROZDZ where ROZDZIAL='80101'"));
         for (const auto &[hist, from, to] :
              {std::tuple{0, "2001-01-01", "2003-12-31"}, std::tuple{1, "2004-01-01", "2080-12-31"}})
-            execSql(mainDatabase(), QStringLiteral("insert into S_ROZDZ (DZIAL, ROZDZIAL, HIST, NAZWA, DPOCZ, DKON) "
-                                                   "values ('801', '80101', %1, 'Szkoły podstawowe', '%2', '%3')")
-                                        .arg(hist)
-                                        .arg(QLatin1String(from), QLatin1String(to)));
+            execSql(mainDatabase(),
+                    QStringLiteral("insert into S_ROZDZ (DZIAL, ROZDZIAL, HIST, NAZWA, DPOCZ, DKON) "
+                                   "values ('801', '80101', %1, 'Szkoły podstawowe', '%2', '%3')")
+                        .arg(hist)
+                        .arg(QLatin1String(from), QLatin1String(to)));
         m_module = std::make_unique<TdtmKlasyFb>();
         ASSERT_TRUE(m_module->TblDzialy().locate(QStringLiteral("DZIAL"), QStringLiteral("801")));
         m_module->RefreshChapters();
@@ -90,11 +92,18 @@ TEST_P(ClassificationModuleTest, ChapterChecks)
     const Case cases[] = {
         {"8010", {2004, 1, 1}, {2004, 12, 31}, "Poprawny identyfikator rozdziału składa się z pięciu cyfr!"},
         {"801a1", {2004, 1, 1}, {2004, 12, 31}, "Identyfikator rozdziału może składać się wyłącznie z cyfr!"},
-        {"85201", {2004, 1, 1}, {2004, 12, 31}, "Identyfikator rozdziału musi zaczynać się od numeru działu 801!"},
+        {"85201",
+         {2004, 1, 1},
+         {2004, 12, 31},
+         "Identyfikator rozdziału musi zaczynać się od numeru działu 801!"},
         {"80199", {2004, 12, 31}, {2004, 1, 1}, "Bląd zakresu daty początkowej i daty końcowej!"},
-        {"80101", {2003, 12, 31}, {2004, 6, 30},
+        {"80101",
+         {2003, 12, 31},
+         {2004, 6, 30},
          "Różne wpisy dla tego samego rozdziału nie mogą mieć tego pokrywających się okresów obowiązywania!"},
-        {"80101", {2003, 1, 1}, {}, // no end: open to 2080-12-31
+        {"80101",
+         {2003, 1, 1},
+         {}, // no end: open to 2080-12-31
          "Różne wpisy dla tego samego rozdziału nie mogą mieć tego pokrywających się okresów obowiązywania!"},
         {"80101", {2081, 1, 1}, {2081, 12, 31}, ""},
         {"80198", {2004, 4, 1}, {2080, 12, 31}, ""},
@@ -103,18 +112,22 @@ TEST_P(ClassificationModuleTest, ChapterChecks)
         m_dialogs->clear();
         const bool posted = postChapter(QLatin1String(c.code), c.from, c.to);
         EXPECT_EQ(posted, QByteArray(c.refusal).isEmpty()) << c.code;
-        EXPECT_EQ(m_dialogs->texts(), QByteArray(c.refusal).isEmpty() ? QStringList() : QStringList{QString::fromUtf8(c.refusal)})
+        EXPECT_EQ(m_dialogs->texts(),
+                  QByteArray(c.refusal).isEmpty() ? QStringList() : QStringList{QString::fromUtf8(c.refusal)})
             << c.code;
     }
     EXPECT_EQ(scalar(QStringLiteral("select HIST from S_ROZDZ where ROZDZIAL='80101' and DPOCZ=:D"),
                      {{QStringLiteral("D"), QDate(2081, 1, 1)}}),
               2); // the first free history number
-    EXPECT_EQ(text(QStringLiteral("select DPOCZ from S_ROZDZ where ROZDZIAL='80198'")).left(10), QStringLiteral("2004-04-01"));
+    EXPECT_EQ(text(QStringLiteral("select DPOCZ from S_ROZDZ where ROZDZIAL='80198'")).left(10),
+              QStringLiteral("2004-04-01"));
 
     // Editing a row with its own dates unchanged passes the overlap test.
     ASSERT_TRUE(m_module->TblRozdz().locate(QStringLiteral("ROZDZIAL;HIST"), {QStringLiteral("80101"), 1}));
     m_module->Edit(KlasTable::Chapters);
-    m_module->TblRozdz().fieldByName(QStringLiteral("NAZWA")).setValue(QStringLiteral("Szkoły podstawowe (nowe)"));
+    m_module->TblRozdz()
+        .fieldByName(QStringLiteral("NAZWA"))
+        .setValue(QStringLiteral("Szkoły podstawowe (nowe)"));
     m_dialogs->clear();
     EXPECT_TRUE(m_module->Post(KlasTable::Chapters));
     EXPECT_TRUE(m_dialogs->texts().isEmpty());
@@ -150,8 +163,10 @@ TEST_P(ClassificationModuleTest, HistoryRetryAndParagraphFlags)
         return m_module->Post(KlasTable::Expenditure);
     };
     m_dialogs->clear();
-    ASSERT_TRUE(add(2004, true, true, true)) << m_dialogs->texts().join(QLatin1Char('|')).toStdString(); // takes 20
-    EXPECT_EQ(text(QStringLiteral("select GPW from S_PARW where PAR='750' and HIST=20")), QStringLiteral("GMS"));
+    ASSERT_TRUE(add(2004, true, true, true))
+        << m_dialogs->texts().join(QLatin1Char('|')).toStdString(); // takes 20
+    EXPECT_EQ(text(QStringLiteral("select GPW from S_PARW where PAR='750' and HIST=20")),
+              QStringLiteral("GMS"));
     EXPECT_FALSE(add(2005, false, false, true));
     EXPECT_EQ(m_dialogs->texts(), QStringList{kHistoryExhausted});
     EXPECT_FALSE(m_module->isEditing(KlasTable::Expenditure)); // the insertion is cancelled
@@ -174,7 +189,8 @@ TEST_P(ClassificationModuleTest, HistoryRetryAndParagraphFlags)
     m_module->TblParW().fieldByName(QStringLiteral("NAZWA")).setValue(QStringLiteral("Zmieniony"));
     EXPECT_TRUE(f.fieldByName(QStringLiteral("IsP")).asBoolean()); // the tick survives the field edit
     ASSERT_TRUE(m_module->Post(KlasTable::Expenditure));
-    EXPECT_EQ(text(QStringLiteral("select GPW from S_PARW where PAR='750' and HIST=20")), QStringLiteral("GPS"));
+    EXPECT_EQ(text(QStringLiteral("select GPW from S_PARW where PAR='750' and HIST=20")),
+              QStringLiteral("GPS"));
 }
 
 TEST_P(ClassificationModuleTest, ParagraphGroupsSaveAndDeleteInOneGo)
@@ -199,7 +215,8 @@ TEST_P(ClassificationModuleTest, ParagraphGroupsSaveAndDeleteInOneGo)
     m_module->RemoveParagraphFromGroup();
     m_module->SaveGroupParagraphs();
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from S_PARW where ID_GrpPar=%1").arg(group)), 1);
-    EXPECT_EQ(text(QStringLiteral("select PAR from S_PARW where ID_GrpPar=%1").arg(group)), QStringLiteral("411"));
+    EXPECT_EQ(text(QStringLiteral("select PAR from S_PARW where ID_GrpPar=%1").arg(group)),
+              QStringLiteral("411"));
 
     m_module->SetGroupFilter(true);
     EXPECT_EQ(m_module->TblParW().recordCount(), 1);

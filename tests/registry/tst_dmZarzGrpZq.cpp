@@ -1,8 +1,8 @@
+#include "platform/data/Transaction.h"
 #include "registry/GroupWizard.h"
 #include "registry/NewPeriod.h"
 #include "registry/dmZarzGrpZq.h"
 #include "registry/dmZarzadzZq.h"
-#include "platform/data/Transaction.h"
 
 #include "RegistryFixture.h"
 
@@ -38,32 +38,36 @@ protected:
 
     void addMember(int group, int unit, const QString &code)
     {
-        execSql(mainDatabase(), QStringLiteral("insert into ZqGRUPS (ID_GRUPY, ID_Zq, ROK, OKRES, OKRES2, ID_Wom) "
-                                               "values (%1, %2, '04', '%3', 0, %4)")
-                                    .arg(group)
-                                    .arg(unit)
-                                    .arg(code)
-                                    .arg(kTestWom));
+        execSql(mainDatabase(),
+                QStringLiteral("insert into ZqGRUPS (ID_GRUPY, ID_Zq, ROK, OKRES, OKRES2, ID_Wom) "
+                               "values (%1, %2, '04', '%3', 0, %4)")
+                    .arg(group)
+                    .arg(unit)
+                    .arg(code)
+                    .arg(kTestWom));
     }
 
     int members(int group, const QString &code)
     {
-        return scalar(QStringLiteral("select count(*) from ZqGRUPS where ID_GRUPY=%1 and OKRES='%2'").arg(group).arg(code));
+        return scalar(QStringLiteral("select count(*) from ZqGRUPS where ID_GRUPY=%1 and OKRES='%2'")
+                          .arg(group)
+                          .arg(code));
     }
 
     // A report version of the group in the period, with a data row and a remark.
     void addReport(int idZq, const QString &code, const QVariant &closed = {})
     {
-        const qint64 id = insertReturningKey(mainDatabase(), QStringLiteral("ZqSPRAWOZD"), QStringLiteral("IDSPRAW"),
-                                             {{QStringLiteral("ID_Zq"), idZq},
-                                              {QStringLiteral("ID_Wom"), kTestWom},
-                                              {QStringLiteral("ROK"), QStringLiteral("04")},
-                                              {QStringLiteral("OKRES"), code},
-                                              {QStringLiteral("OKRES2"), 0},
-                                              {QStringLiteral("TYPSPR"), QStringLiteral("BILL")},
-                                              {QStringLiteral("WERSJA"), 0},
-                                              {QStringLiteral("PODTYP"), 0},
-                                              {QStringLiteral("DATAZAK"), closed}});
+        const qint64 id =
+            insertReturningKey(mainDatabase(), QStringLiteral("ZqSPRAWOZD"), QStringLiteral("IDSPRAW"),
+                               {{QStringLiteral("ID_Zq"), idZq},
+                                {QStringLiteral("ID_Wom"), kTestWom},
+                                {QStringLiteral("ROK"), QStringLiteral("04")},
+                                {QStringLiteral("OKRES"), code},
+                                {QStringLiteral("OKRES2"), 0},
+                                {QStringLiteral("TYPSPR"), QStringLiteral("BILL")},
+                                {QStringLiteral("WERSJA"), 0},
+                                {QStringLiteral("PODTYP"), 0},
+                                {QStringLiteral("DATAZAK"), closed}});
         insertReturningKey(mainDatabase(), QStringLiteral("ZqBILJ"), QStringLiteral("IDD"),
                            {{QStringLiteral("IDSPRAW"), int(id)},
                             {QStringLiteral("ID_Zq"), idZq},
@@ -102,8 +106,8 @@ TEST_P(GroupModuleTest, IdentifiersOfGroups)
         EXPECT_EQ(groups().NextGroupIdentifier(), c.next) << c.name;
     }
     // What an operator may type (the last case's register).
-    const std::pair<int, bool> typed[] = {{89999, false}, {90000, false}, {90001, true}, {90005, true},
-                                          {99998, false}, {100000, false}};
+    const std::pair<int, bool> typed[] = {{89999, false}, {90000, false}, {90001, true},
+                                          {90005, true},  {99998, false}, {100000, false}};
     for (const auto &[id, valid] : typed)
         EXPECT_EQ(groups().IsGroupIdentifierValid(id), valid) << id;
 }
@@ -114,7 +118,8 @@ TEST_P(GroupModuleTest, MembersArePerPeriodAndTheListsOfferOnlyServedUnits)
         return;
     addUnit(1, QStringLiteral("Szkoła"), QStringLiteral("351556080"), QDate(2004, 1, 1));
     addUnit(2, QStringLiteral("Przedszkole"), QStringLiteral("351556097"), QDate(2004, 1, 1));
-    addUnit(3, QStringLiteral("Zlikwidowana"), QStringLiteral("351556110"), QDate(2001, 1, 1), QDate(2002, 12, 31));
+    addUnit(3, QStringLiteral("Zlikwidowana"), QStringLiteral("351556110"), QDate(2001, 1, 1),
+            QDate(2002, 12, 31));
     addGroup(90000, QStringLiteral("Oświata"));
     OpenChosenPeriod(PeriodChoice{2004, 5}, false, false, false); // February 2004
     addMember(90000, 1, QStringLiteral("B"));
@@ -123,7 +128,8 @@ TEST_P(GroupModuleTest, MembersArePerPeriodAndTheListsOfferOnlyServedUnits)
 
     ASSERT_TRUE(groups().LocateGroup(90000));
     EXPECT_EQ(groups().tblZqGrups().recordCount(), 1);
-    EXPECT_EQ(groups().tblZqGrups().fieldByName(QStringLiteral("Nazwa")).asString(), QStringLiteral("Szkoła"));
+    EXPECT_EQ(groups().tblZqGrups().fieldByName(QStringLiteral("Nazwa")).asString(),
+              QStringLiteral("Szkoła"));
     groups().OpenChosenMembers();
     MemTable &available = groups().tblZqDopAll();
     // Neither the group, nor the unit not served, nor the chosen one.
@@ -179,7 +185,8 @@ TEST_P(GroupModuleTest, DeletionIsAllOrNothingAndAsksAsForAUnit)
     EXPECT_EQ(m_dialogs->messages().at(2).text, kGroupDeletionFailed);
     EXPECT_FALSE(Transaction::isActive(mainDatabase()));
     for (const char *table : {"ZqDOP", "ZqSPRAWOZD", "ZqBILJ", "ZqUWAGI", "ZqOBS"})
-        EXPECT_GT(scalar(QStringLiteral("select count(*) from %1 where ID_Zq=90000").arg(QLatin1String(table))), 0)
+        EXPECT_GT(
+            scalar(QStringLiteral("select count(*) from %1 where ID_Zq=90000").arg(QLatin1String(table))), 0)
             << table;
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqGRUPS where ID_GRUPY=90000")), 2);
 
@@ -189,7 +196,8 @@ TEST_P(GroupModuleTest, DeletionIsAllOrNothingAndAsksAsForAUnit)
     ASSERT_TRUE(groups().LocateGroup(90000));
     ASSERT_TRUE(groups().DeleteGroup());
     for (const char *table : {"ZqDOP", "ZqSPRAWOZD", "ZqSPRAWAKT", "ZqBILJ", "ZqUWAGI", "ZqOBS"})
-        EXPECT_EQ(scalar(QStringLiteral("select count(*) from %1 where ID_Zq=90000").arg(QLatin1String(table))), 0)
+        EXPECT_EQ(
+            scalar(QStringLiteral("select count(*) from %1 where ID_Zq=90000").arg(QLatin1String(table))), 0)
             << table;
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqGRUPS where ID_GRUPY=90000")), 0);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqDOP where ID_Zq=1")), 1); // the member stays
@@ -236,7 +244,8 @@ TEST_P(GroupModuleTest, WizardAndCloseBringTheNewGroupIntoThePeriodsWithItsKinds
     groups().RebuildPeriodUnitLists();
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqOBS where ID_Zq=90010 and ROK='04'")), 1);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqOBS where ID_Zq=90010 and ROK='02'")), 0);
-    EXPECT_EQ(text(QStringLiteral("select TYPSPR from ZqSPRAWOZD where ID_Zq=90010")), QStringLiteral("BILL"));
+    EXPECT_EQ(text(QStringLiteral("select TYPSPR from ZqSPRAWOZD where ID_Zq=90010")),
+              QStringLiteral("BILL"));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqSPRAWOZD where ID_Zq=90010")), 1);
 }
 

@@ -16,18 +16,21 @@ void addGroup(const QVariant &idWom)
     MemTable &m = dtmMainZq().MemMain();
     const QString year = m.fieldByName(QStringLiteral("ROK")).asString();
     const QString code = m.fieldByName(QStringLiteral("OKRES")).asString();
-    SqlQuery group(mainDatabase(),
-                   QStringLiteral("INSERT INTO ZqDOP (ID_Zq, ID_Wom, HISTORIA, URZAD, UWAGI, WK, PK, GK, GT, PT, TYP_Zq, "
-                                  "EDYCJA, DPOCZ, DKON, OPERATOR) SELECT 90000, ID_Wom, 0, :NAME, :ADDRESSEE, WK, PK, "
-                                  "GK, GT, PT, 'G', 'T', :DPOCZ, :DKON, 'ADM' FROM ZqDOP WHERE ID_Zq=1"));
+    SqlQuery group(
+        mainDatabase(),
+        QStringLiteral(
+            "INSERT INTO ZqDOP (ID_Zq, ID_Wom, HISTORIA, URZAD, UWAGI, WK, PK, GK, GT, PT, TYP_Zq, "
+            "EDYCJA, DPOCZ, DKON, OPERATOR) SELECT 90000, ID_Wom, 0, :NAME, :ADDRESSEE, WK, PK, "
+            "GK, GT, PT, 'G', 'T', :DPOCZ, :DKON, 'ADM' FROM ZqDOP WHERE ID_Zq=1"));
     group.setParam(QStringLiteral("NAME"), QStringLiteral("Placówki oświatowe miasta"));
     group.setParam(QStringLiteral("ADDRESSEE"), QStringLiteral("Wydział Edukacji Urzędu Miasta"));
     group.setParam(QStringLiteral("DPOCZ"), QDate(2004, 1, 1));
     group.setParam(QStringLiteral("DKON"), OpenEndDate());
     group.exec();
     for (int member : {2, 4}) {
-        SqlQuery q(mainDatabase(), QStringLiteral("INSERT INTO ZqGRUPS (ID_GRUPY, ID_Zq, ROK, OKRES, OKRES2, ID_Wom) "
-                                                  "VALUES (90000, :ID, :ROK, :OKRES, 0, :WOM)"));
+        SqlQuery q(mainDatabase(),
+                   QStringLiteral("INSERT INTO ZqGRUPS (ID_GRUPY, ID_Zq, ROK, OKRES, OKRES2, ID_Wom) "
+                                  "VALUES (90000, :ID, :ROK, :OKRES, 0, :WOM)"));
         q.setParam(QStringLiteral("ID"), member);
         q.setParam(QStringLiteral("ROK"), year);
         q.setParam(QStringLiteral("OKRES"), code);
@@ -43,12 +46,14 @@ void addGroup(const QVariant &idWom)
 
 void addParagraphGroup()
 {
-    const qint64 id = insertReturningKey(mainDatabase(), QStringLiteral("S_GRPPAR"), QStringLiteral("ID_GrpPar"),
-                                         {{QStringLiteral("NAZWA"), QStringLiteral("Wynagrodzenia i pochodne")},
-                                          {QStringLiteral("TYP"), QStringLiteral("W")},
-                                          {QStringLiteral("PARENT"), 0},
-                                          {QStringLiteral("UWAGI"), QStringLiteral("Paragrafy 401, 411, 412")}});
-    SqlQuery q(mainDatabase(), QStringLiteral("UPDATE S_PARW SET ID_GrpPar=:G WHERE PAR IN ('401','411','412')"));
+    const qint64 id =
+        insertReturningKey(mainDatabase(), QStringLiteral("S_GRPPAR"), QStringLiteral("ID_GrpPar"),
+                           {{QStringLiteral("NAZWA"), QStringLiteral("Wynagrodzenia i pochodne")},
+                            {QStringLiteral("TYP"), QStringLiteral("W")},
+                            {QStringLiteral("PARENT"), 0},
+                            {QStringLiteral("UWAGI"), QStringLiteral("Paragrafy 401, 411, 412")}});
+    SqlQuery q(mainDatabase(),
+               QStringLiteral("UPDATE S_PARW SET ID_GrpPar=:G WHERE PAR IN ('401','411','412')"));
     q.setParam(QStringLiteral("G"), int(id));
     q.exec();
 }

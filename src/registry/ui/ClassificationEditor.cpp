@@ -39,10 +39,10 @@ const QString kAskDeleteGroup = QStringLiteral(
     "Uwaga ! Operacja ta bezpowrotnie skasuje informacje o grupie. Czy na pewno chcesz usunąć tą grupę?");
 const QString kGroupNameEmpty = QStringLiteral("Nazwa grupy nie może być pusta.");
 const QString kGroupTypeEmpty = QStringLiteral("Wybierz rodzaj paragrafów grupy.");
-const QStringList kQuarters = {QStringLiteral("I kwart."), QStringLiteral("II kwart."), QStringLiteral("III kwart."),
-                               QStringLiteral("IV kwart.")};
-const char *const kFlagCaptions[] = {"gmin", "powiatów", "województw", "związków Wom", "miast na pr. pow.",
-                                     "sprawozd. RB-3x"};
+const QStringList kQuarters = {QStringLiteral("I kwart."), QStringLiteral("II kwart."),
+                               QStringLiteral("III kwart."), QStringLiteral("IV kwart.")};
+const char *const kFlagCaptions[] = {"gmin",         "powiatów",          "województw",
+                                     "związków Wom", "miast na pr. pow.", "sprawozd. RB-3x"};
 // The check boxes' order on the page and the flags they show.
 const char *const kFlagFields[] = {"IsG", "IsP", "IsW", "IsZ", "IsM", "IsS"};
 
@@ -108,7 +108,9 @@ TFrmKlasyfB::TFrmKlasyfB(TdtmKlasyFb &module, QWidget *parent) : QDialog(parent)
         v->addWidget(new QLabel(QStringLiteral("Uwagi:"), w));
         v->addWidget(remark);
         MemTable *t = table;
-        auto show = [t, remark] { remark->setText(t->isEmpty() ? QString() : t->fieldByName(QStringLiteral("UWAGI")).asString()); };
+        auto show = [t, remark] {
+            remark->setText(t->isEmpty() ? QString() : t->fieldByName(QStringLiteral("UWAGI")).asString());
+        };
         connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, remark, show);
         show();
         pgKlasyfikacja->addTab(w, QString::fromUtf8(caption));
@@ -119,10 +121,11 @@ TFrmKlasyfB::TFrmKlasyfB(TdtmKlasyFb &module, QWidget *parent) : QDialog(parent)
     auto *bottom = new QHBoxLayout;
     btnHelp = new QPushButton(QStringLiteral("Pomoc"), this);
     lblHint = new QLabel(this);
-    lblZakresDat = new QLabel(QStringLiteral("UWAGA!! Dana pozycja ze słownika klasyfikacji budżetowej jest widoczna w "
-                                             "trakcie edycji sprawozdań jeśli jest ważna w ostatnim dniu okresu "
-                                             "sprawozdawczego. "),
-                              this);
+    lblZakresDat =
+        new QLabel(QStringLiteral("UWAGA!! Dana pozycja ze słownika klasyfikacji budżetowej jest widoczna w "
+                                  "trakcie edycji sprawozdań jeśli jest ważna w ostatnim dniu okresu "
+                                  "sprawozdawczego. "),
+                   this);
     lblZakresDat->setWordWrap(true);
     lblZakresDat->installEventFilter(this);
     btnZamknij = new QPushButton(QStringLiteral("&Zamknij"), this);
@@ -152,7 +155,8 @@ QWidget *TFrmKlasyfB::buildDivisionsPage()
     m_divisionFields = new QLabel(w);
     m_divisionFields->setWordWrap(true);
     v->addWidget(m_divisionFields);
-    connect(gridDzialy->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { showDivision(); });
+    connect(gridDzialy->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { showDivision(); });
     return w;
 }
 
@@ -162,7 +166,8 @@ void TFrmKlasyfB::showDivision()
     const bool has = !d.isEmpty();
     auto f = [&](const char *n) { return has ? d.fieldByName(QLatin1String(n)).asString() : QString(); };
     auto date = [&](const char *n) {
-        return has ? d.fieldByName(QLatin1String(n)).asDate().toString(QStringLiteral("yyyy-MM-dd")) : QString();
+        return has ? d.fieldByName(QLatin1String(n)).asDate().toString(QStringLiteral("yyyy-MM-dd"))
+                   : QString();
     };
     m_divisionFields->setText(QStringLiteral("Dział: %1   %2\nUwagi: %3\nData od: %4   Data do: %5")
                                   .arg(f("DZIAL"), f("NAZWA"), f("UWAGI"), date("DPOCZ"), date("DKON")));
@@ -203,21 +208,24 @@ QWidget *TFrmKlasyfB::buildEditPage(KlasTable t)
         });
     }
     MemTable &table = m_module.table(t);
-    p.grid = makeMemTableGrid(table,
-                              {{chapters ? "ROZDZIAL" : "PAR", chapters ? "Rozdział" : "Paragraf"}, {"NAZWA", "Nazwa"}}, w);
+    p.grid = makeMemTableGrid(
+        table, {{chapters ? "ROZDZIAL" : "PAR", chapters ? "Rozdział" : "Paragraf"}, {"NAZWA", "Nazwa"}}, w);
     p.grid->setColumnWidth(1, 700);
     v->addWidget(p.grid, 1);
-    connect(p.grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, t] { showRow(t); });
+    connect(p.grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this, t] { showRow(t); });
 
     auto *fields = new QGridLayout;
     p.code = new QLineEdit(w);
     p.code->setMaxLength(chapters ? 5 : 3);
-    p.code->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), p.code));
+    p.code->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), p.code));
     p.name = new QLineEdit(w);
     p.name->setMaxLength(252);
     p.remarks = new QPlainTextEdit(w);
     p.remarks->setFixedHeight(48);
-    fields->addWidget(new QLabel(chapters ? QStringLiteral("Rozdział") : QStringLiteral("Paragraf"), w), 0, 0);
+    fields->addWidget(new QLabel(chapters ? QStringLiteral("Rozdział") : QStringLiteral("Paragraf"), w), 0,
+                      0);
     fields->addWidget(p.code, 0, 1);
     fields->addWidget(p.name, 0, 2, 1, 5);
     fields->addWidget(new QLabel(QStringLiteral("Uwagi:"), w), 1, 0);
@@ -297,7 +305,8 @@ QWidget *TFrmKlasyfB::buildGroupsPage()
 {
     auto *w = new QWidget;
     auto *v = new QVBoxLayout(w);
-    gridGrupy = makeMemTableGrid(m_module.TblGrpPar(), {{"NAZWA", "Nazwa"}, {"TYP", "Typ"}, {"UWAGI", "Uwagi"}}, w);
+    gridGrupy =
+        makeMemTableGrid(m_module.TblGrpPar(), {{"NAZWA", "Nazwa"}, {"TYP", "Typ"}, {"UWAGI", "Uwagi"}}, w);
     gridGrupy->setAlternatingRowColors(true);
     gridGrupy->setColumnWidth(0, 300);
     gridGrupy->setColumnWidth(2, 400);
@@ -313,8 +322,9 @@ QWidget *TFrmKlasyfB::buildGroupsPage()
     v->addLayout(buttons);
     auto *box = new QGroupBox(QStringLiteral("Paragrafy przypisane do grupy"), w);
     auto *bv = new QVBoxLayout(box);
-    const QList<std::pair<const char *, const char *>> cols = {{"PAR", "PAR"},     {"HIST", "HIST"}, {"NAZWA", "NAZWA"},
-                                                               {"DPOCZ", "DPOCZ"}, {"DKON", "DKON"}, {"UWAGI", "UWAGI"}};
+    const QList<std::pair<const char *, const char *>> cols = {{"PAR", "PAR"},     {"HIST", "HIST"},
+                                                               {"NAZWA", "NAZWA"}, {"DPOCZ", "DPOCZ"},
+                                                               {"DKON", "DKON"},   {"UWAGI", "UWAGI"}};
     gridGrupyParagrafy = new QTableView(box);
     gridGrupyParagrafy->setAlternatingRowColors(true);
     for (int i = 0; i < 2; ++i) {
@@ -325,7 +335,8 @@ QWidget *TFrmKlasyfB::buildGroupsPage()
     }
     bv->addWidget(gridGrupyParagrafy);
     v->addWidget(box, 1);
-    connect(gridGrupy->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { bindGroupParagraphs(); });
+    connect(gridGrupy->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { bindGroupParagraphs(); });
     connect(btnNowaGrupa, &QPushButton::clicked, this, [this] { runGroupWizard(0); });
     connect(btnZmienGrupe, &QPushButton::clicked, this, [this] { runGroupWizard(1); });
     connect(btnParagrafyGrupy, &QPushButton::clicked, this, [this] { runGroupWizard(3); });
@@ -345,7 +356,8 @@ void TFrmKlasyfB::bindGroupParagraphs()
     MemTable *t = m_module.groupParagraphs();
     if (m_module.groupFilterOn())
         m_module.SetGroupFilter(true);
-    gridGrupyParagrafy->setModel(t == &m_module.TblParW() ? m_groupParagraphModels[1] : m_groupParagraphModels[0]);
+    gridGrupyParagrafy->setModel(t == &m_module.TblParW() ? m_groupParagraphModels[1]
+                                                          : m_groupParagraphModels[0]);
     gridGrupyParagrafy->setEnabled(t != nullptr);
     gridGrupyParagrafy->setColumnWidth(2, 400);
     const bool has = !m_module.TblGrpPar().isEmpty();
@@ -466,7 +478,8 @@ void TFrmKlasyfB::add(KlasTable t)
     m_module.Append(t, TdtmKlasyFb::QuarterFirstDay(QString::number(p.yearFrom->value()), qf),
                     TdtmKlasyFb::QuarterLastDay(QString::number(p.yearTo->value()), qt));
     MemTable &rows = m_module.table(t);
-    p.code->setText(t == KlasTable::Chapters ? rows.fieldByName(QStringLiteral("ROZDZIAL")).asString() : QString());
+    p.code->setText(t == KlasTable::Chapters ? rows.fieldByName(QStringLiteral("ROZDZIAL")).asString()
+                                             : QString());
     p.name->clear();
     p.remarks->clear();
     setDate(p.from, rows.fieldByName(QStringLiteral("DPOCZ")).asDate());
@@ -634,7 +647,8 @@ TfrmWizGrpPar::TfrmWizGrpPar(TdtmKlasyFb &module, int mode, QWidget *parent)
     auto *ph = new QHBoxLayout(pars);
     auto *memberBox = new QGroupBox(QStringLiteral("Paragrafy dodane do grupy"), pars);
     auto *mb = new QVBoxLayout(memberBox);
-    gridMemPar = makeMemTableGrid(module.MemPar(), {{"PAR", "PAR"}, {"HIST", "HIST"}, {"NAZWA", "NAZWA"}}, memberBox);
+    gridMemPar =
+        makeMemTableGrid(module.MemPar(), {{"PAR", "PAR"}, {"HIST", "HIST"}, {"NAZWA", "NAZWA"}}, memberBox);
     gridMemPar->setColumnWidth(2, 260);
     mb->addWidget(gridMemPar);
     auto *middle = new QVBoxLayout;
@@ -647,8 +661,12 @@ TfrmWizGrpPar::TfrmWizGrpPar(TdtmKlasyFb &module, int mode, QWidget *parent)
     auto *allBox = new QGroupBox(QStringLiteral("Paragrafy"), pars);
     auto *ab = new QVBoxLayout(allBox);
     gridMemParAll = makeMemTableGrid(module.MemParAll(),
-                                     {{"PAR", "PAR"}, {"HIST", "HIST"}, {"NAZWA", "NAZWA"}, {"DPOCZ", "DPOCZ"},
-                                      {"DKON", "DKON"}, {"UWAGI", "UWAGI"}},
+                                     {{"PAR", "PAR"},
+                                      {"HIST", "HIST"},
+                                      {"NAZWA", "NAZWA"},
+                                      {"DPOCZ", "DPOCZ"},
+                                      {"DKON", "DKON"},
+                                      {"UWAGI", "UWAGI"}},
                                      allBox);
     gridMemParAll->setColumnWidth(2, 260);
     ab->addWidget(gridMemParAll);
@@ -657,8 +675,10 @@ TfrmWizGrpPar::TfrmWizGrpPar(TdtmKlasyFb &module, int mode, QWidget *parent)
     ph->addWidget(allBox, 1);
     Wizard->addPage(pars, QStringLiteral("paragraphs"));
     const WizardFrame frame = frameWizard(
-        this, layout, Wizard, {QStringLiteral("Podstawowe informacje o grupie"), QStringLiteral("Wybór paragrafów dla grupy")},
-        {QStringLiteral("Podstawowe informacje o grupie"), QStringLiteral("Wybór paragrafów dla grupy")}, false);
+        this, layout, Wizard,
+        {QStringLiteral("Podstawowe informacje o grupie"), QStringLiteral("Wybór paragrafów dla grupy")},
+        {QStringLiteral("Podstawowe informacje o grupie"), QStringLiteral("Wybór paragrafów dla grupy")},
+        false);
     btnBack = frame.back;
     btnNext = frame.next;
     btnCancel = frame.cancel;

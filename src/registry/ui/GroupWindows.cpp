@@ -45,17 +45,21 @@ TfrmZarzGrpZq::TfrmZarzGrpZq(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Zarządzanie grupami"));
     resize(1100, 680);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(whitePanel({boldLabel(QStringLiteral("Dodawanie i modydfikacja danych o grupach"), this),
-                                  new QLabel(QStringLiteral("Przyciski formatki umożliwiają dodawanie, usunięcie, "
-                                                            "modyfikację danych o grupach "),
-                                             this)},
-                                 this));
+    layout->addWidget(
+        whitePanel({boldLabel(QStringLiteral("Dodawanie i modydfikacja danych o grupach"), this),
+                    new QLabel(QStringLiteral("Przyciski formatki umożliwiają dodawanie, usunięcie, "
+                                              "modyfikację danych o grupach "),
+                               this)},
+                   this));
     TdtmZarzGrpZq *g = GroupModule();
     auto *groupsBox = new QGroupBox(QStringLiteral("Grupy"), this);
     auto *gb = new QVBoxLayout(groupsBox);
     gridGrupy = makeMemTableGrid(g->tblZqDop(),
-                                 {{"ID_Zq", "Identyfikator"}, {"URZAD", "Nazwa grupy"}, {"TYP_Zq", "Typ"},
-                                  {"DPOCZ", "Data pocz."}, {"DKON", "Data końca"}},
+                                 {{"ID_Zq", "Identyfikator"},
+                                  {"URZAD", "Nazwa grupy"},
+                                  {"TYP_Zq", "Typ"},
+                                  {"DPOCZ", "Data pocz."},
+                                  {"DKON", "Data końca"}},
                                  groupsBox, &m_groupsModel);
     gridGrupy->setColumnWidth(1, 420);
     gb->addWidget(gridGrupy);
@@ -63,13 +67,24 @@ TfrmZarzGrpZq::TfrmZarzGrpZq(QWidget *parent) : QDialog(parent)
 
     auto *membersBox = new QGroupBox(QStringLiteral("Jednostki w grupie"), this);
     auto *mb = new QVBoxLayout(membersBox);
-    gridJednostki = makeMemTableGrid(
-        g->tblZqGrups(),
-        {{"ID_Zq", "Identyfikator"}, {"Nazwa", "Nazwa jednostki sprawozdawczej"}, {"Edycja", "Edycja"},
-         {"Miejsc", "Miejscowość"}, {"Ulica", "Ulica"}, {"Kodpocz", "Kod poczt."}, {"Poczta", "Poczta"},
-         {"Regon", "Regon"}, {"Regon_2", "REGON cd."}, {"WK", "WK"}, {"PK", "PK"}, {"GK", "GK"}, {"GT", "GT"},
-         {"PT", "PT"}, {"DPOCZ", "Data pocz."}, {"DKON", "Data końca"}},
-        membersBox, &m_membersModel);
+    gridJednostki = makeMemTableGrid(g->tblZqGrups(),
+                                     {{"ID_Zq", "Identyfikator"},
+                                      {"Nazwa", "Nazwa jednostki sprawozdawczej"},
+                                      {"Edycja", "Edycja"},
+                                      {"Miejsc", "Miejscowość"},
+                                      {"Ulica", "Ulica"},
+                                      {"Kodpocz", "Kod poczt."},
+                                      {"Poczta", "Poczta"},
+                                      {"Regon", "Regon"},
+                                      {"Regon_2", "REGON cd."},
+                                      {"WK", "WK"},
+                                      {"PK", "PK"},
+                                      {"GK", "GK"},
+                                      {"GT", "GT"},
+                                      {"PT", "PT"},
+                                      {"DPOCZ", "Data pocz."},
+                                      {"DKON", "Data końca"}},
+                                     membersBox, &m_membersModel);
     gridJednostki->setColumnWidth(1, 300);
     gridJednostki->setColumnWidth(2, 60);
     for (int c = 9; c <= 13; ++c)
@@ -193,10 +208,9 @@ void ShowGroupList(QWidget *parent, bool designer)
     {
         ReportEngine engine;
         if (GroupModule()->PrepareGroupList(engine))
-            ReportPreviewDialog::showReport(engine, GroupModule()->groupListTemplatePath(), QStringLiteral("Wykaz grup"),
-                                            parent,
-                                            designer ? ReportPreviewDialog::ShowMode::Designer
-                                                     : ReportPreviewDialog::ShowMode::Preview);
+            ReportPreviewDialog::showReport(
+                engine, GroupModule()->groupListTemplatePath(), QStringLiteral("Wykaz grup"), parent,
+                designer ? ReportPreviewDialog::ShowMode::Designer : ReportPreviewDialog::ShowMode::Preview);
     }
     ReleaseGroupModule();
 }

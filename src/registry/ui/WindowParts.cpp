@@ -52,8 +52,8 @@ QWidget *whitePanel(const QList<QWidget *> &widgets, QWidget *parent)
     return panel;
 }
 
-WizardFrame frameWizard(QDialog *dialog, QVBoxLayout *layout, TWizardNotebook *book, const QStringList &headers,
-                        const QStringList &infos, bool cancelHint)
+WizardFrame frameWizard(QDialog *dialog, QVBoxLayout *layout, TWizardNotebook *book,
+                        const QStringList &headers, const QStringList &infos, bool cancelHint)
 {
     WizardFrame f;
     f.header = new QLabel(dialog);
