@@ -428,15 +428,22 @@ def paired_blocks(lines, width):
             i += 1
             continue
         codes, names, explaining = [], [], False
+        pending = []   # marks printed below the column: the next codes without one take them
         while i < n:
             line = lines[i].strip()
             if is_codes(line):
                 for m in code_tok.finditer(line):
-                    codes.append([m.group(2), m.group(3) or m.group(1)])
+                    mark = m.group(3) or m.group(1)
+                    if not mark and pending:
+                        mark = pending.pop(0)
+                    codes.append([m.group(2), mark])
                 explaining = False
             elif mark_line.match(line):
-                if codes and not codes[-1][1]:
-                    codes[-1][1] = re.match(r"\d+", line).group(0)
+                for mark in re.findall(r"\d+", line):
+                    if codes and not codes[-1][1]:
+                        codes[-1][1] = mark
+                    else:
+                        pending.append(mark)
             elif entry_line.match(line) or line.startswith("Dział "):
                 break
             elif not line or NOISE.match(line):

@@ -62,6 +62,11 @@ class CodeBlocks(unittest.TestCase):
             ("60013", "Drogi publiczne wojewódzkie", None),
             ("60014", "Drogi publiczne gminne", "13")])
 
+    def test_marks_below_the_column_go_to_the_next_codes_without_one(self):
+        lines = ["60019 60020", "14)", "14)", "Płatne parkowanie", "Przystanki", "60021", "Dworce"]
+        self.assertEqual([(c, m) for c, _, m in md.paired_blocks(lines, 5)],
+                         [("60019", None), ("60020", "14"), ("60021", "14")])
+
     def test_repealed_entry_has_no_name(self):
         self.assertEqual(md.paired_blocks(["85401 85402", "(uchylony)30)", "Specjalne ośrodki wychowawcze"], 5),
                          [("85401", None, None), ("85402", "Specjalne ośrodki wychowawcze", None)])
@@ -112,6 +117,8 @@ class ShippedDictionaries(unittest.TestCase):
             ("75659", "Wpłaty z podatku od towarów i usług w przypadku procedury szczególnej – schemat unijny",
              "2021-07-01"),
             ("85516", "System opieki nad dziećmi w wieku do lat 3", "2020-08-06"),
+            ("75661", "Wpłaty z podatku od towarów i usług w przypadku procedury szczególnej – schemat importu",
+             "2021-07-01"),
         ]:
             with self.subTest(code=code):
                 self.assertEqual(chapters[code]["NAZWA"], name)
