@@ -114,12 +114,13 @@ TEST_P(GroupWindowsTest, GroupAddedWithTwoUnitsListedAndBroughtIntoThePeriods)
                         QDir(qEnvironmentVariable("PELLAR_SHOT_DIR")).filePath(QStringLiteral("grupy.pdf")));
         QProcess text;
         text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        if (text.waitForFinished(20000)) {
-            const QString out = QString::fromUtf8(text.readAllStandardOutput());
-            EXPECT_TRUE(out.contains(QStringLiteral("Oświata gminy")));
-            EXPECT_TRUE(out.contains(QStringLiteral("Przedszkole nr 3")));
-            EXPECT_TRUE(out.contains(QStringLiteral("130000003 !"))); // the bad REGON is marked
-        }
+        ASSERT_TRUE(text.waitForFinished(20000)) << "pdftotext (poppler-utils) is needed";
+        const QString out = QString::fromUtf8(text.readAllStandardOutput());
+        EXPECT_TRUE(out.contains(QStringLiteral("Oświata gminy")));
+        EXPECT_TRUE(out.contains(QStringLiteral("Adresat sprawozdań: Wydział Oświaty")));
+        EXPECT_TRUE(out.contains(QStringLiteral("Przedszkole nr 3")));
+        EXPECT_TRUE(out.contains(QStringLiteral("130000003 !"))); // the bad REGON is marked
+        EXPECT_FALSE(out.contains(QStringLiteral("130000002 !")));
         // The members only: straight to the second page, one unit taken out.
         onNextModal([](QWidget *w2) {
             auto *wizard = qobject_cast<TfrmWizAddGrpZq *>(w2);
