@@ -359,7 +359,9 @@ void TFrmKlasyfB::bindGroupParagraphs()
     gridGrupyParagrafy->setModel(t == &m_module.TblParW() ? m_groupParagraphModels[1]
                                                           : m_groupParagraphModels[0]);
     gridGrupyParagrafy->setEnabled(t != nullptr);
-    gridGrupyParagrafy->setColumnWidth(2, 400);
+    gridGrupyParagrafy->setColumnWidth(0, 60);
+    gridGrupyParagrafy->setColumnWidth(1, 50);
+    gridGrupyParagrafy->setColumnWidth(2, 500);
     const bool has = !m_module.TblGrpPar().isEmpty();
     btnZmienGrupe->setEnabled(has);
     btnUsunGrupe->setEnabled(has);
@@ -669,6 +671,11 @@ TfrmWizGrpPar::TfrmWizGrpPar(TdtmKlasyFb &module, int mode, QWidget *parent)
                                       {"UWAGI", "UWAGI"}},
                                      allBox);
     gridMemParAll->setColumnWidth(2, 260);
+    // The codes need little room, the names much.
+    for (QTableView *grid : {gridMemPar, gridMemParAll}) {
+        grid->setColumnWidth(0, 50);
+        grid->setColumnWidth(1, 45);
+    }
     ab->addWidget(gridMemParAll);
     ph->addWidget(memberBox, 1);
     ph->addLayout(middle);
