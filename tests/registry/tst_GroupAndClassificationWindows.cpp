@@ -148,10 +148,19 @@ TEST_P(GroupWindowsTest, ClassificationEditsRefusalsAndAParagraphGroup)
 {
     if (!m_ready)
         return;
+    execSql(mainDatabase(), QStringLiteral("insert into S_DZIAL (DZIAL, HISTORIA, NAZWA, DPOCZ, DKON) values "
+                                           "('801', 1, 'Oświata (dawniej)', '1999-01-01', '1999-12-31')"));
     onNextModal([this](QWidget *w) {
         auto *editor = qobject_cast<TFrmKlasyfB *>(w);
         ASSERT_NE(editor, nullptr);
         EXPECT_EQ(editor->pgKlasyfikacja->currentIndex(), TFrmKlasyfB::PageDivisions);
+        // The archived row is painted apart, the current one not.
+        ASSERT_TRUE(editor->module().TblDzialy().locate(QStringLiteral("DZIAL;HISTORIA"),
+                                                        {QStringLiteral("801"), 1}));
+        const int archived = editor->module().TblDzialy().recNo() - 1;
+        QAbstractItemModel *divisions = editor->gridDzialy->model();
+        EXPECT_TRUE(divisions->data(divisions->index(archived, 1), Qt::BackgroundRole).isValid());
+        EXPECT_FALSE(divisions->data(divisions->index(archived - 1, 1), Qt::BackgroundRole).isValid());
         shot(editor, "klasyfikacja-dzialy");
         ASSERT_TRUE(editor->module().TblDzialy().locate(QStringLiteral("DZIAL"), QStringLiteral("801")));
         editor->pgKlasyfikacja->setCurrentIndex(TFrmKlasyfB::PageChapters);

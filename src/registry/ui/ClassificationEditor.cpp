@@ -78,6 +78,23 @@ QVariant dateOf(const QDateEdit *d)
     return d->date() == d->minimumDate() ? QVariant() : QVariant(d->date());
 }
 
+// Archived divisions (HISTORIA above 0) are painted in the button-face colour.
+class DivisionsModel : public MemTableModel
+{
+public:
+    using MemTableModel::MemTableModel;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::BackgroundRole && index.isValid()) {
+            const int history = columnOfField(QStringLiteral("HISTORIA"));
+            if (history >= 0 &&
+                MemTableModel::data(this->index(index.row(), history), Qt::DisplayRole).toInt() > 0)
+                return QPalette().button();
+        }
+        return MemTableModel::data(index, role);
+    }
+};
+
 void setDate(QDateEdit *d, const QDate &date)
 {
     d->setDate(date.isValid() ? date : d->minimumDate());
@@ -149,7 +166,12 @@ QWidget *TFrmKlasyfB::buildDivisionsPage()
 {
     auto *w = new QWidget;
     auto *v = new QVBoxLayout(w);
-    gridDzialy = makeMemTableGrid(m_module.TblDzialy(), {{"DZIAL", "Dział"}, {"NAZWA", "Nazwa"}}, w);
+    auto *divisions = new DivisionsModel(&m_module.TblDzialy(), w);
+    divisions->addColumn(QStringLiteral("DZIAL"), QStringLiteral("Dział"), true);
+    divisions->addColumn(QStringLiteral("NAZWA"), QStringLiteral("Nazwa"), true);
+    divisions->addColumn(QStringLiteral("HISTORIA"), QString(), true);
+    gridDzialy = makeModelGrid(divisions, w);
+    gridDzialy->setColumnHidden(2, true);
     gridDzialy->setColumnWidth(1, 700);
     v->addWidget(gridDzialy, 1);
     m_divisionFields = new QLabel(w);

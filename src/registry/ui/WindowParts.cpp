@@ -19,6 +19,13 @@ QTableView *makeMemTableGrid(MemTable &table, const QList<std::pair<const char *
     auto *model = new MemTableModel(&table, parent);
     for (const auto &[field, caption] : columns)
         model->addColumn(QLatin1String(field), QString::fromUtf8(caption), true);
+    if (modelOut)
+        *modelOut = model;
+    return makeModelGrid(model, parent);
+}
+
+QTableView *makeModelGrid(MemTableModel *model, QWidget *parent)
+{
     auto *grid = new QTableView(parent);
     grid->setModel(model);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -34,8 +41,6 @@ QTableView *makeMemTableGrid(MemTable &table, const QList<std::pair<const char *
         if (row >= 0 && grid->currentIndex().row() != row)
             grid->selectRow(row);
     });
-    if (modelOut)
-        *modelOut = model;
     return grid;
 }
 

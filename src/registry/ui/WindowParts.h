@@ -23,6 +23,8 @@ class TWizardNotebook;
 /// A read-only grid over a memory table that follows its cursor both ways.
 QTableView *makeMemTableGrid(MemTable &table, const QList<std::pair<const char *, const char *>> &columns,
                              QWidget *parent, MemTableModel **model = nullptr);
+/// The same over a model of the caller's.
+QTableView *makeModelGrid(MemTableModel *model, QWidget *parent);
 
 /// A white panel holding the widgets one under another.
 QWidget *whitePanel(const QList<QWidget *> &widgets, QWidget *parent);
