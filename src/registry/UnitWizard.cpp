@@ -26,14 +26,6 @@ const QString kDatesWrong = QStringLiteral("Data końcowa musi być późniejsza
 const QString kDateTooLate = QStringLiteral("Data okresu obowiązywania wpisu nie może być późniejsza niż %1.");
 const QString kSaveFailed = QStringLiteral("Zapis danych jednostki nie powiódł się. Popraw dane lub kliknij \"Anuluj\".");
 
-QVariant memMainValue(const char *field)
-{
-    MemTable &m = dtmMainZq().MemMain();
-    if (!m.isActive() || m.isEmpty())
-        return {};
-    return m.fieldByName(QLatin1String(field)).value();
-}
-
 } // namespace
 
 UnitWizard::UnitWizard(TdtmZarzadzZq &reg, int mode) : m_reg(reg), m_mode(mode) {}
@@ -49,13 +41,7 @@ bool UnitWizard::Prepare()
             showError(kNoFreeUnitIdentifier, QStringLiteral("unitWizard.noIdentifier"));
             return false;
         }
-        m_row.clear();
-        m_row.insert(QStringLiteral("ID_Zq"), id);
-        for (const char *f : {"ID_Wom", "WK", "PK", "GK", "GT", "PT"})
-            m_row.insert(QLatin1String(f), memMainValue(f));
-        m_row.insert(QStringLiteral("HISTORIA"), 0);
-        m_row.insert(QStringLiteral("DPOCZ"), PeriodFirstDay(memMainValue("ROK").toString(), memMainValue("OKRES").toString()));
-        m_row.insert(QStringLiteral("DKON"), OpenEndDate());
+        m_row = NewRegisterRow(id);
         MemTable &womDop = dtmMainZq().rxqrWomDop();
         if (womDop.isActive() && !womDop.isEmpty())
             m_row.insert(QStringLiteral("UWAGI"), womDop.fieldByName(QStringLiteral("UWAGI")).value());

@@ -148,6 +148,7 @@ TEST_P(ReportPlanEditorTest, MarkedEntryKeepsTheWindowOpenUntilCancelled)
         return;
     grant(kRightModifyReports);
     addUnit(1, QStringLiteral("Szkoła Podstawowa nr 1"), QStringLiteral("351556080"), QDate(2002, 1, 1));
+    execSql(mainDatabase(), QStringLiteral("delete from S_DDP")); // the test's own dictionary
     execSql(mainDatabase(),
             QStringLiteral("insert into S_DDP (PT, NAZWA, NAZWASKROT) values ('1', 'Gminy', 'Gm')"));
     execSql(mainDatabase(),

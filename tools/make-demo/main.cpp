@@ -1,9 +1,11 @@
 // pellar-make-demo DIR [PASSWORD]: a ready installation on the local back end for trying the
 // program: the configuration under DIR/config (to be used as XDG_CONFIG_HOME), the data folder
 // DIR/dane with the schema and dictionaries, the first start done for a commune with the
-// administrator "ADM", a few budget units in the register and the first quarter of 2004 opened.
+// administrator "ADM", a few budget units in the register and the first quarter of 2004 opened,
+// with a group of two units, a paragraph group and an entry on each tab of the plan of reports.
 
 #include "exchange/DemoArchives.h"
+#include "RegistryDemo.h"
 #include "platform/base/Dialogs.h"
 #include "platform/data/SqlQuery.h"
 #include "registry/NewPeriod.h"
@@ -203,6 +205,7 @@ int main(int argc, char **argv)
         period.year = 2004;
         period.item = 0;
         OpenChosenPeriod(period, false, false, false);
+        AddRegistryDemo(commune.ID_Wom);
 
         // A few approved reports, dispatched by the export into the demo folder.
         QString why;

@@ -9,9 +9,9 @@
 #include "exchange/ui/ExchangeActions.h"
 #include "platform/base/Dialogs.h"
 #include "registry/Regon.h"
-#include "registry/dmZarzadzZq.h"
 #include "registry/ui/NewPeriodWizard.h"
 #include "registry/ui/RegisterWindow.h"
+#include "registry/ui/RegistryActions.h"
 #include "registry/ui/ReportPlanEditor.h"
 #include "platform/base/SingleInstance.h"
 #include "platform/base/Translations.h"
@@ -82,9 +82,9 @@ void wireMainWindowActions(pellar::MainWindowActions &actions)
     actions.showParamsDialog = [] { ShowParamsDialog(); };
     actions.createValidator = createValidator;
     actions.openNewPeriodWizard = [](bool firstRun) { return OpenNewPeriodWizard(firstRun); };
-    actions.rebuildPeriodUnitLists = [] { RebuildAllPeriodUnitLists(); };
     actions.openUnitRegister = [] { return OpenUnitRegister(); };
     actions.openReportPlanEditor = [] { return OpenReportPlanEditor(); };
+    WireGroupAndClassificationActions(actions);
     // The parameters dialog checks the unit's REGON with the register's validator.
     setRegonValidator([](const QString &regon) {
         TREGON check;
