@@ -108,11 +108,15 @@ bool SpreadsheetServer::parseCommand(const QString &command, QString &name, QLis
     if (c.size() < 3 || !c.startsWith(QLatin1Char('[')) || !c.endsWith(QLatin1Char(']')))
         return false;
     const QString body = c.mid(1, c.size() - 2).trimmed();
+    static const QRegularExpression identifier(QStringLiteral("^[A-Z][A-Z0-9.]*$"));
     const int open = int(body.indexOf(QLatin1Char('(')));
-    if (open <= 0 || !body.endsWith(QLatin1Char(')')))
+    if (open < 0) {
+        name = body.toUpper(); // a command without arguments may leave out its parentheses
+        return identifier.match(name).hasMatch();
+    }
+    if (open == 0 || !body.endsWith(QLatin1Char(')')))
         return false;
     name = body.left(open).trimmed().toUpper();
-    static const QRegularExpression identifier(QStringLiteral("^[A-Z][A-Z0-9.]*$"));
     if (!identifier.match(name).hasMatch())
         return false;
     const QString list = body.mid(open + 1, body.size() - open - 2);
