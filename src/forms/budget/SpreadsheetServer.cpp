@@ -504,6 +504,17 @@ bool SpreadsheetServer::copySheet(const QList<Argument> &args)
             break;
     }
     const int index = wb.copySheet(source, name, position);
+    source = wb.sheetIndex(base);
+    // The copy gets its own names for the ranges of the original, so its bands outlive the original.
+    const QList<xlsx::DefinedName> names = wb.names();
+    for (const xlsx::DefinedName &n : names) {
+        const auto target = wb.resolveName(n);
+        if (!target || target->first != source || (n.localSheet >= 0 && n.localSheet != source))
+            continue;
+        if (const xlsx::DefinedName *own = wb.findName(n.name, index); own && own->localSheet == index)
+            continue;
+        wb.names() << xlsx::DefinedName{n.name, index, xlsx::formatA1(name, target->second)};
+    }
     wb.setActiveSheet(index);
     return true;
 }
