@@ -74,7 +74,10 @@ QVariantMap rowOf(SqlQuery &q)
     const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i) {
         const QString name = rec.fieldName(i).toUpper();
-        row.insert(name, isAmountColumn(name) ? QVariant::fromValue(q.money(name)) : q.value(i));
+        if (isAmountColumn(name) && !q.isNull(name))
+            row.insert(name, QVariant::fromValue(q.money(name)));
+        else
+            row.insert(name, q.value(i));
     }
     return row;
 }
