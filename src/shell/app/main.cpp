@@ -5,6 +5,7 @@
 #include "core/DataModule1Zq.h"
 #include "core/ReportContext.h"
 #include "core/ui/FunSpec.h"
+#include "forms/budget/ui/PorownajOkresyZqFrm.h"
 #include "platform/base/Dialogs.h"
 #include "registry/Regon.h"
 #include "registry/ui/NewPeriodWizard.h"
@@ -89,6 +90,7 @@ void wireMainWindowActions(pellar::MainWindowActions &actions)
         return check.ErrorCode;
     });
     actions.openSpecialFunctions = [] { OpenSpecialFunctions(); };
+    actions.openPeriodComparison = [] { OpenPeriodComparison(); };
     // The report store holds no windows: its long saves show the shared wait window.
     setStoreWaitMessageHandlers([](const QString &text) { ShowWaitMessage(text); }, [] { HideWaitMessage(); });
 }
