@@ -70,13 +70,13 @@ void TDDEClient::Pump()
         QCoreApplication::processEvents();
 }
 
-bool TDDEClient::BusyWait(const QString &text)
+bool TDDEClient::BusyWait(const std::function<QString()> &text)
 {
     quint32 count = 0;
     while (m_waitStat) {
         Pump();
         if (count > WaitLimit) {
-            ReportError(text);
+            ReportError(text());
             return false;
         }
         ++count;
@@ -105,7 +105,7 @@ bool TDDEClient::ConnectConversation()
 
 bool TDDEClient::OpenLink()
 {
-    BusyWait(QStringLiteral("DDE Client Error 1001 End Wait limit while OpenLink"));
+    BusyWait([&] { return QStringLiteral("DDE Client Error 1001 End Wait limit while OpenLink"); });
     m_active = false;
     if (m_connected || (DDEService.isEmpty() && m_topic.isEmpty()))
         return false;
@@ -129,7 +129,7 @@ bool TDDEClient::OpenLink()
 
 void TDDEClient::CloseLink()
 {
-    BusyWait(QStringLiteral("DDE Client Error - 1002 End Wait limit while CloseLink"));
+    BusyWait([&] { return QStringLiteral("DDE Client Error - 1002 End Wait limit while CloseLink"); });
     m_connected = false;
     m_active = false;
 }
@@ -144,13 +144,13 @@ bool TDDEClient::SetLink(const QString &service, const QString &topic)
 
 bool TDDEClient::SetLinkWait(const QString &service, const QString &topic)
 {
-    BusyWait(QStringLiteral("DDE Client Error 1000 End Wait limit while SetLink"));
+    BusyWait([&] { return QStringLiteral("DDE Client Error 1000 End Wait limit while SetLink"); });
     return SetLink(service, topic);
 }
 
 bool TDDEClient::ExecuteMacro(const QString &command, bool markBusy)
 {
-    BusyWait(QStringLiteral("DDE Client Error 1005 End Wait limit while execute macro: ") + command);
+    BusyWait([&] { return QStringLiteral("DDE Client Error 1005 End Wait limit while execute macro: ") + command; });
     if (!m_connected || m_waitStat || !m_mgr)
         return false;
     if (markBusy)
@@ -185,8 +185,8 @@ bool TDDEClient::ExecuteMacroWait(const QString &command)
 
 bool TDDEClient::PokeData(const QString &item, const QString &text)
 {
-    BusyWait(QStringLiteral("DDE Client Error 1004 End Wait limit while PokeData ") + text +
-             QStringLiteral(" to Item ") + item);
+    BusyWait([&] { return QStringLiteral("DDE Client Error 1004 End Wait limit while PokeData ") + text +
+             QStringLiteral(" to Item ") + item; });
     if (!m_connected || m_waitStat || !m_mgr)
         return false;
     const bool done = m_mgr->server().poke(m_topic, item, text);
@@ -215,7 +215,7 @@ bool TDDEClient::PokeDataWait(const QString &item, const QString &text)
 
 std::optional<QString> TDDEClient::RequestDataBuffered(const QString &item)
 {
-    BusyWait(QStringLiteral("DDE Client Error 1006 End Wait limit on RequestDataBuffered from Item ") + item);
+    BusyWait([&] { return QStringLiteral("DDE Client Error 1006 End Wait limit on RequestDataBuffered from Item ") + item; });
     m_replyReceived = false;
     if (!m_connected || m_waitStat || !m_mgr)
         return std::nullopt;

@@ -128,8 +128,8 @@ public:
 protected:
     /// The error rule: raise, hand to OnError, or drop.
     void ReportError(const QString &text);
-    /// Pumps while busy; reports `text` when the wait runs out. False when it did.
-    bool BusyWait(const QString &text);
+    /// Pumps while busy; reports text() when the wait runs out. False when it did.
+    bool BusyWait(const std::function<QString()> &text);
     void Pump();
     bool ConnectConversation();
 

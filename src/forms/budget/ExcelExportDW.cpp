@@ -65,11 +65,21 @@ ExcelExportCells::ExcelExportCells(MemTable &records, const QString &kind, const
 
 std::optional<int> ExcelExportCells::wholeInteger(const QString &text)
 {
-    static const QRegularExpression digits(QStringLiteral("^\\d{1,9}$"));
-    const QString t = text.trimmed();
-    if (!digits.match(t).hasMatch())
+    int i = 0, n = int(text.size());
+    while (i < n && text[i].isSpace())
+        ++i;
+    while (n > i && text[n - 1].isSpace())
+        --n;
+    if (i == n || n - i > 9)
         return std::nullopt;
-    return t.toInt();
+    int value = 0;
+    for (; i < n; ++i) {
+        const char16_t ch = text[i].unicode();
+        if (ch < u'0' || ch > u'9')
+            return std::nullopt;
+        value = value * 10 + (ch - u'0');
+    }
+    return value;
 }
 
 QString ExcelExportCells::amountText(qint64 grosze)

@@ -45,16 +45,50 @@ bool readCell(const QString &text, int &pos, int &row, int &col)
     return true;
 }
 
-// Typed input that reads as a number: digits with one "," or "." decimal separator.
+// Typed input that reads as a number: digits with one "," or "." decimal separator, blanks around.
 std::optional<double> typedNumber(const QString &text)
 {
-    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+([.,]\\d*)?|[.,]\\d+)$"));
-    const QString t = text.trimmed();
-    if (!number.match(t).hasMatch())
+    int i = 0, n = int(text.size());
+    while (i < n && text[i].isSpace())
+        ++i;
+    while (n > i && text[n - 1].isSpace())
+        --n;
+    bool negative = false;
+    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+        negative = text[i++] == QLatin1Char('-');
+    qint64 mantissa = 0;
+    int digits = 0, decimals = 0;
+    bool separator = false;
+    for (; i < n; ++i) {
+        const char16_t ch = text[i].unicode();
+        if (ch >= u'0' && ch <= u'9') {
+            if (digits >= 15)
+                break; // longer numbers take the general reader
+            mantissa = mantissa * 10 + (ch - u'0');
+            ++digits;
+            if (separator)
+                ++decimals;
+        } else if ((ch == u',' || ch == u'.') && !separator) {
+            separator = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0)
         return std::nullopt;
-    bool ok = false;
-    const double v = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    return ok ? std::optional<double>(v) : std::nullopt;
+    if (i < n) {
+        static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+([.,]\\d*)?|[.,]\\d+)$"));
+        const QString t = text.trimmed();
+        if (!number.match(t).hasMatch())
+            return std::nullopt;
+        bool ok = false;
+        const double v = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        return ok ? std::optional<double>(v) : std::nullopt;
+    }
+    static const double powers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    // An exact integer divided by an exact power of ten: the double nearest to the typed value.
+    const double v = double(mantissa) / powers[decimals];
+    return negative ? -v : v;
 }
 
 QString bookSheetText(const QString &book, const QString &sheet)

@@ -720,42 +720,35 @@ QByteArray Workbook::writeSheet(const Sheet &sheet, bool selected, QStringList &
         w.writeEndElement();
     }
     w.writeStartElement(QStringLiteral("sheetData"));
+    w.writeCharacters(QString());
+    // Rows and cells are many: written by hand, the rest of the sheet through the writer.
     auto heights = sheet.rowHeights.begin();
     int openRow = 0;
     auto openRowElement = [&](int row) {
-        w.writeStartElement(QStringLiteral("row"));
-        w.writeAttribute(QStringLiteral("r"), QString::number(row));
-        if (auto h = sheet.rowHeights.find(row); h != sheet.rowHeights.end()) {
-            w.writeAttribute(QStringLiteral("ht"), numberText(h->second));
-            w.writeAttribute(QStringLiteral("customHeight"), QStringLiteral("1"));
-        }
+        out += QLatin1String("<row r=\"") + QString::number(row) + QLatin1Char('"');
+        if (auto h = sheet.rowHeights.find(row); h != sheet.rowHeights.end())
+            out += QLatin1String(" ht=\"") + numberText(h->second) + QLatin1String("\" customHeight=\"1\"");
+        out += QLatin1Char('>');
     };
     auto emptyRowsBefore = [&](int row) {
         for (; heights != sheet.rowHeights.end() && heights->first < row; ++heights) {
             if (heights->first == openRow)
                 continue;
             openRowElement(heights->first);
-            w.writeEndElement();
+            out += QLatin1String("</row>");
         }
     };
     for (const auto &[pos, cell] : sheet.cells) {
         if (pos.first != openRow) {
             if (openRow)
-                w.writeEndElement();
+                out += QLatin1String("</row>");
             emptyRowsBefore(pos.first);
             openRow = pos.first;
             openRowElement(openRow);
         }
-        const bool empty = cell.type == Cell::Type::Empty && cell.formula.isEmpty();
-        if (empty)
-            w.writeEmptyElement(QStringLiteral("c"));
-        else
-            w.writeStartElement(QStringLiteral("c"));
-        w.writeAttribute(QStringLiteral("r"), cellName(pos.first, pos.second));
+        out += QLatin1String("<c r=\"") + columnName(pos.second) + QString::number(pos.first) + QLatin1Char('"');
         if (cell.style)
-            w.writeAttribute(QStringLiteral("s"), QString::number(cell.style));
-        if (empty)
-            continue;
+            out += QLatin1String(" s=\"") + QString::number(cell.style) + QLatin1Char('"');
         QString value;
         switch (cell.type) {
         case Cell::Type::Text:
@@ -765,20 +758,20 @@ QByteArray Workbook::writeSheet(const Sheet &sheet, bool selected, QStringList &
                     it = stringIndex.insert(cell.text, int(strings.size()));
                     strings << cell.text;
                 }
-                w.writeAttribute(QStringLiteral("t"), QStringLiteral("s"));
+                out += QLatin1String(" t=\"s\"");
                 value = QString::number(*it);
             } else {
-                w.writeAttribute(QStringLiteral("t"), QStringLiteral("str"));
-                value = cell.text;
+                out += QLatin1String(" t=\"str\"");
+                value = cell.text.toHtmlEscaped();
             }
             break;
         case Cell::Type::Boolean:
-            w.writeAttribute(QStringLiteral("t"), QStringLiteral("b"));
+            out += QLatin1String(" t=\"b\"");
             value = cell.number ? QStringLiteral("1") : QStringLiteral("0");
             break;
         case Cell::Type::Error:
-            w.writeAttribute(QStringLiteral("t"), QStringLiteral("e"));
-            value = cell.text;
+            out += QLatin1String(" t=\"e\"");
+            value = cell.text.toHtmlEscaped();
             break;
         case Cell::Type::Number:
             value = numberText(cell.number);
@@ -786,14 +779,19 @@ QByteArray Workbook::writeSheet(const Sheet &sheet, bool selected, QStringList &
         case Cell::Type::Empty:
             break;
         }
+        if (cell.type == Cell::Type::Empty && cell.formula.isEmpty()) {
+            out += QLatin1String("/>");
+            continue;
+        }
+        out += QLatin1Char('>');
         if (!cell.formula.isEmpty())
-            w.writeTextElement(QStringLiteral("f"), cell.formula);
+            out += QLatin1String("<f>") + cell.formula.toHtmlEscaped() + QLatin1String("</f>");
         if (cell.type != Cell::Type::Empty)
-            w.writeTextElement(QStringLiteral("v"), value);
-        w.writeEndElement();
+            out += QLatin1String("<v>") + value + QLatin1String("</v>");
+        out += QLatin1String("</c>");
     }
     if (openRow)
-        w.writeEndElement();
+        out += QLatin1String("</row>");
     emptyRowsBefore(kMaxRows + 1);
     w.writeEndElement(); // sheetData
     if (!sheet.merges.isEmpty()) {
@@ -926,7 +924,7 @@ bool Workbook::save(const QString &path)
                 zip_source_free(src);
             ok = false;
         } else {
-            zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 6);
+            zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 3);
         }
     }
     if (zip) {
