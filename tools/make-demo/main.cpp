@@ -1,8 +1,10 @@
 // pellar-make-demo DIR [PASSWORD]: a ready installation on the local back end for trying the
 // program: the configuration under DIR/config (to be used as XDG_CONFIG_HOME), the data folder
 // DIR/dane with the schema and dictionaries, the first start done for a commune with the
-// administrator "ADM", a few budget units in the register and the first quarter of 2004 opened.
+// administrator "ADM", a few budget units in the register, the first two quarters of 2004 opened
+// and the school's income and expenditure reports of both filled in.
 
+#include "DemoReports.h"
 #include "platform/base/Dialogs.h"
 #include "platform/data/SqlQuery.h"
 #include "registry/NewPeriod.h"
@@ -138,7 +140,7 @@ int main(int argc, char **argv)
     // The printout templates, which the setup program puts into the template folder.
     QDir().mkpath(appConfig().PathFrm);
     const QDir templates(QStringLiteral(PELLAR_DATA_DIR "/templates"));
-    for (const QString &name : templates.entryList({QStringLiteral("*.frf")}, QDir::Files)) {
+    for (const QString &name : templates.entryList({QStringLiteral("*.frf"), QStringLiteral("*.xlsx")}, QDir::Files)) {
         const QString target = QDir(appConfig().PathFrm).filePath(name);
         QFile::remove(target);
         if (!QFile::copy(templates.filePath(name), target)) {
@@ -202,6 +204,13 @@ int main(int argc, char **argv)
         period.year = 2004;
         period.item = 0;
         OpenChosenPeriod(period, false, false, false);
+        // The second quarter too, with the school's income and expenditure reports in both.
+        period.item = 1;
+        OpenChosenPeriod(period, false, false, false);
+        if (!FillDemoReports(commune.ID_Wom.toInt(), 2)) {
+            say(QStringLiteral("Nie udało się zapisać sprawozdań demonstracyjnych."));
+            return abandon();
+        }
     } catch (const std::exception &error) {
         const auto *db = dynamic_cast<const DatabaseError *>(&error);
         say(QStringLiteral("Nie udało się przygotować instalacji: ") +
