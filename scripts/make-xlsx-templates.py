@@ -98,7 +98,7 @@ def build(kind):
     s.text(1, 4, kind["title"], HEADING)
     s.text(2, 1, "za okres od początku roku do dnia", RIGHT)
     s.number(2, 7, 1, BOLDCENTER)   # the period's last day
-    s.number(2, 8, 2, 0)            # the year
+    s.number(2, 8, 2, BOLDCENTER)   # the year
     s.text(2, 9, "roku", 0)
     s.text(3, 1, "Kwoty w złotych, z groszami", NOTE)
     for i, heading in enumerate(["Dział", "Rozdział", "Paragraf"] + [c[0] for c in kind["columns"]]):

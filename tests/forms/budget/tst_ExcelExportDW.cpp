@@ -5,6 +5,8 @@
 
 #include "forms/budget/ExcelExportDW.h"
 #include "forms/budget/SpreadsheetServer.h"
+#include "forms/budget/ui/ExcelExportDialog.h"
+#include "shell/AppConfig.h"
 #include "platform/workbook/Workbook.h"
 
 #include <QDir>
@@ -243,6 +245,40 @@ TEST_P(ExcelExportTest, LibreOfficeReadsTheExport)
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("\"Kwoty w złotych, z groszami\"")) ||
                 lines[2].startsWith(QStringLiteral("Kwoty w złotych, z groszami")));
     EXPECT_EQ(lines[5].section(QLatin1Char(';'), 0, 6), QStringLiteral("010;01010;0310;1234.5;0;0;0.1"));
+}
+
+
+// The forms' menu item: the save dialog in the documents folder, the export under the progress
+// window, then the result handed to the desktop's program (a hook here).
+TEST_P(ExcelExportTest, MenuItemAsksForTheFileAndOpensTheResult)
+{
+    openReport(QStringLiteral("W"), {{"801", "80101", "401", "0", 100, 50}});
+    appConfig().PathFrm = kTemplates;
+    const QString path = out.filePath(QStringLiteral("wydatki.xlsx"));
+    QString askedFolder, askedFilter;
+    QStringList opened;
+    SetExcelExportFileChooser([&](QWidget *, const QString &folder, const QString &filter) {
+        askedFolder = folder;
+        askedFilter = filter;
+        return QString();
+    });
+    SetDocumentOpener([&](const QString &file) { opened << file; });
+    EXPECT_FALSE(ExportExcelClick(nullptr, *store, QStringLiteral("W"))); // cancelled: nothing happens
+    EXPECT_EQ(askedFolder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    EXPECT_EQ(askedFilter, QStringLiteral("Skoroszyt Excela (*.xlsx)"));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(messages().isEmpty());
+
+    SetExcelExportFileChooser([&](QWidget *, const QString &, const QString &) { return path; });
+    ASSERT_TRUE(ExportExcelClick(nullptr, *store, QStringLiteral("W")));
+    EXPECT_EQ(opened, QStringList{path});
+    xlsx::Workbook wb = load(path);
+    EXPECT_EQ(wb.sheets()[0].cell(6, 3)->text, QStringLiteral("401"));
+    const QString shots = qEnvironmentVariable("PELLAR_SHOT_DIR");
+    if (!shots.isEmpty() && backend() == Backend::Sqlite)
+        QFile::copy(path, shots + QStringLiteral("/eksport-wydatki.xlsx"));
+    SetExcelExportFileChooser({});
+    SetDocumentOpener({});
 }
 
 PELLAR_ON_BOTH_BACKENDS(ExcelExportTest);
