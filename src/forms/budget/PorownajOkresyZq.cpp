@@ -87,6 +87,12 @@ QString lineBreak()
     return QStringLiteral("\n\r");
 }
 
+TPorownajOkresyZq::ReportVariables &reportVariables()
+{
+    static TPorownajOkresyZq::ReportVariables variables;
+    return variables;
+}
+
 } // namespace
 
 // --- periods -------------------------------------------------------------------------------------
@@ -212,14 +218,22 @@ bool TPorownajOkresyZq::Variable(const QString &name, QVariant &value) const
     else if (name.compare(QLatin1String("nazwa_zq"), Qt::CaseInsensitive) == 0)
         value = UnitName();
     else
-        return false;
+        return reportVariables() && reportVariables()(m_kind, name, value);
     return true;
+}
+
+void TPorownajOkresyZq::SetReportVariables(ReportVariables variables)
+{
+    reportVariables() = std::move(variables);
 }
 
 // --- the comparison ------------------------------------------------------------------------------
 
 bool TPorownajOkresyZq::Compare(const QString &kind, const QString &templatesFolder, const ShowReport &show)
 {
+    // The kind names the report table: only the two of the buttons.
+    if (kind != QLatin1String("D") && kind != QLatin1String("W"))
+        return false;
     if (m_left < 0 || m_right < 0 || m_left >= m_periods.size() || m_right >= m_periods.size())
         return false;
     const Period &l = m_periods[m_left];

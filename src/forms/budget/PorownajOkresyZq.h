@@ -67,8 +67,11 @@ public:
     static int ModeOf(const QString &kind, const QString &leftYear, const QString &rightYear);
 
     /// The printout's variables: LOkres, ROkres, LAutoSum, RAutoSum, symbol_spraw, nazwa_zq;
-    /// false for any other name.
+    /// any other name goes to the report variables of the forms (SetReportVariables), else false.
     bool Variable(const QString &name, QVariant &value) const;
+    /// The forms' print variables (kind, name, value): what the comparison does not answer itself.
+    using ReportVariables = std::function<bool(const QString &kind, const QString &name, QVariant &value)>;
+    static void SetReportVariables(ReportVariables variables);
 
 private:
     struct Side

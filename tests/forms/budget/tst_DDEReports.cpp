@@ -4,6 +4,7 @@
 #include "forms/budget/DDEReports.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -349,4 +350,27 @@ TEST_F(ReportTest, OwnBandsAreLimitedAndBelongToThePreparation)
     };
     ASSERT_TRUE(report.ExecuteVertical());
     EXPECT_EQ(errors, QStringList{QStringLiteral("1134 ALLAGIAL CALL")});
+}
+
+TEST_F(ReportTest, TemporaryFolderWithBlanksIsUsedWhole)
+{
+    writeTemplate();
+    QTemporaryDir parent;
+    const QString spaced = parent.filePath(QStringLiteral("Documents and Settings/Temp"));
+    ASSERT_TRUE(QDir().mkpath(spaced));
+    const QByteArray previous = qgetenv("TMPDIR");
+    qputenv("TMPDIR", spaced.toLocal8Bit());
+    QString opened;
+    report.OnStartReport = [&](QObject *) {};
+    const bool ok = report.ExecuteVertical();
+    for (const QString &c : std::as_const(sent))
+        if (c.startsWith(QLatin1String("[OPEN(")))
+            opened = c;
+    if (previous.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", previous);
+    ASSERT_TRUE(ok) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(opened.startsWith(QStringLiteral("[OPEN(\"") + spaced + QStringLiteral("/pellar-"))) << opened.toStdString();
+    EXPECT_TRUE(QDir(spaced).entryList(QDir::Files).isEmpty()); // the copy is gone again
 }
