@@ -320,43 +320,32 @@ void TExcelDDEReport::freeBands(bool horizontal)
         b = Band{};
 }
 
-bool TExcelDDEReport::RunVerticalReport()
+void TExcelDDEReport::fillOutput(bool horizontal, bool checkpoints, bool outputBeforePreparing)
 {
-    startRun();
-    QTemporaryFile temp;
-    QString tempPath;
-    if (!connectAndOpen(tempPath, temp)) {
-        endStep();
-        return false;
-    }
-    bool finished = false;
-    auto cleanUp = [&](bool save) {
-        bool saved = false;
-        if (save)
-            saved = finishWorkbook();
-        else if (m_client->Active()) {
-            m_client->SelectSheet(InputSheet);
-            m_client->DeleteSheet();
-            m_client->SelectSheet(OutputSheet);
-            m_client->SelectCell(1, 1);
-        }
-        freeBands(false);
-        m_client->SetIgnoreErrors(m_savedIgnoreErrors);
-        return saved;
-    };
-    try {
-        prepareOutputSheet(false);
+    if (checkpoints)
         checkpoint();
-        readStandardBands(false);
-        checkpoint();
-        m_preparing = true;
-        if (OnSectionPrepare)
-            OnSectionPrepare(this);
-        m_preparing = false;
+    readStandardBands(horizontal);
+    if (outputBeforePreparing)
         m_client->SelectSheet(OutputSheet);
-        emitBand(1, true, false);
-        recordLoop(false);
-        emitBand(11, true, false);
+    if (checkpoints)
+        checkpoint();
+    m_preparing = true;
+    if (OnSectionPrepare)
+        OnSectionPrepare(this);
+    m_preparing = false;
+    if (!outputBeforePreparing)
+        m_client->SelectSheet(OutputSheet);
+    emitBand(1, true, horizontal);
+    recordLoop(horizontal);
+    emitBand(11, true, horizontal);
+}
+
+// Runs the body with its clean-up guaranteed; the end step follows a run that saved its result.
+bool TExcelDDEReport::guardedRun(const std::function<void()> &body, const std::function<bool(bool save)> &cleanUp)
+{
+    bool finished = false;
+    try {
+        body();
         finished = true;
     } catch (const Stop &) {
     } catch (...) {
@@ -371,7 +360,19 @@ bool TExcelDDEReport::RunVerticalReport()
     return true;
 }
 
+bool TExcelDDEReport::RunVerticalReport()
+{
+    return runSingle(false);
+}
+
 bool TExcelDDEReport::RunHorizontalReport()
+{
+    return runSingle(true);
+}
+
+// One direction: the template sheet copied and cleared, its bands read, then header, a body per
+// record and footer pasted; the result saved only when the run went through.
+bool TExcelDDEReport::runSingle(bool horizontal)
 {
     startRun();
     QTemporaryFile temp;
@@ -380,40 +381,27 @@ bool TExcelDDEReport::RunHorizontalReport()
         endStep();
         return false;
     }
-    bool finished = false;
     auto cleanUp = [&](bool save) {
         bool saved = false;
         if (save)
             saved = finishWorkbook();
-        freeBands(true);
+        else if (m_client->Active()) {
+            m_client->SelectSheet(InputSheet);
+            m_client->DeleteSheet();
+            m_client->SelectSheet(OutputSheet);
+            m_client->SelectCell(1, 1);
+        }
+        freeBands(horizontal);
         m_client->SetIgnoreErrors(m_savedIgnoreErrors);
         return saved;
     };
-    try {
-        prepareOutputSheet(true);
-        checkpoint();
-        readStandardBands(true);
-        m_client->SelectSheet(OutputSheet);
-        checkpoint();
-        m_preparing = true;
-        if (OnSectionPrepare)
-            OnSectionPrepare(this);
-        m_preparing = false;
-        emitBand(1, true, true);
-        recordLoop(true);
-        emitBand(11, true, true);
-        finished = true;
-    } catch (const Stop &) {
-    } catch (...) {
-        m_preparing = false;
-        cleanUp(false);
-        throw;
-    }
-    m_preparing = false;
-    if (!cleanUp(finished))
-        return false;
-    endStep();
-    return true;
+    return guardedRun(
+        [&] {
+            prepareOutputSheet(horizontal);
+            // The horizontal run prepares with the output sheet active, the vertical one with the template's.
+            fillOutput(horizontal, true, horizontal);
+        },
+        cleanUp);
 }
 
 bool TExcelDDEReport::RunCombinedReport()
@@ -428,15 +416,7 @@ bool TExcelDDEReport::RunCombinedReport()
     // The horizontal phase fills a sheet that the vertical phase then uses as its template.
     try {
         prepareOutputSheet(true);
-        readStandardBands(true);
-        m_client->SelectSheet(OutputSheet);
-        m_preparing = true;
-        if (OnSectionPrepare)
-            OnSectionPrepare(this);
-        m_preparing = false;
-        emitBand(1, true, true);
-        recordLoop(true);
-        emitBand(11, true, true);
+        fillOutput(true, false, true);
     } catch (const Stop &) {
         m_preparing = false;
         freeBands(true);
@@ -455,7 +435,6 @@ bool TExcelDDEReport::RunCombinedReport()
     if (OnStartReport)
         OnStartReport(this);
     const QString rememberedInput = InputSheet;
-    bool finished = false;
     auto cleanUp = [&](bool save) {
         bool saved = false;
         if (save)
@@ -466,32 +445,13 @@ bool TExcelDDEReport::RunCombinedReport()
         m_client->SetIgnoreErrors(m_savedIgnoreErrors);
         return saved;
     };
-    try {
-        InputSheet = m_client->GetActiveSheetName();
-        prepareOutputSheet(false);
-        checkpoint();
-        readStandardBands(false);
-        m_client->SelectSheet(OutputSheet);
-        checkpoint();
-        m_preparing = true;
-        if (OnSectionPrepare)
-            OnSectionPrepare(this);
-        m_preparing = false;
-        emitBand(1, true, false);
-        recordLoop(false);
-        emitBand(11, true, false);
-        finished = true;
-    } catch (const Stop &) {
-    } catch (...) {
-        m_preparing = false;
-        cleanUp(false);
-        throw;
-    }
-    m_preparing = false;
-    if (!cleanUp(finished))
-        return false;
-    endStep();
-    return true;
+    return guardedRun(
+        [&] {
+            InputSheet = m_client->GetActiveSheetName();
+            prepareOutputSheet(false);
+            fillOutput(false, true, true);
+        },
+        cleanUp);
 }
 
 int TExcelDDEReport::addBand(const QString &name, bool horizontal)

@@ -125,6 +125,10 @@ private:
     bool RunVerticalReport();
     bool RunHorizontalReport();
     bool RunCombinedReport();
+    bool runSingle(bool horizontal);
+    bool guardedRun(const std::function<void()> &body, const std::function<bool(bool save)> &cleanUp);
+    /// Reads the bands, lets the caller add its own, pastes header, bodies and footer.
+    void fillOutput(bool horizontal, bool checkpoints, bool outputBeforePreparing);
 
     void reportError(quint32 code, const QString &text);
     void startRun();
