@@ -38,6 +38,7 @@ const QString kCtCalcChain =
 
 // Caps on what a package may unpack to: a template is small; anything larger is no workbook of ours.
 constexpr zip_uint64_t kMaxPartSize = 64u * 1024 * 1024;
+constexpr zip_uint64_t kMaxPackageSize = 256u * 1024 * 1024;
 constexpr zip_int64_t kMaxParts = 10000;
 
 QString numberText(double v)
@@ -378,10 +379,11 @@ bool Workbook::load(const QString &path)
                         .arg(QDir::toNativeSeparators(path)));
     const zip_int64_t count = zip_get_num_entries(zip, 0);
     bool ok = count > 0 && count <= kMaxParts;
+    zip_uint64_t total = 0;
     for (zip_int64_t i = 0; ok && i < count; ++i) {
         zip_stat_t st;
         if (zip_stat_index(zip, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
-            st.size > kMaxPartSize) {
+            st.size > kMaxPartSize || (total += st.size) > kMaxPackageSize) {
             ok = false;
             break;
         }
