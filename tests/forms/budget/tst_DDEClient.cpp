@@ -358,3 +358,19 @@ TEST_F(SpreadsheetTest, IgnoreErrorsOnlyWhileActive)
     EXPECT_TRUE(client.IgnoreErrors());
     EXPECT_EQ(sent, QStringList{QStringLiteral("[ERROR(0)]")});
 }
+
+TEST_F(SpreadsheetTest, RetriesEndQuietlyWhenTheLinkCloses)
+{
+    openBook();
+    int refusals = 0;
+    client.OnError = [&](const DdeError &e) {
+        errors << e.text();
+        if (++refusals == 3)
+            client.CloseLink(); // the conversation ends between two attempts
+    };
+    EXPECT_FALSE(client.ExecuteMacroWait(QStringLiteral("[NO.SUCH.COMMAND()]")));
+    EXPECT_EQ(sent.size(), 3);
+    EXPECT_FALSE(errors.last().contains(QLatin1String("1000")));
+    EXPECT_EQ(client.RequestData(QStringLiteral("Selection")), QString()); // inactive: no attempt at all
+    EXPECT_EQ(sent.size(), 3);
+}
