@@ -5,9 +5,9 @@ set -euo pipefail
 
 BUILD_PKGS=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev libqt6sql6-sqlite libqt6sql6-ibase qt6-translations-l10n
-    fonts-dejavu-core libzip-dev libcurl4-openssl-dev)
+    fonts-dejavu-core libzip-dev libcurl4-openssl-dev libxlsxwriter-dev)
 TEST_PKGS=(firebird3.0-server zip unzip python3-dbfread python3-dbf python3-aiosmtpd
-    xvfb xauth imagemagick poppler-utils openssl)
+    xvfb xauth xdotool imagemagick poppler-utils openssl libreoffice-calc-nogui)
 
 missing=()
 for p in "${BUILD_PKGS[@]}" "${TEST_PKGS[@]}"; do

@@ -30,7 +30,11 @@ int MakeDemoArchives(const QString &targetFolder, QString *message)
                        QStringLiteral(
                            "SELECT IDSPRAW, ID_Zq, TYPSPR FROM ZqSPRAWAKT WHERE ROK=:ROK AND OKRES=:OKRES "
                            "AND OKRES2=:OKRES2 AND ID_Wom=:ID_Wom AND TYPSPR IN ('D', 'W') "
-                           "AND IDSPRAW IS NOT NULL ORDER BY ID_Zq, TYPSPR"));
+                           "AND IDSPRAW IS NOT NULL "
+                           // Reports the demo filled elsewhere keep their own rows.
+                           "AND NOT EXISTS (SELECT 1 FROM ZqD2 d WHERE d.IDSPRAW = ZqSPRAWAKT.IDSPRAW) "
+                           "AND NOT EXISTS (SELECT 1 FROM ZqW2 w WHERE w.IDSPRAW = ZqSPRAWAKT.IDSPRAW) "
+                           "ORDER BY ID_Zq, TYPSPR"));
             q.setParam(QStringLiteral("ROK"), place.rok);
             q.setParam(QStringLiteral("OKRES"), place.okres);
             q.setParam(QStringLiteral("OKRES2"), place.okres2);

@@ -1,10 +1,12 @@
 // pellar-make-demo DIR [PASSWORD]: a ready installation on the local back end for trying the
 // program: the configuration under DIR/config (to be used as XDG_CONFIG_HOME), the data folder
 // DIR/dane with the schema and dictionaries, the first start done for a commune with the
-// administrator "ADM", a few budget units in the register and the first quarter of 2004 opened,
-// with a group of two units, a paragraph group and an entry on each tab of the plan of reports.
+// administrator "ADM", a few budget units in the register, the first two quarters of 2004 opened
+// with the school's income and expenditure reports of both filled in, a group of two units, a
+// paragraph group, an entry on each tab of the plan of reports and sample archives of the export.
 
 #include "exchange/DemoArchives.h"
+#include "DemoReports.h"
 #include "RegistryDemo.h"
 #include "platform/base/Dialogs.h"
 #include "platform/data/SqlQuery.h"
@@ -141,7 +143,7 @@ int main(int argc, char **argv)
     // The printout templates, which the setup program puts into the template folder.
     QDir().mkpath(appConfig().PathFrm);
     const QDir templates(QStringLiteral(PELLAR_DATA_DIR "/templates"));
-    for (const QString &name : templates.entryList({QStringLiteral("*.frf")}, QDir::Files)) {
+    for (const QString &name : templates.entryList({QStringLiteral("*.frf"), QStringLiteral("*.xlsx")}, QDir::Files)) {
         const QString target = QDir(appConfig().PathFrm).filePath(name);
         QFile::remove(target);
         if (!QFile::copy(templates.filePath(name), target)) {
@@ -206,6 +208,13 @@ int main(int argc, char **argv)
         period.item = 0;
         OpenChosenPeriod(period, false, false, false);
         AddRegistryDemo(commune.ID_Wom);
+        // The second quarter too, with the school's income and expenditure reports in both.
+        period.item = 1;
+        OpenChosenPeriod(period, false, false, false);
+        if (!FillDemoReports(commune.ID_Wom.toInt(), 2)) {
+            say(QStringLiteral("Nie udało się zapisać sprawozdań demonstracyjnych."));
+            return abandon();
+        }
 
         // A few approved reports, dispatched by the export into the demo folder.
         QString why;

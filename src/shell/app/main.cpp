@@ -7,6 +7,7 @@
 #include "core/ui/FunSpec.h"
 #include "core/ui/ReportFormUi.h"
 #include "exchange/ui/ExchangeActions.h"
+#include "forms/budget/ui/PorownajOkresyZqFrm.h"
 #include "platform/base/Dialogs.h"
 #include "registry/Regon.h"
 #include "registry/ui/NewPeriodWizard.h"
@@ -95,6 +96,7 @@ void wireMainWindowActions(pellar::MainWindowActions &actions)
     actions.openSpecialFunctions = [] { OpenSpecialFunctions(); };
     // Dispatch wizard, archive check and the list of current reports.
     installExchangeActions(actions);
+    actions.openPeriodComparison = [] { OpenPeriodComparison(); };
     // The report store holds no windows: its long saves show the shared wait window.
     setStoreWaitMessageHandlers([](const QString &text) { ShowWaitMessage(text); }, [] { HideWaitMessage(); });
     // Report forms: plan entry choice, approval wizard, verification progress.
