@@ -223,7 +223,7 @@ int TConfigFolders::LeaveStartPage(bool manual)
     }
     const QString question = QStringLiteral("Katalog ") + folder + QStringLiteral(" nie istnieje.") +
                              QStringLiteral("\r") + QStringLiteral("Czy chcesz go utworzyć?");
-    if (askYesNo(question, QStringLiteral("setup.createFolder"))) {
+    if (askWarningYesNo(question, QStringLiteral("setup.createFolder"))) {
         if (!createFolder(folder) || !createConfigFile(m_configFilePath))
             return 0;
         DeriveFromConfigFolder();

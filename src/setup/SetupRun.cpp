@@ -52,6 +52,16 @@ QString missingConfigurationText(const QString &folder)
            QStringLiteral("Po zapisaniu poprawnej konfiguracji ponownie uruchom program instalacyjny.");
 }
 
+bool askWarningYesNo(const QString &text, const QString &id)
+{
+    Message message;
+    message.id = id;
+    message.kind = MessageKind::Warning;
+    message.text = text;
+    message.buttons = Buttons::YesNo;
+    return dialogs().show(message) == Answer::Yes;
+}
+
 SetupDecision decideInstallation(const QString &installationFolder, SetupWindows &windows)
 {
     if (installationFolder.isEmpty())
@@ -67,7 +77,7 @@ SetupDecision decideInstallation(const QString &installationFolder, SetupWindows
         }
         return SetupDecision::Stop;
     }
-    return askYesNo(missingConfigurationText(installationFolder), QStringLiteral("setup.missingConfiguration"))
+    return askWarningYesNo(missingConfigurationText(installationFolder), QStringLiteral("setup.missingConfiguration"))
                ? SetupDecision::Install
                : SetupDecision::Stop;
 }

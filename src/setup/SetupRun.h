@@ -60,6 +60,9 @@ QString storedConfigFilePath();
 /// The warning when WIN.INI names a folder without a configuration file.
 QString missingConfigurationText(const QString &folder);
 
+/// A warning with the buttons Yes and No; true for Yes.
+bool askWarningYesNo(const QString &text, const QString &id);
+
 /// Decides between installing, upgrading and stopping for the installation folder.
 SetupDecision decideInstallation(const QString &installationFolder, SetupWindows &windows);
 

@@ -104,6 +104,7 @@ TEST_F(SetupRunTest, DecisionTable)
         if (c.questions) {
             EXPECT_EQ(dialogs->messages().at(0).text, missingConfigurationText(folder));
             EXPECT_EQ(dialogs->messages().at(0).buttons, Buttons::YesNo);
+            EXPECT_EQ(dialogs->messages().at(0).kind, MessageKind::Warning);
         }
     }
 }

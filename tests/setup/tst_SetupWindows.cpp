@@ -38,6 +38,13 @@ protected:
         edit->edit()->setText(text);
         Q_EMIT edit->edited(text);
     }
+    // With PELLAR_SCREENSHOT_DIR set, the window as it looks is saved there for a person to see.
+    static void snapshot(QWidget *window, const char *name)
+    {
+        const QString dir = qEnvironmentVariable("PELLAR_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            window->grab().save(QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+    }
     static QString section(const QString &file, const QString &name, const QString &key)
     {
         TProfile p;
@@ -59,9 +66,11 @@ TEST_F(SetupWindowsTest, DefaultModeGoesToTheSummaryAndWrites)
     EXPECT_EQ(w->KostrilEdit()->edit()->text(), root());
     EXPECT_FALSE(w->btnBack()->isVisible());
     EXPECT_EQ(w->btnNext()->text(), QStringLiteral("&Dalej >>"));
+    snapshot(w.get(), "config-0");
 
     w->btnNext()->click();
     EXPECT_EQ(w->WizardNotebook1()->PageIndex(), 3);
+    snapshot(w.get(), "config-3");
     EXPECT_TRUE(QFileInfo(root()).isDir());
     EXPECT_EQ(w->lblInfo()->text(), QStringLiteral("Wszystkie ustawienia ścieżek dostępu programu"));
     EXPECT_EQ(w->KostrilLabel()->text(), root() + QStringLiteral("/WomZq.ini"));
@@ -103,9 +112,11 @@ TEST_F(SetupWindowsTest, ManualModeThroughEveryPage)
     const QString m = path(QStringLiteral("m"));
     type(wiz->folderEdit(FolderKey::Main), m);
     EXPECT_EQ(wiz->folderEdit(FolderKey::Frm)->edit()->text(), m + QStringLiteral("/dane/frm"));
+    snapshot(wiz.get(), "config-1");
     type(wiz->folderEdit(FolderKey::Tools), QStringLiteral("narzedzia"));
     wiz->btnNext()->click();
     ASSERT_EQ(wiz->WizardNotebook1()->PageIndex(), 2);
+    snapshot(wiz.get(), "config-2");
     EXPECT_EQ(wiz->folderEdit(FolderKey::Tools)->edit()->text(), QStringLiteral("narzedzia"));
     // A relative folder is refused with a message; the page stays.
     wiz->btnNext()->click();
@@ -189,19 +200,23 @@ TEST_F(SetupWindowsTest, UpgradeWindowsAnswer)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TFrmUpg w;
+        // The marked default; while a button has the focus, Enter presses that one.
+        EXPECT_TRUE(w.BtnStop()->isDefault());
         w.open();
         EXPECT_EQ(w.windowTitle(), QStringLiteral("Instalator programu Pellar"));
         EXPECT_EQ(w.size(), QSize(607, 439));
         EXPECT_EQ(w.BtnDalej()->text(), QStringLiteral("&Dalej >"));
         EXPECT_EQ(w.BtnStop()->text(), QStringLiteral("&Anuluj"));
         EXPECT_EQ(w.BtnNowa()->text(), QStringLiteral("&Instaluj ponownie"));
-        EXPECT_TRUE(w.BtnStop()->isDefault());
+        EXPECT_EQ(w.focusWidget(), w.BtnDalej());
+        snapshot(&w, "upgrade");
         c.act(w);
         EXPECT_EQ(w.result(), c.result);
     }
     TFrmUpgConf confirm;
     EXPECT_EQ(confirm.findChildren<QPushButton *>().size(), 2);
     confirm.open();
+    snapshot(&confirm, "reinstall");
     confirm.BtnDalej()->click();
     EXPECT_EQ(confirm.result(), QDialog::Accepted);
 }

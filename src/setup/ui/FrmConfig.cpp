@@ -167,6 +167,7 @@ QWidget *TFrmConfig::buildFolderPage(const QList<FolderKey> &keys)
         auto *edit = new TFolderEdit(page);
         edit->setObjectName(folderKeyName(key));
         layout->addWidget(edit);
+        layout->addSpacing(8);
         m_edits[key] = edit;
         connect(edit, &TFolderEdit::edited, this, [this, key](const QString &text) {
             guarded([&] {

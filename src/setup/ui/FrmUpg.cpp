@@ -57,8 +57,9 @@ TInstallerWindow::TInstallerWindow(const QString &text, bool withReinstall, QWid
     label->setText(shown);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setWordWrap(true);
     QFont font = label->font();
-    font.setPointSize(11);
+    font.setPointSize(10);
     label->setFont(font);
     auto *textLayout = new QVBoxLayout(textPanel);
     textLayout->setContentsMargins(24, 32, 24, 16);
@@ -82,13 +83,14 @@ TInstallerWindow::TInstallerWindow(const QString &text, bool withReinstall, QWid
     buttons->addWidget(m_btnStop);
     if (withReinstall) {
         m_btnNowa = new QPushButton(QStringLiteral("&Instaluj ponownie"), buttonPanel);
+        m_btnNowa->setMinimumWidth(140);
         buttons->addWidget(m_btnNowa);
         connect(m_btnNowa, &QPushButton::clicked, this, [this] { done(ResultAll); });
     }
     connect(m_btnDalej, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_btnStop, &QPushButton::clicked, this, &QDialog::reject);
-    // Enter on a button other than "Dalej" takes "Anuluj", the safe answer; Esc rejects.
-    m_btnDalej->setAutoDefault(false);
+    // "Anuluj" is the default button (Esc too), while the focus starts on "Dalej", where Enter
+    // presses the focused button.
     m_btnStop->setDefault(true);
 
     auto *layout = new QVBoxLayout(this);
@@ -96,6 +98,11 @@ TInstallerWindow::TInstallerWindow(const QString &text, bool withReinstall, QWid
     layout->setSpacing(0);
     layout->addLayout(top, 1);
     layout->addWidget(buttonPanel);
+}
+
+void TInstallerWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
     m_btnDalej->setFocus();
 }
 

@@ -34,6 +34,7 @@ public:
 
 protected:
     TInstallerWindow(const QString &text, bool withReinstall, QWidget *parent);
+    void showEvent(QShowEvent *event) override;
     QPushButton *m_btnDalej = nullptr;
     QPushButton *m_btnStop = nullptr;
     QPushButton *m_btnNowa = nullptr;
