@@ -35,10 +35,16 @@ const QStringList kDefaultSuffixes = {QString(),   QStringLiteral("Dane"),  QStr
                                       QStringLiteral("ArchZIP"), QStringLiteral("Arch"), QStringLiteral("Tools"),
                                       QStringLiteral("Backup"), QStringLiteral("Poczta")};
 
+const QStringList kDerivedSuffixes = {QString(),   QStringLiteral("dane"),  QStringLiteral("dane/frm"),
+                                      QStringLiteral("dane/temp"), QStringLiteral("dane/bufor"),
+                                      QStringLiteral("archzip"), QStringLiteral("arch"), QStringLiteral("tools"),
+                                      QStringLiteral("backup"), QStringLiteral("poczta")};
+
 TEST_F(ConfigFoldersTest, Derivations)
 {
     const QString r = QStringLiteral("/home/u/WomZq");
     const QStringList defaults = under(r, kDefaultSuffixes);
+    const QStringList fromM = under(QStringLiteral("/m"), kDerivedSuffixes);
     struct Case
     {
         const char *name;
@@ -50,10 +56,7 @@ TEST_F(ConfigFoldersTest, Derivations)
         {"defaults", [](TConfigFolders &) {}, defaults, r + QStringLiteral("/WomZq.ini")},
         {"main folder M gives every folder",
          [](TConfigFolders &f) { f.setFolder(FolderKey::Main, QStringLiteral("/m")); },
-         {QStringLiteral("/m"), QStringLiteral("/m/dane"), QStringLiteral("/m/dane/frm"),
-          QStringLiteral("/m/dane/temp"), QStringLiteral("/m/dane/bufor"), QStringLiteral("/m/archzip"),
-          QStringLiteral("/m/arch"), QStringLiteral("/m/tools"), QStringLiteral("/m/backup"),
-          QStringLiteral("/m/poczta")},
+         fromM,
          r + QStringLiteral("/WomZq.ini")},
         {"main folder overwrites folders changed by hand",
          [](TConfigFolders &f) {
@@ -61,10 +64,7 @@ TEST_F(ConfigFoldersTest, Derivations)
              f.setFolder(FolderKey::Data, QStringLiteral("/own/data"));
              f.setFolder(FolderKey::Main, QStringLiteral("/m"));
          },
-         {QStringLiteral("/m"), QStringLiteral("/m/dane"), QStringLiteral("/m/dane/frm"),
-          QStringLiteral("/m/dane/temp"), QStringLiteral("/m/dane/bufor"), QStringLiteral("/m/archzip"),
-          QStringLiteral("/m/arch"), QStringLiteral("/m/tools"), QStringLiteral("/m/backup"),
-          QStringLiteral("/m/poczta")},
+         fromM,
          r + QStringLiteral("/WomZq.ini")},
         {"data folder D gives the three below it and the main ones again",
          [](TConfigFolders &f) {
@@ -104,10 +104,7 @@ TEST_F(ConfigFoldersTest, Derivations)
              f.setConfigFolder(QStringLiteral("\"/q w\""));
              f.setFolder(FolderKey::Main, QStringLiteral("\"/m n\""));
          },
-         {QStringLiteral("/m n"), QStringLiteral("/m n/dane"), QStringLiteral("/m n/dane/frm"),
-          QStringLiteral("/m n/dane/temp"), QStringLiteral("/m n/dane/bufor"), QStringLiteral("/m n/archzip"),
-          QStringLiteral("/m n/arch"), QStringLiteral("/m n/tools"), QStringLiteral("/m n/backup"),
-          QStringLiteral("/m n/poczta")},
+         under(QStringLiteral("/m n"), kDerivedSuffixes),
          QStringLiteral("/q w/WomZq.ini")},
         {"emptied configuration folder returns to R",
          [](TConfigFolders &f) {
