@@ -100,7 +100,10 @@ private:
                 }
             }
         }
-        if (auto *dialog = qobject_cast<QDialog *>(window))
+        auto *dialog = qobject_cast<QDialog *>(window);
+        if (dialog && action == QLatin1String("accept"))
+            dialog->accept();
+        else if (dialog)
             dialog->reject();
         else
             window->close();

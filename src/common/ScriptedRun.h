@@ -4,7 +4,8 @@
 // programs: with PELLAR_SCRIPTED_RUN naming a log file, every message is answered from
 // PELLAR_SCRIPTED_ANSWERS ("yes,no,ok,cancel", then each box's default) and every modal window
 // is handled by the next word of PELLAR_SCRIPTED_WINDOWS ("default" presses its default button,
-// "close" closes it, the default once the list is used up); each is written to the log.
+// "accept" ends it as accepted, "close" closes it, the default once the list is used up); each is
+// written to the log.
 
 #include <QString>
 

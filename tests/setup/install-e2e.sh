@@ -71,4 +71,21 @@ db = sqlite3.connect(sys.argv[1])
 assert db.execute("select count(*) from S_TYPSPR").fetchone()[0] > 0
 assert db.execute("select count(*) from PARAMS").fetchone()[0] == 0
 PY
+# Setup again over the installation: the upgrade, which starts Hovet; a template changed at this
+# computer is kept as .bak and the shipped one put back.
+frm="$HOME/WomZq/Dane/Frm"
+first=$(basename "$(ls "$templates"/* | head -n1)")
+echo "changed here" > "$frm/$first"
+PELLAR_SCRIPTED_RUN="$work/upgrade.log" PELLAR_SCRIPTED_WINDOWS=accept \
+    timeout 120 "$setup_program" || fail "Setup (upgrade) ended with $?"
+for _ in $(seq 1200); do
+    grep -q "^installer " "$work/upgrade.log" && break
+    sleep 0.1
+done
+grep -q '^window FrmUpg ' "$work/upgrade.log" || fail "upgrade window not shown"
+grep -q "^installer finished" "$work/upgrade.log" || fail "Hovet did not finish"
+[ "$(cat "$frm/$first.bak")" = "changed here" ] || fail "changed template not kept"
+cmp -s "$templates/$first" "$frm/$first" || fail "template not refreshed"
+[ -s "$HOME/WomZq/Dane/Pellar.sqlite" ] || fail "database touched by the upgrade"
+
 echo "ok: $mode"
