@@ -311,3 +311,39 @@ TEST_F(SetupWindowsTest, StartFormRunsTheWizardAndStartsTheInstaller)
 }
 
 } // namespace
+
+namespace {
+
+// A folder that cannot be made (a regular file stands where the home folder should be, so root
+// cannot write there either): the message, and no installer.
+TEST_F(SetupWindowsTest, UnwritableFolderGivesTheMessageAndStartsNothing)
+{
+    ScopedScriptedDialogs dialogs;
+    write(path(QStringLiteral("plik")), "x");
+    qputenv("HOME", path(QStringLiteral("plik")).toLocal8Bit());
+    TFrmMain form;
+    QStringList steps;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto *w = qobject_cast<TFrmConfig *>(QApplication::activeModalWidget());
+        if (!w)
+            return;
+        if (steps.isEmpty()) {
+            w->btnNext()->click();
+            steps << QString::number(w->WizardNotebook1()->PageIndex());
+        } else {
+            steps << QStringLiteral("anuluj");
+            w->btnAnuluj()->click();
+        }
+    });
+    timer.start(10);
+    EXPECT_EQ(form.FormCreate(), SetupDecision::Install);
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("0"), QStringLiteral("anuluj")}));
+    ASSERT_EQ(dialogs->messages().size(), 1);
+    EXPECT_EQ(dialogs->messages().at(0).text,
+              QStringLiteral("Nie można utworzyć katalogu %1/WomZq.").arg(path(QStringLiteral("plik"))));
+    EXPECT_EQ(form.RunSetup()->ResultCode, 0); // nothing was started
+    EXPECT_FALSE(QFileInfo::exists(winIni()));
+}
+
+} // namespace
