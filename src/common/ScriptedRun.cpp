@@ -90,7 +90,8 @@ private:
             action = m_actions.front();
             m_actions.pop_front();
         }
-        scriptedRunLog(QStringLiteral("window %1 \"%2\": %3").arg(window->objectName(), window->windowTitle(), action));
+        scriptedRunLog(
+            QStringLiteral("window %1 \"%2\": %3").arg(window->objectName(), window->windowTitle(), action));
         if (action == QLatin1String("default")) {
             const auto buttons = window->findChildren<QPushButton *>();
             for (QPushButton *button : buttons) {

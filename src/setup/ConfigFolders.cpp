@@ -24,8 +24,8 @@ struct FolderKeyInfo
 const FolderKeyInfo kInfo[kFolderKeyCount] = {
     {u"PathMain", u"Ścieżka główna programu", u"Ścieżka główna programu", u"", u""},
     {u"PathData", u"Ścieżka do zbiorów z danymi", u"Ścieżka dostępu do danych", u"Dane", u"dane"},
-    {u"PathFrm", u"Ścieżka do katalogu z formatkami wydruku", u"Ścieżka dostępu do katalogu z formatkami wydruku",
-     u"Dane/Frm", u"frm"},
+    {u"PathFrm", u"Ścieżka do katalogu z formatkami wydruku",
+     u"Ścieżka dostępu do katalogu z formatkami wydruku", u"Dane/Frm", u"frm"},
     {u"PathTemp", u"Ścieżka do zbiorów danych tymczasowych", u"Ścieżka do zbiorów danych tymczasowych",
      u"Dane/Temp", u"temp"},
     {u"PathBufor", u"Ścieżka do katalogu ze zbiorami bufora danch",
@@ -38,8 +38,8 @@ const FolderKeyInfo kInfo[kFolderKeyCount] = {
      u"tools"},
     {u"PathBackup", u"Katalog wykorzystywany przy tworzeniu kopii zapasowych",
      u"Katalog wykorzystywany przy tworzeniu kopii zapasowych", u"Backup", u"backup"},
-    {u"PathPoczta", u"Ścieżka do katalogu z odebraną pocztą", u"Ścieżka do katalogu z odebraną pocztą", u"Poczta",
-     u"poczta"},
+    {u"PathPoczta", u"Ścieżka do katalogu z odebraną pocztą", u"Ścieżka do katalogu z odebraną pocztą",
+     u"Poczta", u"poczta"},
 };
 
 const FolderKeyInfo &info(FolderKey key)
@@ -175,7 +175,8 @@ bool createFolder(const QString &folder)
 {
     if (QDir().mkpath(folder) && QFileInfo(folder).isDir())
         return true;
-    showError(QStringLiteral("Nie można utworzyć katalogu %1.").arg(folder), QStringLiteral("setup.folderNotCreated"));
+    showError(QStringLiteral("Nie można utworzyć katalogu %1.").arg(folder),
+              QStringLiteral("setup.folderNotCreated"));
     return false;
 }
 
@@ -244,16 +245,17 @@ QString TConfigFolders::checkFolders(const QList<FolderKey> &keys, bool withConf
                 .arg(caption, path);
         }
         if (path.size() > TProfile::MaxLength) {
-            return QStringLiteral("%1:\r\"%2\"\rŚcieżka jest dłuższa niż %3 znaków i program nie odczytałby jej "
-                                  "w całości.")
+            return QStringLiteral(
+                       "%1:\r\"%2\"\rŚcieżka jest dłuższa niż %3 znaków i program nie odczytałby jej "
+                       "w całości.")
                 .arg(caption, path)
                 .arg(TProfile::MaxLength);
         }
         return {};
     };
     if (withConfigFile) {
-        const QString message =
-            check(QStringLiteral("Ścieżka dostępu do głównego pliku konfiguracyjnego womZq.ini"), m_configFilePath);
+        const QString message = check(
+            QStringLiteral("Ścieżka dostępu do głównego pliku konfiguracyjnego womZq.ini"), m_configFilePath);
         if (!message.isEmpty())
             return message;
     }

@@ -11,7 +11,19 @@
 namespace pellar {
 
 /// The ten folder keys of the shared configuration, in the order they are written.
-enum class FolderKey { Main, Data, Frm, Temp, Bufor, ArchZIP, Arch, Tools, Backup, Poczta };
+enum class FolderKey
+{
+    Main,
+    Data,
+    Frm,
+    Temp,
+    Bufor,
+    ArchZIP,
+    Arch,
+    Tools,
+    Backup,
+    Poczta
+};
 inline constexpr int kFolderKeyCount = 10;
 
 /// The notice written beside the folders; the main program does not read it.

@@ -38,16 +38,18 @@ QString storedConfigFilePath()
 
 QString missingConfigurationText(const QString &folder)
 {
-    return QStringLiteral("Instalator wykrył niepoprawną konfigurację programu Pellar.\rW katalogu ") + folder +
-           QStringLiteral(" brak pliku konfiguracyjnego WomZq.ini") + QStringLiteral("\r") +
+    return QStringLiteral("Instalator wykrył niepoprawną konfigurację programu Pellar.\rW katalogu ") +
+           folder + QStringLiteral(" brak pliku konfiguracyjnego WomZq.ini") + QStringLiteral("\r") +
            QStringLiteral("Nie można dokonać poprawnej aktualizacji programu.") + QStringLiteral("\r") +
-           QStringLiteral("\r") + QStringLiteral("Naciśnij klawisz TAK, aby ponownie zainstalować program Pellar.") +
+           QStringLiteral("\r") +
+           QStringLiteral("Naciśnij klawisz TAK, aby ponownie zainstalować program Pellar.") +
            QStringLiteral("\r") +
            QStringLiteral("Ponowna instalacja programu może spowodować utratę wszystkich danych.") +
            QStringLiteral("\r") +
            QStringLiteral("Aby dokonać aktualizacji naciśnij klawisz NIE, aby przerwać pracę instalatora.") +
            QStringLiteral("\r") +
-           QStringLiteral("Następnie uruchom program Kostril.exe i ustaw poprawnie wszystkie parametry programu.") +
+           QStringLiteral(
+               "Następnie uruchom program Kostril.exe i ustaw poprawnie wszystkie parametry programu.") +
            QStringLiteral("\r") +
            QStringLiteral("Po zapisaniu poprawnej konfiguracji ponownie uruchom program instalacyjny.");
 }
@@ -77,7 +79,8 @@ SetupDecision decideInstallation(const QString &installationFolder, SetupWindows
         }
         return SetupDecision::Stop;
     }
-    return askWarningYesNo(missingConfigurationText(installationFolder), QStringLiteral("setup.missingConfiguration"))
+    return askWarningYesNo(missingConfigurationText(installationFolder),
+                           QStringLiteral("setup.missingConfiguration"))
                ? SetupDecision::Install
                : SetupDecision::Stop;
 }

@@ -9,10 +9,20 @@
 namespace pellar {
 
 /// The decision of a run: install (fresh or again), upgrade, or stop.
-enum class SetupDecision { Install = 0, Upgrade = 1, Stop = 2 };
+enum class SetupDecision
+{
+    Install = 0,
+    Upgrade = 1,
+    Stop = 2
+};
 
 /// The answers of the upgrade window.
-enum class UpgradeChoice { Upgrade, Cancel, Reinstall };
+enum class UpgradeChoice
+{
+    Upgrade,
+    Cancel,
+    Reinstall
+};
 
 /// The windows a run may open.
 class SetupWindows

@@ -179,7 +179,8 @@ void TdtmMainZq::fail(const QString &stop, const QString &detail)
 
 QString TdtmMainZq::schemaSourceDir() const
 {
-    const QString dataDir = installationDataDir.isEmpty() ? findInstallationDataDir(appConfig()) : installationDataDir;
+    const QString dataDir =
+        installationDataDir.isEmpty() ? findInstallationDataDir(appConfig()) : installationDataDir;
     if (dataDir.isEmpty() || !QFileInfo::exists(SchemaInstaller::schemaFile(dataDir))) {
         throw DatabaseError(
             QStringLiteral("Brak plików instalacyjnych bazy danych (data/schema/pellar.sql)."),

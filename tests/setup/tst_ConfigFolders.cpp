@@ -30,15 +30,27 @@ protected:
     }
 };
 
-const QStringList kDefaultSuffixes = {QString(),   QStringLiteral("Dane"),  QStringLiteral("Dane/Frm"),
-                                      QStringLiteral("Dane/Temp"), QStringLiteral("Dane/Bufor"),
-                                      QStringLiteral("ArchZIP"), QStringLiteral("Arch"), QStringLiteral("Tools"),
-                                      QStringLiteral("Backup"), QStringLiteral("Poczta")};
+const QStringList kDefaultSuffixes = {QString(),
+                                      QStringLiteral("Dane"),
+                                      QStringLiteral("Dane/Frm"),
+                                      QStringLiteral("Dane/Temp"),
+                                      QStringLiteral("Dane/Bufor"),
+                                      QStringLiteral("ArchZIP"),
+                                      QStringLiteral("Arch"),
+                                      QStringLiteral("Tools"),
+                                      QStringLiteral("Backup"),
+                                      QStringLiteral("Poczta")};
 
-const QStringList kDerivedSuffixes = {QString(),   QStringLiteral("dane"),  QStringLiteral("dane/frm"),
-                                      QStringLiteral("dane/temp"), QStringLiteral("dane/bufor"),
-                                      QStringLiteral("archzip"), QStringLiteral("arch"), QStringLiteral("tools"),
-                                      QStringLiteral("backup"), QStringLiteral("poczta")};
+const QStringList kDerivedSuffixes = {QString(),
+                                      QStringLiteral("dane"),
+                                      QStringLiteral("dane/frm"),
+                                      QStringLiteral("dane/temp"),
+                                      QStringLiteral("dane/bufor"),
+                                      QStringLiteral("archzip"),
+                                      QStringLiteral("arch"),
+                                      QStringLiteral("tools"),
+                                      QStringLiteral("backup"),
+                                      QStringLiteral("poczta")};
 
 TEST_F(ConfigFoldersTest, Derivations)
 {
@@ -55,8 +67,7 @@ TEST_F(ConfigFoldersTest, Derivations)
     const Case cases[] = {
         {"defaults", [](TConfigFolders &) {}, defaults, r + QStringLiteral("/WomZq.ini")},
         {"main folder M gives every folder",
-         [](TConfigFolders &f) { f.setFolder(FolderKey::Main, QStringLiteral("/m")); },
-         fromM,
+         [](TConfigFolders &f) { f.setFolder(FolderKey::Main, QStringLiteral("/m")); }, fromM,
          r + QStringLiteral("/WomZq.ini")},
         {"main folder overwrites folders changed by hand",
          [](TConfigFolders &f) {
@@ -64,27 +75,28 @@ TEST_F(ConfigFoldersTest, Derivations)
              f.setFolder(FolderKey::Data, QStringLiteral("/own/data"));
              f.setFolder(FolderKey::Main, QStringLiteral("/m"));
          },
-         fromM,
-         r + QStringLiteral("/WomZq.ini")},
+         fromM, r + QStringLiteral("/WomZq.ini")},
         {"data folder D gives the three below it and the main ones again",
          [](TConfigFolders &f) {
              f.setFolder(FolderKey::Tools, QStringLiteral("/t"));
              f.setFolder(FolderKey::Data, QStringLiteral("/d"));
          },
-         {r, QStringLiteral("/d"), QStringLiteral("/d/frm"), QStringLiteral("/d/temp"), QStringLiteral("/d/bufor"),
-          r + QStringLiteral("/archzip"), r + QStringLiteral("/arch"), r + QStringLiteral("/tools"),
-          r + QStringLiteral("/backup"), r + QStringLiteral("/poczta")},
+         {r, QStringLiteral("/d"), QStringLiteral("/d/frm"), QStringLiteral("/d/temp"),
+          QStringLiteral("/d/bufor"), r + QStringLiteral("/archzip"), r + QStringLiteral("/arch"),
+          r + QStringLiteral("/tools"), r + QStringLiteral("/backup"), r + QStringLiteral("/poczta")},
          r + QStringLiteral("/WomZq.ini")},
-        {"a folder of its own", [](TConfigFolders &f) { f.setFolder(FolderKey::Poczta, QStringLiteral("/mail")); },
+        {"a folder of its own",
+         [](TConfigFolders &f) { f.setFolder(FolderKey::Poczta, QStringLiteral("/mail")); },
          defaults.mid(0, 9) + QStringList{QStringLiteral("/mail")}, r + QStringLiteral("/WomZq.ini")},
         {"emptied folder returns to its default under R",
          [](TConfigFolders &f) {
              f.setFolder(FolderKey::Main, QStringLiteral("/m"));
              f.setFolder(FolderKey::Temp, QString());
          },
-         {QStringLiteral("/m"), QStringLiteral("/m/dane"), QStringLiteral("/m/dane/frm"), r + QStringLiteral("/Dane/Temp"),
-          QStringLiteral("/m/dane/bufor"), QStringLiteral("/m/archzip"), QStringLiteral("/m/arch"),
-          QStringLiteral("/m/tools"), QStringLiteral("/m/backup"), QStringLiteral("/m/poczta")},
+         {QStringLiteral("/m"), QStringLiteral("/m/dane"), QStringLiteral("/m/dane/frm"),
+          r + QStringLiteral("/Dane/Temp"), QStringLiteral("/m/dane/bufor"), QStringLiteral("/m/archzip"),
+          QStringLiteral("/m/arch"), QStringLiteral("/m/tools"), QStringLiteral("/m/backup"),
+          QStringLiteral("/m/poczta")},
          r + QStringLiteral("/WomZq.ini")},
         {"configuration folder W",
          [](TConfigFolders &f) {
@@ -104,15 +116,15 @@ TEST_F(ConfigFoldersTest, Derivations)
              f.setConfigFolder(QStringLiteral("\"/q w\""));
              f.setFolder(FolderKey::Main, QStringLiteral("\"/m n\""));
          },
-         under(QStringLiteral("/m n"), kDerivedSuffixes),
-         QStringLiteral("/q w/WomZq.ini")},
+         under(QStringLiteral("/m n"), kDerivedSuffixes), QStringLiteral("/q w/WomZq.ini")},
         {"emptied configuration folder returns to R",
          [](TConfigFolders &f) {
              f.setConfigFolder(QStringLiteral("/x"));
              f.setConfigFolder(QString());
          },
          defaults, r + QStringLiteral("/WomZq.ini")},
-        {"defaults again", [](TConfigFolders &f) {
+        {"defaults again",
+         [](TConfigFolders &f) {
              f.setFolder(FolderKey::Main, QStringLiteral("/m"));
              f.setConfigFolder(QStringLiteral("/x"));
              f.SetDefaultFolders();
@@ -139,21 +151,22 @@ TEST_F(ConfigFoldersTest, WrittenFilesLineByLine)
     ASSERT_TRUE(folders.SaveConfiguration(QStringLiteral("0011AABBCCDD"), &error)) << error.toStdString();
     const QString file = root() + QStringLiteral("/WomZq.ini");
     EXPECT_EQ(lines(winIni()), (QStringList{QStringLiteral("[Inne]"), QStringLiteral("A=1"), QString(),
-                                           QStringLiteral("[Halbrin]"), QStringLiteral("WomZq=") + file,
-                                           QStringLiteral("Pellar=") + file}));
-    QStringList section = {QStringLiteral("UWAGA=DANE MODYFIKOWAĆ TYLKO Z UŻYCIEM PROGRAMU KONFIGURACYJNEGO Pellar"),
-                           QStringLiteral("PathMain=") + root(),
-                           QStringLiteral("PathData=") + root() + QStringLiteral("/Dane"),
-                           QStringLiteral("PathFrm=") + root() + QStringLiteral("/Dane/Frm"),
-                           QStringLiteral("PathTemp=") + root() + QStringLiteral("/Dane/Temp"),
-                           QStringLiteral("PathBufor=") + root() + QStringLiteral("/Dane/Bufor"),
-                           QStringLiteral("PathArchZIP=") + root() + QStringLiteral("/ArchZIP"),
-                           QStringLiteral("PathArch=") + root() + QStringLiteral("/Arch"),
-                           QStringLiteral("PathTools=") + root() + QStringLiteral("/Tools"),
-                           QStringLiteral("PathBackup=/kopie"),
-                           QStringLiteral("PathPoczta=") + root() + QStringLiteral("/Poczta")};
-    const QStringList expected = QStringList{QStringLiteral("[0011AABBCCDD]")} + section + QStringList{QString()} +
-                                 QStringList{QStringLiteral("[configZq]")} + section;
+                                            QStringLiteral("[Halbrin]"), QStringLiteral("WomZq=") + file,
+                                            QStringLiteral("Pellar=") + file}));
+    QStringList section = {
+        QStringLiteral("UWAGA=DANE MODYFIKOWAĆ TYLKO Z UŻYCIEM PROGRAMU KONFIGURACYJNEGO Pellar"),
+        QStringLiteral("PathMain=") + root(),
+        QStringLiteral("PathData=") + root() + QStringLiteral("/Dane"),
+        QStringLiteral("PathFrm=") + root() + QStringLiteral("/Dane/Frm"),
+        QStringLiteral("PathTemp=") + root() + QStringLiteral("/Dane/Temp"),
+        QStringLiteral("PathBufor=") + root() + QStringLiteral("/Dane/Bufor"),
+        QStringLiteral("PathArchZIP=") + root() + QStringLiteral("/ArchZIP"),
+        QStringLiteral("PathArch=") + root() + QStringLiteral("/Arch"),
+        QStringLiteral("PathTools=") + root() + QStringLiteral("/Tools"),
+        QStringLiteral("PathBackup=/kopie"),
+        QStringLiteral("PathPoczta=") + root() + QStringLiteral("/Poczta")};
+    const QStringList expected = QStringList{QStringLiteral("[0011AABBCCDD]")} + section +
+                                 QStringList{QString()} + QStringList{QStringLiteral("[configZq]")} + section;
     EXPECT_EQ(lines(file), expected);
 
     // Without an adapter address only the common section is written.
@@ -171,8 +184,9 @@ TEST_F(ConfigFoldersTest, UnwritableConfigurationIsReportedByName)
     folders.setConfigFolder(blocker + QStringLiteral("/inst"));
     QString error;
     EXPECT_FALSE(folders.SaveConfiguration(QStringLiteral("0011AABBCCDD"), &error));
-    EXPECT_TRUE(error.startsWith(QStringLiteral("Nie można zapisać klucza UWAGA w sekcji [0011AABBCCDD] pliku ") +
-                                 blocker + QStringLiteral("/inst/WomZq.ini")))
+    EXPECT_TRUE(
+        error.startsWith(QStringLiteral("Nie można zapisać klucza UWAGA w sekcji [0011AABBCCDD] pliku ") +
+                         blocker + QStringLiteral("/inst/WomZq.ini")))
         << error.toStdString();
 
     // WIN.INI that cannot be written stops before the configuration file.
@@ -181,7 +195,8 @@ TEST_F(ConfigFoldersTest, UnwritableConfigurationIsReportedByName)
     write(home(), "not a folder");
     TConfigFolders second(root());
     EXPECT_FALSE(second.SaveConfiguration(QString(), &error));
-    EXPECT_TRUE(error.startsWith(QStringLiteral("Nie można zapisać klucza WomZq w sekcji [Halbrin]"))) << error.toStdString();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Nie można zapisać klucza WomZq w sekcji [Halbrin]")))
+        << error.toStdString();
 }
 
 TEST_F(ConfigFoldersTest, PathsTheMainProgramCannotUseAreRefused)
@@ -190,14 +205,17 @@ TEST_F(ConfigFoldersTest, PathsTheMainProgramCannotUseAreRefused)
     EXPECT_EQ(folders.checkFolders(allFolderKeys(), true), QString());
     folders.setFolder(FolderKey::Arch, QStringLiteral("arch"));
     EXPECT_EQ(folders.checkFolders(allFolderKeys(), true),
-              QStringLiteral("Ścieżka do archiwum eksportowanych danych:\r\"arch\"\rŚcieżka musi być pełna, to jest "
-                             "zaczynać się od znaku \"/\"."));
+              QStringLiteral(
+                  "Ścieżka do archiwum eksportowanych danych:\r\"arch\"\rŚcieżka musi być pełna, to jest "
+                  "zaczynać się od znaku \"/\"."));
     EXPECT_EQ(folders.checkFolders({FolderKey::Main}, false), QString());
     const QString longPath = QStringLiteral("/") + QString(255, u'a');
     folders.setFolder(FolderKey::Arch, longPath);
-    EXPECT_TRUE(folders.checkFolders(allFolderKeys(), false).contains(QStringLiteral("dłuższa niż 255 znaków")));
+    EXPECT_TRUE(
+        folders.checkFolders(allFolderKeys(), false).contains(QStringLiteral("dłuższa niż 255 znaków")));
     folders.setConfigFolder(QStringLiteral("wzgledna"));
-    EXPECT_TRUE(folders.checkFolders({}, true).startsWith(QStringLiteral("Ścieżka dostępu do głównego pliku")));
+    EXPECT_TRUE(
+        folders.checkFolders({}, true).startsWith(QStringLiteral("Ścieżka dostępu do głównego pliku")));
 }
 
 TEST_F(ConfigFoldersTest, LeavingTheFirstPage)
@@ -206,11 +224,11 @@ TEST_F(ConfigFoldersTest, LeavingTheFirstPage)
     {
         const char *name;
         bool manual;
-        QString folder;        // typed configuration folder (manual mode)
+        QString folder; // typed configuration folder (manual mode)
         bool folderExists;
-        Answer answer;         // to "Katalog ... nie istnieje."
+        Answer answer; // to "Katalog ... nie istnieje."
         int target;
-        QString configFile;    // created empty, or "" when none may be
+        QString configFile; // created empty, or "" when none may be
         int messages;
     };
     const QString w = path(QStringLiteral("w"));
@@ -218,7 +236,8 @@ TEST_F(ConfigFoldersTest, LeavingTheFirstPage)
         {"default mode creates R", false, QString(), false, Answer::No, 3, QString(), 0},
         {"manual, folder exists", true, w, true, Answer::No, 1, w + QStringLiteral("/WomZq.ini"), 0},
         {"manual, folder missing, yes", true, w, false, Answer::Yes, 1, w + QStringLiteral("/WomZq.ini"), 1},
-        {"manual, folder missing, no", true, w, false, Answer::No, 3, root() + QStringLiteral("/WomZq.ini"), 1},
+        {"manual, folder missing, no", true, w, false, Answer::No, 3, root() + QStringLiteral("/WomZq.ini"),
+         1},
         {"manual, relative folder refused", true, QStringLiteral("w"), false, Answer::No, 0, QString(), 1},
     };
     for (const Case &c : cases) {
@@ -244,7 +263,8 @@ TEST_F(ConfigFoldersTest, LeavingTheFirstPage)
             EXPECT_EQ(folders.folder(FolderKey::Data), w + QStringLiteral("/Dane"));
         if (c.answer == Answer::Yes) {
             EXPECT_EQ(dialogs->messages().at(0).text,
-                      QStringLiteral("Katalog ") + w + QStringLiteral(" nie istnieje.\rCzy chcesz go utworzyć?"));
+                      QStringLiteral("Katalog ") + w +
+                          QStringLiteral(" nie istnieje.\rCzy chcesz go utworzyć?"));
         }
     }
 }

@@ -30,7 +30,8 @@ TEST_F(InstallersTest, ReadsWhatSetupWroteAndCreatesEveryFolder)
     ASSERT_TRUE(folders.SaveConfiguration(QStringLiteral("0011AABBCCDD"), &error));
 
     AppConfig config;
-    ASSERT_TRUE(readInstallationConfiguration(config, path(QStringLiteral("prog")), &error)) << error.toStdString();
+    ASSERT_TRUE(readInstallationConfiguration(config, path(QStringLiteral("prog")), &error))
+        << error.toStdString();
     EXPECT_EQ(config.PathData, root() + QStringLiteral("/Dane"));
     EXPECT_EQ(config.PathBackup, path(QStringLiteral("kopie")));
     ASSERT_TRUE(createConfiguredFolders(config, &error)) << error.toStdString();

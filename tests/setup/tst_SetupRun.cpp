@@ -37,7 +37,12 @@ TEST_F(SetupRunTest, DefaultRootIsInTheHomeFolder)
 // Every way through the decision, with what is shown, asked and started.
 TEST_F(SetupRunTest, DecisionTable)
 {
-    enum class Key { None, WithFile, WithoutFile };
+    enum class Key
+    {
+        None,
+        WithFile,
+        WithoutFile
+    };
     struct Case
     {
         const char *name;
@@ -66,14 +71,23 @@ TEST_F(SetupRunTest, DecisionTable)
          SetupDecision::Upgrade, upgrade, QStringLiteral("Hovet"), 0},
         {"file there: cancel", Key::WithFile, "WomZq", UpgradeChoice::Cancel, false, Answer::No, true,
          SetupDecision::Stop, upgrade, QString(), 0},
-        {"file there: reinstall confirmed", Key::WithFile, "WomZq", UpgradeChoice::Reinstall, true, Answer::No, true,
-         SetupDecision::Install, upgradeConfirmWizard, QStringLiteral("Grenna"), 0},
-        {"file there: reinstall refused", Key::WithFile, "WomZq", UpgradeChoice::Reinstall, false, Answer::No, true,
-         SetupDecision::Stop, upgradeAndConfirm, QString(), 0},
+        {"file there: reinstall confirmed", Key::WithFile, "WomZq", UpgradeChoice::Reinstall, true,
+         Answer::No, true, SetupDecision::Install, upgradeConfirmWizard, QStringLiteral("Grenna"), 0},
+        {"file there: reinstall refused", Key::WithFile, "WomZq", UpgradeChoice::Reinstall, false, Answer::No,
+         true, SetupDecision::Stop, upgradeAndConfirm, QString(), 0},
         {"file missing: yes", Key::WithoutFile, "WomZq", UpgradeChoice::Cancel, false, Answer::Yes, true,
          SetupDecision::Install, wizard, QStringLiteral("Grenna"), 1},
-        {"file missing: no", Key::WithoutFile, "WomZq", UpgradeChoice::Cancel, false, Answer::No, true,
-         SetupDecision::Stop, {}, QString(), 1},
+        {"file missing: no",
+         Key::WithoutFile,
+         "WomZq",
+         UpgradeChoice::Cancel,
+         false,
+         Answer::No,
+         true,
+         SetupDecision::Stop,
+         {},
+         QString(),
+         1},
         {"main program's key only", Key::WithFile, "Pellar", UpgradeChoice::Upgrade, false, Answer::No, true,
          SetupDecision::Upgrade, upgrade, QStringLiteral("Hovet"), 0},
     };
@@ -114,8 +128,10 @@ TEST_F(SetupRunTest, MissingFileWarningNamesTheFolder)
     EXPECT_EQ(missingConfigurationText(QStringLiteral("/srv/x")),
               QStringLiteral(
                   "Instalator wykrył niepoprawną konfigurację programu Pellar.\rW katalogu /srv/x brak pliku "
-                  "konfiguracyjnego WomZq.ini\rNie można dokonać poprawnej aktualizacji programu.\r\rNaciśnij klawisz "
-                  "TAK, aby ponownie zainstalować program Pellar.\rPonowna instalacja programu może spowodować utratę "
+                  "konfiguracyjnego WomZq.ini\rNie można dokonać poprawnej aktualizacji "
+                  "programu.\r\rNaciśnij klawisz "
+                  "TAK, aby ponownie zainstalować program Pellar.\rPonowna instalacja programu może "
+                  "spowodować utratę "
                   "wszystkich danych.\rAby dokonać aktualizacji naciśnij klawisz NIE, aby przerwać pracę "
                   "instalatora.\rNastępnie uruchom program Kostril.exe i ustaw poprawnie wszystkie parametry "
                   "programu.\rPo zapisaniu poprawnej konfiguracji ponownie uruchom program instalacyjny."));

@@ -61,7 +61,8 @@ TEST_F(SetupWindowsTest, DefaultModeGoesToTheSummaryAndWrites)
     auto w = wizard();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Konfigurator programu Pellar"));
     EXPECT_EQ(w->lblHeader()->text(), QStringLiteral("Konfiguracja podstawowych parametrów programu"));
-    EXPECT_EQ(w->lblInfo()->text(), QStringLiteral("Określenie ścieżki dostępu do głównego zbioru konfiguracyjnego"));
+    EXPECT_EQ(w->lblInfo()->text(),
+              QStringLiteral("Określenie ścieżki dostępu do głównego zbioru konfiguracyjnego"));
     EXPECT_FALSE(w->KostrilEdit()->isEnabled());
     EXPECT_EQ(w->KostrilEdit()->edit()->text(), root());
     EXPECT_FALSE(w->btnBack()->isVisible());
@@ -86,8 +87,10 @@ TEST_F(SetupWindowsTest, DefaultModeGoesToTheSummaryAndWrites)
     w->btnNext()->click();
     EXPECT_EQ(w->result(), QDialog::Accepted);
     EXPECT_FALSE(w->isVisible());
-    EXPECT_EQ(section(winIni(), QStringLiteral("Halbrin"), QStringLiteral("WomZq")), root() + QStringLiteral("/WomZq.ini"));
-    EXPECT_EQ(section(root() + QStringLiteral("/WomZq.ini"), QStringLiteral("0011AABBCCDD"), QStringLiteral("PathFrm")),
+    EXPECT_EQ(section(winIni(), QStringLiteral("Halbrin"), QStringLiteral("WomZq")),
+              root() + QStringLiteral("/WomZq.ini"));
+    EXPECT_EQ(section(root() + QStringLiteral("/WomZq.ini"), QStringLiteral("0011AABBCCDD"),
+                      QStringLiteral("PathFrm")),
               root() + QStringLiteral("/Dane/Frm"));
     EXPECT_TRUE(dialogs->messages().isEmpty());
 }
@@ -122,7 +125,8 @@ TEST_F(SetupWindowsTest, ManualModeThroughEveryPage)
     wiz->btnNext()->click();
     EXPECT_EQ(wiz->WizardNotebook1()->PageIndex(), 2);
     ASSERT_EQ(dialogs->messages().size(), 1);
-    EXPECT_TRUE(dialogs->messages().at(0).text.startsWith(QStringLiteral("Ścieżka do programów narzędziowych")));
+    EXPECT_TRUE(
+        dialogs->messages().at(0).text.startsWith(QStringLiteral("Ścieżka do programów narzędziowych")));
     type(wiz->folderEdit(FolderKey::Tools), QString()); // emptied: its default under R
     EXPECT_EQ(wiz->folderEdit(FolderKey::Tools)->edit()->text(), root() + QStringLiteral("/Tools"));
     wiz->btnNext()->click();
@@ -134,8 +138,10 @@ TEST_F(SetupWindowsTest, ManualModeThroughEveryPage)
     EXPECT_EQ(wiz->result(), QDialog::Accepted);
     const QString file = w + QStringLiteral("/WomZq.ini");
     EXPECT_EQ(section(winIni(), QStringLiteral("Halbrin"), QStringLiteral("Pellar")), file);
-    EXPECT_EQ(section(file, QStringLiteral("configZq"), QStringLiteral("PathData")), m + QStringLiteral("/dane"));
-    EXPECT_EQ(section(file, QStringLiteral("configZq"), QStringLiteral("PathTools")), root() + QStringLiteral("/Tools"));
+    EXPECT_EQ(section(file, QStringLiteral("configZq"), QStringLiteral("PathData")),
+              m + QStringLiteral("/dane"));
+    EXPECT_EQ(section(file, QStringLiteral("configZq"), QStringLiteral("PathTools")),
+              root() + QStringLiteral("/Tools"));
 }
 
 TEST_F(SetupWindowsTest, CancelAndTitleBarCloseWriteNothing)
@@ -273,7 +279,8 @@ TEST_F(SetupWindowsTest, ProcessStarter)
     {
         QString program;
         int error;
-    } failures[] = {{QStringLiteral("sh"), ENOENT}, {path(QStringLiteral("none")), ENOENT}, {path(QString()), EACCES}};
+    } failures[] = {
+        {QStringLiteral("sh"), ENOENT}, {path(QStringLiteral("none")), ENOENT}, {path(QString()), EACCES}};
     for (const auto &f : failures) {
         exec->ApplicationName = f.program;
         exec->Execute();

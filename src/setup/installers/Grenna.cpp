@@ -14,8 +14,9 @@ int main(int argc, char **argv)
         pellar::AppConfig config;
         if (!pellar::readInstallationConfiguration(config, programFolder, message) ||
             !pellar::createConfiguredFolders(config, message) ||
-            !pellar::installTemplates(QDir(pellar::installationDataDir(programFolder)).filePath(QStringLiteral("templates")),
-                                      config.PathFrm, message))
+            !pellar::installTemplates(
+                QDir(pellar::installationDataDir(programFolder)).filePath(QStringLiteral("templates")),
+                config.PathFrm, message))
             return false;
         *message = QStringLiteral("Program Pellar został zainstalowany.\rBaza danych zostanie utworzona przy "
                                   "pierwszym uruchomieniu programu (polecenie pellar).");

@@ -13,11 +13,13 @@ int main(int argc, char **argv)
     return pellar::runInstaller(argc, argv, [](const QString &programFolder, QString *message) {
         pellar::AppConfig config;
         if (!pellar::readInstallationConfiguration(config, programFolder, message) ||
-            !pellar::installTemplates(QDir(pellar::installationDataDir(programFolder)).filePath(QStringLiteral("templates")),
-                                      config.PathFrm, message))
+            !pellar::installTemplates(
+                QDir(pellar::installationDataDir(programFolder)).filePath(QStringLiteral("templates")),
+                config.PathFrm, message))
             return false;
-        *message = QStringLiteral("Program Pellar został zaktualizowany.\rBaza danych zostanie zaktualizowana przy "
-                                  "najbliższym uruchomieniu programu.");
+        *message =
+            QStringLiteral("Program Pellar został zaktualizowany.\rBaza danych zostanie zaktualizowana przy "
+                           "najbliższym uruchomieniu programu.");
         return true;
     });
 }

@@ -35,9 +35,9 @@ bool fail(QString *error, const QString &message)
 QStringList configuredFolders(const AppConfig &config)
 {
     QStringList folders;
-    for (const QString &folder : {config.PathMain, config.PathData, config.PathFrm, config.PathTemp, config.PathBufor,
-                                  config.PathArchZIP, config.PathArch, config.PathTools, config.PathBackup,
-                                  config.PathPoczta}) {
+    for (const QString &folder :
+         {config.PathMain, config.PathData, config.PathFrm, config.PathTemp, config.PathBufor,
+          config.PathArchZIP, config.PathArch, config.PathTools, config.PathBackup, config.PathPoczta}) {
         if (!folder.isEmpty())
             folders << folder;
     }
@@ -77,7 +77,9 @@ bool installTemplates(const QString &sourceFolder, const QString &targetFolder, 
         }
         if (!QFile::copy(from, to)) {
             QFile::rename(to + QStringLiteral(".bak"), to); // the old template rather than none
-            return fail(error, QStringLiteral("Nie można skopiować pliku %1 do katalogu %2.").arg(name, targetFolder));
+            return fail(
+                error,
+                QStringLiteral("Nie można skopiować pliku %1 do katalogu %2.").arg(name, targetFolder));
         }
         // The copy keeps the shipped file's read-only mark; the operator may edit a template.
         QFile(to).setPermissions(QFile(to).permissions() | QFileDevice::WriteOwner);
@@ -97,7 +99,8 @@ bool readInstallationConfiguration(AppConfig &config, const QString &programFold
     if (config.ConfigFileName.isEmpty() || config.PathData.isEmpty()) {
         return fail(error, QStringLiteral("Brak konfiguracji programu Pellar (%1). Uruchom ponownie program "
                                           "instalacyjny pellar-setup.")
-                               .arg(config.ConfigFileName.isEmpty() ? QStringLiteral("win.ini") : config.ConfigFileName));
+                               .arg(config.ConfigFileName.isEmpty() ? QStringLiteral("win.ini")
+                                                                    : config.ConfigFileName));
     }
     return true;
 }

@@ -26,8 +26,9 @@ const QStringList kInfoLines = {
     QStringLiteral("Wszystkie ustawienia ścieżek dostępu programu"),
 };
 const QList<FolderKey> kMainFolders = {FolderKey::Main, FolderKey::Data, FolderKey::Frm};
-const QList<FolderKey> kOtherFolders = {FolderKey::Temp,  FolderKey::Bufor, FolderKey::ArchZIP, FolderKey::Arch,
-                                        FolderKey::Tools, FolderKey::Backup, FolderKey::Poczta};
+const QList<FolderKey> kOtherFolders = {FolderKey::Temp,  FolderKey::Bufor, FolderKey::ArchZIP,
+                                        FolderKey::Arch,  FolderKey::Tools, FolderKey::Backup,
+                                        FolderKey::Poczta};
 
 void setIfDifferent(QLineEdit *edit, const QString &text)
 {
@@ -118,10 +119,13 @@ TFrmConfig::TFrmConfig(const QString &root, QWidget *parent)
     m_book->setLblInfo(m_lblInfo);
     m_book->setHeaderCaption(QStringList(kInfoLines.size(), kHeader));
     m_book->setInfoCaption(kInfoLines);
-    m_book->setOnButtonBeforeNextClick(
-        [this](TWizardNotebook *, bool finalState, int &target) { guarded([&] { beforeNext(finalState, target); }); });
-    m_book->setOnButtonBeforeBackClick([this](TWizardNotebook *, int &target) { guarded([&] { beforeBack(target); }); });
-    m_book->setOnButtonNextClick([this](TWizardNotebook *, bool finalState) { guarded([&] { finish(finalState); }); });
+    m_book->setOnButtonBeforeNextClick([this](TWizardNotebook *, bool finalState, int &target) {
+        guarded([&] { beforeNext(finalState, target); });
+    });
+    m_book->setOnButtonBeforeBackClick(
+        [this](TWizardNotebook *, int &target) { guarded([&] { beforeBack(target); }); });
+    m_book->setOnButtonNextClick(
+        [this](TWizardNotebook *, bool finalState) { guarded([&] { finish(finalState); }); });
     m_book->setPageIndex(0);
     m_book->loaded();
     // The first page's own lines from the start.
@@ -139,11 +143,13 @@ QWidget *TFrmConfig::buildStartPage()
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(24, 24, 24, 24);
-    layout->addWidget(new QLabel(QStringLiteral("Należy podać ścieżkę dostępu do głównego pliku konfiguracyjnego womZq.ini"), page));
+    layout->addWidget(new QLabel(
+        QStringLiteral("Należy podać ścieżkę dostępu do głównego pliku konfiguracyjnego womZq.ini"), page));
     m_kostrilEdit = new TFolderEdit(page);
     m_kostrilEdit->setObjectName(QStringLiteral("KostrilEdit"));
     layout->addWidget(m_kostrilEdit);
-    m_checkBox = new QCheckBox(QStringLiteral("Chcę ręcznie ustawić ścieżki, w których program zostanie zainstalowany"), page);
+    m_checkBox = new QCheckBox(
+        QStringLiteral("Chcę ręcznie ustawić ścieżki, w których program zostanie zainstalowany"), page);
     layout->addSpacing(12);
     layout->addWidget(m_checkBox);
     layout->addStretch();
@@ -270,7 +276,8 @@ void TFrmConfig::finish(bool finalState)
     if (!finalState)
         return;
     QString problem = m_folders.checkFolders(allFolderKeys(), true);
-    if (problem.isEmpty() && m_folders.SaveConfiguration(adapterAddress ? adapterAddress() : QString(), &problem))
+    if (problem.isEmpty() &&
+        m_folders.SaveConfiguration(adapterAddress ? adapterAddress() : QString(), &problem))
         return;
     setResult(0); // stays open: another folder, or "Anuluj"
     showError(problem, QStringLiteral("setup.notSaved"));

@@ -13,12 +13,15 @@ namespace pellar {
 inline const QString kInstallerCaption = QStringLiteral("Instalator programu Pellar");
 inline const QString kUpgradeText = QStringLiteral(
     "Instalator wykrył już  zainstalowaną wersję programu \r\n\"Pellar\".\r\nNaciśnij Dalej, aby kontynuować "
-    "aktualizację. \r\nJeżeli chesz zakończyć pracę instalatora \r\nnaciśnij ANULUJ.\r\nJażeli chcesz reinstalować "
+    "aktualizację. \r\nJeżeli chesz zakończyć pracę instalatora \r\nnaciśnij ANULUJ.\r\nJażeli chcesz "
+    "reinstalować "
     "cały program naciśnij \r\nINSTALUJ PONOWNIE");
-inline const QString kReinstallText = QStringLiteral(
-    "Reinstalacja programu spowoduje usunięcie\r\nwszyskich danych z Twojego systemu ! \r\n\r\nUtraconych danych "
-    "nie będzie można odzyskać!\r\n\r\nNacisnij DALEJ, aby kontynuować reinstalację\r\nprogramu. Aby przerwać teraz "
-    "pracę instalatora\r\nnaciśnij ANULUJ.");
+inline const QString kReinstallText =
+    QStringLiteral("Reinstalacja programu spowoduje usunięcie\r\nwszyskich danych z Twojego systemu ! "
+                   "\r\n\r\nUtraconych danych "
+                   "nie będzie można odzyskać!\r\n\r\nNacisnij DALEJ, aby kontynuować "
+                   "reinstalację\r\nprogramu. Aby przerwać teraz "
+                   "pracę instalatora\r\nnaciśnij ANULUJ.");
 
 /// A fixed window with a picture on the left, the text on white and the buttons below.
 class TInstallerWindow : public QDialog

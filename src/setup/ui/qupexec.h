@@ -14,7 +14,8 @@ namespace pellar {
 
 /// How the started program's first window is to be shown. Kept for its users; a program started
 /// on Linux decides its windows itself.
-enum class TqupShowType {
+enum class TqupShowType
+{
     sstHide,
     sstMinimize,
     sstRestore,

@@ -44,7 +44,8 @@ TEST(InstallationPaths, DataFolderIsFoundFromTheProgramFolder)
         QString expected;
     };
     const Case cases[] = {
-        {"installed prefix, moved", moved + QStringLiteral("/usr/lib/pellar"), moved + QStringLiteral("/usr/share/pellar")},
+        {"installed prefix, moved", moved + QStringLiteral("/usr/lib/pellar"),
+         moved + QStringLiteral("/usr/share/pellar")},
         {"installed with a trailing separator", moved + QStringLiteral("/usr/lib/pellar/"),
          moved + QStringLiteral("/usr/share/pellar")},
         {"build tree (this test's folder)", QCoreApplication::applicationDirPath(), source},
