@@ -8,9 +8,9 @@ foreach(program Pellar Setup Grenna Hovet)
     endif()
 endforeach()
 
-# The program folder: rule scripts, help pages and the KorZq document (when the tree has one).
-file(GLOB pellar_program_files CONFIGURE_DEPENDS ${PELLAR_DATA_DIR}/rules/*.pas ${PELLAR_DATA_DIR}/KorZq*)
-install(FILES ${pellar_program_files} DESTINATION ${PELLAR_INSTALL_PROGRAMDIR})
+# The program folder: rule scripts, and the help pages (the KorZq document among them).
+file(GLOB pellar_rule_scripts CONFIGURE_DEPENDS ${PELLAR_DATA_DIR}/rules/*.pas)
+install(FILES ${pellar_rule_scripts} DESTINATION ${PELLAR_INSTALL_PROGRAMDIR})
 install(DIRECTORY ${PELLAR_DATA_DIR}/help DESTINATION ${PELLAR_INSTALL_PROGRAMDIR})
 
 # The data folder: schema, dictionaries, printout templates, and the sample archives when the
