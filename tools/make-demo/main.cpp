@@ -12,6 +12,7 @@
 #include "platform/data/SqlQuery.h"
 #include "registry/NewPeriod.h"
 #include "registry/dmZarzadzZq.h"
+#include "setup/installers/Installers.h"
 #include "shell/AppConfig.h"
 #include "shell/Configuration.h"
 #include "shell/StartWizData.h"
@@ -140,16 +141,11 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    // The printout templates, which the setup program puts into the template folder.
-    QDir().mkpath(appConfig().PathFrm);
-    const QDir templates(QStringLiteral(PELLAR_DATA_DIR "/templates"));
-    for (const QString &name : templates.entryList({QStringLiteral("*.frf"), QStringLiteral("*.xlsx")}, QDir::Files)) {
-        const QString target = QDir(appConfig().PathFrm).filePath(name);
-        QFile::remove(target);
-        if (!QFile::copy(templates.filePath(name), target)) {
-            say(QStringLiteral("Nie można skopiować wzorca wydruku ") + name);
-            return 1;
-        }
+    // The printout templates, put into the template folder as the installer does it.
+    QString failure;
+    if (!installTemplates(QStringLiteral(PELLAR_DATA_DIR "/templates"), appConfig().PathFrm, &failure)) {
+        say(failure);
+        return 1;
     }
 
     // The first start: the commune Bolesławiec (miasto) and its administrator.

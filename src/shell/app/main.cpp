@@ -1,6 +1,7 @@
 // The program's entry: one instance per user, the main window whose creation runs the start-up,
 // and the event loop only when the start-up went through.
 
+#include "common/ScriptedRun.h"
 #include "common/WaitWindow.h"
 #include "core/DataModule1Zq.h"
 #include "core/ReportContext.h"
@@ -121,6 +122,7 @@ int main(int argc, char **argv)
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
     pellar::installQtTranslation(app);
     pellar::setDialogService(std::make_unique<pellar::WidgetDialogService>());
+    pellar::installScriptedRun(); // tests that start the installed program answer through it
     pellar::InstallAskDialogs();
     wireMainWindowActions(pellar::mainWindowActions());
 
