@@ -1,0 +1,37 @@
+#pragma once
+
+// Roundings of balance-sheet amounts and the two copies that the balance printout and the
+// position mapping share. Kept here because both the forms and the registry use them.
+
+#include "platform/data/Money.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+
+namespace pellar {
+
+class MemTable;
+class SqlQuery;
+
+/// Whole złoty, halves away from zero (2.5 -> 3, -2.5 -> -3). 64 bits: no wrap for large sums.
+qint64 RoundPL(double amount);
+/// Whole thousands of złoty: RoundPL(RoundPL(x) / 1000), so 1499.50 -> 1500 -> 2.
+qint64 RoundThousands(double amount);
+/// The same, exact from grosze.
+qint64 RoundPL(Money amount);
+qint64 RoundThousands(Money amount);
+
+/// Empties the table and appends every row of the (prepared, unexecuted) query, column i into
+/// field i. With validOnly, only rows valid through the whole period: DPOCZ <= first day,
+/// DKON >= last day and DKON >= DPOCZ. The query's parameters Rok, Okres, Okres2 and idwom, when
+/// present, are set from the arguments. Failures throw.
+void CopyValidRows(SqlQuery &query, MemTable &table, const QString &year, bool validOnly, int idWom,
+                   const QString &period, const QDate &periodFirst, const QDate &periodLast);
+
+/// Appends every row of the memory table into the database table, by field name for the
+/// table's columns that the memory table has. Runs inside the caller's transaction.
+void CopyMemoryTableToTable(MemTable &table, const QSqlDatabase &db, const QString &tableName,
+                            const QStringList &columns);
+
+} // namespace pellar
