@@ -11,6 +11,9 @@
 
 namespace pellar {
 
+/// Writes of balance positions, mappings and combined sums need the right "Modyfikacja".
+inline const QString kBalanceNoModifyRight = QStringLiteral("Brak uprawnień do modyfikacji danych.");
+
 class MemTable;
 class SqlQuery;
 

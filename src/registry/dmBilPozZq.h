@@ -9,6 +9,7 @@
 // difference in one short transaction (a transaction held while the editor is open would lock
 // the other workstations out). New positions carry temporary negative keys until written.
 
+#include "core/BalanceRounding.h"
 #include "platform/data/MemTable.h"
 
 #include <QDate>
@@ -30,7 +31,6 @@ inline const QString kBalanceCancelQuestion = QStringLiteral(
     "UWAGA! Wybranie tej funkcji spowoduje usunięcie wprowadzonych zmian. Czy chcesz kontynuować?");
 inline const QString kBalanceDescendantParent =
     QStringLiteral("Nie można wybrać pozycji podrzędnej jako nadrzędnej.");
-inline const QString kBalanceNoModifyRight = QStringLiteral("Brak uprawnień do modyfikacji danych.");
 /// Followed by the database's reason.
 inline const QString kBalanceWriteFailed =
     QStringLiteral("Nie udało się zapisać pozycji bilansu. Zmiany pozostały niezapisane.\n");
