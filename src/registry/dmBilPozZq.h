@@ -44,7 +44,6 @@ inline constexpr int kFirstTemporaryKey = -100;
 
 class TdtmBilPozZq : public QObject
 {
-    Q_OBJECT
 public:
     explicit TdtmBilPozZq(QObject *parent = nullptr);
 

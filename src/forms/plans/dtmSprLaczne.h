@@ -48,7 +48,6 @@ QHash<int, int> CombinedPositionKeys(int idWom, const QString &rok, int group);
 
 class TdtmSprLaczne : public QObject
 {
-    Q_OBJECT
 public:
     explicit TdtmSprLaczne(QObject *parent = nullptr);
 
