@@ -1,0 +1,60 @@
+#pragma once
+
+// A grid model over a table of balance positions that colours rows by the table's own fields.
+
+#include "platform/data/MemTableModel.h"
+
+#include <QColor>
+
+#include <functional>
+#include <optional>
+
+namespace pellar {
+
+class PositionGridModel : public MemTableModel
+{
+public:
+    /// Gets the row's values of the named fields (hidden columns at the end of the model).
+    using Colour = std::function<std::optional<QColor>(const QVariantList &values)>;
+
+    PositionGridModel(MemTable *table, const QList<Column> &shown, const QStringList &colourFields, Colour colour,
+                      QObject *parent = nullptr)
+        : MemTableModel(table, parent), m_shown(int(shown.size())), m_colour(std::move(colour))
+    {
+        QList<Column> all = shown;
+        for (const QString &f : colourFields)
+            all << Column{f, f, true, {}};
+        setColumns(all);
+    }
+
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : m_shown;
+    }
+
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override
+    {
+        if (role == Qt::BackgroundRole && index.isValid() && m_colour) {
+            QVariantList values;
+            for (int c = m_shown; c < MemTableModel::columnCount(); ++c)
+                values << MemTableModel::data(createIndex(index.row(), c), Qt::DisplayRole);
+            if (const auto colour = m_colour(values))
+                return *colour;
+            return {};
+        }
+        return MemTableModel::data(index, role);
+    }
+
+    /// Repaints every row (after a change the table does not announce, such as a highlight).
+    void repaint()
+    {
+        if (rowCount() > 0)
+            Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    }
+
+private:
+    int m_shown;
+    Colour m_colour;
+};
+
+} // namespace pellar
