@@ -112,7 +112,7 @@ TfrmBilPozZq::TfrmBilPozZq(QWidget *parent) : QDialog(parent)
     bold.setBold(true);
     bold.setPointSize(bold.pointSize() + 2);
     header->setFont(bold);
-    lblRok = new QLabel(top);
+    lblRok = new QLabel(QStringLiteral("20") + module().Year, top);
     lblRok->setFont(bold);
     auto *headerRow = new QHBoxLayout;
     headerRow->addWidget(header);
