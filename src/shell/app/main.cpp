@@ -7,6 +7,8 @@
 #include "core/ui/FunSpec.h"
 #include "platform/base/Dialogs.h"
 #include "registry/Regon.h"
+#include "registry/ui/BalanceMappingWindow.h"
+#include "registry/ui/BalancePositionEditor.h"
 #include "registry/ui/NewPeriodWizard.h"
 #include "registry/ui/RegisterWindow.h"
 #include "registry/ui/ReportPlanEditor.h"
@@ -81,6 +83,8 @@ void wireMainWindowActions(pellar::MainWindowActions &actions)
     actions.openNewPeriodWizard = [](bool firstRun) { return OpenNewPeriodWizard(firstRun); };
     actions.openUnitRegister = [] { return OpenUnitRegister(); };
     actions.openReportPlanEditor = [] { return OpenReportPlanEditor(); };
+    actions.openBalancePositionEditor = [](const QString &kind) { return OpenBalancePositionEditor(kind); };
+    actions.openBalanceMapping = [] { return OpenBalanceMapping(); };
     // The parameters dialog checks the unit's REGON with the register's validator.
     setRegonValidator([](const QString &regon) {
         TREGON check;
