@@ -119,6 +119,8 @@ TdtmBilMapZq::TdtmBilMapZq(QObject *parent) : QObject(parent)
 
 void TdtmBilMapZq::setFromCurrentPeriod()
 {
+    if (!mainDataModuleExists())
+        return;
     MemTable &m = dtmMainZq().MemMain();
     if (!m.isActive() || m.isEmpty())
         return;

@@ -164,6 +164,8 @@ bool TdtmBilPozZq::rowFiltered(MemTable &t) const
 
 void TdtmBilPozZq::setFromCurrentPeriod()
 {
+    if (!mainDataModuleExists())
+        return;
     MemTable &m = dtmMainZq().MemMain();
     if (!m.isActive() || m.isEmpty())
         return;
@@ -518,12 +520,26 @@ int TdtmBilPozZq::AddPosition(MemTable &view, const QString &name)
         for (m_units.first(); !m_units.eof(); m_units.next())
             units << m_units.fieldByName(QStringLiteral("ID_Zq")).asInteger();
     }
-    const QVariant parentOrder = view.lookup(QStringLiteral("ID_BILPOZ"), {parent}, QStringLiteral("KOLEJ"));
+    const QVariant parentOrderValue = view.lookup(QStringLiteral("ID_BILPOZ"), {parent}, QStringLiteral("KOLEJ"));
+    const int parentOrder = parentOrderValue.isNull() ? 0 : parentOrderValue.toInt();
+    // One pass over the side gives every unit's children of the parent (count, highest order).
+    QHash<int, std::pair<int, int>> children;
+    forAllRows(view, [&](MemTable &t) {
+        if (t.fieldByName(QStringLiteral("PARENT")).asInteger() == parent && !isDictionaryRow(t)) {
+            auto &c = children[t.fieldByName(QStringLiteral("ID_Zq")).asInteger()];
+            ++c.first;
+            c.second = std::max(c.second, t.fieldByName(QStringLiteral("KOLEJ")).asInteger());
+        }
+    });
     const bool filtered = view.isFiltered();
     view.disableControls();
     int added = 0;
     for (int unit : units) {
-        const int order = NextChildOrder(view, parent, parentOrder.isNull() ? 0 : parentOrder.toInt(), unit);
+        const auto c = children.value(unit, {0, 0});
+        int order = -1;
+        if (c.first < 99 && parentOrder > 0)
+            order = std::max(c.second, parentOrder) > parentOrder + 98 ? NextChildOrder(view, parent, parentOrder, unit)
+                                                                       : std::max(c.second, parentOrder) + 1;
         if (order <= 0)
             continue; // a parent with 99 children of this unit takes no more
         view.append();
@@ -769,8 +785,16 @@ bool TdtmBilPozZq::WriteChanges()
             });
         QHash<int, int> realKey;
         const int columns = int(std::size(kColumns));
+        QStringList names, marks;
+        for (int i = 1; i < columns; ++i) {
+            names << F(kColumns[i]);
+            marks << QLatin1Char(':') + F(kColumns[i]);
+        }
+        const bool server = backend(db) == Backend::Firebird;
+        SqlQuery ins(db, QStringLiteral("INSERT INTO ZqBILPOZ (%1) VALUES (%2)%3")
+                             .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')),
+                                  server ? QStringLiteral(" RETURNING ID_BILPOZ") : QString()));
         for (const Row &r : std::as_const(added)) {
-            QList<std::pair<QString, QVariant>> values;
             for (int i = 1; i < columns; ++i) {
                 QVariant v = r.values.at(i);
                 const QString c = F(kColumns[i]);
@@ -778,14 +802,23 @@ bool TdtmBilPozZq::WriteChanges()
                     v = 0; // set below, once the parent has its key
                 if (c == QLatin1String("ID_S_BILPOZ") && !r.dictionary)
                     v = QVariant();
-                values << std::pair{c, v};
+                ins.setParam(c, v);
             }
-            realKey.insert(r.values.at(0).toInt(), int(insertReturningKey(db, QStringLiteral("ZqBILPOZ"),
-                                                                          QStringLiteral("ID_BILPOZ"), values)));
+            ins.exec();
+            int id = 0;
+            if (server) {
+                if (ins.next())
+                    id = ins.value(0).toInt();
+            } else {
+                id = ins.query().lastInsertId().toInt();
+            }
+            if (id <= 0)
+                throw DatabaseError(kBalanceWriteFailed, QStringLiteral("no key for a new position"));
+            realKey.insert(r.values.at(0).toInt(), id);
         }
         auto key = [&](int id) { return id < 0 ? realKey.value(id, 0) : id; };
+        SqlQuery up(db, QStringLiteral("UPDATE ZqBILPOZ SET PARENT=:P, ID_S_BILPOZ=:S WHERE ID_BILPOZ=:ID"));
         for (const Row &r : std::as_const(added)) {
-            SqlQuery up(db, QStringLiteral("UPDATE ZqBILPOZ SET PARENT=:P, ID_S_BILPOZ=:S WHERE ID_BILPOZ=:ID"));
             const int id = key(r.values.at(0).toInt());
             up.setParam(QStringLiteral("P"), key(r.values.at(11).toInt()));
             up.setParam(QStringLiteral("S"), r.dictionary ? r.values.at(17).toInt() : id + kOwnPositionOffset);
@@ -795,12 +828,12 @@ bool TdtmBilPozZq::WriteChanges()
         QStringList sets;
         for (int i = 1; i < columns; ++i)
             sets << F(kColumns[i]) + QStringLiteral("=:") + F(kColumns[i]);
-        SqlQuery up(db, QStringLiteral("UPDATE ZqBILPOZ SET %1 WHERE ID_BILPOZ=:ID_BILPOZ").arg(sets.join(QLatin1Char(','))));
+        SqlQuery change(db, QStringLiteral("UPDATE ZqBILPOZ SET %1 WHERE ID_BILPOZ=:ID_BILPOZ").arg(sets.join(QLatin1Char(','))));
         for (const Row &r : std::as_const(changed)) {
             for (int i = 0; i < columns; ++i)
-                up.setParam(F(kColumns[i]), r.values.at(i));
-            up.setParam(QStringLiteral("PARENT"), key(r.values.at(11).toInt()));
-            up.exec();
+                change.setParam(F(kColumns[i]), r.values.at(i));
+            change.setParam(QStringLiteral("PARENT"), key(r.values.at(11).toInt()));
+            change.exec();
         }
         tx.commit();
     } catch (const DatabaseError &e) {

@@ -46,6 +46,8 @@ const QString kMembersJoin = QStringLiteral(
 CombinedPeriod CombinedPeriod::current()
 {
     CombinedPeriod p;
+    if (!mainDataModuleExists())
+        return p;
     MemTable &m = dtmMainZq().MemMain();
     if (!m.isActive() || m.isEmpty())
         return p;
