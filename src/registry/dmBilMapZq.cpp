@@ -7,9 +7,7 @@
 #include "platform/data/Transaction.h"
 #include "platform/report/MemTableDataSet.h"
 #include "shell/AppConfig.h"
-#include "shell/PeriodHelpers.h"
 #include "shell/UserRights.h"
-#include "shell/dmMainZq.h"
 
 #include <QDir>
 
@@ -119,16 +117,11 @@ TdtmBilMapZq::TdtmBilMapZq(QObject *parent) : QObject(parent)
 
 void TdtmBilMapZq::setFromCurrentPeriod()
 {
-    if (!mainDataModuleExists())
-        return;
-    MemTable &m = dtmMainZq().MemMain();
-    if (!m.isActive() || m.isEmpty())
-        return;
-    Year = m.fieldByName(QStringLiteral("ROK")).asString();
-    IdWom = m.fieldByName(QStringLiteral("ID_Wom")).asInteger();
-    const QString okres = m.fieldByName(QStringLiteral("OKRES")).asString();
-    PeriodFirst = PeriodFirstDay(Year, okres);
-    PeriodLast = PeriodLastDay(Year, okres);
+    const BalancePeriod p = CurrentBalancePeriod();
+    Year = p.ROK;
+    IdWom = p.ID_Wom;
+    PeriodFirst = p.first;
+    PeriodLast = p.last;
 }
 
 void TdtmBilMapZq::LoadPositions()

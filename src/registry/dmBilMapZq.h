@@ -6,7 +6,7 @@
 // S_BILANSMAP names dictionary identifiers on both sides; it is translated through ID_S_BILPOZ
 // of the year's positions before use.
 
-#include "core/BalanceRounding.h"
+#include "core/BalanceShared.h"
 #include "platform/data/MemTable.h"
 #include "platform/report/ReportEngine.h"
 

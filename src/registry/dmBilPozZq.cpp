@@ -5,9 +5,7 @@
 #include "platform/data/Database.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
-#include "shell/PeriodHelpers.h"
 #include "shell/UserRights.h"
-#include "shell/dmMainZq.h"
 
 #include <algorithm>
 
@@ -24,8 +22,7 @@ const char *const kDictionaryColumns[] = {"TYP",    "NAZWA",  "MOZNADODAC", "WID
 const QDate kOpenEnd(2080, 12, 31);
 const QDate kClosedAfter(1999, 1, 1);
 
-TdtmBilPozZq *g_module = nullptr;
-int g_refs = 0;
+SharedModule<TdtmBilPozZq> g_module;
 
 QString F(const char *name)
 {
@@ -80,13 +77,10 @@ bool AcquireBalancePositionModule()
 {
     CursorGuard wait;
     try {
-        if (!g_module) {
-            g_refs = 0;
-            g_module = new TdtmBilPozZq();
-        }
-        ++g_refs;
+        g_module.acquire();
         return true;
     } catch (const std::exception &) {
+        wait.restore();
         showError(kBalanceModuleFailed);
         return false;
     }
@@ -94,19 +88,13 @@ bool AcquireBalancePositionModule()
 
 bool ReleaseBalancePositionModule()
 {
-    if (!g_module)
-        return true;
-    if (--g_refs <= 0) {
-        delete g_module;
-        g_module = nullptr;
-        g_refs = 0;
-    }
+    g_module.release();
     return true;
 }
 
 TdtmBilPozZq *BalancePositionModule()
 {
-    return g_module;
+    return g_module.instance();
 }
 
 TdtmBilPozZq::TdtmBilPozZq(QObject *parent) : QObject(parent)
@@ -164,16 +152,11 @@ bool TdtmBilPozZq::rowFiltered(MemTable &t) const
 
 void TdtmBilPozZq::setFromCurrentPeriod()
 {
-    if (!mainDataModuleExists())
-        return;
-    MemTable &m = dtmMainZq().MemMain();
-    if (!m.isActive() || m.isEmpty())
-        return;
-    Year = m.fieldByName(QStringLiteral("ROK")).asString();
-    IdWom = m.fieldByName(QStringLiteral("ID_Wom")).asInteger();
-    const QString okres = m.fieldByName(QStringLiteral("OKRES")).asString();
-    PeriodFirst = PeriodFirstDay(Year, okres);
-    PeriodLast = PeriodLastDay(Year, okres);
+    const BalancePeriod p = CurrentBalancePeriod();
+    Year = p.ROK;
+    IdWom = p.ID_Wom;
+    PeriodFirst = p.first;
+    PeriodLast = p.last;
     Period = QStringLiteral("4");
     Kind = QStringLiteral("BILJ");
 }

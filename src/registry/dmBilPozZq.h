@@ -9,7 +9,7 @@
 // difference in one short transaction (a transaction held while the editor is open would lock
 // the other workstations out). New positions carry temporary negative keys until written.
 
-#include "core/BalanceRounding.h"
+#include "core/BalanceShared.h"
 #include "platform/data/MemTable.h"
 
 #include <QDate>

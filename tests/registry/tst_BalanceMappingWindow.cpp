@@ -3,6 +3,7 @@
 #include "registry/ui/BalanceMappingWindow.h"
 
 #include "BalanceFixture.h"
+#include "ModalSteps.h"
 #include "registry/dmBilMapZq.h"
 
 #include <QApplication>
@@ -16,15 +17,6 @@ using namespace pellar;
 using namespace pellar::test;
 
 namespace {
-
-void onModal(const std::function<bool(QWidget *)> &step)
-{
-    QTimer::singleShot(0, [step] {
-        QWidget *w = QApplication::activeModalWidget();
-        if (!w || !step(w))
-            onModal(step);
-    });
-}
 
 using MappingWindowTest = BalanceTest;
 
@@ -54,9 +46,7 @@ TEST_P(MappingWindowTest, AssignedPairIsSavedWithOk)
         window->btnPrzypisz->click();
         window->btnPrzypisz->click();
         EXPECT_EQ(m.memBilMap().recordCount(), 1);
-        const QString dir = qEnvironmentVariable("PELLAR_SHOT_DIR");
-        if (!dir.isEmpty())
-            window->grab().save(QDir(dir).filePath(QStringLiteral("balance-mapping.png")));
+        keepPicture(window, "balance-mapping.png");
         window->btnOK->click();
         return true;
     });

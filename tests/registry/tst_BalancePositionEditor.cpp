@@ -4,6 +4,7 @@
 #include "registry/ui/BalancePositionEditor.h"
 
 #include "BalanceFixture.h"
+#include "ModalSteps.h"
 #include "shell/UserRights.h"
 
 #include <QApplication>
@@ -23,21 +24,6 @@ using namespace pellar::test;
 
 namespace {
 
-void onModal(const std::function<bool(QWidget *)> &step)
-{
-    QTimer::singleShot(0, [step] {
-        QWidget *w = QApplication::activeModalWidget();
-        if (!w || !step(w))
-            onModal(step);
-    });
-}
-
-void keepPicture(QWidget *w, const char *name)
-{
-    const QString dir = qEnvironmentVariable("PELLAR_SHOT_DIR");
-    if (!dir.isEmpty())
-        w->grab().save(QDir(dir).filePath(QLatin1String(name)));
-}
 
 class EditorTest : public BalanceTest
 {

@@ -1,6 +1,6 @@
 #include "forms/plans/BalanceSheetData.h"
 
-#include "core/BalanceRounding.h"
+#include "core/BalanceShared.h"
 #include "core/dmSprawZq_Bil.h"
 #include "forms/plans/dtmSprLaczne.h"
 #include "platform/base/CursorGuard.h"

@@ -5,7 +5,7 @@
 // views with the position names and tree, the rounded copies shown and printed in whole złoty or
 // thousands, the tree sums, the member sheets of a combined sheet and the print table.
 
-#include "core/BalanceRounding.h"
+#include "core/BalanceShared.h"
 #include "platform/data/MemTable.h"
 
 #include <QDate>

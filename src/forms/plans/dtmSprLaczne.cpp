@@ -6,7 +6,7 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
 #include "shell/UserRights.h"
-#include "shell/dmMainZq.h"
+#include "core/BalanceShared.h"
 
 #include <QMap>
 #include <tuple>
@@ -15,8 +15,7 @@ namespace pellar {
 
 namespace {
 
-TdtmSprLaczne *g_module = nullptr;
-int g_refs = 0;
+SharedModule<TdtmSprLaczne> g_module;
 bool g_newlyInitialised = false;
 const QDate kClosedAfter(1999, 1, 1);
 
@@ -45,17 +44,8 @@ const QString kMembersJoin = QStringLiteral(
 
 CombinedPeriod CombinedPeriod::current()
 {
-    CombinedPeriod p;
-    if (!mainDataModuleExists())
-        return p;
-    MemTable &m = dtmMainZq().MemMain();
-    if (!m.isActive() || m.isEmpty())
-        return p;
-    p.ID_Wom = m.fieldByName(QStringLiteral("ID_Wom")).asInteger();
-    p.ROK = m.fieldByName(QStringLiteral("ROK")).asString();
-    p.OKRES = m.fieldByName(QStringLiteral("OKRES")).asString();
-    p.OKRES2 = m.fieldByName(QStringLiteral("OKRES2")).asInteger();
-    return p;
+    const BalancePeriod p = CurrentBalancePeriod();
+    return CombinedPeriod{p.ID_Wom, p.ROK, p.OKRES, p.OKRES2};
 }
 
 QHash<int, int> CombinedPositionKeys(int idWom, const QString &rok, int group)
@@ -98,12 +88,8 @@ bool AcquireCombinedModule(int group)
 {
     CursorGuard wait;
     try {
-        if (!g_module) {
-            g_refs = 0;
-            g_module = new TdtmSprLaczne();
-        }
-        ++g_refs;
-        g_module->setGroup(group);
+        g_module.acquire();
+        g_module.instance()->setGroup(group);
         return true;
     } catch (const std::exception &) {
         wait.restore();
@@ -114,19 +100,13 @@ bool AcquireCombinedModule(int group)
 
 bool ReleaseCombinedModule()
 {
-    if (!g_module)
-        return true;
-    if (--g_refs <= 0) {
-        delete g_module;
-        g_module = nullptr;
-        g_refs = 0;
-    }
+    g_module.release();
     return true;
 }
 
 TdtmSprLaczne *CombinedModule()
 {
-    return g_module;
+    return g_module.instance();
 }
 
 TdtmSprLaczne::TdtmSprLaczne(QObject *parent) : QObject(parent), Period(CombinedPeriod::current())

@@ -26,28 +26,6 @@ TdtmBilMapZq &module()
     return *BalanceMappingModule();
 }
 
-QTableView *grid(QAbstractItemModel *model, QWidget *parent)
-{
-    auto *g = new QTableView(parent);
-    g->setModel(model);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setSelectionMode(QAbstractItemView::SingleSelection);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->verticalHeader()->hide();
-    g->verticalHeader()->setDefaultSectionSize(20);
-    g->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    auto *m = qobject_cast<MemTableModel *>(model);
-    QObject::connect(g->selectionModel(), &QItemSelectionModel::currentRowChanged, g, [m](const QModelIndex &index) {
-        if (index.isValid() && index.row() != m->currentRow())
-            m->setCurrentRow(index.row());
-    });
-    QObject::connect(m, &MemTableModel::currentRowChanged, g, [g](int row) {
-        if (row >= 0 && g->currentIndex().row() != row)
-            g->selectRow(row);
-    });
-    return g;
-}
-
 } // namespace
 
 TfrmBilMapZq::TfrmBilMapZq(QWidget *parent) : QDialog(parent)
@@ -96,8 +74,8 @@ TfrmBilMapZq::TfrmBilMapZq(QWidget *parent) : QDialog(parent)
     pages = new QTabWidget(this);
     auto *edit = new QWidget(pages);
     auto *editLayout = new QGridLayout(edit);
-    GridPozZq = grid(m_unitModel, edit);
-    GridPozSkons = grid(m_consolidatedModel, edit);
+    GridPozZq = memTableGrid(m_unitModel, edit);
+    GridPozSkons = memTableGrid(m_consolidatedModel, edit);
     for (QTableView *g : {GridPozZq, GridPozSkons}) {
         g->setColumnWidth(1, 85);
         g->setColumnWidth(2, 85);
@@ -124,7 +102,7 @@ TfrmBilMapZq::TfrmBilMapZq(QWidget *parent) : QDialog(parent)
 
     auto *preview = new QWidget(pages);
     auto *previewLayout = new QVBoxLayout(preview);
-    GridMap = grid(m_mapModel, preview);
+    GridMap = memTableGrid(m_mapModel, preview);
     GridMap->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
     GridMap->setColumnWidth(0, 290);
     GridMap->setColumnWidth(1, 290);

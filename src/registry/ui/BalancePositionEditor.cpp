@@ -70,28 +70,6 @@ PositionGridModel *positionModel(MemTable &view, QObject *parent)
                                  {QStringLiteral("STATUS"), QStringLiteral("MOZNADODAC")}, positionColour, parent);
 }
 
-QTableView *positionGrid(PositionGridModel *model, QWidget *parent)
-{
-    auto *grid = new QTableView(parent);
-    grid->setModel(model);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->verticalHeader()->hide();
-    grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    grid->verticalHeader()->setDefaultSectionSize(20);
-    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, grid,
-                     [model](const QModelIndex &index) {
-                         if (index.isValid() && index.row() != model->currentRow())
-                             model->setCurrentRow(index.row());
-                     });
-    QObject::connect(model, &MemTableModel::currentRowChanged, grid, [grid](int row) {
-        if (row >= 0 && grid->currentIndex().row() != row)
-            grid->selectRow(row);
-    });
-    return grid;
-}
-
 } // namespace
 
 TfrmBilPozZq::TfrmBilPozZq(QWidget *parent) : QDialog(parent)
@@ -250,7 +228,7 @@ QWidget *TfrmBilPozZq::buildPage(Page &page, MemTable &view)
     auto *w = new QWidget(this);
     auto *l = new QGridLayout(w);
     page.model = positionModel(view, w);
-    page.grid = positionGrid(page.model, w);
+    page.grid = memTableGrid(page.model, w);
     page.grid->setColumnWidth(1, 90);
     page.grid->setColumnWidth(2, 90);
     page.grid->setColumnWidth(3, 80);
@@ -462,7 +440,7 @@ int ChooseParentPosition(MemTable &view, QWidget *parent)
     picker.resize(620, 480);
     auto *l = new QVBoxLayout(&picker);
     PositionGridModel *model = positionModel(view, &picker);
-    QTableView *grid = positionGrid(model, &picker);
+    QTableView *grid = memTableGrid(model, &picker);
     grid->setObjectName(QStringLiteral("GridParent"));
     grid->hideColumn(3);
     l->addWidget(grid);

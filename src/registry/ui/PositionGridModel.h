@@ -5,6 +5,8 @@
 #include "platform/data/MemTableModel.h"
 
 #include <QColor>
+#include <QHeaderView>
+#include <QTableView>
 
 #include <functional>
 #include <optional>
@@ -56,5 +58,29 @@ private:
     int m_shown;
     Colour m_colour;
 };
+
+/// A read-only grid of whole rows over the model; the grid and the table's cursor follow each
+/// other.
+inline QTableView *memTableGrid(MemTableModel *model, QWidget *parent)
+{
+    auto *grid = new QTableView(parent);
+    grid->setModel(model);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setDefaultSectionSize(20);
+    grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, grid,
+                     [model](const QModelIndex &index) {
+                         if (index.isValid() && index.row() != model->currentRow())
+                             model->setCurrentRow(index.row());
+                     });
+    QObject::connect(model, &MemTableModel::currentRowChanged, grid, [grid](int row) {
+        if (row >= 0 && grid->currentIndex().row() != row)
+            grid->selectRow(row);
+    });
+    return grid;
+}
 
 } // namespace pellar

@@ -1,7 +1,9 @@
-#include "core/BalanceRounding.h"
+#include "core/BalanceShared.h"
 
 #include "platform/data/MemTable.h"
 #include "platform/data/SqlQuery.h"
+#include "shell/PeriodHelpers.h"
+#include "shell/dmMainZq.h"
 
 #include <QSqlRecord>
 
@@ -100,6 +102,23 @@ void CopyMemoryTableToTable(MemTable &table, const QSqlDatabase &db, const QStri
             ins.setParam(c, table.fieldByName(c).value());
         ins.exec();
     }
+}
+
+BalancePeriod CurrentBalancePeriod()
+{
+    BalancePeriod p;
+    if (!mainDataModuleExists())
+        return p;
+    MemTable &m = dtmMainZq().MemMain();
+    if (!m.isActive() || m.isEmpty())
+        return p;
+    p.ID_Wom = m.fieldByName(QStringLiteral("ID_Wom")).asInteger();
+    p.ROK = m.fieldByName(QStringLiteral("ROK")).asString();
+    p.OKRES = m.fieldByName(QStringLiteral("OKRES")).asString();
+    p.OKRES2 = m.fieldByName(QStringLiteral("OKRES2")).asInteger();
+    p.first = PeriodFirstDay(p.ROK, p.OKRES);
+    p.last = PeriodLastDay(p.ROK, p.OKRES);
+    return p;
 }
 
 } // namespace pellar

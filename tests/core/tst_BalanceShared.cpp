@@ -1,7 +1,7 @@
 // Roundings of balance amounts to whole złoty and thousands, in 64 bits, and the copy of the rows
 // of a period into a memory table.
 
-#include "core/BalanceRounding.h"
+#include "core/BalanceShared.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/SqlQuery.h"
 #include "support/TestDatabase.h"
@@ -21,7 +21,7 @@ struct RoundCase
     qint64 zl, thousands;
 };
 
-TEST(BalanceRounding, HalvesAwayFromZero)
+TEST(BalanceShared, RoundingHalvesAwayFromZero)
 {
     const RoundCase cases[] = {
         {2.5, 3, 0},        {-2.5, -3, 0},          {3.5, 4, 0},       {0.5, 1, 0},

@@ -1,7 +1,8 @@
 #pragma once
 
-// Roundings of balance-sheet amounts and the two copies that the balance printout and the
-// position mapping share. Kept here because both the forms and the registry use them.
+// What the balance-sheet forms and the balance dictionaries share: the roundings of amounts, the
+// copies of rows between queries, memory tables and tables, the year and period worked on, and
+// the reference-counted life of their data modules.
 
 #include "platform/data/Money.h"
 
@@ -36,5 +37,43 @@ void CopyValidRows(SqlQuery &query, MemTable &table, const QString &year, bool v
 /// table's columns that the memory table has. Runs inside the caller's transaction.
 void CopyMemoryTableToTable(MemTable &table, const QSqlDatabase &db, const QString &tableName,
                             const QStringList &columns);
+
+/// The current period of MemMain as the balance modules need it (empty without a period).
+struct BalancePeriod
+{
+    int ID_Wom = 0;
+    QString ROK;   ///< "03"
+    QString OKRES; ///< the period's quarter digit
+    int OKRES2 = 0;
+    QDate first, last;
+};
+BalancePeriod CurrentBalancePeriod();
+
+/// One shared data module, created by the first acquire and freed by the last release.
+template <class Module> class SharedModule
+{
+public:
+    Module *instance() const { return m_instance; }
+    void acquire()
+    {
+        if (!m_instance) {
+            m_count = 0;
+            m_instance = new Module();
+        }
+        ++m_count;
+    }
+    void release()
+    {
+        if (m_instance && --m_count <= 0) {
+            delete m_instance;
+            m_instance = nullptr;
+            m_count = 0;
+        }
+    }
+
+private:
+    Module *m_instance = nullptr;
+    int m_count = 0;
+};
 
 } // namespace pellar
