@@ -2,7 +2,9 @@
 
 #include "platform/data/MemTable.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/base/Dialogs.h"
 #include "shell/PeriodHelpers.h"
+#include "shell/UserRights.h"
 #include "shell/dmMainZq.h"
 
 #include <QSqlRecord>
@@ -119,6 +121,14 @@ BalancePeriod CurrentBalancePeriod()
     p.first = PeriodFirstDay(p.ROK, p.OKRES);
     p.last = PeriodLastDay(p.ROK, p.OKRES);
     return p;
+}
+
+bool MayModifyBalance()
+{
+    if (HasRight(kRightsGroup, kRightModifyReports))
+        return true;
+    showError(kBalanceNoModifyRight);
+    return false;
 }
 
 } // namespace pellar

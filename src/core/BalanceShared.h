@@ -49,6 +49,9 @@ struct BalancePeriod
 };
 BalancePeriod CurrentBalancePeriod();
 
+/// The active operator's right "Modyfikacja"; without it says kBalanceNoModifyRight.
+bool MayModifyBalance();
+
 /// One shared data module, created by the first acquire and freed by the last release.
 template <class Module> class SharedModule
 {

@@ -7,7 +7,6 @@
 #include "platform/data/Transaction.h"
 #include "platform/report/MemTableDataSet.h"
 #include "shell/AppConfig.h"
-#include "shell/UserRights.h"
 
 #include <QDir>
 
@@ -281,10 +280,8 @@ void TdtmBilMapZq::RemoveCurrentRow()
 bool TdtmBilMapZq::SaveMapping()
 {
     m_map.checkBrowseMode();
-    if (!HasRight(kRightsGroup, kRightModifyReports)) {
-        showError(kBalanceNoModifyRight);
+    if (!MayModifyBalance())
         return false;
-    }
     const QSqlDatabase db = mainDatabase();
     try {
         CursorGuard wait;

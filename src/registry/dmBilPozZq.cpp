@@ -5,7 +5,6 @@
 #include "platform/data/Database.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
-#include "shell/UserRights.h"
 
 #include <algorithm>
 
@@ -715,10 +714,8 @@ bool TdtmBilPozZq::WriteChanges()
 {
     m_aktywa.checkBrowseMode();
     m_pasywa.checkBrowseMode();
-    if (!HasRight(kRightsGroup, kRightModifyReports)) {
-        showError(kBalanceNoModifyRight);
+    if (!MayModifyBalance())
         return false;
-    }
     const QSqlDatabase db = mainDatabase();
     try {
         CursorGuard wait;

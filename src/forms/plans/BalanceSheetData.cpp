@@ -7,7 +7,6 @@
 #include "platform/base/Dialogs.h"
 #include "platform/data/Database.h"
 #include "platform/data/SqlQuery.h"
-#include "shell/UserRights.h"
 
 #include <QHash>
 #include <QSet>
@@ -462,10 +461,8 @@ bool TBalanceSheetData::Recalculate()
 {
     if (m_ctx.kind != QLatin1String("BILL") || m_ctx.closed || m_ctx.preview)
         return false;
-    if (!HasRight(kRightsGroup, kRightModifyReports)) {
-        showError(kBalanceNoModifyRight);
+    if (!MayModifyBalance())
         return false;
-    }
     CursorGuard wait;
     if (!AcquireCombinedModule(m_ctx.ID_Zq))
         return false;

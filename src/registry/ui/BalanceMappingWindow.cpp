@@ -34,22 +34,8 @@ TfrmBilMapZq::TfrmBilMapZq(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmBilMapZq"));
     resize(1100, 680);
     auto *layout = new QVBoxLayout(this);
-    auto *top = new QWidget(this);
-    top->setAutoFillBackground(true);
-    QPalette pal = top->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    top->setPalette(pal);
-    auto *topRow = new QHBoxLayout(top);
-    auto *header = new QLabel(QStringLiteral("Edycja mapowania pozycji bilansu za rok:"), top);
-    QFont bold = header->font();
-    bold.setBold(true);
-    bold.setPointSize(bold.pointSize() + 2);
-    header->setFont(bold);
-    lblRok = new QLabel(QStringLiteral("20") + module().Year, top);
-    lblRok->setFont(bold);
-    topRow->addWidget(header);
-    topRow->addWidget(lblRok);
-    topRow->addStretch();
+    QWidget *top = yearPanel(QStringLiteral("Edycja mapowania pozycji bilansu za rok:"),
+                             QStringLiteral("20") + module().Year, this, &lblRok);
     layout->addWidget(top);
 
     // The grids colour the positions paired with the current one on the other side.

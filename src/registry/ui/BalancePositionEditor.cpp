@@ -79,32 +79,16 @@ TfrmBilPozZq::TfrmBilPozZq(QWidget *parent) : QDialog(parent)
     resize(900, 680);
     auto *layout = new QVBoxLayout(this);
 
-    auto *top = new QWidget(this);
-    top->setAutoFillBackground(true);
-    QPalette pal = top->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    top->setPalette(pal);
-    auto *topLayout = new QGridLayout(top);
-    auto *header = new QLabel(QStringLiteral("Edycja pozycji formularza bilansu za rok:"), top);
-    QFont bold = header->font();
-    bold.setBold(true);
-    bold.setPointSize(bold.pointSize() + 2);
-    header->setFont(bold);
-    lblRok = new QLabel(QStringLiteral("20") + module().Year, top);
-    lblRok->setFont(bold);
-    auto *headerRow = new QHBoxLayout;
-    headerRow->addWidget(header);
-    headerRow->addWidget(lblRok);
-    headerRow->addStretch();
-    topLayout->addLayout(headerRow, 0, 0, 1, 3);
+    QLayout *topRows = nullptr;
+    QWidget *top = yearPanel(QStringLiteral("Edycja pozycji formularza bilansu za rok:"),
+                             QStringLiteral("20") + module().Year, this, &lblRok, &topRows);
+    auto *topLayout = static_cast<QVBoxLayout *>(topRows);
     topLayout->addWidget(new QLabel(QStringLiteral("Zmiany zostaną zapisane dopiero po zamknięciu okna przyciskiem "
                                                    "„Zamknij” i potwierdzeniu zapisu; do tego czasu można je "
                                                    "porzucić przyciskiem „Anuluj zmiany”."),
-                                    top),
-                         1, 0, 1, 3);
+                                    top));
     lblPozycje = new QLabel(top);
-    topLayout->addWidget(lblPozycje, 2, 0, 1, 3);
-    topLayout->setColumnStretch(2, 1);
+    topLayout->addWidget(lblPozycje);
     layout->addWidget(top);
 
     auto *unitRow = new QHBoxLayout;

@@ -5,7 +5,10 @@
 #include "platform/data/MemTableModel.h"
 
 #include <QColor>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QTableView>
 
 #include <functional>
@@ -81,6 +84,33 @@ inline QTableView *memTableGrid(MemTableModel *model, QWidget *parent)
             grid->selectRow(row);
     });
     return grid;
+}
+
+/// The white panel on top of the balance windows: the bold title followed by the year.
+inline QWidget *yearPanel(const QString &title, const QString &year, QWidget *parent, QLabel **yearLabel,
+                          QLayout **rows = nullptr)
+{
+    auto *top = new QWidget(parent);
+    top->setAutoFillBackground(true);
+    QPalette pal = top->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    top->setPalette(pal);
+    auto *layout = new QVBoxLayout(top);
+    auto *row = new QHBoxLayout;
+    auto *header = new QLabel(title, top);
+    QFont bold = header->font();
+    bold.setBold(true);
+    bold.setPointSize(bold.pointSize() + 2);
+    header->setFont(bold);
+    *yearLabel = new QLabel(year, top);
+    (*yearLabel)->setFont(bold);
+    row->addWidget(header);
+    row->addWidget(*yearLabel);
+    row->addStretch();
+    layout->addLayout(row);
+    if (rows)
+        *rows = layout;
+    return top;
 }
 
 } // namespace pellar
