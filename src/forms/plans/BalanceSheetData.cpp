@@ -540,6 +540,27 @@ void TBalanceSheetData::defineFrBil(MemTable &frBil)
     frBil.open();
 }
 
+QString TBalanceSheetData::PrintTemplate(int mode)
+{
+    return mode == 0 ? QStringLiteral("frSprBILJ.frf") : QStringLiteral("frSprBILJ_ZL.frf");
+}
+
+bool TBalanceSheetData::PrintVariable(const QString &name, QVariant &value, int mode) const
+{
+    if (name.compare(QLatin1String("tytul_bilansu"), Qt::CaseInsensitive) == 0) {
+        value = m_ctx.kind == QLatin1String("BILL") ? QStringLiteral("łączny jednostek budżetowych")
+                                                    : QStringLiteral("jednostki budżetowej");
+        return true;
+    }
+    if (name.compare(QLatin1String("dokladnosc"), Qt::CaseInsensitive) == 0) {
+        value = mode == 2   ? QStringLiteral("w tysiącach złotych")
+                : mode == 1 ? QStringLiteral("w złotych")
+                            : QStringLiteral("w złotych z groszami");
+        return true;
+    }
+    return false;
+}
+
 void TBalanceSheetData::PreparePrintData(MemTable &frBil, int mode)
 {
     MemTable &a = mode == 0 ? m_aktywa : m_aktywaCalc;

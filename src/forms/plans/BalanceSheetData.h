@@ -102,6 +102,10 @@ public:
     /// Mode 0 the entry views, 1 and 2 the rounded copies.
     void PreparePrintData(MemTable &frBil, int mode);
     static void defineFrBil(MemTable &frBil);
+    /// Layouts: "frSprBILJ.frf" in grosze (mode 0), "frSprBILJ_ZL.frf" rounded (1, 2).
+    static QString PrintTemplate(int mode);
+    /// The printout's own variables: "tytul_bilansu" and "dokladnosc"; false for other names.
+    bool PrintVariable(const QString &name, QVariant &value, int mode) const;
 
 private:
     void defineView(MemTable &t, bool withParent);

@@ -4,6 +4,10 @@
 
 #include "BalanceSheetFixture.h"
 
+#include "platform/report/MemTableDataSet.h"
+#include "platform/report/ReportEngine.h"
+#include "platform/report/ReportRenderer.h"
+
 using namespace pellar;
 using namespace pellar::test;
 
@@ -178,6 +182,57 @@ TEST_P(SheetTest, RoundedCopiesAndPrecision)
     ASSERT_TRUE(m_store.MemBILJ().locate(QStringLiteral("ID_BILPOZ"), buildings));
     EXPECT_EQ(m_store.MemBILJ().fieldByName(QStringLiteral("FLAG")).asString(), QStringLiteral("T"));
     EXPECT_EQ(m_store.MemBILJ().fieldByName(QStringLiteral("SKON")).asMoney().toString(), QStringLiteral("1234.56"));
+}
+
+TEST_P(SheetTest, PrintoutsShowAssetsBesideLiabilities)
+{
+    if (!m_ready)
+        return;
+    sheet(100, 1, 0, nullptr, {{buildings, "1000.10", "1234.56"}, {shortPapers, "50", "499.50"}, {fund, "7", "8"}});
+    auto d = open(100, 1);
+    ASSERT_TRUE(d->SumTotals());
+    m_store.MemUwagi().append();
+    m_store.MemUwagi().fieldByName(QStringLiteral("UwagiA1")).setValue(QStringLiteral("12 345,00 zł"));
+    m_store.MemUwagi().post();
+    for (int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        if (mode > 0)
+            d->BuildRoundedView(mode);
+        MemTable frBil;
+        TBalanceSheetData::defineFrBil(frBil);
+        d->PreparePrintData(frBil, mode);
+        ReportEngine engine;
+        ASSERT_TRUE(engine.loadTemplate(QStringLiteral(PELLAR_DATA_DIR) + QStringLiteral("/templates"),
+                                        TBalanceSheetData::PrintTemplate(mode)));
+        engine.registerDataSet(QStringLiteral("frBil"), std::make_unique<MemTableDataSet>(frBil));
+        engine.registerDataSet(QStringLiteral("SrcUwagi"), std::make_unique<MemTableDataSet>(m_store.MemUwagi()));
+        engine.setVariableHandler([&](const QString &name, QVariant &value) {
+            if (d->PrintVariable(name, value, mode))
+                return;
+            if (name == QLatin1String("nazwa_zq"))
+                value = QStringLiteral("Szkoła Podstawowa nr 1 w Wieliczce");
+            else if (name == QLatin1String("regon"))
+                value = QStringLiteral("351556080");
+            else if (name == QLatin1String("rok1"))
+                value = QStringLiteral("2003");
+            else if (name == QLatin1String("adresatZq"))
+                value = QStringLiteral("Urząd Miasta i Gminy Wieliczka");
+        });
+        engine.setPageEnabled(1, false); // the member list belongs to the combined sheet
+        ASSERT_TRUE(engine.prepare()) << engine.errorString().toStdString();
+        const PreparedReport &r = engine.preparedReport();
+        ASSERT_EQ(r.pages.size(), 1);
+        const QStringList totalsA = r.textsOf(QStringLiteral("SkonA"));
+        EXPECT_EQ(totalsA.value(totalsA.size() - 1), mode == 0 ? QStringLiteral("1 734,06") : QStringLiteral("2"));
+        EXPECT_EQ(r.textsOf(QStringLiteral("NazwaA")).last(), QStringLiteral("Suma aktywów"));
+        EXPECT_EQ(r.textsOf(QStringLiteral("NazwaP")).last(), QStringLiteral("Suma pasywów"));
+        EXPECT_EQ(r.textsOf(QStringLiteral("dokladnosc")).value(0),
+                  mode == 0 ? QStringLiteral("w złotych z groszami") : QStringLiteral("w tysiącach złotych"));
+        EXPECT_TRUE(r.textsOf(QStringLiteral("uwagi1")).value(0).contains(QStringLiteral("12 345,00 zł")));
+        const QString dir = qEnvironmentVariable("PELLAR_SHOT_DIR");
+        if (!dir.isEmpty())
+            ReportRenderer::writePdf(r, dir + QStringLiteral("/bilans-%1.pdf").arg(mode), nullptr);
+    }
 }
 
 } // namespace
