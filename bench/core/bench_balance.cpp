@@ -40,8 +40,9 @@ std::unique_ptr<test::TestDatabase> freshDatabase(benchmark::State &state)
         return nullptr;
     }
     db->openAsMain();
-    execSql(mainDatabase(), QStringLiteral("insert into USER_ (USERID, USER_, RIGHTS) values ('ADM', 'Administrator', "
-                                           "'ADM')"));
+    execSql(mainDatabase(),
+            QStringLiteral("insert into USER_ (USERID, USER_, RIGHTS) values ('ADM', 'Administrator', "
+                           "'ADM')"));
     execSql(mainDatabase(), QStringLiteral("insert into RIGHTS (USERID, GRUPA, OPCJA, VAL1) values ('ADM', "
                                            "'Uprawnienia', 'Modyfikacja', 'Tak')"));
     return db;
@@ -51,8 +52,9 @@ void fillUnits(int count)
 {
     const QSqlDatabase db = mainDatabase();
     Transaction tx(db);
-    SqlQuery ins(db, QStringLiteral("insert into ZqDOP (ID_Zq, ID_Wom, HISTORIA, URZAD, REGON, TYP_Zq, EDYCJA, DPOCZ, "
-                                    "DKON) values (:ID, :W, 0, :N, '130000002', 'J', 'T', '2003-01-01', '2080-12-31')"));
+    SqlQuery ins(db, QStringLiteral(
+                         "insert into ZqDOP (ID_Zq, ID_Wom, HISTORIA, URZAD, REGON, TYP_Zq, EDYCJA, DPOCZ, "
+                         "DKON) values (:ID, :W, 0, :N, '130000002', 'J', 'T', '2003-01-01', '2080-12-31')"));
     for (int id = 1; id <= count; ++id) {
         ins.setParam(QStringLiteral("ID"), id);
         ins.setParam(QStringLiteral("W"), kWom);
@@ -108,9 +110,10 @@ void BM_BareInsertForAllUnits(benchmark::State &state)
         state.ResumeTiming();
         const QSqlDatabase sql = mainDatabase();
         Transaction tx(sql);
-        SqlQuery ins(sql, QStringLiteral("insert into ZqBILPOZ (ID_Wom, ID_Zq, ROK, OKRES, OKRES2, TYP, NAZWA, KOLEJ, "
-                                         "PARENT, TYPSPR, STATUS) values (:W, :Z, '03', '4', 0, 'A', 'Zbiory', 901, 9, "
-                                         "'BILJ', 'U')"));
+        SqlQuery ins(sql, QStringLiteral(
+                              "insert into ZqBILPOZ (ID_Wom, ID_Zq, ROK, OKRES, OKRES2, TYP, NAZWA, KOLEJ, "
+                              "PARENT, TYPSPR, STATUS) values (:W, :Z, '03', '4', 0, 'A', 'Zbiory', 901, 9, "
+                              "'BILJ', 'U')"));
         for (int unit = 1; unit <= kUnits; ++unit) {
             ins.setParam(QStringLiteral("W"), kWom);
             ins.setParam(QStringLiteral("Z"), unit);
@@ -126,26 +129,31 @@ void fillMembers()
     const QSqlDatabase db = mainDatabase();
     Transaction tx(db);
     for (int p = 1; p <= kPositions; ++p)
-        execSql(db, QStringLiteral("insert into ZqBILPOZ (ID_BILPOZ, ID_Wom, ID_Zq, ROK, OKRES, OKRES2, TYP, NAZWA, "
-                                   "KOLEJ, PARENT, TYPSPR, STATUS, WIDOCZNE, ID_S_BILPOZ) values (%1, %2, 0, '03', '4', "
-                                   "0, 'A', 'Pozycja %1', %3, 0, 'BILJ', 'B', 'T', %1)")
+        execSql(db, QStringLiteral(
+                        "insert into ZqBILPOZ (ID_BILPOZ, ID_Wom, ID_Zq, ROK, OKRES, OKRES2, TYP, NAZWA, "
+                        "KOLEJ, PARENT, TYPSPR, STATUS, WIDOCZNE, ID_S_BILPOZ) values (%1, %2, 0, '03', '4', "
+                        "0, 'A', 'Pozycja %1', %3, 0, 'BILJ', 'B', 'T', %1)")
                         .arg(p)
                         .arg(kWom)
                         .arg(p * 100));
-    SqlQuery row(db, QStringLiteral("insert into ZqBILJ (IDSPRAW, ID_Zq, ID_Wom, ROK, KWARTAL, ID_BILPOZ, SPOCZ, SKON) "
-                                    "values (:S, :Z, :W, '03', '4', :P, :A, :B)"));
+    SqlQuery row(db, QStringLiteral(
+                         "insert into ZqBILJ (IDSPRAW, ID_Zq, ID_Wom, ROK, KWARTAL, ID_BILPOZ, SPOCZ, SKON) "
+                         "values (:S, :Z, :W, '03', '4', :P, :A, :B)"));
     for (int unit = 1; unit <= kMembers; ++unit) {
-        execSql(db, QStringLiteral("insert into ZqGRUPS (ID_GRUPY, ID_Zq, ROK, OKRES, OKRES2, ID_Wom) values (%1, %2, "
-                                   "'03', '4', 0, %3)")
+        execSql(db, QStringLiteral(
+                        "insert into ZqGRUPS (ID_GRUPY, ID_Zq, ROK, OKRES, OKRES2, ID_Wom) values (%1, %2, "
+                        "'03', '4', 0, %3)")
                         .arg(kGroup)
                         .arg(unit)
                         .arg(kWom));
-        execSql(db, QStringLiteral("insert into ZqSPRAWOZD (IDSPRAW, ID_Zq, ID_Wom, ROK, OKRES, OKRES2, TYPSPR, WERSJA, "
-                                   "DATAZAK) values (%1, %1, %2, '03', '4', 0, 'BILJ', 0, '2004-02-01')")
+        execSql(db, QStringLiteral(
+                        "insert into ZqSPRAWOZD (IDSPRAW, ID_Zq, ID_Wom, ROK, OKRES, OKRES2, TYPSPR, WERSJA, "
+                        "DATAZAK) values (%1, %1, %2, '03', '4', 0, 'BILJ', 0, '2004-02-01')")
                         .arg(unit)
                         .arg(kWom));
-        execSql(db, QStringLiteral("insert into ZqSPRAWAKT (ID_Zq, ID_Wom, ROK, OKRES, OKRES2, TYPSPR, PODTYP, WERSJA, "
-                                   "IDSPRAW) values (%1, %2, '03', '4', 0, 'BILJ', 0, 0, %1)")
+        execSql(db, QStringLiteral(
+                        "insert into ZqSPRAWAKT (ID_Zq, ID_Wom, ROK, OKRES, OKRES2, TYPSPR, PODTYP, WERSJA, "
+                        "IDSPRAW) values (%1, %2, '03', '4', 0, 'BILJ', 0, 0, %1)")
                         .arg(unit)
                         .arg(kWom));
         for (int p = 1; p <= kPositions; ++p) {
@@ -188,9 +196,10 @@ void BM_GroupByMembers(benchmark::State &state)
         return;
     fillMembers();
     for (auto _ : state) {
-        SqlQuery q(mainDatabase(), QStringLiteral("SELECT t.ID_BILPOZ, SUM(t.SPOCZ), SUM(t.SKON) FROM ZqBILJ t JOIN "
-                                                  "ZqGRUPS g ON g.ID_Zq=t.ID_Zq WHERE g.ID_GRUPY=:G GROUP BY "
-                                                  "t.ID_BILPOZ"));
+        SqlQuery q(mainDatabase(),
+                   QStringLiteral("SELECT t.ID_BILPOZ, SUM(t.SPOCZ), SUM(t.SKON) FROM ZqBILJ t JOIN "
+                                  "ZqGRUPS g ON g.ID_Zq=t.ID_Zq WHERE g.ID_GRUPY=:G GROUP BY "
+                                  "t.ID_BILPOZ"));
         q.setParam(QStringLiteral("G"), kGroup);
         q.exec();
         int n = 0;

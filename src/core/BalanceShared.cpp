@@ -1,8 +1,8 @@
 #include "core/BalanceShared.h"
 
+#include "platform/base/Dialogs.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/SqlQuery.h"
-#include "platform/base/Dialogs.h"
 #include "shell/PeriodHelpers.h"
 #include "shell/UserRights.h"
 #include "shell/dmMainZq.h"

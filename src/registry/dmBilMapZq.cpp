@@ -88,10 +88,10 @@ TdtmBilMapZq::TdtmBilMapZq(QObject *parent) : QObject(parent)
     definePositions(m_unit, true);
     definePositions(m_consolidated, false);
     for (const QString &c : kMapColumns)
-        m_map.addField(c, c == QLatin1String("CZESC")                                ? FieldType::Float
-                          : c == QLatin1String("ROK")                                ? FieldType::String
-                          : c == QLatin1String("OKRES")                              ? FieldType::String
-                                                                                     : FieldType::Integer);
+        m_map.addField(c, c == QLatin1String("CZESC")   ? FieldType::Float
+                          : c == QLatin1String("ROK")   ? FieldType::String
+                          : c == QLatin1String("OKRES") ? FieldType::String
+                                                        : FieldType::Integer);
     m_map.addField(QStringLiteral("Nazwa1"), FieldType::String, 252);
     m_map.addField(QStringLiteral("Nazwa2"), FieldType::String, 252);
     m_map.addIndex(QStringLiteral("RokOkresPole12"), QStringLiteral("ROK;OKRES;OKRES2;POLE1;POLE2"));
@@ -126,16 +126,18 @@ void TdtmBilMapZq::setFromCurrentPeriod()
 void TdtmBilMapZq::LoadPositions()
 {
     CursorGuard wait;
-    SqlQuery unit(mainDatabase(), QStringLiteral("select ID_BILPOZ, ID_Wom, ID_Zq, ROK, OKRES, OKRES2, TYP, NAZWA, "
-                                                 "MOZNADODAC, WIDOCZNE, KOLEJ, PARENT, TYPSPR, DPOCZ, DKON, STATUS, "
-                                                 "MAP, ID_S_BILPOZ from Zqbilpoz where TYPSPR='BILJ'  AND ROK=:Rok AND "
-                                                 "OKRES=:Okres AND OKRES2=:Okres2 AND ID_Wom=:idwom"));
+    SqlQuery unit(mainDatabase(),
+                  QStringLiteral("select ID_BILPOZ, ID_Wom, ID_Zq, ROK, OKRES, OKRES2, TYP, NAZWA, "
+                                 "MOZNADODAC, WIDOCZNE, KOLEJ, PARENT, TYPSPR, DPOCZ, DKON, STATUS, "
+                                 "MAP, ID_S_BILPOZ from Zqbilpoz where TYPSPR='BILJ'  AND ROK=:Rok AND "
+                                 "OKRES=:Okres AND OKRES2=:Okres2 AND ID_Wom=:idwom"));
     CopyValidRows(unit, m_unit, Year, true, IdWom, Period, PeriodFirst, PeriodLast);
-    SqlQuery consolidated(mainDatabase(),
-                          QStringLiteral("select ID_BILPOZ, ID_Wom, ROK, OKRES, OKRES2, TYP, NAZWA, MOZNADODAC, "
-                                         "WIDOCZNE, KOLEJ, PARENT, TYPSPR, DPOCZ, DKON, STATUS, MAP, ID_S_BILPOZ from "
-                                         "bilpoz where TYPSPR='BILS'  AND ROK=:Rok AND OKRES=:Okres AND "
-                                         "OKRES2=:Okres2 AND ID_Wom=:idwom"));
+    SqlQuery consolidated(
+        mainDatabase(),
+        QStringLiteral("select ID_BILPOZ, ID_Wom, ROK, OKRES, OKRES2, TYP, NAZWA, MOZNADODAC, "
+                       "WIDOCZNE, KOLEJ, PARENT, TYPSPR, DPOCZ, DKON, STATUS, MAP, ID_S_BILPOZ from "
+                       "bilpoz where TYPSPR='BILS'  AND ROK=:Rok AND OKRES=:Okres AND "
+                       "OKRES2=:Okres2 AND ID_Wom=:idwom"));
     CopyValidRows(consolidated, m_consolidated, Year, true, IdWom, Period, PeriodFirst, PeriodLast);
     m_unit.first();
     m_consolidated.first();
@@ -152,8 +154,9 @@ void TdtmBilMapZq::LoadPositions()
 
 bool TdtmBilMapZq::HasSavedMapping()
 {
-    SqlQuery q(mainDatabase(), QStringLiteral("Select COUNT(*) From BilMap Where ROK=:Rok AND OKRES=:Okres AND "
-                                              "OKRES2=0 AND ID_Wom=:idwom"));
+    SqlQuery q(mainDatabase(),
+               QStringLiteral("Select COUNT(*) From BilMap Where ROK=:Rok AND OKRES=:Okres AND "
+                              "OKRES2=0 AND ID_Wom=:idwom"));
     q.setParam(QStringLiteral("Rok"), Year);
     q.setParam(QStringLiteral("Okres"), Period);
     q.setParam(QStringLiteral("idwom"), IdWom);
@@ -197,9 +200,10 @@ int TdtmBilMapZq::LoadDefaultMapping()
 
 void TdtmBilMapZq::LoadSavedMapping()
 {
-    SqlQuery q(mainDatabase(), QStringLiteral("Select ID_Wom, ID_Zq, ROK, OKRES, OKRES2, POLE1, POLE2, CZESC From "
-                                              "BilMap Where ROK=:Rok AND OKRES=:Okres AND OKRES2=:Okres2 AND "
-                                              "ID_Wom=:idwom "));
+    SqlQuery q(mainDatabase(),
+               QStringLiteral("Select ID_Wom, ID_Zq, ROK, OKRES, OKRES2, POLE1, POLE2, CZESC From "
+                              "BilMap Where ROK=:Rok AND OKRES=:Okres AND OKRES2=:Okres2 AND "
+                              "ID_Wom=:idwom "));
     CopyValidRows(q, m_map, Year, false, IdWom, Period, PeriodFirst, PeriodLast);
     refreshNames();
 }
@@ -252,7 +256,8 @@ void TdtmBilMapZq::AssignPosition()
     m_map.fieldByName(QStringLiteral("POLE2")).setValue(q);
     m_map.fieldByName(QStringLiteral("CZESC")).setValue(100.0);
     m_map.fieldByName(QStringLiteral("Nazwa1")).setValue(m_unit.fieldByName(QStringLiteral("NAZWA")).value());
-    m_map.fieldByName(QStringLiteral("Nazwa2")).setValue(m_consolidated.fieldByName(QStringLiteral("NAZWA")).value());
+    m_map.fieldByName(QStringLiteral("Nazwa2"))
+        .setValue(m_consolidated.fieldByName(QStringLiteral("NAZWA")).value());
     m_map.post();
 }
 

@@ -12,12 +12,12 @@ namespace pellar {
 
 namespace {
 
-const char *const kColumns[] = {"ID_BILPOZ", "ID_Wom",  "ID_Zq",  "ROK",        "OKRES",    "OKRES2",
-                                "TYP",       "NAZWA",   "MOZNADODAC", "WIDOCZNE", "KOLEJ",  "PARENT",
-                                "TYPSPR",    "DPOCZ",   "DKON",   "STATUS",     "MAP",      "ID_S_BILPOZ"};
+const char *const kColumns[] = {"ID_BILPOZ", "ID_Wom", "ID_Zq",      "ROK",      "OKRES", "OKRES2",
+                                "TYP",       "NAZWA",  "MOZNADODAC", "WIDOCZNE", "KOLEJ", "PARENT",
+                                "TYPSPR",    "DPOCZ",  "DKON",       "STATUS",   "MAP",   "ID_S_BILPOZ"};
 // Dictionary columns copied into a position of the same names.
-const char *const kDictionaryColumns[] = {"TYP",    "NAZWA",  "MOZNADODAC", "WIDOCZNE", "KOLEJ",
-                                          "TYPSPR", "DPOCZ",  "DKON"};
+const char *const kDictionaryColumns[] = {"TYP",   "NAZWA",  "MOZNADODAC", "WIDOCZNE",
+                                          "KOLEJ", "TYPSPR", "DPOCZ",      "DKON"};
 const QDate kOpenEnd(2080, 12, 31);
 const QDate kClosedAfter(1999, 1, 1);
 
@@ -132,8 +132,9 @@ void TdtmBilPozZq::defineView(MemTable &t, const QString &side)
     t.addField(map);
     t.hooks().onCalcFields = [](MemTable &m) {
         m.fieldByName(QStringLiteral("Map_Temp"))
-            .setValue(m.fieldByName(QStringLiteral("MAP")).asString() == QLatin1String("T") ? QStringLiteral("TAK")
-                                                                                           : QStringLiteral("NIE"));
+            .setValue(m.fieldByName(QStringLiteral("MAP")).asString() == QLatin1String("T")
+                          ? QStringLiteral("TAK")
+                          : QStringLiteral("NIE"));
     };
     t.addIndex(QStringLiteral("RokFormTypKolej"), QStringLiteral("KOLEJ;ID_BILPOZ"));
     t.setIndexName(QStringLiteral("RokFormTypKolej"));
@@ -187,8 +188,9 @@ void TdtmBilPozZq::Load()
     loadSide(m_aktywa, QStringLiteral("A"));
     loadSide(m_pasywa, QStringLiteral("P"));
     m_units.emptyTable();
-    SqlQuery q(mainDatabase(), QStringLiteral("select ID_Zq,URZAD from ZqDop where DPOCZ <= :DPOCZ AND DKON >= "
-                                              ":DKON AND ID_Wom=:idwom AND ID_Zq<:max_id_zq ORDER BY ID_Zq"));
+    SqlQuery q(mainDatabase(),
+               QStringLiteral("select ID_Zq,URZAD from ZqDop where DPOCZ <= :DPOCZ AND DKON >= "
+                              ":DKON AND ID_Wom=:idwom AND ID_Zq<:max_id_zq ORDER BY ID_Zq"));
     q.setParam(QStringLiteral("DPOCZ"), PeriodFirst);
     q.setParam(QStringLiteral("DKON"), PeriodLast);
     q.setParam(QStringLiteral("idwom"), IdWom);
@@ -210,8 +212,9 @@ void TdtmBilPozZq::loadSide(MemTable &t, const QString &side)
     t.checkBrowseMode();
     t.disableControls();
     t.emptyTable();
-    SqlQuery q(mainDatabase(), QStringLiteral("select * from ZqBILPOZ where TYP=:Typ and TYPSPR=:TYPSPR AND ROK=:Rok "
-                                              "AND OKRES=:Okres AND OKRES2=0 AND ID_Wom=:idwom"));
+    SqlQuery q(mainDatabase(),
+               QStringLiteral("select * from ZqBILPOZ where TYP=:Typ and TYPSPR=:TYPSPR AND ROK=:Rok "
+                              "AND OKRES=:Okres AND OKRES2=0 AND ID_Wom=:idwom"));
     q.setParam(QStringLiteral("Typ"), side);
     q.setParam(QStringLiteral("TYPSPR"), Kind);
     q.setParam(QStringLiteral("Rok"), Year);
@@ -274,8 +277,9 @@ void TdtmBilPozZq::syncSide(MemTable &t, const QString &side)
     };
     QList<Entry> entries;
     {
-        SqlQuery q(mainDatabase(), QStringLiteral("select * from s_bilanspoz where (TYP=:TYP) and (TYPSPR=:TYPSPR) "
-                                                  "order by ID_S_BILPOZ"));
+        SqlQuery q(mainDatabase(),
+                   QStringLiteral("select * from s_bilanspoz where (TYP=:TYP) and (TYPSPR=:TYPSPR) "
+                                  "order by ID_S_BILPOZ"));
         q.setParam(QStringLiteral("TYP"), side);
         q.setParam(QStringLiteral("TYPSPR"), Kind);
         q.exec();
@@ -295,7 +299,7 @@ void TdtmBilPozZq::syncSide(MemTable &t, const QString &side)
     t.disableControls();
     const bool filtered = t.isFiltered();
     t.setFiltered(false);
-    QHash<int, int> dictionaryParent; // key of a dictionary position -> parent entry
+    QHash<int, int> dictionaryParent;     // key of a dictionary position -> parent entry
     QList<std::pair<int, int>> reordered; // key, new order
     for (const Entry &e : entries) {
         // An entry lying inside the period whose end does not follow its start is withdrawn.
@@ -493,7 +497,8 @@ int TdtmBilPozZq::AddPosition(MemTable &view, const QString &name)
     }
     CursorGuard wait;
     const int current = view.fieldByName(QStringLiteral("ID_BILPOZ")).asInteger();
-    const int parent = isDictionaryRow(view) ? current : view.fieldByName(QStringLiteral("PARENT")).asInteger();
+    const int parent =
+        isDictionaryRow(view) ? current : view.fieldByName(QStringLiteral("PARENT")).asInteger();
     const QString side = view.fieldByName(QStringLiteral("TYP")).asString();
     QList<int> units;
     if (m_selectedUnit != 0) {
@@ -502,7 +507,8 @@ int TdtmBilPozZq::AddPosition(MemTable &view, const QString &name)
         for (m_units.first(); !m_units.eof(); m_units.next())
             units << m_units.fieldByName(QStringLiteral("ID_Zq")).asInteger();
     }
-    const QVariant parentOrderValue = view.lookup(QStringLiteral("ID_BILPOZ"), {parent}, QStringLiteral("KOLEJ"));
+    const QVariant parentOrderValue =
+        view.lookup(QStringLiteral("ID_BILPOZ"), {parent}, QStringLiteral("KOLEJ"));
     const int parentOrder = parentOrderValue.isNull() ? 0 : parentOrderValue.toInt();
     // One pass over the side gives every unit's children of the parent (count, highest order).
     QHash<int, std::pair<int, int>> children;
@@ -520,8 +526,9 @@ int TdtmBilPozZq::AddPosition(MemTable &view, const QString &name)
         const auto c = children.value(unit, {0, 0});
         int order = -1;
         if (c.first < 99 && parentOrder > 0)
-            order = std::max(c.second, parentOrder) > parentOrder + 98 ? NextChildOrder(view, parent, parentOrder, unit)
-                                                                       : std::max(c.second, parentOrder) + 1;
+            order = std::max(c.second, parentOrder) > parentOrder + 98
+                        ? NextChildOrder(view, parent, parentOrder, unit)
+                        : std::max(c.second, parentOrder) + 1;
         if (order <= 0)
             continue; // a parent with 99 children of this unit takes no more
         view.append();
@@ -558,8 +565,9 @@ bool TdtmBilPozZq::canDeleteStored(int idBilPoz, const QString &kind, bool showM
         return true;
     if (kind != QLatin1String("BILJ"))
         return false; // the sibling program's kinds are not ours to check
-    SqlQuery rows(mainDatabase(), QStringLiteral("Select distinct IDSPRAW,SPOCZ,SKON From ZqBilJ Where ID_Wom=:idwom "
-                                                 "AND ROK=:Rok AND ID_BILPOZ=:ID_BILPOZ"));
+    SqlQuery rows(mainDatabase(),
+                  QStringLiteral("Select distinct IDSPRAW,SPOCZ,SKON From ZqBilJ Where ID_Wom=:idwom "
+                                 "AND ROK=:Rok AND ID_BILPOZ=:ID_BILPOZ"));
     rows.setParam(QStringLiteral("idwom"), IdWom);
     rows.setParam(QStringLiteral("Rok"), Year);
     rows.setParam(QStringLiteral("ID_BILPOZ"), idBilPoz);
@@ -570,7 +578,8 @@ bool TdtmBilPozZq::canDeleteStored(int idBilPoz, const QString &kind, bool showM
                 showInformation(kBalanceUsedWithValue);
             return false;
         }
-        SqlQuery head(mainDatabase(), QStringLiteral("SELECT DATAZAK FROM ZqSPRAWOZD WHERE IDSPRAW=:IDSPRAW"));
+        SqlQuery head(mainDatabase(),
+                      QStringLiteral("SELECT DATAZAK FROM ZqSPRAWOZD WHERE IDSPRAW=:IDSPRAW"));
         head.setParam(QStringLiteral("IDSPRAW"), rows.integer(QStringLiteral("IDSPRAW")));
         head.exec();
         if (head.next() && head.date(QStringLiteral("DATAZAK")).isValid() &&
@@ -724,8 +733,9 @@ bool TdtmBilPozZq::WriteChanges()
             const QVariantList was = m_original.value(id);
             const QString kind = was.value(12).toString();
             if (canDeleteStored(id, kind, false)) {
-                SqlQuery map(db, QStringLiteral("DELETE FROM BILMAP WHERE ID_Wom=:W AND ROK=:R AND OKRES=:O AND "
-                                                "POLE1=:ID"));
+                SqlQuery map(db,
+                             QStringLiteral("DELETE FROM BILMAP WHERE ID_Wom=:W AND ROK=:R AND OKRES=:O AND "
+                                            "POLE1=:ID"));
                 map.setParam(QStringLiteral("W"), IdWom);
                 map.setParam(QStringLiteral("R"), Year);
                 map.setParam(QStringLiteral("O"), Period);
@@ -736,7 +746,8 @@ bool TdtmBilPozZq::WriteChanges()
                 del.exec();
             } else {
                 // A report took the position meanwhile: it is hidden, not lost.
-                SqlQuery hide(db, QStringLiteral("UPDATE ZqBILPOZ SET STATUS='D', WIDOCZNE='N' WHERE ID_BILPOZ=:ID"));
+                SqlQuery hide(
+                    db, QStringLiteral("UPDATE ZqBILPOZ SET STATUS='D', WIDOCZNE='N' WHERE ID_BILPOZ=:ID"));
                 hide.setParam(QStringLiteral("ID"), id);
                 hide.exec();
             }
@@ -801,14 +812,16 @@ bool TdtmBilPozZq::WriteChanges()
         for (const Row &r : std::as_const(added)) {
             const int id = key(r.values.at(0).toInt());
             up.setParam(QStringLiteral("P"), key(r.values.at(11).toInt()));
-            up.setParam(QStringLiteral("S"), r.dictionary ? r.values.at(17).toInt() : id + kOwnPositionOffset);
+            up.setParam(QStringLiteral("S"),
+                        r.dictionary ? r.values.at(17).toInt() : id + kOwnPositionOffset);
             up.setParam(QStringLiteral("ID"), id);
             up.exec();
         }
         QStringList sets;
         for (int i = 1; i < columns; ++i)
             sets << F(kColumns[i]) + QStringLiteral("=:") + F(kColumns[i]);
-        SqlQuery change(db, QStringLiteral("UPDATE ZqBILPOZ SET %1 WHERE ID_BILPOZ=:ID_BILPOZ").arg(sets.join(QLatin1Char(','))));
+        SqlQuery change(db, QStringLiteral("UPDATE ZqBILPOZ SET %1 WHERE ID_BILPOZ=:ID_BILPOZ")
+                                .arg(sets.join(QLatin1Char(','))));
         for (const Row &r : std::as_const(changed)) {
             for (int i = 0; i < columns; ++i)
                 change.setParam(F(kColumns[i]), r.values.at(i));

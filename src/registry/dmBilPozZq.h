@@ -48,11 +48,11 @@ public:
     explicit TdtmBilPozZq(QObject *parent = nullptr);
 
     // --- state the caller sets before working --------------------------------------------
-    QString Year;                      ///< "03"
+    QString Year; ///< "03"
     QString Period = QStringLiteral("4");
     QString Kind = QStringLiteral("BILJ");
     int IdWom = 0;
-    QDate PeriodFirst, PeriodLast;     ///< the current reporting period
+    QDate PeriodFirst, PeriodLast; ///< the current reporting period
     /// Year, unit and period from MemMain (period "4", kind "BILJ").
     void setFromCurrentPeriod();
 

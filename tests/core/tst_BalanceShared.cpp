@@ -24,11 +24,24 @@ struct RoundCase
 TEST(BalanceShared, RoundingHalvesAwayFromZero)
 {
     const RoundCase cases[] = {
-        {2.5, 3, 0},        {-2.5, -3, 0},          {3.5, 4, 0},       {0.5, 1, 0},
-        {2.4999, 2, 0},     {-0.4, 0, 0},           {-1.5, -2, 0},     {1.5, 2, 0},
-        {2.5000001, 3, 0},  {2.4999999, 2, 0},      {1499.5, 1500, 2}, {1499.4, 1499, 1},
-        {-2500, -2500, -3}, {500, 500, 1},          {-500, -500, -1},  {499.5, 500, 1},
-        {1234.56, 1235, 1}, {2500000000.0, 2500000000LL, 2500000},
+        {2.5, 3, 0},
+        {-2.5, -3, 0},
+        {3.5, 4, 0},
+        {0.5, 1, 0},
+        {2.4999, 2, 0},
+        {-0.4, 0, 0},
+        {-1.5, -2, 0},
+        {1.5, 2, 0},
+        {2.5000001, 3, 0},
+        {2.4999999, 2, 0},
+        {1499.5, 1500, 2},
+        {1499.4, 1499, 1},
+        {-2500, -2500, -3},
+        {500, 500, 1},
+        {-500, -500, -1},
+        {499.5, 500, 1},
+        {1234.56, 1235, 1},
+        {2500000000.0, 2500000000LL, 2500000},
         {-2500000000.0, -2500000000LL, -2500000},
     };
     for (const RoundCase &c : cases) {
@@ -50,7 +63,8 @@ class CopyValidRowsTest : public BothBackendsTest
 
 TEST_P(CopyValidRowsTest, KeepsRowsValidThroughThePeriod)
 {
-    execSql(db(), QStringLiteral("CREATE TABLE T (ROK VARCHAR(2), NAZWA VARCHAR(20), DPOCZ DATE, DKON DATE)"));
+    execSql(db(),
+            QStringLiteral("CREATE TABLE T (ROK VARCHAR(2), NAZWA VARCHAR(20), DPOCZ DATE, DKON DATE)"));
     const char *rows[][3] = {{"cały", "2003-01-01", "2080-12-31"},
                              {"od połowy", "2003-11-15", "2080-12-31"},
                              {"do połowy", "2003-01-01", "2003-11-15"},

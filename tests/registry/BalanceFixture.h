@@ -21,7 +21,8 @@ protected:
         grant(kRightModifyReports);
         addUnit(1, QStringLiteral("Szkoła Podstawowa nr 1"), QStringLiteral("351556080"), QDate(2002, 1, 1));
         addUnit(2, QStringLiteral("Przedszkole nr 2"), QStringLiteral("351556097"), QDate(2002, 1, 1));
-        addUnit(3, QStringLiteral("Ośrodek Pomocy Społecznej"), QStringLiteral("351556111"), QDate(2002, 1, 1));
+        addUnit(3, QStringLiteral("Ośrodek Pomocy Społecznej"), QStringLiteral("351556111"),
+                QDate(2002, 1, 1));
         OpenChosenPeriod(PeriodChoice{2003, 3}, false, false, false); // IV kwartał 2003
         ASSERT_TRUE(AcquireBalancePositionModule());
         m().setFromCurrentPeriod();

@@ -26,14 +26,19 @@ TEST_P(MappingWindowTest, AssignedPairIsSavedWithOk)
         return;
     synchronised();
     insertReturningKey(mainDatabase(), QStringLiteral("BILPOZ"), QStringLiteral("ID_BILPOZ"),
-                       {{QStringLiteral("ID_Wom"), kTestWom}, {QStringLiteral("ROK"), QStringLiteral("03")},
-                        {QStringLiteral("OKRES"), QStringLiteral("4")}, {QStringLiteral("OKRES2"), 0},
+                       {{QStringLiteral("ID_Wom"), kTestWom},
+                        {QStringLiteral("ROK"), QStringLiteral("03")},
+                        {QStringLiteral("OKRES"), QStringLiteral("4")},
+                        {QStringLiteral("OKRES2"), 0},
                         {QStringLiteral("TYP"), QStringLiteral("A")},
                         {QStringLiteral("NAZWA"), QStringLiteral("Aktywa trwałe (skonsolidowane)")},
-                        {QStringLiteral("KOLEJ"), 100}, {QStringLiteral("PARENT"), 0},
+                        {QStringLiteral("KOLEJ"), 100},
+                        {QStringLiteral("PARENT"), 0},
                         {QStringLiteral("TYPSPR"), QStringLiteral("BILS")},
-                        {QStringLiteral("DPOCZ"), QDate(2000, 1, 1)}, {QStringLiteral("DKON"), QDate(2080, 12, 31)},
-                        {QStringLiteral("STATUS"), QStringLiteral("B")}, {QStringLiteral("ID_S_BILPOZ"), 1}});
+                        {QStringLiteral("DPOCZ"), QDate(2000, 1, 1)},
+                        {QStringLiteral("DKON"), QDate(2080, 12, 31)},
+                        {QStringLiteral("STATUS"), QStringLiteral("B")},
+                        {QStringLiteral("ID_S_BILPOZ"), 1}});
     bool seen = false;
     onModal([&seen](QWidget *w) {
         auto *window = qobject_cast<TfrmBilMapZq *>(w);

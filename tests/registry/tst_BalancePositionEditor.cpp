@@ -10,8 +10,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -23,7 +23,6 @@ using namespace pellar;
 using namespace pellar::test;
 
 namespace {
-
 
 class EditorTest : public BalanceTest
 {

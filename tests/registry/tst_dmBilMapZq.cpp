@@ -24,13 +24,16 @@ protected:
         synchronised();
         // Consolidated positions of the sibling program: dictionary identifiers 501 and 502.
         for (const auto &[idS, name] : {std::pair{501, "Środki trwałe (skonsolidowane)"},
-                                         std::pair{502, "Należności (skonsolidowane)"}})
+                                        std::pair{502, "Należności (skonsolidowane)"}})
             insertReturningKey(mainDatabase(), QStringLiteral("BILPOZ"), QStringLiteral("ID_BILPOZ"),
-                               {{QStringLiteral("ID_Wom"), kTestWom}, {QStringLiteral("ROK"), QStringLiteral("03")},
-                                {QStringLiteral("OKRES"), QStringLiteral("4")}, {QStringLiteral("OKRES2"), 0},
+                               {{QStringLiteral("ID_Wom"), kTestWom},
+                                {QStringLiteral("ROK"), QStringLiteral("03")},
+                                {QStringLiteral("OKRES"), QStringLiteral("4")},
+                                {QStringLiteral("OKRES2"), 0},
                                 {QStringLiteral("TYP"), QStringLiteral("A")},
                                 {QStringLiteral("NAZWA"), QString::fromUtf8(name)},
-                                {QStringLiteral("KOLEJ"), idS}, {QStringLiteral("PARENT"), 0},
+                                {QStringLiteral("KOLEJ"), idS},
+                                {QStringLiteral("PARENT"), 0},
                                 {QStringLiteral("TYPSPR"), QStringLiteral("BILS")},
                                 {QStringLiteral("DPOCZ"), QDate(2000, 1, 1)},
                                 {QStringLiteral("DKON"), QDate(2080, 12, 31)},
@@ -40,7 +43,8 @@ protected:
         // 29 "5. Pozostałe należności" -> 502, and one naming no position of the year.
         for (const char *row : {"9, 501, 100", "29, 502, 50", "9999, 501, 100"})
             execSql(mainDatabase(),
-                    QStringLiteral("insert into S_BILANSMAP (POLE1, POLE2, CZESC) values (%1)").arg(QLatin1String(row)));
+                    QStringLiteral("insert into S_BILANSMAP (POLE1, POLE2, CZESC) values (%1)")
+                        .arg(QLatin1String(row)));
         ASSERT_TRUE(CreateBalanceMappingModule());
         map().setFromCurrentPeriod();
         m_dialogs->clear();
@@ -74,7 +78,8 @@ TEST_P(BilMapTest, DefaultMappingIsTranslatedAndOkSavesIt)
     const int other = idOf(QStringLiteral("1.5. Inne środki trwałe"));
     ASSERT_TRUE(m.locate(QStringLiteral("POLE1"), other));
     EXPECT_EQ(m.fieldByName(QStringLiteral("POLE2")).asInteger(), consolidated(501));
-    EXPECT_EQ(m.fieldByName(QStringLiteral("Nazwa2")).asString(), QStringLiteral("Środki trwałe (skonsolidowane)"));
+    EXPECT_EQ(m.fieldByName(QStringLiteral("Nazwa2")).asString(),
+              QStringLiteral("Środki trwałe (skonsolidowane)"));
     ASSERT_TRUE(map().SaveMapping()); // OK at once
     EXPECT_EQ(saved(QStringLiteral("POLE1=%1 and POLE2=%2 and CZESC=100 and ROK='03' and OKRES='4'")
                         .arg(other)
@@ -126,11 +131,13 @@ TEST_P(BilMapTest, PositionsValidOnlyPartOfThePeriodAreNotListed)
 {
     if (!m_ready)
         return;
-    execSql(mainDatabase(), QStringLiteral("update ZqBILPOZ set DPOCZ='2003-11-15' where NAZWA='1.1. Grunty'"));
+    execSql(mainDatabase(),
+            QStringLiteral("update ZqBILPOZ set DPOCZ='2003-11-15' where NAZWA='1.1. Grunty'"));
     map().LoadPositions();
     EXPECT_FALSE(map().memBilMapZq().locate(QStringLiteral("NAZWA"), QStringLiteral("1.1. Grunty")));
-    EXPECT_TRUE(map().memBilMapZq().locate(QStringLiteral("NAZWA"), QStringLiteral("1.2. Budynki, lokale i obiekty "
-                                                                                   "inżynierii lądowej i wodnej")));
+    EXPECT_TRUE(
+        map().memBilMapZq().locate(QStringLiteral("NAZWA"), QStringLiteral("1.2. Budynki, lokale i obiekty "
+                                                                           "inżynierii lądowej i wodnej")));
 }
 
 TEST_P(BilMapTest, SaveNeedsTheRightAndKeepsTheOldMapping)
@@ -152,11 +159,12 @@ TEST_P(BilMapTest, PrintoutNamesTheUnitOrAll)
     if (!m_ready)
         return;
     map().LoadPositions();
-    execSql(mainDatabase(), QStringLiteral("insert into ZqBILPOZ (ID_Wom, ID_Zq, ROK, OKRES, OKRES2, TYP, NAZWA, "
-                                           "MOZNADODAC, WIDOCZNE, KOLEJ, PARENT, TYPSPR, DPOCZ, DKON, STATUS, MAP, "
-                                           "ID_S_BILPOZ) values (%1, 2, '03', '4', 0, 'A', 'Własna przedszkola', 'T', "
-                                           "'T', 901, 0, 'BILJ', '2003-01-01', '2080-12-31', 'U', 'N', 99999)")
-                                .arg(kTestWom));
+    execSql(mainDatabase(),
+            QStringLiteral("insert into ZqBILPOZ (ID_Wom, ID_Zq, ROK, OKRES, OKRES2, TYP, NAZWA, "
+                           "MOZNADODAC, WIDOCZNE, KOLEJ, PARENT, TYPSPR, DPOCZ, DKON, STATUS, MAP, "
+                           "ID_S_BILPOZ) values (%1, 2, '03', '4', 0, 'A', 'Własna przedszkola', 'T', "
+                           "'T', 901, 0, 'BILJ', '2003-01-01', '2080-12-31', 'U', 'N', 99999)")
+                .arg(kTestWom));
     map().LoadPositions();
     ASSERT_TRUE(map().memBilMapZq().locate(QStringLiteral("NAZWA"), QStringLiteral("Własna przedszkola")));
     map().AssignPosition();

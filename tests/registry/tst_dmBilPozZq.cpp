@@ -28,13 +28,15 @@ TEST_P(BilPozTest, SynchronisationStaysInMemoryUntilWritten)
     EXPECT_TRUE(m().isModified());
     ASSERT_TRUE(m().WriteChanges());
     EXPECT_FALSE(m().isModified());
-        const int dictionary = scalar(QStringLiteral("select count(*) from S_BILANSPOZ"));
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqBILPOZ where ROK='03' and OKRES='4' and OKRES2=0 and "
-                                    "STATUS='B' and ID_Zq=0 and MAP='T'")),
-              dictionary);
+    const int dictionary = scalar(QStringLiteral("select count(*) from S_BILANSPOZ"));
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(*) from ZqBILPOZ where ROK='03' and OKRES='4' and OKRES2=0 and "
+                              "STATUS='B' and ID_Zq=0 and MAP='T'")),
+        dictionary);
     // Parents name positions, not dictionary entries.
-    EXPECT_EQ(scalar(QStringLiteral("select PARENT from ZqBILPOZ where NAZWA=:N"), {{QStringLiteral("N"), kLand}}),
-              idOf(kFixed));
+    EXPECT_EQ(
+        scalar(QStringLiteral("select PARENT from ZqBILPOZ where NAZWA=:N"), {{QStringLiteral("N"), kLand}}),
+        idOf(kFixed));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqBILPOZ where KOLEJ=10000 and PARENT=0")), 2);
     // A second synchronisation finds nothing to change.
     m().SynchronizeWithDictionary();
@@ -48,11 +50,13 @@ TEST_P(BilPozTest, WithdrawnAndForeignYearEntries)
     synchronised();
     // Withdrawn inside the period (end not after start): the position goes; an entry of
     // another year alone is still added.
-    execSql(mainDatabase(), QStringLiteral("update S_BILANSPOZ set DPOCZ='2003-11-15', DKON='2003-11-15' where "
-                                           "NAZWA='1.4. Środki transportu'"));
-    execSql(mainDatabase(), QStringLiteral("insert into S_BILANSPOZ (ID_S_BILPOZ, TYP, NAZWA, MOZNADODAC, WIDOCZNE, "
-                                           "KOLEJ, PARENT, TYPSPR, DPOCZ, DKON) values (900, 'A', 'Nowa', 'N', 'T', "
-                                           "4050, 0, 'BILJ', '2005-01-01', '2005-12-31')"));
+    execSql(mainDatabase(),
+            QStringLiteral("update S_BILANSPOZ set DPOCZ='2003-11-15', DKON='2003-11-15' where "
+                           "NAZWA='1.4. Środki transportu'"));
+    execSql(mainDatabase(),
+            QStringLiteral("insert into S_BILANSPOZ (ID_S_BILPOZ, TYP, NAZWA, MOZNADODAC, WIDOCZNE, "
+                           "KOLEJ, PARENT, TYPSPR, DPOCZ, DKON) values (900, 'A', 'Nowa', 'N', 'T', "
+                           "4050, 0, 'BILJ', '2005-01-01', '2005-12-31')"));
     m().SynchronizeWithDictionary();
     ASSERT_TRUE(m().WriteChanges());
     EXPECT_EQ(idOf(QStringLiteral("1.4. Środki transportu")), -1);
@@ -70,8 +74,9 @@ TEST_P(BilPozTest, AdditionForAllUnitsGivesEachUnitItsOwnRow)
     EXPECT_EQ(m().AddPosition(a, QStringLiteral("Zbiory biblioteczne")), 3);
     EXPECT_FALSE(a.locate(QStringLiteral("NAZWA"), QStringLiteral("Zbiory biblioteczne")));
     ASSERT_TRUE(m().WriteChanges());
-    SqlQuery q(mainDatabase(), QStringLiteral("select ID_BILPOZ, ID_Zq, ID_S_BILPOZ, PARENT, KOLEJ, STATUS from "
-                                              "ZqBILPOZ where NAZWA='Zbiory biblioteczne' order by ID_Zq"));
+    SqlQuery q(mainDatabase(),
+               QStringLiteral("select ID_BILPOZ, ID_Zq, ID_S_BILPOZ, PARENT, KOLEJ, STATUS from "
+                              "ZqBILPOZ where NAZWA='Zbiory biblioteczne' order by ID_Zq"));
     q.exec();
     int units = 0;
     while (q.next()) {
@@ -131,7 +136,8 @@ TEST_P(BilPozTest, DictionaryOrderChangeRenumbersOperatorsChildren)
     at(m().Aktywa(), idOf(kOtherFixed));
     m().AddPosition(m().Aktywa(), QStringLiteral("A2"));
     ASSERT_TRUE(m().WriteChanges());
-    execSql(mainDatabase(), QStringLiteral("update S_BILANSPOZ set KOLEJ=950 where NAZWA='1.5. Inne środki trwałe'"));
+    execSql(mainDatabase(),
+            QStringLiteral("update S_BILANSPOZ set KOLEJ=950 where NAZWA='1.5. Inne środki trwałe'"));
     m().SynchronizeWithDictionary();
     ASSERT_TRUE(m().WriteChanges());
     EXPECT_EQ(scalar(QStringLiteral("select KOLEJ from ZqBILPOZ where NAZWA='A1'")), 951);
@@ -174,21 +180,25 @@ TEST_P(BilPozDeleteTest, DeletionOrHiding)
         ASSERT_TRUE(m().WriteChanges());
         const int id = idOf(QStringLiteral("Do usunięcia"), 1);
         // Mapping rows go with the position whatever MAP says.
-        execSql(mainDatabase(), QStringLiteral("insert into BILMAP (ID_Wom, ID_Zq, ROK, OKRES, OKRES2, POLE1, POLE2, "
-                                               "CZESC) values (%1, 1, '03', '4', 0, %2, 7, 100)")
-                                    .arg(kTestWom)
-                                    .arg(id));
+        execSql(mainDatabase(),
+                QStringLiteral("insert into BILMAP (ID_Wom, ID_Zq, ROK, OKRES, OKRES2, POLE1, POLE2, "
+                               "CZESC) values (%1, 1, '03', '4', 0, %2, 7, 100)")
+                    .arg(kTestWom)
+                    .arg(id));
         if (c.amount) {
+            execSql(
+                mainDatabase(),
+                QStringLiteral("insert into ZqSPRAWOZD (IDSPRAW, ID_Zq, ID_Wom, ROK, OKRES, OKRES2, TYPSPR, "
+                               "WERSJA, DATAZAK) values (500, 1, %1, '03', '4', 0, 'BILJ', 0, %2)")
+                    .arg(kTestWom)
+                    .arg(c.closedOn ? QStringLiteral("'%1'").arg(QLatin1String(c.closedOn))
+                                    : QStringLiteral("NULL")));
             execSql(mainDatabase(),
-                    QStringLiteral("insert into ZqSPRAWOZD (IDSPRAW, ID_Zq, ID_Wom, ROK, OKRES, OKRES2, TYPSPR, "
-                                   "WERSJA, DATAZAK) values (500, 1, %1, '03', '4', 0, 'BILJ', 0, %2)")
+                    QStringLiteral("insert into ZqBILJ (IDSPRAW, ID_Zq, ID_Wom, ROK, KWARTAL, "
+                                   "ID_BILPOZ, SPOCZ, SKON) values (500, 1, %1, '03', '4', %2, %3, 0)")
                         .arg(kTestWom)
-                        .arg(c.closedOn ? QStringLiteral("'%1'").arg(QLatin1String(c.closedOn)) : QStringLiteral("NULL")));
-            execSql(mainDatabase(), QStringLiteral("insert into ZqBILJ (IDSPRAW, ID_Zq, ID_Wom, ROK, KWARTAL, "
-                                                   "ID_BILPOZ, SPOCZ, SKON) values (500, 1, %1, '03', '4', %2, %3, 0)")
-                                        .arg(kTestWom)
-                                        .arg(id)
-                                        .arg(QLatin1String(c.amount)));
+                        .arg(id)
+                        .arg(QLatin1String(c.amount)));
         }
         m_dialogs->clear();
         MemTable &a = m().Aktywa();
@@ -198,13 +208,17 @@ TEST_P(BilPozDeleteTest, DeletionOrHiding)
         else
             m().HidePosition(a);
         ASSERT_TRUE(m().WriteChanges());
-        EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqBILPOZ where ID_BILPOZ=%1").arg(id)), c.deleted ? 0 : 1);
-        EXPECT_EQ(scalar(QStringLiteral("select count(*) from BILMAP where POLE1=%1").arg(id)), c.deleted ? 0 : 1);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqBILPOZ where ID_BILPOZ=%1").arg(id)),
+                  c.deleted ? 0 : 1);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from BILMAP where POLE1=%1").arg(id)),
+                  c.deleted ? 0 : 1);
         if (!c.deleted)
-            EXPECT_EQ(text(QStringLiteral("select STATUS || WIDOCZNE from ZqBILPOZ where ID_BILPOZ=%1").arg(id)),
-                      QStringLiteral("DN"));
+            EXPECT_EQ(
+                text(QStringLiteral("select STATUS || WIDOCZNE from ZqBILPOZ where ID_BILPOZ=%1").arg(id)),
+                QStringLiteral("DN"));
         if (c.message)
-            EXPECT_TRUE(m_dialogs->texts().value(0).contains(QString::fromUtf8(c.message))) << m_dialogs->texts().join(QStringLiteral("|")).toStdString();
+            EXPECT_TRUE(m_dialogs->texts().value(0).contains(QString::fromUtf8(c.message)))
+                << m_dialogs->texts().join(QStringLiteral("|")).toStdString();
         else
             EXPECT_TRUE(m_dialogs->texts().isEmpty());
         execSql(mainDatabase(), QStringLiteral("delete from ZqSPRAWOZD"));
@@ -228,8 +242,9 @@ TEST_P(BilPozTest, DeletionBecomesHidingWhenAReportTookThePositionMeanwhile)
     // nothing is locked, and the write keeps the position, hidden.
     QSqlDatabase other = QSqlDatabase::cloneDatabase(mainDatabase(), QStringLiteral("other"));
     ASSERT_TRUE(other.open());
-    execSql(other, QStringLiteral("insert into ZqBILJ (IDSPRAW, ID_Zq, ID_Wom, ROK, KWARTAL, ID_BILPOZ, SPOCZ, SKON) "
-                                  "values (501, 1, %1, '03', '4', %2, 5, 0)")
+    execSql(other, QStringLiteral(
+                       "insert into ZqBILJ (IDSPRAW, ID_Zq, ID_Wom, ROK, KWARTAL, ID_BILPOZ, SPOCZ, SKON) "
+                       "values (501, 1, %1, '03', '4', %2, 5, 0)")
                        .arg(kTestWom)
                        .arg(id));
     ASSERT_TRUE(m().WriteChanges());
@@ -279,11 +294,13 @@ TEST_P(BilPozTest, MovesAndParentChanges)
     a.post();
     EXPECT_FALSE(m().ChangeParent(a, m2, m1));
     EXPECT_FALSE(m().ChangeParent(a, m2, m2));
-    EXPECT_EQ(m_dialogs->texts().value(0), QStringLiteral("Nie można wybrać pozycji podrzędnej jako nadrzędnej."));
+    EXPECT_EQ(m_dialogs->texts().value(0),
+              QStringLiteral("Nie można wybrać pozycji podrzędnej jako nadrzędnej."));
     EXPECT_TRUE(m().ChangeParent(a, m2, idOf(kFixed)));
     ASSERT_TRUE(m().WriteChanges());
     EXPECT_EQ(scalar(QStringLiteral("select PARENT from ZqBILPOZ where NAZWA='M2'")), idOf(kFixed));
-    EXPECT_EQ(scalar(QStringLiteral("select PARENT from ZqBILPOZ where NAZWA='M1'")), idOf(QStringLiteral("M2"), 1));
+    EXPECT_EQ(scalar(QStringLiteral("select PARENT from ZqBILPOZ where NAZWA='M1'")),
+              idOf(QStringLiteral("M2"), 1));
 }
 
 TEST_P(BilPozTest, ResetToDictionaryAndCancel)

@@ -22,8 +22,8 @@ constexpr int kTotalOrder = 10000;
 
 bool ask(const QString &text)
 {
-    return dialogs().show(Message{QString(), MessageKind::Question, kBalanceQuestionTitle, text, Buttons::YesNo}) ==
-           Answer::Yes;
+    return dialogs().show(Message{QString(), MessageKind::Question, kBalanceQuestionTitle, text,
+                                  Buttons::YesNo}) == Answer::Yes;
 }
 
 void errorBox(const QString &text)
@@ -69,9 +69,12 @@ bool SumPositionTree(MemTable &table)
     QList<int> order;
     for (table.first(); !table.eof(); table.next()) {
         const int id = table.fieldByName(QStringLiteral("ID_BILPOZ")).asInteger();
-        nodes.insert(id, Node{table.bookmark(), table.fieldByName(QStringLiteral("PARENT")).asInteger(),
-                              table.fieldByName(kTotalOrderField).asInteger(), amount(table, "SPOCZ"),
-                              amount(table, "SKON"), {}});
+        nodes.insert(id, Node{table.bookmark(),
+                              table.fieldByName(QStringLiteral("PARENT")).asInteger(),
+                              table.fieldByName(kTotalOrderField).asInteger(),
+                              amount(table, "SPOCZ"),
+                              amount(table, "SKON"),
+                              {}});
         order << id;
     }
     for (int id : std::as_const(order)) {
@@ -82,7 +85,12 @@ bool SumPositionTree(MemTable &table)
             return false;
     }
     // Sums by the tree, whatever the order of the rows; a loop of parents is refused whole.
-    enum class Mark { None, Active, Done };
+    enum class Mark
+    {
+        None,
+        Active,
+        Done
+    };
     QHash<int, Mark> marks;
     std::function<bool(int)> sum = [&](int id) -> bool {
         Mark &m = marks[id];
@@ -188,8 +196,9 @@ void TBalanceSheetData::defineView(MemTable &t, bool withParent)
 
 QHash<int, TBalanceSheetData::Position> TBalanceSheetData::readPositions()
 {
-    SqlQuery q(mainDatabase(), QStringLiteral("SELECT ID_BILPOZ, TYP, NAZWA, KOLEJ, PARENT, ID_S_BILPOZ FROM ZqBILPOZ "
-                                              "WHERE ID_Wom=:W AND ROK=:R AND (ZqBILPOZ.TYPSPR = 'BILJ') "));
+    SqlQuery q(mainDatabase(),
+               QStringLiteral("SELECT ID_BILPOZ, TYP, NAZWA, KOLEJ, PARENT, ID_S_BILPOZ FROM ZqBILPOZ "
+                              "WHERE ID_Wom=:W AND ROK=:R AND (ZqBILPOZ.TYPSPR = 'BILJ') "));
     q.setParam(QStringLiteral("W"), m_ctx.ID_Wom);
     q.setParam(QStringLiteral("R"), m_ctx.ROK);
     q.exec();
@@ -217,13 +226,15 @@ void TBalanceSheetData::CompletePositions()
     if (m_ctx.closed)
         return;
     const bool combined = m_ctx.kind == QLatin1String("BILL");
-    SqlQuery q(mainDatabase(),
-               QStringLiteral("SELECT ID_BILPOZ, ID_Wom, ROK, OKRES, ID_S_BILPOZ FROM ZqBILPOZ WHERE ID_Wom=:W AND "
-                              "ROK=:R AND %1 (ZqBILPOZ.TYPSPR = 'BILJ') and (ZqBILPOZ.WIDOCZNE <> 'N') and "
-                              "(ZqBILPOZ.STATUS <> 'D') order by ZqBILPOZ.KOLEJ")
-                   .arg(combined ? QStringLiteral("((ZqBILPOZ.ID_Zq = 0) OR (ZqBILPOZ.ID_Zq IN (SELECT ZqGRUPS.ID_Zq "
-                                                  "FROM ZqGRUPS WHERE ZqGRUPS.ID_GRUPY = :ID_GRUPY))) and")
-                                 : QStringLiteral("((ZqBILPOZ.ID_Zq = 0) OR (ZqBILPOZ.ID_Zq =:ID_Zq)) and")));
+    SqlQuery q(
+        mainDatabase(),
+        QStringLiteral("SELECT ID_BILPOZ, ID_Wom, ROK, OKRES, ID_S_BILPOZ FROM ZqBILPOZ WHERE ID_Wom=:W AND "
+                       "ROK=:R AND %1 (ZqBILPOZ.TYPSPR = 'BILJ') and (ZqBILPOZ.WIDOCZNE <> 'N') and "
+                       "(ZqBILPOZ.STATUS <> 'D') order by ZqBILPOZ.KOLEJ")
+            .arg(combined
+                     ? QStringLiteral("((ZqBILPOZ.ID_Zq = 0) OR (ZqBILPOZ.ID_Zq IN (SELECT ZqGRUPS.ID_Zq "
+                                      "FROM ZqGRUPS WHERE ZqGRUPS.ID_GRUPY = :ID_GRUPY))) and")
+                     : QStringLiteral("((ZqBILPOZ.ID_Zq = 0) OR (ZqBILPOZ.ID_Zq =:ID_Zq)) and")));
     q.setParam(QStringLiteral("W"), m_ctx.ID_Wom);
     q.setParam(QStringLiteral("R"), m_ctx.ROK);
     q.setParam(combined ? QStringLiteral("ID_GRUPY") : QStringLiteral("ID_Zq"), m_ctx.ID_Zq);
@@ -352,8 +363,9 @@ bool TBalanceSheetData::LoadView()
 
 bool TBalanceSheetData::StoreView()
 {
-    const QString letter = m_precision == 1 ? QStringLiteral("Z") : m_precision == 2 ? QStringLiteral("T")
-                                                                                      : QStringLiteral("G");
+    const QString letter = m_precision == 1   ? QStringLiteral("Z")
+                           : m_precision == 2 ? QStringLiteral("T")
+                                              : QStringLiteral("G");
     MemTable &rows = Rows();
     rows.checkBrowseMode();
     bool consistent = true;
@@ -600,7 +612,8 @@ void TBalanceSheetData::PreparePrintData(MemTable &frBil, int mode)
     // Every row but the two totals side by side, a blank line, then the totals together.
     const int n = int(std::max(assets.size(), liabilities.size())) - 1;
     for (int i = 0; i < n; ++i)
-        put(i < assets.size() - 1 ? &assets[i] : nullptr, i < liabilities.size() - 1 ? &liabilities[i] : nullptr);
+        put(i < assets.size() - 1 ? &assets[i] : nullptr,
+            i < liabilities.size() - 1 ? &liabilities[i] : nullptr);
     put(nullptr, nullptr);
     put(assets.isEmpty() ? nullptr : &assets.last(), liabilities.isEmpty() ? nullptr : &liabilities.last());
     frBil.first();

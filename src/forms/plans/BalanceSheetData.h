@@ -17,9 +17,10 @@ class TdtmSprawZq_Bil;
 
 inline const QString kBalanceNoPositions = QStringLiteral(
     "Brak definicji pozycji bilansu. Przed otwarciem sprawozdania należy zdefiniować pozycje bilansu.");
-inline const QString kBalanceInconsistent = QStringLiteral(
-    "Wykryto pozycje bez odpowiedników w definicji pozycji bilansu.\r\nSprawozdanie zawiera niespójne dane,\r\n"
-    "proszę je usunąć i wprowadzić je od nowa.");
+inline const QString kBalanceInconsistent =
+    QStringLiteral("Wykryto pozycje bez odpowiedników w definicji pozycji bilansu.\r\nSprawozdanie zawiera "
+                   "niespójne dane,\r\n"
+                   "proszę je usunąć i wprowadzić je od nowa.");
 inline const QString kBalanceHiddenKept = QStringLiteral(
     "Sprawozdanie zawiera kwoty pozycji bilansu, które ukryto lub wycofano z definicji pozycji bilansu. "
     "Pozycje te pozostają w sprawozdaniu; aby je usunąć, wyzeruj ich kwoty.");
@@ -37,8 +38,8 @@ struct BalanceSheetContext
     QString kind = QStringLiteral("BILJ"); ///< "BILJ" or "BILL"
     int IDSPRAW = 0;
     int ID_Wom = 0;
-    int ID_Zq = 0;      ///< the unit, or the group for BILL
-    QString ROK;        ///< "03"
+    int ID_Zq = 0; ///< the unit, or the group for BILL
+    QString ROK;   ///< "03"
     QDate DAT_SKW;
     QString REGON;
     bool closed = false;

@@ -1,12 +1,12 @@
 #include "forms/plans/dtmSprLaczne.h"
 
+#include "core/BalanceShared.h"
 #include "platform/base/CursorGuard.h"
 #include "platform/base/Dialogs.h"
 #include "platform/data/Database.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
 #include "shell/UserRights.h"
-#include "core/BalanceShared.h"
 
 #include <QMap>
 #include <tuple>
@@ -26,9 +26,9 @@ bool isClosed(const QDate &closedOn)
 
 void bindPeriod(SqlQuery &q, const CombinedPeriod &p, int group)
 {
-    const std::pair<const char *, QVariant> values[] = {{"ID_Wom", p.ID_Wom}, {"Rok", p.ROK},
-                                                        {"Okres", p.OKRES},   {"Okres2", p.OKRES2},
-                                                        {"ID_GRUPY", group},  {"TypSpr", QStringLiteral("BILJ")}};
+    const std::pair<const char *, QVariant> values[] = {
+        {"ID_Wom", p.ID_Wom}, {"Rok", p.ROK},      {"Okres", p.OKRES},
+        {"Okres2", p.OKRES2}, {"ID_GRUPY", group}, {"TypSpr", QStringLiteral("BILJ")}};
     for (const auto &[name, value] : values)
         if (q.hasParam(QLatin1String(name)))
             q.setParam(QLatin1String(name), value);
@@ -50,10 +50,11 @@ CombinedPeriod CombinedPeriod::current()
 
 QHash<int, int> CombinedPositionKeys(int idWom, const QString &rok, int group)
 {
-    SqlQuery q(mainDatabase(),
-               QStringLiteral("SELECT ID_BILPOZ, ID_Zq, TYP, PARENT, NAZWA FROM ZqBILPOZ WHERE ID_Wom=:W AND ROK=:R "
-                              "AND TYPSPR='BILJ' AND (ID_Zq=0 OR ID_Zq IN (SELECT ID_Zq FROM ZqGRUPS WHERE "
-                              "ID_GRUPY=:G)) ORDER BY ID_BILPOZ"));
+    SqlQuery q(
+        mainDatabase(),
+        QStringLiteral("SELECT ID_BILPOZ, ID_Zq, TYP, PARENT, NAZWA FROM ZqBILPOZ WHERE ID_Wom=:W AND ROK=:R "
+                       "AND TYPSPR='BILJ' AND (ID_Zq=0 OR ID_Zq IN (SELECT ID_Zq FROM ZqGRUPS WHERE "
+                       "ID_GRUPY=:G)) ORDER BY ID_BILPOZ"));
     q.setParam(QStringLiteral("W"), idWom);
     q.setParam(QStringLiteral("R"), rok);
     q.setParam(QStringLiteral("G"), group);
@@ -138,15 +139,16 @@ void TdtmSprLaczne::RefreshMembers()
     m_members.disableControls();
     m_members.emptyTable();
     SqlQuery q(mainDatabase(),
-               QStringLiteral("SELECT G.ID_GRUPY, G.ID_Zq, G.ROK, G.OKRES, G.OKRES2, G.ID_Wom, G.IDSPRAW, G.FLAG, "
-                              "O.NAZWA, A.WERSJA, S.DATAZAK, S.TYPSPR FROM ZqGRUPS G "
-                              "LEFT JOIN ZqOBS O ON O.ID_Zq=G.ID_Zq AND O.ID_Wom=G.ID_Wom AND O.ROK=G.ROK AND "
-                              "O.OKRES=G.OKRES AND O.OKRES2=G.OKRES2 "
-                              "LEFT JOIN ZqSPRAWAKT A ON A.ID_Zq=G.ID_Zq AND A.ID_Wom=G.ID_Wom AND A.ROK=G.ROK AND "
-                              "A.OKRES=G.OKRES AND A.OKRES2=G.OKRES2 AND A.TYPSPR='BILJ' "
-                              "LEFT JOIN ZqSPRAWOZD S ON S.IDSPRAW=A.IDSPRAW "
-                              "WHERE G.ID_GRUPY=:ID_GRUPY AND G.ID_Wom=:ID_Wom AND G.ROK=:Rok AND G.OKRES=:Okres AND "
-                              "G.OKRES2=:Okres2 ORDER BY G.ID_Zq"));
+               QStringLiteral(
+                   "SELECT G.ID_GRUPY, G.ID_Zq, G.ROK, G.OKRES, G.OKRES2, G.ID_Wom, G.IDSPRAW, G.FLAG, "
+                   "O.NAZWA, A.WERSJA, S.DATAZAK, S.TYPSPR FROM ZqGRUPS G "
+                   "LEFT JOIN ZqOBS O ON O.ID_Zq=G.ID_Zq AND O.ID_Wom=G.ID_Wom AND O.ROK=G.ROK AND "
+                   "O.OKRES=G.OKRES AND O.OKRES2=G.OKRES2 "
+                   "LEFT JOIN ZqSPRAWAKT A ON A.ID_Zq=G.ID_Zq AND A.ID_Wom=G.ID_Wom AND A.ROK=G.ROK AND "
+                   "A.OKRES=G.OKRES AND A.OKRES2=G.OKRES2 AND A.TYPSPR='BILJ' "
+                   "LEFT JOIN ZqSPRAWOZD S ON S.IDSPRAW=A.IDSPRAW "
+                   "WHERE G.ID_GRUPY=:ID_GRUPY AND G.ID_Wom=:ID_Wom AND G.ROK=:Rok AND G.OKRES=:Okres AND "
+                   "G.OKRES2=:Okres2 ORDER BY G.ID_Zq"));
     bindPeriod(q, Period, m_group);
     q.exec();
     while (q.next()) {
@@ -185,19 +187,20 @@ void TdtmSprLaczne::CountMemberReports(int &total, int &missing, int &unfinished
     };
     total = count(QStringLiteral("SELECT COUNT(*)") + kMembersJoin);
     missing = count(QStringLiteral("SELECT COUNT(*)") + kMembersJoin + QStringLiteral(" AND A.WERSJA<0"));
-    unfinished = count(QStringLiteral("SELECT COUNT(*) FROM ZqSprawAkt A JOIN ZqGrups G ON A.ID_Zq=G.ID_Zq AND "
-                                      "A.ID_Wom=G.ID_Wom AND A.ROK=G.ROK AND A.OKRES=G.OKRES AND "
-                                      "A.OKRES2=G.OKRES2 JOIN ZqSPRAWOZD S ON S.IDSPRAW=A.IDSPRAW WHERE "
-                                      "G.ID_Wom=:ID_Wom AND G.ROK=:Rok AND G.OKRES=:Okres AND G.Okres2=:Okres2 AND "
-                                      "G.ID_GRUPY=:ID_GRUPY AND A.TYPSPR=:TypSpr AND A.WERSJA > -1 AND "
-                                      "(S.DATAZAK<:Closed OR S.DATAZAK IS NULL)")
-                           .replace(QStringLiteral(":Closed"), QStringLiteral("'1999-01-01'")));
+    unfinished =
+        count(QStringLiteral("SELECT COUNT(*) FROM ZqSprawAkt A JOIN ZqGrups G ON A.ID_Zq=G.ID_Zq AND "
+                             "A.ID_Wom=G.ID_Wom AND A.ROK=G.ROK AND A.OKRES=G.OKRES AND "
+                             "A.OKRES2=G.OKRES2 JOIN ZqSPRAWOZD S ON S.IDSPRAW=A.IDSPRAW WHERE "
+                             "G.ID_Wom=:ID_Wom AND G.ROK=:Rok AND G.OKRES=:Okres AND G.Okres2=:Okres2 AND "
+                             "G.ID_GRUPY=:ID_GRUPY AND A.TYPSPR=:TypSpr AND A.WERSJA > -1 AND "
+                             "(S.DATAZAK<:Closed OR S.DATAZAK IS NULL)")
+                  .replace(QStringLiteral(":Closed"), QStringLiteral("'1999-01-01'")));
 }
 
 void TdtmSprLaczne::WarnMemberChanges()
 {
-    SqlQuery q(mainDatabase(), QStringLiteral("SELECT G.IDSPRAW AS GIDSPRAW, A.IDSPRAW AS AIDSPRAW, G.FLAG") +
-                                   kMembersJoin);
+    SqlQuery q(mainDatabase(),
+               QStringLiteral("SELECT G.IDSPRAW AS GIDSPRAW, A.IDSPRAW AS AIDSPRAW, G.FLAG") + kMembersJoin);
     bindPeriod(q, Period, m_group);
     q.exec();
     bool changed = false, open = false;
@@ -226,13 +229,14 @@ bool TdtmSprLaczne::SumMemberBalances(MemTable &memBill, int idSpraw)
     };
     QList<Member> members;
     {
-        SqlQuery r(mainDatabase(), QStringLiteral("SELECT DISTINCT A.IDSPRAW, S.DATAZAK, A.ID_Zq FROM ZqSprawAkt A "
-                                                  "JOIN ZqGrups G ON A.ID_Zq=G.ID_Zq AND A.ID_Wom=G.ID_Wom AND "
-                                                  "A.ROK=G.ROK AND A.OKRES=G.OKRES AND A.OKRES2=G.OKRES2 "
-                                                  "JOIN ZqSPRAWOZD S ON S.IDSPRAW=A.IDSPRAW WHERE "
-                                                  "G.ID_Wom=:ID_Wom AND G.ROK=:Rok AND G.OKRES=:Okres AND "
-                                                  "G.Okres2=:Okres2 AND G.ID_GRUPY=:ID_GRUPY AND "
-                                                  "A.TYPSPR=:TypSpr AND S.TYPSPR='BILJ' ORDER BY A.ID_Zq"));
+        SqlQuery r(mainDatabase(),
+                   QStringLiteral("SELECT DISTINCT A.IDSPRAW, S.DATAZAK, A.ID_Zq FROM ZqSprawAkt A "
+                                  "JOIN ZqGrups G ON A.ID_Zq=G.ID_Zq AND A.ID_Wom=G.ID_Wom AND "
+                                  "A.ROK=G.ROK AND A.OKRES=G.OKRES AND A.OKRES2=G.OKRES2 "
+                                  "JOIN ZqSPRAWOZD S ON S.IDSPRAW=A.IDSPRAW WHERE "
+                                  "G.ID_Wom=:ID_Wom AND G.ROK=:Rok AND G.OKRES=:Okres AND "
+                                  "G.Okres2=:Okres2 AND G.ID_GRUPY=:ID_GRUPY AND "
+                                  "A.TYPSPR=:TypSpr AND S.TYPSPR='BILJ' ORDER BY A.ID_Zq"));
         bindPeriod(r, Period, m_group);
         r.exec();
         while (r.next())
@@ -246,8 +250,9 @@ bool TdtmSprLaczne::SumMemberBalances(MemTable &memBill, int idSpraw)
         int idS = 0;
     };
     QMap<int, Sum> sums;
-    SqlQuery rows(mainDatabase(), QStringLiteral("SELECT t.ID_BILPOZ, t.SPOCZ, t.SKON, p.ID_S_BILPOZ FROM ZqBILJ t "
-                                                 "JOIN ZqBILPOZ p ON p.ID_BILPOZ=t.ID_BILPOZ WHERE t.IDSPRAW=:IDSPRAW"));
+    SqlQuery rows(mainDatabase(),
+                  QStringLiteral("SELECT t.ID_BILPOZ, t.SPOCZ, t.SKON, p.ID_S_BILPOZ FROM ZqBILJ t "
+                                 "JOIN ZqBILPOZ p ON p.ID_BILPOZ=t.ID_BILPOZ WHERE t.IDSPRAW=:IDSPRAW"));
     for (const Member &m : std::as_const(members)) {
         rows.setParam(QStringLiteral("IDSPRAW"), m.idSpraw);
         rows.exec();
@@ -295,8 +300,9 @@ bool TdtmSprLaczne::SumMemberBalances(MemTable &memBill, int idSpraw)
     // The versions summed are recorded on the member rows, in one transaction.
     const QSqlDatabase db = mainDatabase();
     Transaction tx(db);
-    SqlQuery up(db, QStringLiteral("UPDATE ZqGRUPS SET IDSPRAW=:IDSPRAW, FLAG=:FLAG WHERE ID_GRUPY=:G AND ID_Zq=:Z "
-                                   "AND ROK=:R AND OKRES=:O AND OKRES2=:O2 AND ID_Wom=:W"));
+    SqlQuery up(
+        db, QStringLiteral("UPDATE ZqGRUPS SET IDSPRAW=:IDSPRAW, FLAG=:FLAG WHERE ID_GRUPY=:G AND ID_Zq=:Z "
+                           "AND ROK=:R AND OKRES=:O AND OKRES2=:O2 AND ID_Wom=:W"));
     for (const Member &m : std::as_const(members)) {
         up.setParam(QStringLiteral("IDSPRAW"), m.idSpraw);
         up.setParam(QStringLiteral("FLAG"), isClosed(m.closedOn) ? QStringLiteral("Z") : QStringLiteral("E"));

@@ -46,16 +46,19 @@ TfrmBilMapZq::TfrmBilMapZq(QWidget *parent) : QDialog(parent)
             return std::nullopt;
         };
     };
-    const QList<MemTableModel::Column> columns = {{QStringLiteral("NAZWA"), QStringLiteral("Nazwa"), true, {}},
-                                                  {QStringLiteral("DPOCZ"), QStringLiteral("Od"), true, {}},
-                                                  {QStringLiteral("DKON"), QStringLiteral("Do"), true, {}}};
+    const QList<MemTableModel::Column> columns = {
+        {QStringLiteral("NAZWA"), QStringLiteral("Nazwa"), true, {}},
+        {QStringLiteral("DPOCZ"), QStringLiteral("Od"), true, {}},
+        {QStringLiteral("DKON"), QStringLiteral("Do"), true, {}}};
     m_unitModel = new PositionGridModel(&module().memBilMapZq(), columns, {QStringLiteral("ID_BILPOZ")},
                                         highlight(&m_highlightUnit), this);
-    m_consolidatedModel = new PositionGridModel(&module().memBilMapSkons(), columns, {QStringLiteral("ID_BILPOZ")},
-                                                highlight(&m_highlightConsolidated), this);
+    m_consolidatedModel =
+        new PositionGridModel(&module().memBilMapSkons(), columns, {QStringLiteral("ID_BILPOZ")},
+                              highlight(&m_highlightConsolidated), this);
     m_mapModel = new MemTableModel(&module().memBilMap(), this);
-    m_mapModel->setColumns({{QStringLiteral("Nazwa1"), QStringLiteral("Nazwa pozycji bil. jednostkowego"), true, {}},
-                            {QStringLiteral("Nazwa2"), QStringLiteral("Nazwa pozycji bil. skonsolidowanego"), true, {}}});
+    m_mapModel->setColumns(
+        {{QStringLiteral("Nazwa1"), QStringLiteral("Nazwa pozycji bil. jednostkowego"), true, {}},
+         {QStringLiteral("Nazwa2"), QStringLiteral("Nazwa pozycji bil. skonsolidowanego"), true, {}}});
 
     pages = new QTabWidget(this);
     auto *edit = new QWidget(pages);
@@ -161,7 +164,8 @@ void TfrmBilMapZq::track()
     m_highlightConsolidated.clear();
     m_highlightUnit.clear();
     if (!cbScrollZq->isChecked() && !unit.isEmpty())
-        m_highlightConsolidated = module().ConsolidatedOf(unit.fieldByName(QStringLiteral("ID_BILPOZ")).asInteger());
+        m_highlightConsolidated =
+            module().ConsolidatedOf(unit.fieldByName(QStringLiteral("ID_BILPOZ")).asInteger());
     if (!cbScrollSkons->isChecked() && !consolidated.isEmpty())
         m_highlightUnit = module().UnitsOf(consolidated.fieldByName(QStringLiteral("ID_BILPOZ")).asInteger());
     m_unitModel->repaint();

@@ -67,7 +67,8 @@ PositionGridModel *positionModel(MemTable &view, QObject *parent)
                                   {QStringLiteral("DPOCZ"), QStringLiteral("Od"), true, {}},
                                   {QStringLiteral("DKON"), QStringLiteral("Do"), true, {}},
                                   {QStringLiteral("Map_Temp"), QStringLiteral("Mapowanie"), true, {}}},
-                                 {QStringLiteral("STATUS"), QStringLiteral("MOZNADODAC")}, positionColour, parent);
+                                 {QStringLiteral("STATUS"), QStringLiteral("MOZNADODAC")}, positionColour,
+                                 parent);
 }
 
 } // namespace
@@ -83,17 +84,19 @@ TfrmBilPozZq::TfrmBilPozZq(QWidget *parent) : QDialog(parent)
     QWidget *top = yearPanel(QStringLiteral("Edycja pozycji formularza bilansu za rok:"),
                              QStringLiteral("20") + module().Year, this, &lblRok, &topRows);
     auto *topLayout = static_cast<QVBoxLayout *>(topRows);
-    topLayout->addWidget(new QLabel(QStringLiteral("Zmiany zostaną zapisane dopiero po zamknięciu okna przyciskiem "
-                                                   "„Zamknij” i potwierdzeniu zapisu; do tego czasu można je "
-                                                   "porzucić przyciskiem „Anuluj zmiany”."),
-                                    top));
+    topLayout->addWidget(
+        new QLabel(QStringLiteral("Zmiany zostaną zapisane dopiero po zamknięciu okna przyciskiem "
+                                  "„Zamknij” i potwierdzeniu zapisu; do tego czasu można je "
+                                  "porzucić przyciskiem „Anuluj zmiany”."),
+                   top));
     lblPozycje = new QLabel(top);
     topLayout->addWidget(lblPozycje);
     layout->addWidget(top);
 
     auto *unitRow = new QHBoxLayout;
     CheckBoxWszystkie = new QCheckBox(QStringLiteral("Wszystkie"), this);
-    CheckBoxWszystkie->setToolTip(QStringLiteral("Wybór edycji dla pojedynczej jednostki lub dla wszystkich jednostek"));
+    CheckBoxWszystkie->setToolTip(
+        QStringLiteral("Wybór edycji dla pojedynczej jednostki lub dla wszystkich jednostek"));
     lcJednostka = new QComboBox(this);
     lcJednostka->setMinimumWidth(360);
     rgPozycje = new QGroupBox(QStringLiteral("Pozycje"), this);
@@ -199,7 +202,8 @@ TfrmBilPozZq::TfrmBilPozZq(QWidget *parent) : QDialog(parent)
             const std::pair<const char *, QPushButton *> items[] = {
                 {"&Wstaw", btnAdd}, {"&Usuń", btnRem}, {"Do &góry", btnUp}, {"Do &dołu", btnDown}};
             for (const auto &[text, button] : items)
-                menu.addAction(QString::fromUtf8(text), button, &QPushButton::click)->setEnabled(button->isEnabled());
+                menu.addAction(QString::fromUtf8(text), button, &QPushButton::click)
+                    ->setEnabled(button->isEnabled());
             menu.addSeparator();
             menu.addAction(QStringLiteral("Koniec"), this, [this] { onClose(); });
             menu.exec(page.grid->viewport()->mapToGlobal(at));
@@ -248,7 +252,8 @@ QWidget *TfrmBilPozZq::buildPage(Page &page, MemTable &view)
             showRow(*p);
     });
     connect(page.name, &QLineEdit::editingFinished, this, [this, p, v] {
-        if (m_updating || v->isEmpty() || v->fieldByName(QStringLiteral("NAZWA")).asString() == p->name->text())
+        if (m_updating || v->isEmpty() ||
+            v->fieldByName(QStringLiteral("NAZWA")).asString() == p->name->text())
             return;
         v->edit();
         v->fieldByName(QStringLiteral("NAZWA")).setValue(p->name->text());
@@ -310,13 +315,16 @@ void TfrmBilPozZq::UpdatePositionControls()
 {
     MemTable &v = activeView();
     const bool empty = v.isEmpty();
-    const bool dictionary = !empty && v.fieldByName(QStringLiteral("STATUS")).asString() == QLatin1String("B");
-    const bool canAdd = !empty && v.fieldByName(QStringLiteral("MOZNADODAC")).asString() == QLatin1String("T");
+    const bool dictionary =
+        !empty && v.fieldByName(QStringLiteral("STATUS")).asString() == QLatin1String("B");
+    const bool canAdd =
+        !empty && v.fieldByName(QStringLiteral("MOZNADODAC")).asString() == QLatin1String("T");
     btnAdd->setEnabled(dictionary ? canAdd : !empty);
     for (QPushButton *b : {btnZmien, btnRem, btnUp, btnDown})
         b->setEnabled(!empty && !dictionary);
     for (Page &p : m_pages)
-        for (QWidget *w : {static_cast<QWidget *>(p.name), static_cast<QWidget *>(p.from), static_cast<QWidget *>(p.to)})
+        for (QWidget *w :
+             {static_cast<QWidget *>(p.name), static_cast<QWidget *>(p.from), static_cast<QWidget *>(p.to)})
             w->setEnabled(!empty && !dictionary);
 }
 

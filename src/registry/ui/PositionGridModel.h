@@ -8,8 +8,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QVBoxLayout>
 #include <QTableView>
+#include <QVBoxLayout>
 
 #include <functional>
 #include <optional>
@@ -22,8 +22,8 @@ public:
     /// Gets the row's values of the named fields (hidden columns at the end of the model).
     using Colour = std::function<std::optional<QColor>(const QVariantList &values)>;
 
-    PositionGridModel(MemTable *table, const QList<Column> &shown, const QStringList &colourFields, Colour colour,
-                      QObject *parent = nullptr)
+    PositionGridModel(MemTable *table, const QList<Column> &shown, const QStringList &colourFields,
+                      Colour colour, QObject *parent = nullptr)
         : MemTableModel(table, parent), m_shown(int(shown.size())), m_colour(std::move(colour))
     {
         QList<Column> all = shown;
@@ -32,10 +32,7 @@ public:
         setColumns(all);
     }
 
-    int columnCount(const QModelIndex &parent = {}) const override
-    {
-        return parent.isValid() ? 0 : m_shown;
-    }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_shown; }
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override
     {

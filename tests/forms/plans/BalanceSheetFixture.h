@@ -33,11 +33,12 @@ protected:
         fund = pos("P", "A. Fundusz", 100, 0);
         totalP = pos("P", "Suma pasywów", 10000, 0);
         for (int unit : {1, 2})
-            execSql(mainDatabase(), QStringLiteral("insert into ZqGRUPS (ID_GRUPY, ID_Zq, ROK, OKRES, OKRES2, ID_Wom) "
-                                                   "values (%1, %2, '03', '4', 0, %3)")
-                                        .arg(kGroup)
-                                        .arg(unit)
-                                        .arg(kTestWom));
+            execSql(mainDatabase(),
+                    QStringLiteral("insert into ZqGRUPS (ID_GRUPY, ID_Zq, ROK, OKRES, OKRES2, ID_Wom) "
+                                   "values (%1, %2, '03', '4', 0, %3)")
+                        .arg(kGroup)
+                        .arg(unit)
+                        .arg(kTestWom));
         period.ID_Wom = kTestWom;
         period.ROK = QStringLiteral("03");
         period.OKRES = QStringLiteral("4");
@@ -55,24 +56,23 @@ protected:
     int pos(const char *typ, const char *name, int kolej, int parent, int unit = 0, const char *can = "N",
             const char *status = "B", const char *visible = "T")
     {
-        return int(insertReturningKey(
-            mainDatabase(), QStringLiteral("ZqBILPOZ"), QStringLiteral("ID_BILPOZ"),
-            {{QStringLiteral("ID_Wom"), kTestWom},
-             {QStringLiteral("ID_Zq"), unit},
-             {QStringLiteral("ROK"), QStringLiteral("03")},
-             {QStringLiteral("OKRES"), QStringLiteral("4")},
-             {QStringLiteral("OKRES2"), 0},
-             {QStringLiteral("TYP"), QLatin1String(typ)},
-             {QStringLiteral("NAZWA"), QString::fromUtf8(name)},
-             {QStringLiteral("MOZNADODAC"), QLatin1String(can)},
-             {QStringLiteral("WIDOCZNE"), QLatin1String(visible)},
-             {QStringLiteral("KOLEJ"), kolej},
-             {QStringLiteral("PARENT"), parent},
-             {QStringLiteral("TYPSPR"), QStringLiteral("BILJ")},
-             {QStringLiteral("DPOCZ"), QDate(2000, 1, 1)},
-             {QStringLiteral("DKON"), QDate(2080, 12, 31)},
-             {QStringLiteral("STATUS"), QLatin1String(status)},
-             {QStringLiteral("MAP"), QStringLiteral("T")}}));
+        return int(insertReturningKey(mainDatabase(), QStringLiteral("ZqBILPOZ"), QStringLiteral("ID_BILPOZ"),
+                                      {{QStringLiteral("ID_Wom"), kTestWom},
+                                       {QStringLiteral("ID_Zq"), unit},
+                                       {QStringLiteral("ROK"), QStringLiteral("03")},
+                                       {QStringLiteral("OKRES"), QStringLiteral("4")},
+                                       {QStringLiteral("OKRES2"), 0},
+                                       {QStringLiteral("TYP"), QLatin1String(typ)},
+                                       {QStringLiteral("NAZWA"), QString::fromUtf8(name)},
+                                       {QStringLiteral("MOZNADODAC"), QLatin1String(can)},
+                                       {QStringLiteral("WIDOCZNE"), QLatin1String(visible)},
+                                       {QStringLiteral("KOLEJ"), kolej},
+                                       {QStringLiteral("PARENT"), parent},
+                                       {QStringLiteral("TYPSPR"), QStringLiteral("BILJ")},
+                                       {QStringLiteral("DPOCZ"), QDate(2000, 1, 1)},
+                                       {QStringLiteral("DKON"), QDate(2080, 12, 31)},
+                                       {QStringLiteral("STATUS"), QLatin1String(status)},
+                                       {QStringLiteral("MAP"), QStringLiteral("T")}}));
     }
 
     // A header and the current-version pointer of a unit's sheet; rows (position, SPOCZ, SKON).
@@ -80,37 +80,41 @@ protected:
                const QList<std::tuple<int, const char *, const char *>> &rows, const QString &okres = "4",
                const QString &kind = QStringLiteral("BILJ"))
     {
-        execSql(mainDatabase(), QStringLiteral("insert into ZqSPRAWOZD (IDSPRAW, ID_Zq, ID_Wom, ROK, OKRES, OKRES2, "
-                                               "TYPSPR, WERSJA, DATAZAK) values (%1, %2, %3, '03', '%4', 0, '%5', "
-                                               "%6, %7)")
-                                    .arg(idSpraw)
-                                    .arg(unit)
-                                    .arg(kTestWom)
-                                    .arg(okres, kind)
-                                    .arg(version)
-                                    .arg(closedOn ? QStringLiteral("'%1'").arg(QLatin1String(closedOn))
-                                                  : QStringLiteral("NULL")));
-        execSql(mainDatabase(), QStringLiteral("delete from ZqSPRAWAKT where ID_Zq=%1 and OKRES='%2' and TYPSPR='%3'")
-                                    .arg(unit)
-                                    .arg(okres, kind));
-        execSql(mainDatabase(), QStringLiteral("insert into ZqSPRAWAKT (ID_Zq, ID_Wom, ROK, OKRES, OKRES2, TYPSPR, "
-                                               "PODTYP, WERSJA, IDSPRAW) values (%1, %2, '03', '%3', 0, '%4', 0, %5, "
-                                               "%6)")
-                                    .arg(unit)
-                                    .arg(kTestWom)
-                                    .arg(okres, kind)
-                                    .arg(version)
-                                    .arg(idSpraw));
+        execSql(mainDatabase(),
+                QStringLiteral("insert into ZqSPRAWOZD (IDSPRAW, ID_Zq, ID_Wom, ROK, OKRES, OKRES2, "
+                               "TYPSPR, WERSJA, DATAZAK) values (%1, %2, %3, '03', '%4', 0, '%5', "
+                               "%6, %7)")
+                    .arg(idSpraw)
+                    .arg(unit)
+                    .arg(kTestWom)
+                    .arg(okres, kind)
+                    .arg(version)
+                    .arg(closedOn ? QStringLiteral("'%1'").arg(QLatin1String(closedOn))
+                                  : QStringLiteral("NULL")));
+        execSql(mainDatabase(),
+                QStringLiteral("delete from ZqSPRAWAKT where ID_Zq=%1 and OKRES='%2' and TYPSPR='%3'")
+                    .arg(unit)
+                    .arg(okres, kind));
+        execSql(mainDatabase(),
+                QStringLiteral("insert into ZqSPRAWAKT (ID_Zq, ID_Wom, ROK, OKRES, OKRES2, TYPSPR, "
+                               "PODTYP, WERSJA, IDSPRAW) values (%1, %2, '03', '%3', 0, '%4', 0, %5, "
+                               "%6)")
+                    .arg(unit)
+                    .arg(kTestWom)
+                    .arg(okres, kind)
+                    .arg(version)
+                    .arg(idSpraw));
         for (const auto &[position, spocz, skon] : rows)
-            execSql(mainDatabase(), QStringLiteral("insert into ZqBILJ (IDSPRAW, ID_Zq, ID_Wom, ROK, KWARTAL, "
-                                                   "ID_BILPOZ, SPOCZ, SKON) values (%1, %2, %3, '03', '%4', %5, %6, "
-                                                   "%7)")
-                                        .arg(idSpraw)
-                                        .arg(unit)
-                                        .arg(kTestWom)
-                                        .arg(okres)
-                                        .arg(position)
-                                        .arg(QLatin1String(spocz), QLatin1String(skon)));
+            execSql(mainDatabase(),
+                    QStringLiteral("insert into ZqBILJ (IDSPRAW, ID_Zq, ID_Wom, ROK, KWARTAL, "
+                                   "ID_BILPOZ, SPOCZ, SKON) values (%1, %2, %3, '03', '%4', %5, %6, "
+                                   "%7)")
+                        .arg(idSpraw)
+                        .arg(unit)
+                        .arg(kTestWom)
+                        .arg(okres)
+                        .arg(position)
+                        .arg(QLatin1String(spocz), QLatin1String(skon)));
     }
 
     BalanceSheetContext context(int idSpraw, int unit, const QString &kind = QStringLiteral("BILJ"))

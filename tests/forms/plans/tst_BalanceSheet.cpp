@@ -33,12 +33,21 @@ TEST(SumPositionTree, SumsByTheTree)
 {
     const QList<TreeCase> cases = {
         {"three levels",
-         {{1, 0, 100, "99"}, {2, 1, 200, "10"}, {3, 1, 300, "99"}, {4, 3, 400, "5.55"}, {5, 3, 500, "1.01"},
-          {6, 0, 600, "3"}, {9, 0, 10000, "0"}},
+         {{1, 0, 100, "99"},
+          {2, 1, 200, "10"},
+          {3, 1, 300, "99"},
+          {4, 3, 400, "5.55"},
+          {5, 3, 500, "1.01"},
+          {6, 0, 600, "3"},
+          {9, 0, 10000, "0"}},
          true,
          {{3, "6.56"}, {1, "16.56"}, {6, "3.00"}, {9, "19.56"}}},
         {"child sorted before its parent",
-         {{1, 0, 100, "0"}, {4, 3, 150, "5.55"}, {2, 1, 200, "10"}, {3, 1, 300, "0"}, {5, 3, 500, "1.01"},
+         {{1, 0, 100, "0"},
+          {4, 3, 150, "5.55"},
+          {2, 1, 200, "10"},
+          {3, 1, 300, "0"},
+          {5, 3, 500, "1.01"},
           {9, 0, 10000, "7"}},
          true,
          {{3, "6.56"}, {1, "16.56"}, {9, "16.56"}}},
@@ -46,7 +55,9 @@ TEST(SumPositionTree, SumsByTheTree)
          {{1, 0, 100, "0"}, {2, 1, 200, "4"}, {7, 0, 700, "7"}},
          true,
          {{1, "4.00"}, {7, "7.00"}}},
-        {"loop of parents refused", {{1, 2, 100, "1"}, {2, 1, 200, "2"}, {9, 0, 10000, "5"}}, false,
+        {"loop of parents refused",
+         {{1, 2, 100, "1"}, {2, 1, 200, "2"}, {9, 0, 10000, "5"}},
+         false,
          {{1, "1.00"}, {2, "2.00"}, {9, "5.00"}}},
     };
     for (const TreeCase &c : cases) {
@@ -116,9 +127,10 @@ TEST_P(SheetTest, HiddenPositionsKeepTheirAmounts)
     if (!m_ready)
         return;
     sheet(100, 1, 0, nullptr, {{buildings, "5", "6"}, {intangible, "0", "0"}});
-    execSql(mainDatabase(), QStringLiteral("update ZqBILPOZ set STATUS='D', WIDOCZNE='N' where ID_BILPOZ in (%1, %2)")
-                                .arg(buildings)
-                                .arg(intangible));
+    execSql(mainDatabase(),
+            QStringLiteral("update ZqBILPOZ set STATUS='D', WIDOCZNE='N' where ID_BILPOZ in (%1, %2)")
+                .arg(buildings)
+                .arg(intangible));
     auto d = open(100, 1);
     EXPECT_EQ(at(d->Aktywa(), buildings), QStringLiteral("6.00"));
     EXPECT_EQ(at(d->Aktywa(), intangible), QStringLiteral("<none>"));
@@ -181,14 +193,16 @@ TEST_P(SheetTest, RoundedCopiesAndPrecision)
     ASSERT_TRUE(d->CheckPrecisionAndStore());
     ASSERT_TRUE(m_store.MemBILJ().locate(QStringLiteral("ID_BILPOZ"), buildings));
     EXPECT_EQ(m_store.MemBILJ().fieldByName(QStringLiteral("FLAG")).asString(), QStringLiteral("T"));
-    EXPECT_EQ(m_store.MemBILJ().fieldByName(QStringLiteral("SKON")).asMoney().toString(), QStringLiteral("1234.56"));
+    EXPECT_EQ(m_store.MemBILJ().fieldByName(QStringLiteral("SKON")).asMoney().toString(),
+              QStringLiteral("1234.56"));
 }
 
 TEST_P(SheetTest, PrintoutsShowAssetsBesideLiabilities)
 {
     if (!m_ready)
         return;
-    sheet(100, 1, 0, nullptr, {{buildings, "1000.10", "1234.56"}, {shortPapers, "50", "499.50"}, {fund, "7", "8"}});
+    sheet(100, 1, 0, nullptr,
+          {{buildings, "1000.10", "1234.56"}, {shortPapers, "50", "499.50"}, {fund, "7", "8"}});
     auto d = open(100, 1);
     ASSERT_TRUE(d->SumTotals());
     m_store.MemUwagi().append();
@@ -205,7 +219,8 @@ TEST_P(SheetTest, PrintoutsShowAssetsBesideLiabilities)
         ASSERT_TRUE(engine.loadTemplate(QStringLiteral(PELLAR_DATA_DIR) + QStringLiteral("/templates"),
                                         TBalanceSheetData::PrintTemplate(mode)));
         engine.registerDataSet(QStringLiteral("frBil"), std::make_unique<MemTableDataSet>(frBil));
-        engine.registerDataSet(QStringLiteral("SrcUwagi"), std::make_unique<MemTableDataSet>(m_store.MemUwagi()));
+        engine.registerDataSet(QStringLiteral("SrcUwagi"),
+                               std::make_unique<MemTableDataSet>(m_store.MemUwagi()));
         engine.setVariableHandler([&](const QString &name, QVariant &value) {
             if (d->PrintVariable(name, value, mode))
                 return;
@@ -223,7 +238,8 @@ TEST_P(SheetTest, PrintoutsShowAssetsBesideLiabilities)
         const PreparedReport &r = engine.preparedReport();
         ASSERT_EQ(r.pages.size(), 1);
         const QStringList totalsA = r.textsOf(QStringLiteral("SkonA"));
-        EXPECT_EQ(totalsA.value(totalsA.size() - 1), mode == 0 ? QStringLiteral("1 734,06") : QStringLiteral("2"));
+        EXPECT_EQ(totalsA.value(totalsA.size() - 1),
+                  mode == 0 ? QStringLiteral("1 734,06") : QStringLiteral("2"));
         EXPECT_EQ(r.textsOf(QStringLiteral("NazwaA")).last(), QStringLiteral("Suma aktywów"));
         EXPECT_EQ(r.textsOf(QStringLiteral("NazwaP")).last(), QStringLiteral("Suma pasywów"));
         EXPECT_EQ(r.textsOf(QStringLiteral("dokladnosc")).value(0),

@@ -50,16 +50,19 @@ TEST_P(CombinedTest, SumsByPositionKeyAndRecordsTheVersions)
     ASSERT_TRUE(m.SumMemberBalances(bill, 30));
     EXPECT_FALSE(CombinedNewlyInitialised());
     EXPECT_EQ(bill.recordCount(), 4);
-    const std::tuple<int, const char *, const char *> expected[] = {
-        {longPapers, "1.30", "2.50"}, {shortPapers, "5.00", "5.00"}, {own1, "13.00", "24.00"},
-        {own2short, "7.00", "8.00"}};
+    const std::tuple<int, const char *, const char *> expected[] = {{longPapers, "1.30", "2.50"},
+                                                                    {shortPapers, "5.00", "5.00"},
+                                                                    {own1, "13.00", "24.00"},
+                                                                    {own2short, "7.00", "8.00"}};
     for (const auto &[id, spocz, skon] : expected) {
         ASSERT_TRUE(bill.locate(QStringLiteral("ID_BILPOZ"), id)) << id;
         EXPECT_EQ(bill.fieldByName(QStringLiteral("SPOCZ")).asMoney().toString(), QLatin1String(spocz));
         EXPECT_EQ(bill.fieldByName(QStringLiteral("SKON")).asMoney().toString(), QLatin1String(skon));
     }
-    EXPECT_EQ(text(QStringLiteral("select IDSPRAW || FLAG from ZqGRUPS where ID_Zq=1")), QStringLiteral("10Z"));
-    EXPECT_EQ(text(QStringLiteral("select IDSPRAW || FLAG from ZqGRUPS where ID_Zq=2")), QStringLiteral("20Z"));
+    EXPECT_EQ(text(QStringLiteral("select IDSPRAW || FLAG from ZqGRUPS where ID_Zq=1")),
+              QStringLiteral("10Z"));
+    EXPECT_EQ(text(QStringLiteral("select IDSPRAW || FLAG from ZqGRUPS where ID_Zq=2")),
+              QStringLiteral("20Z"));
     ASSERT_TRUE(m.TblZqGrups().locate(QStringLiteral("ID_Zq"), 2));
     EXPECT_EQ(m.TblZqGrups().fieldByName(QStringLiteral("Stan")).asString(), QStringLiteral("Zatwierdzone"));
     EXPECT_EQ(m.TblZqGrups().fieldByName(QStringLiteral("WersjaSl")).asString(), QStringLiteral("Pierwotne"));
