@@ -61,6 +61,13 @@ TEST_P(BilPozTest, WithdrawnAndForeignYearEntries)
     ASSERT_TRUE(m().WriteChanges());
     EXPECT_EQ(idOf(QStringLiteral("1.4. Środki transportu")), -1);
     EXPECT_GT(idOf(QStringLiteral("Nowa")), 0);
+    // A parent withdrawn and gone leaves its children at the top, not pointing at nothing.
+    execSql(mainDatabase(),
+            QStringLiteral("update S_BILANSPOZ set DPOCZ='2003-11-15', DKON='2003-11-15' where "
+                           "NAZWA='1. Środki trwałe'"));
+    m().SynchronizeWithDictionary();
+    ASSERT_TRUE(m().WriteChanges());
+    EXPECT_EQ(scalar(QStringLiteral("select PARENT from ZqBILPOZ where NAZWA='1.1. Grunty'")), 0);
 }
 
 TEST_P(BilPozTest, AdditionForAllUnitsGivesEachUnitItsOwnRow)
@@ -250,6 +257,27 @@ TEST_P(BilPozTest, DeletionBecomesHidingWhenAReportTookThePositionMeanwhile)
     ASSERT_TRUE(m().WriteChanges());
     EXPECT_EQ(text(QStringLiteral("select STATUS || WIDOCZNE from ZqBILPOZ where ID_BILPOZ=%1").arg(id)),
               QStringLiteral("DN"));
+}
+
+TEST_P(BilPozTest, SynchronisationShowsWhatAnotherWorkstationWrote)
+{
+    if (!m_ready)
+        return;
+    synchronised();
+    m().setSelection(false, false, 1);
+    at(m().Aktywa(), idOf(kOtherFixed));
+    m().AddPosition(m().Aktywa(), QStringLiteral("Niezapisana"));
+    // Another workstation writes meanwhile; the editor holds no transaction, so nothing waits.
+    QSqlDatabase other = QSqlDatabase::cloneDatabase(mainDatabase(), QStringLiteral("other2"));
+    ASSERT_TRUE(other.open());
+    execSql(other,
+            QStringLiteral("update ZqBILPOZ set NAZWA='Zmieniona gdzie indziej' where NAZWA='1.1. Grunty'"));
+    // "Synchronizuj ze słownikiem" drops the pending addition and reads the table again.
+    m().SynchronizeWithDictionary();
+    EXPECT_FALSE(m().Aktywa().locate(QStringLiteral("NAZWA"), QStringLiteral("Niezapisana")));
+    EXPECT_TRUE(m().isModified()); // the dictionary name comes back, to be written
+    ASSERT_TRUE(m().WriteChanges());
+    EXPECT_GT(idOf(QStringLiteral("1.1. Grunty")), 0);
 }
 
 TEST_P(BilPozTest, WriteWithoutRightKeepsChanges)

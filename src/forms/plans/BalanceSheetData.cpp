@@ -169,6 +169,54 @@ TBalanceSheetData::TBalanceSheetData(TdtmSprawZq_Bil &store, const BalanceSheetC
         defineView(*t, true);
 }
 
+TBalanceSheetData::~TBalanceSheetData()
+{
+    if (m_combinedHeld)
+        ReleaseCombinedModule();
+}
+
+QString CombinedCountsMessage(int total, int missing, int unfinished)
+{
+    return QStringLiteral("Ilość sprawozdań - %1, brakujących - %2, nie zakończonych - %3")
+        .arg(total)
+        .arg(missing)
+        .arg(unfinished);
+}
+
+bool TBalanceSheetData::StartCombined(bool newlyInitialised)
+{
+    if (m_ctx.kind != QLatin1String("BILL") || m_ctx.preview)
+        return true;
+    if (m_ctx.ID_Zq < 0 || !acquireCombined())
+        return false;
+    m_combinedHeld = true;
+    TdtmSprLaczne &m = *CombinedModule();
+    int total = 0, missing = 0, unfinished = 0;
+    m.CountMemberReports(total, missing, unfinished);
+    if (total == missing) {
+        showInformation(kCombinedNoMemberReports);
+        return false;
+    }
+    showInformation(CombinedCountsMessage(total, missing, unfinished));
+    if (m_ctx.closed || !newlyInitialised) {
+        m.WarnMemberChanges();
+    } else {
+        SetCombinedNewlyInitialised(true);
+        m.SumMemberBalances(Rows(), m_ctx.IDSPRAW);
+    }
+    return true;
+}
+
+bool TBalanceSheetData::acquireCombined()
+{
+    if (!AcquireCombinedModule(m_ctx.ID_Zq))
+        return false;
+    TdtmSprLaczne &m = *CombinedModule();
+    m.Period = CombinedPeriod{m_ctx.ID_Wom, m_ctx.ROK, m_ctx.OKRES, m_ctx.OKRES2};
+    m.RefreshMembers();
+    return true;
+}
+
 MemTable &TBalanceSheetData::Rows()
 {
     return m_ctx.kind == QLatin1String("BILL") ? m_store.MemBILL() : m_store.MemBILJ();
@@ -476,7 +524,7 @@ bool TBalanceSheetData::Recalculate()
     if (!MayModifyBalance())
         return false;
     CursorGuard wait;
-    if (!AcquireCombinedModule(m_ctx.ID_Zq))
+    if (!acquireCombined())
         return false;
     struct Release
     {

@@ -29,6 +29,8 @@ inline const QString kBalanceChoosePrecision =
 inline const QString kBalanceCycle = QStringLiteral(
     "Pozycje bilansu tworzą zamknięty krąg pozycji nadrzędnych. Sumy nie zostały obliczone; popraw pozycje "
     "nadrzędne w edycji pozycji bilansu.");
+/// Followed by the three numbers.
+QString CombinedCountsMessage(int total, int missing, int unfinished);
 inline const QString kBalanceQuestionTitle = QStringLiteral("Ostrev - Potwierdzenie");
 inline const QString kBalanceErrorTitle = QStringLiteral("BŁĄD");
 
@@ -40,6 +42,8 @@ struct BalanceSheetContext
     int ID_Wom = 0;
     int ID_Zq = 0; ///< the unit, or the group for BILL
     QString ROK;   ///< "03"
+    QString OKRES = QStringLiteral("4");
+    int OKRES2 = 0;
     QDate DAT_SKW;
     QString REGON;
     bool closed = false;
@@ -58,6 +62,9 @@ class TBalanceSheetData
 {
 public:
     TBalanceSheetData(TdtmSprawZq_Bil &store, const BalanceSheetContext &context);
+    ~TBalanceSheetData();
+    TBalanceSheetData(const TBalanceSheetData &) = delete;
+    TBalanceSheetData &operator=(const TBalanceSheetData &) = delete;
 
     const BalanceSheetContext &context() const { return m_ctx; }
     MemTable &Rows(); ///< the store's MemBILJ or MemBILL
@@ -93,6 +100,11 @@ public:
     /// Editable while open, permitted and entered in grosze.
     bool Editable(bool mayModify) const { return !m_ctx.closed && mayModify && m_precision == 0; }
 
+    /// Opening a combined sheet: takes the combined module for the data's life, counts the
+    /// members' sheets and says how many; refuses a group without any. A sheet that has just
+    /// become its first version is summed, any other is checked for changes of the members.
+    bool StartCombined(bool newlyInitialised);
+
     /// "Przelicz" of a combined sheet: sums the members again (right "Modyfikacja" checked
     /// here), resets the header's Aktualne and reloads the views.
     bool Recalculate();
@@ -117,6 +129,8 @@ private:
     };
     QHash<int, Position> readPositions();
     void fillView(MemTable &view, MemTable &source, int mode);
+    /// The combined module for the report's group and period; false when it cannot be had.
+    bool acquireCombined();
 
     TdtmSprawZq_Bil &m_store;
     BalanceSheetContext m_ctx;
@@ -124,6 +138,7 @@ private:
     MemTable m_aktywaCalc{QStringLiteral("MemAktywaCalc")}, m_pasywaCalc{QStringLiteral("MemPasywaCalc")};
     MemTable m_memberAktywa{QStringLiteral("TblAktywaZq")}, m_memberPasywa{QStringLiteral("TblPasywaZq")};
     int m_precision = -1;
+    bool m_combinedHeld = false;
 };
 
 } // namespace pellar

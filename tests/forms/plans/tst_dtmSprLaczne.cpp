@@ -122,6 +122,33 @@ TEST_P(CombinedTest, RecalculationWithoutMemberRowsSaysSo)
     EXPECT_EQ(m_dialogs->texts(), QStringList{kBalanceNoModifyRight});
 }
 
+TEST_P(CombinedTest, OpeningCountsSumsOnceThenWarns)
+{
+    if (!m_ready)
+        return;
+    // No member sheet at all: the combined sheet does not open.
+    {
+        TBalanceSheetData d(m_store, context(30, kGroup, QStringLiteral("BILL")));
+        EXPECT_FALSE(d.StartCombined(true));
+        EXPECT_EQ(m_dialogs->texts(), QStringList{kCombinedNoMemberReports});
+    }
+    sheet(10, 1, 0, "2004-02-01", {{longPapers, "1", "1"}});
+    sheet(20, 2, -1, nullptr, {});
+    m_dialogs->clear();
+    {
+        TBalanceSheetData d(m_store, context(30, kGroup, QStringLiteral("BILL")));
+        ASSERT_TRUE(d.StartCombined(true));
+        EXPECT_EQ(m_dialogs->texts(), QStringList{CombinedCountsMessage(2, 1, 0)});
+        ASSERT_TRUE(m_store.MemBILL().locate(QStringLiteral("ID_BILPOZ"), longPapers));
+    }
+    EXPECT_EQ(CombinedModule(), nullptr);
+    // Opened again: the planned member was recorded as open, which the warning points out.
+    m_dialogs->clear();
+    TBalanceSheetData d(m_store, context(30, kGroup, QStringLiteral("BILL")));
+    ASSERT_TRUE(d.StartCombined(false));
+    EXPECT_EQ(m_dialogs->texts(), (QStringList{CombinedCountsMessage(2, 1, 0), kCombinedOpenMembers}));
+}
+
 } // namespace
 
 PELLAR_ON_BOTH_BACKENDS(CombinedTest);
