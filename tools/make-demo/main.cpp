@@ -3,6 +3,7 @@
 // DIR/dane with the schema and dictionaries, the first start done for a commune with the
 // administrator "ADM", a few budget units in the register and the first quarter of 2004 opened.
 
+#include "BalanceDemo.h"
 #include "platform/base/Dialogs.h"
 #include "platform/data/SqlQuery.h"
 #include "registry/NewPeriod.h"
@@ -197,6 +198,8 @@ int main(int argc, char **argv)
         office.setParam(QStringLiteral("ID"), commune.ID_Wom);
         office.exec();
 
+        // IV kwartał 2003 with balance sheets, then the first quarter of 2004.
+        AddBalanceDemo();
         // The first quarter of 2004, with its units served and planned reports.
         PeriodChoice period;
         period.year = 2004;
