@@ -7,7 +7,7 @@ BUILD_PKGS=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchm
     qt6-base-dev libqt6sql6-sqlite libqt6sql6-ibase qt6-translations-l10n
     fonts-dejavu-core libzip-dev libcurl4-openssl-dev)
 TEST_PKGS=(firebird3.0-server zip unzip python3-dbfread python3-dbf python3-aiosmtpd
-    xvfb xauth imagemagick poppler-utils)
+    xvfb xauth imagemagick poppler-utils openssl)
 
 missing=()
 for p in "${BUILD_PKGS[@]}" "${TEST_PKGS[@]}"; do

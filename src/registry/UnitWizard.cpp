@@ -23,6 +23,7 @@ const QString kNameEmpty = QStringLiteral("Nazwa nie może być pusta.");
 const QString kRegonEmpty = QStringLiteral("REGON nie może być pusty.");
 const QString kRegonTaken = QStringLiteral("Pole REGON nie może mieć takiej samej wartości dla dwóch Zq.");
 const QString kDatesWrong = QStringLiteral("Data końcowa musi być późniejsza od daty początkowej");
+const QString kDateTooLate = QStringLiteral("Data okresu obowiązywania wpisu nie może być późniejsza niż %1.");
 const QString kSaveFailed = QStringLiteral("Zapis danych jednostki nie powiódł się. Popraw dane lub kliknij \"Anuluj\".");
 
 QVariant memMainValue(const char *field)
@@ -154,6 +155,10 @@ bool UnitWizard::ValidateUnitPage()
     const QDate to = m_row.value(QStringLiteral("DKON")).toDate();
     if (!from.isValid() || !to.isValid() || to <= from) {
         showError(kDatesWrong, QStringLiteral("unitWizard.dates"));
+        return false;
+    }
+    if (to > OpenEndDate()) {
+        showError(kDateTooLate.arg(OpenEndDate().toString(Qt::ISODate)), QStringLiteral("unitWizard.dateRange"));
         return false;
     }
     if (m_reg.CheckRegonText(text("REGON"), text("REGON_2")))

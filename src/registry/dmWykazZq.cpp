@@ -25,7 +25,9 @@ void UnitListVariable(MemTable &row, const QString &name, QVariant &value)
         if (!check.ValidateRegon())
             value = QStringLiteral("!");
     } else if (name.compare(QLatin1String("r2"), Qt::CaseInsensitive) == 0) {
-        if (row.fieldByName(QStringLiteral("REGON_2")).asString().size() != 5)
+        // The continuation is optional: only one that is there and not five digits is bad.
+        const QString regon2 = row.fieldByName(QStringLiteral("REGON_2")).asString().trimmed();
+        if (!regon2.isEmpty() && regon2.size() != 5)
             value = QStringLiteral("!");
     }
 }

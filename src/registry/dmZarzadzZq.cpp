@@ -488,7 +488,7 @@ bool TdtmZarzadzZq::DeleteUnit()
         showError(kNoRightToDeleteReports, QStringLiteral("register.deleteNoRight"));
         return false;
     }
-    if (!askYesNo(kAskDeleteUnit.arg(name), QStringLiteral("register.deleteUnit")))
+    if (!confirmDeletion(kAskDeleteUnit.arg(name), QStringLiteral("register.deleteUnit")))
         return false;
 
     const QList<PeriodRef> periods = (from.isValid() && to.isValid()) ? periodsEndingIn(from, to) : QList<PeriodRef>{};
@@ -506,7 +506,7 @@ bool TdtmZarzadzZq::DeleteUnit()
         }
     }
     if ((closed > 0 || sent > 0)
-        && !askYesNo(kAskDeleteClosedReports.arg(closed).arg(sent), QStringLiteral("register.deleteClosedReports")))
+        && !confirmDeletion(kAskDeleteClosedReports.arg(closed).arg(sent), QStringLiteral("register.deleteClosedReports")))
         return false;
 
     try {
@@ -710,7 +710,7 @@ bool TdtmZarzadzZq::SaveConsolidationRow(int idZq, int idWom, int historia, cons
     return true;
 }
 
-void TdtmZarzadzZq::RebuildPeriodUnitLists()
+bool TdtmZarzadzZq::RebuildPeriodUnitLists()
 {
     SqlQuery q(mainDatabase(), kAllPeriods);
     q.exec();
@@ -730,7 +730,7 @@ void TdtmZarzadzZq::RebuildPeriodUnitLists()
     }
     // AddPeriodUnits reads MemMain only through the store; the current period stays as it is.
     if (!AcquireReportModule())
-        return;
+        return false;
     try {
         for (const Row &r : rows)
             AddPeriodUnits(r.year, r.code, 0, r.last, false, false);
@@ -739,6 +739,7 @@ void TdtmZarzadzZq::RebuildPeriodUnitLists()
         throw;
     }
     ReleaseReportModule();
+    return true;
 }
 
 QDate TdtmZarzadzZq::LiquidationDate()
@@ -785,6 +786,19 @@ bool ReleaseRegisterModule()
 TdtmZarzadzZq *RegisterModule()
 {
     return g_module;
+}
+
+void RebuildAllPeriodUnitLists()
+{
+    const QString failed = QStringLiteral("Nie przebudowano list jednostek okresów.");
+    if (!AcquireRegisterModule())
+        throw DatabaseError(failed, QStringLiteral("register module not available"));
+    struct Release
+    {
+        ~Release() { ReleaseRegisterModule(); }
+    } release;
+    if (!RegisterModule()->RebuildPeriodUnitLists())
+        throw DatabaseError(failed, QStringLiteral("report store not available"));
 }
 
 } // namespace pellar

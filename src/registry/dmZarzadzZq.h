@@ -109,8 +109,8 @@ public:
     bool SaveConsolidationRow(int idZq, int idWom, int historia, const ConsolidationSettings &settings);
 
     /// The units served of every opened period derived anew from the register (MemMain's period
-    /// is kept).
-    void RebuildPeriodUnitLists();
+    /// is kept). False, changing nothing, when the report store cannot be had (it said why).
+    bool RebuildPeriodUnitLists();
 
     /// The last day of the last period this program opened, as the quarter's end; null when none.
     QDate LiquidationDate();
@@ -134,5 +134,9 @@ bool AcquireRegisterModule();
 bool ReleaseRegisterModule();
 /// The module while a reference is held; nullptr otherwise.
 TdtmZarzadzZq *RegisterModule();
+
+/// The database upgrade's rebuilding of every period's units and plans, between an acquire and a
+/// release of the register module. Throws DatabaseError when it cannot be done.
+void RebuildAllPeriodUnitLists();
 
 } // namespace pellar

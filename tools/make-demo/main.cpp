@@ -3,6 +3,7 @@
 // DIR/dane with the schema and dictionaries, the first start done for a commune with the
 // administrator "ADM", a few budget units in the register and the first quarter of 2004 opened.
 
+#include "exchange/DemoArchives.h"
 #include "platform/base/Dialogs.h"
 #include "platform/data/SqlQuery.h"
 #include "registry/NewPeriod.h"
@@ -202,6 +203,13 @@ int main(int argc, char **argv)
         period.year = 2004;
         period.item = 0;
         OpenChosenPeriod(period, false, false, false);
+
+        // A few approved reports, dispatched by the export into the demo folder.
+        QString why;
+        if (MakeDemoArchives(dir.filePath(QStringLiteral("wysylka")), &why) < 0) {
+            say(QStringLiteral("Nie udało się przygotować przykładowych archiwów: ") + why);
+            return abandon();
+        }
     } catch (const std::exception &error) {
         const auto *db = dynamic_cast<const DatabaseError *>(&error);
         say(QStringLiteral("Nie udało się przygotować instalacji: ") +

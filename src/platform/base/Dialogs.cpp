@@ -82,6 +82,17 @@ Answer askYesNoCancel(const QString &text, const QString &id)
     return showOne(MessageKind::Question, Buttons::YesNoCancel, text, id);
 }
 
+bool confirmDeletion(const QString &text, const QString &id, MessageKind kind)
+{
+    Message message;
+    message.id = id;
+    message.kind = kind;
+    message.text = text;
+    message.buttons = Buttons::YesNo;
+    message.defaultNo = true;
+    return dialogs().show(message) == Answer::Yes;
+}
+
 Answer WidgetDialogService::show(const Message &message)
 {
     QMessageBox box(QApplication::activeWindow());
@@ -120,14 +131,14 @@ Answer WidgetDialogService::show(const Message &message)
     case Buttons::YesNo:
         yes = box.addButton(QStringLiteral("Tak"), QMessageBox::YesRole);
         no = box.addButton(QStringLiteral("Nie"), QMessageBox::NoRole);
-        box.setDefaultButton(yes);
+        box.setDefaultButton(message.defaultNo ? no : yes);
         box.setEscapeButton(no);
         break;
     case Buttons::YesNoCancel:
         yes = box.addButton(QStringLiteral("Tak"), QMessageBox::YesRole);
         no = box.addButton(QStringLiteral("Nie"), QMessageBox::NoRole);
         cancel = box.addButton(QStringLiteral("Anuluj"), QMessageBox::RejectRole);
-        box.setDefaultButton(yes);
+        box.setDefaultButton(message.defaultNo ? no : yes);
         break;
     }
     box.exec();

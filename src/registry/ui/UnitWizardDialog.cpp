@@ -49,6 +49,8 @@ TfrmWizDodajZq::TfrmWizDodajZq(UnitWizard &wizard, QWidget *parent) : QDialog(pa
     for (QDateEdit *d : {dpocz, dkon}) {
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         d->setCalendarPopup(true);
+        // Whatever is typed stays; the page refuses a date out of range with a message.
+        d->setDateRange(QDate(1, 1, 1), QDate(9999, 12, 31));
     }
     df->addRow(QStringLiteral("Data od:"), dpocz);
     df->addRow(QStringLiteral("Data do:"), dkon);

@@ -6,8 +6,10 @@
 #include "core/ReportContext.h"
 #include "core/ui/FunSpec.h"
 #include "core/ui/ReportFormUi.h"
+#include "exchange/ui/ExchangeActions.h"
 #include "platform/base/Dialogs.h"
 #include "registry/Regon.h"
+#include "registry/dmZarzadzZq.h"
 #include "registry/ui/NewPeriodWizard.h"
 #include "registry/ui/RegisterWindow.h"
 #include "registry/ui/ReportPlanEditor.h"
@@ -66,7 +68,7 @@ pellar::ReportValidator createValidator(const QString &rok, const QString &okres
         if (kind == QLatin1String("N") || kind == QLatin1String("Z") || kind == QLatin1String("PRBN") ||
             kind == QLatin1String("PRBZ"))
             module->BindStoredRows(kind, idSpraw);
-        module->ValidateReport(idSpraw, kind, 0, idWom, script, QStringLiteral("Zq"), unitType);
+        return module->ValidateReport(idSpraw, kind, 0, idWom, script, QStringLiteral("Zq"), unitType);
     };
 }
 
@@ -80,6 +82,7 @@ void wireMainWindowActions(pellar::MainWindowActions &actions)
     actions.showParamsDialog = [] { ShowParamsDialog(); };
     actions.createValidator = createValidator;
     actions.openNewPeriodWizard = [](bool firstRun) { return OpenNewPeriodWizard(firstRun); };
+    actions.rebuildPeriodUnitLists = [] { RebuildAllPeriodUnitLists(); };
     actions.openUnitRegister = [] { return OpenUnitRegister(); };
     actions.openReportPlanEditor = [] { return OpenReportPlanEditor(); };
     // The parameters dialog checks the unit's REGON with the register's validator.
@@ -90,6 +93,8 @@ void wireMainWindowActions(pellar::MainWindowActions &actions)
         return check.ErrorCode;
     });
     actions.openSpecialFunctions = [] { OpenSpecialFunctions(); };
+    // Dispatch wizard, archive check and the list of current reports.
+    installExchangeActions(actions);
     // The report store holds no windows: its long saves show the shared wait window.
     setStoreWaitMessageHandlers([](const QString &text) { ShowWaitMessage(text); }, [] { HideWaitMessage(); });
     // Report forms: plan entry choice, approval wizard, verification progress.
@@ -100,6 +105,7 @@ void wireMainWindowActions(pellar::MainWindowActions &actions)
 
 int main(int argc, char **argv)
 {
+    pellar::usePolishSystemLocale();
     pellar::PellarApplication app(argc, argv);
     pellar::PellarApplication::setApplicationName(pellar::kApplicationTitle);
     pellar::PellarApplication::setApplicationDisplayName(pellar::kApplicationTitle);
