@@ -63,46 +63,6 @@ bool isAmount(const MemField &f)
     return f.type() == FieldType::Float || f.type() == FieldType::Money;
 }
 
-// The outcome of the validator's Boolean. It answers false both for refused rows and for rules
-// that could not run, and keeps the old counters when its scripts do not compile; the messages
-// it shows for the latter tell the two apart. Every message still reaches the service in force.
-// TODO(merge): take ValidateReport's ValidationOutcome instead once it returns one.
-class ValidationWatcher : public DialogService
-{
-public:
-    Answer show(const Message &message) override
-    {
-        if (message.id == QLatin1String("validation.compile") ||
-            message.id == QLatin1String("validation.rule"))
-            couldNotRun = true;
-        return inner ? inner->show(message) : Answer::Ok;
-    }
-    bool couldNotRun = false;
-    std::unique_ptr<DialogService> inner;
-};
-
-// Puts a watcher in front of the service in force for a scope.
-class ScopedValidationWatcher
-{
-public:
-    ScopedValidationWatcher()
-    {
-        auto watcher = std::make_unique<ValidationWatcher>();
-        m_watcher = watcher.get();
-        std::unique_ptr<DialogService> previous = setDialogService(std::move(watcher));
-        m_watcher->inner = std::move(previous);
-    }
-    ~ScopedValidationWatcher()
-    {
-        std::unique_ptr<DialogService> inner = std::move(m_watcher->inner);
-        setDialogService(std::move(inner)); // destroys the watcher
-    }
-    bool couldNotRun() const { return m_watcher->couldNotRun; }
-
-private:
-    ValidationWatcher *m_watcher = nullptr;
-};
-
 } // namespace
 
 // --- texts -------------------------------------------------------------------------------------------
@@ -470,13 +430,12 @@ VerifyOutcome RunVerification(const QString &kind)
     v->ReportYear = headerText("ROK");
     v->ReportPeriod = headerText("OKRES");
 
-    ScopedValidationWatcher watcher;
-    bool passed = false;
+    ValidationOutcome outcome = ValidationOutcome::NotChecked;
     try {
         // The debt reports are checked on their stored rows.
         if (IsDebtKind(kind))
             v->BindStoredRows(kind, idSpraw);
-        passed = v->ValidateReport(idSpraw, kind, 0, 0, ruleScriptPath(), QStringLiteral("Wom"),
+        outcome = v->ValidateReport(idSpraw, kind, 0, 0, ruleScriptPath(), QStringLiteral("Wom"),
                                    currentReportContext().TYPWom);
     } catch (const DatabaseError &e) {
         showError(e.operatorMessage(), QStringLiteral("verify.failed"));
@@ -485,9 +444,15 @@ VerifyOutcome RunVerification(const QString &kind)
         showError(e.text(), QStringLiteral("verify.failed"));
         return VerifyOutcome::NotChecked;
     }
-    if (watcher.couldNotRun())
-        return VerifyOutcome::NotChecked;
-    return passed ? VerifyOutcome::Passed : VerifyOutcome::ErrorsFound;
+    switch (outcome) {
+    case ValidationOutcome::Clean:
+        return VerifyOutcome::Passed;
+    case ValidationOutcome::ErrorsFound:
+        return VerifyOutcome::ErrorsFound;
+    case ValidationOutcome::NotChecked:
+        break;
+    }
+    return VerifyOutcome::NotChecked;
 }
 
 VerifyOutcome VerifyReportOutcome()

@@ -1,0 +1,1720 @@
+#include "forms/budget/ui/InpDWZq.h"
+
+#include "core/ClassificationChecks.h"
+#include "core/InpZq.h"
+#include "core/ReportOpen.h"
+#include "core/ReportRights.h"
+#include "core/ReportServices.h"
+#include "core/dmDrukZq.h"
+#include "core/dmSprawZq_DW.h"
+#include "core/ReportContext.h"
+#include "core/ui/BledyZq.h"
+#include "core/ui/Adresat.h"
+#include "core/ui/CloseMenu.h"
+#include "core/ui/InputControls.h"
+#include "core/ui/ReportDialogs.h"
+#include "core/ui/ReportFormRegistry.h"
+#include "forms/budget/BudgetGates.h"
+#include "forms/budget/ClassificationEntry.h"
+#include "platform/base/CursorGuard.h"
+#include "platform/base/Dialogs.h"
+#include "platform/data/MemTableModel.h"
+#include "platform/report/ui/ReportPreviewDialog.h"
+#include "shell/AppConfig.h"
+#include "shell/ReportDates.h"
+#include "shell/dmMainZq.h"
+#include "shell/ui/HelpWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace pellar {
+
+namespace {
+
+const QString kSavesHint = QStringLiteral(" - Powoduje zapis wprowadzonych zmian do bazy !");
+const QString kDeleteQuestion = QStringLiteral("Czy usunąć aktualne sprawozdanie z bazy danych?");
+const QString kDeleteRefused = QStringLiteral("Sprawozdania nie można usunąć");
+const QString kDeleted = QStringLiteral("Sprawozdanie zostało usunięte");
+const QString kDivisionEmpty = QStringLiteral("Dział pusty! Czy chcesz pozostawić sprawozdanie pustym?");
+const QString kChapterEmpty = QStringLiteral("Rozdział pusty! Czy chcesz pozostawić sprawozdanie pustym?");
+const QString kParagraphEmpty = QStringLiteral("Paragraf pusty! Czy chcesz pozostawić sprawozdanie pustym?");
+
+QPointer<TfrmInpDWZq> g_active;
+
+struct ColumnSpec
+{
+    const char *field;
+    const char *title;
+    const char *caption; // the paper form's column heading
+    int width;
+};
+
+const QList<ColumnSpec> &incomeColumns()
+{
+    static const QList<ColumnSpec> c{
+        {"DZIAL", "1", "Dział", 34},
+        {"ROZDZIAL", "2", "Roz-\ndział", 46},
+        {"PAR", "3", "Para-\ngraf", 30},
+        {"PAR4", "", "", 14},
+        {"R1", "4 (R1)", "Plan\npo zmianach", 86},
+        {"R2", "5 (R2)", "Należności", 86},
+        {"R3", "6 (R3)", "Potrącenia", 80},
+        {"R4", "7 (R4)", "Dochody\nwykonane", 86},
+        {"R9", "8 (R9)", "Dochody\notrzymane", 86},
+        {"R10", "9 (R10)", "Pozostałe\nnależności\nogółem", 86},
+        {"R5", "10 (R5)", "w tym\nzaległości", 80},
+        {"R6", "11 (R6)", "Nadpłaty", 80},
+        {"R7", "12 (R7)", "Skutki obniżenia\ngórnych stawek", 86},
+        {"R8", "13 (R8)", "Skutki ulg,\nodroczeń, umorzeń", 86},
+        {"JESTU", "U", "U", 20},
+    };
+    return c;
+}
+
+const QList<ColumnSpec> &expenditureColumns()
+{
+    static const QList<ColumnSpec> c{
+        {"DZIAL", "1", "Dział", 34},
+        {"ROZDZIAL", "2", "Roz-\ndział", 46},
+        {"PAR", "3", "Para-\ngraf", 30},
+        {"PAR4", "", "", 14},
+        {"R1", "4 (R1)", "Plan\npo zmianach", 104},
+        {"R10", "5 (R10)", "Zaangażo-\nwanie", 104},
+        {"R4", "6 (R4)", "Wydatki\nwykonane", 104},
+        {"R11", "7 (R11)", "Zobowiązania\nna koniec okresu\nogółem", 104},
+        {"R12", "8 (R12)", "w tym\nwymagalne", 104},
+        {"R9", "9 (R9)", "Wydatki\nniewygasające", 104},
+        {"JESTU", "U", "U", 20},
+    };
+    return c;
+}
+
+const QList<ColumnSpec> &columnsOf(const QString &kind)
+{
+    return kind == QLatin1String("W") ? expenditureColumns() : incomeColumns();
+}
+
+bool mayApproveEmpty(const QString &kind)
+{
+    return mainDataModuleExists() && dtmMainZq().CanApproveEmptyReport(kind);
+}
+
+QString configFile()
+{
+    return appConfig().ConfigFileName;
+}
+
+} // namespace
+
+// Gated cells blank, error cells coloured, the remark marker olive.
+class TfrmInpDWZq::Delegate : public ErrorCellDelegate
+{
+public:
+    Delegate(TfrmInpDWZq *form) : ErrorCellDelegate(form), m_form(form) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        ErrorCellDelegate::initStyleOption(option, index);
+        const QString field = m_form->columnField(index.column());
+        const QColor face = m_form->palette().color(QPalette::Button);
+        if (m_form->m_gated.contains(field)) {
+            option->backgroundBrush = face;
+            option->palette.setColor(QPalette::Text, face);
+            option->palette.setColor(QPalette::HighlightedText, face);
+            option->palette.setColor(QPalette::Highlight, face);
+            option->text.clear();
+        } else if (field == QLatin1String("JESTU")) {
+            const int uwagi = m_form->m_model->columnOfField(QStringLiteral("JESTU"));
+            Q_UNUSED(uwagi);
+            const QString text = index.data(Qt::EditRole).toString();
+            if (!text.trimmed().isEmpty()) {
+                option->backgroundBrush = QColor(128, 128, 0);
+                option->palette.setColor(QPalette::Text, QColor(128, 128, 0));
+            }
+            option->text.clear();
+        }
+    }
+
+private:
+    TfrmInpDWZq *m_form;
+};
+
+TfrmInpDWZq *ActiveBudgetForm()
+{
+    return g_active.data();
+}
+
+TfrmInpDWZq::TfrmInpDWZq(const QString &kind, bool editable, bool preview, QWidget *parent)
+    : QDialog(parent), m_kind(kind), m_editable(editable), m_preview(preview)
+{
+    setObjectName(kind == QLatin1String("W") ? QStringLiteral("frmInpW2Zq") : QStringLiteral("frmInpD2Zq"));
+    m_store = StoreDW();
+    m_pos = kind == QLatin1String("W") ? &m_store->MemW2() : &m_store->MemD2();
+    m_sums = kind == QLatin1String("W") ? &m_store->MemW2Sum() : &m_store->MemD2Sum();
+    m_header = &m_store->MemSprawozd();
+    // Paragraphs have four digits from the year "04" on (two-digit years before 2090).
+    const int year = headerText(QStringLiteral("ROK")).toInt();
+    const bool fourDigit = kind == QLatin1String("W") || (year >= 4 && year < 90);
+    m_layout = kind == QLatin1String("W") ? BudgetLayout::expenditure() : BudgetLayout::income(fourDigit);
+    m_chapterSums = std::make_unique<ChapterSums>(*m_pos, *m_sums, m_layout);
+    m_title = ReportTitle(kind, true);
+    if (TdtmInpZq *inp = dtmInpZq())
+        m_modified = inp->Modified;
+    m_monthLock = ReadMonthLock(configFile(), kind);
+    m_template = kind == QLatin1String("W") ? QStringLiteral("zq_frSprW.frf") : QStringLiteral("zq_frSprD.frf");
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    buildUi();
+    SetModified(m_modified);
+    m_report.setVariableHandler([](const QString &name, QVariant &value) { GetReportVariable(name, value); });
+    if (TdtmDrukZq *print = dtmDrukZq())
+        print->registerDataSets(m_report);
+    m_report.registerDataSet(QStringLiteral("frDBDataSet2"), nullptr);
+    g_active = this;
+}
+
+TfrmInpDWZq::~TfrmInpDWZq()
+{
+    unhook();
+    setErrorFieldTarget(m_kind, {});
+}
+
+QString TfrmInpDWZq::headerText(const QString &field) const
+{
+    return m_header->isActive() && !m_header->isEmpty() ? m_header->fieldByName(field).asString() : QString();
+}
+
+bool TfrmInpDWZq::reportOpen() const
+{
+    return IsCurrentReportOpen();
+}
+
+bool TfrmInpDWZq::autoSum() const
+{
+    return headerText(QStringLiteral("AutoSum")) == QLatin1String("T");
+}
+
+// --- building ----------------------------------------------------------------------------------------
+
+void TfrmInpDWZq::buildUi()
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(4, 4, 4, 4);
+    root->setSpacing(3);
+    root->addWidget(buildToolbar());
+    root->addWidget(buildBand());
+
+    auto *formTitle = new QLabel(this);
+    formTitle->setObjectName(QStringLiteral("LblFormularz"));
+    formTitle->setAlignment(Qt::AlignCenter);
+    formTitle->setText(m_kind == QLatin1String("W")
+                           ? QStringLiteral("<b>Rb-28S</b> &nbsp; SPRAWOZDANIE Z WYKONANIA PLANU WYDATKÓW BUDŻETOWYCH "
+                                            "JEDNOSTKI SAMORZĄDU TERYTORIALNEGO")
+                           : QStringLiteral("<b>Rb-27S</b> &nbsp; SPRAWOZDANIE Z WYKONANIA PLANU DOCHODÓW BUDŻETOWYCH "
+                                            "JEDNOSTKI SAMORZĄDU TERYTORIALNEGO"));
+    root->addWidget(formTitle);
+
+    auto *content = new QWidget;
+    auto *col = new QVBoxLayout(content);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    col->addWidget(buildCaptions());
+    m_grid = new TInpGrid(content);
+    m_grid->setObjectName(m_kind == QLatin1String("W") ? QStringLiteral("GridW") : QStringLiteral("GridD"));
+    m_model = new MemTableModel(m_pos, this);
+    QList<MemTableModel::Column> columns;
+    for (const ColumnSpec &c : columnsOf(m_kind))
+        columns << MemTableModel::Column{QString::fromLatin1(c.field), QString::fromUtf8(c.title),
+                                         QLatin1String(c.field) == QLatin1String("JESTU"), {}};
+    m_model->setColumns(columns);
+    SetFieldFormats(m_model, true);
+    m_grid->setModel(m_model);
+    m_grid->setItemDelegate(new Delegate(this));
+    m_grid->verticalHeader()->setDefaultSectionSize(20);
+    m_grid->verticalHeader()->setFixedWidth(14);
+    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_grid->horizontalHeader()->setFixedHeight(20);
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+                            QAbstractItemView::EditKeyPressed);
+    m_grid->installEventFilter(this);
+    const QList<ColumnSpec> &specs = columnsOf(m_kind);
+    for (int i = 0; i < specs.size(); ++i)
+        m_grid->setColumnWidth(i, specs[i].width);
+    col->addWidget(m_grid, 1);
+    col->addWidget(m_computedPanel = buildSumPanel(false));
+    col->addWidget(m_enteredPanel = buildSumPanel(true));
+
+    if (m_kind == QLatin1String("D")) {
+        m_scroll = new QScrollArea(this);
+        m_scroll->setObjectName(QStringLiteral("ScrollBox1"));
+        m_scroll->setWidget(content);
+        m_scroll->setWidgetResizable(true);
+        m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_scroll->setFixedWidth(820);
+        root->addWidget(m_scroll, 1);
+    } else {
+        root->addWidget(content, 1);
+    }
+    root->addWidget(buildBottom());
+
+    m_lookup = new QComboBox(m_grid->viewport());
+    m_lookup->setObjectName(QStringLiteral("RXLook"));
+    m_lookup->setVisible(false);
+    m_lookup->installEventFilter(this);
+    connect(m_lookup, qOverload<int>(&QComboBox::activated), this, &TfrmInpDWZq::lookupChosen);
+
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current, const QModelIndex &previous) {
+                if (previous.isValid() && previous.column() != current.column())
+                    GridColExit(previous.column());
+                if (current.isValid() && current.row() != m_model->currentRow())
+                    m_model->setCurrentRow(current.row());
+                if (current.isValid() && (previous.column() != current.column() || !previous.isValid()))
+                    GridColEnter(current.column());
+                refreshCurrentRow();
+            });
+    connect(m_model, &MemTableModel::currentRowChanged, this, [this](int row) {
+        if (row < 0 || row >= m_model->rowCount())
+            return;
+        if (m_grid->currentIndex().row() != row) {
+            QSignalBlocker block(m_grid->selectionModel());
+            m_grid->setCurrentIndex(m_model->index(row, qMax(0, m_grid->currentIndex().column())));
+        }
+        refreshCurrentRow();
+    });
+    layoutColumns();
+    resize(m_kind == QLatin1String("W") ? 870 : 860, 640);
+}
+
+QWidget *TfrmInpDWZq::buildToolbar()
+{
+    auto *bar = new QWidget(this);
+    auto *l = new QHBoxLayout(bar);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(2);
+    m_btnZamknij = new QToolButton(bar);
+    m_btnZamknij->setObjectName(m_kind == QLatin1String("W") ? QStringLiteral("ToolbarButton971")
+                                                              : QStringLiteral("BtnZamknij"));
+    m_btnZamknij->setText(QStringLiteral("&Zamknij"));
+    m_btnZamknij->setPopupMode(QToolButton::MenuButtonPopup);
+    m_btnZamknij->setMenu(CreateCloseMenu(*m_store, m_btnZamknij));
+    connect(m_btnZamknij->menu(), &QMenu::aboutToShow, this,
+            [this] { m_store->SetCloseTarget(this, &m_saveOnClose); });
+    connect(m_btnZamknij, &QToolButton::clicked, this, &QDialog::close);
+
+    m_btnDrukuj = new QToolButton(bar);
+    m_btnDrukuj->setObjectName(QStringLiteral("tbtnDrukuj"));
+    m_btnDrukuj->setText(QStringLiteral("&Drukuj"));
+    m_btnDrukuj->setToolTip(QStringLiteral("Podgląd wydruku sprawozdania"));
+    m_btnDrukuj->setPopupMode(QToolButton::MenuButtonPopup);
+    m_printMenu = new QMenu(m_btnDrukuj);
+    m_printMenu->setObjectName(QStringLiteral("PrintMenu"));
+    QAction *a = m_printMenu->addAction(QStringLiteral("Podgląd wydruku/wydruk sprawozdania"), this,
+                                        [this] { PrintReport(false); });
+    a->setToolTip(QStringLiteral("Podgląd wydruku, opcjonalnie wydruk sprawozdania..."));
+    m_printMenu->addAction(QStringLiteral("Podgląd wydruku/wydruk sprawozdania z sum. wg par."), this,
+                           &TfrmInpDWZq::PrintByParagraph);
+    a = m_printMenu->addAction(QStringLiteral("Eksportuj sprawozdanie do formatu CSV"), this,
+                               [this] { PrintReport(true); });
+    a->setToolTip(QStringLiteral("Zapis sprawozdania w formatcie CSV w wybranym katalogu..."));
+    // The spreadsheet export arrives with its own work; its item waits disabled.
+    m_excel = m_printMenu->addAction(QStringLiteral("Eksportuj raport do Excela"));
+    m_excel->setObjectName(QStringLiteral("ExcelExport"));
+    m_excel->setEnabled(false);
+    m_printMenu->setToolTipsVisible(true);
+    m_btnDrukuj->setMenu(m_printMenu);
+    connect(m_btnDrukuj, &QToolButton::clicked, this, [this] { PrintReport(false); });
+
+    auto button = [bar](const char *name, const QString &text, const QString &hint) {
+        auto *b = new QPushButton(text, bar);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setToolTip(hint);
+        b->setAutoDefault(false);
+        return b;
+    };
+    m_btnWeryfikuj = button("BtnWeryfikuj", QStringLiteral("Weryfikacja"),
+                            QStringLiteral("Weryfikacja wprowadzonego sprawozdania") + kSavesHint);
+    connect(m_btnWeryfikuj, &QPushButton::clicked, this, &TfrmInpDWZq::BtnWeryfikujClick);
+    m_btnShowE = new QToolButton(bar);
+    m_btnShowE->setObjectName(QStringLiteral("BtnShowE"));
+    m_btnShowE->setText(QStringLiteral("!"));
+    m_btnShowE->setCheckable(true);
+    m_btnShowE->setToolTip(QStringLiteral("Pokaż błędy"));
+    connect(m_btnShowE, &QToolButton::toggled, this, &TfrmInpDWZq::BtnShowEToggled);
+    m_btnZakoncz = button("BtnZakoncz", QStringLiteral("Zatwierdź"),
+                          QStringLiteral("Zakończenie wprowadzania danych do sprawozdania") + kSavesHint);
+    connect(m_btnZakoncz, &QPushButton::clicked, this, &TfrmInpDWZq::BtnZakonczClick);
+    m_btnKor = button("BtnKor", QStringLiteral("Korekta"), QStringLiteral("Generuj sprawozdanie korygujące") + kSavesHint);
+    connect(m_btnKor, &QPushButton::clicked, this, &TfrmInpDWZq::BtnKorClick);
+    m_btnUsun = button("btnUsunSpr", QStringLiteral("Usuń"), QStringLiteral("Usuń niewysłane sprawozdanie"));
+    connect(m_btnUsun, &QPushButton::clicked, this, &TfrmInpDWZq::btnUsunSprClick);
+
+    m_navigator = new QWidget(bar);
+    m_navigator->setObjectName(QStringLiteral("DBNavigator1"));
+    auto *nav = new QHBoxLayout(m_navigator);
+    nav->setContentsMargins(0, 0, 0, 0);
+    nav->setSpacing(0);
+    const QList<std::tuple<const char *, const char *, std::function<void()>>> navButtons{
+        {"+", "Wstaw wiersz", [this] { m_pos->insert(); m_grid->setFocus(); }},
+        {"-", "Usuń wiersz", [this] {
+             if (!m_pos->isEmpty() && askYesNo(QStringLiteral("Usunąć wiersz?"), QStringLiteral("budget.deleteRow")))
+                 m_pos->deleteRecord();
+         }},
+        {"\u25b2", "Edytuj wiersz", [this] { m_pos->edit(); }},
+        {"\u2714", "Zapisz wiersz", [this] { PostPending(); }},
+        {"\u2716", "Anuluj zmiany wiersza", [this] { m_pos->cancel(); }},
+        {"\u21bb", "Odśwież", [this] { m_grid->viewport()->update(); }}};
+    for (const auto &[text, hint, action] : navButtons) {
+        auto *b = new QToolButton(m_navigator);
+        b->setText(QString::fromUtf8(text));
+        b->setToolTip(QString::fromUtf8(hint));
+        connect(b, &QToolButton::clicked, this, [this, action] {
+            try {
+                action();
+            } catch (const OperationAborted &) {
+            } catch (const MemTableError &e) {
+                showError(e.message(), QStringLiteral("budget.row"));
+            }
+        });
+        nav->addWidget(b);
+    }
+
+    m_switch = new QToolButton(bar);
+    m_switch->setObjectName(QStringLiteral("RxSwitch1"));
+    m_switch->setText(QStringLiteral("\u03a3 ręcznie"));
+    m_switch->setCheckable(true);
+    m_switch->setToolTip(QStringLiteral("Sumuj ręcznie"));
+    connect(m_switch, &QToolButton::toggled, this, &TfrmInpDWZq::RxSwitch1Toggled);
+    m_recomputeAll = new QToolButton(bar);
+    m_recomputeAll->setObjectName(QStringLiteral("RxSpeedButton1"));
+    m_recomputeAll->setText(QStringLiteral("\u03a3"));
+    m_recomputeAll->setToolTip(QStringLiteral("Przelicz liczby kontrolne\r\ni sumy dla całego sprawozdania"));
+    connect(m_recomputeAll, &QToolButton::clicked, this, &TfrmInpDWZq::RxSpeedButton1Click);
+    auto *sortD = new QToolButton(bar);
+    sortD->setObjectName(QStringLiteral("BtnSortD"));
+    sortD->setText(QStringLiteral("DRP"));
+    sortD->setToolTip(QStringLiteral("Uporządkowanie wg\r\nDział Rozdział Paragraf"));
+    connect(sortD, &QToolButton::clicked, this, [this] { SortBy(false); });
+    auto *sortP = new QToolButton(bar);
+    sortP->setObjectName(QStringLiteral("BtnSortP"));
+    sortP->setText(QStringLiteral("PDR"));
+    sortP->setToolTip(QStringLiteral("Uporządkowanie wg\r\nParagraf Dział Rozdział "));
+    connect(sortP, &QToolButton::clicked, this, [this] { SortBy(true); });
+    auto *metka = new QToolButton(bar);
+    metka->setObjectName(QStringLiteral("ButtonMetka"));
+    metka->setText(QStringLiteral("Metka"));
+    metka->setToolTip(QStringLiteral("Metka sprawozdania ..."));
+    connect(metka, &QToolButton::clicked, this, [this] { ShowReportLabel(this, m_editable); });
+    auto *info = new QToolButton(bar);
+    info->setObjectName(QStringLiteral("BtnInfo"));
+    info->setText(QStringLiteral("i"));
+    info->setToolTip(QStringLiteral("Informacje o j.s.t."));
+    connect(info, &QToolButton::clicked, this, [] { ShowUnitData(); });
+    auto *help = new QToolButton(bar);
+    help->setObjectName(QStringLiteral("SpeedButton1"));
+    help->setText(QStringLiteral("?"));
+    connect(help, &QToolButton::clicked, this,
+            [] { ShowHelpTopic(QStringLiteral("2.3.1.2 Opis formularza sprawozdań"), true); });
+    m_edDataS = new QDateEdit(bar);
+    m_edDataS->setObjectName(QStringLiteral("EdDataS"));
+    m_edDataS->setToolTip(QStringLiteral("Data sporządzenia sprawozdania"));
+    m_edDataS->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_edDataS->setCalendarPopup(true);
+    m_edDataS->installEventFilter(this);
+    m_dateLink = new FieldLink(m_edDataS, m_header, QStringLiteral("DAT_SKW"));
+
+    for (QWidget *w : std::initializer_list<QWidget *>{m_btnZamknij, m_btnDrukuj, m_btnWeryfikuj, m_btnShowE,
+                                                       m_btnZakoncz, m_btnKor, m_btnUsun, m_navigator, m_switch,
+                                                       m_recomputeAll, sortD, sortP, metka, info, help})
+        l->addWidget(w);
+    l->addStretch();
+    l->addWidget(new QLabel(QStringLiteral("Data sprawozdania"), bar));
+    l->addWidget(m_edDataS);
+    return bar;
+}
+
+QWidget *TfrmInpDWZq::buildCaptions()
+{
+    m_captions = new QWidget;
+    m_captions->setObjectName(QStringLiteral("PanelNaglowek"));
+    m_captions->setFixedHeight(46);
+    for (const ColumnSpec &c : columnsOf(m_kind)) {
+        auto *label = new QLabel(QString::fromUtf8(c.caption), m_captions);
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        label->setFrameShape(QFrame::Box);
+        QFont f = label->font();
+        f.setPointSizeF(f.pointSizeF() * 0.8);
+        label->setFont(f);
+        m_captionLabels << label;
+    }
+    return m_captions;
+}
+
+QWidget *TfrmInpDWZq::buildSumPanel(bool entered)
+{
+    auto *panel = new QWidget;
+    panel->setObjectName(entered ? QStringLiteral("PanelSumRecznie") : QStringLiteral("PanelSumWyliczone"));
+    panel->setFixedHeight(24);
+    auto *label = new QLabel(entered ? QStringLiteral("wpisane") : QStringLiteral("wyliczone"), panel);
+    label->setObjectName(QStringLiteral("Label"));
+    QList<QLineEdit *> &edits = entered ? m_enteredEdits : m_computedEdits;
+    QStringList fields{QStringLiteral("PAR")};
+    fields << m_layout.amounts;
+    for (const QString &f : fields) {
+        auto *e = new QLineEdit(panel);
+        const QString stored = entered ? f : QLatin1Char('A') + f;
+        const QString name = entered ? (m_kind == QLatin1String("W") ? QStringLiteral("Ed_") + f : QStringLiteral("EdSum_") + f)
+                                     : QStringLiteral("Ed_A") + f;
+        e->setObjectName(name);
+        e->setProperty("field", f);
+        e->setAlignment(Qt::AlignRight);
+        e->setToolTip(f == QLatin1String("PAR") ? QStringLiteral("Liczba kontrolna rozdziału")
+                                                : QStringLiteral("Suma rozdziału"));
+        if (entered) {
+            FieldLink *link = f == QLatin1String("PAR") ? new FieldLink(e, m_sums, stored)
+                                                         : BindAmountEdit(e, m_sums, stored);
+            m_sumLinks << link;
+            e->installEventFilter(this);
+        } else {
+            e->setReadOnly(true);
+            QPalette p = e->palette();
+            p.setColor(QPalette::Base, QColor(0xf0, 0xf0, 0xe0));
+            e->setPalette(p);
+        }
+        edits << e;
+    }
+    if (entered) {
+        m_copySums = new QToolButton(panel);
+        m_copySums->setObjectName(QStringLiteral("RxSpeedButton2"));
+        m_copySums->setText(QStringLiteral("\u21e9"));
+        m_copySums->setToolTip(QStringLiteral("Kopiuj wyliczone liczby kontrolne i sumy \r\ndla bieżącego rozdziału"));
+        connect(m_copySums, &QToolButton::clicked, this, &TfrmInpDWZq::RxSpeedButton2Click);
+    }
+    return panel;
+}
+
+QWidget *TfrmInpDWZq::buildBottom()
+{
+    auto *bottom = new QWidget(this);
+    auto *l = new QHBoxLayout(bottom);
+    l->setContentsMargins(0, 0, 0, 0);
+    m_uwagi = new QPlainTextEdit(bottom);
+    m_uwagi->setObjectName(QStringLiteral("Uwagi"));
+    m_uwagi->setFixedHeight(44);
+    m_uwagi->setToolTip(m_kind == QLatin1String("W")
+                            ? QStringLiteral("Uwagi do aktualnego wiersza\r\nsprawozdania o wydatkach.")
+                            : QStringLiteral("Uwagi do aktualnego wiersza \r\nsprawozdania o dochodach"));
+    m_uwagiLink = new FieldLink(m_uwagi, m_pos, QStringLiteral("UWAGI"));
+    l->addWidget(m_uwagi, 1);
+    auto *current = new QLabel(QStringLiteral("<u>Bieżący wiersz</u>"), bottom);
+    current->setObjectName(m_kind == QLatin1String("W") ? QStringLiteral("Label4") : QStringLiteral("Label8"));
+    current->setCursor(Qt::PointingHandCursor);
+    current->installEventFilter(this);
+    l->addWidget(current);
+    for (const char *name : {"EdDzial", "EdRozdzial", "EdPar", "EdPar4"}) {
+        auto *e = new QLineEdit(bottom);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setReadOnly(true);
+        e->setFixedWidth(name == std::string_view("EdPar4") ? 20 : 52);
+        if (m_kind == QLatin1String("D"))
+            e->installEventFilter(this);
+        m_rowCodes << e;
+        l->addWidget(e);
+    }
+    m_btnIsU = CreateRemarksButton(bottom);
+    m_btnIsU->setObjectName(QStringLiteral("btnIsU"));
+    connect(m_btnIsU, &QAbstractButton::clicked, this, &TfrmInpDWZq::ShowRowRemark);
+    l->addWidget(m_btnIsU);
+    return bottom;
+}
+
+QWidget *TfrmInpDWZq::buildBand()
+{
+    m_band = new QGroupBox(QStringLiteral("&Wybierz sprawozdanie"), this);
+    m_band->setObjectName(QStringLiteral("BandWybS"));
+    m_band->setCheckable(true);
+    m_band->setChecked(false);
+    auto *outer = new QVBoxLayout(m_band);
+    outer->setContentsMargins(4, 2, 4, 2);
+    m_bandBody = new QWidget(m_band);
+    auto *l = new QHBoxLayout(m_bandBody);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto *period = new QLabel(m_bandBody);
+    period->setObjectName(QStringLiteral("LblOkres"));
+    period->setText(QStringLiteral("Rok: 20%1   Okres: %2")
+                        .arg(headerText(QStringLiteral("ROK")), headerText(QStringLiteral("OKRES"))));
+    l->addWidget(period);
+    m_gridWybS = new QTableView(m_bandBody);
+    m_gridWybS->setObjectName(QStringLiteral("GridWybS"));
+    m_versions = new MemTableModel(m_header, this);
+    m_versions->setColumns({{QStringLiteral("WERSJA"), QStringLiteral("Nr"), true, {}},
+                            {QStringLiteral("DATAROZP"), QStringLiteral("Data Rozp."), true, {}},
+                            {QStringLiteral("DATAZAK"), QStringLiteral("Data Zak."), true, {}},
+                            {QStringLiteral("DATAWYSLANIA"), QStringLiteral("Data Wysł."), true, {}},
+                            {QStringLiteral("Stamp"), QStringLiteral("Znacznik"), true, {}},
+                            {QStringLiteral("ZDOPIS"), QStringLiteral("Źr. danych"), true, {}}});
+    SetFieldFormats(m_versions, true);
+    m_gridWybS->setModel(m_versions);
+    m_gridWybS->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_gridWybS->setFixedHeight(96);
+    m_gridWybS->verticalHeader()->setVisible(false);
+    m_gridWybS->horizontalHeader()->setStretchLastSection(true);
+    connect(m_gridWybS->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (current.isValid() && m_versions->currentRow() != current.row())
+                    m_versions->setCurrentRow(current.row());
+            });
+    connect(m_gridWybS, &QTableView::doubleClicked, this, &TfrmInpDWZq::BtnTakClick);
+    l->addWidget(m_gridWybS, 1);
+    auto *buttons = new QVBoxLayout;
+    m_lblKor = new QLabel(m_bandBody);
+    m_lblKor->setObjectName(QStringLiteral("LblKor"));
+    m_lblKor->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    buttons->addWidget(m_lblKor);
+    m_btnTak = new QPushButton(QStringLiteral("&Tak"), m_bandBody);
+    m_btnTak->setObjectName(QStringLiteral("BtnTak"));
+    connect(m_btnTak, &QPushButton::clicked, this, &TfrmInpDWZq::BtnTakClick);
+    auto *anuluj = new QPushButton(QStringLiteral("Anuluj"), m_bandBody);
+    anuluj->setObjectName(QStringLiteral("BtnAnuluj"));
+    connect(anuluj, &QPushButton::clicked, this, &TfrmInpDWZq::BtnAnulujClick);
+    buttons->addWidget(m_btnTak);
+    buttons->addWidget(anuluj);
+    l->addLayout(buttons);
+    outer->addWidget(m_bandBody);
+    m_bandBody->setVisible(false);
+    connect(m_band, &QGroupBox::toggled, this, [this](bool on) { setBandExpanded(on); });
+    return m_band;
+}
+
+void TfrmInpDWZq::layoutColumns()
+{
+    const int left = m_grid->verticalHeader()->width() + m_grid->frameWidth();
+    int total = left;
+    for (int i = 0; i < m_model->columnCount(); ++i)
+        total += m_grid->isColumnHidden(i) ? 0 : m_grid->columnWidth(i);
+    total += m_grid->verticalScrollBar()->sizeHint().width() + m_grid->frameWidth();
+    m_grid->setFixedWidth(total);
+    for (QWidget *w : {m_captions, m_computedPanel, m_enteredPanel})
+        w->setFixedWidth(total);
+    for (int i = 0; i < m_captionLabels.size(); ++i) {
+        const int x = left + m_grid->columnViewportPosition(i);
+        m_captionLabels[i]->setGeometry(x, 0, m_grid->columnWidth(i), 46);
+        m_captionLabels[i]->setVisible(!m_grid->isColumnHidden(i));
+    }
+    // The control number sits under the paragraph, each sum under its column.
+    for (const QList<QLineEdit *> *edits : {&m_computedEdits, &m_enteredEdits}) {
+        for (QLineEdit *e : *edits) {
+            const QString f = e->property("field").toString();
+            const int column = m_model->columnOfField(f);
+            int x = left + m_grid->columnViewportPosition(column);
+            int w = m_grid->columnWidth(column);
+            if (f == QLatin1String("PAR")) {
+                x = left + m_grid->columnViewportPosition(1);
+                w = m_grid->columnWidth(1) + m_grid->columnWidth(2) + m_grid->columnWidth(3);
+            }
+            e->setGeometry(x, 1, w, 22);
+        }
+    }
+    if (QLabel *l = m_computedPanel->findChild<QLabel *>(QStringLiteral("Label")))
+        l->setGeometry(0, 1, left + m_grid->columnWidth(0), 22);
+    if (QLabel *l = m_enteredPanel->findChild<QLabel *>(QStringLiteral("Label")))
+        l->setGeometry(0, 1, left + m_grid->columnWidth(0) - 4, 22);
+    if (m_copySums) {
+        const int u = m_model->columnOfField(QStringLiteral("JESTU"));
+        m_copySums->setGeometry(left + m_grid->columnViewportPosition(u), 1, 20, 22);
+    }
+}
+
+QLineEdit *TfrmInpDWZq::sumEdit(const QString &field, bool entered) const
+{
+    for (QLineEdit *e : entered ? m_enteredEdits : m_computedEdits)
+        if (e->property("field").toString() == field)
+            return e;
+    return nullptr;
+}
+
+// --- showing and closing ------------------------------------------------------------------------------
+
+void TfrmInpDWZq::showEvent(QShowEvent *event)
+{
+    if (!m_shown) {
+        m_shown = true;
+        CursorGuard hourglass;
+        LoadReportTemplate(m_report, m_template);
+        m_emptyMode = mayApproveEmpty(m_kind) ? 1 : 0;
+        setHandlersActive(false);
+        hook();
+        m_lastColumn = 1;
+        m_mayClose = hasReportRight(kRightClose);
+        m_mayDelete = hasReportRight(kRightDelete);
+        setBandExpanded(false);
+        ApplyEditState();
+        setHandlersActive(true);
+        setErrorFieldTarget(m_kind, [this](const QString &field) { MoveToField(field); });
+        m_grid->setFocus();
+        if (m_model->rowCount() > 0)
+            m_grid->setCurrentIndex(m_model->index(qMax(0, m_model->currentRow()), 0));
+        m_saveOnClose = true;
+    }
+    QDialog::showEvent(event);
+}
+
+void TfrmInpDWZq::hook()
+{
+    m_keptHooks = m_pos->hooks();
+    m_keptSumHooks = m_sums->hooks();
+    MemTable::Hooks &h = m_pos->hooks();
+    auto guarded = [this](void (TfrmInpDWZq::*method)(MemTable &)) {
+        return [this, method](MemTable &t) {
+            if (m_handlers)
+                (this->*method)(t);
+        };
+    };
+    h.beforeInsert = guarded(&TfrmInpDWZq::beforeInsert);
+    h.afterInsert = guarded(&TfrmInpDWZq::afterInsert);
+    h.beforePost = guarded(&TfrmInpDWZq::beforePost);
+    h.afterPost = [this](MemTable &) {
+        if (m_handlers)
+            SetModified(true);
+    };
+    h.beforeDelete = [this](MemTable &) {
+        if (m_handlers && !reportOpen())
+            throw OperationAborted();
+    };
+    h.afterDelete = [this](MemTable &) {
+        if (m_handlers) {
+            SetModified(true);
+            setCurrentColumn(0);
+        }
+    };
+    h.afterCancel = [this](MemTable &) {
+        if (m_handlers)
+            setCurrentColumn(0);
+    };
+    // An entered control number or sum is a change of the report in both forms.
+    m_sums->hooks().afterPost = [this](MemTable &t) {
+        if (m_keptSumHooks.afterPost)
+            m_keptSumHooks.afterPost(t);
+        if (m_handlers)
+            SetModified(true);
+    };
+    m_connections << connect(m_pos, &MemTable::currentChanged, this, [this] { rowChanged(); });
+    m_connections << connect(m_header, &MemTable::currentChanged, this, [this] { headerChanged(); });
+    m_connections << connect(m_sums, &MemTable::currentChanged, this, [this] { refreshSums(); });
+    m_connections << connect(m_sums, &MemTable::rowChanged, this, [this] { refreshSums(); });
+    m_connections << connect(m_sums, &MemTable::reset, this, [this] { refreshSums(); });
+    m_connections << connect(m_pos, &MemTable::stateChanged, this, [this] {
+        if (m_pos->isEditing() && m_handlers && m_uwagi->hasFocus())
+            SetModified(true);
+    });
+}
+
+void TfrmInpDWZq::unhook()
+{
+    if (m_connections.isEmpty())
+        return;
+    for (const QMetaObject::Connection &c : m_connections)
+        disconnect(c);
+    m_connections.clear();
+    if (StoreDW() == m_store) {
+        m_pos->hooks() = m_keptHooks;
+        m_sums->hooks() = m_keptSumHooks;
+    }
+}
+
+void TfrmInpDWZq::setHandlersActive(bool on)
+{
+    m_handlers = on;
+    if (TdtmInpZq *inp = dtmInpZq())
+        inp->ChecksEnabled = on && m_editable && reportOpen();
+}
+
+void TfrmInpDWZq::closeEvent(QCloseEvent *event)
+{
+    if (m_saveOnClose) {
+        if (!SaveData(false)) {
+            event->ignore();
+            return;
+        }
+        SaveHeader();
+    }
+    unhook();
+    QDialog::closeEvent(event);
+}
+
+void TfrmInpDWZq::done(int result)
+{
+    // Every way out (Esc, the close menu, a deletion) goes through the closing step.
+    if (isVisible() && !m_connections.isEmpty()) {
+        QCloseEvent close;
+        closeEvent(&close);
+        if (!close.isAccepted())
+            return;
+    }
+    QDialog::done(result);
+}
+
+// --- state -----------------------------------------------------------------------------------------
+
+void TfrmInpDWZq::SetModified(bool value)
+{
+    m_modified = value;
+    setWindowTitle(value ? m_title + QStringLiteral(" *") : m_title);
+    if (value && m_btnShowE && m_btnShowE->isChecked()) {
+        QSignalBlocker quiet(m_btnShowE);
+        m_btnShowE->setChecked(false);
+        m_btnShowE->setToolTip(QStringLiteral("Pokaż błędy"));
+        if (TdtmInpZq *inp = dtmInpZq())
+            inp->CloseErrors();
+        m_grid->viewport()->update();
+    }
+}
+
+void TfrmInpDWZq::ApplyEditState()
+{
+    const bool writable = m_editable && reportOpen();
+    m_pos->setReadOnly(!writable);
+    m_gated = GatedColumns(m_kind, headerText(QStringLiteral("OKRES")), m_monthLock, currentReportContext().TYPWom);
+    QList<MemTableModel::Column> columns;
+    for (int i = 0; i < m_model->columnCount(); ++i) {
+        MemTableModel::Column c = m_model->column(i);
+        c.readOnly = c.field == QLatin1String("JESTU") || m_gated.contains(c.field);
+        columns << c;
+    }
+    m_model->setColumns(columns);
+    SetFieldFormats(m_model, true);
+    m_grid->setColumnHidden(m_model->columnOfField(QStringLiteral("PAR4")), !m_layout.fourDigit);
+    const QList<ColumnSpec> &specs = columnsOf(m_kind);
+    for (int i = 0; i < specs.size(); ++i)
+        m_grid->setColumnWidth(i, specs[i].width);
+    if (!m_layout.fourDigit)
+        m_grid->setColumnWidth(2, specs[2].width + specs[3].width);
+    m_grid->setSelectionBehavior(writable ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
+    for (FieldLink *link : m_sumLinks)
+        link->setReadOnly(!writable);
+    for (QLineEdit *e : m_computedEdits + m_enteredEdits)
+        e->setVisible(!m_gated.contains(e->property("field").toString()));
+    m_dateLink->refresh();
+    m_dateLink->setReadOnly(!writable);
+    m_edDataS->setEnabled(writable);
+    m_recomputeAll->setEnabled(writable);
+    m_copySums->setEnabled(writable);
+    m_uwagiLink->setReadOnly(!writable);
+    updateButtons();
+    m_applyingState = true;
+    m_switch->setChecked(!autoSum());
+    m_applyingState = false;
+    m_enteredPanel->setVisible(!autoSum());
+    m_switch->setToolTip(autoSum() ? QStringLiteral("Sumuj ręcznie") : QStringLiteral("Sumuj automatycznie"));
+    if (TdtmInpZq *inp = dtmInpZq())
+        inp->ChecksEnabled = m_handlers && writable;
+    layoutColumns();
+    refreshSums();
+    refreshCurrentRow();
+}
+
+void TfrmInpDWZq::updateButtons()
+{
+    const bool open = reportOpen();
+    if (m_preview) {
+        m_btnUsun->setVisible(false);
+        m_btnKor->setVisible(false);
+        m_btnZakoncz->setVisible(false);
+    } else {
+        m_btnUsun->setEnabled(m_mayDelete);
+        m_btnKor->setEnabled(m_editable && CanCreateCorrection());
+        m_btnZakoncz->setEnabled(m_mayClose && open && m_editable);
+    }
+    m_navigator->setEnabled(m_editable && open);
+    m_switch->setEnabled(m_editable && open);
+    m_btnWeryfikuj->setText(m_editable && open ? QStringLiteral("Weryfikacja") : QStringLiteral("Błędy"));
+    const int version = m_header->isEmpty() ? 0 : m_header->fieldByName(QStringLiteral("WERSJA")).asInteger();
+    m_lblKor->setText(QStringLiteral("Korekta ") + QString::number(version));
+    m_lblKor->setVisible(version > 0);
+}
+
+void TfrmInpDWZq::headerChanged()
+{
+    if (!m_shown)
+        return;
+    updateButtons();
+}
+
+void TfrmInpDWZq::refreshSums()
+{
+    for (QLineEdit *e : m_computedEdits) {
+        const QString f = e->property("field").toString();
+        const QString stored = QLatin1Char('A') + f;
+        if (m_sums->isEmpty()) {
+            e->clear();
+        } else if (f == QLatin1String("PAR")) {
+            e->setText(m_sums->fieldByName(stored).asString());
+        } else {
+            e->setText(AmountDisplayText(m_sums->fieldByName(stored).value(), true));
+        }
+    }
+    for (FieldLink *link : m_sumLinks)
+        link->refresh();
+}
+
+void TfrmInpDWZq::refreshCurrentRow()
+{
+    const bool any = m_pos->isActive() && !m_pos->isEmpty();
+    const char *fields[] = {"DZIAL", "ROZDZIAL", "PAR", "PAR4"};
+    for (int i = 0; i < m_rowCodes.size(); ++i)
+        m_rowCodes[i]->setText(any ? m_pos->fieldByName(QString::fromLatin1(fields[i])).asString() : QString());
+    const bool remark = any && !m_pos->fieldByName(QStringLiteral("UWAGI")).asString().trimmed().isEmpty();
+    m_btnIsU->setColor(remark ? QColor(128, 128, 0) : palette().color(QPalette::Button));
+    m_uwagiLink->refresh();
+    refreshSums();
+}
+
+void TfrmInpDWZq::rowChanged()
+{
+    refreshCurrentRow();
+    if (!m_handlers || m_pos->isEditing() || m_header->isEmpty() || !reportOpen())
+        return;
+    RecomputeChapterSum();
+}
+
+// --- columns ------------------------------------------------------------------------------------------
+
+int TfrmInpDWZq::currentColumn() const
+{
+    const QModelIndex i = m_grid->currentIndex();
+    return i.isValid() ? i.column() : 0;
+}
+
+QString TfrmInpDWZq::columnField(int column) const
+{
+    return column >= 0 && column < m_model->columnCount() ? m_model->column(column).field : QString();
+}
+
+bool TfrmInpDWZq::isColumnReadOnly(int column) const
+{
+    return m_grid->isColumnHidden(column) || m_model->column(column).readOnly;
+}
+
+void TfrmInpDWZq::setCurrentColumn(int column)
+{
+    const int row = qMax(0, m_model->currentRow());
+    if (m_model->rowCount() == 0)
+        return;
+    QSignalBlocker quiet(m_grid->selectionModel());
+    m_grid->setCurrentIndex(m_model->index(qMin(row, m_model->rowCount() - 1), column));
+    if (m_scroll && column < 6)
+        m_scroll->horizontalScrollBar()->setValue(0);
+}
+
+void TfrmInpDWZq::GridColEnter(int column)
+{
+    if (m_scroll) {
+        if (column < 6)
+            m_scroll->horizontalScrollBar()->setValue(0);
+        else if (column > 9)
+            m_scroll->horizontalScrollBar()->setValue(m_scroll->horizontalScrollBar()->maximum());
+    }
+    const int last = m_model->columnCount() - 1;
+    const int step = column > m_lastColumn ? 1 : -1;
+    int c = column;
+    while (isColumnReadOnly(c) && c != last && c != 0)
+        c += step;
+    if (isColumnReadOnly(c)) {
+        // A closed last column: the first column of the next row.
+        const int row = m_model->currentRow() + 1;
+        if (row < m_model->rowCount()) {
+            QSignalBlocker quiet(m_grid->selectionModel());
+            m_model->setCurrentRow(row);
+            m_grid->setCurrentIndex(m_model->index(row, 0));
+        }
+        m_lastColumn = 0;
+        return;
+    }
+    if (c != column) {
+        QSignalBlocker quiet(m_grid->selectionModel());
+        m_grid->setCurrentIndex(m_model->index(m_grid->currentIndex().row(), c));
+    }
+    m_lastColumn = c;
+    if (c == ColRozdzial && m_pos->state() == MemTable::State::Insert &&
+        m_pos->fieldByName(QStringLiteral("DZIAL")).asString() == m_savedDzial &&
+        m_pos->fieldByName(QStringLiteral("ROZDZIAL")).asString().isEmpty())
+        m_pos->fieldByName(QStringLiteral("ROZDZIAL")).setValue(m_savedRozdzial);
+}
+
+void TfrmInpDWZq::GridColExit(int column)
+{
+    if (m_preview)
+        return;
+    if (reportOpen()) {
+        const int keep = m_grid->currentIndex().column();
+        QSignalBlocker quiet(m_grid->selectionModel());
+        m_grid->setCurrentIndex(m_model->index(m_grid->currentIndex().row(), column));
+        CheckColumnValue(false);
+        if (!m_lookup->isVisible())
+            m_grid->setCurrentIndex(m_model->index(m_grid->currentIndex().row(), keep));
+    }
+    if (m_handlers && !m_lookup->isVisible() && column > 2 && reportOpen())
+        RecomputeChapterSum();
+}
+
+void TfrmInpDWZq::MoveToField(const QString &field)
+{
+    const int column = m_model->columnOfField(field);
+    const int row = m_model->currentRow();
+    if (row < 0)
+        return;
+    m_grid->setFocus();
+    {
+        QSignalBlocker quiet(m_grid->selectionModel());
+        m_grid->setCurrentIndex(m_model->index(row, 0));
+    }
+    if (column >= 0) {
+        QSignalBlocker quiet(m_grid->selectionModel());
+        m_grid->setCurrentIndex(m_model->index(row, column));
+    }
+    m_lastColumn = 0;
+    GridColEnter(qMax(0, column));
+    m_grid->scrollTo(m_grid->currentIndex());
+}
+
+// --- code checks and lookups ---------------------------------------------------------------------------
+
+bool TfrmInpDWZq::askEmptyReport(const QString &text)
+{
+    Message ask;
+    ask.id = QStringLiteral("budget.emptyReport");
+    ask.kind = MessageKind::Warning;
+    ask.text = text;
+    ask.buttons = Buttons::YesNo;
+    if (dialogs().show(ask) != Answer::Yes) {
+        m_emptyMode = 0;
+        return false;
+    }
+    m_emptyMode = 2;
+    const bool handlers = m_handlers;
+    setHandlersActive(false);
+    if (m_pos->isEditing())
+        m_pos->cancel();
+    if (m_pos->recordCount() == 1)
+        m_pos->deleteRecord();
+    setHandlersActive(handlers);
+    SetModified(true);
+    return true;
+}
+
+bool TfrmInpDWZq::CheckColumnValue(bool force)
+{
+    const int column = currentColumn();
+    if (m_preview || !m_editable || column > ColPar4)
+        return false;
+    const int keptMode = m_store->DuplicateMode();
+    m_store->setDuplicateMode(0);
+    struct Restore
+    {
+        TdtmSprawZq *s;
+        int mode;
+        ~Restore() { s->setDuplicateMode(mode); }
+    } restore{m_store, keptMode};
+    if (force && m_emptyMode == 2 && askYesNo(kNegativeEdit, QStringLiteral("budget.negativeEdit")))
+        m_emptyMode = 1;
+    if (column == ColPar4 && !m_layout.fourDigit)
+        return false;
+
+    static const char *fields[] = {"DZIAL", "ROZDZIAL", "PAR", "PAR4"};
+    const QString field = QString::fromLatin1(fields[column]);
+    if (m_pos->isEmpty() && m_pos->state() != MemTable::State::Insert) {
+        if (column != ColDzial || m_emptyMode == 2)
+            return false;
+    }
+    auto value = [this, &field] { return m_pos->isEmpty() && !m_pos->isEditing() ? QString() : m_pos->fieldByName(field).asString(); };
+    const QString dzial = m_pos->isEmpty() && !m_pos->isEditing() ? QString() : m_pos->fieldByName(QStringLiteral("DZIAL")).asString();
+    if (column == ColDzial) {
+        if (!value().isEmpty())
+            m_emptyMode = 0;
+        else if (mayApproveEmpty(m_kind))
+            m_emptyMode = 1;
+    }
+    m_beforeLookup = value();
+    // The lookup fills the codes out: a division and a paragraph to three, the digit to one.
+    if (m_pos->isEditing() && !value().isEmpty() && column != ColRozdzial) {
+        const QString padded = PadClassificationCode(column, value());
+        if (padded != value() && (force || column != ColDzial))
+            m_pos->fieldByName(field).setValue(padded);
+    }
+    const QString code = value();
+    const bool known = IsCodeInDictionary(*m_store, m_layout, column, dzial, code);
+    if (!force && known)
+        return false;
+    MemTable *dict = CodeDictionary(*m_store, m_layout, column, dzial);
+    if (!dict)
+        return false;
+    if (!known) {
+        if (!code.isEmpty())
+            showError(kNoSuchClassification, QStringLiteral("budget.noSuchCode"));
+        const int rows = m_pos->recordCount();
+        const bool single = m_kind == QLatin1String("W") ? rows <= 1
+                                                         : rows == 0 || (rows == 1 && m_pos->isEditing());
+        if (!force && m_emptyMode == 1 && code.isEmpty()) {
+            if ((column == ColDzial && rows <= 1) || (column == ColRozdzial && rows <= 1) ||
+                (column == ColPar && single)) {
+                const QString &question =
+                    column == ColDzial ? kDivisionEmpty : column == ColRozdzial ? kChapterEmpty : kParagraphEmpty;
+                askEmptyReport(question);
+            }
+        }
+        if (m_emptyMode == 2)
+            return false;
+        if (m_pos->isEmpty() && !m_pos->isEditing())
+            m_pos->insert();
+        if (!m_pos->isEditing())
+            m_pos->edit();
+        dict->first();
+        if (!dict->isEmpty())
+            m_pos->fieldByName(field).setValue(dict->fieldByName(field).asString());
+    }
+    openLookup(column, *dict, field);
+    return true;
+}
+
+void TfrmInpDWZq::openLookup(int column, MemTable &dictionary, const QString &keyField)
+{
+    m_lookupColumn = column;
+    QSignalBlocker quiet(m_lookup);
+    m_lookup->clear();
+    const QString current = m_pos->fieldByName(keyField).asString();
+    int at = 0;
+    ControlsDisabler keep(dictionary);
+    for (dictionary.first(); !dictionary.eof(); dictionary.next()) {
+        const QString code = dictionary.fieldByName(keyField).asString();
+        m_lookup->addItem(code + QStringLiteral("  ") + dictionary.fieldByName(QStringLiteral("NAZWA")).asString(), code);
+        if (code == current)
+            at = m_lookup->count() - 1;
+    }
+    m_lookup->setCurrentIndex(at);
+    const QRect cell = m_grid->visualRect(m_model->index(qMax(0, m_model->currentRow()), column));
+    m_lookup->setGeometry(cell.x(), cell.y(), 380, cell.height());
+    m_lookup->show();
+    m_lookup->setFocus();
+    m_lookup->showPopup();
+}
+
+void TfrmInpDWZq::lookupChosen(int index)
+{
+    if (m_lookupColumn < 0 || index < 0)
+        return;
+    static const char *fields[] = {"DZIAL", "ROZDZIAL", "PAR", "PAR4"};
+    try {
+        if (!m_pos->isEditing())
+            m_pos->edit();
+        m_pos->fieldByName(QString::fromLatin1(fields[m_lookupColumn])).setValue(m_lookup->itemData(index).toString());
+    } catch (const std::exception &) {
+    }
+    closeLookup(false);
+}
+
+void TfrmInpDWZq::closeLookup(bool restore)
+{
+    static const char *fields[] = {"DZIAL", "ROZDZIAL", "PAR", "PAR4"};
+    const int column = m_lookupColumn;
+    m_lookup->hidePopup();
+    m_lookup->hide();
+    m_lookupColumn = -1;
+    m_grid->setFocus();
+    if (column < 0)
+        return;
+    if (restore) {
+        if (!m_pos->isEditing())
+            m_pos->edit();
+        m_pos->fieldByName(QString::fromLatin1(fields[column])).setValue(m_beforeLookup);
+        setCurrentColumn(qMax(0, column - 1));
+        return;
+    }
+    if (column >= ColPar && m_pos->isEditing()) {
+        try {
+            PostWithoutBeforePost(m_pos, false);
+        } catch (const std::exception &) {
+            setCurrentColumn(m_layout.fourDigit ? ColPar4 : ColPar);
+        }
+    }
+    m_grid->viewport()->update();
+}
+
+// --- row events -------------------------------------------------------------------------------------
+
+void TfrmInpDWZq::beforeInsert(MemTable &)
+{
+    if (m_emptyMode == 2) {
+        if (!askYesNo(kNegativeEdit, QStringLiteral("budget.negativeEdit")))
+            throw OperationAborted();
+        m_emptyMode = 1;
+    }
+    if (m_scroll)
+        m_scroll->horizontalScrollBar()->setValue(0);
+    if (!m_pos->isEmpty()) {
+        m_savedDzial = m_pos->fieldByName(QStringLiteral("DZIAL")).asString();
+        m_savedRozdzial = m_pos->fieldByName(QStringLiteral("ROZDZIAL")).asString();
+        m_savedPar = m_pos->fieldByName(QStringLiteral("PAR")).asString();
+    }
+    QTimer::singleShot(0, this, [this] { setCurrentColumn(0); });
+}
+
+void TfrmInpDWZq::afterInsert(MemTable &t)
+{
+    for (const QString &a : m_layout.amounts)
+        t.fieldByName(a).setValue(Money());
+    if (!m_savedDzial.isEmpty())
+        t.fieldByName(QStringLiteral("DZIAL")).setValue(m_savedDzial);
+}
+
+void TfrmInpDWZq::beforePost(MemTable &t)
+{
+    auto text = [&t](const char *f) { return t.fieldByName(QString::fromLatin1(f)).asString(); };
+    const bool incomplete = text("DZIAL").isEmpty() || text("ROZDZIAL").isEmpty() || text("PAR").isEmpty() ||
+                            (m_layout.fourDigit && text("PAR4").isEmpty());
+    if (incomplete && t.state() == MemTable::State::Insert) {
+        QTimer::singleShot(0, this, [this] { setCurrentColumn(0); });
+        throw OperationAborted();
+    }
+    if (IsRowClassificationValid(*m_store, m_layout, text("DZIAL"), text("ROZDZIAL"), text("PAR"), text("PAR4"))) {
+        NullsToZero(t);
+        return;
+    }
+    if (currentColumn() != 0) {
+        showError(kBadParagraphRow, QStringLiteral("budget.badRow"));
+        if (currentColumn() > 3)
+            QTimer::singleShot(0, this, [this] { setCurrentColumn(0); });
+        throw OperationAborted();
+    }
+}
+
+void TfrmInpDWZq::shiftDelete()
+{
+    const int column = currentColumn();
+    const QString field = columnField(column);
+    if (field.isEmpty() || field == QLatin1String("JESTU") || isColumnReadOnly(column))
+        return;
+    if (m_pos->isEmpty() && !m_pos->isEditing())
+        return;
+    if (!m_pos->isEditing())
+        m_pos->edit();
+    const int codes = m_kind == QLatin1String("W") ? 3 : 4;
+    if (column < codes)
+        m_pos->fieldByName(field).clear();
+    else if (field == QLatin1String("PAR4"))
+        m_pos->fieldByName(field).setValue(QStringLiteral("0"));
+    else
+        m_pos->fieldByName(field).setValue(Money());
+    m_grid->viewport()->update();
+}
+
+bool TfrmInpDWZq::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grid && event->type() == QEvent::KeyPress && reportOpen() && !m_preview) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        try {
+            if (key->key() == Qt::Key_F5) {
+                CheckColumnValue(true);
+                return true;
+            }
+            if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ShiftModifier) {
+                shiftDelete();
+                return true;
+            }
+        } catch (const OperationAborted &) {
+            return true;
+        } catch (const MemTableError &e) {
+            showError(e.message(), QStringLiteral("budget.row"));
+            return true;
+        }
+        if (GridKeyFilter(m_grid, key, true))
+            return true;
+    }
+    if (watched == m_grid && event->type() == QEvent::FocusOut && !m_preview && reportOpen() &&
+        !m_lookup->isVisible() && m_editable) {
+        try {
+            if (!CheckColumnValue(false) && currentColumn() < 4 && m_pos->isEditing())
+                PostWithoutBeforePost(m_pos, false);
+        } catch (const std::exception &) {
+        }
+    }
+    if (watched == m_lookup && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        closeLookup(true);
+        return true;
+    }
+    if (watched == m_edDataS && event->type() == QEvent::FocusOut && m_header->isEditing()) {
+        const QString refused = CheckReportDateOf(headerText(QStringLiteral("ROK")), headerText(QStringLiteral("OKRES")),
+                                                  m_header->fieldByName(QStringLiteral("DAT_SKW")).asDateTime());
+        if (!refused.isEmpty()) {
+            m_header->cancel();
+            m_dateLink->refresh();
+            showError(refused + kReportDateChangeCancelled, QStringLiteral("budget.date"));
+        }
+    }
+    if (event->type() == QEvent::MouseButtonRelease &&
+        (watched->objectName() == QLatin1String("Label8") || watched->objectName() == QLatin1String("Label4") ||
+         m_rowCodes.contains(qobject_cast<QLineEdit *>(watched)))) {
+        ShowClassificationDescription(m_rowCodes[0]->text(), m_rowCodes[1]->text(), m_rowCodes[2]->text(),
+                                      m_rowCodes[3]->text(), m_kind == QLatin1String("W"));
+    }
+    if (event->type() == QEvent::FocusOut && m_enteredEdits.contains(qobject_cast<QLineEdit *>(watched)) &&
+        m_sums->isEditing()) {
+        for (FieldLink *l : m_sumLinks)
+            if (l->widget() == watched)
+                l->commit();
+        try {
+            m_sums->post();
+        } catch (const std::exception &) {
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// --- sums ------------------------------------------------------------------------------------------
+
+void TfrmInpDWZq::RecomputeChapterSum()
+{
+    if (!m_editable || !m_handlers)
+        return;
+    setHandlersActive(false);
+    struct On
+    {
+        TfrmInpDWZq *f;
+        ~On() { f->setHandlersActive(true); }
+    } on{this};
+    // The pending row's own check applies to its post; a refusal stops the recompute.
+    if (m_pos->isEditing()) {
+        setHandlersActive(true);
+        try {
+            m_pos->post();
+        } catch (const OperationAborted &) {
+            return;
+        }
+        setHandlersActive(false);
+    }
+    m_chapterSums->RecomputeChapterSum(autoSum());
+    refreshSums();
+}
+
+void TfrmInpDWZq::RecomputeAllSums()
+{
+    if (!m_editable)
+        return;
+    const bool handlers = m_handlers;
+    setHandlersActive(false);
+    struct Back
+    {
+        TfrmInpDWZq *f;
+        bool on;
+        ~Back() { f->setHandlersActive(on); }
+    } back{this, handlers};
+    m_chapterSums->RecomputeAllSums(autoSum());
+    refreshSums();
+}
+
+void TfrmInpDWZq::RxSpeedButton1Click()
+{
+    PostWithoutBeforePost(m_sums, false);
+    PostPending();
+    RecomputeAllSums();
+    SetModified(true);
+}
+
+void TfrmInpDWZq::RxSpeedButton2Click()
+{
+    if (m_sums->isEmpty())
+        return;
+    // Copying is a change the next save must write, in both forms.
+    m_chapterSums->CopyComputedToEntered();
+    refreshSums();
+}
+
+void TfrmInpDWZq::RxSwitch1Toggled(bool manual)
+{
+    m_enteredPanel->setVisible(manual);
+    m_switch->setToolTip(manual ? QStringLiteral("Sumuj automatycznie") : QStringLiteral("Sumuj ręcznie"));
+    if (m_applyingState || m_header->isEmpty())
+        return;
+    if (!manual) {
+        Message ask;
+        ask.id = QStringLiteral("budget.autoSum");
+        ask.kind = MessageKind::Question;
+        ask.text = kAutoSumQuestion;
+        ask.buttons = Buttons::YesNo;
+        if (dialogs().show(ask) != Answer::Yes) {
+            m_switch->setChecked(true);
+            return;
+        }
+    }
+    m_header->edit();
+    m_header->fieldByName(QStringLiteral("AutoSum")).setValue(manual ? QStringLiteral("N") : QStringLiteral("T"));
+    m_header->post();
+    SetModified(true);
+    if (!manual)
+        RxSpeedButton1Click();
+}
+
+void TfrmInpDWZq::SortBy(bool byParagraph)
+{
+    PostPending();
+    m_pos->setIndexName(byParagraph ? QStringLiteral("ParIndex") : QStringLiteral("PrimIndex"));
+}
+
+// --- saving -----------------------------------------------------------------------------------------
+
+void TfrmInpDWZq::PostPending()
+{
+    PostWithoutBeforePost(m_sums, false);
+    PostWithoutBeforePost(m_header, false);
+    if (m_pos->isEditing())
+        m_pos->post();
+}
+
+bool TfrmInpDWZq::SaveData(bool final)
+{
+    const bool handlers = m_handlers;
+    struct Back
+    {
+        TfrmInpDWZq *f;
+        bool on;
+        ~Back() { f->setHandlersActive(on); }
+    } back{this, handlers};
+    try {
+        for (FieldLink *l : m_sumLinks)
+            if (l->widget()->hasFocus())
+                l->commit();
+        PostWithoutBeforePost(m_sums, false);
+        if (m_pos->isEditing())
+            m_pos->post();
+        if (!m_modified)
+            return true;
+        setHandlersActive(false);
+        m_chapterSums->RecomputeAllSums(autoSum());
+        if (!m_editable)
+            return true;
+        if (m_saveOnClose && !CheckReportBeforeSave()) {
+            m_grid->setFocus();
+            return false;
+        }
+        m_header->edit();
+        m_header->fieldByName(QStringLiteral("LastModify")).setValue(QDateTime::currentDateTime());
+        m_header->post();
+        if (!m_store->SaveCurrentReport(m_kind, final)) {
+            m_grid->setFocus();
+            return false;
+        }
+        SetModified(false);
+        return true;
+    } catch (const OperationAborted &) {
+        m_grid->setFocus();
+        return false;
+    } catch (const MemTableError &e) {
+        showError(e.message(), QStringLiteral("budget.save"));
+        m_grid->setFocus();
+        return false;
+    }
+}
+
+void TfrmInpDWZq::SaveHeader()
+{
+    PostWithoutBeforePost(m_header, false);
+    if (m_editable) {
+        UpdateNoData();
+        m_store->SaveReportHeaders();
+    }
+}
+
+void TfrmInpDWZq::ReloadReport()
+{
+    SetModified(m_modified);
+    m_store->setDuplicatesRenamed(false);
+    setHandlersActive(false);
+    const bool readOnly = m_pos->isReadOnly();
+    m_pos->setReadOnly(false);
+    m_store->LoadCurrentReport(m_kind);
+    m_pos->setReadOnly(readOnly);
+    setHandlersActive(true);
+    if (m_store->DuplicatesRenamed()) {
+        showWarning(kDuplicatesWarning, QStringLiteral("budget.duplicates"));
+        SetModified(true);
+    }
+    refreshCurrentRow();
+}
+
+// --- commands ----------------------------------------------------------------------------------------
+
+void TfrmInpDWZq::BtnWeryfikujClick()
+{
+    if (reportOpen())
+        SetModified(true);
+    if (!SaveData(false))
+        return;
+    try {
+        VerifyReport();
+    } catch (const OperationAborted &) {
+        return;
+    }
+    ShowVerificationResult(0);
+    if (m_btnShowE->isChecked())
+        if (TdtmInpZq *inp = dtmInpZq())
+            inp->OpenErrors();
+    m_grid->viewport()->update();
+}
+
+void TfrmInpDWZq::BtnShowEToggled(bool on)
+{
+    if (on) {
+        SaveData(false);
+        try {
+            VerifyReport();
+        } catch (const OperationAborted &) {
+        }
+        if (TdtmInpZq *inp = dtmInpZq())
+            inp->OpenErrors();
+        m_btnShowE->setToolTip(QStringLiteral("Ukryj zaznaczenia błędów"));
+    } else if (m_handlers) {
+        m_btnShowE->setToolTip(QStringLiteral("Pokaż błędy"));
+        if (TdtmInpZq *inp = dtmInpZq())
+            inp->CloseErrors();
+    }
+    m_grid->viewport()->update();
+}
+
+void TfrmInpDWZq::BtnZakonczClick()
+{
+    if (!CheckApprovalDate(true))
+        return;
+    m_modified = true;
+    bool approved = false;
+    if (SaveData(true)) {
+        approved = ApproveReport();
+        ApplyEditState();
+    }
+    if (approved && AskPrint())
+        PrintReport(false);
+    if (m_btnShowE->isChecked())
+        if (TdtmInpZq *inp = dtmInpZq())
+            inp->OpenErrors();
+}
+
+void TfrmInpDWZq::BtnKorClick()
+{
+    setHandlersActive(false);
+    struct On
+    {
+        TfrmInpDWZq *f;
+        ~On() { f->setHandlersActive(true); }
+    } on{this};
+    SaveData(false);
+    CreateCorrection();
+    ReloadReport();
+    ApplyEditState();
+}
+
+void TfrmInpDWZq::btnUsunSprClick()
+{
+    if (!confirmDeletion(kDeleteQuestion, QStringLiteral("budget.delete"), MessageKind::Warning))
+        return;
+    m_saveOnClose = false;
+    try {
+        PostPending();
+    } catch (const std::exception &) {
+    }
+    const int versions = m_header->recordCount();
+    if (!m_store->DeleteReportVersion(m_header->fieldByName(QStringLiteral("IDSPRAW")).asInteger())) {
+        showWarning(kDeleteRefused, QStringLiteral("budget.deleteRefused"));
+        // A refused deletion changed nothing: later edits must still be saved at closing.
+        m_saveOnClose = true;
+        return;
+    }
+    showInformation(kDeleted, QStringLiteral("budget.deleted"));
+    if (versions <= 1) {
+        unhook();
+        QDialog::done(QDialog::Accepted);
+        return;
+    }
+    m_store->LoadReportHeaders(m_kind);
+    ApplyEditState();
+    SetModified(false);
+    ReloadReport();
+    m_saveOnClose = true;
+}
+
+void TfrmInpDWZq::PrintReport(bool csv)
+{
+    ChooseAddressee(1);
+    std::optional<CursorGuard> hourglass(std::in_place);
+    if (!SaveData(false))
+        return;
+    SaveHeader();
+    const bool handlers = m_handlers;
+    setHandlersActive(false);
+    m_header->disableControls();
+    m_pos->disableControls();
+    struct Back
+    {
+        TfrmInpDWZq *f;
+        bool on;
+        ~Back()
+        {
+            f->m_pos->enableControls();
+            f->m_header->enableControls();
+            f->setHandlersActive(on);
+            if (mainDataModuleExists())
+                dtmMainZq().OpenZqDopAkt().close();
+        }
+    } back{this, handlers};
+    TdtmDrukZq *print = dtmDrukZq();
+    if (!print)
+        return;
+    if (m_kind == QLatin1String("W") ? !print->PrepareW2Print() : !print->PrepareD2Print())
+        return;
+    if (mainDataModuleExists())
+        dtmMainZq().OpenZqDopAkt();
+    hourglass.reset();
+    const QString folder = appConfig().PathFrm;
+    if (csv) {
+        const bool w = m_kind == QLatin1String("W");
+        print->ExportReportToCsv(m_report, folder, m_template,
+                                 w ? QStringLiteral("zq_frSprW_csv.frf") : QStringLiteral("zq_frSprD_csv.frf"),
+                                 w ? QStringLiteral("Rb-28S") : QStringLiteral("Rb-27S"));
+        return;
+    }
+    ReportPreviewDialog::showReport(m_report, QDir(folder).filePath(m_template), m_title, this);
+}
+
+void TfrmInpDWZq::PrintByParagraph()
+{
+    const QString byParagraph =
+        m_kind == QLatin1String("W") ? QStringLiteral("zqfrSprW_par.frf") : QStringLiteral("zqfrSprD_par.frf");
+    const QString normal = m_template;
+    m_template = byParagraph;
+    LoadReportTemplate(m_report, byParagraph);
+    PrintReport(false);
+    m_template = normal;
+    LoadReportTemplate(m_report, normal);
+}
+
+void TfrmInpDWZq::ShowRowRemark()
+{
+    PostWithoutBeforePost(m_sums, false);
+    if (m_pos->isEditing())
+        m_pos->post();
+    if (m_pos->isEmpty())
+        return;
+    auto text = [this](const char *f) { return m_pos->fieldByName(QString::fromLatin1(f)).asString(); };
+    ShowRemarkDialog(this, m_pos, QStringLiteral("UWAGI"), m_editable,
+                     QStringLiteral("Uwaga do dz. ") + text("DZIAL") + QStringLiteral(", rozdz. ") + text("ROZDZIAL") +
+                         QStringLiteral(", par. ") + text("PAR") + text("PAR4"));
+    refreshCurrentRow();
+}
+
+void TfrmInpDWZq::setBandExpanded(bool expanded)
+{
+    if (expanded && m_shown) {
+        if (!SaveData(false)) {
+            QSignalBlocker quiet(m_band);
+            m_band->setChecked(false);
+            return;
+        }
+        SaveHeader();
+        m_bandBookmark = m_header->bookmark();
+        m_btnTak->setDefault(true);
+        m_gridWybS->setFocus();
+        if (m_versions->currentRow() >= 0)
+            m_gridWybS->selectRow(m_versions->currentRow());
+    } else {
+        m_bandBookmark = 0;
+        m_btnTak->setDefault(false);
+        if (m_grid)
+            m_grid->setFocus();
+    }
+    m_bandBody->setVisible(expanded);
+    QSignalBlocker quiet(m_band);
+    m_band->setChecked(expanded);
+}
+
+void TfrmInpDWZq::BtnTakClick()
+{
+    ApplyEditState();
+    SetModified(false);
+    ReloadReport();
+    ApplyEditState();
+    setBandExpanded(false);
+}
+
+void TfrmInpDWZq::BtnAnulujClick()
+{
+    if (m_bandBookmark)
+        m_header->gotoBookmark(m_bandBookmark);
+    setBandExpanded(false);
+}
+
+// --- opening ------------------------------------------------------------------------------------------
+
+namespace {
+void openBudgetForm(const QString &kind, bool preview)
+{
+    if (StoreDW()) {
+        StoreDW()->MemD2().setReadOnly(false);
+        StoreDW()->MemW2().setReadOnly(false);
+    }
+    OpenReportForm(kind, preview, 0, [&](bool editable) {
+        std::unique_ptr<TfrmInpDWZq> form;
+        {
+            CursorGuard hourglass;
+            form = std::make_unique<TfrmInpDWZq>(kind, editable, preview);
+        }
+        if (StoreDW() && StoreDW()->DuplicatesRenamed()) {
+            showWarning(kDuplicatesWarning, QStringLiteral("budget.duplicates"));
+            form->SetModified(true);
+        }
+        form->exec();
+    });
+}
+} // namespace
+
+void OpenInpD2(bool preview)
+{
+    openBudgetForm(QStringLiteral("D"), preview);
+}
+
+void OpenInpW2(bool preview)
+{
+    openBudgetForm(QStringLiteral("W"), preview);
+}
+
+void InstallBudgetForms()
+{
+    registerReportForm(QStringLiteral("D"), [](bool preview, int) { OpenInpD2(preview); });
+    registerReportForm(QStringLiteral("W"), [](bool preview, int) { OpenInpW2(preview); });
+}
+
+} // namespace pellar
