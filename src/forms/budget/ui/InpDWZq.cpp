@@ -31,6 +31,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -62,6 +63,15 @@ const QString kChapterEmpty = QStringLiteral("Rozdział pusty! Czy chcesz pozost
 const QString kParagraphEmpty = QStringLiteral("Paragraf pusty! Czy chcesz pozostawić sprawozdanie pustym?");
 
 QPointer<TfrmInpDWZq> g_active;
+std::function<QString(const QString &, const QString &)> g_csvAsker;
+
+QString askCsvFile(const QString &title, const QString &proposed)
+{
+    if (g_csvAsker)
+        return g_csvAsker(title, proposed);
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, proposed,
+                                        QStringLiteral("Pliki CSV (*.CSV *.csv)"));
+}
 
 struct ColumnSpec
 {
@@ -234,7 +244,14 @@ void TfrmInpDWZq::buildUi()
                                             "JEDNOSTKI SAMORZĄDU TERYTORIALNEGO")
                            : QStringLiteral("<b>Rb-27S</b> &nbsp; SPRAWOZDANIE Z WYKONANIA PLANU DOCHODÓW BUDŻETOWYCH "
                                             "JEDNOSTKI SAMORZĄDU TERYTORIALNEGO"));
-    root->addWidget(formTitle);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->addWidget(formTitle, 1);
+    // Kept in sight with the band collapsed: the operator must see a correction is shown.
+    m_lblKor = new QLabel(this);
+    m_lblKor->setObjectName(QStringLiteral("LblKor"));
+    m_lblKor->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    titleRow->addWidget(m_lblKor);
+    root->addLayout(titleRow);
 
     auto *content = new QWidget;
     auto *col = new QVBoxLayout(content);
@@ -594,10 +611,6 @@ QWidget *TfrmInpDWZq::buildBand()
     connect(m_gridWybS, &QTableView::doubleClicked, this, &TfrmInpDWZq::BtnTakClick);
     l->addWidget(m_gridWybS, 1);
     auto *buttons = new QVBoxLayout;
-    m_lblKor = new QLabel(m_bandBody);
-    m_lblKor->setObjectName(QStringLiteral("LblKor"));
-    m_lblKor->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
-    buttons->addWidget(m_lblKor);
     m_btnTak = new QPushButton(QStringLiteral("&Tak"), m_bandBody);
     m_btnTak->setObjectName(QStringLiteral("BtnTak"));
     connect(m_btnTak, &QPushButton::clicked, this, &TfrmInpDWZq::BtnTakClick);
@@ -1601,6 +1614,8 @@ void TfrmInpDWZq::PrintReport(bool csv)
     hourglass.reset();
     const QString folder = appConfig().PathFrm;
     if (csv) {
+        print->setSaveFileAsker(
+            [](const QString &title, const QString &proposed, const QString &) { return askCsvFile(title, proposed); });
         const bool w = m_kind == QLatin1String("W");
         print->ExportReportToCsv(m_report, folder, m_template,
                                  w ? QStringLiteral("zq_frSprW_csv.frf") : QStringLiteral("zq_frSprD_csv.frf"),
@@ -1709,6 +1724,11 @@ void OpenInpD2(bool preview)
 void OpenInpW2(bool preview)
 {
     openBudgetForm(QStringLiteral("W"), preview);
+}
+
+void setCsvFileAsker(std::function<QString(const QString &, const QString &)> asker)
+{
+    g_csvAsker = std::move(asker);
 }
 
 void InstallBudgetForms()

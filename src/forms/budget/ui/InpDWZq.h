@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -228,6 +229,8 @@ TfrmInpDWZq *ActiveBudgetForm();
 /// Opens the form of the selected unit's income / expenditure report of the period, modally.
 void OpenInpD2(bool preview);
 void OpenInpW2(bool preview);
+/// Asks for the CSV file name (default: the save-file dialog); tests answer it.
+void setCsvFileAsker(std::function<QString(const QString &title, const QString &proposed)> asker);
 /// Registers the two forms with the main window's dispatch.
 void InstallBudgetForms();
 
