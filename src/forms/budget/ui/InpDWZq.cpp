@@ -87,7 +87,7 @@ const QList<ColumnSpec> &incomeColumns()
         {"DZIAL", "1", "Dział", 34},
         {"ROZDZIAL", "2", "Roz-\ndział", 46},
         {"PAR", "3", "Para-\ngraf", 30},
-        {"PAR4", "", "", 14},
+        {"PAR4", " ", "", 14},
         {"R1", "4 (R1)", "Plan\npo zmianach", 86},
         {"R2", "5 (R2)", "Należności", 86},
         {"R3", "6 (R3)", "Potrącenia", 80},
@@ -109,7 +109,7 @@ const QList<ColumnSpec> &expenditureColumns()
         {"DZIAL", "1", "Dział", 34},
         {"ROZDZIAL", "2", "Roz-\ndział", 46},
         {"PAR", "3", "Para-\ngraf", 30},
-        {"PAR4", "", "", 14},
+        {"PAR4", " ", "", 14},
         {"R1", "4 (R1)", "Plan\npo zmianach", 104},
         {"R10", "5 (R10)", "Zaangażo-\nwanie", 104},
         {"R4", "6 (R4)", "Wydatki\nwykonane", 104},
@@ -293,7 +293,7 @@ void TfrmInpDWZq::buildUi()
         m_scroll->setWidget(content);
         m_scroll->setWidgetResizable(true);
         m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_scroll->setFixedWidth(820);
+        m_scroll->setMinimumWidth(820);
         root->addWidget(m_scroll, 1);
     } else {
         root->addWidget(content, 1);
@@ -499,7 +499,8 @@ QWidget *TfrmInpDWZq::buildSumPanel(bool entered)
     auto *panel = new QWidget;
     panel->setObjectName(entered ? QStringLiteral("PanelSumRecznie") : QStringLiteral("PanelSumWyliczone"));
     panel->setFixedHeight(24);
-    auto *label = new QLabel(entered ? QStringLiteral("wpisane") : QStringLiteral("wyliczone"), panel);
+    auto *label = new QLabel(entered ? QStringLiteral("wpis.") : QStringLiteral("wylicz."), panel);
+    label->setToolTip(entered ? QStringLiteral("Sumy wpisane ze sprawozdania") : QStringLiteral("Sumy wyliczone"));
     label->setObjectName(QStringLiteral("Label"));
     QList<QLineEdit *> &edits = entered ? m_enteredEdits : m_computedEdits;
     QStringList fields{QStringLiteral("PAR")};

@@ -30,6 +30,16 @@ using namespace pellar::test;
 
 namespace {
 
+// Pictures for a person to look at, when PELLAR_SCREENSHOT_DIR names a folder.
+void shoot(QWidget *w, const QString &name)
+{
+    const QByteArray dir = qgetenv("PELLAR_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QApplication::processEvents();
+    w->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 struct Entry
 {
     const char *dzial, *rozdzial, *par, *par4;
@@ -41,7 +51,6 @@ struct KindCase
     const char *kind;
     QList<Entry> rows;
     const char *control; // of the chapter of the rows
-    const char *sumR1;   // as the computed-sum edit shows it
     const char *csvText; // a text the CSV export must hold
 };
 
@@ -50,12 +59,10 @@ const KindCase &caseOf(const QString &kind)
     static const KindCase income{"D",
                                  {{"756", "75615", "031", "0", 10010}, {"756", "75615", "032", "0", 20}},
                                  "77001",
-                                 "100,30",
                                  "75615"};
     static const KindCase expenditure{"W",
                                       {{"801", "80101", "401", "0", 100010}, {"801", "80101", "411", "0", 20020}},
                                       "89022",
-                                      "1 200,30",
                                       "80101"};
     return kind == QLatin1String("W") ? expenditure : income;
 }
@@ -177,6 +184,7 @@ void BudgetFormTest::runScenario(const QString &kind)
     form->RecomputeChapterSum();
     EXPECT_EQ(form->sumEdit(QStringLiteral("PAR"), false)->text(), QString::fromLatin1(c.control));
     const Money expected = Money::fromGrosze(c.rows[0].r1 + 20020);
+    shoot(form.get(), QStringLiteral("form-") + kind);
     EXPECT_EQ(form->sumEdit(QStringLiteral("R1"), false)->text(), expected.format());
 
     // Saving writes the rows and the chapter's computed sums.
@@ -202,6 +210,7 @@ void BudgetFormTest::runScenario(const QString &kind)
         EXPECT_FALSE(list->BtnAnulujZatw()->isVisible());
         EXPECT_TRUE(list->PanelKlas()->isVisibleTo(list));
         jumpEnabled = list->BtnSkocz()->isEnabled();
+        shoot(list, QStringLiteral("errors-") + kind);
         list->BtnSkocz()->click();
     };
     form->BtnWeryfikujClick();
