@@ -13,6 +13,7 @@
 #include "core/ui/CloseMenu.h"
 #include "core/ui/InputControls.h"
 #include "core/ui/ReportDialogs.h"
+#include "core/ui/ReportFormCommands.h"
 #include "core/ui/ReportFormRegistry.h"
 #include "forms/budget/BudgetGates.h"
 #include "forms/budget/ClassificationEntry.h"
@@ -54,10 +55,6 @@ namespace pellar {
 
 namespace {
 
-const QString kSavesHint = QStringLiteral(" - Powoduje zapis wprowadzonych zmian do bazy !");
-const QString kDeleteQuestion = QStringLiteral("Czy usunąć aktualne sprawozdanie z bazy danych?");
-const QString kDeleteRefused = QStringLiteral("Sprawozdania nie można usunąć");
-const QString kDeleted = QStringLiteral("Sprawozdanie zostało usunięte");
 const QString kDivisionEmpty = QStringLiteral("Dział pusty! Czy chcesz pozostawić sprawozdanie pustym?");
 const QString kChapterEmpty = QStringLiteral("Rozdział pusty! Czy chcesz pozostawić sprawozdanie pustym?");
 const QString kParagraphEmpty = QStringLiteral("Paragraf pusty! Czy chcesz pozostawić sprawozdanie pustym?");
@@ -856,22 +853,9 @@ void TfrmInpDWZq::ApplyEditState()
 
 void TfrmInpDWZq::updateButtons()
 {
-    const bool open = reportOpen();
-    if (m_preview) {
-        m_btnUsun->setVisible(false);
-        m_btnKor->setVisible(false);
-        m_btnZakoncz->setVisible(false);
-    } else {
-        m_btnUsun->setEnabled(m_mayDelete);
-        m_btnKor->setEnabled(m_editable && CanCreateCorrection());
-        m_btnZakoncz->setEnabled(m_mayClose && open && m_editable);
-    }
-    m_navigator->setEnabled(m_editable && open);
-    m_switch->setEnabled(m_editable && open);
-    m_btnWeryfikuj->setText(m_editable && open ? QStringLiteral("Weryfikacja") : QStringLiteral("Błędy"));
-    const int version = m_header->isEmpty() ? 0 : m_header->fieldByName(QStringLiteral("WERSJA")).asInteger();
-    m_lblKor->setText(QStringLiteral("Korekta ") + QString::number(version));
-    m_lblKor->setVisible(version > 0);
+    UpdateReportCommandButtons({m_btnUsun, m_btnKor, m_btnZakoncz, m_btnWeryfikuj, m_navigator, m_lblKor}, m_header,
+                               m_preview, m_editable, m_mayDelete, m_mayClose);
+    m_switch->setEnabled(m_editable && reportOpen());
 }
 
 void TfrmInpDWZq::headerChanged()
@@ -1554,22 +1538,16 @@ void TfrmInpDWZq::BtnKorClick()
 
 void TfrmInpDWZq::btnUsunSprClick()
 {
-    if (!confirmDeletion(kDeleteQuestion, QStringLiteral("budget.delete"), MessageKind::Warning))
+    const DeletionResult result = DeleteShownVersion(*m_store, *m_header, m_saveOnClose, [this] {
+        try {
+            PostPending();
+        } catch (const std::exception &) {
+            // a row that cannot be posted goes with its version
+        }
+    });
+    if (result == DeletionResult::Cancelled || result == DeletionResult::Refused)
         return;
-    m_saveOnClose = false;
-    try {
-        PostPending();
-    } catch (const std::exception &) {
-    }
-    const int versions = m_header->recordCount();
-    if (!m_store->DeleteReportVersion(m_header->fieldByName(QStringLiteral("IDSPRAW")).asInteger())) {
-        showWarning(kDeleteRefused, QStringLiteral("budget.deleteRefused"));
-        // A refused deletion changed nothing: later edits must still be saved at closing.
-        m_saveOnClose = true;
-        return;
-    }
-    showInformation(kDeleted, QStringLiteral("budget.deleted"));
-    if (versions <= 1) {
+    if (result == DeletionResult::DeletedLast) {
         unhook();
         QDialog::done(QDialog::Accepted);
         return;

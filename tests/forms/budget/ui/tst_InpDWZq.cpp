@@ -4,6 +4,7 @@
 // duplicate warning and the two mended faults.
 
 #include "core/ReportFormFixture.h"
+#include "support/Screenshot.h"
 
 #include "core/ui/Adresat.h"
 #include "core/ui/BledyZq.h"
@@ -30,15 +31,6 @@ using namespace pellar::test;
 
 namespace {
 
-// Pictures for a person to look at, when PELLAR_SCREENSHOT_DIR names a folder.
-void shoot(QWidget *w, const QString &name)
-{
-    const QByteArray dir = qgetenv("PELLAR_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QApplication::processEvents();
-    w->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
 
 struct Entry
 {
