@@ -41,27 +41,6 @@ namespace pellar {
 
 namespace {
 
-// Corrections (WERSJA above 0) in red, on yellow unless selected.
-class VersionDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    int versionColumn = 0;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const int version = index.model()->index(index.row(), versionColumn).data(Qt::EditRole).toInt();
-        if (version > 0) {
-            option->palette.setColor(QPalette::Text, Qt::red);
-            option->palette.setColor(QPalette::HighlightedText, Qt::red);
-            if (!(option->state & QStyle::State_Selected))
-                option->backgroundBrush = QBrush(Qt::yellow);
-        }
-    }
-};
-
 QString headerText(MemTable *h, const char *field)
 {
     return h && h->isActive() && !h->isEmpty() ? h->fieldByName(QString::fromLatin1(field)).asString()
@@ -345,7 +324,7 @@ void TFrmInpZq::BindStore()
         m_versions->addColumn(QStringLiteral("Stamp"), QStringLiteral("Znacznik"), true);
         m_versions->addColumn(QStringLiteral("ZDOPIS"), QStringLiteral("Źr. danych"), true);
         m_gridWybS->setModel(m_versions);
-        m_gridWybS->setItemDelegate(new VersionDelegate(m_gridWybS));
+        m_gridWybS->setItemDelegate(new VersionRowDelegate(m_gridWybS));
         connect(m_gridWybS->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                 [this](const QModelIndex &current) {
                     if (current.isValid() && current.row() != m_versions->currentRow())

@@ -31,6 +31,18 @@ void UpdateReportCommandButtons(const ReportCommandButtons &b, MemTable *header,
     b.lblKor->setVisible(version > 0);
 }
 
+void VersionRowDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const int version = index.model()->index(index.row(), versionColumn).data(Qt::EditRole).toInt();
+    if (version > 0) {
+        option->palette.setColor(QPalette::Text, Qt::red);
+        option->palette.setColor(QPalette::HighlightedText, Qt::red);
+        if (!(option->state & QStyle::State_Selected))
+            option->backgroundBrush = QBrush(Qt::yellow);
+    }
+}
+
 DeletionResult DeleteShownVersion(TdtmSprawZq &store, MemTable &header, bool &saveOnClose,
                                   const std::function<void()> &postPending)
 {

@@ -4,6 +4,7 @@
 // shown, and the deletion of the version shown.
 
 #include <QString>
+#include <QStyledItemDelegate>
 
 #include <functional>
 
@@ -36,6 +37,18 @@ struct ReportCommandButtons
 /// right on an open writable report. The navigator works on an open writable report only.
 void UpdateReportCommandButtons(const ReportCommandButtons &buttons, MemTable *header, bool preview,
                                 bool editable, bool mayDelete, bool mayClose);
+
+/// The versions grid of a report's band: corrections (WERSJA above 0) in red, on yellow unless
+/// selected.
+class VersionRowDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    int versionColumn = 0;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+};
 
 enum class DeletionResult
 {

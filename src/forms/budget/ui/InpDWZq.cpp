@@ -597,6 +597,7 @@ QWidget *TfrmInpDWZq::buildBand()
                             {QStringLiteral("ZDOPIS"), QStringLiteral("Źr. danych"), true, {}}});
     SetFieldFormats(m_versions, true);
     m_gridWybS->setModel(m_versions);
+    m_gridWybS->setItemDelegate(new VersionRowDelegate(m_gridWybS));
     m_gridWybS->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_gridWybS->setFixedHeight(96);
     m_gridWybS->verticalHeader()->setVisible(false);
