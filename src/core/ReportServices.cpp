@@ -559,14 +559,12 @@ QString ApprovalStartText(const QString &periodText)
            QStringLiteral("Anulowanie operacji przez kliknięcie przycisku \"Anuluj\".");
 }
 
-namespace {
-bool mayApproveEmpty(const QString &kind)
+bool MayApproveEmptyReport(const QString &kind)
 {
     if (g_emptyApprovalCheck)
         return g_emptyApprovalCheck(kind);
     return mainDataModuleExists() && dtmMainZq().CanApproveEmptyReport(kind);
 }
-} // namespace
 
 bool ApproveReport()
 {
@@ -590,7 +588,7 @@ bool ApproveReport()
     }
     const QString kind = headerText("TYPSPR");
     const QString period = PeriodText(headerText("OKRES"), headerText("ROK"));
-    if (headerText("NoData") == QLatin1String("T") && !mayApproveEmpty(kind)) {
+    if (headerText("NoData") == QLatin1String("T") && !MayApproveEmptyReport(kind)) {
         showError(kEmptyNotApprovable, QStringLiteral("approve.empty"));
         return false;
     }

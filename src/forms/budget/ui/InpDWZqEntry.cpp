@@ -296,10 +296,11 @@ void TfrmInpDWZq::closeLookup(bool restore)
 {
     static const char *fields[] = {"DZIAL", "ROZDZIAL", "PAR", "PAR4"};
     const int column = m_lookupColumn;
+    // The grid takes the focus first: a focused list that hides would hand it on as a Tab does.
+    m_grid->setFocus();
     m_lookup->hidePopup();
     m_lookup->hide();
     m_lookupColumn = -1;
-    m_grid->setFocus();
     if (column < 0)
         return;
     if (restore) {

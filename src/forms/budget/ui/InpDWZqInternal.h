@@ -2,7 +2,7 @@
 
 // What the parts of the income and expenditure forms share.
 
-#include "shell/dmMainZq.h"
+#include "core/ReportServices.h"
 
 #include <QString>
 
@@ -15,7 +15,7 @@ inline const QString kParagraphEmpty = QStringLiteral("Paragraf pusty! Czy chces
 /// Whether the kind may be approved without data (the empty-report questions apply).
 inline bool mayApproveEmpty(const QString &kind)
 {
-    return mainDataModuleExists() && dtmMainZq().CanApproveEmptyReport(kind);
+    return MayApproveEmptyReport(kind);
 }
 
 /// The CSV file name the operator chooses (the test answer when one is set).

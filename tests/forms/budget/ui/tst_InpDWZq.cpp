@@ -6,6 +6,7 @@
 #include "core/ReportFormFixture.h"
 #include "support/Screenshot.h"
 
+#include "core/ClassificationChecks.h"
 #include "core/ui/Adresat.h"
 #include "core/ui/BledyZq.h"
 #include "core/ui/ReportFormRegistry.h"
@@ -15,6 +16,7 @@
 #include "shell/AppConfig.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -362,6 +364,64 @@ TEST_P(BudgetFormTest, StoredDuplicatesAreRenamedAndBlockTheSave)
     t.post();
     EXPECT_TRUE(form->SaveData(false));
     m_opening.reset();
+}
+
+TEST_P(BudgetFormTest, EmptyReportQuestionsAndNegativeReportEditing)
+{
+    std::unique_ptr<TfrmInpDWZq> form = openForm(QStringLiteral("D"));
+    EXPECT_EQ(form->emptyReportMode(), 1);
+    // Leaving the empty division of the only row: the report may stay empty.
+    form->Grid()->setCurrentIndex(form->GridModel()->index(0, 0));
+    clearMessages();
+    (*m_dialogs)->enqueue(Answer::Yes);
+    EXPECT_FALSE(form->CheckColumnValue(false));
+    EXPECT_TRUE(messages().contains(QStringLiteral("Dział pusty! Czy chcesz pozostawić sprawozdanie pustym?")));
+    EXPECT_EQ(form->emptyReportMode(), 2);
+    EXPECT_EQ(rows(*form).recordCount(), 0);
+    // A negative report is edited only after a Yes.
+    (*m_dialogs)->enqueue(Answer::No);
+    EXPECT_THROW(rows(*form).insert(), OperationAborted);
+    EXPECT_EQ(rows(*form).state(), MemTable::State::Browse);
+    (*m_dialogs)->enqueue(Answer::Yes);
+    rows(*form).insert();
+    EXPECT_TRUE(messages().contains(kNegativeEdit));
+    EXPECT_EQ(form->emptyReportMode(), 1);
+    rows(*form).cancel();
+    form->close();
+}
+
+TEST_P(BudgetFormTest, CodesArePaddedAndUnknownCodesOpenTheLookup)
+{
+    std::unique_ptr<TfrmInpDWZq> form = openForm(QStringLiteral("D"));
+    MemTable &t = rows(*form);
+    t.first();
+    t.edit();
+    t.fieldByName(QStringLiteral("DZIAL")).setValue(QStringLiteral("10"));
+    // F5 on the division fills it out to three characters and opens the list on it.
+    form->Grid()->setCurrentIndex(form->GridModel()->index(0, 0));
+    clearMessages();
+    EXPECT_TRUE(form->CheckColumnValue(true));
+    EXPECT_EQ(t.fieldByName(QStringLiteral("DZIAL")).asString(), QStringLiteral("010"));
+    EXPECT_TRUE(form->Lookup()->isVisible());
+    EXPECT_EQ(form->Lookup()->currentData().toString(), QStringLiteral("010"));
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('|')).toStdString();
+    Q_EMIT form->Lookup()->activated(form->Lookup()->currentIndex()); // the operator takes it
+    EXPECT_FALSE(form->Lookup()->isVisible());
+    // The paragraph typed "41" is checked as "041"; a renamed duplicate is refused.
+    t.fieldByName(QStringLiteral("ROZDZIAL")).setValue(QStringLiteral("01002"));
+    t.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("41"));
+    form->Grid()->setCurrentIndex(form->GridModel()->index(0, 2));
+    ASSERT_EQ(form->Grid()->currentIndex().column(), 2);
+    ASSERT_TRUE(t.isEditing());
+    EXPECT_FALSE(form->CheckColumnValue(false));
+    EXPECT_EQ(t.fieldByName(QStringLiteral("PAR")).asString(), QStringLiteral("041"));
+    t.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("041_1"));
+    EXPECT_TRUE(form->CheckColumnValue(false));
+    EXPECT_TRUE(messages().contains(kNoSuchClassification));
+    form->Lookup()->hidePopup();
+    form->Lookup()->hide();
+    t.cancel();
+    form->close();
 }
 
 TEST_P(BudgetFormTest, MainWindowOpensTheFormByKind)
