@@ -74,7 +74,8 @@ TFrmBledyZq::TFrmBledyZq(const QString &kind, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmBledyZq"));
     setWindowTitle(QStringLiteral("Lista błędów"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     auto *root = new QVBoxLayout(this);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("LblTytul"));
@@ -141,12 +142,14 @@ TFrmBledyZq::TFrmBledyZq(const QString &kind, QWidget *parent) : QDialog(parent)
     m_panelKlas->setObjectName(QStringLiteral("PanelKlas"));
     auto *klas = new QVBoxLayout(m_panelKlas);
     klas->setContentsMargins(0, 0, 0, 0);
-    klas->addWidget(new QLabel(QStringLiteral("We wskazanej podziałce klasyfikacyjnej znaleziono błąd"), m_panelKlas));
+    klas->addWidget(
+        new QLabel(QStringLiteral("We wskazanej podziałce klasyfikacyjnej znaleziono błąd"), m_panelKlas));
     auto *codes = new QHBoxLayout;
     m_dzial = readOnlyEdit(m_panelKlas, "EdDzial");
     m_rozdzial = readOnlyEdit(m_panelKlas, "EdRozdzial");
     m_par = readOnlyEdit(m_panelKlas, "EdPar");
-    for (auto [caption, edit] : {std::pair{"Dział", m_dzial}, {"Rozdział", m_rozdzial}, {"Paragraf", m_par}}) {
+    for (auto [caption, edit] :
+         {std::pair{"Dział", m_dzial}, {"Rozdział", m_rozdzial}, {"Paragraf", m_par}}) {
         codes->addWidget(new QLabel(QString::fromUtf8(caption), m_panelKlas));
         edit->setFixedWidth(60);
         codes->addWidget(edit);
@@ -206,7 +209,8 @@ TFrmBledyZq::TFrmBledyZq(const QString &kind, QWidget *parent) : QDialog(parent)
     root->addLayout(bottom);
     resize(720, 420);
 
-    m_report.setVariableHandler([this](const QString &name, QVariant &value) { reportVariable(name, value); });
+    m_report.setVariableHandler(
+        [this](const QString &name, QVariant &value) { reportVariable(name, value); });
     if (TdtmDrukZq *print = dtmDrukZq())
         print->registerDataSets(m_report);
 }
@@ -300,7 +304,8 @@ void TFrmBledyZq::rowChanged()
 void TFrmBledyZq::reportVariable(const QString &name, QVariant &value) const
 {
     if (name.compare(QLatin1String("tytul"), Qt::CaseInsensitive) == 0) {
-        QString t = ReportTitle(m_kind, false) + QStringLiteral(" za ") + PeriodText(headerText("OKRES"), headerText("ROK"));
+        QString t = ReportTitle(m_kind, false) + QStringLiteral(" za ") +
+                    PeriodText(headerText("OKRES"), headerText("ROK"));
         const QString status = errorValue(QStringLiteral("STATUS")).toString();
         if (!status.isEmpty())
             t += QStringLiteral(", wersja ") + status;
@@ -315,7 +320,8 @@ void TFrmBledyZq::BtnPodgladClick()
 {
     if (TdtmDrukZq *print = dtmDrukZq())
         print->OpenErrorsQuery();
-    ReportPreviewDialog::showReport(m_report, QDir(appConfig().PathFrm).filePath(QStringLiteral("zq_frErr.frf")),
+    ReportPreviewDialog::showReport(m_report,
+                                    QDir(appConfig().PathFrm).filePath(QStringLiteral("zq_frErr.frf")),
                                     QStringLiteral("Lista błędów"), this);
 }
 

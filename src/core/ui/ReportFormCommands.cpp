@@ -46,7 +46,8 @@ void VersionRowDelegate::initStyleOption(QStyleOptionViewItem *option, const QMo
 DeletionResult DeleteShownVersion(TdtmSprawZq &store, MemTable &header, bool &saveOnClose,
                                   const std::function<void()> &postPending)
 {
-    if (header.isEmpty() || !confirmDeletion(kDeleteQuestion, QStringLiteral("form.delete"), MessageKind::Warning))
+    if (header.isEmpty() ||
+        !confirmDeletion(kDeleteQuestion, QStringLiteral("form.delete"), MessageKind::Warning))
         return DeletionResult::Cancelled;
     saveOnClose = false;
     if (postPending)

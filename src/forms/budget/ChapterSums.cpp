@@ -51,9 +51,10 @@ BudgetLayout BudgetLayout::income(bool fourDigit)
 {
     BudgetLayout l;
     l.kind = QStringLiteral("D");
-    l.amounts = QStringList{QStringLiteral("R1"), QStringLiteral("R2"), QStringLiteral("R3"), QStringLiteral("R4"),
-                            QStringLiteral("R9"), QStringLiteral("R10"), QStringLiteral("R5"), QStringLiteral("R6"),
-                            QStringLiteral("R7"), QStringLiteral("R8")};
+    l.amounts =
+        QStringList{QStringLiteral("R1"), QStringLiteral("R2"),  QStringLiteral("R3"), QStringLiteral("R4"),
+                    QStringLiteral("R9"), QStringLiteral("R10"), QStringLiteral("R5"), QStringLiteral("R6"),
+                    QStringLiteral("R7"), QStringLiteral("R8")};
     l.fourDigit = fourDigit;
     return l;
 }
@@ -121,7 +122,8 @@ ChapterAccumulator ChapterSums::Compute(const QString &dzial, const QString &roz
     for (const QString &a : m_layout.amounts)
         amounts.push_back(m_pos.fieldByName(a));
     const MemField d = m_pos.fieldByName(kDzial), r = m_pos.fieldByName(kRozdzial);
-    const MemField par = m_pos.fieldByName(QStringLiteral("PAR")), par4 = m_pos.fieldByName(QStringLiteral("PAR4"));
+    const MemField par = m_pos.fieldByName(QStringLiteral("PAR")),
+                   par4 = m_pos.fieldByName(QStringLiteral("PAR4"));
     for (; !m_pos.eof() && d.asString() == dzial && r.asString() == rozdzial; m_pos.next()) {
         for (size_t i = 0; i < amounts.size(); ++i)
             acc.Sums[i] += amounts[i].asMoney();
@@ -218,8 +220,8 @@ void ChapterSums::PruneSumRows()
     m_sums.first();
     while (!m_sums.eof()) {
         const QString entered = fieldText(m_sums, QStringLiteral("PAR")).trimmed();
-        const QVariant has = m_pos.lookup(kChapter, QVariantList{fieldText(m_sums, kDzial), fieldText(m_sums, kRozdzial)},
-                                          kDzial);
+        const QVariant has = m_pos.lookup(
+            kChapter, QVariantList{fieldText(m_sums, kDzial), fieldText(m_sums, kRozdzial)}, kDzial);
         if (entered.isEmpty() || entered == QLatin1String("0") || has.isNull())
             m_sums.deleteRecord();
         else

@@ -49,7 +49,8 @@ bool IsCodeInDictionary(TdtmSprawZq &store, const BudgetLayout &layout, int colu
     static const char *keys[] = {"DZIAL", "ROZDZIAL", "PAR", "PAR4"};
     if (column == ColPar && code.size() > 3)
         return false; // a renamed duplicate ("401_1") is no paragraph
-    return !dict->lookup(QString::fromLatin1(keys[column]), QVariantList{code}, QString::fromLatin1(keys[column]))
+    return !dict->lookup(QString::fromLatin1(keys[column]), QVariantList{code},
+                         QString::fromLatin1(keys[column]))
                 .isNull();
 }
 

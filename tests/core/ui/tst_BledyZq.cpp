@@ -21,7 +21,8 @@ class ErrorListTest : public ReportFormTest
 protected:
     void addError(int id, const char *pole, const char *par, const char *status, const char *op)
     {
-        exec(QStringLiteral("INSERT INTO ZqBLEDY (IDSPRAW,POLE,POLEOPIS,DZIAL,ROZDZIAL,PAR,STATUS,OPERATOR,LEWA,PRAWA,OPIS) "
+        exec(QStringLiteral("INSERT INTO ZqBLEDY "
+                            "(IDSPRAW,POLE,POLEOPIS,DZIAL,ROZDZIAL,PAR,STATUS,OPERATOR,LEWA,PRAWA,OPIS) "
                             "VALUES (%1,'%2','Pole %2','756','75615','%3','%4','%5',-5,0,'opis')")
                  .arg(id)
                  .arg(QString::fromLatin1(pole), QString::fromLatin1(par), QString::fromLatin1(status),
@@ -48,7 +49,8 @@ TEST_P(ErrorListTest, JumpIsOffForChapterSumRowsAndTheComparisonForNoCondition)
     EXPECT_TRUE(list.TitleLabel()->text().endsWith(QStringLiteral("Lista błędów")));
     QVariant title;
     list.reportVariable(QStringLiteral("tytul"), title);
-    EXPECT_TRUE(title.toString().contains(QStringLiteral(" za 1 kwartał 2024 roku.\r\nRaport błędów dla Wom Liszki")))
+    EXPECT_TRUE(
+        title.toString().contains(QStringLiteral(" za 1 kwartał 2024 roku.\r\nRaport błędów dla Wom Liszki")))
         << title.toString().toStdString();
     QVariant poczta;
     list.reportVariable(QStringLiteral("poczta"), poczta);
@@ -64,8 +66,11 @@ struct PanelCase
 TEST_P(ErrorListTest, ClassificationPanelByKind)
 {
     openIncome();
-    const QList<PanelCase> cases{{"D", true, true}, {"W", true, true}, {"RB30", true, false},
-                                 {"RB50", true, false}, {"Z", false, false}};
+    const QList<PanelCase> cases{{"D", true, true},
+                                 {"W", true, true},
+                                 {"RB30", true, false},
+                                 {"RB50", true, false},
+                                 {"Z", false, false}};
     for (const PanelCase &c : cases) {
         SCOPED_TRACE(c.kind);
         TFrmBledyZq list(QString::fromLatin1(c.kind));

@@ -26,7 +26,10 @@ class ChapterSumsTest : public ::testing::Test
 {
 protected:
     MemTable &pos(const QString &kind) { return kind == QLatin1String("W") ? store.MemW2() : store.MemD2(); }
-    MemTable &sums(const QString &kind) { return kind == QLatin1String("W") ? store.MemW2Sum() : store.MemD2Sum(); }
+    MemTable &sums(const QString &kind)
+    {
+        return kind == QLatin1String("W") ? store.MemW2Sum() : store.MemD2Sum();
+    }
 
     void fill(const QString &kind, const QList<Row> &rows)
     {
@@ -45,9 +48,10 @@ protected:
     {
         MemTable &s = sums(kind);
         s.setMasterLinkActive(false);
-        const bool found = s.locate(QStringLiteral("DZIAL;ROZDZIAL"), QVariantList{QString::fromLatin1(dzial),
-                                                                                  QString::fromLatin1(rozdzial)});
-        const QString text = found ? s.fieldByName(QString::fromLatin1(field)).asString() : QStringLiteral("<none>");
+        const bool found = s.locate(QStringLiteral("DZIAL;ROZDZIAL"),
+                                    QVariantList{QString::fromLatin1(dzial), QString::fromLatin1(rozdzial)});
+        const QString text =
+            found ? s.fieldByName(QString::fromLatin1(field)).asString() : QStringLiteral("<none>");
         s.setMasterLinkActive(true);
         return text;
     }
@@ -68,17 +72,41 @@ struct ControlCase
 TEST_F(ChapterSumsTest, ControlNumbersOfTheChapter)
 {
     const QList<ControlCase> cases{
-        {"income from 04", "D", true, {{"756", "75615", "031", "0", 0}, {"756", "75615", "032", "0", 0}},
-         "756", "75615", 77001},
-        {"income of 03", "D", false, {{"756", "75615", "031", "0", 0}, {"756", "75615", "032", "0", 0}},
-         "756", "75615", 76434},
-        {"expenditure", "W", true, {{"801", "80101", "401", "0", 0}, {"801", "80101", "411", "0", 0}},
-         "801", "80101", 89022},
-        {"renamed duplicate counts 0", "D", true, {{"756", "75615", "031", "0", 0}, {"756", "75615", "031_1", "0", 0}},
-         "756", "75615", 756 + 75615 + 310},
-        {"other chapters left out", "W", true,
+        {"income from 04",
+         "D",
+         true,
+         {{"756", "75615", "031", "0", 0}, {"756", "75615", "032", "0", 0}},
+         "756",
+         "75615",
+         77001},
+        {"income of 03",
+         "D",
+         false,
+         {{"756", "75615", "031", "0", 0}, {"756", "75615", "032", "0", 0}},
+         "756",
+         "75615",
+         76434},
+        {"expenditure",
+         "W",
+         true,
+         {{"801", "80101", "401", "0", 0}, {"801", "80101", "411", "0", 0}},
+         "801",
+         "80101",
+         89022},
+        {"renamed duplicate counts 0",
+         "D",
+         true,
+         {{"756", "75615", "031", "0", 0}, {"756", "75615", "031_1", "0", 0}},
+         "756",
+         "75615",
+         756 + 75615 + 310},
+        {"other chapters left out",
+         "W",
+         true,
          {{"801", "80101", "401", "0", 0}, {"801", "80104", "411", "0", 0}, {"852", "85214", "311", "0", 0}},
-         "801", "80101", 801 + 80101 + 4010},
+         "801",
+         "80101",
+         801 + 80101 + 4010},
     };
     for (const ControlCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,16 +120,18 @@ TEST_F(ChapterSumsTest, ControlNumbersOfTheChapter)
         ASSERT_TRUE(sums.RecomputeAllSums(true));
         EXPECT_EQ(sumText(kind, c.dzial, c.rozdzial, "APAR"), QString::number(c.control));
         EXPECT_EQ(sumText(kind, c.dzial, c.rozdzial, "PAR"), QString::number(c.control));
-        EXPECT_EQ(sums.Compute(QString::fromLatin1(c.dzial), QString::fromLatin1(c.rozdzial)).ControlNumber, c.control);
+        EXPECT_EQ(sums.Compute(QString::fromLatin1(c.dzial), QString::fromLatin1(c.rozdzial)).ControlNumber,
+                  c.control);
     }
 }
 
 TEST_F(ChapterSumsTest, SumsAreExactToTheGrosz)
 {
     // Ten rows of 0.10 and one of 0.20 in one chapter: 1.20, not 1.2000000000000002.
+    static const char *const paragraphs[] = {"401", "402", "403", "404", "405", "406", "407", "408", "409", "410"};
     QList<Row> rows;
-    for (int i = 0; i < 10; ++i)
-        rows << Row{"801", "80101", qstrdup(QString::number(400 + i).toLatin1().constData()), "0", 10};
+    for (const char *par : paragraphs)
+        rows << Row{"801", "80101", par, "0", 10};
     rows << Row{"801", "80101", "430", "0", 20};
     fill(QStringLiteral("W"), rows);
     ChapterSums sums(store.MemW2(), store.MemW2Sum(), BudgetLayout::expenditure());
@@ -183,8 +213,8 @@ struct GateCase
 
 TEST(BudgetGates, ColumnsClosedByPeriodLockAndUnitType)
 {
-    const QStringList monthly{QStringLiteral("R2"), QStringLiteral("R3"), QStringLiteral("R10"), QStringLiteral("R5"),
-                              QStringLiteral("R6")};
+    const QStringList monthly{QStringLiteral("R2"), QStringLiteral("R3"), QStringLiteral("R10"),
+                              QStringLiteral("R5"), QStringLiteral("R6")};
     const QStringList unitType{QStringLiteral("R7"), QStringLiteral("R8")};
     const QList<GateCase> cases{
         {"D", "B", true, "G", monthly},

@@ -3,14 +3,14 @@
 
 #include "core/ClassificationChecks.h"
 #include "core/InpZq.h"
+#include "core/ReportContext.h"
 #include "core/ReportOpen.h"
 #include "core/ReportRights.h"
 #include "core/ReportServices.h"
 #include "core/dmDrukZq.h"
 #include "core/dmSprawZq_DW.h"
-#include "core/ReportContext.h"
-#include "core/ui/BledyZq.h"
 #include "core/ui/Adresat.h"
+#include "core/ui/BledyZq.h"
 #include "core/ui/CloseMenu.h"
 #include "core/ui/InputControls.h"
 #include "core/ui/ReportDialogs.h"
@@ -47,15 +47,14 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
-#include <QTimer>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace pellar {
 
 namespace {
-
 
 QPointer<TfrmInpDWZq> g_active;
 
@@ -175,7 +174,8 @@ TfrmInpDWZq::TfrmInpDWZq(const QString &kind, bool editable, bool preview, QWidg
     if (TdtmInpZq *inp = dtmInpZq())
         m_modified = inp->Modified;
     m_monthLock = ReadMonthLock(configFile(), kind);
-    m_template = kind == QLatin1String("W") ? QStringLiteral("zq_frSprW.frf") : QStringLiteral("zq_frSprD.frf");
+    m_template =
+        kind == QLatin1String("W") ? QStringLiteral("zq_frSprW.frf") : QStringLiteral("zq_frSprD.frf");
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     buildUi();
     SetModified(m_modified);
@@ -220,11 +220,12 @@ void TfrmInpDWZq::buildUi()
     auto *formTitle = new QLabel(this);
     formTitle->setObjectName(QStringLiteral("LblFormularz"));
     formTitle->setAlignment(Qt::AlignCenter);
-    formTitle->setText(m_kind == QLatin1String("W")
-                           ? QStringLiteral("<b>Rb-28S</b> &nbsp; SPRAWOZDANIE Z WYKONANIA PLANU WYDATKÓW BUDŻETOWYCH "
-                                            "JEDNOSTKI SAMORZĄDU TERYTORIALNEGO")
-                           : QStringLiteral("<b>Rb-27S</b> &nbsp; SPRAWOZDANIE Z WYKONANIA PLANU DOCHODÓW BUDŻETOWYCH "
-                                            "JEDNOSTKI SAMORZĄDU TERYTORIALNEGO"));
+    formTitle->setText(
+        m_kind == QLatin1String("W")
+            ? QStringLiteral("<b>Rb-28S</b> &nbsp; SPRAWOZDANIE Z WYKONANIA PLANU WYDATKÓW BUDŻETOWYCH "
+                             "JEDNOSTKI SAMORZĄDU TERYTORIALNEGO")
+            : QStringLiteral("<b>Rb-27S</b> &nbsp; SPRAWOZDANIE Z WYKONANIA PLANU DOCHODÓW BUDŻETOWYCH "
+                             "JEDNOSTKI SAMORZĄDU TERYTORIALNEGO"));
     auto *titleRow = new QHBoxLayout;
     titleRow->addWidget(formTitle, 1);
     // Kept in sight with the band collapsed: the operator must see a correction is shown.
@@ -244,8 +245,10 @@ void TfrmInpDWZq::buildUi()
     m_model = new MemTableModel(m_pos, this);
     QList<MemTableModel::Column> columns;
     for (const ColumnSpec &c : columnsOf(m_kind))
-        columns << MemTableModel::Column{QString::fromLatin1(c.field), QString::fromUtf8(c.title),
-                                         QLatin1String(c.field) == QLatin1String("JESTU"), {}};
+        columns << MemTableModel::Column{QString::fromLatin1(c.field),
+                                         QString::fromUtf8(c.title),
+                                         QLatin1String(c.field) == QLatin1String("JESTU"),
+                                         {}};
     m_model->setColumns(columns);
     SetFieldFormats(m_model, true);
     m_grid->setModel(m_model);
@@ -318,7 +321,7 @@ QWidget *TfrmInpDWZq::buildToolbar()
     l->setSpacing(2);
     m_btnZamknij = new QToolButton(bar);
     m_btnZamknij->setObjectName(m_kind == QLatin1String("W") ? QStringLiteral("ToolbarButton971")
-                                                              : QStringLiteral("BtnZamknij"));
+                                                             : QStringLiteral("BtnZamknij"));
     m_btnZamknij->setText(QStringLiteral("&Zamknij"));
     m_btnZamknij->setPopupMode(QToolButton::MenuButtonPopup);
     m_btnZamknij->setMenu(CreateCloseMenu(*m_store, m_btnZamknij));
@@ -368,7 +371,8 @@ QWidget *TfrmInpDWZq::buildToolbar()
     m_btnZakoncz = button("BtnZakoncz", QStringLiteral("Zatwierdź"),
                           QStringLiteral("Zakończenie wprowadzania danych do sprawozdania") + kSavesHint);
     connect(m_btnZakoncz, &QPushButton::clicked, this, &TfrmInpDWZq::BtnZakonczClick);
-    m_btnKor = button("BtnKor", QStringLiteral("Korekta"), QStringLiteral("Generuj sprawozdanie korygujące") + kSavesHint);
+    m_btnKor = button("BtnKor", QStringLiteral("Korekta"),
+                      QStringLiteral("Generuj sprawozdanie korygujące") + kSavesHint);
     connect(m_btnKor, &QPushButton::clicked, this, &TfrmInpDWZq::BtnKorClick);
     m_btnUsun = button("btnUsunSpr", QStringLiteral("Usuń"), QStringLiteral("Usuń niewysłane sprawozdanie"));
     connect(m_btnUsun, &QPushButton::clicked, this, &TfrmInpDWZq::btnUsunSprClick);
@@ -379,9 +383,15 @@ QWidget *TfrmInpDWZq::buildToolbar()
     nav->setContentsMargins(0, 0, 0, 0);
     nav->setSpacing(0);
     const QList<std::tuple<const char *, const char *, std::function<void()>>> navButtons{
-        {"+", "Wstaw wiersz", [this] { m_pos->insert(); m_grid->setFocus(); }},
-        {"-", "Usuń wiersz", [this] {
-             if (!m_pos->isEmpty() && askYesNo(QStringLiteral("Usunąć wiersz?"), QStringLiteral("budget.deleteRow")))
+        {"+", "Wstaw wiersz",
+         [this] {
+             m_pos->insert();
+             m_grid->setFocus();
+         }},
+        {"-", "Usuń wiersz",
+         [this] {
+             if (!m_pos->isEmpty() &&
+                 askYesNo(QStringLiteral("Usunąć wiersz?"), QStringLiteral("budget.deleteRow")))
                  m_pos->deleteRecord();
          }},
         {"\u25b2", "Edytuj wiersz", [this] { m_pos->edit(); }},
@@ -447,9 +457,9 @@ QWidget *TfrmInpDWZq::buildToolbar()
     m_edDataS->installEventFilter(this);
     m_dateLink = new FieldLink(m_edDataS, m_header, QStringLiteral("DAT_SKW"));
 
-    for (QWidget *w : std::initializer_list<QWidget *>{m_btnZamknij, m_btnDrukuj, m_btnWeryfikuj, m_btnShowE,
-                                                       m_btnZakoncz, m_btnKor, m_btnUsun, m_navigator, m_switch,
-                                                       m_recomputeAll, sortD, sortP, metka, info, help})
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             m_btnZamknij, m_btnDrukuj, m_btnWeryfikuj, m_btnShowE, m_btnZakoncz, m_btnKor, m_btnUsun,
+             m_navigator, m_switch, m_recomputeAll, sortD, sortP, metka, info, help})
         l->addWidget(w);
     l->addStretch();
     l->addWidget(new QLabel(QStringLiteral("Data sprawozdania"), bar));
@@ -481,7 +491,8 @@ QWidget *TfrmInpDWZq::buildSumPanel(bool entered)
     panel->setObjectName(entered ? QStringLiteral("PanelSumRecznie") : QStringLiteral("PanelSumWyliczone"));
     panel->setFixedHeight(24);
     auto *label = new QLabel(entered ? QStringLiteral("wpis.") : QStringLiteral("wylicz."), panel);
-    label->setToolTip(entered ? QStringLiteral("Sumy wpisane ze sprawozdania") : QStringLiteral("Sumy wyliczone"));
+    label->setToolTip(entered ? QStringLiteral("Sumy wpisane ze sprawozdania")
+                              : QStringLiteral("Sumy wyliczone"));
     label->setObjectName(QStringLiteral("Label"));
     QList<QLineEdit *> &edits = entered ? m_enteredEdits : m_computedEdits;
     QStringList fields{QStringLiteral("PAR")};
@@ -489,7 +500,8 @@ QWidget *TfrmInpDWZq::buildSumPanel(bool entered)
     for (const QString &f : fields) {
         auto *e = new QLineEdit(panel);
         const QString stored = entered ? f : QLatin1Char('A') + f;
-        const QString name = entered ? (m_kind == QLatin1String("W") ? QStringLiteral("Ed_") + f : QStringLiteral("EdSum_") + f)
+        const QString name = entered ? (m_kind == QLatin1String("W") ? QStringLiteral("Ed_") + f
+                                                                     : QStringLiteral("EdSum_") + f)
                                      : QStringLiteral("Ed_A") + f;
         e->setObjectName(name);
         e->setProperty("field", f);
@@ -498,7 +510,7 @@ QWidget *TfrmInpDWZq::buildSumPanel(bool entered)
                                                 : QStringLiteral("Suma rozdziału"));
         if (entered) {
             FieldLink *link = f == QLatin1String("PAR") ? new FieldLink(e, m_sums, stored)
-                                                         : BindAmountEdit(e, m_sums, stored);
+                                                        : BindAmountEdit(e, m_sums, stored);
             m_sumLinks << link;
             e->installEventFilter(this);
         } else {
@@ -513,7 +525,8 @@ QWidget *TfrmInpDWZq::buildSumPanel(bool entered)
         m_copySums = new QToolButton(panel);
         m_copySums->setObjectName(QStringLiteral("RxSpeedButton2"));
         m_copySums->setText(QStringLiteral("\u21e9"));
-        m_copySums->setToolTip(QStringLiteral("Kopiuj wyliczone liczby kontrolne i sumy \r\ndla bieżącego rozdziału"));
+        m_copySums->setToolTip(
+            QStringLiteral("Kopiuj wyliczone liczby kontrolne i sumy \r\ndla bieżącego rozdziału"));
         connect(m_copySums, &QToolButton::clicked, this, &TfrmInpDWZq::RxSpeedButton2Click);
     }
     return panel;
@@ -533,7 +546,8 @@ QWidget *TfrmInpDWZq::buildBottom()
     m_uwagiLink = new FieldLink(m_uwagi, m_pos, QStringLiteral("UWAGI"));
     l->addWidget(m_uwagi, 1);
     auto *current = new QLabel(QStringLiteral("<u>Bieżący wiersz</u>"), bottom);
-    current->setObjectName(m_kind == QLatin1String("W") ? QStringLiteral("Label4") : QStringLiteral("Label8"));
+    current->setObjectName(m_kind == QLatin1String("W") ? QStringLiteral("Label4")
+                                                        : QStringLiteral("Label8"));
     current->setCursor(Qt::PointingHandCursor);
     current->installEventFilter(this);
     l->addWidget(current);
@@ -797,7 +811,8 @@ void TfrmInpDWZq::ApplyEditState()
 {
     const bool writable = m_editable && reportOpen();
     m_pos->setReadOnly(!writable);
-    m_gated = GatedColumns(m_kind, headerText(QStringLiteral("OKRES")), m_monthLock, currentReportContext().TYPWom);
+    m_gated =
+        GatedColumns(m_kind, headerText(QStringLiteral("OKRES")), m_monthLock, currentReportContext().TYPWom);
     QList<MemTableModel::Column> columns;
     for (int i = 0; i < m_model->columnCount(); ++i) {
         MemTableModel::Column c = m_model->column(i);
@@ -838,8 +853,8 @@ void TfrmInpDWZq::ApplyEditState()
 
 void TfrmInpDWZq::updateButtons()
 {
-    UpdateReportCommandButtons({m_btnUsun, m_btnKor, m_btnZakoncz, m_btnWeryfikuj, m_navigator, m_lblKor}, m_header,
-                               m_preview, m_editable, m_mayDelete, m_mayClose);
+    UpdateReportCommandButtons({m_btnUsun, m_btnKor, m_btnZakoncz, m_btnWeryfikuj, m_navigator, m_lblKor},
+                               m_header, m_preview, m_editable, m_mayDelete, m_mayClose);
     m_switch->setEnabled(m_editable && reportOpen());
 }
 
@@ -872,7 +887,8 @@ void TfrmInpDWZq::refreshCurrentRow()
     const bool any = m_pos->isActive() && !m_pos->isEmpty();
     const char *fields[] = {"DZIAL", "ROZDZIAL", "PAR", "PAR4"};
     for (int i = 0; i < m_rowCodes.size(); ++i)
-        m_rowCodes[i]->setText(any ? m_pos->fieldByName(QString::fromLatin1(fields[i])).asString() : QString());
+        m_rowCodes[i]->setText(any ? m_pos->fieldByName(QString::fromLatin1(fields[i])).asString()
+                                   : QString());
     const bool remark = any && !m_pos->fieldByName(QStringLiteral("UWAGI")).asString().trimmed().isEmpty();
     m_btnIsU->setColor(remark ? QColor(128, 128, 0) : palette().color(QPalette::Button));
     m_uwagiLink->refresh();

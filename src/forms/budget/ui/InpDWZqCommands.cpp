@@ -6,14 +6,14 @@
 
 #include "core/ClassificationChecks.h"
 #include "core/InpZq.h"
+#include "core/ReportContext.h"
 #include "core/ReportOpen.h"
 #include "core/ReportRights.h"
 #include "core/ReportServices.h"
 #include "core/dmDrukZq.h"
 #include "core/dmSprawZq_DW.h"
-#include "core/ReportContext.h"
-#include "core/ui/BledyZq.h"
 #include "core/ui/Adresat.h"
+#include "core/ui/BledyZq.h"
 #include "core/ui/CloseMenu.h"
 #include "core/ui/InputControls.h"
 #include "core/ui/ReportDialogs.h"
@@ -50,8 +50,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
-#include <QTimer>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -151,7 +151,8 @@ void TfrmInpDWZq::RxSwitch1Toggled(bool manual)
         }
     }
     m_header->edit();
-    m_header->fieldByName(QStringLiteral("AutoSum")).setValue(manual ? QStringLiteral("N") : QStringLiteral("T"));
+    m_header->fieldByName(QStringLiteral("AutoSum"))
+        .setValue(manual ? QStringLiteral("N") : QStringLiteral("T"));
     m_header->post();
     SetModified(true);
     if (!manual)
@@ -372,11 +373,13 @@ void TfrmInpDWZq::PrintReport(bool csv)
     hourglass.reset();
     const QString folder = appConfig().PathFrm;
     if (csv) {
-        print->setSaveFileAsker(
-            [](const QString &title, const QString &proposed, const QString &) { return askCsvFile(title, proposed); });
+        print->setSaveFileAsker([](const QString &title, const QString &proposed, const QString &) {
+            return askCsvFile(title, proposed);
+        });
         const bool w = m_kind == QLatin1String("W");
         print->ExportReportToCsv(m_report, folder, m_template,
-                                 w ? QStringLiteral("zq_frSprW_csv.frf") : QStringLiteral("zq_frSprD_csv.frf"),
+                                 w ? QStringLiteral("zq_frSprW_csv.frf")
+                                   : QStringLiteral("zq_frSprD_csv.frf"),
                                  w ? QStringLiteral("Rb-28S") : QStringLiteral("Rb-27S"));
         return;
     }
@@ -385,8 +388,8 @@ void TfrmInpDWZq::PrintReport(bool csv)
 
 void TfrmInpDWZq::PrintByParagraph()
 {
-    const QString byParagraph =
-        m_kind == QLatin1String("W") ? QStringLiteral("zqfrSprW_par.frf") : QStringLiteral("zqfrSprD_par.frf");
+    const QString byParagraph = m_kind == QLatin1String("W") ? QStringLiteral("zqfrSprW_par.frf")
+                                                             : QStringLiteral("zqfrSprD_par.frf");
     const QString normal = m_template;
     m_template = byParagraph;
     LoadReportTemplate(m_report, byParagraph);
@@ -404,8 +407,8 @@ void TfrmInpDWZq::ShowRowRemark()
         return;
     auto text = [this](const char *f) { return m_pos->fieldByName(QString::fromLatin1(f)).asString(); };
     ShowRemarkDialog(this, m_pos, QStringLiteral("UWAGI"), m_editable,
-                     QStringLiteral("Uwaga do dz. ") + text("DZIAL") + QStringLiteral(", rozdz. ") + text("ROZDZIAL") +
-                         QStringLiteral(", par. ") + text("PAR") + text("PAR4"));
+                     QStringLiteral("Uwaga do dz. ") + text("DZIAL") + QStringLiteral(", rozdz. ") +
+                         text("ROZDZIAL") + QStringLiteral(", par. ") + text("PAR") + text("PAR4"));
     refreshCurrentRow();
 }
 

@@ -6,14 +6,14 @@
 
 #include "core/ClassificationChecks.h"
 #include "core/InpZq.h"
+#include "core/ReportContext.h"
 #include "core/ReportOpen.h"
 #include "core/ReportRights.h"
 #include "core/ReportServices.h"
 #include "core/dmDrukZq.h"
 #include "core/dmSprawZq_DW.h"
-#include "core/ReportContext.h"
-#include "core/ui/BledyZq.h"
 #include "core/ui/Adresat.h"
+#include "core/ui/BledyZq.h"
 #include "core/ui/CloseMenu.h"
 #include "core/ui/InputControls.h"
 #include "core/ui/ReportDialogs.h"
@@ -50,8 +50,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
-#include <QTimer>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -206,8 +206,12 @@ bool TfrmInpDWZq::CheckColumnValue(bool force)
         if (column != ColDzial || m_emptyMode == 2)
             return false;
     }
-    auto value = [this, &field] { return m_pos->isEmpty() && !m_pos->isEditing() ? QString() : m_pos->fieldByName(field).asString(); };
-    const QString dzial = m_pos->isEmpty() && !m_pos->isEditing() ? QString() : m_pos->fieldByName(QStringLiteral("DZIAL")).asString();
+    auto value = [this, &field] {
+        return m_pos->isEmpty() && !m_pos->isEditing() ? QString() : m_pos->fieldByName(field).asString();
+    };
+    const QString dzial = m_pos->isEmpty() && !m_pos->isEditing()
+                              ? QString()
+                              : m_pos->fieldByName(QStringLiteral("DZIAL")).asString();
     if (column == ColDzial) {
         if (!value().isEmpty())
             m_emptyMode = 0;
@@ -232,13 +236,14 @@ bool TfrmInpDWZq::CheckColumnValue(bool force)
         if (!code.isEmpty())
             showError(kNoSuchClassification, QStringLiteral("budget.noSuchCode"));
         const int rows = m_pos->recordCount();
-        const bool single = m_kind == QLatin1String("W") ? rows <= 1
-                                                         : rows == 0 || (rows == 1 && m_pos->isEditing());
+        const bool single =
+            m_kind == QLatin1String("W") ? rows <= 1 : rows == 0 || (rows == 1 && m_pos->isEditing());
         if (!force && m_emptyMode == 1 && code.isEmpty()) {
             if ((column == ColDzial && rows <= 1) || (column == ColRozdzial && rows <= 1) ||
                 (column == ColPar && single)) {
-                const QString &question =
-                    column == ColDzial ? kDivisionEmpty : column == ColRozdzial ? kChapterEmpty : kParagraphEmpty;
+                const QString &question = column == ColDzial      ? kDivisionEmpty
+                                          : column == ColRozdzial ? kChapterEmpty
+                                                                  : kParagraphEmpty;
                 askEmptyReport(question);
             }
         }
@@ -266,7 +271,8 @@ void TfrmInpDWZq::openLookup(int column, MemTable &dictionary, const QString &ke
     ControlsDisabler keep(dictionary);
     for (dictionary.first(); !dictionary.eof(); dictionary.next()) {
         const QString code = dictionary.fieldByName(keyField).asString();
-        m_lookup->addItem(code + QStringLiteral("  ") + dictionary.fieldByName(QStringLiteral("NAZWA")).asString(), code);
+        m_lookup->addItem(
+            code + QStringLiteral("  ") + dictionary.fieldByName(QStringLiteral("NAZWA")).asString(), code);
         if (code == current)
             at = m_lookup->count() - 1;
     }
@@ -286,7 +292,8 @@ void TfrmInpDWZq::lookupChosen(int index)
     try {
         if (!m_pos->isEditing())
             m_pos->edit();
-        m_pos->fieldByName(QString::fromLatin1(fields[m_lookupColumn])).setValue(m_lookup->itemData(index).toString());
+        m_pos->fieldByName(QString::fromLatin1(fields[m_lookupColumn]))
+            .setValue(m_lookup->itemData(index).toString());
     } catch (const std::exception &) {
     }
     closeLookup(false);
@@ -356,7 +363,8 @@ void TfrmInpDWZq::beforePost(MemTable &t)
         QTimer::singleShot(0, this, [this] { setCurrentColumn(0); });
         throw OperationAborted();
     }
-    if (IsRowClassificationValid(*m_store, m_layout, text("DZIAL"), text("ROZDZIAL"), text("PAR"), text("PAR4"))) {
+    if (IsRowClassificationValid(*m_store, m_layout, text("DZIAL"), text("ROZDZIAL"), text("PAR"),
+                                 text("PAR4"))) {
         NullsToZero(t);
         return;
     }
@@ -424,8 +432,9 @@ bool TfrmInpDWZq::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (watched == m_edDataS && event->type() == QEvent::FocusOut && m_header->isEditing()) {
-        const QString refused = CheckReportDateOf(headerText(QStringLiteral("ROK")), headerText(QStringLiteral("OKRES")),
-                                                  m_header->fieldByName(QStringLiteral("DAT_SKW")).asDateTime());
+        const QString refused =
+            CheckReportDateOf(headerText(QStringLiteral("ROK")), headerText(QStringLiteral("OKRES")),
+                              m_header->fieldByName(QStringLiteral("DAT_SKW")).asDateTime());
         if (!refused.isEmpty()) {
             m_header->cancel();
             m_dateLink->refresh();
@@ -433,7 +442,8 @@ bool TfrmInpDWZq::eventFilter(QObject *watched, QEvent *event)
         }
     }
     if (event->type() == QEvent::MouseButtonRelease &&
-        (watched->objectName() == QLatin1String("Label8") || watched->objectName() == QLatin1String("Label4") ||
+        (watched->objectName() == QLatin1String("Label8") ||
+         watched->objectName() == QLatin1String("Label4") ||
          m_rowCodes.contains(qobject_cast<QLineEdit *>(watched)))) {
         ShowClassificationDescription(m_rowCodes[0]->text(), m_rowCodes[1]->text(), m_rowCodes[2]->text(),
                                       m_rowCodes[3]->text(), m_kind == QLatin1String("W"));

@@ -8,9 +8,12 @@
 
 namespace pellar {
 
-inline const QString kDivisionEmpty = QStringLiteral("Dział pusty! Czy chcesz pozostawić sprawozdanie pustym?");
-inline const QString kChapterEmpty = QStringLiteral("Rozdział pusty! Czy chcesz pozostawić sprawozdanie pustym?");
-inline const QString kParagraphEmpty = QStringLiteral("Paragraf pusty! Czy chcesz pozostawić sprawozdanie pustym?");
+inline const QString kDivisionEmpty =
+    QStringLiteral("Dział pusty! Czy chcesz pozostawić sprawozdanie pustym?");
+inline const QString kChapterEmpty =
+    QStringLiteral("Rozdział pusty! Czy chcesz pozostawić sprawozdanie pustym?");
+inline const QString kParagraphEmpty =
+    QStringLiteral("Paragraf pusty! Czy chcesz pozostawić sprawozdanie pustym?");
 
 /// Whether the kind may be approved without data (the empty-report questions apply).
 inline bool mayApproveEmpty(const QString &kind)

@@ -33,7 +33,6 @@ using namespace pellar::test;
 
 namespace {
 
-
 struct Entry
 {
     const char *dzial, *rozdzial, *par, *par4;
@@ -50,14 +49,10 @@ struct KindCase
 
 const KindCase &caseOf(const QString &kind)
 {
-    static const KindCase income{"D",
-                                 {{"756", "75615", "031", "0", 10010}, {"756", "75615", "032", "0", 20}},
-                                 "77001",
-                                 "75615"};
-    static const KindCase expenditure{"W",
-                                      {{"801", "80101", "401", "0", 100010}, {"801", "80101", "411", "0", 20020}},
-                                      "89022",
-                                      "80101"};
+    static const KindCase income{
+        "D", {{"756", "75615", "031", "0", 10010}, {"756", "75615", "032", "0", 20}}, "77001", "75615"};
+    static const KindCase expenditure{
+        "W", {{"801", "80101", "401", "0", 100010}, {"801", "80101", "411", "0", 20020}}, "89022", "80101"};
     return kind == QLatin1String("W") ? expenditure : income;
 }
 
@@ -148,7 +143,10 @@ protected:
     {
         return form.Kind() == QLatin1String("W") ? form.store()->MemW2() : form.store()->MemD2();
     }
-    QString table(const QString &kind) { return kind == QLatin1String("W") ? QStringLiteral("ZqW2") : QStringLiteral("ZqD2"); }
+    QString table(const QString &kind)
+    {
+        return kind == QLatin1String("W") ? QStringLiteral("ZqW2") : QStringLiteral("ZqD2");
+    }
 
     void runScenario(const QString &kind);
 
@@ -184,11 +182,14 @@ void BudgetFormTest::runScenario(const QString &kind)
     // Saving writes the rows and the chapter's computed sums.
     ASSERT_TRUE(form->SaveData(false)) << messages().join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(form->windowTitle().endsWith(QLatin1String(" *")));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE IDSPRAW=:ID AND STATUS='0'").arg(table(kind)), id)
-                  .toInt(),
-              2);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT APAR FROM %1SUM WHERE IDSPRAW=:ID").arg(table(kind)), id).toString(),
-              QString::fromLatin1(c.control));
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE IDSPRAW=:ID AND STATUS='0'").arg(table(kind)),
+               id)
+            .toInt(),
+        2);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT APAR FROM %1SUM WHERE IDSPRAW=:ID").arg(table(kind)), id).toString(),
+        QString::fromLatin1(c.control));
 
     // Verifying: a negative plan is listed; the jump lands on its row and column.
     typeAmount(*form, c.rows[1].par, "R1", QStringLiteral("-5"));
@@ -296,7 +297,8 @@ TEST_P(BudgetFormTest, ExpenditureCarryOverOnlyInTheFourthQuarter)
         EXPECT_EQ(form->gatedColumns().contains(QStringLiteral("R9")), gated);
         enter(*form, {"801", "80101", "401", "0", 100});
         MemTableModel *m = form->GridModel();
-        EXPECT_EQ(bool(m->flags(m->index(0, m->columnOfField(QStringLiteral("R9")))) & Qt::ItemIsEditable), !gated);
+        EXPECT_EQ(bool(m->flags(m->index(0, m->columnOfField(QStringLiteral("R9")))) & Qt::ItemIsEditable),
+                  !gated);
         EXPECT_EQ(form->sumEdit(QStringLiteral("R9"), false)->isVisibleTo(form.get()), !gated);
         form->close();
         m_opening.reset();
@@ -338,7 +340,8 @@ TEST_P(BudgetFormTest, RefusedDeletionStillSavesOnClosing)
     EXPECT_TRUE(form->saveOnClose());
     enter(*form, {"756", "75615", "031", "0", 100});
     form->close();
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqD2 WHERE IDSPRAW=:ID AND STATUS='0'"), id).toInt(), 1);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM ZqD2 WHERE IDSPRAW=:ID AND STATUS='0'"), id).toInt(), 1);
 }
 
 TEST_P(BudgetFormTest, StoredDuplicatesAreRenamedAndBlockTheSave)
@@ -375,7 +378,8 @@ TEST_P(BudgetFormTest, EmptyReportQuestionsAndNegativeReportEditing)
     clearMessages();
     (*m_dialogs)->enqueue(Answer::Yes);
     EXPECT_FALSE(form->CheckColumnValue(false));
-    EXPECT_TRUE(messages().contains(QStringLiteral("Dział pusty! Czy chcesz pozostawić sprawozdanie pustym?")));
+    EXPECT_TRUE(
+        messages().contains(QStringLiteral("Dział pusty! Czy chcesz pozostawić sprawozdanie pustym?")));
     EXPECT_EQ(form->emptyReportMode(), 2);
     EXPECT_EQ(rows(*form).recordCount(), 0);
     // A negative report is edited only after a Yes.
