@@ -294,20 +294,39 @@ void TfrmInpDWZq::buildUi()
             [this](const QModelIndex &current, const QModelIndex &previous) {
                 if (previous.isValid() && previous.column() != current.column())
                     GridColExit(previous.column());
+                // Leaving the column may have posted and redrawn the rows: the cursor goes
+                // where the operator moved it.
+                if (current.isValid() && m_grid->currentIndex() != current &&
+                    current.row() < m_model->rowCount()) {
+                    QSignalBlocker quiet(m_grid->selectionModel());
+                    m_grid->setCurrentIndex(current);
+                }
                 if (current.isValid() && current.row() != m_model->currentRow())
                     m_model->setCurrentRow(current.row());
                 if (current.isValid() && (previous.column() != current.column() || !previous.isValid()))
                     GridColEnter(current.column());
+                if (m_grid->currentIndex().isValid())
+                    m_gridColumn = m_grid->currentIndex().column();
                 refreshCurrentRow();
             });
     connect(m_model, &MemTableModel::currentRowChanged, this, [this](int row) {
         if (row < 0 || row >= m_model->rowCount())
             return;
         if (m_grid->currentIndex().row() != row) {
+            const int column =
+                m_grid->currentIndex().isValid() ? m_grid->currentIndex().column() : m_gridColumn;
             QSignalBlocker block(m_grid->selectionModel());
-            m_grid->setCurrentIndex(m_model->index(row, qMax(0, m_grid->currentIndex().column())));
+            m_grid->setCurrentIndex(m_model->index(row, column));
         }
         refreshCurrentRow();
+    });
+    // A redrawn grid keeps the cell the operator was in.
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        const int row = m_model->currentRow();
+        if (row < 0 || row >= m_model->rowCount())
+            return;
+        QSignalBlocker block(m_grid->selectionModel());
+        m_grid->setCurrentIndex(m_model->index(row, m_gridColumn));
     });
     layoutColumns();
     resize(m_kind == QLatin1String("W") ? 870 : 860, 640);

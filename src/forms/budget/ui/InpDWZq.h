@@ -175,6 +175,7 @@ private:
     bool m_mayClose = false, m_mayDelete = false;
     int m_emptyMode = 0;
     int m_lastColumn = 1;
+    int m_gridColumn = 0; // the grid column of the cursor, kept through redraws
     QString m_savedDzial, m_savedRozdzial, m_savedPar;
     QString m_beforeLookup;
     int m_lookupColumn = -1;

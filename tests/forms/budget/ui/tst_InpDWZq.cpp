@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -303,6 +304,35 @@ TEST_P(BudgetFormTest, ExpenditureCarryOverOnlyInTheFourthQuarter)
         form->close();
         m_opening.reset();
     }
+}
+
+TEST_P(BudgetFormTest, ShiftDelClearsACellAndAGatedColumnIsSkipped)
+{
+    setPeriod(QStringLiteral("3"));
+    std::unique_ptr<TfrmInpDWZq> form = openForm(QStringLiteral("W"));
+    enter(*form, {"801", "80101", "401", "5", 100});
+    enter(*form, {"801", "80101", "411", "0", 200});
+    MemTable &t = rows(*form);
+    MemTableModel *m = form->GridModel();
+    auto shiftDel = [&](const char *field) {
+        form->Grid()->setCurrentIndex(
+            m->index(m->currentRow(), m->columnOfField(QString::fromLatin1(field))));
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Delete, Qt::ShiftModifier);
+        QCoreApplication::sendEvent(form->Grid(), &key);
+        return t.fieldByName(QString::fromLatin1(field)).asString();
+    };
+    t.first();
+    EXPECT_EQ(shiftDel("PAR4"), QStringLiteral("0"));
+    EXPECT_EQ(shiftDel("R1"), QStringLiteral("0.00"));
+    EXPECT_EQ(shiftDel("PAR"), QString());
+    t.cancel();
+    // From R12 the cursor passes the closed R9 and the remark column to the next row.
+    t.first();
+    form->Grid()->setCurrentIndex(m->index(0, m->columnOfField(QStringLiteral("R12"))));
+    form->Grid()->setCurrentIndex(m->index(0, m->columnOfField(QStringLiteral("R9"))));
+    EXPECT_EQ(form->Grid()->currentIndex().row(), 1);
+    EXPECT_EQ(form->Grid()->currentIndex().column(), 0);
+    form->close();
 }
 
 TEST_P(BudgetFormTest, EnteredSumOfTheExpenditureFormIsSaved)
