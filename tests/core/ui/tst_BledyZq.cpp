@@ -5,6 +5,8 @@
 
 #include "core/ui/BledyZq.h"
 #include "core/ui/ZatwWizZq.h"
+#include "platform/report/PreparedReport.h"
+#include "shell/AppConfig.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -52,6 +54,20 @@ TEST_P(ErrorListTest, JumpIsOffForChapterSumRowsAndTheComparisonForNoCondition)
     EXPECT_TRUE(
         title.toString().contains(QStringLiteral(" za 1 kwartał 2024 roku.\r\nRaport błędów dla Wom Liszki")))
         << title.toString().toStdString();
+    // The printout lists both rows under that title.
+    struct KeepFolder
+    {
+        QString kept = appConfig().PathFrm;
+        ~KeepFolder() { appConfig().PathFrm = kept; }
+    } keepFolder;
+    appConfig().PathFrm = QStringLiteral(PELLAR_DATA_DIR "/templates");
+    ASSERT_TRUE(LoadReportTemplate(list.frReport1(), QStringLiteral("zq_frErr.frf")));
+    ASSERT_TRUE(list.frReport1().prepare()) << list.frReport1().errorString().toStdString();
+    const PreparedReport &printed = list.frReport1().preparedReport();
+    ASSERT_FALSE(printed.textsOf(QStringLiteral("tytul")).isEmpty());
+    EXPECT_TRUE(
+        printed.textsOf(QStringLiteral("tytul")).first().contains(QStringLiteral("Raport błędów dla Wom")));
+    EXPECT_EQ(printed.textsOf(QStringLiteral("poleopis")).size(), 2);
     QVariant poczta;
     list.reportVariable(QStringLiteral("poczta"), poczta);
     EXPECT_EQ(poczta.toString(), QStringLiteral(" "));
