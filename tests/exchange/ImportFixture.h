@@ -25,6 +25,12 @@ protected:
         ASSERT_TRUE(m_bufferDatabase) << why.toStdString();
         m_buffer = m_bufferDatabase->open(QStringLiteral("IMPORT_BUFFER"));
         openPeriods(db());
+        // Report rows carry the REGON numbers of their unit, as the forms write them.
+        for (const char *table : {"ZqD2", "ZqRB50", "ZqPRBN", "ZqPRBZE", "ZqBILJ", "ZqUWAGI"})
+            for (const char *unit : {"1, '00012'", "2, '00001'"})
+                exec(QStringLiteral("update %1 set REGON_2 = %2 where ID_Zq = %3")
+                         .arg(QLatin1String(table), QString::fromLatin1(unit).section(", ", 1),
+                              QString::fromLatin1(unit).section(", ", 0, 0)));
         QDir().mkpath(inbox());
         m_ready = true;
     }
