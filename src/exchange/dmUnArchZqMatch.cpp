@@ -233,11 +233,13 @@ void TdtmUnArchZq::renumber(const QList<std::pair<int, int>> &mapping,
         QString withRegonSql = QStringLiteral("UPDATE %1 SET ID_Zq= :NEW, REGON= :REGON").arg(table);
         if (regon2)
             withRegonSql += QStringLiteral(", REGON_2= :REGON_2");
-        SqlQuery withRegon(m_buffer, withRegonSql + QStringLiteral(" WHERE ID_Zq= :TMP"));
+        std::unique_ptr<SqlQuery> withRegon;
+        if (regon)
+            withRegon = std::make_unique<SqlQuery>(m_buffer, withRegonSql + QStringLiteral(" WHERE ID_Zq= :TMP"));
         for (int i = 0; i < mapping.size(); ++i) {
             const int target = mapping[i].second;
             const bool setRegon = regon && regons.contains(target);
-            SqlQuery &q = setRegon ? withRegon : plain;
+            SqlQuery &q = setRegon ? *withRegon : plain;
             q.setParam(QStringLiteral("NEW"), target);
             q.setParam(QStringLiteral("TMP"), -1000000 - i);
             if (setRegon) {

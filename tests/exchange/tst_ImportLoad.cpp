@@ -1,0 +1,214 @@
+#include "exchange/ImportFixture.h"
+
+namespace pellar::test {
+
+namespace {
+
+// The basic archive of the fixture staged and matched, ready to load into the same database.
+class Loading : public ImportTest
+{
+protected:
+    bool prepare(ScriptedDialogService &dialogs)
+    {
+        const QString name = exportArchive(ArchiveKind::Basic);
+        if (!stageArchive(name))
+            return false;
+        module().BuildUnitMatchTable();
+        if (!module().AllUnitsMatched() || !module().MatchBudgetUnits())
+            return false;
+        dialogs.clear();
+        return true;
+    }
+    int bufferIncome() { return bufferInt("select IDSPRAW from ZqSPRAWOZD where TYPSPR='D' and ID_Zq=1"); }
+    QStringList ids(const ScriptedDialogService &dialogs) const
+    {
+        QStringList list;
+        for (const Message &m : dialogs.messages())
+            list << m.id;
+        return list;
+    }
+};
+
+TEST_P(Loading, MatchingSwapsIdentifiersAndUndoesThem)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    ASSERT_TRUE(stageArchive(exportArchive(ArchiveKind::Basic)));
+    // the register numbers the two units the other way round
+    exec("update ZqOBS set ID_Zq = 3 where ID_Zq = 1");
+    exec("update ZqOBS set ID_Zq = 1 where ID_Zq = 2");
+    exec("update ZqOBS set ID_Zq = 2 where ID_Zq = 3");
+    module().BuildUnitMatchTable();
+    ASSERT_EQ(module().MemZq.size(), 2);
+    EXPECT_TRUE(module().AllUnitsMatched());
+    EXPECT_EQ(module().MemZq[0].idZqNew, 2);
+    EXPECT_EQ(module().MemZq[1].idZqNew, 1);
+    ASSERT_TRUE(module().MatchBudgetUnits());
+    EXPECT_EQ(bufferInt("select ID_Zq from ZqD2 where PAR='069'"), 2);
+    EXPECT_EQ(bufferInt("select ID_Zq from ZqSPRAWOZD where IDSPRAW = (select IDSPRAW from ZqD2 where PAR='069')"), 2);
+    EXPECT_EQ(bufferText("select REGON from ZqOBS where ID_Zq = 2"), QStringLiteral("123456789"));
+    EXPECT_EQ(bufferInt("select count(*) from ZqDOP where ID_Zq = 2"), 1);
+    ASSERT_TRUE(module().UndoBudgetUnitMatch());
+    EXPECT_EQ(bufferInt("select ID_Zq from ZqD2 where PAR='069'"), 1);
+
+    // a unit the register lacks keeps a temporary number and its reports stay out of the list
+    exec("delete from ZqOBS where ID_Zq = 1");
+    module().BuildUnitMatchTable();
+    EXPECT_FALSE(module().AllUnitsMatched());
+    ASSERT_TRUE(module().MatchBudgetUnits());
+    EXPECT_EQ(bufferInt("select min(ID_Zq) from ZqOBS"), -1);
+    module().MatchedOnly = true;
+    EXPECT_EQ(module().BufferReports().size(), 1);
+}
+
+TEST_P(Loading, TheRegisterRegonGoesIntoTheRowsUnlessTheOperatorKeepsTheFilesOne)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    ASSERT_TRUE(stageArchive(exportArchive(ArchiveKind::Basic)));
+    exec("update ZqOBS set REGON = '111111111' where ID_Zq = 1");
+    module().BuildUnitMatchTable();
+    ASSERT_EQ(module().MemZq[0].idZqNew, 1); // found by its name and number
+    ASSERT_TRUE(module().MatchBudgetUnits());
+    EXPECT_EQ(bufferText("select REGON from ZqD2 where PAR='069'"), QStringLiteral("111111111"));
+    ASSERT_TRUE(module().UndoBudgetUnitMatch());
+    dialogs->enqueue(Answer::Yes);
+    module().AskRegonChange(0);
+    ASSERT_TRUE(module().MatchBudgetUnits());
+    EXPECT_EQ(bufferText("select REGON from ZqD2 where PAR='069'"), QStringLiteral("123456789"));
+    // picking a unit already taken is refused
+    dialogs->clear();
+    dialogs->enqueue(Answer::Yes);
+    module().PickUnit(1, 1);
+    EXPECT_EQ(dialogs->messages().last().id, QStringLiteral("import.match.taken"));
+}
+
+struct ConflictCase
+{
+    const char *what;
+    const char *setup; // SQL on the main database, may be empty
+    const char *bufferSetup;
+    QList<Answer> answers;
+    bool loaded;
+    QStringList messages;
+    int versions; // stored versions of the unit's income report afterwards
+};
+
+TEST_P(Loading, VersionConflicts)
+{
+    if (!m_ready)
+        return;
+    const QList<ConflictCase> cases = {
+        {"same stamp, not again", "", "", {Answer::Yes, Answer::No}, false,
+         {"import.load.confirm", "import.load.again"}, 1},
+        {"same stamp, again", "", "", {Answer::Yes, Answer::Yes}, true, {"import.load.confirm", "import.load.again"}, 1},
+        {"same data, other stamp", "update ZqSPRAWOZD set NODATA='N' where IDSPRAW=101",
+         "update ZqSPRAWOZD set STAMP='B9999E9x01' where TYPSPR='D' and ID_Zq=1", {Answer::Yes, Answer::No}, false,
+         {"import.load.confirm", "import.load.otherStamp", "import.load.sameNewest"}, 1},
+        {"closed with data: a correction", "update ZqSPRAWOZD set NODATA='N' where IDSPRAW=101",
+         "update ZqSPRAWOZD set STAMP='B9999E9x01' where TYPSPR='D' and ID_Zq=1;update ZqD2 set R3=5 where PAR='069'",
+         {Answer::Yes, Answer::Yes}, true, {"import.load.confirm", "import.load.correction"}, 2},
+        {"open with data: overwritten", "update ZqSPRAWOZD set NODATA='N', DATAZAK=null where IDSPRAW=101",
+         "update ZqSPRAWOZD set STAMP='B9999E9x01' where TYPSPR='D' and ID_Zq=1;update ZqD2 set R3=5 where PAR='069'",
+         {Answer::Yes, Answer::Yes}, true, {"import.load.confirm", "import.load.overwrite"}, 1},
+        {"nothing stored", "delete from ZqSPRAWOZD where IDSPRAW=101;delete from ZqSPRAWAKT where IDSPRAW=101", "",
+         {Answer::Yes}, true, {"import.load.confirm"}, 1},
+        {"received with errors", "", "update ZqSPRAWOZD set ZDARZIMP=-1 where TYPSPR='D' and ID_Zq=1", {}, false,
+         {"import.load.refused"}, 1},
+    };
+    for (const ConflictCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(m_ready);
+        ScopedScriptedDialogs dialogs;
+        ASSERT_TRUE(prepare(*dialogs));
+        for (const QString &sql : QString::fromUtf8(c.setup).split(';', Qt::SkipEmptyParts))
+            exec(sql);
+        for (const QString &sql : QString::fromUtf8(c.bufferSetup).split(';', Qt::SkipEmptyParts))
+            execSql(m_buffer, sql);
+        for (Answer a : c.answers)
+            dialogs->enqueue(a);
+        EXPECT_EQ(module().LoadReportFromBuffer(bufferIncome()), c.loaded) << dialogs->texts().join('|').toStdString();
+        EXPECT_EQ(ids(*dialogs), c.messages) << dialogs->texts().join('|').toStdString();
+        EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD where TYPSPR='D' and ID_Zq=1"), c.versions);
+        if (c.loaded) {
+            const int current = sqlInt("select IDSPRAW from ZqSPRAWAKT where TYPSPR='D' and ID_Zq=1");
+            EXPECT_EQ(sqlInt("select ZDARZIMP from ZqSPRAWOZD where IDSPRAW=" + QString::number(current)), 2);
+            EXPECT_EQ(sqlText("select ZRODLODAN from ZqSPRAWOZD where IDSPRAW=" + QString::number(current)),
+                      QStringLiteral("Z"));
+            EXPECT_EQ(sqlInt("select count(*) from ZqD2 where IDSPRAW=" + QString::number(current)), 2);
+            // chapter 801/80101: 801 + 80101 + 690 + 970; R1 1234.56 - 0.01
+            EXPECT_EQ(sqlText("select APAR from ZqD2SUM where IDSPRAW=" + QString::number(current)),
+                      QStringLiteral("82562"));
+            EXPECT_EQ(sqlText("select AR1 * 100 from ZqD2SUM where IDSPRAW=" + QString::number(current)).toDouble(),
+                      123455.0);
+            EXPECT_EQ(sqlInt("select count(*) from ZqBLEDY where IDSPRAW=" + QString::number(current)), 2);
+        } else {
+            EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD where ZDARZIMP=2"), 0);
+        }
+    }
+}
+
+TEST_P(Loading, ATriggerFailingHalfWayLeavesTheReportAsItWas)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    ASSERT_TRUE(prepare(*dialogs));
+    if (backend() == Backend::Sqlite) {
+        exec("CREATE TRIGGER FAIL_097 BEFORE INSERT ON ZqD2 WHEN NEW.PAR='097' BEGIN SELECT RAISE(ABORT, 'odmowa'); END");
+    } else {
+        exec("CREATE EXCEPTION E_ODMOWA 'odmowa'");
+        exec("CREATE TRIGGER FAIL_097 FOR ZqD2 BEFORE INSERT AS BEGIN IF (NEW.PAR = '097') THEN EXCEPTION E_ODMOWA; END");
+    }
+    const QString before = sqlText("select STAMP from ZqSPRAWOZD where IDSPRAW=101");
+    dialogs->enqueue(Answer::Yes);
+    dialogs->enqueue(Answer::Yes);
+    EXPECT_FALSE(module().LoadReportFromBuffer(bufferIncome()));
+    EXPECT_EQ(dialogs->messages().last().id, QStringLiteral("import.load.failed"));
+    EXPECT_TRUE(dialogs->messages().last().text.contains(QStringLiteral("\"D\" jednostki 1")));
+    EXPECT_EQ(sqlText("select STAMP from ZqSPRAWOZD where IDSPRAW=101"), before);
+    EXPECT_FALSE(sqlText("select DATAZAK from ZqSPRAWOZD where IDSPRAW=101").isEmpty());
+    EXPECT_EQ(sqlInt("select count(*) from ZqD2 where IDSPRAW=101"), 2);
+    EXPECT_EQ(sqlInt("select count(*) from ZqBLEDY where IDSPRAW=101"), 3);
+    EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD where ZDARZIMP=2"), 0);
+
+    // the bulk load names what it could not load
+    dialogs->clear();
+    dialogs->enqueue(Answer::Yes); // confirm
+    dialogs->enqueue(Answer::Yes); // again: first report
+    dialogs->enqueue(Answer::Ok);  // its failure
+    dialogs->enqueue(Answer::Yes); // again: second report
+    EXPECT_FALSE(module().LoadAllBufferReports());
+    EXPECT_EQ(dialogs->messages().last().id, QStringLiteral("import.load.notLoaded"));
+    EXPECT_TRUE(dialogs->messages().last().text.contains(QStringLiteral("\"D\" jednostki 1")));
+    EXPECT_FALSE(dialogs->messages().last().text.contains(QStringLiteral("\"D\" jednostki 2")));
+    EXPECT_EQ(sqlInt("select ZDARZIMP from ZqSPRAWOZD where IDSPRAW=103"), 2);
+}
+
+TEST_P(Loading, UnitDataTakeOnlyAddressContactAndOfficials)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    ASSERT_TRUE(prepare(*dialogs));
+    execSql(m_buffer, "update ZqDOP set ULICA='Nowa 1', TELEFON='42 000', REGON='000000000', URZAD='Obca', STATUS='X'");
+    exec("delete from ZqSPRAWOZD where IDSPRAW=101");
+    exec("delete from ZqSPRAWAKT where IDSPRAW=101");
+    dialogs->enqueue(Answer::Yes);
+    ASSERT_TRUE(module().LoadReportFromBuffer(bufferIncome()));
+    EXPECT_EQ(sqlText("select ULICA from ZqDOP where ID_Zq=1 and HISTORIA=1"), QStringLiteral("Nowa 1"));
+    EXPECT_EQ(sqlText("select TELEFON from ZqDOP where ID_Zq=1 and HISTORIA=1"), QStringLiteral("42 000"));
+    EXPECT_EQ(sqlText("select REGON from ZqDOP where ID_Zq=1 and HISTORIA=1"), QStringLiteral("123456789"));
+    EXPECT_EQ(sqlText("select URZAD from ZqDOP where ID_Zq=1 and HISTORIA=1"), QStringLiteral("Szkoła Podstawowa nr 1 w Łodzi"));
+    EXPECT_EQ(sqlText("select ULICA from ZqDOP where ID_Zq=1 and HISTORIA=0"), QStringLiteral(""));
+}
+
+PELLAR_ON_BOTH_BACKENDS(Loading);
+
+} // namespace
+
+} // namespace pellar::test
