@@ -144,6 +144,10 @@ public:
     bool LoadAllBufferReports();
     bool LoadSelectedBufferReports(const QList<int> &idSpraws);
 
+    /// Checks the operator's right "Wczytywanie danych" before a load (on by default).
+    bool checkRight = true;
+    bool mayLoad();
+
     /// The last failure of a load, for the bulk loads' summary.
     const QString &lastFailure() const { return m_lastFailure; }
 

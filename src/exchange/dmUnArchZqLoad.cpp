@@ -651,9 +651,20 @@ void TdtmUnArchZq::updateUnitData()
     t.commit();
 }
 
+bool TdtmUnArchZq::mayLoad()
+{
+    if (!checkRight || HasRight(m_main, QStringLiteral("Uprawnienia"), QStringLiteral("Wczytywanie danych")))
+        return true;
+    m_lastFailure = QStringLiteral("brak uprawnień");
+    showError(QStringLiteral("Nie posiadasz uprawnień do wczytywania danych."), QStringLiteral("import.load.noRight"));
+    return false;
+}
+
 bool TdtmUnArchZq::loadOne(int idSpraw, bool quiet, bool syncAndUpdate)
 {
     m_lastFailure.clear();
+    if (!quiet && !mayLoad())
+        return false;
     const QSqlRecord h = readRecord(m_buffer, QStringLiteral("SELECT * FROM ZqSPRAWOZD WHERE IDSPRAW= :ID"),
                                     QStringLiteral("ID"), idSpraw);
     if (h.isEmpty() || number(h, "ID_Zq") <= 0 || text(h, "TYPSPR").isEmpty()) {
@@ -747,6 +758,8 @@ namespace {
 bool loadMany(TdtmUnArchZq &m, const QList<int> &ids, const QString &logLine, const std::function<bool(int)> &load,
               const std::function<void()> &before, const std::function<void()> &after)
 {
+    if (!m.mayLoad())
+        return false;
     if (ids.isEmpty()) {
         showWarning(QStringLiteral("Brak sprawozdań w buforze."), QStringLiteral("import.load.empty"));
         return false;

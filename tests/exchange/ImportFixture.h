@@ -25,6 +25,7 @@ protected:
         ASSERT_TRUE(m_bufferDatabase) << why.toStdString();
         m_buffer = m_bufferDatabase->open(QStringLiteral("IMPORT_BUFFER"));
         openPeriods(db());
+        exec("insert into RIGHTS (USERID, GRUPA, OPCJA, VAL1) values ('ADM', 'Uprawnienia', 'Wczytywanie danych', 'Tak')");
         // Report rows carry the REGON numbers of their unit, as the forms write them.
         for (const char *table : {"ZqD2", "ZqRB50", "ZqPRBN", "ZqPRBZE", "ZqBILJ", "ZqUWAGI"})
             for (const char *unit : {"1, '00012'", "2, '00001'"})

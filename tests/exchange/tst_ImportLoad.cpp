@@ -207,6 +207,19 @@ TEST_P(Loading, UnitDataTakeOnlyAddressContactAndOfficials)
     EXPECT_EQ(sqlText("select ULICA from ZqDOP where ID_Zq=1 and HISTORIA=0"), QStringLiteral(""));
 }
 
+TEST_P(Loading, WithoutTheRightNothingIsLoaded)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    ASSERT_TRUE(prepare(*dialogs));
+    exec("delete from RIGHTS where OPCJA = 'Wczytywanie danych'");
+    EXPECT_FALSE(module().LoadReportFromBuffer(bufferIncome()));
+    EXPECT_FALSE(module().LoadAllBufferReports());
+    EXPECT_EQ(ids(*dialogs), QStringList({"import.load.noRight", "import.load.noRight"}));
+    EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD where ZDARZIMP=2"), 0);
+}
+
 PELLAR_ON_BOTH_BACKENDS(Loading);
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/DataModule1Zq.h"
 #include "core/ReportContext.h"
 #include "core/ui/FunSpec.h"
+#include "exchange/ui/DyskWizZq.h"
 #include "exchange/ui/ExchangeActions.h"
 #include "platform/base/Dialogs.h"
 #include "registry/Regon.h"
@@ -92,6 +93,8 @@ void wireMainWindowActions(pellar::MainWindowActions &actions)
     actions.openSpecialFunctions = [] { OpenSpecialFunctions(); };
     // Dispatch wizard, archive check and the list of current reports.
     installExchangeActions(actions);
+    // "Sprawdź dyskietkę": the import wizard.
+    actions.openImportWizard = [](const QString &fileName) { return OpenImportWizard(fileName); };
     // The report store holds no windows: its long saves show the shared wait window.
     setStoreWaitMessageHandlers([](const QString &text) { ShowWaitMessage(text); }, [] { HideWaitMessage(); });
 }
