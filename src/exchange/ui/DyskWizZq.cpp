@@ -542,6 +542,7 @@ void TfrmDyskWizZq::showReports()
                 gridReports->item(i, c)->setBackground(QColor(Qt::red));
         }
     }
+    gridReports->resizeColumnsToContents();
     gridReports->setColumnWidth(7, 466);
     lblRed->setVisible(anyRefused);
     btnPreview->setEnabled(false);
