@@ -121,10 +121,9 @@ void TdtmUnArchZq::RunBufferTests(const QString &kind)
         }
     };
 
-    // Rows of a table whose code the dictionary lacks or does not allow for the letter.
-    auto lookupTest = [&](const QString &table, const QString &where, const QString &typSpr, const QString &text,
-                          bool joinPar, const std::function<bool(SqlQuery &)> &wrong) {
-        SqlQuery q(m_buffer, QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY IDD").arg(table, where));
+    // Records one event with the rows the test finds wrong and marks their reports.
+    auto record = [&](SqlQuery &q, const QString &typSpr, const QString &text, bool joinPar,
+                      const std::function<bool(SqlQuery &)> &wrong) {
         q.exec();
         QList<QVariantMap> details;
         QSet<int> reports;
@@ -139,6 +138,12 @@ void TdtmUnArchZq::RunBufferTests(const QString &kind)
         addEvent(typSpr, text, details);
         markAll(reports);
     };
+    // Rows of a table whose code the dictionary lacks or does not allow for the letter.
+    auto lookupTest = [&](const QString &table, const QString &where, const QString &typSpr, const QString &text,
+                          bool joinPar, const std::function<bool(SqlQuery &)> &wrong) {
+        SqlQuery q(m_buffer, QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY IDD").arg(table, where));
+        record(q, typSpr, text, joinPar, wrong);
+    };
     auto paragraphWrong = [](const Dictionary &dict, const QDate &d, const QString &need) {
         return [&dict, d, need](SqlQuery &q) {
             const Validity *v = dict.valid(q.string(QStringLiteral("PAR")).left(3), d);
@@ -151,17 +156,7 @@ void TdtmUnArchZq::RunBufferTests(const QString &kind)
     // Lines that occur twice; the report marked is the highest of each group.
     auto duplicateTest = [&](const QString &sql, const QString &typSpr, const QString &text, bool joinPar) {
         SqlQuery q(m_buffer, sql);
-        q.exec();
-        QList<QVariantMap> details;
-        QSet<int> reports;
-        while (q.next()) {
-            details << detailOf(q, joinPar, womNames);
-            reports << q.integer(QStringLiteral("IDSPRAW"));
-        }
-        if (details.isEmpty())
-            return;
-        addEvent(typSpr, text, details);
-        markAll(reports);
+        record(q, typSpr, text, joinPar, [](SqlQuery &) { return true; });
     };
     const QString lineDuplicates = QStringLiteral(
         "SELECT ID_Zq, ROK, KWARTAL, WK, PK, GK, GT, DZIAL, ROZDZIAL, PAR, PAR4, COUNT(*) AS ILE, MAX(IDSPRAW) AS IDSPRAW, "
