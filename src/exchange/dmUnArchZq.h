@@ -144,6 +144,10 @@ public:
     bool LoadAllBufferReports();
     bool LoadSelectedBufferReports(const QList<int> &idSpraws);
 
+    /// The control-data file into ZqKONTR, in one transaction: the rows of each local-government
+    /// unit served replace its earlier rows of the same source. False after the message.
+    bool ImportControlData(const QString &filePath);
+
     /// Checks the operator's right "Wczytywanie danych" before a load (on by default).
     bool checkRight = true;
     bool mayLoad();

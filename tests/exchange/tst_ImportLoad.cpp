@@ -1,5 +1,7 @@
 #include "exchange/ImportFixture.h"
 
+#include "platform/exchange/DbfWriter.h"
+
 namespace pellar::test {
 
 namespace {
@@ -218,6 +220,46 @@ TEST_P(Loading, WithoutTheRightNothingIsLoaded)
     EXPECT_FALSE(module().LoadAllBufferReports());
     EXPECT_EQ(ids(*dialogs), QStringList({"import.load.noRight", "import.load.noRight"}));
     EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD where ZDARZIMP=2"), 0);
+}
+
+TEST_P(Loading, ControlDataReplaceTheRowsOfTheirSourceInOneTransaction)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    const DbfLayout layout = {DbfField::character("WK", 2),      DbfField::character("PK", 2),
+                              DbfField::character("GK", 2),      DbfField::character("GT", 1),
+                              DbfField::character("PT", 1),      DbfField::numeric("ID_Zq", 10),
+                              DbfField::character("ROK", 2),     DbfField::character("KWARTAL", 1),
+                              DbfField::character("REGON", 9),   DbfField::character("REGON_2", 5),
+                              DbfField::character("DZIAL", 3),   DbfField::character("ROZDZIAL", 5),
+                              DbfField::character("PAR", 7),     DbfField::character("TYPSPR", 4),
+                              DbfField::numeric("KWOTA1", 15, 2), DbfField::numeric("KWOTA2", 15, 2),
+                              DbfField::numeric("KWOTA3", 15, 2), DbfField::numeric("KWOTA4", 15, 2),
+                              DbfField::character("ZRODLO", 20)};
+    auto row = [](const char *wk, const char *kwota, const char *source) {
+        return QVariantList{wk, "01", "02", "2", "1", 1, "04", "A", "123456789", "00012", "801", "80101", "0690", "D",
+                            QString::fromLatin1(kwota), "0.10", "0.20", "0", source};
+    };
+    exec("insert into ZqKONTR (ID_Wom, ROK, OKRES, OKRES2, ZRODLO, KWOTA1) values (" + QString::number(kWom) +
+         ", '04', 'A', 0, 'RIO', 1)");
+    exec("insert into ZqKONTR (ID_Wom, ROK, OKRES, OKRES2, ZRODLO, KWOTA1) values (" + QString::number(kWom) +
+         ", '04', 'A', 0, 'INNE', 2)");
+    const QString path = m_dir.filePath("kontr.dbf");
+    QString error;
+    ASSERT_TRUE(writeDbfTable(path, layout, {row("02", "1234.56", "RIO"), row("30", "9", "RIO"), row("02", "0.01", "RIO")},
+                              &error));
+    ASSERT_TRUE(module().ImportControlData(path)) << dialogs->texts().join('|').toStdString();
+    EXPECT_EQ(sqlInt("select count(*) from ZqKONTR where ZRODLO='RIO'"), 2); // the unknown unit's row skipped
+    EXPECT_EQ(sqlInt("select count(*) from ZqKONTR where ZRODLO='INNE'"), 1);
+    EXPECT_EQ(sqlText("select sum(KWOTA1) * 100 from ZqKONTR where ZRODLO='RIO'").toDouble(), 123457.0);
+    // a value too wide for its column: nothing changes
+    DbfLayout wide = layout;
+    wide.last().length = 40;
+    ASSERT_TRUE(writeDbfTable(path, wide, {row("02", "5", "RIO"), row("02", "5", "ŹRÓDŁO ZBYT DŁUGIE NA KOLUMNĘ")}, &error));
+    EXPECT_FALSE(module().ImportControlData(path));
+    EXPECT_EQ(dialogs->messages().last().id, QStringLiteral("import.control"));
+    EXPECT_EQ(sqlInt("select count(*) from ZqKONTR where ZRODLO='RIO'"), 2);
 }
 
 PELLAR_ON_BOTH_BACKENDS(Loading);
