@@ -120,6 +120,13 @@ public:
     /// The buffer report list (MatchedOnly honoured) with Typ1 and Nazwa_Wom.
     QList<QVariantMap> BufferReports() const;
 
+    /// Maps the buffer's balance positions to the main ones of the import period and marks
+    /// those to be added ("I") or that cannot be ("N"); false when a dictionary position of the
+    /// file has no counterpart.
+    bool PrepareBalancePositions();
+    /// Names and units of the positions a load will add.
+    QList<QVariantMap> NewBalancePositions() const;
+
     // ---- matching ----
     void BuildUnitMatchTable();
     bool AllUnitsMatched() const;
@@ -161,6 +168,9 @@ private:
     friend struct Staging;
 
     void stageAll(Staging &s, const QString &fileName, const QString &kind);
+    void stageBalance(Staging &s);
+    void copyBalance(const QSqlRecord &header, int targetId);
+    int nextChildOrder(int parentId);
     void addEvent(const QString &typSpr, const QString &opis, const QList<QVariantMap> &details);
     void renumber(const QList<std::pair<int, int>> &mapping, const QHash<int, std::pair<QString, QString>> &regons);
 
@@ -187,6 +197,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_copied;
     QString m_lastFailure;
     bool m_matchApplied = false;
+    QHash<int, int> m_positionMap; ///< buffer position -> main position
 };
 
 /// Finds a file in a folder without regard to case; its real path, or empty.

@@ -470,6 +470,8 @@ void TdtmUnArchZq::copyReport(const QSqlRecord &h, int targetId)
         if (kind == QLatin1String("D") || kind == QLatin1String("W"))
             writeChapterSums(h, table, targetId, rows);
     }
+    if (IsBalanceKind(kind))
+        copyBalance(h, targetId);
 
     // The header finished: dates, the open mark of the tests, the import mark and the source.
     const QString main = ReportKindToTable(kind);
@@ -672,7 +674,7 @@ bool TdtmUnArchZq::loadOne(int idSpraw, bool quiet, bool syncAndUpdate)
         return false;
     }
     const QString kind = text(h, "TYPSPR");
-    if (ReportKindToTable(kind).isEmpty() || IsBalanceKind(kind)) {
+    if (ReportKindToTable(kind).isEmpty()) {
         m_lastFailure = QStringLiteral("nieobsługiwany rodzaj sprawozdania");
         showError(QStringLiteral("Sprawozdania rodzaju \"%1\" nie można wczytać do bazy.").arg(kind),
                   QStringLiteral("import.load.kind"));

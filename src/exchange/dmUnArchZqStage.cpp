@@ -590,7 +590,7 @@ void TdtmUnArchZq::stageAll(Staging &s, const QString &fileName, const QString &
                 v.insert(c.toUpper(), val);
             }
             const QString kindOf = v.value("TYPSPR").toString();
-            if (IsBalanceKind(kindOf) || ReportKindToTable(kindOf).isEmpty()) {
+            if (ReportKindToTable(kindOf).isEmpty()) {
                 addEvent(kindOf, QStringLiteral("Pominięto sprawozdanie rodzaju \"%1\": tego rodzaju sprawozdań "
                                                 "program nie wczytuje z archiwum.").arg(kindOf),
                          {});
@@ -626,7 +626,73 @@ void TdtmUnArchZq::stageAll(Staging &s, const QString &fileName, const QString &
     s.loadUnits();
     for (const char *k : {"D", "W", "Z", "N", "P", "U", "RB30", "RB31", "RB32", "RB33", "RB50", "RBZZ", "PRBN", "PRBZ"})
         stageKind(QLatin1String(k));
+    stageBalance(s);
     Q_UNUSED(fileName);
+}
+
+void TdtmUnArchZq::stageBalance(Staging &s)
+{
+    // Positions of the import period first: the rows refer to them by the sender's numbers.
+    DbfTable m, o, t;
+    if (!s.read(QStringLiteral("M"), m) || !s.read(QStringLiteral("O"), o))
+        return;
+    const bool hasRemarks = s.read(QStringLiteral("T"), t);
+    const ExchangeLayout &positions = exchangeLayout(QStringLiteral("M"));
+    QHash<int, int> map; // sender's position -> buffer position
+    auto number = [](const DbfTable &table, const DbfRecord &r, const char *name) {
+        const QVariant v = table.value(r, QLatin1String(name));
+        return v.userType() == qMetaTypeId<DbfDecimal>() ? int(v.value<DbfDecimal>().unitsAtScale(0).value_or(0)) : 0;
+    };
+    for (const DbfRecord &r : m.rows) {
+        if (!ImportYear.isEmpty() && (m.text(r, QStringLiteral("ROK")) != ImportYear ||
+                                      m.text(r, QStringLiteral("OKRES")) != ImportPeriod))
+            continue;
+        const int id = int(insertReturningKey(m_buffer, QStringLiteral("ZqBILPOZ"), QStringLiteral("ID_BILPOZ"),
+                                              s.tableValues(positions, m, r)));
+        map.insert(number(m, r, "ID_BILPOZ"), id);
+    }
+    SqlQuery parent(m_buffer, QStringLiteral("UPDATE ZqBILPOZ SET PARENT= :P WHERE ID_BILPOZ= :ID"));
+    for (const DbfRecord &r : m.rows) {
+        const int old = number(m, r, "PARENT");
+        if (old != 0 && map.contains(old) && map.contains(number(m, r, "ID_BILPOZ"))) {
+            parent.setParam(QStringLiteral("P"), map.value(old));
+            parent.setParam(QStringLiteral("ID"), map.value(number(m, r, "ID_BILPOZ")));
+            parent.exec();
+        }
+    }
+    // Unit balance sheets below the group numbers, combined ones from them on.
+    QSet<int> withRemarks;
+    for (const char *kind : {"BILJ", "BILL"}) {
+        const bool groups = QLatin1String(kind) == QLatin1String("BILL");
+        for (const DbfRecord &r : o.rows) {
+            if ((number(o, r, "ID_Zq") >= 90000) != groups)
+                continue;
+            s.positionUnit(o, r, false);
+            const int h = s.header(QLatin1String(kind), 0);
+            s.appendRow(QStringLiteral("O"), QStringLiteral("ZqBILJ"), o, r, h, false);
+            if (!hasRemarks || withRemarks.contains(h))
+                continue;
+            withRemarks.insert(h);
+            for (const DbfRecord &u : t.rows)
+                if (t.text(u, QStringLiteral("ROK")) == o.text(r, QStringLiteral("ROK")) &&
+                    t.text(u, QStringLiteral("KWARTAL")) == o.text(r, QStringLiteral("KWARTAL")) &&
+                    t.text(u, QStringLiteral("ID_Zq")) == o.text(r, QStringLiteral("ID_Zq")) &&
+                    t.text(u, QStringLiteral("TYPSPR")) == QLatin1String(kind))
+                    s.appendRow(QStringLiteral("T"), QStringLiteral("ZqUWAGI"), t, u, h, false);
+        }
+    }
+    SqlQuery rows(m_buffer, QStringLiteral("SELECT IDD, ID_BILPOZ FROM ZqBILJ ORDER BY IDD"));
+    rows.exec();
+    QList<std::pair<int, int>> translate;
+    while (rows.next())
+        if (map.contains(rows.integer(QStringLiteral("ID_BILPOZ"))))
+            translate.append({rows.integer(QStringLiteral("IDD")), map.value(rows.integer(QStringLiteral("ID_BILPOZ")))});
+    SqlQuery set(m_buffer, QStringLiteral("UPDATE ZqBILJ SET ID_BILPOZ= :P WHERE IDD= :IDD"));
+    for (const auto &[idd, position] : translate) {
+        set.setParam(QStringLiteral("P"), position);
+        set.setParam(QStringLiteral("IDD"), idd);
+        set.exec();
+    }
 }
 
 bool TdtmUnArchZq::StageArchive(const QString &fileName)

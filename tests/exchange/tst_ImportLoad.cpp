@@ -222,6 +222,95 @@ TEST_P(Loading, WithoutTheRightNothingIsLoaded)
     EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD where ZDARZIMP=2"), 0);
 }
 
+// A unit balance sheet whose positions "Środki trwałe" and its child "Grunty" the database lacks.
+class BalanceImport : public Loading
+{
+protected:
+    bool prepareBalance(ScriptedDialogService &dialogs)
+    {
+        const QString wom = QString::number(kWom);
+        exec("update ZqBILPOZ set STATUS='B', ID_S_BILPOZ=501, KOLEJ=100, PARENT=0, MOZNADODAC='T', WIDOCZNE='T', "
+             "TYPSPR='BILJ', ID_Zq=0 where ID_BILPOZ=1");
+        exec("update ZqBILPOZ set STATUS='U', ID_S_BILPOZ=10002, KOLEJ=101, PARENT=1, MOZNADODAC='T', WIDOCZNE='T', "
+             "TYPSPR='BILJ', ID_Zq=1 where ID_BILPOZ=2");
+        exec("update ZqBILPOZ set STATUS='B', ID_S_BILPOZ=502, KOLEJ=200, PARENT=0, TYPSPR='BILJ', ID_Zq=0 where ID_BILPOZ=3");
+        exec("insert into ZqBILPOZ (ID_BILPOZ, ID_Wom, ID_Zq, ROK, OKRES, OKRES2, TYP, NAZWA, KOLEJ, PARENT, TYPSPR, "
+             "STATUS, WIDOCZNE, ID_S_BILPOZ) values (4, " + wom + ", 1, '04', 'A', 0, 'A', 'Grunty', 102, 2, 'BILJ', 'U', 'T', 10004)");
+        exec("update ZqBILJ set ID_BILPOZ=2, SPOCZ=10 where IDSPRAW=107");
+        exec("insert into ZqBILJ (IDSPRAW, ID_Zq, ID_Wom, REGON, REGON_2, ROK, KWARTAL, ID_BILPOZ, SKON) values (107, 1, " +
+             wom + ", '123456789', '00012', '04', 'A', 4, 5.55)");
+        exec("insert into ZqBILJ (IDSPRAW, ID_Zq, ID_Wom, REGON, REGON_2, ROK, KWARTAL, ID_BILPOZ, SKON) values (107, 1, " +
+             wom + ", '123456789', '00012', '04', 'A', 1, 7)");
+        exec("update ZqUWAGI set ROK='04', KWARTAL='A'");
+        if (backend() == Backend::Firebird) // the fixture wrote its positions under numbers of its own
+            exec("ALTER TABLE ZqBILPOZ ALTER COLUMN ID_BILPOZ RESTART WITH 100");
+        const QString name = exportArchive(ArchiveKind::Balance);
+        exec("delete from ZqBILPOZ where ID_BILPOZ in (2, 4)");
+        if (!stageArchive(name))
+            return false;
+        module().BuildUnitMatchTable();
+        if (!module().MatchBudgetUnits())
+            return false;
+        dialogs.clear();
+        return true;
+    }
+    int bufferBalance() { return bufferInt("select IDSPRAW from ZqSPRAWOZD where TYPSPR='BILJ' and ID_Zq=1"); }
+};
+
+TEST_P(BalanceImport, NewPositionsAreAddedParentsFirstAndTheRowsPointAtThem)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    ASSERT_TRUE(prepareBalance(*dialogs)) << dialogs->texts().join('|').toStdString();
+    EXPECT_EQ(bufferInt("select count(*) from ZqBILJ where ID_Zq = 1"), 3);
+    EXPECT_EQ(bufferInt("select count(*) from ZqUWAGI"), 1);
+    EXPECT_TRUE(module().PrepareBalancePositions());
+    QStringList names;
+    for (const QVariantMap &p : module().NewBalancePositions())
+        names << p.value("NAZWA").toString();
+    EXPECT_EQ(names, QStringList({"Środki trwałe", "Grunty"}));
+
+    dialogs->enqueue(Answer::Yes); // load
+    dialogs->enqueue(Answer::Yes); // the same stamp: again
+    ASSERT_TRUE(module().LoadReportFromBuffer(bufferBalance())) << dialogs->messages().last().text.toStdString();
+    const int fixed = sqlInt("select ID_BILPOZ from ZqBILPOZ where NAZWA='Środki trwałe'");
+    const int child = sqlInt("select ID_BILPOZ from ZqBILPOZ where NAZWA='Grunty'");
+    EXPECT_EQ(sqlInt("select PARENT from ZqBILPOZ where ID_BILPOZ=" + QString::number(fixed)), 1);
+    EXPECT_EQ(sqlInt("select KOLEJ from ZqBILPOZ where ID_BILPOZ=" + QString::number(fixed)), 101);
+    EXPECT_EQ(sqlText("select STATUS from ZqBILPOZ where ID_BILPOZ=" + QString::number(fixed)), QStringLiteral("U"));
+    EXPECT_EQ(sqlInt("select ID_S_BILPOZ from ZqBILPOZ where ID_BILPOZ=" + QString::number(fixed)), fixed + 10000);
+    EXPECT_EQ(sqlInt("select PARENT from ZqBILPOZ where ID_BILPOZ=" + QString::number(child)), fixed);
+    EXPECT_EQ(sqlInt("select KOLEJ from ZqBILPOZ where ID_BILPOZ=" + QString::number(child)), 102);
+    const QString current = sqlText("select IDSPRAW from ZqSPRAWAKT where TYPSPR='BILJ' and ID_Zq=1");
+    EXPECT_EQ(sqlInt("select count(*) from ZqBILJ where IDSPRAW=" + current), 3);
+    EXPECT_EQ(sqlText("select SKON * 100 from ZqBILJ where IDSPRAW=" + current + " and ID_BILPOZ=" + QString::number(child))
+                  .toDouble(),
+              555.0);
+    EXPECT_EQ(sqlInt("select count(*) from ZqBILJ where IDSPRAW=" + current + " and ID_BILPOZ=1"), 1);
+    EXPECT_EQ(sqlInt("select IDU from ZqUWAGI where IDSPRAW=" + current), 0);
+}
+
+TEST_P(BalanceImport, APositionThatCannotBeAddedKeepsTheReportOut)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    ASSERT_TRUE(prepareBalance(*dialogs)) << dialogs->texts().join('|').toStdString();
+    exec("update ZqBILPOZ set MOZNADODAC='N' where ID_BILPOZ=1");
+    module().PrepareBalancePositions();
+    EXPECT_TRUE(module().NewBalancePositions().isEmpty());
+    dialogs->enqueue(Answer::Yes);
+    dialogs->enqueue(Answer::Yes);
+    EXPECT_FALSE(module().LoadReportFromBuffer(bufferBalance()));
+    EXPECT_EQ(dialogs->messages().last().id, QStringLiteral("import.load.failed"));
+    EXPECT_EQ(sqlInt("select count(*) from ZqBILJ where IDSPRAW=107"), 3);
+    EXPECT_EQ(sqlInt("select count(*) from ZqBILPOZ"), 2);
+    EXPECT_FALSE(sqlText("select DATAZAK from ZqSPRAWOZD where IDSPRAW=107").isEmpty());
+}
+
+PELLAR_ON_BOTH_BACKENDS(BalanceImport);
+
 TEST_P(Loading, ControlDataReplaceTheRowsOfTheirSourceInOneTransaction)
 {
     if (!m_ready)

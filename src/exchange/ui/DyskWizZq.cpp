@@ -329,7 +329,8 @@ QWidget *TfrmDyskWizZq::page4()
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(new QLabel(QStringLiteral("Pozycje bilansu, które będą dodane do bazy"), page));
-    layout->addWidget(grid(page), 1);
+    gridPositions = grid(page);
+    layout->addWidget(gridPositions, 1);
     return page;
 }
 
@@ -627,7 +628,19 @@ void TfrmDyskWizZq::beforeNext(int &page)
                 break;
             }
         }
-        page = m_module->MatchBudgetUnits() ? 5 : 3;
+        if (!m_module->MatchBudgetUnits()) {
+            page = 3;
+            break;
+        }
+        m_module->PrepareBalancePositions();
+        {
+            QList<QStringList> rows;
+            for (const QVariantMap &p : m_module->NewBalancePositions())
+                rows << QStringList{p.value("NAZWA").toString(), p.value("ID_Zq").toString()};
+            fill(gridPositions, {"NAZWA", "ID_Zq"}, rows);
+            m_newPositions = !rows.isEmpty();
+        }
+        page = m_newPositions ? 4 : 5;
         break;
     }
     case 4:
@@ -657,8 +670,14 @@ void TfrmDyskWizZq::beforeBack(int &page)
     case 3:
         page = m_module->events.isEmpty() ? startPage() : 2;
         break;
-    case 4:
     case 5:
+        m_module->MatchedOnly = false;
+        if (m_newPositions) {
+            page = 4;
+            break;
+        }
+        [[fallthrough]];
+    case 4:
         // The renumbering is undone so that the units can be matched again.
         m_module->MatchedOnly = false;
         m_module->UndoBudgetUnitMatch();

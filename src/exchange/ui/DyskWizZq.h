@@ -39,6 +39,7 @@ public:
     QPlainTextEdit *memEvent = nullptr;
     QTableWidget *gridEventRows = nullptr;
     QTableWidget *gridMatch = nullptr;
+    QTableWidget *gridPositions = nullptr;
     QButtonGroup *rgLoad = nullptr;
     QTableWidget *gridReports = nullptr;
     QPushButton *btnPreview = nullptr;
@@ -85,6 +86,7 @@ private:
     bool m_showDbf = false;
     bool m_staged = false;
     bool m_loadAll = false;
+    bool m_newPositions = false;
 };
 
 /// The main window's "Sprawdź dyskietkę": runs the wizard with the buffer in DBi_Zq, which
