@@ -41,12 +41,37 @@ QSqlDatabase database(const QString &name)
     if (QSqlDatabase::contains(name))
         return QSqlDatabase::database(name);
     const QSqlDatabase db = openConnection(name, ConnectionSettings::sqlite(workDir().filePath(name + ".sqlite")));
-    SchemaInstaller(db).installSchema(SchemaInstaller::schemaFile(QStringLiteral(PELLAR_DATA_DIR)));
+    // The main database has the dictionaries the buffer tests read.
+    if (name == QLatin1String("main"))
+        SchemaInstaller(db).install(QStringLiteral(PELLAR_DATA_DIR));
+    else
+        SchemaInstaller(db).installSchema(SchemaInstaller::schemaFile(QStringLiteral(PELLAR_DATA_DIR)));
     return db;
+}
+
+// Classification lines the dictionaries know, each once, as a real report has them.
+QList<std::pair<QStringList, QString>> classificationLines()
+{
+    static QList<std::pair<QStringList, QString>> lines;
+    if (!lines.isEmpty())
+        return lines;
+    QStringList chapters, paragraphs;
+    SqlQuery c(database("main"), "SELECT DZIAL, ROZDZIAL FROM S_ROZDZ ORDER BY DZIAL, ROZDZIAL");
+    c.exec();
+    while (c.next())
+        chapters << c.string("DZIAL") + "/" + c.string("ROZDZIAL");
+    SqlQuery p(database("main"), "SELECT PAR FROM S_PARD WHERE GPW LIKE '%G%' ORDER BY PAR");
+    p.exec();
+    while (p.next())
+        paragraphs << p.string("PAR");
+    for (int i = 0; lines.size() < Rows; ++i)
+        lines.append({chapters[i / paragraphs.size() % chapters.size()].split('/'), paragraphs[i % paragraphs.size()] + "0"});
+    return lines;
 }
 
 QList<QVariantList> incomeRows(const ExchangeLayout &layout)
 {
+    const auto lines = classificationLines();
     QList<QVariantList> rows;
     for (int i = 0; i < Rows; ++i) {
         QVariantList row;
@@ -61,10 +86,10 @@ QList<QVariantList> incomeRows(const ExchangeLayout &layout)
             else if (n == "PT") row << "1";
             else if (n == "ROK") row << "04";
             else if (n == "KWARTAL") row << "4";
-            else if (n == "DZIAL") row << QString::number(600 + i % 200);
-            else if (n == "ROZDZIAL") row << QString::number(60000 + i % 999);
+            else if (n == "DZIAL") row << lines[i].first[0];
+            else if (n == "ROZDZIAL") row << lines[i].first[1];
             else if (n == "STATUS") row << "0";
-            else if (n == "PAR") row << QStringLiteral("%1").arg(i % 9999, 4, 10, QLatin1Char('0'));
+            else if (n == "PAR") row << lines[i].second;
             else if (c.type == 'N' && c.decimals == 2) row << QStringLiteral("%1.%2").arg((i * 7919) % 1000000).arg(i % 100, 2, 10, QLatin1Char('0'));
             else row << QVariant();
         }

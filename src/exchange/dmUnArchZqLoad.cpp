@@ -62,7 +62,8 @@ QVariant exactValue(SqlQuery &q, const QString &table, const QString &column)
 {
     if (q.isNull(column))
         return QVariant();
-    if (amountColumns().value(table.toUpper()).contains(column.toUpper()))
+    const auto amounts = amountColumns().constFind(table.toUpper());
+    if (amounts != amountColumns().constEnd() && amounts->contains(column.toUpper()))
         return QVariant::fromValue(q.money(column));
     return q.value(column);
 }

@@ -156,12 +156,14 @@ struct TdtmUnArchZq::Staging
 
     void insert(const QString &table, const QList<std::pair<QString, QVariant>> &values)
     {
-        QStringList columns;
-        for (const auto &[c, v] : values)
-            columns << c;
-        const QString signature = table + QLatin1Char(':') + columns.join(QLatin1Char(','));
+        // One statement per table and column set; a table is always filled with the same set.
+        const QString signature = table + QLatin1Char(':') + QString::number(values.size()) + values.first().first +
+                                  values.last().first;
         auto &q = inserts[signature];
         if (!q) {
+            QStringList columns;
+            for (const auto &[c, v] : values)
+                columns << c;
             QStringList params;
             for (const QString &c : columns)
                 params << QLatin1Char(':') + c;
