@@ -104,6 +104,10 @@ TfrmDyskWizZq::TfrmDyskWizZq(TdtmUnArchZq *module, QWidget *parent) : QDialog(pa
     fileRow->addWidget(edFile, 1);
     topLayout->addLayout(fileRow);
     layout->addWidget(top);
+    // What the chosen file holds, above every page after the first.
+    lblDescription = new QLabel(this);
+    lblDescription->setWordWrap(true);
+    layout->addWidget(lblDescription);
 
     wzrdImport = new TWizardNotebook(this);
     layout->addWidget(wzrdImport, 1);
@@ -159,6 +163,7 @@ TfrmDyskWizZq::TfrmDyskWizZq(TdtmUnArchZq *module, QWidget *parent) : QDialog(pa
     connect(wzrdImport, &TWizardNotebook::pageChanged, this, &TfrmDyskWizZq::pageChanged);
     wzrdImport->loaded();
     btnBack->hide();
+    lblDescription->hide();
     fileChanged();
 }
 
@@ -698,6 +703,8 @@ void TfrmDyskWizZq::beforeBack(int &page)
 void TfrmDyskWizZq::pageChanged(int page)
 {
     btnDbf->setVisible(page == 0);
+    lblDescription->setVisible(page != 0 && page != 4);
+    lblDescription->setText(m_module->wczytPlik.Description);
     if (page == 0) {
         m_showDbf = false;
         fileChanged();

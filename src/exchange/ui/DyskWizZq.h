@@ -45,6 +45,7 @@ public:
     QPushButton *btnPreview = nullptr;
     QLabel *lblRed = nullptr;
     QLabel *lblSummary = nullptr;
+    QLabel *lblDescription = nullptr;
     QPushButton *btnDbf = nullptr;
     QPushButton *btnBack = nullptr;
     QPushButton *btnNext = nullptr;
