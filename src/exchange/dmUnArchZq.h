@@ -184,7 +184,9 @@ private:
     void writeChapterSums(const QSqlRecord &header, const QString &table, int targetId, const QList<QVariantMap> &rows);
     void syncPlan(const QSqlRecord *singleHeader);
     void updateUnitData();
-    bool loadOne(int idSpraw, bool quiet, bool syncAndUpdate);
+    bool prepareLoad(int idSpraw, bool quiet, QSqlRecord &header, Decision &decision);
+    bool writeLoad(const QSqlRecord &header, const Decision &decision);
+    bool loadMany(const QList<int> &idSpraws, const QString &logLine, const std::function<void()> &planStep);
     QString reportLabel(const QSqlRecord &header) const;
 
     QSqlDatabase m_main;

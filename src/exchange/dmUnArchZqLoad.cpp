@@ -663,13 +663,10 @@ bool TdtmUnArchZq::mayLoad()
     return false;
 }
 
-bool TdtmUnArchZq::loadOne(int idSpraw, bool quiet, bool syncAndUpdate)
+bool TdtmUnArchZq::prepareLoad(int idSpraw, bool quiet, QSqlRecord &h, Decision &d)
 {
     m_lastFailure.clear();
-    if (!quiet && !mayLoad())
-        return false;
-    const QSqlRecord h = readRecord(m_buffer, QStringLiteral("SELECT * FROM ZqSPRAWOZD WHERE IDSPRAW= :ID"),
-                                    QStringLiteral("ID"), idSpraw);
+    h = readRecord(m_buffer, QStringLiteral("SELECT * FROM ZqSPRAWOZD WHERE IDSPRAW= :ID"), QStringLiteral("ID"), idSpraw);
     if (h.isEmpty() || number(h, "ID_Zq") <= 0 || text(h, "TYPSPR").isEmpty()) {
         m_lastFailure = QStringLiteral("jednostka bez dopasowania");
         return false;
@@ -689,20 +686,25 @@ bool TdtmUnArchZq::loadOne(int idSpraw, bool quiet, bool syncAndUpdate)
     if (!quiet) {
         if (!askYesNo(QStringLiteral("Czy jesteś pewien, że chcesz wczytać sprawozdanie?"), QStringLiteral("import.load.confirm")))
             return false;
-    }
-    if (!quiet) {
         LoadLog.clear();
         LoadLog << QStringLiteral("Wczytywanie pojedynczego sprawozdania do bazy ") +
                        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     }
-    Decision d;
     try {
-        if (!decide(h, d)) {
-            m_lastFailure = QStringLiteral("wczytywanie zaniechane");
-            return false;
-        }
-        if (syncAndUpdate)
-            syncPlan(ArchiveMode ? nullptr : &h);
+        if (decide(h, d))
+            return true;
+        m_lastFailure = QStringLiteral("wczytywanie zaniechane");
+    } catch (const DatabaseError &e) {
+        m_lastFailure = e.operatorMessage();
+        showError(QStringLiteral("Nie udało się wczytać sprawozdania %1.\r\n%2").arg(reportLabel(h), e.operatorMessage()),
+                  QStringLiteral("import.load.failed"));
+    }
+    return false;
+}
+
+bool TdtmUnArchZq::writeLoad(const QSqlRecord &h, const Decision &d)
+{
+    try {
         Transaction t(m_main);
         int target = d.targetId;
         if (d.newVersion) {
@@ -732,8 +734,6 @@ bool TdtmUnArchZq::loadOne(int idSpraw, bool quiet, bool syncAndUpdate)
         point.setParam(QStringLiteral("P"), number(written, "PODTYP"));
         point.exec();
         t.commit();
-        if (syncAndUpdate)
-            updateUnitData();
     } catch (const std::exception &e) {
         const QString reason = dynamic_cast<const ImportError *>(&e)   ? static_cast<const ImportError &>(e).message()
                                : dynamic_cast<const DatabaseError *>(&e) ? static_cast<const DatabaseError &>(e).operatorMessage()
@@ -751,17 +751,34 @@ bool TdtmUnArchZq::LoadReportFromBuffer(int idSpraw, bool quiet)
 {
     const bool matchedOnly = MatchedOnly;
     MatchedOnly = false;
-    const bool ok = loadOne(idSpraw, quiet, !quiet);
+    QSqlRecord h;
+    Decision d;
+    bool ok = (quiet || mayLoad()) && prepareLoad(idSpraw, quiet, h, d);
+    if (ok && !quiet) {
+        try {
+            syncPlan(ArchiveMode ? nullptr : &h);
+        } catch (const DatabaseError &e) {
+            showError(QStringLiteral("Nie udało się uzgodnić planu sprawozdań.\r\n") + e.operatorMessage(),
+                      QStringLiteral("import.load.plan"));
+            ok = false;
+        }
+    }
+    ok = ok && writeLoad(h, d);
+    if (ok && !quiet) {
+        try {
+            updateUnitData();
+        } catch (const DatabaseError &e) {
+            showError(QStringLiteral("Nie udało się uaktualnić danych jednostek.\r\n") + e.operatorMessage(),
+                      QStringLiteral("import.load.units"));
+        }
+    }
     MatchedOnly = matchedOnly;
     return ok;
 }
 
-namespace {
-
-bool loadMany(TdtmUnArchZq &m, const QList<int> &ids, const QString &logLine, const std::function<bool(int)> &load,
-              const std::function<void()> &before, const std::function<void()> &after)
+bool TdtmUnArchZq::loadMany(const QList<int> &ids, const QString &logLine, const std::function<void()> &planStep)
 {
-    if (!m.mayLoad())
+    if (!mayLoad())
         return false;
     if (ids.isEmpty()) {
         showWarning(QStringLiteral("Brak sprawozdań w buforze."), QStringLiteral("import.load.empty"));
@@ -769,30 +786,41 @@ bool loadMany(TdtmUnArchZq &m, const QList<int> &ids, const QString &logLine, co
     }
     if (!askYesNo(QStringLiteral("Czy jesteś pewien, że chcesz wczytać sprawozdania?"), QStringLiteral("import.load.confirmAll")))
         return false;
-    m.LoadLog.clear();
-    m.LoadLog << logLine + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    LoadLog.clear();
+    LoadLog << logLine + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    QStringList notLoaded;
+    auto name = [&](int id) {
+        SqlQuery h(m_buffer, QStringLiteral("SELECT TYPSPR, ID_Zq, STAMP FROM ZqSPRAWOZD WHERE IDSPRAW= :ID"));
+        h.setParam(QStringLiteral("ID"), id);
+        h.exec();
+        if (h.next())
+            notLoaded << QStringLiteral("\"%1\" jednostki %2 (%3): %4")
+                             .arg(h.string(QStringLiteral("TYPSPR")))
+                             .arg(h.integer(QStringLiteral("ID_Zq")))
+                             .arg(h.string(QStringLiteral("STAMP")), m_lastFailure);
+    };
+    // Every question first; the writes follow.
+    QList<std::pair<QSqlRecord, Decision>> chosen;
+    for (int id : ids) {
+        QSqlRecord h;
+        Decision d;
+        if (prepareLoad(id, true, h, d))
+            chosen.append({h, d});
+        else
+            name(id);
+    }
     try {
-        before();
+        planStep();
     } catch (const DatabaseError &e) {
         showError(QStringLiteral("Nie udało się uzgodnić planu sprawozdań.\r\n") + e.operatorMessage(),
                   QStringLiteral("import.load.plan"));
         return false;
     }
-    QStringList notLoaded;
-    for (int id : ids) {
-        if (!load(id)) {
-            SqlQuery h(m.bufferDb(), QStringLiteral("SELECT TYPSPR, ID_Zq, STAMP FROM ZqSPRAWOZD WHERE IDSPRAW= :ID"));
-            h.setParam(QStringLiteral("ID"), id);
-            h.exec();
-            if (h.next())
-                notLoaded << QStringLiteral("\"%1\" jednostki %2 (%3): %4")
-                                 .arg(h.string(QStringLiteral("TYPSPR")))
-                                 .arg(h.integer(QStringLiteral("ID_Zq")))
-                                 .arg(h.string(QStringLiteral("STAMP")), m.lastFailure());
-        }
-    }
+    for (const auto &[h, d] : chosen)
+        if (!writeLoad(h, d))
+            name(number(h, "IDSPRAW"));
     try {
-        after();
+        updateUnitData();
     } catch (const DatabaseError &e) {
         showError(QStringLiteral("Nie udało się uaktualnić danych jednostek.\r\n") + e.operatorMessage(),
                   QStringLiteral("import.load.units"));
@@ -803,8 +831,6 @@ bool loadMany(TdtmUnArchZq &m, const QList<int> &ids, const QString &logLine, co
     return false;
 }
 
-} // namespace
-
 bool TdtmUnArchZq::LoadAllBufferReports()
 {
     const bool matchedOnly = MatchedOnly;
@@ -812,9 +838,8 @@ bool TdtmUnArchZq::LoadAllBufferReports()
     QList<int> ids;
     for (const QVariantMap &r : BufferReports())
         ids << r.value(QStringLiteral("IDSPRAW")).toInt();
-    const bool result = loadMany(
-        *this, ids, QStringLiteral("Wczytywanie wszystkich sprawozdan z bufora do bazy "),
-        [this](int id) { return loadOne(id, true, false); }, [this] { syncPlan(nullptr); }, [this] { updateUnitData(); });
+    const bool result =
+        loadMany(ids, QStringLiteral("Wczytywanie wszystkich sprawozdan z bufora do bazy "), [this] { syncPlan(nullptr); });
     MatchedOnly = matchedOnly;
     return result;
 }
@@ -823,20 +848,16 @@ bool TdtmUnArchZq::LoadSelectedBufferReports(const QList<int> &idSpraws)
 {
     const bool matchedOnly = MatchedOnly;
     MatchedOnly = false;
-    const bool result = loadMany(
-        *this, idSpraws, QStringLiteral("Wczytywanie wybranych sprawozdań do bazy "),
-        [this](int id) { return loadOne(id, true, false); },
-        [this, &idSpraws] {
-            if (ArchiveMode) {
-                syncPlan(nullptr);
-            } else if (!idSpraws.isEmpty()) {
-                const QSqlRecord h = readRecord(m_buffer, QStringLiteral("SELECT * FROM ZqSPRAWOZD WHERE IDSPRAW= :ID"),
-                                                QStringLiteral("ID"), idSpraws.first());
-                if (!h.isEmpty())
-                    syncPlan(&h);
-            }
-        },
-        [this] { updateUnitData(); });
+    const bool result = loadMany(idSpraws, QStringLiteral("Wczytywanie wybranych sprawozdań do bazy "), [this, &idSpraws] {
+        if (ArchiveMode) {
+            syncPlan(nullptr);
+        } else if (!idSpraws.isEmpty()) {
+            const QSqlRecord h = readRecord(m_buffer, QStringLiteral("SELECT * FROM ZqSPRAWOZD WHERE IDSPRAW= :ID"),
+                                            QStringLiteral("ID"), idSpraws.first());
+            if (!h.isEmpty())
+                syncPlan(&h);
+        }
+    });
     MatchedOnly = matchedOnly;
     return result;
 }

@@ -182,8 +182,7 @@ TEST_P(Loading, ATriggerFailingHalfWayLeavesTheReportAsItWas)
     dialogs->clear();
     dialogs->enqueue(Answer::Yes); // confirm
     dialogs->enqueue(Answer::Yes); // again: first report
-    dialogs->enqueue(Answer::Ok);  // its failure
-    dialogs->enqueue(Answer::Yes); // again: second report
+    dialogs->enqueue(Answer::Yes); // again: second report; every question comes before the writes
     EXPECT_FALSE(module().LoadAllBufferReports());
     EXPECT_EQ(dialogs->messages().last().id, QStringLiteral("import.load.notLoaded"));
     EXPECT_TRUE(dialogs->messages().last().text.contains(QStringLiteral("\"D\" jednostki 1")));
