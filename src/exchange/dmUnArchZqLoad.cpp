@@ -564,17 +564,21 @@ void TdtmUnArchZq::syncPlan(const QSqlRecord *single)
                 inBuffer.exec();
                 if (inBuffer.next() && inBuffer.value(0).toInt() > 0)
                     continue;
+                // The report of a plan entry, by the entry's unit, period, kind and subtype.
+                auto bindReport = [&m](SqlQuery &q) {
+                    q.setParam(QStringLiteral("W"), m.value(QStringLiteral("ID_Wom")));
+                    q.setParam(QStringLiteral("Z"), m.value(QStringLiteral("ID_Zq")));
+                    q.setParam(QStringLiteral("R"), m.value(QStringLiteral("ROK")));
+                    q.setParam(QStringLiteral("K"), m.value(QStringLiteral("KWARTAL")));
+                    q.setParam(QStringLiteral("O"), number(m, "OKRES2"));
+                    q.setParam(QStringLiteral("T"), m.value(QStringLiteral("TYPSPR")));
+                    q.setParam(QStringLiteral("P"), m.value(QStringLiteral("PODTYP")));
+                    q.exec();
+                };
                 SqlQuery withData(m_main, QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWOZD WHERE ID_Wom= :W AND ID_Zq= :Z "
                                                          "AND ROK= :R AND OKRES= :K AND COALESCE(OKRES2, 0)= :O AND "
                                                          "TYPSPR= :T AND PODTYP= :P AND WERSJA > -1 AND NODATA= 'N'"));
-                withData.setParam(QStringLiteral("W"), m.value(QStringLiteral("ID_Wom")));
-                withData.setParam(QStringLiteral("Z"), m.value(QStringLiteral("ID_Zq")));
-                withData.setParam(QStringLiteral("R"), m.value(QStringLiteral("ROK")));
-                withData.setParam(QStringLiteral("K"), m.value(QStringLiteral("KWARTAL")));
-                withData.setParam(QStringLiteral("O"), number(m, "OKRES2"));
-                withData.setParam(QStringLiteral("T"), m.value(QStringLiteral("TYPSPR")));
-                withData.setParam(QStringLiteral("P"), m.value(QStringLiteral("PODTYP")));
-                withData.exec();
+                bindReport(withData);
                 if (withData.next() && withData.value(0).toInt() > 0)
                     continue;
                 SqlQuery drop(m_main, QStringLiteral("DELETE FROM ZqSPRAWPLAN WHERE PODTYP= :P"));
@@ -583,14 +587,7 @@ void TdtmUnArchZq::syncPlan(const QSqlRecord *single)
                 SqlQuery dropPointer(m_main, QStringLiteral("DELETE FROM ZqSPRAWAKT WHERE ID_Zq= :Z AND ID_Wom= :W AND "
                                                             "ROK= :R AND OKRES= :K AND OKRES2= :O AND TYPSPR= :T AND "
                                                             "PODTYP= :P"));
-                dropPointer.setParam(QStringLiteral("W"), m.value(QStringLiteral("ID_Wom")));
-                dropPointer.setParam(QStringLiteral("Z"), m.value(QStringLiteral("ID_Zq")));
-                dropPointer.setParam(QStringLiteral("R"), m.value(QStringLiteral("ROK")));
-                dropPointer.setParam(QStringLiteral("K"), m.value(QStringLiteral("KWARTAL")));
-                dropPointer.setParam(QStringLiteral("O"), number(m, "OKRES2"));
-                dropPointer.setParam(QStringLiteral("T"), m.value(QStringLiteral("TYPSPR")));
-                dropPointer.setParam(QStringLiteral("P"), m.value(QStringLiteral("PODTYP")));
-                dropPointer.exec();
+                bindReport(dropPointer);
             }
         }
     }

@@ -221,6 +221,31 @@ TEST_P(Loading, WithoutTheRightNothingIsLoaded)
     EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD where ZDARZIMP=2"), 0);
 }
 
+TEST_P(Loading, ThePlanFollowsTheArchiveButKeepsEntriesWhoseReportsHoldData)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    ASSERT_TRUE(stageArchive(exportArchive(ArchiveKind::Rb50)));
+    module().BuildUnitMatchTable();
+    ASSERT_TRUE(module().MatchBudgetUnits());
+    const QString wom = QString::number(kWom);
+    for (const char *val : {"98", "99"})
+        exec("insert into ZqSPRAWPLAN (ID_Zq, ID_Wom, ROK, KWARTAL, OKRES2, TYPSPR, VAL1) values (1, " + wom +
+             ", '04', 'A', 0, 'RB50', '" + QLatin1String(val) + "')");
+    const int withData = sqlInt("select PODTYP from ZqSPRAWPLAN where VAL1='99'");
+    exec("insert into ZqSPRAWOZD (ID_Zq, ID_Wom, ROK, OKRES, OKRES2, TYPSPR, PODTYP, WERSJA, NODATA) values (1, " + wom +
+         ", '04', 'A', 0, 'RB50', " + QString::number(withData) + ", 0, 'N')");
+    dialogs->clear();
+    dialogs->enqueue(Answer::Yes); // load them all
+    dialogs->enqueue(Answer::Yes); // the same stamp: again
+    module().LoadAllBufferReports();
+    EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWPLAN where VAL1='98'"), 0);
+    EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWPLAN where VAL1='99'"), 1);
+    EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWPLAN where VAL1='85'"), 1);
+    EXPECT_EQ(sqlInt("select ZDARZIMP from ZqSPRAWOZD where IDSPRAW=104"), 2) << dialogs->texts().join('|').toStdString();
+}
+
 // A unit balance sheet whose positions "Środki trwałe" and its child "Grunty" the database lacks.
 class BalanceImport : public Loading
 {
