@@ -1,4 +1,5 @@
 #include "forms/budget/ui/InpDWZq.h"
+#include "forms/budget/ui/ExcelExportDialog.h"
 #include "forms/budget/ui/InpDWZqInternal.h"
 
 #include "core/ClassificationChecks.h"
@@ -363,10 +364,9 @@ QWidget *TfrmInpDWZq::buildToolbar()
     a = m_printMenu->addAction(QStringLiteral("Eksportuj sprawozdanie do formatu CSV"), this,
                                [this] { PrintReport(true); });
     a->setToolTip(QStringLiteral("Zapis sprawozdania w formatcie CSV w wybranym katalogu..."));
-    // The spreadsheet export arrives with its own work; its item waits disabled.
-    m_excel = m_printMenu->addAction(QStringLiteral("Eksportuj raport do Excela"));
+    m_excel = m_printMenu->addAction(QStringLiteral("Eksportuj raport do Excela"), this,
+                                     [this] { ExportExcelClick(this, *m_store, m_kind); });
     m_excel->setObjectName(QStringLiteral("ExcelExport"));
-    m_excel->setEnabled(false);
     m_printMenu->setToolTipsVisible(true);
     m_btnDrukuj->setMenu(m_printMenu);
     connect(m_btnDrukuj, &QToolButton::clicked, this, [this] { PrintReport(false); });

@@ -10,6 +10,7 @@
 #include "core/ui/Adresat.h"
 #include "core/ui/BledyZq.h"
 #include "core/ui/ReportFormRegistry.h"
+#include "forms/budget/ui/ExcelExportDialog.h"
 #include "forms/budget/ui/InpDWZq.h"
 #include "platform/data/MemTableModel.h"
 #include "platform/report/ui/ReportPreviewDialog.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -274,7 +276,18 @@ void BudgetFormTest::runScenario(const QString &kind)
     QFile csv(m_csvPath);
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << messages().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(QString::fromUtf8(csv.readAll()).contains(QLatin1String(c.csvText)));
-    EXPECT_FALSE(form->ExcelAction()->isEnabled());
+
+    // The spreadsheet export writes the workbook the operator names and opens it.
+    const QString workbook = m_dir.filePath(kind + QStringLiteral(".xlsx"));
+    QString opened;
+    SetExcelExportFileChooser([&](QWidget *, const QString &, const QString &) { return workbook; });
+    SetDocumentOpener([&](const QString &path) { opened = path; });
+    ASSERT_TRUE(form->ExcelAction()->isEnabled());
+    form->ExcelAction()->trigger();
+    EXPECT_EQ(opened, workbook) << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(QFileInfo(workbook).size() > 0);
+    SetExcelExportFileChooser({});
+    SetDocumentOpener({});
     form->close();
 }
 
