@@ -97,9 +97,12 @@ struct RB50Sums::Scope
     MemTable::Bookmark mark;
     bool wasEof;
     bool checks = false;
-    explicit Scope(RB50Sums &owner)
+    // light: the walk stays in the shown order and filter (PrimIndex already, one sheet).
+    bool light;
+    explicit Scope(RB50Sums &owner, bool lightWalk = false)
         : s(owner), pos(*owner.m_pos), sums(*owner.m_sums), index(owner.m_pos->indexName()),
-          mark(owner.m_pos->bookmark()), wasEof(owner.m_pos->eof() && !owner.m_pos->isEmpty())
+          mark(owner.m_pos->bookmark()), wasEof(owner.m_pos->eof() && !owner.m_pos->isEmpty()),
+          light(lightWalk)
     {
         s.m_summing = true;
         if (TdtmInpZq *inp = dtmInpZq()) {
@@ -107,13 +110,17 @@ struct RB50Sums::Scope
             inp->ChecksEnabled = false;
         }
         s.m_sums->setMasterLinkActive(false);
+        if (light)
+            return;
         s.m_pos->setFiltered(false);
         s.m_pos->setIndexName(kPrim);
     }
     ~Scope()
     {
-        s.m_pos->setIndexName(index);
-        s.applyFilter();
+        if (!light) {
+            s.m_pos->setIndexName(index);
+            s.applyFilter();
+        }
         if (wasEof) {
             s.m_pos->last();
             s.m_pos->next();
@@ -135,6 +142,14 @@ RB50Sums::RB50Sums(const QString &kind, bool fourDigit) : m_kind(kind), m_fourDi
         defineRbzz();
     m_pos->open();
     m_sums->open();
+    m_fDzial = m_pos->fieldIndex(kDzial);
+    m_fRozdzial = m_pos->fieldIndex(kRozdzial);
+    m_fPar = m_pos->fieldIndex(kPar);
+    m_fPar4 = m_pos->fieldIndex(kPar4);
+    m_fSymbol = m_pos->fieldIndex(kSymbol);
+    m_fKodn = m_pos->fieldIndex(kKodn);
+    for (const QString &a : m_amounts)
+        m_fAmounts.push_back(m_pos->fieldIndex(a));
     m_pos->setIndexName(kPrim);
     m_sums->setIndexName(isRb50() ? QStringLiteral("SumIndex") : kPrim);
     m_sums->setMasterLink(m_pos.get(), m_chapterKey);
@@ -249,6 +264,12 @@ bool RB50Sums::sortedByParagraph() const
 
 QVariantList RB50Sums::keyOf(MemTable &t)
 {
+    if (&t == m_pos.get()) {
+        QVariantList key{t.field(m_fDzial).asString(), t.field(m_fRozdzial).asString()};
+        if (isRb50())
+            key << t.field(m_fSymbol).asString() << t.field(m_fKodn).asString();
+        return key;
+    }
     QVariantList key{text(t, kDzial), text(t, kRozdzial)};
     if (isRb50())
         key << text(t, kSymbol) << text(t, kKodn);
@@ -258,8 +279,8 @@ QVariantList RB50Sums::keyOf(MemTable &t)
 qint64 RB50Sums::rowValue()
 {
     MemTable &t = *m_pos;
-    return ParagraphValue(m_kind, isRb50() ? text(t, kSymbol) : QString(), m_fourDigit, text(t, kPar),
-                          text(t, kPar4));
+    return ParagraphValue(m_kind, isRb50() ? t.field(m_fSymbol).asString() : QString(), m_fourDigit,
+                          t.field(m_fPar).asString(), t.field(m_fPar4).asString());
 }
 
 bool RB50Sums::LoadFromStore(MemTable &store, bool editable, QString *error)
@@ -464,10 +485,8 @@ void RB50Sums::RecalcAllChapters()
         Scope scope(*this);
         if (m_pos->isEmpty())
             return;
-        std::vector<int> amounts;
-        for (const QString &a : m_amounts)
-            amounts.push_back(m_pos->fieldByName(a).index());
-        const int dz = m_pos->fieldByName(kDzial).index(), rz = m_pos->fieldByName(kRozdzial).index();
+        const std::vector<int> &amounts = m_fAmounts;
+        const int dz = m_fDzial, rz = m_fRozdzial;
         QVariantList chapter;
         qint64 control = 0;
         std::vector<Money> sums(m_amounts.size());
@@ -507,15 +526,19 @@ void RB50Sums::RecalcChapter()
     m_pos->checkBrowseMode();
     m_sums->checkBrowseMode();
     const QVariantList key = keyOf(*m_pos);
-    Scope scope(*this);
+    // In PrimIndex order a chapter's rows follow each other in the shown sheet: no reordering.
+    const bool light = m_pos->indexName() == kPrim &&
+                       (!isRb50() || (m_pos->isFiltered() && key[2].toString() == m_symbol &&
+                                      key[3].toString() == m_part));
+    Scope scope(*this, light);
     if (!m_pos->locate(m_chapterKey, key))
         return;
     std::vector<Money> sums(m_amounts.size());
     qint64 control = CodeValue(key[0].toString()) + CodeValue(key[1].toString());
     while (!m_pos->eof() && keyOf(*m_pos) == key) {
         control += rowValue();
-        for (int i = 0; i < m_amounts.size(); ++i)
-            sums[size_t(i)] += m_pos->fieldByName(m_amounts[i]).asMoney();
+        for (size_t i = 0; i < m_fAmounts.size(); ++i)
+            sums[i] += m_pos->field(m_fAmounts[i]).asMoney();
         m_pos->next();
     }
     storeChapter(key, control, sums);

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 namespace pellar {
 
@@ -108,6 +109,9 @@ private:
 
     QString m_kind;
     bool m_fourDigit;
+    // Field numbers of the position table, read once (the walks touch every row).
+    int m_fDzial = -1, m_fRozdzial = -1, m_fPar = -1, m_fPar4 = -1, m_fSymbol = -1, m_fKodn = -1;
+    std::vector<int> m_fAmounts;
     std::unique_ptr<MemTable> m_pos;
     std::unique_ptr<MemTable> m_sums;
     QStringList m_amounts;
