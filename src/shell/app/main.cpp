@@ -8,6 +8,7 @@
 #include "core/ui/FunSpec.h"
 #include "core/ui/ReportFormUi.h"
 #include "exchange/ui/ExchangeActions.h"
+#include "forms/budget/ui/InpRB50Zq.h"
 #include "forms/budget/ui/PorownajOkresyZqFrm.h"
 #include "platform/base/Dialogs.h"
 #include "registry/Regon.h"
@@ -102,6 +103,11 @@ void wireMainWindowActions(pellar::MainWindowActions &actions)
     setStoreWaitMessageHandlers([](const QString &text) { ShowWaitMessage(text); }, [] { HideWaitMessage(); });
     // Report forms: plan entry choice, approval wizard, verification progress.
     InstallReportFormServices();
+    // Report forms by kind: each opener returns false for a kind it does not handle.
+    actions.openReport = [](const QString &kind, bool preview, int subtype) {
+        if (OpenRb50ReportForm(kind, preview, subtype))
+            return;
+    };
 }
 
 } // namespace
