@@ -11,7 +11,8 @@ class TfrmInpRBZZZq : public TfrmInpRB50Zq
 {
     Q_OBJECT
 public:
-    explicit TfrmInpRBZZZq(bool preview, QWidget *parent = nullptr) : TfrmInpRB50Zq(kRbzzKind, preview, parent) {}
+    explicit TfrmInpRBZZZq(bool preview, QWidget *parent = nullptr);
+    ~TfrmInpRBZZZq() override;
 };
 
 } // namespace pellar
