@@ -9,7 +9,6 @@ namespace pellar {
 
 class TfrmInpRBZZZq : public TfrmInpRB50Zq
 {
-    Q_OBJECT
 public:
     explicit TfrmInpRBZZZq(bool preview, QWidget *parent = nullptr);
     ~TfrmInpRBZZZq() override;
