@@ -549,8 +549,12 @@ void TfrmInpRB50Zq::hookTables()
         t.cancel();
     };
     h.afterPost = [this](MemTable &) {
-        if (!m_loading && !m_sums->summing())
-            SetModified(true);
+        if (m_loading || m_sums->summing())
+            return;
+        SetModified(true);
+        // One chapter per post: the posted row's own.
+        if (m_ready && gridEditable())
+            RecalcChapter();
     };
     h.afterDelete = [this](MemTable &) {
         if (!m_loading && !m_sums->summing())
@@ -564,6 +568,11 @@ void TfrmInpRB50Zq::hookTables()
     };
     m_connections << connect(m_model, &MemTableModel::currentRowChanged, this, [this] {
         refreshSums();
+        // A change of record, not the same row shown again after a computation.
+        const MemTable::Bookmark mark = m_sums->Pos().bookmark();
+        if (mark == m_lastRowMark)
+            return;
+        m_lastRowMark = mark;
         if (m_ready && !m_loading && !m_sums->summing() && !m_sums->Pos().isEditing() && gridEditable())
             RecalcChapter();
     });
@@ -684,20 +693,24 @@ void TfrmInpRB50Zq::SetModified(bool modified)
 
 void TfrmInpRB50Zq::RecalcAllChapters()
 {
+    m_inRecalc = true;
     m_sums->RecalcAllChapters();
+    m_inRecalc = false;
     refreshSums();
 }
 
 void TfrmInpRB50Zq::RecalcChapter()
 {
-    if (!m_ready || !IsReportEditable() || m_lookup->isVisible())
+    if (!m_ready || m_inRecalc || !IsReportEditable() || m_lookup->isVisible())
         return;
+    m_inRecalc = true;
     try {
         m_sums->RecalcChapter();
     } catch (const OperationAborted &) {
     } catch (const MemTableError &e) {
         showError(e.message(), QStringLiteral("rb50.recalc"));
     }
+    m_inRecalc = false;
     refreshSums();
 }
 
@@ -1102,6 +1115,8 @@ bool TfrmInpRB50Zq::LeaveGrid()
 
 bool TfrmInpRB50Zq::eventFilter(QObject *watched, QEvent *event)
 {
+    if (!m_lookup || !m_copy || !m_switch) // still being built
+        return TFrmInpZq::eventFilter(watched, event);
     if (watched == m_grid && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (!IsReportEditable())
@@ -1395,12 +1410,22 @@ void TfrmInpRB50Zq::PreparePrintData()
         const bool noRemarks = remarks->recordCount() == 0 && headerValue("UWAGI").trimmed().isEmpty();
         r.registerDataSet(QStringLiteral("frDBQryRB50Uwagi"), std::move(remarks));
         r.setPageEnabled(16, !noRemarks);
-        r.setVariableHandler([parStatus](const QString &name, QVariant &value) {
+        const QString unitPart = part == QLatin1String("P")   ? QStringLiteral("POWIAT")
+                                 : part == QLatin1String("W") ? QStringLiteral("WOJEWÓDZTWO")
+                                                              : QStringLiteral("GMINA");
+        r.setVariableHandler([parStatus, unitPart](const QString &name, QVariant &value) {
             if (name.compare(QLatin1String("parSTATUS"), Qt::CaseInsensitive) == 0)
                 value = parStatus;
+            else if (name == QLatin1String("czesc_jst"))
+                value = unitPart;
             else
                 GetReportVariable(name, value);
         });
+    }
+    // The template comes last: a missing one has been reported and nothing is shown.
+    if (!LoadReportTemplate(r, TemplateFile)) {
+        TemplateFile.clear();
+        return;
     }
     QVector<QVariantMap> header;
     QVariantMap h;
