@@ -61,7 +61,7 @@ struct ColumnSpec
 const QList<ColumnSpec> &rb50Columns()
 {
     static const QList<ColumnSpec> c{
-        {"KOD", "9", 28},
+        {"KOD", "Kod\n\n9", 32},
         {"DZIAL", "Dział\n\n10", 44},
         {"ROZDZIAL", "Rozdział\n\n11", 62},
         {"PAR", "Paragraf\n\n12", 60},
@@ -80,12 +80,12 @@ const QList<ColumnSpec> &rbzzColumns()
         {"PAR", "Para-\ngraf\n\n3", 44},
         {"PAR4", "\n\n\n ", 20},
         {"R1", "Plan\n(po zmianach)\n\n4", 110},
-        {"R2", "Należności\n(saldo pocz. + przypisy\n- odpisy)\n5", 120},
-        {"R4", "Dochody wykonane\nOgółem\n\n6", 110},
-        {"R11", "Dochody wykonane\nw tym należne j.s.t.\n\n7", 110},
+        {"R2", "Należności\n(s. pocz. + przypisy\n- odpisy)\n5", 120},
+        {"R4", "Dochody\nwykonane\nogółem\n6", 110},
+        {"R11", "w tym\nnależne\nj.s.t.\n7", 110},
         {"R12", "Dochody\nprzekazane\n\n8", 110},
-        {"R10", "Saldo końcowe\nNależn. pozostałe do zapł.\nOgółem\n9", 120},
-        {"R5", "Saldo końcowe\nw tym\nzaległości\n10", 110},
+        {"R10", "Saldo końc. należn.\npozost. do zapł.\nogółem\n9", 120},
+        {"R5", "w tym\nzaległości\n\n10", 110},
         {"R6", "Nadpłaty\n\n\n11", 100},
     };
     return c;
