@@ -6,6 +6,7 @@
 
 #include "core/ReportFormFixture.h"
 
+#include "core/ClassificationChecks.h"
 #include "core/ui/Adresat.h"
 #include "core/ui/ReportDialogs.h"
 #include "forms/budget/ui/InpRB50Zq.h"
@@ -15,6 +16,7 @@
 #include "shell/AppConfig.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -399,6 +401,65 @@ TEST_P(Rb50FormTest, StoredRepeatedClassificationIsNamedAndNothingOpens)
     EXPECT_TRUE(messages().first().contains(QStringLiteral("dział 801, rozdział 80101, paragraf 4010")))
         << messages().first().toStdString();
     EXPECT_EQ(count(QStringLiteral("ZqRB50"), id), 2);
+}
+
+TEST_P(Rb50FormTest, LookupsEscapeShiftDeleteAndARefusedDeletion)
+{
+    if (!m_database)
+        return;
+    TfrmInpRB50Zq *form = openForm(kRb50Kind);
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->SetSheet(3));
+    enterRow({"801", "80101", "401", "0"}, {100, 100});
+    const int dzial = form->columnOf(QStringLiteral("DZIAL"));
+    const int par = form->columnOf(QStringLiteral("PAR"));
+    const int par4 = form->columnOf(QStringLiteral("PAR4"));
+    // An unknown division: the message, the first division proposed and the list opened.
+    clearMessages();
+    pos().edit();
+    pos().fieldByName(QStringLiteral("DZIAL")).setValue(QStringLiteral("999"));
+    EXPECT_TRUE(form->Lookup(dzial, false));
+    EXPECT_TRUE(messages().contains(kNoSuchClassification));
+    EXPECT_TRUE(form->LookupList()->isVisible());
+    EXPECT_NE(pos().fieldByName(QStringLiteral("DZIAL")).asString(), QStringLiteral("999"));
+    // Esc: the code typed before comes back and the grid moves one column left (not before
+    // the division column).
+    form->CancelLookup();
+    EXPECT_FALSE(form->LookupList()->isVisible());
+    EXPECT_EQ(pos().fieldByName(QStringLiteral("DZIAL")).asString(), QStringLiteral("999")) << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(form->Grid()->currentIndex().column(), dzial);
+    // In the division column a row with an unknown division stays, so the operator can go on.
+    pos().edit();
+    pos().fieldByName(QStringLiteral("DZIAL")).setValue(QStringLiteral("801"));
+    pos().post();
+    // F5 on a known paragraph keeps it and opens the list.
+    form->Grid()->setCurrentIndex(model().index(0, par));
+    pos().edit();
+    EXPECT_TRUE(form->Lookup(par, true));
+    EXPECT_EQ(pos().fieldByName(QStringLiteral("PAR")).asString(), QStringLiteral("401"));
+    form->CancelLookup();
+    EXPECT_EQ(form->Grid()->currentIndex().column(), par - 1);
+    // Shift+Del: the fourth digit becomes 0, the paragraph empty.
+    form->Grid()->setCurrentIndex(model().index(0, par4));
+    pos().edit();
+    pos().fieldByName(QStringLiteral("PAR4")).setValue(QStringLiteral("5"));
+    form->ShiftDelete();
+    EXPECT_EQ(pos().fieldByName(QStringLiteral("PAR4")).asString(), QStringLiteral("0"));
+    form->Grid()->setCurrentIndex(model().index(0, par));
+    form->ShiftDelete();
+    EXPECT_TRUE(pos().fieldByName(QStringLiteral("PAR")).asString().isEmpty());
+    pos().cancel();
+    EXPECT_EQ(pos().fieldByName(QStringLiteral("PAR")).asString(), QStringLiteral("401"));
+
+    // A deletion the store refuses leaves saving at closing on: later edits are not lost.
+    refuse(kRightDelete);
+    (*m_dialogs)->enqueue(Answer::Yes);
+    EXPECT_FALSE(form->DeleteCurrentReport());
+    EXPECT_TRUE(form->SaveOnClose);
+    enterRow({"801", "80101", "411", "0"}, {300, 300});
+    const int id = headerId();
+    form->close();
+    EXPECT_EQ(count(QStringLiteral("ZqRB50"), id), 3);
 }
 
 PELLAR_ON_BOTH_BACKENDS(Rb50FormTest);

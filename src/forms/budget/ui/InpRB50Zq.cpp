@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSqlRecord>
 #include <QStyledItemDelegate>
 #include <QTabBar>
@@ -566,7 +567,19 @@ void TfrmInpRB50Zq::hookTables()
         showError(kDuplicateClassification, QStringLiteral("rb50.duplicate"));
         return MemTable::PostErrorAction::Abort;
     };
-    m_connections << connect(m_model, &MemTableModel::currentRowChanged, this, [this] {
+    // The grid follows the table's cursor and keeps its column through a redraw.
+    m_connections << connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        const int row = m_model->currentRow();
+        if (row < 0 || row >= m_model->rowCount())
+            return;
+        QSignalBlocker quiet(m_grid->selectionModel());
+        m_grid->setCurrentIndex(m_model->index(row, m_gridColumn));
+    });
+    m_connections << connect(m_model, &MemTableModel::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && row < m_model->rowCount() && m_grid->currentIndex().row() != row) {
+            QSignalBlocker quiet(m_grid->selectionModel());
+            m_grid->setCurrentIndex(m_model->index(row, m_gridColumn));
+        }
         refreshSums();
         // A change of record, not the same row shown again after a computation.
         const MemTable::Bookmark mark = m_sums->Pos().bookmark();
@@ -928,6 +941,8 @@ void TfrmInpRB50Zq::writeCell(int column, const QVariant &value)
 
 void TfrmInpRB50Zq::gridCurrentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
+    if (current.isValid())
+        m_gridColumn = current.column();
     if (!m_ready || m_loading || m_sums->summing())
         return;
     if (m_scroll && current.isValid()) {
@@ -936,19 +951,35 @@ void TfrmInpRB50Zq::gridCurrentChanged(const QModelIndex &current, const QModelI
         else if (current.column() == 10)
             m_scroll->horizontalScrollBar()->setValue(63);
     }
-    if (!previous.isValid() || previous.column() == current.column() || !current.isValid())
+    if (previous.isValid() && current.isValid() && previous.column() != current.column() &&
+        current.row() == previous.row()) {
+        if (IsReportEditable() && Editable && m_sums->Pos().isEditing())
+            Lookup(previous.column(), false);
+        // Rb-27ZZ: entering the chapter column of a new row proposes the chapter of the row before.
+        if (!isRb50() && current.column() == 1 && m_sums->Pos().state() == MemTable::State::Insert &&
+            gridEditable() && cellText(kDzial) == m_insertDzial && cellText(kRozdzial).isEmpty() &&
+            !m_insertRozdzial.isEmpty())
+            writeCell(1, m_insertRozdzial);
+        if (gridEditable() && !m_lookup->isVisible())
+            RecalcChapter();
+    }
+    // Leaving the column may have posted and redrawn the rows: the cursor goes where the
+    // operator moved it, and the table's cursor with it.
+    if (!current.isValid() || current.row() >= m_model->rowCount())
         return;
-    if (current.row() != previous.row())
-        return;
-    if (IsReportEditable() && Editable && m_sums->Pos().isEditing())
-        Lookup(previous.column(), false);
-    // Rb-27ZZ: entering the chapter column of a new row proposes the chapter of the row before.
-    if (!isRb50() && current.column() == 1 && m_sums->Pos().state() == MemTable::State::Insert &&
-        gridEditable() && cellText(kDzial) == m_insertDzial && cellText(kRozdzial).isEmpty() &&
-        !m_insertRozdzial.isEmpty())
-        writeCell(1, m_insertRozdzial);
-    if (gridEditable() && !m_lookup->isVisible())
-        RecalcChapter();
+    if (m_grid->currentIndex() != current) {
+        QSignalBlocker quiet(m_grid->selectionModel());
+        m_grid->setCurrentIndex(current);
+    }
+    if (current.row() != m_model->currentRow() && !m_model->setCurrentRow(current.row())) {
+        if (!m_model->errorString().isEmpty())
+            showError(m_model->errorString(), QStringLiteral("rb50.row"));
+        const int row = m_model->currentRow();
+        if (row >= 0) {
+            QSignalBlocker quiet(m_grid->selectionModel());
+            m_grid->setCurrentIndex(m_model->index(row, current.column()));
+        }
+    }
 }
 
 bool TfrmInpRB50Zq::Lookup(int column, bool request)
@@ -1021,8 +1052,8 @@ bool TfrmInpRB50Zq::openList(int column, MemTable &dict, const QString &keyField
     m_lookup->view()->setMinimumWidth(360);
     connect(m_lookup, qOverload<int>(&QComboBox::activated), this, [this, column](int i) {
         writeCell(column, m_lookup->itemData(i).toString());
-        m_lookup->setVisible(false);
         m_grid->setFocus();
+        m_lookup->setVisible(false);
         if (IsReportEditable())
             RecalcChapter();
     });
@@ -1039,6 +1070,8 @@ void TfrmInpRB50Zq::CancelLookup()
 {
     if (!m_lookup->isVisible())
         return;
+    // The focus goes back to the grid before the list hides, so it wanders nowhere else.
+    m_grid->setFocus();
     m_lookup->hidePopup();
     m_lookup->setVisible(false);
     if (m_lookupColumn >= 0 && (m_sums->Pos().isEditing() || !m_sums->Pos().isEmpty()))
@@ -1046,7 +1079,10 @@ void TfrmInpRB50Zq::CancelLookup()
     const int first = isRb50() ? columnOf(kDzial) : 0;
     const int target = qMax(first, m_lookupColumn - 1);
     m_grid->setFocus();
+    // A move of the lookup's own making: no column exit, no lookup of the column left.
+    QSignalBlocker quiet(m_grid->selectionModel());
     m_grid->setCurrentIndex(m_model->index(qMax(0, m_model->currentRow()), target));
+    m_gridColumn = target;
 }
 
 void TfrmInpRB50Zq::ShiftDelete()

@@ -153,6 +153,7 @@ private:
     bool m_switching = false;
     bool m_headerChanged = false;
     int m_loadedId = -1;
+    int m_gridColumn = 0;
     bool m_inRecalc = false;
     qint64 m_lastRowMark = 0; // the position row the chapter sums were last computed for
     int m_sheet = -1;
