@@ -6,6 +6,7 @@
 // paragraph group, an entry on each tab of the plan of reports and sample archives of the export.
 
 #include "exchange/DemoArchives.h"
+#include "DemoRb50.h"
 #include "DemoReports.h"
 #include "RegistryDemo.h"
 #include "BalanceDemo.h"
@@ -215,6 +216,11 @@ int main(int argc, char **argv)
         OpenChosenPeriod(period, false, false, false);
         if (!FillDemoReports(commune.ID_Wom.toInt(), 2)) {
             say(QStringLiteral("Nie udało się zapisać sprawozdań demonstracyjnych."));
+            return abandon();
+        }
+        // The office's Rb-50 and Rb-27ZZ with the voivodeship's budget part.
+        if (!FillDemoRb50Reports(commune.ID_Wom.toInt(), 1, commune.WK)) {
+            say(QStringLiteral("Nie udało się zapisać sprawozdań Rb-50 i Rb-27ZZ."));
             return abandon();
         }
 

@@ -11,6 +11,7 @@
 #include "exchange/ui/DyskWizZq.h"
 #include "exchange/ui/ExchangeActions.h"
 #include "forms/budget/ui/InpDWZq.h"
+#include "forms/budget/ui/InpRB50Zq.h"
 #include "forms/budget/ui/PorownajOkresyZqFrm.h"
 #include "platform/base/Dialogs.h"
 #include "registry/Regon.h"
@@ -113,6 +114,10 @@ void wireMainWindowActions(pellar::MainWindowActions &actions)
     InstallReportFormServices();
     // Each forms library registers its kinds; the main window opens them by kind.
     InstallBudgetForms();
+    for (const char *kind : {"RB50", "RBZZ"}) {
+        const QString k = QString::fromLatin1(kind);
+        registerReportForm(k, [k](bool preview, int subtype) { OpenRb50ReportForm(k, preview, subtype); });
+    }
     actions.openReport = [](const QString &kind, bool preview, int subtype) {
         openReportForm(kind, preview, subtype);
     };

@@ -1,0 +1,465 @@
+// The Rb-50 and Rb-27ZZ forms as an officer uses them, on each back end: a commune enters rows on
+// its income and expenditure sheets, changes sheet mid-edit, switches summing, saves, verifies,
+// approves (the stamp from the final save), prints both printouts, corrects and deletes; the
+// sheets of each unit type; Rb-27ZZ entry with a refused repeat, approval and print; a stored
+// report repeating a classification.
+
+#include "core/ReportFormFixture.h"
+
+#include "core/ClassificationChecks.h"
+#include "core/ui/Adresat.h"
+#include "core/ui/ReportDialogs.h"
+#include "forms/budget/ui/InpRB50Zq.h"
+#include "platform/data/MemTableModel.h"
+#include "platform/report/ReportRenderer.h"
+#include "platform/report/ui/ReportPreviewDialog.h"
+#include "shell/AppConfig.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace pellar;
+using namespace pellar::test;
+
+namespace {
+
+// Pictures for a person to look at, when PELLAR_SCREENSHOT_DIR names a folder.
+void shoot(QWidget *w, const QString &name)
+{
+    const QByteArray dir = qgetenv("PELLAR_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QApplication::processEvents();
+    w->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+class Rb50FormTest : public ReportFormTest
+{
+protected:
+    void SetUp() override
+    {
+        ReportFormTest::SetUp();
+        if (!m_database)
+            return;
+        m_savedConfig = appConfig();
+        appConfig().PathFrm = QStringLiteral(PELLAR_DATA_DIR "/templates");
+        setPlanEntryChooser([](const QString &) { return true; });
+        setErrorListViewer([this](const QString &, int) { ++m_errorLists; });
+        // Windows a test does not look at are closed as an operator would close them.
+        m_closer.setInterval(20);
+        QObject::connect(&m_closer, &QTimer::timeout, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *preview = qobject_cast<ReportPreviewDialog *>(modal)) {
+                ++m_previews;
+                preview->reject();
+            } else if (auto *addressee = qobject_cast<TfrmAdresat *>(modal)) {
+                addressee->reject();
+            } else if (auto *remark = qobject_cast<TFrmUwagiZq *>(modal)) {
+                remark->reject();
+            }
+        });
+        m_closer.start();
+    }
+    void TearDown() override
+    {
+        m_closer.stop();
+        m_form.reset();
+        setPlanEntryChooser({});
+        setErrorListViewer({});
+        if (m_database)
+            appConfig() = m_savedConfig;
+        ReportFormTest::TearDown();
+    }
+
+    void addPlanEntry(const QString &kind, const QString &okres = QStringLiteral("1"))
+    {
+        // The voivodeship's part: its code and its dictionary key.
+        exec(QStringLiteral("INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,VAL1,VAL3) "
+                            "SELECT %1,%2,'24','%3',0,'%4','85/12',CAST(CZB_ID AS VARCHAR(10)) FROM S_CZESCIB "
+                            "WHERE CZESCBUDZET='85/12'")
+                 .arg(kUnit)
+                 .arg(kWom)
+                 .arg(okres, kind));
+    }
+
+    // Opens the kind's report as its open routine does and prepares the form; null when the form
+    // refused to show.
+    TfrmInpRB50Zq *openForm(const QString &kind, const QString &unitType = QStringLiteral("G"))
+    {
+        m_context.TYPWom = unitType;
+        addPlanEntry(kind);
+        openReport(kind).EnablePartNames();
+        m_form = std::make_unique<TfrmInpRB50Zq>(kind, false);
+        if (!m_form->PrepareForm())
+            return nullptr;
+        m_form->show();
+        QApplication::processEvents();
+        return m_form.get();
+    }
+
+    MemTable &pos() { return m_form->sums().Pos(); }
+    MemTableModel &model() { return *m_form->GridModel(); }
+
+    // Enters a row through the grid's model, column by column, and posts it.
+    void enterRow(const QStringList &codes, const QList<qint64> &grosze)
+    {
+        MemTable &t = pos();
+        t.checkBrowseMode();
+        t.append();
+        const int row = model().currentRow();
+        const QStringList fields{QStringLiteral("DZIAL"), QStringLiteral("ROZDZIAL"), QStringLiteral("PAR"),
+                                 QStringLiteral("PAR4")};
+        for (int i = 0; i < codes.size(); ++i) {
+            const int column = m_form->columnOf(fields[i]);
+            m_form->Grid()->setCurrentIndex(model().index(row, column));
+            ASSERT_TRUE(model().setData(model().index(row, column), codes[i]));
+        }
+        const QStringList amounts = m_form->sums().amountFields();
+        for (int i = 0; i < grosze.size(); ++i)
+            ASSERT_TRUE(model().setData(model().index(row, m_form->columnOf(amounts[i])),
+                                        QVariant::fromValue(Money::fromGrosze(grosze[i]))));
+        t.post();
+    }
+
+    QString sumField(const QString &edit) { return m_form->sumEdit(edit)->text(); }
+
+    // Writes the prepared printout as a PDF and gives its text.
+    QString printedText()
+    {
+        const QString pdf = m_dir.filePath(QStringLiteral("out.pdf"));
+        QString error;
+        EXPECT_TRUE(ReportRenderer::writePdf(m_form->frReport1().preparedReport(), pdf, &error))
+            << error.toStdString();
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        p.waitForFinished(20000);
+        const QByteArray dir = qgetenv("PELLAR_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            QFile::copy(pdf, QString::fromLocal8Bit(dir) + QStringLiteral("/") + m_form->lastTemplate() +
+                                 QStringLiteral(".pdf"));
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    AppConfig m_savedConfig;
+    QTemporaryDir m_dir;
+    QTimer m_closer;
+    int m_previews = 0;
+    int m_errorLists = 0;
+    std::unique_ptr<TfrmInpRB50Zq> m_form;
+};
+
+} // namespace
+
+TEST_P(Rb50FormTest, CommuneEntersSavesApprovesPrintsCorrectsAndDeletes)
+{
+    if (!m_database)
+        return;
+    TfrmInpRB50Zq *form = openForm(kRb50Kind);
+    ASSERT_TRUE(form);
+    // Sheets 3, 4, 9 and 10 of a commune; it opens on the income sheet.
+    QStringList shown;
+    for (int i = 0; i < form->Sheets()->count(); ++i) {
+        if (form->Sheets()->isTabVisible(i))
+            shown << form->Sheets()->tabText(i);
+    }
+    EXPECT_EQ(shown, QStringList({"3. Gmina - dochody", "4. Gmina - wydatki", "9. Gmina - wydatki A",
+                                  "10. Gmina - wydatki B"}));
+    EXPECT_EQ(form->currentSheet(), 2);
+    EXPECT_TRUE(form->windowTitle().startsWith(QStringLiteral("Rb-50")));
+    EXPECT_TRUE(form->windowTitle().contains(QStringLiteral("małopolskie"))) << form->windowTitle().toStdString();
+
+    enterRow({"756", "75615", "031", "0"}, {150000, 120050});
+    EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral(" *")));
+    EXPECT_EQ(sumField(QStringLiteral("Ed_APAR")), QString::number(756 + 75615 + 310));
+    EXPECT_EQ(sumField(QStringLiteral("Ed_AKW2")), QStringLiteral("1 200,50"));
+
+    // A new row half-typed, the sheet changed: No drops it, Yes keeps it.
+    pos().append();
+    model().setData(model().index(model().currentRow(), form->columnOf(QStringLiteral("DZIAL"))), QStringLiteral("756"));
+    (*m_dialogs)->enqueue(Answer::No);
+    ASSERT_TRUE(form->SetSheet(3));
+    EXPECT_EQ(pos().recordCount(), 0);
+    ASSERT_TRUE(form->SetSheet(2));
+    EXPECT_EQ(pos().recordCount(), 1);
+    pos().edit();
+    pos().fieldByName(QStringLiteral("KW1")).setValue(Money::fromGrosze(160000));
+    (*m_dialogs)->enqueue(Answer::Yes);
+    ASSERT_TRUE(form->SetSheet(3));
+    EXPECT_EQ(form->Sheets()->currentIndex(), 3);
+
+    // Expenditure: the case 801/80101 401/0 gives 84912; a row without a fourth digit is refused.
+    enterRow({"801", "80101", "401", "0"}, {100010, 50005});
+    EXPECT_EQ(sumField(QStringLiteral("Ed_APAR")), QStringLiteral("84912"));
+    enterRow({"801", "80101", "411", ""}, {7, 7});
+    EXPECT_EQ(pos().recordCount(), 1);
+    // The same classification twice on a sheet.
+    clearMessages();
+    EXPECT_THROW(enterRow({"801", "80101", "401", "0"}, {1, 1}), OperationAborted);
+    pos().cancel();
+    EXPECT_TRUE(messages().contains(kDuplicateClassification));
+
+    // An amount beyond the bounds is refused with the column named; the old value stays.
+    clearMessages();
+    {
+        const QModelIndex cell = model().index(0, form->columnOf(QStringLiteral("KW1")));
+        QStyleOptionViewItem option;
+        QWidget *editor = form->Grid()->itemDelegate()->createEditor(form->Grid()->viewport(), option, cell);
+        static_cast<QLineEdit *>(editor)->setText(QStringLiteral("1000000000,01"));
+        form->Grid()->itemDelegate()->setModelData(editor, &model(), cell);
+        delete editor;
+    }
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages().first().contains(QStringLiteral("13"))) << messages().first().toStdString();
+    EXPECT_EQ(pos().fieldByName(QStringLiteral("KW1")).asMoney(), Money::fromGrosze(100010));
+
+    // Summing: manual, then automatic refused (No), then accepted (Yes).
+    form->SetManualSum(true);
+    EXPECT_TRUE(form->manualSum());
+    EXPECT_TRUE(form->EnteredPanel()->isVisibleTo(form));
+    EXPECT_EQ(header().fieldByName(QStringLiteral("AutoSum")).asString(), QStringLiteral("N"));
+    MemTable &sums = form->sums().Sums();
+    sums.edit();
+    sums.fieldByName(QStringLiteral("KW1")).setValue(Money::fromGrosze(5));
+    sums.post();
+    (*m_dialogs)->enqueue(Answer::No);
+    form->SetManualSum(false);
+    EXPECT_TRUE(form->manualSum());
+    EXPECT_EQ(sums.fieldByName(QStringLiteral("KW1")).asMoney(), Money::fromGrosze(5));
+    (*m_dialogs)->enqueue(Answer::Yes);
+    form->SetManualSum(false);
+    EXPECT_FALSE(form->manualSum());
+    EXPECT_EQ(header().fieldByName(QStringLiteral("AutoSum")).asString(), QStringLiteral("T"));
+    EXPECT_EQ(sums.fieldByName(QStringLiteral("KW1")).asMoney(), Money::fromGrosze(100010));
+    shoot(form, QStringLiteral("rb50_form"));
+
+    // Save: each chapter's sum row and its positions.
+    form->SaveAll();
+    EXPECT_FALSE(form->isModified());
+    const int id = headerId();
+    EXPECT_EQ(count(QStringLiteral("ZqRB50"), id), 4);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT PAR FROM ZqRB50 WHERE IDSPRAW=:ID AND SYMBOL='W' AND STATUS='1'"), id)
+                  .toString(),
+              QStringLiteral("84912"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT PAR4 FROM ZqRB50 WHERE IDSPRAW=:ID AND SYMBOL='D' AND STATUS='0'"), id)
+                  .toString(),
+              QStringLiteral("0"));
+
+    // Verification, then approval without any change since the save: the final save still
+    // writes, so the stamp carries the report's amounts.
+    clearMessages();
+    form->BtnWeryfikujClick();
+    EXPECT_TRUE(m_errorLists > 0 || messages().contains(kDataCorrect)) << messages().join(QLatin1Char('|')).toStdString();
+    (*m_dialogs)->enqueue(Answer::Ok); // "Zatwierdzanie zakończone."
+    (*m_dialogs)->enqueue(Answer::No); // no printout after the approval
+    form->BtnZakonczClick();
+    EXPECT_TRUE(closingDate(id).isValid() && !closingDate(id).isNull());
+    EXPECT_GT(CurrentReportStore()->SumaKontrolna().grosze(), 0);
+    EXPECT_EQ(form->BtnWeryfikuj()->text(), QStringLiteral("Błędy"));
+    EXPECT_FALSE(form->Grid()->editTriggers() & QAbstractItemView::AnyKeyPressed);
+
+    // Both printouts: the commune's part, no remarks page without remarks.
+    form->PrintReport(false);
+    EXPECT_EQ(form->lastTemplate(), QStringLiteral("zq_frSprRB50.frf"));
+    QString text = printedText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Rb-50"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("123456785")));
+    EXPECT_TRUE(text.contains(QStringLiteral("84912")));
+    EXPECT_TRUE(text.contains(QStringLiteral("1 000,10")));
+    EXPECT_FALSE(text.contains(QStringLiteral("UWAGI")));
+    EXPECT_FALSE(text.contains(QStringLiteral("POWIAT")));
+    form->PrintReport(true);
+    EXPECT_EQ(form->lastTemplate(), QStringLiteral("zq_frSprRB50_zl.frf"));
+    text = printedText();
+    EXPECT_TRUE(text.contains(QStringLiteral("1 000"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("1 000,10")));
+    EXPECT_EQ(m_previews, 2);
+
+    // Correction: a new open version with the same rows.
+    (*m_dialogs)->enqueue(Answer::Yes);
+    form->BtnKorClick();
+    EXPECT_EQ(header().recordCount(), 2);
+    EXPECT_NE(headerId(), id);
+    EXPECT_EQ(form->BtnWeryfikuj()->text(), QStringLiteral("Weryfikacja"));
+    form->SetSheet(3);
+    EXPECT_EQ(pos().recordCount(), 1);
+    EXPECT_EQ(pos().fieldByName(QStringLiteral("PAR")).asString(), QStringLiteral("401"));
+
+    // Deleting the correction reloads the approved version.
+    (*m_dialogs)->enqueue(Answer::Yes);
+    EXPECT_TRUE(form->DeleteCurrentReport());
+    EXPECT_EQ(header().recordCount(), 1);
+    EXPECT_EQ(headerId(), id);
+    EXPECT_EQ(pos().recordCount(), 1);
+    EXPECT_TRUE(form->SaveOnClose);
+}
+
+TEST_P(Rb50FormTest, SheetsFollowTheUnitType)
+{
+    if (!m_database)
+        return;
+    TfrmInpRB50Zq *form = openForm(kRb50Kind, QStringLiteral("M"));
+    ASSERT_TRUE(form);
+    int visible = 0;
+    for (int i = 0; i < form->Sheets()->count(); ++i)
+        visible += form->Sheets()->isTabVisible(i) ? 1 : 0;
+    EXPECT_EQ(visible, 8);
+    EXPECT_EQ(form->currentSheet(), 0);
+    // A and B sheets: no plan column, execution titled 13.
+    ASSERT_TRUE(form->SetSheet(6));
+    EXPECT_TRUE(form->Grid()->isColumnHidden(form->columnOf(QStringLiteral("KW1"))));
+    EXPECT_TRUE(model().headerData(form->columnOf(QStringLiteral("KW2")), Qt::Horizontal).toString().endsWith(QStringLiteral("13")));
+    enterRow({"801", "80101", "401", ""}, {0, 990});
+    EXPECT_EQ(pos().recordCount(), 1); // A rows may go without a fourth digit
+    form->RecalcAllChapters();
+    EXPECT_EQ(sumField(QStringLiteral("Ed_APAR")), QStringLiteral("84912"));
+    // The county's and the commune's parts print, the remark page too.
+    pos().edit();
+    pos().fieldByName(QStringLiteral("UWAGI")).setValue(QStringLiteral("Uwaga do szkoły"));
+    pos().post();
+    ASSERT_TRUE(form->SetSheet(2));
+    enterRow({"756", "75615", "031", "0"}, {100, 100});
+    form->PrintReport(false);
+    const QString text = printedText();
+    EXPECT_TRUE(text.contains(QStringLiteral("POWIAT"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Uwaga do szkoły")));
+    shoot(form, QStringLiteral("rb50_form_typeM"));
+    m_form.reset();
+
+    // A type "Z" unit: nothing opens, nothing is said.
+    clearMessages();
+    m_context.TYPWom = QStringLiteral("Z");
+    m_form = std::make_unique<TfrmInpRB50Zq>(kRb50Kind, false);
+    EXPECT_FALSE(m_form->PrepareForm());
+    EXPECT_TRUE(messages().isEmpty());
+}
+
+TEST_P(Rb50FormTest, RbzzEntersRefusesARepeatApprovesAndPrints)
+{
+    if (!m_database)
+        return;
+    TfrmInpRB50Zq *form = openForm(kRbzzKind, QStringLiteral("Z"));
+    ASSERT_TRUE(form); // every unit type opens Rb-27ZZ
+    EXPECT_EQ(form->Sheets(), nullptr);
+    EXPECT_EQ(form->sums().amountFields().size(), 8);
+    enterRow({"756", "75615", "075", "1"}, {100, 200, 300, 400, 500, 600, 700, 800});
+    EXPECT_EQ(sumField(QStringLiteral("Ed_APAR")), QString::number(756 + 75615 + 751));
+    enterRow({"756", "75615", "075", ""}, {1, 1, 1, 1, 1, 1, 1, 1});
+    // Without its fourth digit the row counts once another row of the chapter is current.
+    EXPECT_EQ(sumField(QStringLiteral("Ed_APAR")), QString::number(756 + 75615 + 751));
+    model().setCurrentRow(1);
+    EXPECT_EQ(sumField(QStringLiteral("Ed_APAR")), QString::number(756 + 75615 + 751 + 75));
+    form->SaveAll();
+    // Reloaded rows refuse a repeat at once.
+    form->LoadFromStore();
+    clearMessages();
+    EXPECT_THROW(enterRow({"756", "75615", "075", "1"}, {1}), OperationAborted);
+    pos().cancel();
+    EXPECT_TRUE(messages().contains(kDuplicateClassification));
+    shoot(form, QStringLiteral("rbzz_form"));
+    const int id = headerId();
+    clearMessages();
+    (*m_dialogs)->enqueue(Answer::Ok); // "Zatwierdzanie zakończone."
+    (*m_dialogs)->enqueue(Answer::Yes); // print after the approval
+    form->BtnZakonczClick();
+    EXPECT_TRUE(!closingDate(id).isNull());
+    EXPECT_TRUE(messages().contains(kAskPrint)) << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(m_previews, 1) << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(form->lastTemplate(), QStringLiteral("zq_frSprRBZZ.frf"));
+    const QString text = printedText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Rb-27ZZ"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("75615")));
+    EXPECT_FALSE(text.contains(QStringLiteral("UWAGI")));
+}
+
+TEST_P(Rb50FormTest, StoredRepeatedClassificationIsNamedAndNothingOpens)
+{
+    if (!m_database)
+        return;
+    m_context.TYPWom = QStringLiteral("G");
+    addPlanEntry(kRb50Kind);
+    openReport(kRb50Kind);
+    const int id = headerId();
+    for (int i = 0; i < 2; ++i)
+        exec(QStringLiteral("INSERT INTO ZqRB50 (IDSPRAW, ID_Zq, ID_Wom, REGON, ROK, KWARTAL, CZESC, SYMBOL, KODN, STATUS, "
+                            "DZIAL, ROZDZIAL, PAR, PAR4, KW1, KW2) VALUES (%1, %2, %3, '123456785', '24', '1', '85/12', 'W', 'G', "
+                            "'0', '801', '80101', '401', '0', 1, 1)")
+                 .arg(id)
+                 .arg(kUnit)
+                 .arg(kWom));
+    clearMessages();
+    m_form = std::make_unique<TfrmInpRB50Zq>(kRb50Kind, false);
+    EXPECT_FALSE(m_form->PrepareForm());
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages().first().contains(QStringLiteral("dział 801, rozdział 80101, paragraf 4010")))
+        << messages().first().toStdString();
+    EXPECT_EQ(count(QStringLiteral("ZqRB50"), id), 2);
+}
+
+TEST_P(Rb50FormTest, LookupsEscapeShiftDeleteAndARefusedDeletion)
+{
+    if (!m_database)
+        return;
+    TfrmInpRB50Zq *form = openForm(kRb50Kind);
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->SetSheet(3));
+    enterRow({"801", "80101", "401", "0"}, {100, 100});
+    const int dzial = form->columnOf(QStringLiteral("DZIAL"));
+    const int par = form->columnOf(QStringLiteral("PAR"));
+    const int par4 = form->columnOf(QStringLiteral("PAR4"));
+    // An unknown division: the message, the first division proposed and the list opened.
+    clearMessages();
+    pos().edit();
+    pos().fieldByName(QStringLiteral("DZIAL")).setValue(QStringLiteral("999"));
+    EXPECT_TRUE(form->Lookup(dzial, false));
+    EXPECT_TRUE(messages().contains(kNoSuchClassification));
+    EXPECT_TRUE(form->LookupList()->isVisible());
+    EXPECT_NE(pos().fieldByName(QStringLiteral("DZIAL")).asString(), QStringLiteral("999"));
+    // Esc: the code typed before comes back and the grid moves one column left (not before
+    // the division column).
+    form->CancelLookup();
+    EXPECT_FALSE(form->LookupList()->isVisible());
+    EXPECT_EQ(pos().fieldByName(QStringLiteral("DZIAL")).asString(), QStringLiteral("999")) << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(form->Grid()->currentIndex().column(), dzial);
+    // In the division column a row with an unknown division stays, so the operator can go on.
+    pos().edit();
+    pos().fieldByName(QStringLiteral("DZIAL")).setValue(QStringLiteral("801"));
+    pos().post();
+    // F5 on a known paragraph keeps it and opens the list.
+    form->Grid()->setCurrentIndex(model().index(0, par));
+    pos().edit();
+    EXPECT_TRUE(form->Lookup(par, true));
+    EXPECT_EQ(pos().fieldByName(QStringLiteral("PAR")).asString(), QStringLiteral("401"));
+    form->CancelLookup();
+    EXPECT_EQ(form->Grid()->currentIndex().column(), par - 1);
+    // Shift+Del: the fourth digit becomes 0, the paragraph empty.
+    form->Grid()->setCurrentIndex(model().index(0, par4));
+    pos().edit();
+    pos().fieldByName(QStringLiteral("PAR4")).setValue(QStringLiteral("5"));
+    form->ShiftDelete();
+    EXPECT_EQ(pos().fieldByName(QStringLiteral("PAR4")).asString(), QStringLiteral("0"));
+    form->Grid()->setCurrentIndex(model().index(0, par));
+    form->ShiftDelete();
+    EXPECT_TRUE(pos().fieldByName(QStringLiteral("PAR")).asString().isEmpty());
+    pos().cancel();
+    EXPECT_EQ(pos().fieldByName(QStringLiteral("PAR")).asString(), QStringLiteral("401"));
+
+    // A deletion the store refuses leaves saving at closing on: later edits are not lost.
+    refuse(kRightDelete);
+    (*m_dialogs)->enqueue(Answer::Yes);
+    EXPECT_FALSE(form->DeleteCurrentReport());
+    EXPECT_TRUE(form->SaveOnClose);
+    enterRow({"801", "80101", "411", "0"}, {300, 300});
+    const int id = headerId();
+    form->close();
+    EXPECT_EQ(count(QStringLiteral("ZqRB50"), id), 3);
+}
+
+PELLAR_ON_BOTH_BACKENDS(Rb50FormTest);
