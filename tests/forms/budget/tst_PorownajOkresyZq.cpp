@@ -5,7 +5,9 @@
 #include "core/StoreFixture.h"
 
 #include "forms/budget/PorownajOkresyZq.h"
+#include "forms/budget/ui/InpDWZq.h"
 #include "forms/budget/ui/PorownajOkresyZqFrm.h"
+#include "core/ReportServices.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportRenderer.h"
 
@@ -235,6 +237,21 @@ TEST_P(ComparisonTest, MissingOrPlannedSideAsksAndMayGoOn)
     QVariant v;
     ASSERT_TRUE(data.Variable(QStringLiteral("RAutoSum"), v));
     EXPECT_EQ(v.toString(), QStringLiteral("T"));
+}
+
+TEST_P(ComparisonTest, OtherVariablesComeFromTheFormsPrintVariables)
+{
+    PrintUnitData unit;
+    unit.Wojewodztwo = QStringLiteral("DOLNOŚLĄSKIE");
+    setPrintUnitSource([unit] { return unit; });
+    InstallBudgetForms();
+    TPorownajOkresyZq data(db());
+    QVariant v;
+    ASSERT_TRUE(data.Variable(QStringLiteral("nazwa_woj"), v));
+    EXPECT_EQ(v.toString(), QStringLiteral("DOLNOŚLĄSKIE"));
+    EXPECT_FALSE(data.Variable(QStringLiteral("no_such_variable"), v));
+    TPorownajOkresyZq::SetReportVariables({});
+    setPrintUnitSource({});
 }
 
 TEST_P(ComparisonTest, WindowListsThePeriodsAndPrints)

@@ -1,5 +1,6 @@
 #include "forms/budget/ui/InpDWZq.h"
 #include "forms/budget/ui/ExcelExportDialog.h"
+#include "forms/budget/PorownajOkresyZq.h"
 #include "forms/budget/ui/InpDWZqInternal.h"
 
 #include "core/ClassificationChecks.h"
@@ -960,6 +961,15 @@ void InstallBudgetForms()
 {
     registerReportForm(QStringLiteral("D"), [](bool preview, int) { OpenInpD2(preview); });
     registerReportForm(QStringLiteral("W"), [](bool preview, int) { OpenInpW2(preview); });
+    // The period comparison prints the unit's names as the forms' printouts do.
+    TPorownajOkresyZq::SetReportVariables([](const QString &kind, const QString &name, QVariant &value) {
+        QVariant answer;
+        GetReportVariable(name, answer, kind);
+        if (!answer.isValid())
+            return false;
+        value = answer;
+        return true;
+    });
 }
 
 } // namespace pellar
