@@ -471,13 +471,13 @@ VerifyOutcome RunVerification(const QString &kind)
     v->ReportPeriod = headerText("OKRES");
 
     ScopedValidationWatcher watcher;
-    bool passed = false;
+    ValidationOutcome outcome = ValidationOutcome::NotChecked;
     try {
         // The debt reports are checked on their stored rows.
         if (IsDebtKind(kind))
             v->BindStoredRows(kind, idSpraw);
-        passed = v->ValidateReport(idSpraw, kind, 0, 0, ruleScriptPath(), QStringLiteral("Wom"),
-                                   currentReportContext().TYPWom);
+        outcome = v->ValidateReport(idSpraw, kind, 0, 0, ruleScriptPath(), QStringLiteral("Wom"),
+                                    currentReportContext().TYPWom);
     } catch (const DatabaseError &e) {
         showError(e.operatorMessage(), QStringLiteral("verify.failed"));
         return VerifyOutcome::NotChecked;
@@ -485,9 +485,9 @@ VerifyOutcome RunVerification(const QString &kind)
         showError(e.text(), QStringLiteral("verify.failed"));
         return VerifyOutcome::NotChecked;
     }
-    if (watcher.couldNotRun())
+    if (watcher.couldNotRun() || outcome == ValidationOutcome::NotChecked)
         return VerifyOutcome::NotChecked;
-    return passed ? VerifyOutcome::Passed : VerifyOutcome::ErrorsFound;
+    return outcome == ValidationOutcome::Clean ? VerifyOutcome::Passed : VerifyOutcome::ErrorsFound;
 }
 
 VerifyOutcome VerifyReportOutcome()
