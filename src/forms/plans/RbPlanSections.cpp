@@ -142,13 +142,13 @@ void RbPlanSections::buildTables()
             }
             Q_UNUSED(raw);
         };
-        t->hooks().afterPost = [this](MemTable &) {
+        t->hooks().afterPost = [this](MemTable &rows) {
             if (m_handlers && onChanged)
-                onChanged();
+                onChanged(rows);
         };
-        t->hooks().afterDelete = [this](MemTable &) {
+        t->hooks().afterDelete = [this](MemTable &rows) {
             if (m_handlers && onChanged)
-                onChanged();
+                onChanged(rows);
         };
         t->open();
         if (detail && sheet.sortedDetail)

@@ -61,7 +61,7 @@ public:
     /// 0 refuse silently, 1 refuse with kParagraphRepeated, 2 (loading) add a "_n" suffix.
     int duplicateMode = 1;
     /// Called after a row was posted or deleted by the operator (the unsaved-changes mark).
-    std::function<void()> onChanged;
+    std::function<void(MemTable &)> onChanged;
     /// Whether the operator may delete a detail row now (the version is editable).
     std::function<bool()> mayDelete;
     /// The paragraph check of a detail row before it is posted (throws OperationAborted).

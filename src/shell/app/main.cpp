@@ -7,6 +7,7 @@
 #include "core/ui/FunSpec.h"
 #include "core/ui/ReportFormUi.h"
 #include "exchange/ui/ExchangeActions.h"
+#include "forms/plans/ui/RbPlanFrame.h"
 #include "platform/base/Dialogs.h"
 #include "registry/Regon.h"
 #include "registry/dmZarzadzZq.h"
@@ -85,6 +86,10 @@ void wireMainWindowActions(pellar::MainWindowActions &actions)
     actions.rebuildPeriodUnitLists = [] { RebuildAllPeriodUnitLists(); };
     actions.openUnitRegister = [] { return OpenUnitRegister(); };
     actions.openReportPlanEditor = [] { return OpenReportPlanEditor(); };
+    // Report forms by kind: each library's table function says whether it took the kind.
+    actions.openReport = [](const QString &kind, bool preview, int subtype) {
+        OpenPlanReportForm(kind, preview, subtype);
+    };
     // The parameters dialog checks the unit's REGON with the register's validator.
     setRegonValidator([](const QString &regon) {
         TREGON check;
