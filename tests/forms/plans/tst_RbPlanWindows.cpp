@@ -249,7 +249,9 @@ TEST_P(PlanWindowsTest, Rb30ByKeysSavedVerifiedApprovedCorrectedPrintedAndDelete
                 }
             }
         });
+        clearMessages();
         f.btnView()->click();
+        EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("rb30.pdf")))) << messages().join(u'|').toStdString();
         QProcess p;
         p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), dir.filePath(QStringLiteral("rb30.pdf")),
                                               QStringLiteral("-")});

@@ -195,6 +195,20 @@ RbPlanFrame::RbPlanFrame(const QString &kind, bool preview, QWidget *parent)
     connect(m_pages, &QTabWidget::currentChanged, this, [this] { pageChanged(); });
 
     rewireBaseButtons();
+    // The printout also names the plan entry and the report date.
+    frReport1().setVariableHandler([this](const QString &name, QVariant &value) {
+        const RbPlanEntry e = planEntry();
+        if (name == QLatin1String("dzial_plan"))
+            value = e.DZIAL;
+        else if (name == QLatin1String("rozdzial_plan"))
+            value = e.ROZDZIAL;
+        else if (name == QLatin1String("data_skw"))
+            value = Header() && !Header()->isEmpty()
+                        ? Header()->fieldByName(QStringLiteral("DAT_SKW")).asDate().toString(QStringLiteral("yyyy-MM-dd"))
+                        : QString();
+        else
+            GetReportVariable(name, value);
+    });
     btnView()->setText(QStringLiteral("Podgląd"));
     btnView()->setToolTip(QStringLiteral("Podgląd wydruku sprawozdania - Powoduje zapis wprowadzonych zmian do bazy !"));
     ButtonUwagi()->setToolTip(m_member.remarksHint);
@@ -1096,6 +1110,7 @@ void RbPlanFrame::BtnViewClick()
     if (!prepared)
         return;
     print->PrepareRemarksQuery();
+    print->registerDataSets(frReport1());
     if (mainDataModuleExists())
         dtmMainZq().OpenZqDopAkt();
     hourglass.reset();
