@@ -343,6 +343,26 @@ TEST_P(PlanWindowsTest, Rb32AndRb33FollowTheirFormulasAndAutoSumOffKeepsTypedTot
         EXPECT_EQ(cell(b1, 2, QStringLiteral("R1")), QStringLiteral("230,00"));
         shoot(&f, QStringLiteral("rb32-sheet-b"));
     });
+    // The import wizard's preview of the saved report: read-only, without its three buttons.
+    const int subtype = scalar(QStringLiteral("SELECT MAX(PODTYP) FROM ZqSPRAWPLAN")).toInt();
+    bool previewed = false;
+    setRbPlanFrameHook([&](RbPlanFrame &f) {
+        QTimer::singleShot(0, &f, [&] {
+            previewed = true;
+            EXPECT_TRUE(f.btnUsunSpr()->isHidden());
+            EXPECT_TRUE(f.BtnKor()->isHidden());
+            EXPECT_TRUE(f.BtnZakoncz()->isHidden());
+            EXPECT_FALSE(f.btnSumy()->isEnabled());
+            EXPECT_TRUE(f.editN()->isReadOnly());
+            QTableView *b1 = f.grid(QStringLiteral("GridB1"));
+            EXPECT_FALSE(modelOf(b1)->flags(modelOf(b1)->index(1, 2)) & Qt::ItemIsEditable);
+            EXPECT_EQ(cell(b1, 2, QStringLiteral("R1")), QStringLiteral("230,00"));
+            shoot(&f, QStringLiteral("rb32-preview"));
+            f.ToolbarButton971()->click();
+        });
+    });
+    EXPECT_TRUE(OpenPlanReportForm(QStringLiteral("RB32"), true, subtype));
+    EXPECT_TRUE(previewed);
     runForm(QStringLiteral("RB33"), QStringLiteral("1"), [&](RbPlanFrame &f) {
         // Automatic totals off: what the operator types in the total rows stays.
         f.btnSumy()->click();

@@ -263,7 +263,7 @@ QTableView *RbPlanFrame::makeGrid(const QString &name, MemTable *table, const Rb
     if (sheetRows)
         model->addColumn(QStringLiteral("WYSZ"), QStringLiteral("Wyszczególnienie"), true);
     if (detail)
-        model->addColumn(QStringLiteral("PAR4"), QString());
+        model->addColumn(QStringLiteral("PAR4"), QStringLiteral(" "));
     const QStringList fields{QStringLiteral("R1"), QStringLiteral("R4"), QStringLiteral("R5")};
     for (int i = 0; i < sheet.amountCaptions.size(); ++i)
         model->addColumn(fields.at(i), sheet.amountCaptions.at(i));
