@@ -213,8 +213,10 @@ qint64 RbPlanSections::ControlNumber(const RbPlanEntry &entry, MemTable &detail)
 {
     qint64 n = WholeNumber(entry.VAL1) + WholeNumber(entry.DZIAL) + WholeNumber(entry.ROZDZIAL);
     Walk walk(detail);
+    const MemField par = detail.fieldByName(QStringLiteral("PAR"));
+    const MemField par4 = detail.fieldByName(QStringLiteral("PAR4"));
     for (detail.first(); !detail.eof(); detail.next())
-        n += WholeNumber(str(detail, "PAR") + str(detail, "PAR4"));
+        n += WholeNumber(par.asString() + par4.asString());
     return n;
 }
 
@@ -261,15 +263,24 @@ RbPlanSections::LoadResult RbPlanSections::load(MemTable &store, const QString &
     std::vector<StoreRow> rows;
     {
         Walk walk(store);
+        rows.reserve(size_t(store.recordCount()));
+        const MemField kod = store.fieldByName(QStringLiteral("KOD"));
+        const MemField par = store.fieldByName(QStringLiteral("PAR"));
+        const MemField par4 = store.fieldByName(QStringLiteral("PAR4"));
+        const MemField uwagi = store.findField(QStringLiteral("UWAGI"));
+        std::array<MemField, 3> amounts;
+        for (int i = 0; i < 3; ++i)
+            amounts[size_t(i)] = store.findField(kAmounts.at(i));
         for (store.first(); !store.eof(); store.next()) {
             StoreRow r;
-            r.kod = str(store, "KOD");
-            r.par = str(store, "PAR");
-            r.par4 = str(store, "PAR4");
-            r.uwagi = store.hasField(QStringLiteral("UWAGI")) ? str(store, "UWAGI") : QString();
+            r.kod = kod.asString();
+            r.par = par.asString();
+            r.par4 = par4.asString();
+            if (uwagi.isValid())
+                r.uwagi = uwagi.asString();
             for (int i = 0; i < 3; ++i) {
-                if (store.hasField(kAmounts.at(i)) && !store.fieldByName(kAmounts.at(i)).isNull())
-                    r.amounts[size_t(i)] = store.fieldByName(kAmounts.at(i)).asMoney();
+                if (amounts[size_t(i)].isValid() && !amounts[size_t(i)].isNull())
+                    r.amounts[size_t(i)] = amounts[size_t(i)].asMoney();
             }
             rows.push_back(std::move(r));
         }
@@ -290,18 +301,26 @@ RbPlanSections::LoadResult RbPlanSections::load(MemTable &store, const QString &
         t.disableControls();
         t.emptyTable();
         if (m_tableDetail.at(int(ti))) {
+            MemField kod = t.fieldByName(QStringLiteral("KOD"));
+            MemField par = t.fieldByName(QStringLiteral("PAR"));
+            MemField par4 = t.fieldByName(QStringLiteral("PAR4"));
+            MemField uwagi = t.fieldByName(QStringLiteral("UWAGI"));
+            std::array<MemField, 3> amounts;
+            for (int i = 0; i < 3; ++i)
+                amounts[size_t(i)] = t.fieldByName(kAmounts.at(i));
             for (StoreRow &r : rows) {
                 if (r.kod != sheet.detailCode)
                     continue;
                 t.append();
-                t.fieldByName(QStringLiteral("KOD")).setValue(r.kod);
-                t.fieldByName(QStringLiteral("PAR")).setValue(r.par);
-                t.fieldByName(QStringLiteral("PAR4")).setValue(r.par4);
+                kod.setValue(r.kod);
+                par.setValue(r.par);
+                par4.setValue(r.par4);
                 for (int i = 0; i < 3; ++i) {
                     if (r.amounts[size_t(i)] && (i < 2 || m_member.hasR5))
-                        t.fieldByName(kAmounts.at(i)).setValue(*r.amounts[size_t(i)]);
+                        amounts[size_t(i)].setValue(*r.amounts[size_t(i)]);
                 }
-                t.fieldByName(QStringLiteral("UWAGI")).setValue(r.uwagi);
+                if (!r.uwagi.isEmpty())
+                    uwagi.setValue(r.uwagi);
                 try {
                     t.post();
                     r.used = true;
@@ -524,10 +543,16 @@ bool RbPlanSections::computeTotals(const RbPlanEntry &entry, const QString &okre
                 if (!detail || !sheet->hasDetail())
                     continue;
                 Walk walk(*detail);
+                std::array<MemField, 3> fields;
+                for (int c = 0; c < columns; ++c)
+                    fields[size_t(c)] = detail->fieldByName(kAmounts.at(c));
+                std::array<Money, 3> part{};
                 for (detail->first(); !detail->eof(); detail->next()) {
                     for (int c = 0; c < columns; ++c)
-                        sums[size_t(c)] += detail->fieldByName(kAmounts.at(c)).asMoney() * term.sign;
+                        part[size_t(c)] += fields[size_t(c)].asMoney();
                 }
+                for (int c = 0; c < columns; ++c)
+                    sums[size_t(c)] += part[size_t(c)] * term.sign;
                 continue;
             }
             const auto it = computed.constFind(key(term.kod, term.par));
