@@ -4,6 +4,7 @@
 // administrator "ADM", a few budget units in the register and the first quarter of 2004 opened.
 
 #include "exchange/DemoArchives.h"
+#include "forms/plans/RbPlanDemo.h"
 #include "platform/base/Dialogs.h"
 #include "platform/data/SqlQuery.h"
 #include "registry/NewPeriod.h"
@@ -203,6 +204,15 @@ int main(int argc, char **argv)
         period.year = 2004;
         period.item = 0;
         OpenChosenPeriod(period, false, false, false);
+
+        // Filled financial-plan reports of the school, as its operator would have saved them.
+        QString planWhy;
+        const MemField typWom = params.findField(QStringLiteral("TYPWom"));
+        const QString communeType = typWom.isValid() && !typWom.asString().isEmpty() ? typWom.asString()
+                                                                                      : QStringLiteral("G");
+        if (MakeDemoPlanReports(commune.ID_Wom.toInt(), 2, communeType, QStringLiteral("04"), QStringLiteral("1"),
+                                &planWhy) < 4)
+            say(QStringLiteral("Nie wszystkie plany finansowe zostały wypełnione. ") + planWhy);
 
         // A few approved reports, dispatched by the export into the demo folder.
         QString why;
