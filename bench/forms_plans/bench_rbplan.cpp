@@ -26,8 +26,8 @@ namespace {
 constexpr int Paragraphs = 2000;
 const QString Kind = QStringLiteral("RB30");
 const RbPlanEntry Entry{QStringLiteral("3"), QStringLiteral("750"), QStringLiteral("75023")};
-const QStringList AllSheets{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D1"),
-                            QStringLiteral("D2")};
+const QStringList AllSheets{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
+                            QStringLiteral("D1"), QStringLiteral("D2")};
 
 struct Fixture
 {
@@ -44,8 +44,9 @@ struct Fixture
                 QStringLiteral("INSERT INTO ZqOBS (ROK,OKRES,OKRES2,ID_Zq,ID_Wom,REGON,TYP_Zq,TYPWom) "
                                "VALUES ('24','1',0,101,7,'123456785','J','G')"));
         execSql(mainDatabase(),
-                QStringLiteral("INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,DZIAL,ROZDZIAL,VAL1) "
-                               "VALUES (101,7,'24','1',0,'RB30','750','75023','3')"));
+                QStringLiteral(
+                    "INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,DZIAL,ROZDZIAL,VAL1) "
+                    "VALUES (101,7,'24','1',0,'RB30','750','75023','3')"));
         setReportContextSource([] {
             ReportContext c;
             c.ID_Zq = 101;
@@ -120,7 +121,8 @@ void BM_FormAgainstStore(benchmark::State &state)
             f.store->SaveCurrentReport(Kind, false);
         });
         MemTable &a = *f.sections.table(QStringLiteral("TblA"));
-        const double recompute = best([&] { f.sections.computeTotals(Entry, QStringLiteral("1"), {QStringLiteral("A")}); });
+        const double recompute =
+            best([&] { f.sections.computeTotals(Entry, QStringLiteral("1"), {QStringLiteral("A")}); });
         const double bareSum = best([&] {
             Money r1, r4, r5;
             const MemField f1 = a.fieldByName(QStringLiteral("R1"));

@@ -30,23 +30,46 @@ struct DemoReport
 const QList<DemoReport> &demoReports()
 {
     static const QList<DemoReport> reports{
-        {"RB30", "1", "801", "80104",
-         {{"TblA", "G", "083", "0", 4500000, 1180000}, {"TblA", "G", "092", "0", 20000, 4350},
-          {"TblA1", "K", "100", "", 150000, 150000}, {"TblB", "M", "401", "0", 2800000, 690000},
-          {"TblB", "M", "421", "0", 900000, 310000}, {"TblB", "M", "430", "0", 700000, 150000},
-          {"TblC", "W", "010", "", 120000, 260000}, {"TblC", "W", "020", "", 30000, 18000},
+        {"RB30",
+         "1",
+         "801",
+         "80104",
+         {{"TblA", "G", "083", "0", 4500000, 1180000},
+          {"TblA", "G", "092", "0", 20000, 4350},
+          {"TblA1", "K", "100", "", 150000, 150000},
+          {"TblB", "M", "401", "0", 2800000, 690000},
+          {"TblB", "M", "421", "0", 900000, 310000},
+          {"TblB", "M", "430", "0", 700000, 150000},
+          {"TblC", "W", "010", "", 120000, 260000},
+          {"TblC", "W", "020", "", 30000, 18000},
           {"TblC", "W", "050", "", 90000, 110000}}},
-        {"RB31", "2", "852", "85203",
-         {{"TblA", "G", "083", "0", 1200000, 310000}, {"TblB", "M", "421", "0", 800000, 190000},
-          {"TblB", "M", "430", "0", 250000, 60000}, {"TblE", "W", "010", "", 40000, 52000}}},
-        {"RB32", "3", "801", "80101",
-         {{"TblA", "G", "097", "0", 60000, 18250}, {"TblA1", "K", "110", "", 5000, 5000},
-          {"TblB", "M", "421", "0", 45000, 12000}, {"TblB1", "P", "120", "", 2000, 1500},
+        {"RB31",
+         "2",
+         "852",
+         "85203",
+         {{"TblA", "G", "083", "0", 1200000, 310000},
+          {"TblB", "M", "421", "0", 800000, 190000},
+          {"TblB", "M", "430", "0", 250000, 60000},
+          {"TblE", "W", "010", "", 40000, 52000}}},
+        {"RB32",
+         "3",
+         "801",
+         "80101",
+         {{"TblA", "G", "097", "0", 60000, 18250},
+          {"TblA1", "K", "110", "", 5000, 5000},
+          {"TblB", "M", "421", "0", 45000, 12000},
+          {"TblB1", "P", "120", "", 2000, 1500},
           {"TblC", "W", "020", "", 1000, 800}}},
-        {"RB33", "4", "900", "90011",
-         {{"TblA", "G", "069", "0", 300000, 84000}, {"TblA1", "K", "100", "", 20000, 20000},
-          {"TblB", "M", "430", "0", 280000, 61000}, {"TblB1", "P", "130", "", 7000, 0},
-          {"TblC", "W", "010", "", 15000, 43000}, {"TblC", "W", "040", "", 2000, 1000}}},
+        {"RB33",
+         "4",
+         "900",
+         "90011",
+         {{"TblA", "G", "069", "0", 300000, 84000},
+          {"TblA1", "K", "100", "", 20000, 20000},
+          {"TblB", "M", "430", "0", 280000, 61000},
+          {"TblB1", "P", "130", "", 7000, 0},
+          {"TblC", "W", "010", "", 15000, 43000},
+          {"TblC", "W", "040", "", 2000, 1000}}},
     };
     return reports;
 }
@@ -109,9 +132,10 @@ int MakeDemoPlanReports(int idWom, int idZq, const QString &typWom, const QStrin
     int made = 0;
     for (const DemoReport &r : demoReports()) {
         const QString kind = QString::fromLatin1(r.kind);
-        SqlQuery plan(mainDatabase(), QStringLiteral("INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,"
-                                                     "DZIAL,ROZDZIAL,VAL1) VALUES (:ZQ,:WOM,:ROK,:OKRES,0,:KIND,"
-                                                     ":DZIAL,:ROZDZIAL,:VAL1)"));
+        SqlQuery plan(mainDatabase(),
+                      QStringLiteral("INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,"
+                                     "DZIAL,ROZDZIAL,VAL1) VALUES (:ZQ,:WOM,:ROK,:OKRES,0,:KIND,"
+                                     ":DZIAL,:ROZDZIAL,:VAL1)"));
         plan.setParam(QStringLiteral("ZQ"), idZq);
         plan.setParam(QStringLiteral("WOM"), idWom);
         plan.setParam(QStringLiteral("ROK"), rok);
@@ -139,13 +163,17 @@ int MakeDemoPlanReports(int idWom, int idZq, const QString &typWom, const QStrin
         QStringList sheets;
         for (const RbSheet &s : sections.member().sheets)
             sheets << s.name;
-        sections.computeTotals({QString::fromLatin1(r.val1), QString::fromLatin1(r.dzial), QString::fromLatin1(r.rozdzial)},
-                               okres, sheets);
+        sections.computeTotals(
+            {QString::fromLatin1(r.val1), QString::fromLatin1(r.dzial), QString::fromLatin1(r.rozdzial)},
+            okres, sheets);
         sections.join(rows);
         if (store.SaveCurrentReport(kind, false))
             ++made;
-        execSql(mainDatabase(), QStringLiteral("UPDATE ZqSPRAWOZD SET AUTOSUM='T', NODATA='N' WHERE IDSPRAW=%1")
-                                    .arg(store.MemSprawozd().fieldByName(QStringLiteral("IDSPRAW")).asInteger()));
+        SqlQuery header(mainDatabase(),
+                        QStringLiteral("UPDATE ZqSPRAWOZD SET AUTOSUM='T', NODATA='N' WHERE IDSPRAW=:ID"));
+        header.setParam(QStringLiteral("ID"),
+                        store.MemSprawozd().fieldByName(QStringLiteral("IDSPRAW")).asInteger());
+        header.exec();
     }
     return made;
 }

@@ -66,42 +66,45 @@ RbPlanMember makeRb30()
     m.symbolLabel = S("Symbol zakładu budżetowego");
     m.templateFile = S("zq_frSprRB30.frf");
     m.remarksHint = S("Uwagi do aktualnych wierszy sprawozdania.");
-    m.sheets << section(S("A"), S("A. Przychody"), S("A. Przychody"), S("G"), false,
-                        {{S("K"), S("100"), {}}, {S("H"), {}, {}}, {S("K"), S("110"), {}}, {S("L"), S("190"), {}}},
-                        ptsRevenue(true))
-             << section(S("B"), S("B. Koszty"), S("B. Koszty"), S("M"), true,
-                        {{S("P"), S("100"), {}},
-                         {S("N"), {}, {}},
-                         {S("P"), S("110"), {}},
-                         {S("P"), S("120"), {}},
-                         {S("P"), S("130"), {}},
-                         {S("S"), S("190"), {}}},
-                        ptsCosts(true))
-             << sheet(S("C"), S("C. Stan"), S("C. Stan"),
-                      {{S("W"), S("010"), S("Środki pieniężne (w tym środki w kasie)")},
-                       {S("W"), S("020"), S("Należności")},
-                       {S("W"), S("030"), S("Pozostałe środki obrotowe")},
-                       {S("W"), S("050"), S("Zobowiązania i inne rozliczenia")},
-                       {S("W"), S("051"), S("w tym: wobec inwest. finans. ze środków własnych")},
-                       {S("W"), S("052"), S("    wobec inwestycji finansowanych z dotacji")},
-                       {S("W"), S("053"), S("    wobec inwestycji finans. ze środków z innych źródeł")},
-                       {S("W"), S("070"), S("Stan środków obrotowych netto(W010+W020+W030-W050)")}},
-                      kState);
-    RbSheet d1 = sheet(S("D1"), S("D.1. Finansowanie inwestycji"), S("D.1. Finansowanie inwestycji"),
-                       {{S("U"), S("100"), S("Wydatki inwestycyjne")},
-                        {S("U"), S("200"), S("Zródła sfinansowania wydatków inwestycyjnych:")},
-                        {S("U"), S("201"), S(" - środki z lat ubiegłych")},
-                        {S("U"), S("202"), S(" - dotacje celowe")},
-                        {S("U"), S("203"), S(" - środki własne")},
-                        {S("U"), S("204"), S(" - inne środki")},
-                        {S("U"), S("300"), S("Zobowiązania dotyczące inwestycji:")},
-                        {S("U"), S("301"), S(" - na początek okresu sprawozdawczego")},
-                        {S("U"), S("302"), S(" - na koniec okresu sprawozdawczego")},
-                        {S("U"), S("303"), S("Zobowiązania wobec budżetu z tytułu zwrotu dotacji na inwestycje")}},
-                       kPlanExec);
+    m.sheets
+        << section(S("A"), S("A. Przychody"), S("A. Przychody"), S("G"), false,
+                   {{S("K"), S("100"), {}}, {S("H"), {}, {}}, {S("K"), S("110"), {}}, {S("L"), S("190"), {}}},
+                   ptsRevenue(true))
+        << section(S("B"), S("B. Koszty"), S("B. Koszty"), S("M"), true,
+                   {{S("P"), S("100"), {}},
+                    {S("N"), {}, {}},
+                    {S("P"), S("110"), {}},
+                    {S("P"), S("120"), {}},
+                    {S("P"), S("130"), {}},
+                    {S("S"), S("190"), {}}},
+                   ptsCosts(true))
+        << sheet(S("C"), S("C. Stan"), S("C. Stan"),
+                 {{S("W"), S("010"), S("Środki pieniężne (w tym środki w kasie)")},
+                  {S("W"), S("020"), S("Należności")},
+                  {S("W"), S("030"), S("Pozostałe środki obrotowe")},
+                  {S("W"), S("050"), S("Zobowiązania i inne rozliczenia")},
+                  {S("W"), S("051"), S("w tym: wobec inwest. finans. ze środków własnych")},
+                  {S("W"), S("052"), S("    wobec inwestycji finansowanych z dotacji")},
+                  {S("W"), S("053"), S("    wobec inwestycji finans. ze środków z innych źródeł")},
+                  {S("W"), S("070"), S("Stan środków obrotowych netto(W010+W020+W030-W050)")}},
+                 kState);
+    RbSheet d1 =
+        sheet(S("D1"), S("D.1. Finansowanie inwestycji"), S("D.1. Finansowanie inwestycji"),
+              {{S("U"), S("100"), S("Wydatki inwestycyjne")},
+               {S("U"), S("200"), S("Zródła sfinansowania wydatków inwestycyjnych:")},
+               {S("U"), S("201"), S(" - środki z lat ubiegłych")},
+               {S("U"), S("202"), S(" - dotacje celowe")},
+               {S("U"), S("203"), S(" - środki własne")},
+               {S("U"), S("204"), S(" - inne środki")},
+               {S("U"), S("300"), S("Zobowiązania dotyczące inwestycji:")},
+               {S("U"), S("301"), S(" - na początek okresu sprawozdawczego")},
+               {S("U"), S("302"), S(" - na koniec okresu sprawozdawczego")},
+               {S("U"), S("303"), S("Zobowiązania wobec budżetu z tytułu zwrotu dotacji na inwestycje")}},
+              kPlanExec);
     d1.r1ReadOnlyPrefix = S("3");
     m.sheets << d1
-             << sheet(S("D2"), S("D.2. Rozliczenie kasowe z budżetem"), S("D.2. Rozliczenie kasowe z budżetem"),
+             << sheet(S("D2"), S("D.2. Rozliczenie kasowe z budżetem"),
+                      S("D.2. Rozliczenie kasowe z budżetem"),
                       {{S("Z"), S("100"), S("Podatek dochodowy od osób prawnych")},
                        {S("Z"), S("101"), S("Wpłata nadwyżki środków obrotowych")}},
                       {S("za poprz. r. budż.(R1)"), S("za okr. sprawozd. (R4)")});
@@ -110,8 +113,9 @@ RbPlanMember makeRb30()
                << formula(S("B"), S("N"), {}, {kDetail, {S("P"), S("100")}}, true)
                << formula(S("B"), S("S"), {},
                           {{S("N"), {}}, {S("P"), S("110")}, {S("P"), S("120")}, {S("P"), S("130")}})
-               << formula(S("C"), S("W"), S("070"),
-                          {{S("W"), S("010")}, {S("W"), S("020")}, {S("W"), S("030")}, {S("W"), S("050"), -1}});
+               << formula(
+                      S("C"), S("W"), S("070"),
+                      {{S("W"), S("010")}, {S("W"), S("020")}, {S("W"), S("030")}, {S("W"), S("050"), -1}});
     return m;
 }
 
@@ -151,7 +155,8 @@ RbPlanMember makeRb31()
                        {S("T"), S("120"), S("Zwiększenie środków obrotowych")},
                        {S("T"), S("130"), S("Dofinansowanie inwestycji")},
                        {S("T"), S("140"), S("Inne cele")},
-                       {S("T"), S("210"), S("Zmniejszenie środków obrotowych na pokrycie ujemnego wyniku finansowego")}},
+                       {S("T"), S("210"),
+                        S("Zmniejszenie środków obrotowych na pokrycie ujemnego wyniku finansowego")}},
                       kPlanExec)
              << sheet(S("E"), S("E. Stan"), S("E. Stan"),
                       {{S("W"), S("010"), S("Środki pieniężne (w tym środki w kasie)")},
@@ -163,12 +168,14 @@ RbPlanMember makeRb31()
              << f;
     RbFormula s100 = formula(S("C"), S("S"), {}, {{S("H"), {}}, {S("N"), {}, -1}});
     s100.q4Only = true;
-    RbFormula r200 = formula(S("C"), S("R"), S("200"), {{S("S"), {}}, {S("Q"), S("110"), -1}, {S("Q"), S("120"), -1}});
+    RbFormula r200 =
+        formula(S("C"), S("R"), S("200"), {{S("S"), {}}, {S("Q"), S("110"), -1}, {S("Q"), S("120"), -1}});
     r200.q4Only = true;
     m.formulas << formula(S("A"), S("H"), {}, {kDetail, {S("K"), S("100")}}, true)
                << formula(S("B"), S("N"), {}, {kDetail, {S("P"), S("100")}}, true) << s100 << r200
-               << formula(S("E"), S("W"), S("070"),
-                          {{S("W"), S("010")}, {S("W"), S("020")}, {S("W"), S("030")}, {S("W"), S("040"), -1}});
+               << formula(
+                      S("E"), S("W"), S("070"),
+                      {{S("W"), S("010")}, {S("W"), S("020")}, {S("W"), S("030")}, {S("W"), S("040"), -1}});
     return m;
 }
 
@@ -200,25 +207,27 @@ RbPlanMember makeRb33()
     m.symbolLabel = S("Symbol funduszu celowego");
     m.templateFile = S("zq_frSprRB33.frf");
     m.remarksHint = S("Uwagi do aktualnego wiersza sprawozdania.");
-    m.sheets << section(S("A"), S("A. Przychody"), S("A. Przychody"), S("G"), false,
-                        {{S("K"), S("100"), {}}, {S("H"), {}, {}}, {S("K"), S("110"), {}}, {S("L"), S("190"), {}}},
-                        ptsRevenue(true))
-             << section(S("B"), S("B. Koszty"), S("B. Koszty i inne obciążenia"), S("M"), true,
-                        {{S("P"), S("100"), {}}, {S("N"), {}, {}}, {S("P"), S("130"), {}}, {S("S"), S("190"), {}}},
-                        ptsCosts(true))
-             << sheet(S("C"), S("C. Stan"), S("C. Stan na początek i koniec\nokresu sprawozdawczego"),
-                      {{S("W"), S("010"), S("Środki pieniężne (w tym środki w kasie)")},
-                       {S("W"), S("020"), S("Należności")},
-                       {S("W"), S("030"), S("Pozostałe środki obrotowe")},
-                       {S("W"), S("040"), S("Zobowiązania")},
-                       {S("W"), S("070"), S("Stan środków obrotowych netto(W010+W020+W030-W040)")}},
-                      kState);
+    m.sheets
+        << section(S("A"), S("A. Przychody"), S("A. Przychody"), S("G"), false,
+                   {{S("K"), S("100"), {}}, {S("H"), {}, {}}, {S("K"), S("110"), {}}, {S("L"), S("190"), {}}},
+                   ptsRevenue(true))
+        << section(S("B"), S("B. Koszty"), S("B. Koszty i inne obciążenia"), S("M"), true,
+                   {{S("P"), S("100"), {}}, {S("N"), {}, {}}, {S("P"), S("130"), {}}, {S("S"), S("190"), {}}},
+                   ptsCosts(true))
+        << sheet(S("C"), S("C. Stan"), S("C. Stan na początek i koniec\nokresu sprawozdawczego"),
+                 {{S("W"), S("010"), S("Środki pieniężne (w tym środki w kasie)")},
+                  {S("W"), S("020"), S("Należności")},
+                  {S("W"), S("030"), S("Pozostałe środki obrotowe")},
+                  {S("W"), S("040"), S("Zobowiązania")},
+                  {S("W"), S("070"), S("Stan środków obrotowych netto(W010+W020+W030-W040)")}},
+                 kState);
     m.formulas << formula(S("A"), S("H"), {}, {kDetail, {S("K"), S("100")}}, true)
                << formula(S("A"), S("L"), {}, {{S("H"), {}}, {S("K"), S("110")}})
                << formula(S("B"), S("N"), {}, {kDetail, {S("P"), S("100")}}, true)
                << formula(S("B"), S("S"), {}, {{S("N"), {}}, {S("P"), S("130")}})
-               << formula(S("C"), S("W"), S("070"),
-                          {{S("W"), S("010")}, {S("W"), S("020")}, {S("W"), S("030")}, {S("W"), S("040"), -1}});
+               << formula(
+                      S("C"), S("W"), S("070"),
+                      {{S("W"), S("010")}, {S("W"), S("020")}, {S("W"), S("030")}, {S("W"), S("040"), -1}});
     return m;
 }
 

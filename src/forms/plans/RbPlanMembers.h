@@ -41,8 +41,8 @@ struct RbFormula
 
 struct RbSheet
 {
-    QString name;       ///< "A", "B", "C", "D1", "D2", "D", "E", "F"
-    QString caption;    ///< "A. Przychody"
+    QString name;    ///< "A", "B", "C", "D1", "D2", "D", "E", "F"
+    QString caption; ///< "A. Przychody"
     QString hint;
     QString detailCode; ///< "G" / "M" for the sections with paragraphs, else empty
     bool expenditure = false;
@@ -56,7 +56,10 @@ struct RbSheet
 
     bool hasDetail() const { return !detailCode.isEmpty(); }
     /// The table of the fixed rows: "TblA1" for a section, "Tbl" + name for a sheet.
-    QString fixedTableName() const { return hasDetail() ? QStringLiteral("Tbl%1%2").arg(name).arg(1) : QStringLiteral("Tbl") + name; }
+    QString fixedTableName() const
+    {
+        return hasDetail() ? QStringLiteral("Tbl%1%2").arg(name).arg(1) : QStringLiteral("Tbl") + name;
+    }
     QString detailTableName() const { return QStringLiteral("Tbl") + name; }
     /// Grid row (from 1) of the control row, 0 when the sheet has none.
     int controlGridRow() const;
@@ -64,11 +67,11 @@ struct RbSheet
 
 struct RbPlanMember
 {
-    QString kind;          ///< "RB30"
-    QString symbolLabel;   ///< label before VAL1
-    QString templateFile;  ///< "zq_frSprRB30.frf"
+    QString kind;         ///< "RB30"
+    QString symbolLabel;  ///< label before VAL1
+    QString templateFile; ///< "zq_frSprRB30.frf"
     QString remarksHint;
-    bool hasR5 = true;     ///< Rb-32 neither loads, shows nor saves R5
+    bool hasR5 = true; ///< Rb-32 neither loads, shows nor saves R5
     QList<RbSheet> sheets;
     QList<RbFormula> formulas;
 

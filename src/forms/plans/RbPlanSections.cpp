@@ -61,7 +61,8 @@ struct Walk
 
 } // namespace
 
-RbPlanSections::RbPlanSections(const RbPlanMember &member, bool fourDigit) : m_member(member), m_fourDigit(fourDigit)
+RbPlanSections::RbPlanSections(const RbPlanMember &member, bool fourDigit)
+    : m_member(member), m_fourDigit(fourDigit)
 {
     buildTables();
 }
@@ -335,7 +336,8 @@ RbPlanSections::LoadResult RbPlanSections::load(MemTable &store, const QString &
             for (const RbFixedRow &def : sheet.rows) {
                 t.append();
                 t.fieldByName(QStringLiteral("KOD")).setValue(def.kod);
-                t.fieldByName(QStringLiteral("PAR")).setValue(def.isControl() ? QStringLiteral("0") : def.par);
+                t.fieldByName(QStringLiteral("PAR"))
+                    .setValue(def.isControl() ? QStringLiteral("0") : def.par);
                 if (t.hasField(QStringLiteral("WYSZ")))
                     t.fieldByName(QStringLiteral("WYSZ")).setValue(def.caption);
                 for (int i = 0; i < 3; ++i) {
@@ -421,9 +423,11 @@ void RbPlanSections::join(MemTable &store)
             store.fieldByName(QStringLiteral("R1")).setValue(t.fieldByName(QStringLiteral("R1")).asMoney());
             store.fieldByName(QStringLiteral("R4")).setValue(t.fieldByName(QStringLiteral("R4")).asMoney());
             if (hasR5)
-                store.fieldByName(QStringLiteral("R5")).setValue(t.fieldByName(QStringLiteral("R5")).asMoney());
+                store.fieldByName(QStringLiteral("R5"))
+                    .setValue(t.fieldByName(QStringLiteral("R5")).asMoney());
             if (store.hasField(QStringLiteral("UWAGI")))
-                store.fieldByName(QStringLiteral("UWAGI")).setValue(t.fieldByName(QStringLiteral("UWAGI")).value());
+                store.fieldByName(QStringLiteral("UWAGI"))
+                    .setValue(t.fieldByName(QStringLiteral("UWAGI")).value());
             store.post();
         }
     }
@@ -557,14 +561,16 @@ bool RbPlanSections::computeTotals(const RbPlanEntry &entry, const QString &okre
             }
             const auto it = computed.constFind(key(term.kod, term.par));
             for (int c = 0; c < columns; ++c) {
-                const Money v = it != computed.cend() ? (*it)[size_t(c)] : amount(term.kod, term.par, kAmounts.at(c));
+                const Money v =
+                    it != computed.cend() ? (*it)[size_t(c)] : amount(term.kod, term.par, kAmounts.at(c));
                 sums[size_t(c)] += v * term.sign;
             }
         }
         for (int c = 0; c < columns; ++c) {
             if (std::llabs(sums[size_t(c)].grosze()) > kPlanAmountBound) {
                 if (error)
-                    *error = kTotalOutOfRange.arg(rowName(f.kod, f.par), kAmounts.at(c), sums[size_t(c)].format());
+                    *error =
+                        kTotalOutOfRange.arg(rowName(f.kod, f.par), kAmounts.at(c), sums[size_t(c)].format());
                 return false;
             }
         }

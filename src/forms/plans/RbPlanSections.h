@@ -18,15 +18,16 @@ namespace pellar {
 
 inline const QString kParagraphRepeated = QStringLiteral("Taki paragraf już jest wprowadzony!");
 inline const QString kDuplicatesMarked = QStringLiteral(
-    "Sprawozdanie zawiera podwójną podziałkę klasyfikacyjną. Podwojone rekordy zostały oznaczone przez przyrostek  "
+    "Sprawozdanie zawiera podwójną podziałkę klasyfikacyjną. Podwojone rekordy zostały oznaczone przez "
+    "przyrostek  "
     "\"_numer\" po numerze paragrafu.  Żeby było możliwe zapisanie sprawozdania należy poprawić błędy ");
-inline const QString kSheetCZeroed =
-    QStringLiteral("Na zakładce \"C. Rozliczenie wyniku\" zostały \r\nwyzerowane dane. Zmiany zostaną uwzględnione\r\n"
-                   "po zapisaniu sprawozdania.");
+inline const QString kSheetCZeroed = QStringLiteral(
+    "Na zakładce \"C. Rozliczenie wyniku\" zostały \r\nwyzerowane dane. Zmiany zostaną uwzględnione\r\n"
+    "po zapisaniu sprawozdania.");
 /// Rows of the store that the form does not show (named after the colon, one per line).
-inline const QString kRowsNotShown =
-    QStringLiteral("Sprawozdanie zawiera wiersze, których formularz nie pokazuje. Przy zapisaniu sprawozdania\r\n"
-                   "zostaną pominięte:\r\n%1");
+inline const QString kRowsNotShown = QStringLiteral(
+    "Sprawozdanie zawiera wiersze, których formularz nie pokazuje. Przy zapisaniu sprawozdania\r\n"
+    "zostaną pominięte:\r\n%1");
 /// The bound of every amount of the form tables, in grosze (1 000 000 000 zł).
 inline constexpr qint64 kPlanAmountBound = 100000000000LL;
 

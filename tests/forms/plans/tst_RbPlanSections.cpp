@@ -53,7 +53,8 @@ const RbPlanEntry kEntry{QStringLiteral("3"), QStringLiteral("750"), QStringLite
 
 QString money(const RbPlanSections &s, const char *kod, const char *par, const char *field)
 {
-    return s.amount(QString::fromLatin1(kod), QString::fromLatin1(par), QString::fromLatin1(field)).toString();
+    return s.amount(QString::fromLatin1(kod), QString::fromLatin1(par), QString::fromLatin1(field))
+        .toString();
 }
 
 // --- the members' examples -------------------------------------------------------------------
@@ -64,7 +65,8 @@ struct TotalsCase
     const char *kind;
     const char *okres;
     QList<Row> rows;
-    QList<std::tuple<const char *, const char *, const char *, const char *>> expected; // kod, par, field, value
+    QList<std::tuple<const char *, const char *, const char *, const char *>>
+        expected; // kod, par, field, value
     const char *controlH = nullptr;
 };
 
@@ -104,7 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
         TotalsCase{"Rb30StateNegative",
                    "RB30",
                    "1",
-                   {{"W", "010", "10"}, {"W", "020", "5"}, {"W", "030", "1"}, {"W", "050", "20"}, {"W", "051", "99"}},
+                   {{"W", "010", "10"},
+                    {"W", "020", "5"},
+                    {"W", "030", "1"},
+                    {"W", "050", "20"},
+                    {"W", "051", "99"}},
                    {{"W", "070", "R1", "-4.00"}}},
         TotalsCase{"Rb31Q4",
                    "RB31",
@@ -119,16 +125,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "2",
                    {{"G", "401", "1000"}, {"M", "401", "800"}},
                    {{"S", "100", "R1", "0.00"}, {"R", "200", "R1", "0.00"}}},
-        TotalsCase{"Rb31StateE",
-                   "RB31",
-                   "1",
-                   {{"W", "010", "1"}, {"W", "040", "3"}},
-                   {{"W", "070", "R1", "-2.00"}}},
+        TotalsCase{
+            "Rb31StateE", "RB31", "1", {{"W", "010", "1"}, {"W", "040", "3"}}, {{"W", "070", "R1", "-2.00"}}},
         TotalsCase{"Rb32Revenue",
                    "RB32",
                    "1",
                    {{"G", "401", "100", "90"}, {"G", "420", "50", "40"}, {"K", "110", "5", "5"}},
-                   {{"H", "", "R1", "150.00"}, {"H", "", "R4", "130.00"}, {"L", "190", "R1", "155.00"},
+                   {{"H", "", "R1", "150.00"},
+                    {"H", "", "R4", "130.00"},
+                    {"L", "190", "R1", "155.00"},
                     {"L", "190", "R4", "135.00"}},
                    "76597"},
         TotalsCase{"Rb32Costs",
@@ -139,11 +144,20 @@ INSTANTIATE_TEST_SUITE_P(
         TotalsCase{"Rb33",
                    "RB33",
                    "1",
-                   {{"G", "401", "100"}, {"G", "420", "50"}, {"K", "100", "10"}, {"K", "110", "5"},
-                    {"M", "401", "300"}, {"P", "100", "20"}, {"P", "130", "7"},
-                    {"W", "010", "1"}, {"W", "040", "9"}},
-                   {{"H", "", "R1", "160.00"}, {"L", "190", "R1", "165.00"}, {"N", "", "R1", "320.00"},
-                    {"S", "190", "R1", "327.00"}, {"W", "070", "R1", "-8.00"}},
+                   {{"G", "401", "100"},
+                    {"G", "420", "50"},
+                    {"K", "100", "10"},
+                    {"K", "110", "5"},
+                    {"M", "401", "300"},
+                    {"P", "100", "20"},
+                    {"P", "130", "7"},
+                    {"W", "010", "1"},
+                    {"W", "040", "9"}},
+                   {{"H", "", "R1", "160.00"},
+                    {"L", "190", "R1", "165.00"},
+                    {"N", "", "R1", "320.00"},
+                    {"S", "190", "R1", "327.00"},
+                    {"W", "070", "R1", "-8.00"}},
                    "76597"},
         TotalsCase{"ExactToTheGrosz",
                    "RB30",

@@ -87,8 +87,9 @@ protected:
 
     int addPlan(const QString &kind, const QString &okres)
     {
-        exec(QStringLiteral("INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,DZIAL,ROZDZIAL,VAL1) "
-                            "VALUES (%1,%2,'24','%3',0,'%4','750','75023','3')")
+        exec(QStringLiteral(
+                 "INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,DZIAL,ROZDZIAL,VAL1) "
+                 "VALUES (%1,%2,'24','%3',0,'%4','750','75023','3')")
                  .arg(kUnit)
                  .arg(kWom)
                  .arg(okres, kind));
@@ -205,9 +206,12 @@ TEST_P(PlanWindowsTest, Rb30ByKeysSavedVerifiedApprovedCorrectedPrintedAndDelete
         f.BtnWeryfikuj()->click();
         EXPECT_TRUE(messages().contains(kDataCorrect)) << messages().join(u'|').toStdString();
         EXPECT_FALSE(f.unsaved());
-        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqRB30 WHERE IDSPRAW=:ID AND KOD='G'"), id).toInt(), 2);
-        EXPECT_EQ(scalar(QStringLiteral("SELECT PAR FROM ZqRB30 WHERE IDSPRAW=:ID AND KOD='H'"), id).toString(),
-                  QStringLiteral("77576"));
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT COUNT(*) FROM ZqRB30 WHERE IDSPRAW=:ID AND KOD='G'"), id).toInt(),
+            2);
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT PAR FROM ZqRB30 WHERE IDSPRAW=:ID AND KOD='H'"), id).toString(),
+            QStringLiteral("77576"));
 
         // Approval through the scripted wizard; no print after it.
         f.BtnZakoncz()->click();
@@ -251,10 +255,11 @@ TEST_P(PlanWindowsTest, Rb30ByKeysSavedVerifiedApprovedCorrectedPrintedAndDelete
         });
         clearMessages();
         f.btnView()->click();
-        EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("rb30.pdf")))) << messages().join(u'|').toStdString();
+        EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("rb30.pdf"))))
+            << messages().join(u'|').toStdString();
         QProcess p;
-        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), dir.filePath(QStringLiteral("rb30.pdf")),
-                                              QStringLiteral("-")});
+        p.start(QStringLiteral("pdftotext"),
+                {QStringLiteral("-layout"), dir.filePath(QStringLiteral("rb30.pdf")), QStringLiteral("-")});
         p.waitForFinished(30000);
         pdf = QString::fromUtf8(p.readAllStandardOutput());
         if (qEnvironmentVariableIsSet("PELLAR_KEEP_PRINTS"))
@@ -314,7 +319,8 @@ TEST_P(PlanWindowsTest, Rb31InTheFourthQuarterSettlesTheResultAndInTheSecondShow
         Q_UNUSED(store);
         QTableView *c = f.grid(QStringLiteral("GridC"));
         EXPECT_FALSE(modelOf(c)->flags(modelOf(c)->index(1, 3)) & Qt::ItemIsEditable);
-        EXPECT_FALSE(modelOf(f.grid(QStringLiteral("GridF")))->flags(modelOf(f.grid(QStringLiteral("GridF")))->index(0, 3)) &
+        EXPECT_FALSE(modelOf(f.grid(QStringLiteral("GridF")))
+                         ->flags(modelOf(f.grid(QStringLiteral("GridF")))->index(0, 3)) &
                      Qt::ItemIsEditable);
         EXPECT_EQ(cell(c, 0, QStringLiteral("R1")), QStringLiteral("0,00"));
         EXPECT_EQ(f.PCtrl()->tabText(2), QStringLiteral("C. Rozliczenie  wyniku"));

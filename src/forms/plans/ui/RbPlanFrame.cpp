@@ -76,9 +76,11 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override
     {
         Qt::ItemFlags f = MemTableModel::flags(index);
-        if (!r1ReadOnlyPrefix.isEmpty() && index.isValid() && column(index.column()).field == QLatin1String("R1")) {
+        if (!r1ReadOnlyPrefix.isEmpty() && index.isValid() &&
+            column(index.column()).field == QLatin1String("R1")) {
             const int par = columnOfField(QStringLiteral("PAR"));
-            if (par >= 0 && this->index(index.row(), par).data(Qt::EditRole).toString().startsWith(r1ReadOnlyPrefix))
+            if (par >= 0 &&
+                this->index(index.row(), par).data(Qt::EditRole).toString().startsWith(r1ReadOnlyPrefix))
                 f &= ~Qt::ItemIsEditable;
         }
         return f;
@@ -134,8 +136,9 @@ protected:
         const bool computed = m_frame->autoSum() && model->columnOfField(QStringLiteral("WYSZ")) != -2 &&
                               !m_frame->sections().isDetail(model->table()) &&
                               m_frame->member().isComputed(kod, cell("PAR"), m_frame->okres());
-        if (fixedColumn || computed || (field.startsWith(QLatin1Char('R')) && !(model->flags(index) & Qt::ItemIsEditable) &&
-                                        !model->table()->isReadOnly()))
+        if (fixedColumn || computed ||
+            (field.startsWith(QLatin1Char('R')) && !(model->flags(index) & Qt::ItemIsEditable) &&
+             !model->table()->isReadOnly()))
             option->backgroundBrush = option->palette.button();
     }
 
@@ -203,14 +206,17 @@ RbPlanFrame::RbPlanFrame(const QString &kind, bool preview, QWidget *parent)
         else if (name == QLatin1String("rozdzial_plan"))
             value = e.ROZDZIAL;
         else if (name == QLatin1String("data_skw"))
-            value = Header() && !Header()->isEmpty()
-                        ? Header()->fieldByName(QStringLiteral("DAT_SKW")).asDate().toString(QStringLiteral("yyyy-MM-dd"))
-                        : QString();
+            value = Header() && !Header()->isEmpty() ? Header()
+                                                           ->fieldByName(QStringLiteral("DAT_SKW"))
+                                                           .asDate()
+                                                           .toString(QStringLiteral("yyyy-MM-dd"))
+                                                     : QString();
         else
             GetReportVariable(name, value);
     });
     btnView()->setText(QStringLiteral("Podgląd"));
-    btnView()->setToolTip(QStringLiteral("Podgląd wydruku sprawozdania - Powoduje zapis wprowadzonych zmian do bazy !"));
+    btnView()->setToolTip(
+        QStringLiteral("Podgląd wydruku sprawozdania - Powoduje zapis wprowadzonych zmian do bazy !"));
     ButtonUwagi()->setToolTip(m_member.remarksHint);
     ButtonUwagi()->setFocusPolicy(Qt::NoFocus);
 
@@ -259,7 +265,8 @@ QTableView *RbPlanFrame::makeGrid(const QString &name, MemTable *table, const Rb
     auto *model = new RbGridModel(table, grid);
     const bool sheetRows = !sheet.hasDetail();
     model->addColumn(QStringLiteral("KOD"), QStringLiteral("Kod"), true);
-    model->addColumn(QStringLiteral("PAR"), sheetRows ? QStringLiteral("Symbol") : QStringLiteral("Paragraf"), !detail);
+    model->addColumn(QStringLiteral("PAR"), sheetRows ? QStringLiteral("Symbol") : QStringLiteral("Paragraf"),
+                     !detail);
     if (sheetRows)
         model->addColumn(QStringLiteral("WYSZ"), QStringLiteral("Wyszczególnienie"), true);
     if (detail)
@@ -278,7 +285,8 @@ QTableView *RbPlanFrame::makeGrid(const QString &name, MemTable *table, const Rb
     grid->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
                           QAbstractItemView::EditKeyPressed);
     grid->setColumnWidth(0, 36);
-    grid->setColumnWidth(1, detail && sheet.name == QLatin1String("A") && !m_sections->fourDigit() ? 140 : 120);
+    grid->setColumnWidth(1,
+                         detail && sheet.name == QLatin1String("A") && !m_sections->fourDigit() ? 140 : 120);
     if (sheetRows)
         grid->setColumnWidth(2, 330);
     if (detail)
@@ -331,8 +339,8 @@ void RbPlanFrame::buildSheet(const RbSheet &sheet)
     layout->setContentsMargins(2, 2, 2, 2);
     if (sheet.hasDetail()) {
         auto *split = new QSplitter(Qt::Vertical, page);
-        QTableView *detail = makeGrid(QStringLiteral("Grid") + sheet.name, m_sections->table(sheet.detailTableName()),
-                                      sheet, true, split);
+        QTableView *detail = makeGrid(QStringLiteral("Grid") + sheet.name,
+                                      m_sections->table(sheet.detailTableName()), sheet, true, split);
         QTableView *fixed = makeGrid(QStringLiteral("Grid") + sheet.name + QStringLiteral("1"),
                                      m_sections->table(sheet.fixedTableName()), sheet, false, split);
         split->addWidget(detail);
@@ -353,8 +361,8 @@ void RbPlanFrame::buildSheet(const RbSheet &sheet)
         (a ? m_editH : m_editN) = edit;
         (a ? m_lookA : m_lookB) = look;
     } else {
-        layout->addWidget(makeGrid(QStringLiteral("Grid") + sheet.name, m_sections->table(sheet.fixedTableName()), sheet,
-                                   false, page));
+        layout->addWidget(makeGrid(QStringLiteral("Grid") + sheet.name,
+                                   m_sections->table(sheet.fixedTableName()), sheet, false, page));
     }
     m_sheetPages.insert(sheet.name, page);
     m_pages->addTab(page, sheet.caption);
@@ -421,7 +429,8 @@ void RbPlanFrame::rewireBaseButtons()
 QString RbPlanFrame::okres() const
 {
     MemTable *h = Header();
-    return h && h->isActive() && !h->isEmpty() ? h->fieldByName(QStringLiteral("OKRES")).asString() : QString();
+    return h && h->isActive() && !h->isEmpty() ? h->fieldByName(QStringLiteral("OKRES")).asString()
+                                               : QString();
 }
 
 bool RbPlanFrame::mayEdit() const
@@ -516,7 +525,8 @@ void RbPlanFrame::LoadSections(bool reload)
         store.setReadOnly(readOnly);
     }
     MemTable *h = Header();
-    SetAutoSum(h && !h->isEmpty() && h->fieldByName(QStringLiteral("AUTOSUM")).asString() == QLatin1String("T"));
+    SetAutoSum(h && !h->isEmpty() &&
+               h->fieldByName(QStringLiteral("AUTOSUM")).asString() == QLatin1String("T"));
     const int storeMode = Store->DuplicateMode();
     const bool editable = mayEdit();
     const RbPlanSections::LoadResult r = m_sections->load(store, okres(), editable);
@@ -533,7 +543,8 @@ void RbPlanFrame::LoadSections(bool reload)
     }
     // What the next save will drop is said once, while it can still be seen elsewhere.
     if (editable && !r.dropped.isEmpty())
-        showInformation(kRowsNotShown.arg(r.dropped.join(QStringLiteral("\r\n"))), QStringLiteral("rbplan.dropped"));
+        showInformation(kRowsNotShown.arg(r.dropped.join(QStringLiteral("\r\n"))),
+                        QStringLiteral("rbplan.dropped"));
     m_sheetZeroed = r.sheetZeroed;
     if (m_sheetZeroed && isActiveWindow()) {
         m_sheetZeroed = false;
@@ -645,7 +656,8 @@ void RbPlanFrame::UpdateButtons()
         m_btnSumy->setEnabled(editable && Editable);
     BtnWeryfikuj()->setText(editable && Editable ? QStringLiteral("Weryfikacja") : QStringLiteral("Błędy"));
     MemTable *h = Header();
-    const int version = h && h->isActive() && !h->isEmpty() ? h->fieldByName(QStringLiteral("WERSJA")).asInteger() : 0;
+    const int version =
+        h && h->isActive() && !h->isEmpty() ? h->fieldByName(QStringLiteral("WERSJA")).asInteger() : 0;
     LblKor()->setText(QStringLiteral("Korekta ") + QString::number(version));
     LblKor()->setVisible(version > 0);
 }
@@ -776,7 +788,8 @@ void RbPlanFrame::controlEditChanged(QLineEdit *edit, const QString &code)
 
 void RbPlanFrame::placeControlEdits()
 {
-    const QList<std::pair<QLineEdit *, QString>> edits{{m_editH, QStringLiteral("A")}, {m_editN, QStringLiteral("B")}};
+    const QList<std::pair<QLineEdit *, QString>> edits{{m_editH, QStringLiteral("A")},
+                                                       {m_editN, QStringLiteral("B")}};
     for (const auto &[edit, sheetName] : edits) {
         const RbSheet *s = m_member.sheet(sheetName);
         QTableView *g = grid(QStringLiteral("Grid") + sheetName + QStringLiteral("1"));
@@ -832,7 +845,10 @@ void RbPlanFrame::gridColumnLeft(QTableView *g)
         QComboBox *look = sheet == QLatin1String("A") ? m_lookA : m_lookB;
         auto *model = static_cast<MemTableModel *>(g->model());
         if (model->table()->isEditing())
-            tryRun([&] { ParagraphLookup(g, look, false, sheet == QLatin1String("B") ? QStringLiteral("W") : QStringLiteral("D")); });
+            tryRun([&] {
+                ParagraphLookup(g, look, false,
+                                sheet == QLatin1String("B") ? QStringLiteral("W") : QStringLiteral("D"));
+            });
     }
     if (IsCurrentReportOpen())
         ComputeTotals(sheet);
@@ -893,7 +909,8 @@ bool RbPlanFrame::gridKey(QTableView *g, QKeyEvent *event)
                 t.append();
             if (!t.isEditing())
                 t.edit();
-            ParagraphLookup(g, look, true, sheet == QLatin1String("B") ? QStringLiteral("W") : QStringLiteral("D"));
+            ParagraphLookup(g, look, true,
+                            sheet == QLatin1String("B") ? QStringLiteral("W") : QStringLiteral("D"));
         });
         return true;
     }
@@ -916,7 +933,8 @@ bool RbPlanFrame::gridKey(QTableView *g, QKeyEvent *event)
         g->viewport()->update();
         return true;
     }
-    if (event->key() == Qt::Key_Insert || (event->key() == Qt::Key_Down && g->currentIndex().row() == model->rowCount() - 1)) {
+    if (event->key() == Qt::Key_Insert ||
+        (event->key() == Qt::Key_Down && g->currentIndex().row() == model->rowCount() - 1)) {
         if (!detailGrid || !editable)
             return event->key() == Qt::Key_Insert;
         tryRun([&] {
@@ -974,11 +992,13 @@ bool RbPlanFrame::eventFilter(QObject *watched, QEvent *event)
             const bool a = watched == m_editH;
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
                 const RbSheet *s = m_member.sheet(a ? QStringLiteral("A") : QStringLiteral("B"));
-                focusGrid(s->name, QStringLiteral("Grid") + s->name + QStringLiteral("1"), 2, s->controlGridRow() - 1);
+                focusGrid(s->name, QStringLiteral("Grid") + s->name + QStringLiteral("1"), 2,
+                          s->controlGridRow() - 1);
                 return true;
             }
             const QString text = key->text();
-            if (!text.isEmpty() && (text == QLatin1String(",") || text == QLatin1String(".") || text.at(0).isLetter()))
+            if (!text.isEmpty() &&
+                (text == QLatin1String(",") || text == QLatin1String(".") || text.at(0).isLetter()))
                 return true;
         }
     }
@@ -987,7 +1007,8 @@ bool RbPlanFrame::eventFilter(QObject *watched, QEvent *event)
             m_lastGrid = g;
     }
     if (event->type() == QEvent::FocusOut) {
-        if (auto *g = qobject_cast<QTableView *>(watched); g && m_gridSheet.contains(g) && !g->isAncestorOf(QApplication::focusWidget())) {
+        if (auto *g = qobject_cast<QTableView *>(watched);
+            g && m_gridSheet.contains(g) && !g->isAncestorOf(QApplication::focusWidget())) {
             auto *t = static_cast<MemTableModel *>(g->model())->table();
             if (t->isEditing() && !g->findChild<QLineEdit *>())
                 tryRun([t] { t->post(); });
@@ -1114,7 +1135,8 @@ void RbPlanFrame::BtnViewClick()
     if (mainDataModuleExists())
         dtmMainZq().OpenZqDopAkt();
     hourglass.reset();
-    ReportPreviewDialog::showReport(frReport1(), QDir(appConfig().PathFrm).filePath(TemplateFile), windowTitle(), this);
+    ReportPreviewDialog::showReport(frReport1(), QDir(appConfig().PathFrm).filePath(TemplateFile),
+                                    windowTitle(), this);
 }
 
 void RbPlanFrame::BandExpand()

@@ -92,7 +92,8 @@ protected:
 private:
     void buildPlanPanel(QWidget *panel);
     void buildSheet(const RbSheet &sheet);
-    QTableView *makeGrid(const QString &name, MemTable *table, const RbSheet &sheet, bool detail, QWidget *parent);
+    QTableView *makeGrid(const QString &name, MemTable *table, const RbSheet &sheet, bool detail,
+                         QWidget *parent);
     void rewireBaseButtons();
     void placeControlEdits();
     void pageChanged();
