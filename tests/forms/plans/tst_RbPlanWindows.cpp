@@ -314,19 +314,85 @@ TEST_P(PlanWindowsTest, Rb31InTheFourthQuarterSettlesTheResultAndInTheSecondShow
     // The same unit's plan in the second quarter with amounts stored on sheet C.
     exec(QStringLiteral("DELETE FROM ZqSPRAWPLAN"));
     clearMessages();
-    runForm(QStringLiteral("RB31"), QStringLiteral("2"), [&](RbPlanFrame &f) {
-        MemTable &store = *CurrentReportStore()->SourceOfKind(QStringLiteral("RB31"));
-        Q_UNUSED(store);
-        QTableView *c = f.grid(QStringLiteral("GridC"));
-        EXPECT_FALSE(modelOf(c)->flags(modelOf(c)->index(1, 3)) & Qt::ItemIsEditable);
-        EXPECT_FALSE(modelOf(f.grid(QStringLiteral("GridF")))
-                         ->flags(modelOf(f.grid(QStringLiteral("GridF")))->index(0, 3)) &
-                     Qt::ItemIsEditable);
-        EXPECT_EQ(cell(c, 0, QStringLiteral("R1")), QStringLiteral("0,00"));
-        EXPECT_EQ(f.PCtrl()->tabText(2), QStringLiteral("C. Rozliczenie  wyniku"));
-        f.PCtrl()->setCurrentIndex(2);
-        shoot(&f, QStringLiteral("rb31-q2-sheet-c"));
+    int q2 = 0;
+    runForm(QStringLiteral("RB31"), QStringLiteral("2"), [&](RbPlanFrame &f) { q2 = idOf(f); });
+    // Amounts stored on sheet C outside the fourth quarter and a row the form does not have.
+    exec(QStringLiteral("UPDATE ZqRB31 SET R1=50 WHERE IDSPRAW=%1 AND KOD='Q' AND PAR='110'").arg(q2));
+    exec(QStringLiteral("INSERT INTO ZqRB31 (IDSPRAW,ID_Zq,ID_Wom,ROK,KWARTAL,KOD,PAR,R1) VALUES "
+                        "(%1,%2,%3,'24','2','K','120',7)")
+             .arg(q2)
+             .arg(kUnit)
+             .arg(kWom));
+    const int subtype = scalar(QStringLiteral("SELECT MAX(PODTYP) FROM ZqSPRAWPLAN")).toInt();
+    clearMessages();
+    bool reopened = false;
+    setRbPlanFrameHook([&](RbPlanFrame &f) {
+        QTimer::singleShot(0, &f, [&] {
+            reopened = true;
+            QApplication::setActiveWindow(&f);
+            QApplication::processEvents();
+            const QStringList texts = messages();
+            EXPECT_TRUE(texts.contains(kSheetCZeroed)) << texts.join(u'|').toStdString();
+            EXPECT_TRUE(texts.contains(kRowsNotShown.arg(QStringLiteral("K 120"))))
+                << texts.join(u'|').toStdString();
+            EXPECT_TRUE(f.unsaved());
+            f.ToolbarButton971()->click();
+        });
     });
+    EXPECT_TRUE(OpenPlanReportForm(QStringLiteral("RB31"), false, subtype));
+    EXPECT_TRUE(reopened);
+    // Closing saved the zeros and left the unknown row out.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT R1 FROM ZqRB31 WHERE IDSPRAW=:ID AND KOD='Q' AND PAR='110'"), q2)
+                  .toDouble(),
+              0.0);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM ZqRB31 WHERE IDSPRAW=:ID AND KOD='K' AND PAR='120'"), q2)
+            .toInt(),
+        0);
+    setRbPlanFrameHook([&](RbPlanFrame &f) {
+        QTimer::singleShot(0, &f, [&] {
+            QTableView *c = f.grid(QStringLiteral("GridC"));
+            EXPECT_FALSE(modelOf(c)->flags(modelOf(c)->index(1, 3)) & Qt::ItemIsEditable);
+            EXPECT_FALSE(modelOf(f.grid(QStringLiteral("GridF")))
+                             ->flags(modelOf(f.grid(QStringLiteral("GridF")))->index(0, 3)) &
+                         Qt::ItemIsEditable);
+            EXPECT_EQ(cell(c, 0, QStringLiteral("R1")), QStringLiteral("0,00"));
+            EXPECT_EQ(f.PCtrl()->tabText(2), QStringLiteral("C. Rozliczenie  wyniku"));
+            f.PCtrl()->setCurrentIndex(2);
+            shoot(&f, QStringLiteral("rb31-q2-sheet-c"));
+            f.ToolbarButton971()->click();
+        });
+    });
+    EXPECT_TRUE(OpenPlanReportForm(QStringLiteral("RB31"), false, subtype));
+}
+
+TEST_P(PlanWindowsTest, ARepeatedStoredFixedRowTheStoreCannotReadIsShownReadOnlyAndNotOverwritten)
+{
+    int id = 0;
+    runForm(QStringLiteral("RB30"), QStringLiteral("1"), [&](RbPlanFrame &f) { id = idOf(f); });
+    exec(QStringLiteral("INSERT INTO ZqRB30 (IDSPRAW,ID_Zq,ID_Wom,ROK,KWARTAL,KOD,PAR,R1) VALUES "
+                        "(%1,%2,%3,'24','1','K','100',7)")
+             .arg(id)
+             .arg(kUnit)
+             .arg(kWom));
+    const int rows = count(QStringLiteral("ZqRB30"), id);
+    const int subtype = scalar(QStringLiteral("SELECT MAX(PODTYP) FROM ZqSPRAWPLAN")).toInt();
+    clearMessages();
+    bool opened = false;
+    setRbPlanFrameHook([&](RbPlanFrame &f) {
+        QTimer::singleShot(0, &f, [&] {
+            opened = true;
+            EXPECT_EQ(messages().size(), 1);
+            EXPECT_TRUE(
+                messages().value(0).startsWith(QStringLiteral("Nie udało się wczytać wszystkich wierszy")));
+            EXPECT_FALSE(f.mayEdit());
+            EXPECT_EQ(f.BtnWeryfikuj()->text(), QStringLiteral("Błędy"));
+            f.ToolbarButton971()->click();
+        });
+    });
+    EXPECT_TRUE(OpenPlanReportForm(QStringLiteral("RB30"), false, subtype));
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(count(QStringLiteral("ZqRB30"), id), rows);
 }
 
 TEST_P(PlanWindowsTest, Rb32AndRb33FollowTheirFormulasAndAutoSumOffKeepsTypedTotals)

@@ -47,6 +47,8 @@ const QString kSaving = QStringLiteral("Proszę czekać - zapisywanie sprawozdan
 const QString kDeleteQuestion = QStringLiteral("Czy usunąć aktualne sprawozdanie z bazy danych?");
 const QString kDeleteRefused = QStringLiteral("Sprawozdania nie można usunąć");
 const QString kDeleted = QStringLiteral("Sprawozdanie zostało usunięte");
+const QString kStoreLoadFailed = QStringLiteral(
+    "Nie udało się wczytać wszystkich wierszy sprawozdania - jest pokazane tylko do odczytu.\r\n%1");
 
 RbPlanFrameHook &frameHook()
 {
@@ -435,7 +437,7 @@ QString RbPlanFrame::okres() const
 
 bool RbPlanFrame::mayEdit() const
 {
-    return Editable && IsReportEditable();
+    return Editable && !m_loadFailed && IsReportEditable();
 }
 
 RbPlanEntry RbPlanFrame::planEntry() const
@@ -521,8 +523,11 @@ void RbPlanFrame::LoadSections(bool reload)
     if (reload) {
         const bool readOnly = store.isReadOnly();
         store.setReadOnly(false);
-        Store->LoadCurrentReport(Kind);
+        // Rows the store could not read must not be overwritten by a save of what it did read.
+        m_loadFailed = !Store->LoadCurrentReport(Kind);
         store.setReadOnly(readOnly);
+        if (m_loadFailed)
+            showError(kStoreLoadFailed.arg(Store->lastErrorText()), QStringLiteral("rbplan.load"));
     }
     MemTable *h = Header();
     SetAutoSum(h && !h->isEmpty() &&
@@ -563,7 +568,7 @@ bool RbPlanFrame::SaveSections(bool final)
 {
     MemTable &store = *Store->SourceOfKind(Kind);
     PostWithoutBeforePost(&store, false);
-    if (!Editable)
+    if (!Editable || m_loadFailed)
         return true;
     for (MemTable *t : m_sections->tables()) {
         if (t->isEditing() && !tryRun([t] { t->post(); }))
@@ -637,7 +642,7 @@ void RbPlanFrame::UpdateControls()
 void RbPlanFrame::UpdateButtons()
 {
     const bool open = IsCurrentReportOpen();
-    const bool editable = IsReportEditable();
+    const bool editable = IsReportEditable() && !m_loadFailed;
     const bool mayClose = hasReportRight(kRightClose);
     const bool mayDelete = hasReportRight(kRightDelete);
     if (Preview) {
@@ -691,7 +696,7 @@ QList<MemTable *> RbPlanFrame::tablesOfGroup(const QString &sheet) const
 
 bool RbPlanFrame::ComputeTotals(const QString &sheet)
 {
-    if (!Editable || !m_editableAtShow || !m_autoSum || !m_sections->handlers())
+    if (!Editable || m_loadFailed || !m_editableAtShow || !m_autoSum || !m_sections->handlers())
         return true;
     if (m_member.formulasOf(sheet).isEmpty() && m_sections->totalsGroup(sheet).size() == 1)
         return true;

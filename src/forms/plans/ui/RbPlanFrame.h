@@ -118,6 +118,7 @@ private:
     qint64 m_bandMark = 0;
     int m_lastColumn = 1;
     bool m_restoringCell = false;
+    bool m_loadFailed = false;
 
     QTabWidget *m_pages = nullptr;
     QHash<QString, QTableView *> m_grids;
