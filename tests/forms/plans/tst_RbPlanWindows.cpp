@@ -118,6 +118,37 @@ protected:
 
     int idOf(RbPlanFrame &f) { return f.Header()->fieldByName(QStringLiteral("IDSPRAW")).asInteger(); }
 
+    // "Podgląd": the preview saved as PDF and read back as text.
+    QString printed(RbPlanFrame &f, const QString &name)
+    {
+        const QString path = m_prints.filePath(name + QStringLiteral(".pdf"));
+        // The save before the preview may run the event loop: wait for the preview itself.
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [path, &poll] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *preview = qobject_cast<ReportPreviewDialog *>(w); preview && preview->isVisible()) {
+                    poll.stop();
+                    preview->savePdfTo(path);
+                    preview->accept();
+                }
+            }
+        });
+        poll.start();
+        clearMessages();
+        f.btnView()->click();
+        EXPECT_TRUE(QFile::exists(path)) << messages().join(u'|').toStdString();
+        if (qEnvironmentVariableIsSet("PELLAR_KEEP_PRINTS"))
+            QFile::copy(path,
+                        qEnvironmentVariable("PELLAR_KEEP_PRINTS") + u'/' + name + QStringLiteral(".pdf"));
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    QTemporaryDir m_prints;
+
     QString m_templates;
 };
 
@@ -125,7 +156,6 @@ TEST_P(PlanWindowsTest, Rb30ByKeysSavedVerifiedApprovedCorrectedPrintedAndDelete
 {
     int id = 0;
     QString pdf;
-    QTemporaryDir dir;
     runForm(QStringLiteral("RB30"), QStringLiteral("1"), [&](RbPlanFrame &f) {
         id = idOf(f);
         EXPECT_EQ(f.windowTitle(), QStringLiteral("Rb-30 - Szkoła Podstawowa nr 1 *"));
@@ -245,26 +275,7 @@ TEST_P(PlanWindowsTest, Rb30ByKeysSavedVerifiedApprovedCorrectedPrintedAndDelete
         EXPECT_EQ(idOf(f), correction);
 
         // The printout: the preview saved as PDF.
-        QTimer::singleShot(0, [&] {
-            for (QWidget *w : QApplication::topLevelWidgets()) {
-                if (auto *preview = qobject_cast<ReportPreviewDialog *>(w); preview && preview->isVisible()) {
-                    preview->savePdfTo(dir.filePath(QStringLiteral("rb30.pdf")));
-                    preview->accept();
-                }
-            }
-        });
-        clearMessages();
-        f.btnView()->click();
-        EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("rb30.pdf"))))
-            << messages().join(u'|').toStdString();
-        QProcess p;
-        p.start(QStringLiteral("pdftotext"),
-                {QStringLiteral("-layout"), dir.filePath(QStringLiteral("rb30.pdf")), QStringLiteral("-")});
-        p.waitForFinished(30000);
-        pdf = QString::fromUtf8(p.readAllStandardOutput());
-        if (qEnvironmentVariableIsSet("PELLAR_KEEP_PRINTS"))
-            QFile::copy(dir.filePath(QStringLiteral("rb30.pdf")),
-                        qEnvironmentVariable("PELLAR_KEEP_PRINTS") + QStringLiteral("/rb30.pdf"));
+        pdf = printed(f, QStringLiteral("rb30"));
 
         // Deleting the correction leaves the approved version on the form.
         (*m_dialogs)->enqueue(Answer::Yes);
@@ -307,6 +318,10 @@ TEST_P(PlanWindowsTest, Rb31InTheFourthQuarterSettlesTheResultAndInTheSecondShow
         EXPECT_EQ(cell(c, 4, QStringLiteral("R1")), QStringLiteral("120,00"));
         EXPECT_TRUE(modelOf(c)->flags(modelOf(c)->index(1, 3)) & Qt::ItemIsEditable);
         shoot(&f, QStringLiteral("rb31-q4-sheet-c"));
+        const QString pdf = printed(f, QStringLiteral("rb31"));
+        EXPECT_TRUE(pdf.contains(QStringLiteral("Rb-31"))) << pdf.toStdString();
+        EXPECT_TRUE(pdf.contains(QStringLiteral("120,00"))) << pdf.toStdString();
+        EXPECT_TRUE(pdf.contains(QStringLiteral("Zysk do podziału"))) << pdf.toStdString();
         clearMessages();
         f.BtnWeryfikuj()->click();
         EXPECT_TRUE(messages().contains(kDataCorrect)) << messages().join(u'|').toStdString();
@@ -414,6 +429,9 @@ TEST_P(PlanWindowsTest, Rb32AndRb33FollowTheirFormulasAndAutoSumOffKeepsTypedTot
         EXPECT_EQ(cell(b1, 0, QStringLiteral("R1")), QStringLiteral("200,00"));
         EXPECT_EQ(cell(b1, 2, QStringLiteral("R1")), QStringLiteral("230,00"));
         shoot(&f, QStringLiteral("rb32-sheet-b"));
+        const QString pdf = printed(f, QStringLiteral("rb32"));
+        EXPECT_TRUE(pdf.contains(QStringLiteral("Rb-32"))) << pdf.toStdString();
+        EXPECT_TRUE(pdf.contains(QStringLiteral("230,00"))) << pdf.toStdString();
     });
     // The import wizard's preview of the saved report: read-only, without its three buttons.
     const int subtype = scalar(QStringLiteral("SELECT MAX(PODTYP) FROM ZqSPRAWPLAN")).toInt();
@@ -468,6 +486,10 @@ TEST_P(PlanWindowsTest, Rb32AndRb33FollowTheirFormulasAndAutoSumOffKeepsTypedTot
         EXPECT_EQ(cell(c, 4, QStringLiteral("R1")), QStringLiteral("-8,00"));
         EXPECT_EQ(f.sections().controlText(QStringLiteral("H")), QStringLiteral("75776"));
         shoot(&f, QStringLiteral("rb33-sheet-a"));
+        const QString pdf = printed(f, QStringLiteral("rb33"));
+        EXPECT_TRUE(pdf.contains(QStringLiteral("Rb-33"))) << pdf.toStdString();
+        EXPECT_TRUE(pdf.contains(QStringLiteral("-8,00"))) << pdf.toStdString();
+        EXPECT_TRUE(pdf.contains(QStringLiteral("Pozostałe środki obrotowe"))) << pdf.toStdString();
     });
 }
 
