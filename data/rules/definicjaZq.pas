@@ -160,12 +160,24 @@ begin
     ' UNION ALL ' + BlednyRozdzial('ZqRB32', '1 = 1') + ' UNION ALL ' + BlednyRozdzial('ZqRB33', '1 = 1');
 end;
 
-function RB3X_UJEMNE(S: String): String;
+{ Ujemne kwoty planów finansowych poza wierszami, które mają znak z definicji: stan środków
+  obrotowych netto (W 070) oraz w Rb-31 wynik brutto (S 100), zysk do podziału (R 200)
+  i strata (R 110). }
+function UjemneRb3x(Tabela, Kol, Znakowe: String): String;
 begin
-  WstawBledy.SQL.Text := Ujemne('ZqRB30', 'R1') + ' UNION ALL ' + Ujemne('ZqRB30', 'R4') +
-    ' UNION ALL ' + Ujemne('ZqRB31', 'R1') + ' UNION ALL ' + Ujemne('ZqRB31', 'R4') +
-    ' UNION ALL ' + Ujemne('ZqRB32', 'R1') + ' UNION ALL ' + Ujemne('ZqRB32', 'R4') +
-    ' UNION ALL ' + Ujemne('ZqRB33', 'R1') + ' UNION ALL ' + Ujemne('ZqRB33', 'R4');
+  Result := Ujemne(Tabela, Kol) + ' AND NOT (COALESCE(KOD, '''') = ''W'' AND COALESCE(PAR, '''') = ''070'')' +
+    Znakowe;
+end;
+
+function RB3X_UJEMNE(S: String): String;
+var Rb31: String;
+begin
+  Rb31 := ' AND NOT (COALESCE(KOD, '''') = ''S'' AND COALESCE(PAR, '''') = ''100'')' +
+    ' AND NOT (COALESCE(KOD, '''') = ''R'' AND COALESCE(PAR, '''') IN (''200'', ''110''))';
+  WstawBledy.SQL.Text := UjemneRb3x('ZqRB30', 'R1', '') + ' UNION ALL ' + UjemneRb3x('ZqRB30', 'R4', '') +
+    ' UNION ALL ' + UjemneRb3x('ZqRB31', 'R1', Rb31) + ' UNION ALL ' + UjemneRb3x('ZqRB31', 'R4', Rb31) +
+    ' UNION ALL ' + UjemneRb3x('ZqRB32', 'R1', '') + ' UNION ALL ' + UjemneRb3x('ZqRB32', 'R4', '') +
+    ' UNION ALL ' + UjemneRb3x('ZqRB33', 'R1', '') + ' UNION ALL ' + UjemneRb3x('ZqRB33', 'R4', '');
 end;
 
 { ---- Rb-50 ---- }

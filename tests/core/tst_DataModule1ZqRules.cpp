@@ -155,6 +155,25 @@ TEST_P(ShippedRulesTest, PlanSheetAndBalanceRulesFindTheirFaults)
                                  QStringLiteral("RB3X_UJEMNE")}))
             << k;
     }
+    // Rows signed by definition pass; a negative amount elsewhere is still found.
+    struct Signed
+    {
+        const char *kind, *kod, *par;
+        bool flagged;
+    };
+    for (const Signed &c : {Signed{"RB30", "W", "070", false}, Signed{"RB33", "W", "070", false},
+                            Signed{"RB31", "W", "070", false}, Signed{"RB31", "S", "100", false},
+                            Signed{"RB31", "R", "200", false}, Signed{"RB31", "R", "110", false},
+                            Signed{"RB31", "R", "210", true}, Signed{"RB30", "W", "050", true}}) {
+        const QString kind = QString::fromLatin1(c.kind);
+        const int id = addHeader(kind);
+        row(QStringLiteral("Zq") + kind, id,
+            {{QStringLiteral("KOD"), QString::fromLatin1(c.kod)},
+             {QStringLiteral("PAR"), QString::fromLatin1(c.par)},
+             {QStringLiteral("R1"), amount(-5)},
+             {QStringLiteral("R4"), amount(-7)}});
+        EXPECT_EQ(check(id, kind).contains(QStringLiteral("RB3X_UJEMNE")), c.flagged) << c.kind << c.kod << c.par;
+    }
     const int rb50 = addHeader(QStringLiteral("RB50"));
     auto rb50Row = [&](const char *dz, const char *status, double kw1) {
         row(QStringLiteral("ZqRB50"), rb50,

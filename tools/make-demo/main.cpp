@@ -12,6 +12,7 @@
 #include "BalanceDemo.h"
 #include "exchange/ExportDispatch.h"
 #include "forms/budget/DemoBudgetReports.h"
+#include "forms/plans/RbPlanDemo.h"
 #include "platform/base/Dialogs.h"
 #include "platform/data/SqlQuery.h"
 #include "registry/NewPeriod.h"
@@ -240,6 +241,15 @@ int main(int argc, char **argv)
             say(why);
             return abandon();
         }
+
+        // Filled financial-plan reports of the school, as its operator would have saved them.
+        QString planWhy;
+        const MemField typWom = params.findField(QStringLiteral("TYPWom"));
+        const QString communeType = typWom.isValid() && !typWom.asString().isEmpty() ? typWom.asString()
+                                                                                      : QStringLiteral("G");
+        if (MakeDemoPlanReports(commune.ID_Wom.toInt(), 2, communeType, QStringLiteral("04"), QStringLiteral("1"),
+                                &planWhy) < 4)
+            say(QStringLiteral("Nie wszystkie plany finansowe zostały wypełnione. ") + planWhy);
 
         // A few approved reports, dispatched by the export into the demo folder.
         if (MakeDemoArchives(dir.filePath(QStringLiteral("wysylka")), &why) < 0) {

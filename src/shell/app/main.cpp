@@ -13,6 +13,7 @@
 #include "forms/budget/ui/InpDWZq.h"
 #include "forms/budget/ui/InpRB50Zq.h"
 #include "forms/budget/ui/PorownajOkresyZqFrm.h"
+#include "forms/plans/ui/RbPlanFrame.h"
 #include "platform/base/Dialogs.h"
 #include "registry/Regon.h"
 #include "registry/ui/BalanceMappingWindow.h"
@@ -117,6 +118,10 @@ void wireMainWindowActions(pellar::MainWindowActions &actions)
     for (const char *kind : {"RB50", "RBZZ"}) {
         const QString k = QString::fromLatin1(kind);
         registerReportForm(k, [k](bool preview, int subtype) { OpenRb50ReportForm(k, preview, subtype); });
+    }
+    for (const char *kind : {"RB30", "RB31", "RB32", "RB33"}) {
+        const QString k = QString::fromLatin1(kind);
+        registerReportForm(k, [k](bool preview, int subtype) { OpenPlanReportForm(k, preview, subtype); });
     }
     actions.openReport = [](const QString &kind, bool preview, int subtype) {
         openReportForm(kind, preview, subtype);

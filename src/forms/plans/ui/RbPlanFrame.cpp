@@ -1,0 +1,1230 @@
+#include "forms/plans/ui/RbPlanFrame.h"
+
+#include "common/WaitWindow.h"
+#include "core/ClassificationChecks.h"
+#include "core/InpZq.h"
+#include "core/ReportContext.h"
+#include "core/ReportOpen.h"
+#include "core/ReportRights.h"
+#include "core/ReportServices.h"
+#include "core/dmDrukZq.h"
+#include "core/dmSprawZq_RB.h"
+#include "core/ui/Adresat.h"
+#include "core/ui/InputControls.h"
+#include "core/ui/ReportDialogs.h"
+#include "platform/base/CursorGuard.h"
+#include "platform/base/Dialogs.h"
+#include "platform/data/MemTableModel.h"
+#include "platform/report/ui/ReportPreviewDialog.h"
+#include "shell/AppConfig.h"
+#include "shell/dmMainZq.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace pellar {
+
+namespace {
+
+const QString kSaving = QStringLiteral("Proszę czekać - zapisywanie sprawozdania do bazy");
+const QString kDeleteQuestion = QStringLiteral("Czy usunąć aktualne sprawozdanie z bazy danych?");
+const QString kDeleteRefused = QStringLiteral("Sprawozdania nie można usunąć");
+const QString kDeleted = QStringLiteral("Sprawozdanie zostało usunięte");
+const QString kStoreLoadFailed = QStringLiteral(
+    "Nie udało się wczytać wszystkich wierszy sprawozdania - jest pokazane tylko do odczytu.\r\n%1");
+
+RbPlanFrameHook &frameHook()
+{
+    static RbPlanFrameHook hook;
+    return hook;
+}
+
+bool tryRun(const std::function<void()> &f)
+{
+    try {
+        f();
+        return true;
+    } catch (const OperationAborted &) {
+    } catch (const MemTableError &e) {
+        showError(e.message(), QStringLiteral("rbplan.table"));
+    }
+    return false;
+}
+
+// A grid's model: the cells of R1 on rows whose code begins with the sheet's prefix stay read-only
+// (Rb-30 D.1, rows 300 to 303).
+class RbGridModel : public MemTableModel
+{
+public:
+    using MemTableModel::MemTableModel;
+    QString r1ReadOnlyPrefix;
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        Qt::ItemFlags f = MemTableModel::flags(index);
+        if (!r1ReadOnlyPrefix.isEmpty() && index.isValid() &&
+            column(index.column()).field == QLatin1String("R1")) {
+            const int par = columnOfField(QStringLiteral("PAR"));
+            if (par >= 0 &&
+                this->index(index.row(), par).data(Qt::EditRole).toString().startsWith(r1ReadOnlyPrefix))
+                f &= ~Qt::ItemIsEditable;
+        }
+        return f;
+    }
+};
+
+// Cell colours: the remark marker olive, the fixed columns button-face, computed rows grey while
+// the totals are automatic; amounts typed through the amount validator.
+class RbCellDelegate : public QStyledItemDelegate
+{
+public:
+    RbCellDelegate(RbPlanFrame *frame, QObject *parent) : QStyledItemDelegate(parent), m_frame(frame) {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        const auto *model = qobject_cast<const MemTableModel *>(index.model());
+        if (auto *line = qobject_cast<QLineEdit *>(editor); line && model) {
+            const QString field = model->column(index.column()).field;
+            if (field.startsWith(QLatin1Char('R')))
+                line->setValidator(new AmountValidator(true, line));
+            else if (field == QLatin1String("PAR"))
+                line->setMaxLength(3);
+            else if (field == QLatin1String("PAR4"))
+                line->setMaxLength(1);
+        }
+        return editor;
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const auto *model = qobject_cast<const MemTableModel *>(index.model());
+        if (!model)
+            return;
+        const QString field = model->column(index.column()).field;
+        auto cell = [&](const char *f) {
+            const int c = model->columnOfField(QString::fromLatin1(f));
+            return c >= 0 ? model->index(index.row(), c).data(Qt::EditRole).toString() : QString();
+        };
+        if (field == QLatin1String("UWAGI")) {
+            option->text.clear();
+            if (!model->index(index.row(), index.column()).data(Qt::EditRole).toString().trimmed().isEmpty())
+                option->backgroundBrush = QBrush(QColor(128, 128, 0));
+            return;
+        }
+        const bool fixedColumn = !(model->flags(index) & Qt::ItemIsEditable) &&
+                                 (field == QLatin1String("KOD") || field == QLatin1String("PAR") ||
+                                  field == QLatin1String("WYSZ"));
+        const QString kod = cell("KOD");
+        const bool computed = m_frame->autoSum() && model->columnOfField(QStringLiteral("WYSZ")) != -2 &&
+                              !m_frame->sections().isDetail(model->table()) &&
+                              m_frame->member().isComputed(kod, cell("PAR"), m_frame->okres());
+        if (fixedColumn || computed ||
+            (field.startsWith(QLatin1Char('R')) && !(model->flags(index) & Qt::ItemIsEditable) &&
+             !model->table()->isReadOnly()))
+            option->backgroundBrush = option->palette.button();
+    }
+
+private:
+    RbPlanFrame *m_frame;
+};
+
+QLineEdit *readOnlyEdit(const QString &name, int width, QWidget *parent)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setReadOnly(true);
+    e->setFixedWidth(width);
+    e->setFocusPolicy(Qt::ClickFocus);
+    return e;
+}
+
+} // namespace
+
+RbPlanFrame::RbPlanFrame(const QString &kind, bool preview, QWidget *parent)
+    : TFrmInpZq(parent), m_member(*RbPlanMemberOf(kind))
+{
+    setObjectName(QStringLiteral("frmInp") + kind + QStringLiteral("Zq"));
+    Kind = kind;
+    Preview = preview;
+    Store = StoreRB();
+    TemplateFile = m_member.templateFile;
+    bool fourDigit = true;
+    if (mainDataModuleExists())
+        fourDigit = dtmMainZq().IsYear2004OrLater();
+    else {
+        const int yy = currentReportContext().ROK.toInt();
+        fourDigit = yy >= 4 && yy < 90;
+    }
+    m_sections = std::make_unique<RbPlanSections>(m_member, fourDigit);
+    m_sections->onChanged = [this](MemTable &t) { tableChanged(t); };
+    m_sections->mayDelete = [] { return IsReportEditable(); };
+    m_sections->checkParagraph = [](MemTable &rows, bool expenditure) { CheckParagraph(rows, expenditure); };
+    resize(820, 640);
+
+    auto *layout = new QVBoxLayout(CentralPanel());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *plan = new QWidget(CentralPanel());
+    plan->setObjectName(QStringLiteral("PanelPlan"));
+    buildPlanPanel(plan);
+    layout->addWidget(plan);
+    m_pages = new QTabWidget(CentralPanel());
+    m_pages->setObjectName(QStringLiteral("PCtrl"));
+    layout->addWidget(m_pages, 1);
+    for (const RbSheet &s : m_member.sheets)
+        buildSheet(s);
+    m_memo = new QPlainTextEdit(CentralPanel());
+    m_memo->setObjectName(QStringLiteral("Uwagi"));
+    m_memo->setFixedHeight(44);
+    m_memo->setToolTip(QStringLiteral("Uwagi"));
+    layout->addWidget(m_memo);
+    connect(m_pages, &QTabWidget::currentChanged, this, [this] { pageChanged(); });
+
+    rewireBaseButtons();
+    // The printout also names the plan entry and the report date.
+    frReport1().setVariableHandler([this](const QString &name, QVariant &value) {
+        const RbPlanEntry e = planEntry();
+        if (name == QLatin1String("dzial_plan"))
+            value = e.DZIAL;
+        else if (name == QLatin1String("rozdzial_plan"))
+            value = e.ROZDZIAL;
+        else if (name == QLatin1String("data_skw"))
+            value = Header() && !Header()->isEmpty() ? Header()
+                                                           ->fieldByName(QStringLiteral("DAT_SKW"))
+                                                           .asDate()
+                                                           .toString(QStringLiteral("yyyy-MM-dd"))
+                                                     : QString();
+        else
+            GetReportVariable(name, value);
+    });
+    btnView()->setText(QStringLiteral("Podgląd"));
+    btnView()->setToolTip(
+        QStringLiteral("Podgląd wydruku sprawozdania - Powoduje zapis wprowadzonych zmian do bazy !"));
+    ButtonUwagi()->setToolTip(m_member.remarksHint);
+    ButtonUwagi()->setFocusPolicy(Qt::NoFocus);
+
+    // Creation: automatic totals off until the header says otherwise.
+    m_autoSum = true;
+    SetAutoSum(false);
+    if (TdtmInpZq *inp = dtmInpZq())
+        m_unsaved = inp->Modified;
+}
+
+RbPlanFrame::~RbPlanFrame()
+{
+    delete m_memoLink;
+    if (TdtmInpZq *inp = dtmInpZq())
+        inp->ChecksEnabled = false;
+}
+
+void RbPlanFrame::buildPlanPanel(QWidget *panel)
+{
+    auto *row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_btnSumy = new QToolButton(panel);
+    m_btnSumy->setObjectName(QStringLiteral("btnSumy"));
+    m_btnSumy->setText(QStringLiteral("Σ"));
+    m_btnSumy->setCheckable(true);
+    m_btnSumy->setToolTip(QStringLiteral("Przelicz liczby kontrolne\r\ni sumy dla całego sprawozdania"));
+    connect(m_btnSumy, &QToolButton::clicked, this, [this](bool on) { btnSumyClick(on); });
+    row->addWidget(m_btnSumy);
+    row->addWidget(new QLabel(m_member.symbolLabel, panel));
+    m_edVal1 = readOnlyEdit(QStringLiteral("Ed_TYPWom"), 60, panel);
+    row->addWidget(m_edVal1);
+    row->addWidget(new QLabel(QStringLiteral("Dział"), panel));
+    m_edDzial = readOnlyEdit(QStringLiteral("Ed_DZIAL"), 50, panel);
+    row->addWidget(m_edDzial);
+    row->addWidget(new QLabel(QStringLiteral("Rozdział"), panel));
+    m_edRozdzial = readOnlyEdit(QStringLiteral("Ed_ROZDZIAL"), 70, panel);
+    row->addWidget(m_edRozdzial);
+    row->addStretch();
+}
+
+QTableView *RbPlanFrame::makeGrid(const QString &name, MemTable *table, const RbSheet &sheet, bool detail,
+                                  QWidget *parent)
+{
+    QTableView *grid = detail ? new QTableView(parent) : new TInpGrid(parent);
+    grid->setObjectName(name);
+    auto *model = new RbGridModel(table, grid);
+    const bool sheetRows = !sheet.hasDetail();
+    model->addColumn(QStringLiteral("KOD"), QStringLiteral("Kod"), true);
+    model->addColumn(QStringLiteral("PAR"), sheetRows ? QStringLiteral("Symbol") : QStringLiteral("Paragraf"),
+                     !detail);
+    if (sheetRows)
+        model->addColumn(QStringLiteral("WYSZ"), QStringLiteral("Wyszczególnienie"), true);
+    if (detail)
+        model->addColumn(QStringLiteral("PAR4"), QStringLiteral(" "));
+    const QStringList fields{QStringLiteral("R1"), QStringLiteral("R4"), QStringLiteral("R5")};
+    for (int i = 0; i < sheet.amountCaptions.size(); ++i)
+        model->addColumn(fields.at(i), sheet.amountCaptions.at(i));
+    const int u = model->addColumn(QStringLiteral("UWAGI"), QStringLiteral("U"), true);
+    model->r1ReadOnlyPrefix = sheet.r1ReadOnlyPrefix;
+    SetFieldFormats(model, true);
+    grid->setModel(model);
+    grid->setItemDelegate(new RbCellDelegate(this, grid));
+    grid->verticalHeader()->setDefaultSectionSize(22);
+    grid->verticalHeader()->setVisible(false);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+                          QAbstractItemView::EditKeyPressed);
+    grid->setColumnWidth(0, 36);
+    grid->setColumnWidth(1,
+                         detail && sheet.name == QLatin1String("A") && !m_sections->fourDigit() ? 140 : 120);
+    if (sheetRows)
+        grid->setColumnWidth(2, 330);
+    if (detail)
+        grid->setColumnWidth(2, 24);
+    for (int c = sheetRows ? 3 : (detail ? 3 : 2); c < u; ++c)
+        grid->setColumnWidth(c, 130);
+    grid->setColumnWidth(u, 22);
+    if (detail && sheet.name == QLatin1String("A") && !m_sections->fourDigit())
+        grid->setColumnHidden(2, true);
+    grid->installEventFilter(this);
+    grid->viewport()->installEventFilter(this);
+    connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this, grid, model](const QModelIndex &current, const QModelIndex &previous) {
+                if (m_restoringCell)
+                    return;
+                if (current.row() != previous.row() && current.isValid())
+                    model->setCurrentRow(current.row());
+                if (previous.isValid() && current.column() != previous.column())
+                    gridColumnLeft(grid);
+                if (current.isValid())
+                    m_lastColumn = current.column();
+            });
+    connect(model, &MemTableModel::currentRowChanged, grid, [grid, model](int row) {
+        if (row >= 0 && grid->currentIndex().row() != row)
+            grid->setCurrentIndex(model->index(row, qMax(0, grid->currentIndex().column())));
+    });
+    // A recomputation redraws the tables: the operator stays on the cell being entered.
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, grid,
+            [grid] { grid->setProperty("keptColumn", grid->currentIndex().column()); });
+    connect(model, &QAbstractItemModel::modelReset, grid, [this, grid, model] {
+        const int column = grid->property("keptColumn").toInt();
+        const int row = model->currentRow();
+        if (row < 0 || column < 0 || column >= model->columnCount())
+            return;
+        m_restoringCell = true;
+        grid->selectionModel()->setCurrentIndex(model->index(row, column), QItemSelectionModel::NoUpdate);
+        m_restoringCell = false;
+    });
+    m_grids.insert(name, grid);
+    m_gridSheet.insert(grid, sheet.name);
+    return grid;
+}
+
+void RbPlanFrame::buildSheet(const RbSheet &sheet)
+{
+    auto *page = new QWidget(m_pages);
+    page->setObjectName(QStringLiteral("TabSheet") + sheet.name);
+    page->setToolTip(sheet.hint);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(2, 2, 2, 2);
+    if (sheet.hasDetail()) {
+        auto *split = new QSplitter(Qt::Vertical, page);
+        QTableView *detail = makeGrid(QStringLiteral("Grid") + sheet.name,
+                                      m_sections->table(sheet.detailTableName()), sheet, true, split);
+        QTableView *fixed = makeGrid(QStringLiteral("Grid") + sheet.name + QStringLiteral("1"),
+                                     m_sections->table(sheet.fixedTableName()), sheet, false, split);
+        split->addWidget(detail);
+        split->addWidget(fixed);
+        split->setStretchFactor(0, 3);
+        split->setStretchFactor(1, 1);
+        layout->addWidget(split);
+        const bool a = sheet.name == QLatin1String("A");
+        auto *edit = new QLineEdit(fixed->viewport());
+        edit->setObjectName(a ? QStringLiteral("editH") : QStringLiteral("editN"));
+        edit->setFrame(false);
+        edit->installEventFilter(this);
+        const QString code = a ? QStringLiteral("H") : QStringLiteral("N");
+        connect(edit, &QLineEdit::textEdited, this, [this, edit, code] { controlEditChanged(edit, code); });
+        auto *look = new QComboBox(detail->viewport()->parentWidget());
+        look->setObjectName(a ? QStringLiteral("RxLookA") : QStringLiteral("RxLookB"));
+        look->setVisible(false);
+        (a ? m_editH : m_editN) = edit;
+        (a ? m_lookA : m_lookB) = look;
+    } else {
+        layout->addWidget(makeGrid(QStringLiteral("Grid") + sheet.name,
+                                   m_sections->table(sheet.fixedTableName()), sheet, false, page));
+    }
+    m_sheetPages.insert(sheet.name, page);
+    m_pages->addTab(page, sheet.caption);
+}
+
+void RbPlanFrame::rewireBaseButtons()
+{
+    // The commands of this form stop when the save before them was refused.
+    auto rewire = [this](QAbstractButton *b, const std::function<void()> &f) {
+        disconnect(b, &QAbstractButton::clicked, this, nullptr);
+        connect(b, &QAbstractButton::clicked, this, f);
+    };
+    rewire(BtnWeryfikuj(), [this] { BtnWeryfikujRbClick(); });
+    rewire(BtnZakoncz(), [this] { BtnZakonczRbClick(); });
+    rewire(btnUsunSpr(), [this] { btnUsunSprRbClick(); });
+    rewire(BtnKor(), [this] { BtnKorClick(); });
+    rewire(btnView(), [this] { BtnViewClick(); });
+    rewire(ButtonUwagi(), [this] {
+        if (m_lastGrid)
+            m_lastGrid->setFocus();
+        ShowPositionRemarks(Editable);
+        if (m_lastGrid)
+            m_lastGrid->viewport()->update();
+    });
+    rewire(ButtonMetka(), [this] {
+        ShowReportLabel(this, Editable);
+        SaveHeaderRb();
+    });
+    if (auto *anuluj = findChild<QPushButton *>(QStringLiteral("BtnAnuluj")))
+        rewire(anuluj, [this] { BandCancel(); });
+    if (auto *band = findChild<QGroupBox *>(QStringLiteral("BandWybS"))) {
+        disconnect(band, &QGroupBox::toggled, this, nullptr);
+        connect(band, &QGroupBox::toggled, this, [this](bool on) {
+            if (on && !bandExpanded())
+                BandExpand();
+            else if (!on && bandExpanded())
+                BandCancel();
+        });
+    }
+    // The navigator acts on the detail table of the sheet shown.
+    const auto navButtons = DBNavigator1()->findChildren<QToolButton *>();
+    for (int i = 0; i < navButtons.size(); ++i) {
+        rewire(navButtons.at(i), [this, i] {
+            const RbSheet *s = m_member.sheet(m_pages->currentWidget()->objectName().mid(8));
+            MemTable *t = s && s->hasDetail() ? m_sections->table(s->detailTableName()) : nullptr;
+            if (!t)
+                return;
+            tryRun([&] {
+                if (i == 0 && !t->isEditing())
+                    t->edit();
+                else if (i == 1 && t->isEditing())
+                    t->post();
+                else if (i == 2 && t->isEditing())
+                    t->cancel();
+                else if (i == 3)
+                    RefreshView();
+            });
+        });
+    }
+}
+
+// --- show, close ---------------------------------------------------------------------------------
+
+QString RbPlanFrame::okres() const
+{
+    MemTable *h = Header();
+    return h && h->isActive() && !h->isEmpty() ? h->fieldByName(QStringLiteral("OKRES")).asString()
+                                               : QString();
+}
+
+bool RbPlanFrame::mayEdit() const
+{
+    return Editable && !m_loadFailed && IsReportEditable();
+}
+
+RbPlanEntry RbPlanFrame::planEntry() const
+{
+    RbPlanEntry e;
+    if (Store && Store->isPlanEntryOpen() && !Store->rxqrZqSprawPlan().isEmpty()) {
+        MemTable &p = Store->rxqrZqSprawPlan();
+        e.VAL1 = p.fieldByName(QStringLiteral("VAL1")).asString();
+        e.DZIAL = p.fieldByName(QStringLiteral("DZIAL")).asString();
+        e.ROZDZIAL = p.fieldByName(QStringLiteral("ROZDZIAL")).asString();
+    }
+    return e;
+}
+
+void RbPlanFrame::showPlanEntry()
+{
+    const RbPlanEntry e = planEntry();
+    m_edVal1->setText(e.VAL1);
+    m_edDzial->setText(e.DZIAL);
+    m_edRozdzial->setText(e.ROZDZIAL);
+}
+
+void RbPlanFrame::showEvent(QShowEvent *event)
+{
+    const bool first = !event->spontaneous() && m_baseTitle.isEmpty();
+    TFrmInpZq::showEvent(event);
+    if (!first)
+        return;
+    if (!LoadReportTemplate(frReport1(), m_member.templateFile))
+        TemplateFile.clear();
+    m_baseTitle = windowTitle();
+    m_lastColumn = 1;
+    showPlanEntry();
+    LoadSections(true);
+    m_pages->setCurrentIndex(0);
+    pageChanged();
+    RefreshGridRow(grid(QStringLiteral("GridA1")));
+    focusGrid(QStringLiteral("A"), QStringLiteral("GridA"));
+    setUnsaved(m_unsaved);
+    if (frameHook())
+        frameHook()(*this);
+}
+
+bool RbPlanFrame::event(QEvent *event)
+{
+    const bool handled = TFrmInpZq::event(event);
+    if (event->type() == QEvent::WindowActivate && m_sheetZeroed) {
+        m_sheetZeroed = false;
+        setUnsaved(true);
+        showInformation(kSheetCZeroed, QStringLiteral("rbplan.sheetC"));
+    }
+    if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)
+        placeControlEdits();
+    return handled;
+}
+
+void RbPlanFrame::done(int result)
+{
+    if (m_closing)
+        return;
+    if (SaveOnClose) {
+        // A refused save keeps the form open with what was typed.
+        if (!SaveSections(false))
+            return;
+        SaveHeaderRb();
+    }
+    m_closing = true;
+    SaveOnClose = false;
+    TFrmInpZq::done(result);
+}
+
+void RbPlanFrame::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    done(QDialog::Rejected);
+}
+
+// --- loading and saving --------------------------------------------------------------------------
+
+void RbPlanFrame::LoadSections(bool reload)
+{
+    MemTable &store = *Store->SourceOfKind(Kind);
+    if (reload) {
+        const bool readOnly = store.isReadOnly();
+        store.setReadOnly(false);
+        // Rows the store could not read must not be overwritten by a save of what it did read.
+        m_loadFailed = !Store->LoadCurrentReport(Kind);
+        store.setReadOnly(readOnly);
+        if (m_loadFailed)
+            showError(kStoreLoadFailed.arg(Store->lastErrorText()), QStringLiteral("rbplan.load"));
+    }
+    MemTable *h = Header();
+    SetAutoSum(h && !h->isEmpty() &&
+               h->fieldByName(QStringLiteral("AUTOSUM")).asString() == QLatin1String("T"));
+    const int storeMode = Store->DuplicateMode();
+    const bool editable = mayEdit();
+    const RbPlanSections::LoadResult r = m_sections->load(store, okres(), editable);
+    Store->setDuplicateMode(storeMode);
+    m_sections->duplicateMode = 1;
+    if (m_editH)
+        m_editH->setText(m_sections->controlText(QStringLiteral("H")));
+    if (m_editN)
+        m_editN->setText(m_sections->controlText(QStringLiteral("N")));
+    if (r.duplicates || Store->DuplicatesRenamed()) {
+        Store->setDuplicatesRenamed(false);
+        showWarning(kDuplicatesMarked, QStringLiteral("rbplan.duplicates"));
+        setUnsaved(true);
+    }
+    // What the next save will drop is said once, while it can still be seen elsewhere.
+    if (editable && !r.dropped.isEmpty())
+        showInformation(kRowsNotShown.arg(r.dropped.join(QStringLiteral("\r\n"))),
+                        QStringLiteral("rbplan.dropped"));
+    m_sheetZeroed = r.sheetZeroed;
+    if (m_sheetZeroed && isActiveWindow()) {
+        m_sheetZeroed = false;
+        setUnsaved(true);
+        showInformation(kSheetCZeroed, QStringLiteral("rbplan.sheetC"));
+    }
+    UpdateControls();
+    // Evaluated at every change of version, so a correction gets its totals at once.
+    m_editableAtShow = IsReportEditable();
+    if (m_editableAtShow)
+        ComputeAllTotals();
+    placeControlEdits();
+}
+
+bool RbPlanFrame::SaveSections(bool final)
+{
+    MemTable &store = *Store->SourceOfKind(Kind);
+    PostWithoutBeforePost(&store, false);
+    if (!Editable || m_loadFailed)
+        return true;
+    for (MemTable *t : m_sections->tables()) {
+        if (t->isEditing() && !tryRun([t] { t->post(); }))
+            return false;
+    }
+    if (!m_unsaved)
+        return true;
+    ShowWaitMessage(kSaving);
+    struct Hide
+    {
+        ~Hide() { HideWaitMessage(); }
+    } hide;
+    m_sections->join(store);
+    if (IsReportEditable() && SaveOnClose && !CheckReportBeforeSave())
+        return false;
+    if (!Store->SaveCurrentReport(Kind, final))
+        return false;
+    setUnsaved(false);
+    return true;
+}
+
+void RbPlanFrame::SaveHeaderRb()
+{
+    PostHeader();
+    if (Editable && Store) {
+        UpdateNoDataAndAutoSum(m_autoSum);
+        TFrmInpZq::SaveHeader();
+        // The base step wrote NoData from the all-zero test; AUTOSUM stays as set above.
+    }
+}
+
+void RbPlanFrame::setUnsaved(bool on)
+{
+    m_unsaved = on;
+    if (!m_baseTitle.isEmpty())
+        setWindowTitle(m_baseTitle + (on ? QStringLiteral(" *") : QString()));
+}
+
+// --- editability -----------------------------------------------------------------------------------
+
+void RbPlanFrame::UpdateControls()
+{
+    const bool handlers = m_sections->handlers();
+    m_sections->setHandlers(false);
+    const bool e = mayEdit();
+    const bool q4 = okres() == QLatin1String("4");
+    UpdateButtons();
+    for (QTableView *g : std::as_const(m_grids)) {
+        const RbSheet *sheet = m_member.sheet(m_gridSheet.value(g));
+        const bool editable = e && (!sheet || !sheet->editableOnlyQ4 || q4);
+        auto *model = static_cast<MemTableModel *>(g->model());
+        if (model->table()->isEditing())
+            model->table()->cancel();
+        model->table()->setReadOnly(!editable);
+        g->setSelectionBehavior(editable ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
+        g->setEditTriggers(editable ? QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+                                          QAbstractItemView::EditKeyPressed
+                                    : QAbstractItemView::NoEditTriggers);
+        g->viewport()->update();
+    }
+    for (QLineEdit *edit : {m_editH, m_editN}) {
+        if (edit)
+            edit->setReadOnly(!e);
+    }
+    if (TdtmInpZq *inp = dtmInpZq())
+        inp->ChecksEnabled = e;
+    m_memo->setReadOnly(!e);
+    m_sections->setHandlers(handlers);
+}
+
+void RbPlanFrame::UpdateButtons()
+{
+    const bool open = IsCurrentReportOpen();
+    const bool editable = IsReportEditable() && !m_loadFailed;
+    const bool mayClose = hasReportRight(kRightClose);
+    const bool mayDelete = hasReportRight(kRightDelete);
+    if (Preview) {
+        btnUsunSpr()->setVisible(false);
+        BtnKor()->setVisible(false);
+        BtnZakoncz()->setVisible(false);
+    } else {
+        btnUsunSpr()->setEnabled(mayDelete);
+        BtnKor()->setEnabled(Editable && CanCreateCorrection());
+        // Rb-33 approves an open report even when its plan entry lacks a code.
+        const bool approvable = m_member.kind == QLatin1String("RB33") ? open : editable;
+        BtnZakoncz()->setEnabled(approvable && mayClose && Editable);
+    }
+    DBNavigator1()->setEnabled(editable && Editable);
+    if (m_btnSumy)
+        m_btnSumy->setEnabled(editable && Editable);
+    BtnWeryfikuj()->setText(editable && Editable ? QStringLiteral("Weryfikacja") : QStringLiteral("Błędy"));
+    MemTable *h = Header();
+    const int version =
+        h && h->isActive() && !h->isEmpty() ? h->fieldByName(QStringLiteral("WERSJA")).asInteger() : 0;
+    LblKor()->setText(QStringLiteral("Korekta ") + QString::number(version));
+    LblKor()->setVisible(version > 0);
+}
+
+void RbPlanFrame::RefreshView()
+{
+    // The header's changes take the buttons' rule (not the close right alone).
+    EdBl()->clear();
+    UpdateButtons();
+}
+
+void RbPlanFrame::FocusFirstField()
+{
+    if (QTableView *g = grid(QStringLiteral("GridA")); g && isVisible())
+        g->setFocus();
+}
+
+// --- totals --------------------------------------------------------------------------------------
+
+QList<MemTable *> RbPlanFrame::tablesOfGroup(const QString &sheet) const
+{
+    QList<MemTable *> out;
+    for (const QString &name : m_sections->totalsGroup(sheet)) {
+        const RbSheet *s = m_member.sheet(name);
+        if (s->hasDetail())
+            out << m_sections->table(s->detailTableName());
+        out << m_sections->table(s->fixedTableName());
+    }
+    return out;
+}
+
+bool RbPlanFrame::ComputeTotals(const QString &sheet)
+{
+    if (!Editable || m_loadFailed || !m_editableAtShow || !m_autoSum || !m_sections->handlers())
+        return true;
+    if (m_member.formulasOf(sheet).isEmpty() && m_sections->totalsGroup(sheet).size() == 1)
+        return true;
+    for (MemTable *t : tablesOfGroup(sheet)) {
+        if (t->isEditing())
+            return true;
+    }
+    QString error;
+    if (!m_sections->computeTotals(planEntry(), okres(), m_sections->totalsGroup(sheet), &error)) {
+        showError(error, QStringLiteral("rbplan.totals"));
+        return false;
+    }
+    if (m_editH)
+        m_editH->setText(m_sections->controlText(QStringLiteral("H")));
+    if (m_editN)
+        m_editN->setText(m_sections->controlText(QStringLiteral("N")));
+    return true;
+}
+
+void RbPlanFrame::ComputeAllTotals()
+{
+    QStringList done;
+    for (const RbSheet &s : m_member.sheets) {
+        if (done.contains(s.name))
+            continue;
+        done << m_sections->totalsGroup(s.name);
+        if (!ComputeTotals(s.name))
+            return;
+    }
+}
+
+void RbPlanFrame::SetAutoSum(bool on)
+{
+    if (on != m_autoSum) {
+        m_autoSum = on;
+        const QColor colour = on ? palette().color(QPalette::Button) : palette().color(QPalette::Base);
+        for (QLineEdit *e : {m_editH, m_editN}) {
+            if (!e)
+                continue;
+            QPalette p = e->palette();
+            p.setColor(QPalette::Base, colour);
+            e->setPalette(p);
+        }
+        for (QTableView *g : std::as_const(m_grids))
+            g->viewport()->update();
+    }
+    if (m_btnSumy)
+        m_btnSumy->setChecked(on);
+}
+
+void RbPlanFrame::btnSumyClick(bool on)
+{
+    SetAutoSum(on);
+    if (on) {
+        ComputeAllTotals();
+        setUnsaved(true);
+    }
+}
+
+void RbPlanFrame::tableChanged(MemTable &table)
+{
+    setUnsaved(true);
+    if (m_sections->isDetail(&table) && Header()) {
+        MemTable &h = *Header();
+        if (!h.isEmpty() && h.hasField(QStringLiteral("LastModify"))) {
+            tryRun([&h] {
+                h.edit();
+                h.fieldByName(QStringLiteral("LastModify")).setValue(QDateTime::currentDateTime());
+                PostWithoutBeforePost(&h, false);
+            });
+        }
+    }
+    if (IsCurrentReportOpen())
+        if (const RbSheet *s = m_sections->sheetOf(&table))
+            ComputeTotals(s->name);
+}
+
+void RbPlanFrame::controlEditChanged(QLineEdit *edit, const QString &code)
+{
+    if (!m_sections->handlers())
+        return;
+    const RbSheet *s = m_member.sheet(code == QLatin1String("H") ? QStringLiteral("A") : QStringLiteral("B"));
+    MemTable &fixed = *m_sections->table(s->fixedTableName());
+    m_sections->setHandlers(false);
+    const bool stored = StoreControlNumber(fixed, edit, code);
+    m_sections->setHandlers(true);
+    if (stored)
+        setUnsaved(true);
+    if (IsCurrentReportOpen() && m_autoSum)
+        ComputeTotals(s->name);
+}
+
+// --- grids, keys and pages -------------------------------------------------------------------------
+
+void RbPlanFrame::placeControlEdits()
+{
+    const QList<std::pair<QLineEdit *, QString>> edits{{m_editH, QStringLiteral("A")},
+                                                       {m_editN, QStringLiteral("B")}};
+    for (const auto &[edit, sheetName] : edits) {
+        const RbSheet *s = m_member.sheet(sheetName);
+        QTableView *g = grid(QStringLiteral("Grid") + sheetName + QStringLiteral("1"));
+        if (!edit || !s || !g)
+            continue;
+        SetCtrlPos(g, edit, 1, s->controlGridRow() - 1);
+        edit->setVisible(true);
+        edit->raise();
+    }
+}
+
+void RbPlanFrame::pageChanged()
+{
+    QWidget *page = m_pages->currentWidget();
+    if (!page)
+        return;
+    const QString sheetName = page->objectName().mid(8);
+    QTableView *g = grid(QStringLiteral("Grid") + sheetName);
+    delete m_memoLink;
+    m_memoLink = nullptr;
+    if (g) {
+        auto *model = static_cast<MemTableModel *>(g->model());
+        m_memoLink = new FieldLink(m_memo, model->table(), QStringLiteral("UWAGI"));
+        m_memoLink->refresh();
+        m_lastGrid = g;
+    }
+    const RbSheet *s = m_member.sheet(sheetName);
+    DBNavigator1()->setVisible(s && s->hasDetail());
+    placeControlEdits();
+}
+
+void RbPlanFrame::focusGrid(const QString &sheet, const QString &gridName, int column, int row)
+{
+    if (QWidget *page = m_sheetPages.value(sheet))
+        m_pages->setCurrentWidget(page);
+    QTableView *g = grid(gridName);
+    if (!g)
+        return;
+    g->setFocus();
+    m_lastGrid = g;
+    if (column >= 0 && row >= 0)
+        g->setCurrentIndex(g->model()->index(row, column));
+    else if (!g->currentIndex().isValid() && g->model()->rowCount() > 0)
+        g->setCurrentIndex(g->model()->index(0, 1));
+}
+
+void RbPlanFrame::gridColumnLeft(QTableView *g)
+{
+    if (!IsReportEditable() || Preview || !m_sections->handlers())
+        return;
+    const QString sheet = m_gridSheet.value(g);
+    if (g->objectName().size() == 5 && (sheet == QLatin1String("A") || sheet == QLatin1String("B"))) {
+        QComboBox *look = sheet == QLatin1String("A") ? m_lookA : m_lookB;
+        auto *model = static_cast<MemTableModel *>(g->model());
+        if (model->table()->isEditing())
+            tryRun([&] {
+                ParagraphLookup(g, look, false,
+                                sheet == QLatin1String("B") ? QStringLiteral("W") : QStringLiteral("D"));
+            });
+    }
+    if (IsCurrentReportOpen())
+        ComputeTotals(sheet);
+}
+
+bool RbPlanFrame::enterChain(QTableView *g)
+{
+    auto *model = static_cast<MemTableModel *>(g->model());
+    const QModelIndex current = g->currentIndex();
+    const int lastAmount = model->columnCount() - 2;
+    if (!current.isValid() || current.column() != lastAmount)
+        return false;
+    const QString sheet = m_gridSheet.value(g);
+    const RbSheet *s = m_member.sheet(sheet);
+    const bool fixedOfSection = s->hasDetail() && g->objectName().endsWith(QLatin1Char('1'));
+    if (s->hasDetail() && !fixedOfSection)
+        return false;
+    // Row before the control row of a section (K 100 / P 100): on to the control number.
+    const int controlRow = s->controlGridRow();
+    if (fixedOfSection && controlRow > 1 && current.row() == controlRow - 2) {
+        tryRun([model] {
+            if (model->table()->isEditing())
+                model->table()->post();
+        });
+        (sheet == QLatin1String("A") ? m_editH : m_editN)->setFocus();
+        return true;
+    }
+    if (current.row() != model->rowCount() - 1)
+        return false;
+    tryRun([model] {
+        if (model->table()->isEditing())
+            model->table()->post();
+    });
+    int index = 0;
+    while (index < m_member.sheets.size() && m_member.sheets.at(index).name != sheet)
+        ++index;
+    const RbSheet &next = m_member.sheets.at((index + 1) % m_member.sheets.size());
+    focusGrid(next.name, QStringLiteral("Grid") + next.name);
+    return true;
+}
+
+bool RbPlanFrame::gridKey(QTableView *g, QKeyEvent *event)
+{
+    auto *model = static_cast<MemTableModel *>(g->model());
+    MemTable &t = *model->table();
+    const bool editable = mayEdit() && !t.isReadOnly();
+    const QString sheet = m_gridSheet.value(g);
+    const bool detailGrid = m_sections->isDetail(&t);
+    if (event->key() == Qt::Key_F5) {
+        if (!editable || !detailGrid)
+            return true;
+        QComboBox *look = sheet == QLatin1String("A") ? m_lookA : m_lookB;
+        const QString field = model->column(qMax(0, g->currentIndex().column())).field;
+        if (field != QLatin1String("PAR") && field != QLatin1String("PAR4"))
+            return true;
+        tryRun([&] {
+            if (t.isEmpty() && m_member.kind == QLatin1String("RB30"))
+                t.append();
+            if (!t.isEditing())
+                t.edit();
+            ParagraphLookup(g, look, true,
+                            sheet == QLatin1String("B") ? QStringLiteral("W") : QStringLiteral("D"));
+        });
+        return true;
+    }
+    if (event->key() == Qt::Key_Delete && (event->modifiers() & Qt::ShiftModifier)) {
+        if (!editable)
+            return true;
+        const QModelIndex current = g->currentIndex();
+        if (!current.isValid() || !(model->flags(current) & Qt::ItemIsEditable))
+            return true;
+        const QString field = model->column(current.column()).field;
+        tryRun([&] {
+            model->setCurrentRow(current.row());
+            if (!t.isEditing())
+                t.edit();
+            if (current.column() <= 2)
+                t.fieldByName(field).clear();
+            else
+                t.fieldByName(field).setValue(Money());
+        });
+        g->viewport()->update();
+        return true;
+    }
+    if (event->key() == Qt::Key_Insert ||
+        (event->key() == Qt::Key_Down && g->currentIndex().row() == model->rowCount() - 1)) {
+        if (!detailGrid || !editable)
+            return event->key() == Qt::Key_Insert;
+        tryRun([&] {
+            if (t.isEditing())
+                t.post();
+            t.append();
+        });
+        focusGrid(sheet, g->objectName(), 1, model->rowCount() - 1);
+        return true;
+    }
+    if (event->key() == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier)) {
+        if (detailGrid && editable && !t.isEmpty()) {
+            const int row = g->currentIndex().row();
+            tryRun([&] {
+                model->setCurrentRow(row);
+                if (t.isEditing())
+                    t.cancel();
+                t.deleteRecord();
+            });
+        }
+        return true;
+    }
+    if (event->key() == Qt::Key_Escape && t.isEditing()) {
+        tryRun([&t] { t.cancel(); });
+        return true;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (enterChain(g))
+            return true;
+        const QModelIndex current = g->currentIndex();
+        // Enter posts the row when it leaves its last column.
+        if (current.isValid() && current.column() >= model->columnCount() - 2) {
+            if (!tryRun([&t] {
+                    if (t.isEditing())
+                        t.post();
+                }))
+                return true;
+            if (detailGrid && current.row() == model->rowCount() - 1 && editable) {
+                tryRun([&t] { t.append(); });
+                focusGrid(sheet, g->objectName(), 1, model->rowCount() - 1);
+                return true;
+            }
+        }
+    }
+    return GridKeyFilter(g, event, true);
+}
+
+bool RbPlanFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (auto *g = qobject_cast<QTableView *>(watched); g && m_gridSheet.contains(g))
+            return gridKey(g, key);
+        if (watched == m_editH || watched == m_editN) {
+            const bool a = watched == m_editH;
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                const RbSheet *s = m_member.sheet(a ? QStringLiteral("A") : QStringLiteral("B"));
+                focusGrid(s->name, QStringLiteral("Grid") + s->name + QStringLiteral("1"), 2,
+                          s->controlGridRow() - 1);
+                return true;
+            }
+            const QString text = key->text();
+            if (!text.isEmpty() &&
+                (text == QLatin1String(",") || text == QLatin1String(".") || text.at(0).isLetter()))
+                return true;
+        }
+    }
+    if (event->type() == QEvent::FocusIn) {
+        if (auto *g = qobject_cast<QTableView *>(watched); g && m_gridSheet.contains(g))
+            m_lastGrid = g;
+    }
+    if (event->type() == QEvent::FocusOut) {
+        if (auto *g = qobject_cast<QTableView *>(watched);
+            g && m_gridSheet.contains(g) && !g->isAncestorOf(QApplication::focusWidget())) {
+            auto *t = static_cast<MemTableModel *>(g->model())->table();
+            if (t->isEditing() && !g->findChild<QLineEdit *>())
+                tryRun([t] { t->post(); });
+            if (IsCurrentReportOpen())
+                ComputeTotals(m_gridSheet.value(g));
+        }
+    }
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+        placeControlEdits();
+    return TFrmInpZq::eventFilter(watched, event);
+}
+
+// --- commands ------------------------------------------------------------------------------------
+
+void RbPlanFrame::BtnWeryfikujRbClick()
+{
+    if (IsCurrentReportOpen())
+        setUnsaved(true);
+    if (!SaveSections(false))
+        return;
+    SaveHeaderRb();
+    if (Editable && IsCurrentReportOpen()) {
+        try {
+            VerifyReport();
+        } catch (const OperationAborted &) {
+            return;
+        }
+    }
+    ShowVerificationResult(0);
+    UpdateControls();
+}
+
+void RbPlanFrame::BtnZakonczRbClick()
+{
+    if (!CheckApprovalDate(true))
+        return;
+    setUnsaved(true);
+    if (!SaveSections(true))
+        return;
+    SaveHeaderRb();
+    const bool approved = ApproveReport();
+    UpdateControls();
+    if (approved && AskPrint())
+        BtnViewClick();
+}
+
+void RbPlanFrame::BtnKorClick()
+{
+    if (!SaveSections(false))
+        return;
+    CreateCorrection();
+    LoadSections(true);
+    pageChanged();
+}
+
+void RbPlanFrame::btnUsunSprRbClick()
+{
+    Message ask;
+    ask.id = QStringLiteral("form.delete");
+    ask.kind = MessageKind::Warning;
+    ask.text = kDeleteQuestion;
+    ask.buttons = Buttons::YesNo;
+    MemTable *h = Header();
+    if (!h || h->isEmpty() || dialogs().show(ask) != Answer::Yes)
+        return;
+    SaveOnClose = false;
+    SaveSections(false);
+    SaveHeaderRb();
+    const int rows = h->recordCount();
+    if (!Store->DeleteReportVersion(h->fieldByName(QStringLiteral("IDSPRAW")).asInteger())) {
+        showWarning(kDeleteRefused, QStringLiteral("form.deleteRefused"));
+        SaveOnClose = true;
+        return;
+    }
+    showInformation(kDeleted, QStringLiteral("form.deleted"));
+    if (rows <= 1) {
+        m_closing = true;
+        TFrmInpZq::done(QDialog::Accepted);
+        return;
+    }
+    Store->LoadReportHeaders(Kind);
+    setUnsaved(false);
+    LoadSections(true);
+    SaveOnClose = true;
+}
+
+void RbPlanFrame::BtnViewClick()
+{
+    ChooseAddressee(false);
+    std::optional<CursorGuard> hourglass(std::in_place);
+    if (!SaveSections(false))
+        return;
+    SaveHeaderRb();
+    TdtmDrukZq *print = dtmDrukZq();
+    if (!print || TemplateFile.isEmpty())
+        return;
+    Header()->disableControls();
+    struct Release
+    {
+        TdtmDrukZq *print;
+        MemTable *header;
+        QString kind;
+        ~Release()
+        {
+            if (kind == QLatin1String("RB30"))
+                print->ReleaseRB30Print();
+            else if (kind == QLatin1String("RB31"))
+                print->ReleaseRB31Print();
+            else if (kind == QLatin1String("RB32"))
+                print->ReleaseRB32Print();
+            else
+                print->ReleaseRB33Print();
+            header->enableControls();
+        }
+    } release{print, Header(), Kind};
+    const bool prepared = Kind == QLatin1String("RB30")   ? print->PrepareRB30Print()
+                          : Kind == QLatin1String("RB31") ? print->PrepareRB31Print()
+                          : Kind == QLatin1String("RB32") ? print->PrepareRB32Print()
+                                                          : print->PrepareRB33Print();
+    if (!prepared)
+        return;
+    print->PrepareRemarksQuery();
+    print->registerDataSets(frReport1());
+    if (mainDataModuleExists())
+        dtmMainZq().OpenZqDopAkt();
+    hourglass.reset();
+    ReportPreviewDialog::showReport(frReport1(), QDir(appConfig().PathFrm).filePath(TemplateFile),
+                                    windowTitle(), this);
+}
+
+void RbPlanFrame::BandExpand()
+{
+    auto *band = findChild<QGroupBox *>(QStringLiteral("BandWybS"));
+    if (!SaveSections(false)) {
+        const QSignalBlocker block(band);
+        band->setChecked(false);
+        return;
+    }
+    SaveHeaderRb();
+    m_bandMark = Header() ? Header()->bookmark() : 0;
+    {
+        const QSignalBlocker block(band);
+        band->setChecked(true);
+    }
+    GridWybS()->parentWidget()->setVisible(true);
+    BtnTak()->setDefault(true);
+    GridWybS()->setFocus();
+}
+
+void RbPlanFrame::BandCancel()
+{
+    if (Header() && m_bandMark && Header()->bookmarkValid(m_bandMark))
+        Header()->gotoBookmark(m_bandMark);
+    m_bandMark = 0;
+    setBandExpanded(false);
+    UpdateButtons();
+}
+
+void RbPlanFrame::BtnTakClick()
+{
+    m_bandMark = 0;
+    setBandExpanded(false);
+    LoadSections(true);
+    pageChanged();
+}
+
+// --- opening -------------------------------------------------------------------------------------
+
+namespace {
+
+void openPlanForm(const QString &kind, bool preview, int subtype)
+{
+    OpenReportForm(kind, preview, subtype, [&](bool) {
+        RbPlanFrame form(kind, preview, QApplication::activeWindow());
+        form.exec();
+    });
+}
+
+} // namespace
+
+void OpenInpRB30(bool preview, int subtype)
+{
+    openPlanForm(QStringLiteral("RB30"), preview, subtype);
+}
+
+void OpenInpRB31(bool preview, int subtype)
+{
+    openPlanForm(QStringLiteral("RB31"), preview, subtype);
+}
+
+void OpenInpRB32(bool preview, int subtype)
+{
+    openPlanForm(QStringLiteral("RB32"), preview, subtype);
+}
+
+void OpenInpRB33(bool preview, int subtype)
+{
+    openPlanForm(QStringLiteral("RB33"), preview, subtype);
+}
+
+bool OpenPlanReportForm(const QString &kind, bool preview, int subtype)
+{
+    if (!IsPlanKind(kind))
+        return false;
+    openPlanForm(kind, preview, subtype);
+    return true;
+}
+
+void setRbPlanFrameHook(RbPlanFrameHook hook)
+{
+    frameHook() = std::move(hook);
+}
+
+} // namespace pellar

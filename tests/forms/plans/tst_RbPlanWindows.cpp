@@ -1,0 +1,498 @@
+// The financial-plan forms on the offscreen platform, on each back end, opened as the main window
+// opens them: typed rows, control numbers and totals, save, verification, approval, correction,
+// the versions band, deletion and the printout. Answers come from the scripted dialogs.
+// PELLAR_SCREENSHOT_DIR set: every form is also saved there as a picture.
+
+#include "core/ReportFormFixture.h"
+
+#include "core/ui/InputControls.h"
+#include "forms/plans/ui/RbPlanFrame.h"
+#include "platform/data/MemTableModel.h"
+#include "platform/report/ui/ReportPreviewDialog.h"
+#include "shell/AppConfig.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace pellar;
+using namespace pellar::test;
+
+namespace {
+
+void key(QWidget *w, int k, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, k, mods, text);
+    QApplication::sendEvent(w, &press);
+}
+
+void shoot(QWidget *w, const QString &name)
+{
+    const QByteArray dir = qgetenv("PELLAR_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QApplication::processEvents();
+    w->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+MemTableModel *modelOf(QTableView *g)
+{
+    return static_cast<MemTableModel *>(g->model());
+}
+
+// What an operator types into a cell: the grid's current cell moves there and the text goes in.
+void type(QTableView *g, int row, const QString &field, const QString &text)
+{
+    MemTableModel *m = modelOf(g);
+    const QModelIndex index = m->index(row, m->columnOfField(field));
+    g->setFocus();
+    g->setCurrentIndex(index);
+    ASSERT_TRUE(m->setData(index, text)) << m->errorString().toStdString();
+}
+
+QString cell(QTableView *g, int row, const QString &field)
+{
+    MemTableModel *m = modelOf(g);
+    return m->index(row, m->columnOfField(field)).data(Qt::EditRole).toString();
+}
+
+class PlanWindowsTest : public ReportFormTest
+{
+protected:
+    void SetUp() override
+    {
+        ReportFormTest::SetUp();
+        if (!m_database)
+            return;
+        m_templates = appConfig().PathFrm;
+        appConfig().PathFrm = QStringLiteral(PELLAR_DATA_DIR "/templates");
+    }
+    void TearDown() override
+    {
+        setRbPlanFrameHook({});
+        if (m_database)
+            appConfig().PathFrm = m_templates;
+        ReportFormTest::TearDown();
+    }
+
+    int addPlan(const QString &kind, const QString &okres)
+    {
+        exec(QStringLiteral(
+                 "INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,DZIAL,ROZDZIAL,VAL1) "
+                 "VALUES (%1,%2,'24','%3',0,'%4','750','75023','3')")
+                 .arg(kUnit)
+                 .arg(kWom)
+                 .arg(okres, kind));
+        return scalar(QStringLiteral("SELECT MAX(PODTYP) FROM ZqSPRAWPLAN")).toInt();
+    }
+
+    // Opens the form as "Otwórz sprawozdanie" does and runs the script once it is up.
+    void runForm(const QString &kind, const QString &okres, const std::function<void(RbPlanFrame &)> &script)
+    {
+        setPeriod(okres);
+        const int subtype = addPlan(kind, okres);
+        (*m_dialogs)->enqueue(Answer::Yes); // start the planned report
+        bool ran = false;
+        setRbPlanFrameHook([&](RbPlanFrame &form) {
+            QTimer::singleShot(0, &form, [&] {
+                ran = true;
+                script(form);
+                if (form.isVisible())
+                    form.ToolbarButton971()->click();
+            });
+        });
+        EXPECT_TRUE(OpenPlanReportForm(kind, false, subtype));
+        EXPECT_TRUE(ran);
+        EXPECT_TRUE(nothingHeld());
+    }
+
+    int idOf(RbPlanFrame &f) { return f.Header()->fieldByName(QStringLiteral("IDSPRAW")).asInteger(); }
+
+    // "Podgląd": the preview saved as PDF and read back as text.
+    QString printed(RbPlanFrame &f, const QString &name)
+    {
+        const QString path = m_prints.filePath(name + QStringLiteral(".pdf"));
+        // The save before the preview may run the event loop: wait for the preview itself.
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [path, &poll] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *preview = qobject_cast<ReportPreviewDialog *>(w); preview && preview->isVisible()) {
+                    poll.stop();
+                    preview->savePdfTo(path);
+                    preview->accept();
+                }
+            }
+        });
+        poll.start();
+        clearMessages();
+        f.btnView()->click();
+        EXPECT_TRUE(QFile::exists(path)) << messages().join(u'|').toStdString();
+        if (qEnvironmentVariableIsSet("PELLAR_KEEP_PRINTS"))
+            QFile::copy(path,
+                        qEnvironmentVariable("PELLAR_KEEP_PRINTS") + u'/' + name + QStringLiteral(".pdf"));
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    QTemporaryDir m_prints;
+
+    QString m_templates;
+};
+
+TEST_P(PlanWindowsTest, Rb30ByKeysSavedVerifiedApprovedCorrectedPrintedAndDeleted)
+{
+    int id = 0;
+    QString pdf;
+    runForm(QStringLiteral("RB30"), QStringLiteral("1"), [&](RbPlanFrame &f) {
+        id = idOf(f);
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("Rb-30 - Szkoła Podstawowa nr 1 *"));
+        EXPECT_EQ(f.EdTYPWom()->text(), QStringLiteral("3"));
+        EXPECT_EQ(f.EdDZIAL()->text(), QStringLiteral("750"));
+        EXPECT_EQ(f.EdROZDZIAL()->text(), QStringLiteral("75023"));
+        EXPECT_TRUE(f.EdDZIAL()->isReadOnly());
+        EXPECT_EQ(f.PCtrl()->tabText(0), QStringLiteral("A. Przychody"));
+        EXPECT_EQ(f.PCtrl()->tabText(4), QStringLiteral("D.2. Rozliczenie kasowe z budżetem"));
+        EXPECT_TRUE(f.BtnZakoncz()->isEnabled());
+
+        // Totals on (a new report starts with them), then two paragraphs typed and posted by
+        // Enter in the last amount column.
+        EXPECT_TRUE(f.autoSum());
+        EXPECT_TRUE(f.btnSumy()->isChecked());
+        QTableView *a = f.grid(QStringLiteral("GridA"));
+        QTableView *a1 = f.grid(QStringLiteral("GridA1"));
+        key(a, Qt::Key_Insert);
+        type(a, 0, QStringLiteral("PAR"), QStringLiteral("083"));
+        type(a, 0, QStringLiteral("PAR4"), QStringLiteral("0"));
+        type(a, 0, QStringLiteral("R1"), QStringLiteral("100,00"));
+        type(a, 0, QStringLiteral("R5"), QStringLiteral("0"));
+        key(a, Qt::Key_Return);
+        type(a, 1, QStringLiteral("PAR"), QStringLiteral("097"));
+        type(a, 1, QStringLiteral("PAR4"), QStringLiteral("0"));
+        type(a, 1, QStringLiteral("R1"), QStringLiteral("50,00"));
+        type(a, 1, QStringLiteral("R5"), QStringLiteral("0"));
+        key(a, Qt::Key_Return);
+        // The row Enter opened is left empty: leaving it drops it without a word.
+        key(a, Qt::Key_Escape);
+        EXPECT_EQ(modelOf(a)->rowCount(), 2);
+        // K 100 of the fixed rows, then the control row follows.
+        type(a1, 0, QStringLiteral("R1"), QStringLiteral("10"));
+        a1->setCurrentIndex(modelOf(a1)->index(2, 2));
+        EXPECT_EQ(cell(a1, 1, QStringLiteral("PAR")), QStringLiteral("77576")); // 3+750+75023+830+970
+        EXPECT_EQ(f.editH()->text(), QStringLiteral("77576"));
+        EXPECT_EQ(cell(a1, 1, QStringLiteral("R1")), QStringLiteral("160,00"));
+        EXPECT_EQ(cell(a1, 3, QStringLiteral("R1")), QStringLiteral("160,00"));
+
+        // A repeated paragraph is refused with the message.
+        clearMessages();
+        key(a, Qt::Key_Insert);
+        type(a, 2, QStringLiteral("PAR"), QStringLiteral("083"));
+        type(a, 2, QStringLiteral("PAR4"), QStringLiteral("0"));
+        key(a, Qt::Key_Return);
+        a->setCurrentIndex(modelOf(a)->index(2, 5));
+        key(a, Qt::Key_Return);
+        EXPECT_EQ(messages(), QStringList{kParagraphRepeated});
+        key(a, Qt::Key_Escape);
+        EXPECT_EQ(modelOf(a)->rowCount(), 2);
+
+        // F5 drops the paragraph list down over the cell.
+        a->setCurrentIndex(modelOf(a)->index(1, 1));
+        QTimer::singleShot(0, [] {
+            if (auto *popup = QApplication::activePopupWidget())
+                popup->close();
+        });
+        key(a, Qt::Key_F5);
+        auto *look = f.findChild<QComboBox *>(QStringLiteral("RxLookA"));
+        EXPECT_TRUE(look->isVisible());
+        look->setVisible(false);
+        modelOf(a)->table()->cancel();
+
+        // Shift+Del empties an amount to 0; the totals follow the posted row.
+        a->setCurrentIndex(modelOf(a)->index(1, 3));
+        key(a, Qt::Key_Delete, Qt::ShiftModifier);
+        EXPECT_EQ(cell(a, 1, QStringLiteral("R1")), QStringLiteral("0,00"));
+        a->setCurrentIndex(modelOf(a)->index(0, 3));
+        EXPECT_EQ(cell(a1, 1, QStringLiteral("R1")), QStringLiteral("110,00"));
+        EXPECT_EQ(cell(a1, 3, QStringLiteral("R1")), QStringLiteral("110,00"));
+        shoot(&f, QStringLiteral("rb30-sheet-a"));
+        f.PCtrl()->setCurrentIndex(2);
+        shoot(&f, QStringLiteral("rb30-sheet-c"));
+        f.PCtrl()->setCurrentIndex(0);
+
+        // Verification saves first and finds nothing wrong.
+        clearMessages();
+        f.BtnWeryfikuj()->click();
+        EXPECT_TRUE(messages().contains(kDataCorrect)) << messages().join(u'|').toStdString();
+        EXPECT_FALSE(f.unsaved());
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT COUNT(*) FROM ZqRB30 WHERE IDSPRAW=:ID AND KOD='G'"), id).toInt(),
+            2);
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT PAR FROM ZqRB30 WHERE IDSPRAW=:ID AND KOD='H'"), id).toString(),
+            QStringLiteral("77576"));
+
+        // Approval through the scripted wizard; no print after it.
+        f.BtnZakoncz()->click();
+        EXPECT_EQ(m_wizardRuns, 1);
+        EXPECT_TRUE(closingDate(id).isValid() && !closingDate(id).isNull());
+        EXPECT_EQ(f.BtnWeryfikuj()->text(), QStringLiteral("Błędy"));
+        EXPECT_FALSE(f.BtnZakoncz()->isEnabled());
+        EXPECT_FALSE(f.btnSumy()->isEnabled());
+        EXPECT_TRUE(f.editH()->isReadOnly());
+        EXPECT_TRUE(f.BtnKor()->isEnabled());
+
+        // Correction: a new open version whose totals are recomputed at once.
+        (*m_dialogs)->enqueue(Answer::Yes);
+        f.BtnKor()->click();
+        EXPECT_NE(idOf(f), id);
+        EXPECT_FALSE(f.LblKor()->isHidden());
+        EXPECT_EQ(f.LblKor()->text(), QStringLiteral("Korekta 1"));
+        EXPECT_TRUE(f.editableAtShow());
+        EXPECT_FALSE(f.editH()->isReadOnly());
+        EXPECT_EQ(cell(a1, 1, QStringLiteral("R1")), QStringLiteral("110,00"));
+        const int correction = idOf(f);
+
+        // The versions band: another version chosen, then "Anuluj" returns to the one shown.
+        auto *band = f.findChild<QGroupBox *>(QStringLiteral("BandWybS"));
+        band->setChecked(true);
+        EXPECT_TRUE(f.bandExpanded());
+        f.Header()->first();
+        EXPECT_EQ(idOf(f), id);
+        f.findChild<QPushButton *>(QStringLiteral("BtnAnuluj"))->click();
+        EXPECT_FALSE(f.bandExpanded());
+        EXPECT_EQ(idOf(f), correction);
+
+        // The printout: the preview saved as PDF.
+        pdf = printed(f, QStringLiteral("rb30"));
+
+        // Deleting the correction leaves the approved version on the form.
+        (*m_dialogs)->enqueue(Answer::Yes);
+        f.btnUsunSpr()->click();
+        EXPECT_TRUE(messages().contains(QStringLiteral("Sprawozdanie zostało usunięte")));
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(idOf(f), id);
+    });
+    EXPECT_TRUE(pdf.contains(QStringLiteral("Rb-30"))) << pdf.toStdString();
+    EXPECT_TRUE(pdf.contains(QStringLiteral("77576"))) << pdf.toStdString();
+    EXPECT_TRUE(pdf.contains(QStringLiteral("110,00"))) << pdf.toStdString();
+}
+
+TEST_P(PlanWindowsTest, Rb31InTheFourthQuarterSettlesTheResultAndInTheSecondShowsZeros)
+{
+    runForm(QStringLiteral("RB31"), QStringLiteral("4"), [&](RbPlanFrame &f) {
+        QTableView *a = f.grid(QStringLiteral("GridA"));
+        QTableView *b = f.grid(QStringLiteral("GridB"));
+        QTableView *c = f.grid(QStringLiteral("GridC"));
+        key(a, Qt::Key_Insert);
+        type(a, 0, QStringLiteral("PAR"), QStringLiteral("083"));
+        type(a, 0, QStringLiteral("PAR4"), QStringLiteral("0"));
+        type(a, 0, QStringLiteral("R1"), QStringLiteral("1000"));
+        a->setCurrentIndex(modelOf(a)->index(0, 5));
+        key(a, Qt::Key_Return);
+        key(a, Qt::Key_Escape);
+        f.PCtrl()->setCurrentIndex(1);
+        key(b, Qt::Key_Insert);
+        type(b, 0, QStringLiteral("PAR"), QStringLiteral("430"));
+        type(b, 0, QStringLiteral("PAR4"), QStringLiteral("0"));
+        type(b, 0, QStringLiteral("R1"), QStringLiteral("800"));
+        b->setCurrentIndex(modelOf(b)->index(0, 5));
+        key(b, Qt::Key_Return);
+        key(b, Qt::Key_Escape);
+        f.PCtrl()->setCurrentIndex(2);
+        type(c, 1, QStringLiteral("R1"), QStringLiteral("50"));
+        type(c, 3, QStringLiteral("R1"), QStringLiteral("30"));
+        c->setCurrentIndex(modelOf(c)->index(5, 3));
+        EXPECT_EQ(cell(c, 0, QStringLiteral("R1")), QStringLiteral("200,00"));
+        EXPECT_EQ(cell(c, 4, QStringLiteral("R1")), QStringLiteral("120,00"));
+        EXPECT_TRUE(modelOf(c)->flags(modelOf(c)->index(1, 3)) & Qt::ItemIsEditable);
+        shoot(&f, QStringLiteral("rb31-q4-sheet-c"));
+        const QString pdf = printed(f, QStringLiteral("rb31"));
+        EXPECT_TRUE(pdf.contains(QStringLiteral("Rb-31"))) << pdf.toStdString();
+        EXPECT_TRUE(pdf.contains(QStringLiteral("120,00"))) << pdf.toStdString();
+        EXPECT_TRUE(pdf.contains(QStringLiteral("Zysk do podziału"))) << pdf.toStdString();
+        clearMessages();
+        f.BtnWeryfikuj()->click();
+        EXPECT_TRUE(messages().contains(kDataCorrect)) << messages().join(u'|').toStdString();
+    });
+    // The same unit's plan in the second quarter with amounts stored on sheet C.
+    exec(QStringLiteral("DELETE FROM ZqSPRAWPLAN"));
+    clearMessages();
+    int q2 = 0;
+    runForm(QStringLiteral("RB31"), QStringLiteral("2"), [&](RbPlanFrame &f) { q2 = idOf(f); });
+    // Amounts stored on sheet C outside the fourth quarter and a row the form does not have.
+    exec(QStringLiteral("UPDATE ZqRB31 SET R1=50 WHERE IDSPRAW=%1 AND KOD='Q' AND PAR='110'").arg(q2));
+    exec(QStringLiteral("INSERT INTO ZqRB31 (IDSPRAW,ID_Zq,ID_Wom,ROK,KWARTAL,KOD,PAR,R1) VALUES "
+                        "(%1,%2,%3,'24','2','K','120',7)")
+             .arg(q2)
+             .arg(kUnit)
+             .arg(kWom));
+    const int subtype = scalar(QStringLiteral("SELECT MAX(PODTYP) FROM ZqSPRAWPLAN")).toInt();
+    clearMessages();
+    bool reopened = false;
+    setRbPlanFrameHook([&](RbPlanFrame &f) {
+        QTimer::singleShot(0, &f, [&] {
+            reopened = true;
+            QApplication::setActiveWindow(&f);
+            QApplication::processEvents();
+            const QStringList texts = messages();
+            EXPECT_TRUE(texts.contains(kSheetCZeroed)) << texts.join(u'|').toStdString();
+            EXPECT_TRUE(texts.contains(kRowsNotShown.arg(QStringLiteral("K 120"))))
+                << texts.join(u'|').toStdString();
+            EXPECT_TRUE(f.unsaved());
+            f.ToolbarButton971()->click();
+        });
+    });
+    EXPECT_TRUE(OpenPlanReportForm(QStringLiteral("RB31"), false, subtype));
+    EXPECT_TRUE(reopened);
+    // Closing saved the zeros and left the unknown row out.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT R1 FROM ZqRB31 WHERE IDSPRAW=:ID AND KOD='Q' AND PAR='110'"), q2)
+                  .toDouble(),
+              0.0);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM ZqRB31 WHERE IDSPRAW=:ID AND KOD='K' AND PAR='120'"), q2)
+            .toInt(),
+        0);
+    setRbPlanFrameHook([&](RbPlanFrame &f) {
+        QTimer::singleShot(0, &f, [&] {
+            QTableView *c = f.grid(QStringLiteral("GridC"));
+            EXPECT_FALSE(modelOf(c)->flags(modelOf(c)->index(1, 3)) & Qt::ItemIsEditable);
+            EXPECT_FALSE(modelOf(f.grid(QStringLiteral("GridF")))
+                             ->flags(modelOf(f.grid(QStringLiteral("GridF")))->index(0, 3)) &
+                         Qt::ItemIsEditable);
+            EXPECT_EQ(cell(c, 0, QStringLiteral("R1")), QStringLiteral("0,00"));
+            EXPECT_EQ(f.PCtrl()->tabText(2), QStringLiteral("C. Rozliczenie  wyniku"));
+            f.PCtrl()->setCurrentIndex(2);
+            shoot(&f, QStringLiteral("rb31-q2-sheet-c"));
+            f.ToolbarButton971()->click();
+        });
+    });
+    EXPECT_TRUE(OpenPlanReportForm(QStringLiteral("RB31"), false, subtype));
+}
+
+TEST_P(PlanWindowsTest, ARepeatedStoredFixedRowTheStoreCannotReadIsShownReadOnlyAndNotOverwritten)
+{
+    int id = 0;
+    runForm(QStringLiteral("RB30"), QStringLiteral("1"), [&](RbPlanFrame &f) { id = idOf(f); });
+    exec(QStringLiteral("INSERT INTO ZqRB30 (IDSPRAW,ID_Zq,ID_Wom,ROK,KWARTAL,KOD,PAR,R1) VALUES "
+                        "(%1,%2,%3,'24','1','K','100',7)")
+             .arg(id)
+             .arg(kUnit)
+             .arg(kWom));
+    const int rows = count(QStringLiteral("ZqRB30"), id);
+    const int subtype = scalar(QStringLiteral("SELECT MAX(PODTYP) FROM ZqSPRAWPLAN")).toInt();
+    clearMessages();
+    bool opened = false;
+    setRbPlanFrameHook([&](RbPlanFrame &f) {
+        QTimer::singleShot(0, &f, [&] {
+            opened = true;
+            EXPECT_EQ(messages().size(), 1);
+            EXPECT_TRUE(
+                messages().value(0).startsWith(QStringLiteral("Nie udało się wczytać wszystkich wierszy")));
+            EXPECT_FALSE(f.mayEdit());
+            EXPECT_EQ(f.BtnWeryfikuj()->text(), QStringLiteral("Błędy"));
+            f.ToolbarButton971()->click();
+        });
+    });
+    EXPECT_TRUE(OpenPlanReportForm(QStringLiteral("RB30"), false, subtype));
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(count(QStringLiteral("ZqRB30"), id), rows);
+}
+
+TEST_P(PlanWindowsTest, Rb32AndRb33FollowTheirFormulasAndAutoSumOffKeepsTypedTotals)
+{
+    runForm(QStringLiteral("RB32"), QStringLiteral("1"), [&](RbPlanFrame &f) {
+        QTableView *b = f.grid(QStringLiteral("GridB"));
+        QTableView *b1 = f.grid(QStringLiteral("GridB1"));
+        f.PCtrl()->setCurrentIndex(1);
+        EXPECT_EQ(modelOf(b)->columnCount(), 6); // Kod, Paragraf, digit, R1, R4, U: no R5 column
+        key(b, Qt::Key_Insert);
+        type(b, 0, QStringLiteral("PAR"), QStringLiteral("430"));
+        type(b, 0, QStringLiteral("PAR4"), QStringLiteral("0"));
+        type(b, 0, QStringLiteral("R1"), QStringLiteral("200"));
+        b->setCurrentIndex(modelOf(b)->index(0, 4));
+        key(b, Qt::Key_Return);
+        key(b, Qt::Key_Escape);
+        type(b1, 1, QStringLiteral("R1"), QStringLiteral("30"));
+        b1->setCurrentIndex(modelOf(b1)->index(2, 2));
+        EXPECT_EQ(cell(b1, 0, QStringLiteral("R1")), QStringLiteral("200,00"));
+        EXPECT_EQ(cell(b1, 2, QStringLiteral("R1")), QStringLiteral("230,00"));
+        shoot(&f, QStringLiteral("rb32-sheet-b"));
+        const QString pdf = printed(f, QStringLiteral("rb32"));
+        EXPECT_TRUE(pdf.contains(QStringLiteral("Rb-32"))) << pdf.toStdString();
+        EXPECT_TRUE(pdf.contains(QStringLiteral("230,00"))) << pdf.toStdString();
+    });
+    // The import wizard's preview of the saved report: read-only, without its three buttons.
+    const int subtype = scalar(QStringLiteral("SELECT MAX(PODTYP) FROM ZqSPRAWPLAN")).toInt();
+    bool previewed = false;
+    setRbPlanFrameHook([&](RbPlanFrame &f) {
+        QTimer::singleShot(0, &f, [&] {
+            previewed = true;
+            EXPECT_TRUE(f.btnUsunSpr()->isHidden());
+            EXPECT_TRUE(f.BtnKor()->isHidden());
+            EXPECT_TRUE(f.BtnZakoncz()->isHidden());
+            EXPECT_FALSE(f.btnSumy()->isEnabled());
+            EXPECT_TRUE(f.editN()->isReadOnly());
+            QTableView *b1 = f.grid(QStringLiteral("GridB1"));
+            EXPECT_FALSE(modelOf(b1)->flags(modelOf(b1)->index(1, 2)) & Qt::ItemIsEditable);
+            EXPECT_EQ(cell(b1, 2, QStringLiteral("R1")), QStringLiteral("230,00"));
+            shoot(&f, QStringLiteral("rb32-preview"));
+            f.ToolbarButton971()->click();
+        });
+    });
+    EXPECT_TRUE(OpenPlanReportForm(QStringLiteral("RB32"), true, subtype));
+    EXPECT_TRUE(previewed);
+    runForm(QStringLiteral("RB33"), QStringLiteral("1"), [&](RbPlanFrame &f) {
+        // Automatic totals off: what the operator types in the total rows stays.
+        f.btnSumy()->click();
+        EXPECT_FALSE(f.autoSum());
+        QTableView *c = f.grid(QStringLiteral("GridC"));
+        f.PCtrl()->setCurrentIndex(2);
+        type(c, 0, QStringLiteral("R1"), QStringLiteral("1"));
+        type(c, 3, QStringLiteral("R1"), QStringLiteral("9"));
+        type(c, 4, QStringLiteral("R1"), QStringLiteral("5"));
+        c->setCurrentIndex(modelOf(c)->index(0, 3));
+        EXPECT_EQ(cell(c, 4, QStringLiteral("R1")), QStringLiteral("5,00"));
+        // A typed control number "-1" is not stored; a whole number is.
+        f.PCtrl()->setCurrentIndex(0);
+        const QString computed = f.sections().controlText(QStringLiteral("H"));
+        EXPECT_EQ(computed, QStringLiteral("75776")); // computed when the form was shown
+        f.editH()->setText(QString());
+        f.editH()->setFocus();
+        for (const QChar ch : QStringLiteral("-1")) {
+            QKeyEvent e(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(f.editH(), &e);
+        }
+        EXPECT_EQ(f.sections().controlText(QStringLiteral("H")), computed);
+        f.editH()->setText(QString());
+        for (const QChar ch : QStringLiteral("123")) {
+            QKeyEvent e(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(f.editH(), &e);
+        }
+        EXPECT_EQ(f.sections().controlText(QStringLiteral("H")), QStringLiteral("123"));
+        // Switched on, the totals replace it: W 070 negative.
+        f.btnSumy()->click();
+        EXPECT_EQ(cell(c, 4, QStringLiteral("R1")), QStringLiteral("-8,00"));
+        EXPECT_EQ(f.sections().controlText(QStringLiteral("H")), QStringLiteral("75776"));
+        shoot(&f, QStringLiteral("rb33-sheet-a"));
+        const QString pdf = printed(f, QStringLiteral("rb33"));
+        EXPECT_TRUE(pdf.contains(QStringLiteral("Rb-33"))) << pdf.toStdString();
+        EXPECT_TRUE(pdf.contains(QStringLiteral("-8,00"))) << pdf.toStdString();
+        EXPECT_TRUE(pdf.contains(QStringLiteral("Pozostałe środki obrotowe"))) << pdf.toStdString();
+    });
+}
+
+PELLAR_ON_BOTH_BACKENDS(PlanWindowsTest);
+
+} // namespace
