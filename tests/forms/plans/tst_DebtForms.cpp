@@ -151,10 +151,11 @@ protected:
         EXPECT_TRUE(q.exec());
         QVariantMap out;
         int rows = 0;
+        const QSqlRecord record = q.record();
         while (q.next()) {
             ++rows;
-            for (int i = 0; i < q.record().count(); ++i)
-                out.insert(q.record().fieldName(i).toUpper(), q.value(i));
+            for (int i = 0; i < record.count(); ++i)
+                out.insert(record.fieldName(i).toUpper(), q.value(i));
         }
         out.insert(QStringLiteral("#ROWS"), rows);
         return out;
