@@ -9,6 +9,7 @@
 #include "core/ui/ReportFormUi.h"
 #include "exchange/ui/ExchangeActions.h"
 #include "forms/budget/ui/PorownajOkresyZqFrm.h"
+#include "forms/plans/ui/DebtReportOpen.h"
 #include "platform/base/Dialogs.h"
 #include "registry/Regon.h"
 #include "registry/ui/NewPeriodWizard.h"
@@ -98,6 +99,11 @@ void wireMainWindowActions(pellar::MainWindowActions &actions)
     // Dispatch wizard, archive check and the list of current reports.
     installExchangeActions(actions);
     actions.openPeriodComparison = [] { OpenPeriodComparison(); };
+    // Report forms: each forms library opens the kinds it knows.
+    actions.openReport = [](const QString &kind, bool preview, int subtype) {
+        if (OpenDebtReportForm(kind, preview, subtype))
+            return;
+    };
     // The report store holds no windows: its long saves show the shared wait window.
     setStoreWaitMessageHandlers([](const QString &text) { ShowWaitMessage(text); }, [] { HideWaitMessage(); });
     // Report forms: plan entry choice, approval wizard, verification progress.
