@@ -11,7 +11,9 @@ namespace pellar {
 
 QString DebtTemplateFile(const QString &kind, const QString &year2)
 {
-    Q_UNUSED(year2);
+    // The lost-income application changed its layout in 2003.
+    if (kind == u"U" && !year2.isEmpty() && year2 < QLatin1String("03"))
+        return QStringLiteral("zq_frSprU_1.frf");
     return QStringLiteral("zq_frSpr") + kind + QStringLiteral(".frf");
 }
 

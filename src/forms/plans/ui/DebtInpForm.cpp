@@ -27,26 +27,30 @@ TFrmDebtInpZq::TFrmDebtInpZq(const QString &kind, bool amounts, QWidget *parent)
 
 QLineEdit *TFrmDebtInpZq::field(const QString &name) const
 {
-    for (DebtMatrixWidget *m : m_matrices)
-        if (QLineEdit *e = m->edit(name))
-            return e;
-    return nullptr;
+    return m_fields.value(name);
+}
+
+QLineEdit *TFrmDebtInpZq::addField(QLineEdit *edit, MemTable &table, const QString &field)
+{
+    addAmountField(edit, &table, field, m_amounts);
+    edit->installEventFilter(this);
+    // Pasted text that no key could have typed is refused as a whole, with a hint.
+    connect(edit, &QLineEdit::inputRejected, this,
+            [this] { EdBl()->setText(m_amounts ? kAmountRefused : kWholeZlotyHint); });
+    m_fields.insert(field, edit);
+    if (!m_tables.contains(&table))
+        m_tables << &table;
+    return edit;
 }
 
 DebtMatrixWidget *TFrmDebtInpZq::addMatrix(const DebtMatrix &m, MemTable &table, QWidget *parent)
 {
     auto *w = new DebtMatrixWidget(m, parent);
-    for (QLineEdit *e : w->editsInTabOrder()) {
-        addAmountField(e, &table, e->objectName().mid(3), m_amounts);
-        e->installEventFilter(this);
-        // Pasted text that no key could have typed is refused as a whole, with a hint.
-        connect(e, &QLineEdit::inputRejected, this,
-                [this] { EdBl()->setText(m_amounts ? kAmountRefused : kWholeZlotyHint); });
-    }
+    for (QLineEdit *e : w->editsInTabOrder())
+        addField(e, table, e->objectName().mid(3));
     if (!m_matrices.isEmpty() && !m_matrices.last()->editsInTabOrder().isEmpty() && !w->editsInTabOrder().isEmpty())
         QWidget::setTabOrder(m_matrices.last()->editsInTabOrder().last(), w->editsInTabOrder().first());
     m_matrices << w;
-    m_tables << &table;
     return w;
 }
 
@@ -131,7 +135,9 @@ void TFrmDebtInpZq::PreparePrintData()
 {
     TemplateFile.clear();
     if (PrepareDebtPrint(frReport1(), Kind))
-        TemplateFile = DebtTemplateFile(Kind);
+        TemplateFile = DebtTemplateFile(Kind, Header() && !Header()->isEmpty()
+                                                  ? Header()->fieldByName(QStringLiteral("ROK")).asString().right(2)
+                                                  : QString());
 }
 
 bool TFrmDebtInpZq::eventFilter(QObject *watched, QEvent *event)

@@ -7,6 +7,8 @@
 #include "core/ui/FrmInpZq.h"
 #include "forms/plans/DebtMatrix.h"
 
+#include <QHash>
+
 class QTabWidget;
 
 namespace pellar {
@@ -42,6 +44,8 @@ public:
 
 protected:
     DebtMatrixWidget *addMatrix(const DebtMatrix &m, MemTable &table, QWidget *parent);
+    /// One "Ed_" field of a fixed layout bound to a field of the report's one-row table.
+    QLineEdit *addField(QLineEdit *edit, MemTable &table, const QString &field);
     DebtListSheet *addList(DebtListSheet *sheet) { m_lists << sheet; return sheet; }
     /// Arrow keys between the fields (Rb-Z, Rb-N): steps per matrix.
     void enableMatrixNavigation();
@@ -54,6 +58,7 @@ protected:
 private:
     QList<DebtMatrixWidget *> m_matrices;
     QList<MemTable *> m_tables;
+    QHash<QString, QLineEdit *> m_fields;
     QList<DebtListSheet *> m_lists;
     bool m_showGroup = false;
 };

@@ -3,6 +3,8 @@
 #include "forms/plans/ui/InpN2Zq.h"
 #include "forms/plans/ui/InpPRBNZq.h"
 #include "forms/plans/ui/InpPRBZZq.h"
+#include "forms/plans/ui/InpPZq.h"
+#include "forms/plans/ui/InpUZq.h"
 #include "forms/plans/ui/InpZ2Zq.h"
 
 namespace pellar {
@@ -17,6 +19,10 @@ bool OpenDebtReportForm(const QString &kind, bool preview, int subtype)
         OpenInpPRBN(preview, subtype);
     else if (kind == u"PRBZ")
         OpenInpPRBZ(preview, subtype);
+    else if (kind == u"P")
+        OpenInpP2(preview);
+    else if (kind == u"U")
+        OpenInpU2(preview);
     else
         return false;
     return true;
