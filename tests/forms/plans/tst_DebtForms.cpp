@@ -46,6 +46,9 @@ void keyClick(QWidget *w, int key, const QString &text = {}, Qt::KeyboardModifie
 }
 void keyClicks(QWidget *w, const QString &text)
 {
+    // Focus changes, and what they queue, reach the field before what is typed, as on a screen.
+    QApplication::processEvents();
+    QApplication::processEvents();
     for (const QChar c : text)
         keyClick(w, c.isLetter() ? int(c.toUpper().unicode()) : int(c.unicode()), QString(c));
 }

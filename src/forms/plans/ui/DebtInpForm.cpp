@@ -143,10 +143,18 @@ void TFrmDebtInpZq::PreparePrintData()
 bool TFrmDebtInpZq::eventFilter(QObject *watched, QEvent *event)
 {
     // A field reached by keys is overwritten by what is typed next, as after Tab.
-    if (event->type() == QEvent::FocusIn && IsReportField(watched) &&
-        static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason) {
-        if (auto *edit = qobject_cast<QLineEdit *>(watched))
+    if (event->type() == QEvent::FocusIn && IsReportField(watched))
+        watched->setProperty("overwrite", static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason);
+    else if (event->type() == QEvent::MouseButtonPress)
+        watched->setProperty("overwrite", false);
+    if (event->type() == QEvent::KeyPress && IsReportField(watched) && watched->property("overwrite").toBool()) {
+        auto *edit = qobject_cast<QLineEdit *>(watched);
+        const QString text = static_cast<QKeyEvent *>(event)->text();
+        if (edit && !text.isEmpty() && text.at(0).isPrint())
             edit->selectAll();
+        if (!text.isEmpty() || static_cast<QKeyEvent *>(event)->key() == Qt::Key_Left ||
+            static_cast<QKeyEvent *>(event)->key() == Qt::Key_Right)
+            watched->setProperty("overwrite", false);
     }
     if (!m_amounts && event->type() == QEvent::KeyPress && IsReportField(watched)) {
         const QString text = static_cast<QKeyEvent *>(event)->text();

@@ -115,27 +115,31 @@ DebtMatrixWidget::DebtMatrixWidget(const DebtMatrix &matrix, QWidget *parent) : 
     auto *grid = new QGridLayout(m_fields);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
-    int headerRow = 0;
+    // A column's lower caption reaches up through the levels it has no caption on.
+    const int headerRow = (grouped ? 1 : 0) + (subgrouped ? 1 : 0);
+    if (grouped)
+        grid->setRowMinimumHeight(0, kGroupHeight);
+    if (subgrouped)
+        grid->setRowMinimumHeight(grouped ? 1 : 0, kSubgroupHeight);
+    grid->setRowMinimumHeight(headerRow, kHeaderHeight);
     if (grouped) {
         spans(matrix, [](const DebtMatrixColumn &c) { return c.group; }, [&](int c, int n, const QString &text) {
-            auto *l = cell(text, m_fields);
-            l->setFixedHeight(kGroupHeight);
-            grid->addWidget(l, 0, c, text.isEmpty() ? 1 : 1, n);
+            if (!text.isEmpty())
+                grid->addWidget(cell(text, m_fields), 0, c, 1, n);
         });
-        ++headerRow;
     }
     if (subgrouped) {
         spans(matrix, [](const DebtMatrixColumn &c) { return c.subgroup; }, [&](int c, int n, const QString &text) {
-            auto *l = cell(text, m_fields);
-            l->setFixedHeight(kSubgroupHeight);
-            grid->addWidget(l, headerRow, c, 1, n);
+            if (!text.isEmpty())
+                grid->addWidget(cell(text, m_fields), grouped ? 1 : 0, c, 1, n);
         });
-        ++headerRow;
     }
     for (int c = 0; c < matrix.columns.size(); ++c) {
-        auto *l = cell(matrix.columns.at(c).header, m_fields);
-        l->setFixedSize(kFieldWidth, kHeaderHeight);
-        grid->addWidget(l, headerRow, c);
+        const DebtMatrixColumn &col = matrix.columns.at(c);
+        const int top = col.group.isEmpty() ? 0 : !col.subgroup.isEmpty() ? headerRow : (grouped ? 1 : 0);
+        auto *l = cell(col.header, m_fields);
+        l->setFixedWidth(kFieldWidth);
+        grid->addWidget(l, top, c, headerRow - top + 1, 1);
     }
     // Created in tab order, so that the focus chain runs down each column.
     const int rows = int(matrix.rows.size());
