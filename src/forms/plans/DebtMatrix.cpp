@@ -40,7 +40,8 @@ QList<DebtMatrixColumn> liabilityColumns()
     return {
         {QString(), QString(), QString(), QStringLiteral("Kwota\nzadłużenia\nogółem")},
         {QStringLiteral("KO"), home, QString(), QStringLiteral("ogółem")},
-        {QStringLiteral("KF"), home, QString(), QStringLiteral("w tym wobec\nsektora\nfinansów\npublicznych")},
+        {QStringLiteral("KF"), home, QString(),
+         QStringLiteral("w tym wobec\nsektora\nfinansów\npublicznych")},
         {QStringLiteral("KR"), home, units, QStringLiteral("grupy I")},
         {QStringLiteral("KP"), home, units, QStringLiteral("w tym wobec\nSkarbu\nPaństwa")},
         {QStringLiteral("KS"), home, units, QStringLiteral("grupy II")},
@@ -90,13 +91,16 @@ QList<DebtMatrixColumn> guaranteeColumns()
 const char *const kGuaranteeTexts[] = {
     "wartość nominalna niewymagalnych zobowiązań z tyt. udzielonych poręczeń i gwarancji na koniec okresu "
     "sprawozdawczego",
-    "wartość nominalna niewymagalnych zobowiązań z tyt. poręczeń i gwarancji przypadających do spłaty w danym "
+    "wartość nominalna niewymagalnych zobowiązań z tyt. poręczeń i gwarancji przypadających do spłaty w "
+    "danym "
     "roku budżetowym",
     "wartość nominalna wymagalnych zobow. z tyt. udziel. poręczeń i gwarancji na koniec okr. sprawozd.",
     "wartość wierzytelności z tyt. udzielonych poręczeń i gwarancji na koniec okresu sprawozdawczego",
-    "wartość spłat dokonanych w okresie sprawozdawczym za dłużników z tyt. udzielonych poręczeń lub gwarancji "
+    "wartość spłat dokonanych w okresie sprawozdawczym za dłużników z tyt. udzielonych poręczeń lub "
+    "gwarancji "
     "(wydatki)",
-    "kwota odzyskanych wierzytelności w okresie sprawozd. od dłużników z tyt. poręczeń lub gwarancji (dochody)",
+    "kwota odzyskanych wierzytelności w okresie sprawozd. od dłużników z tyt. poręczeń lub gwarancji "
+    "(dochody)",
     "wartość poręczeń i gwarancji udzielonych w okresie sprawozdawczym",
 };
 
@@ -105,7 +109,8 @@ DebtMatrix guarantees(const QString &name, const QStringList &stored)
     DebtMatrix m;
     m.name = name;
     for (int i = 0; i < stored.size(); ++i)
-        m.rows.append({stored.at(i), QStringLiteral("F%1.").arg(i + 1), QString::fromUtf8(kGuaranteeTexts[i])});
+        m.rows.append(
+            {stored.at(i), QStringLiteral("F%1.").arg(i + 1), QString::fromUtf8(kGuaranteeTexts[i])});
     m.columns = guaranteeColumns();
     return m;
 }
@@ -130,33 +135,34 @@ const DebtMatrix &LiabilitiesMatrix()
 
 const DebtMatrix &ReceivablesMatrix()
 {
-    static const DebtMatrix m{
-        QStringLiteral("N"), QStringLiteral("Wyszczególnienie"),
-        rowsOf({{"N", "N. NALEŻNOŚCI  WG TYTUŁÓW \n    (N1+N2+N3+N4)  \n    z tego:"},
-                {"N1", "N1. papiery wartościowe\n      w tym:"},
-                {"N11", "N11.   długoterminowe"},
-                {"N2", "N2.  kredyty i pożyczki\n       w tym:"},
-                {"N21", "N21.    długoterminowe"},
-                {"N3", "N3.  depozyty"},
-                {"N4", "N4.  wymagalne należności \n       w tym z tytułu:"},
-                {"N41", "N41.   dostaw towarów i usług"}}),
-        receivableColumns()};
+    static const DebtMatrix m{QStringLiteral("N"), QStringLiteral("Wyszczególnienie"),
+                              rowsOf({{"N", "N. NALEŻNOŚCI  WG TYTUŁÓW \n    (N1+N2+N3+N4)  \n    z tego:"},
+                                      {"N1", "N1. papiery wartościowe\n      w tym:"},
+                                      {"N11", "N11.   długoterminowe"},
+                                      {"N2", "N2.  kredyty i pożyczki\n       w tym:"},
+                                      {"N21", "N21.    długoterminowe"},
+                                      {"N3", "N3.  depozyty"},
+                                      {"N4", "N4.  wymagalne należności \n       w tym z tytułu:"},
+                                      {"N41", "N41.   dostaw towarów i usług"}}),
+                              receivableColumns()};
     return m;
 }
 
 const DebtMatrix &GuaranteesMatrixZ()
 {
-    static const DebtMatrix m = guarantees(
-        QStringLiteral("F"), {QStringLiteral("F2"), QStringLiteral("F7"), QStringLiteral("F8"), QStringLiteral("F9"),
-                              QStringLiteral("F10"), QStringLiteral("F11"), QStringLiteral("F12")});
+    static const DebtMatrix m =
+        guarantees(QStringLiteral("F"),
+                   {QStringLiteral("F2"), QStringLiteral("F7"), QStringLiteral("F8"), QStringLiteral("F9"),
+                    QStringLiteral("F10"), QStringLiteral("F11"), QStringLiteral("F12")});
     return m;
 }
 
 const DebtMatrix &GuaranteesMatrixPRBZ()
 {
-    static const DebtMatrix m = guarantees(
-        QStringLiteral("F"), {QStringLiteral("F1"), QStringLiteral("F2"), QStringLiteral("F3"), QStringLiteral("F4"),
-                              QStringLiteral("F5"), QStringLiteral("F6"), QStringLiteral("F7")});
+    static const DebtMatrix m =
+        guarantees(QStringLiteral("F"),
+                   {QStringLiteral("F1"), QStringLiteral("F2"), QStringLiteral("F3"), QStringLiteral("F4"),
+                    QStringLiteral("F5"), QStringLiteral("F6"), QStringLiteral("F7")});
     return m;
 }
 
@@ -181,10 +187,12 @@ void StampReportRow(MemTable &table, MemTable &header)
     else if (!table.isEditing())
         table.edit();
     const QString rok = header.fieldByName(QStringLiteral("ROK")).asString();
-    table.fieldByName(QStringLiteral("IDSPRAW")).setValue(header.fieldByName(QStringLiteral("IDSPRAW")).value());
+    table.fieldByName(QStringLiteral("IDSPRAW"))
+        .setValue(header.fieldByName(QStringLiteral("IDSPRAW")).value());
     MemField year = table.fieldByName(QStringLiteral("ROK"));
     year.setValue(year.size() >= 4 && rok.size() == 2 ? QStringLiteral("20") + rok : rok);
-    table.fieldByName(QStringLiteral("KWARTAL")).setValue(header.fieldByName(QStringLiteral("OKRES")).asString());
+    table.fieldByName(QStringLiteral("KWARTAL"))
+        .setValue(header.fieldByName(QStringLiteral("OKRES")).asString());
 }
 
 QList<InterestType> InterestTypes(bool publicDebt)

@@ -21,10 +21,10 @@ struct DebtMatrixRow
 
 struct DebtMatrixColumn
 {
-    QString suffix; ///< field suffix, empty for the total column
+    QString suffix;   ///< field suffix, empty for the total column
     QString group;    ///< upper header level (neighbours with the same group share one caption)
     QString subgroup; ///< middle level, likewise; empty: the lower header reaches up to the group
-    QString header; ///< lower header lines separated by "\n"
+    QString header;   ///< lower header lines separated by "\n"
 };
 
 struct DebtMatrix

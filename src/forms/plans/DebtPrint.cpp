@@ -44,7 +44,8 @@ bool PrepareDebtPrint(ReportEngine &engine, const QString &kind, const QString &
         names.setParam(QStringLiteral("PT"), pt);
     }
     print->registerDataSets(engine);
-    engine.setVariableHandler([kind](const QString &name, QVariant &value) { GetReportVariable(name, value, kind); });
+    engine.setVariableHandler(
+        [kind](const QString &name, QVariant &value) { GetReportVariable(name, value, kind); });
     return true;
 }
 

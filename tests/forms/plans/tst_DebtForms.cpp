@@ -3,6 +3,7 @@
 // złoty; the matrix tables. PELLAR_SCREENSHOT_DIR set: the windows are saved there as pictures.
 
 #include "core/ReportFormFixture.h"
+#include "forms/plans/FormTestSupport.h"
 
 #include "core/dmSprawZq_PRB.h"
 #include "core/dmSprawZq_ZN.h"
@@ -37,56 +38,6 @@ using namespace pellar::test;
 
 namespace {
 
-void keyClick(QWidget *w, int key, const QString &text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier)
-{
-    QKeyEvent press(QEvent::KeyPress, key, mods, text);
-    QApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
-    QApplication::sendEvent(w, &release);
-}
-void keyClicks(QWidget *w, const QString &text)
-{
-    // Focus changes, and what they queue, reach the field before what is typed, as on a screen.
-    QApplication::processEvents();
-    QApplication::processEvents();
-    for (const QChar c : text)
-        keyClick(w, c.isLetter() ? int(c.toUpper().unicode()) : int(c.unicode()), QString(c));
-}
-void enter(QWidget *w)
-{
-    keyClick(w, Qt::Key_Return, QStringLiteral("\r"));
-}
-QWidget *focused()
-{
-    return QApplication::focusWidget();
-}
-QString nameOfFocus()
-{
-    return focused() ? focused()->objectName() : QString();
-}
-
-void shoot(QWidget *w, const QString &name)
-{
-    const QByteArray dir = qgetenv("PELLAR_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QApplication::processEvents();
-    w->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-QString pdfText(const PreparedReport &report, const QString &path)
-{
-    QString error;
-    if (!ReportRenderer::writePdf(report, path, &error))
-        return QStringLiteral("PDF: ") + error;
-    if (qEnvironmentVariableIsSet("PELLAR_KEEP_PRINTS"))
-        QFile::copy(path, qEnvironmentVariable("PELLAR_KEEP_PRINTS") + u'/' + QFileInfo(path).fileName());
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 const QString kTemplates = QStringLiteral(PELLAR_DATA_DIR "/templates");
 
 // --- the tables behind the matrices -------------------------------------------------------------
@@ -101,7 +52,8 @@ TEST(DebtMatrixTable, TabOrderRunsDownEachColumnAndFieldsFollowTheStoredRows)
     EXPECT_EQ(z.fieldAtTabOrder(8 * 2 + 3), QStringLiteral("E2KF"));
     EXPECT_EQ(z.fieldAtTabOrder(95), QStringLiteral("E41ZF"));
     EXPECT_EQ(z.fieldAtTabOrder(96), QString());
-    EXPECT_EQ(z.fields().mid(0, 3), (QStringList{QStringLiteral("E"), QStringLiteral("EKO"), QStringLiteral("EKF")}));
+    EXPECT_EQ(z.fields().mid(0, 3),
+              (QStringList{QStringLiteral("E"), QStringLiteral("EKO"), QStringLiteral("EKF")}));
     EXPECT_EQ(ReceivablesMatrix().fieldAtTabOrder(95), QStringLiteral("N41ZF"));
 
     // Printed F1..F7: Rb-Z stores them as F2, F7..F12, the public-debt form as F1..F7.
@@ -166,8 +118,9 @@ protected:
 
     int addPlanEntry(const QString &kind, const QString &pt)
     {
-        exec(QStringLiteral("INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,DZIAL,ROZDZIAL,VAL1,VAL3) "
-                            "VALUES (%1,%2,'24','1',0,'%3','801','80101','%4','12')")
+        exec(QStringLiteral(
+                 "INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,DZIAL,ROZDZIAL,VAL1,VAL3) "
+                 "VALUES (%1,%2,'24','1',0,'%3','801','80101','%4','12')")
                  .arg(kUnit)
                  .arg(kWom)
                  .arg(kind, pt));
@@ -240,7 +193,8 @@ TEST_P(DebtFormTest, RbZTypedByKeysListsSavedReopenedApprovedAndPrinted)
         pw->addRow();
         EXPECT_EQ(pw->currentField(), QStringLiteral("PI"));
         securities.fieldByName(QStringLiteral("PI")).setValue(QStringLiteral("s"));
-        securities.fieldByName(QStringLiteral("PWN")).setValue(Money::parse(QString::fromLatin1(nominal)).value());
+        securities.fieldByName(QStringLiteral("PWN"))
+            .setValue(Money::parse(QString::fromLatin1(nominal)).value());
         ASSERT_TRUE(pw->postRow());
     }
     pw->chooseCurrency(QStringLiteral("EUR - Euro"));
@@ -285,8 +239,10 @@ TEST_P(DebtFormTest, RbZTypedByKeysListsSavedReopenedApprovedAndPrinted)
         zeros += z.value(f).toDouble() == 0.0;
     }
     EXPECT_EQ(zeros, 138 - 3);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqZ2PW WHERE IDSPRAW=:ID AND LP=1 AND PWE='EUR'"), id).toInt(),
-              1);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM ZqZ2PW WHERE IDSPRAW=:ID AND LP=1 AND PWE='EUR'"), id)
+            .toInt(),
+        1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT KZN FROM ZqZ2KZ WHERE IDSPRAW=:ID"), id).toDouble(), 50000.0);
 
     // Reopened: the values are back; E differs from E1+E2+E3+E4, the rules say so in the error line.
@@ -296,7 +252,8 @@ TEST_P(DebtFormTest, RbZTypedByKeysListsSavedReopenedApprovedAndPrinted)
     EXPECT_EQ(form->field(QStringLiteral("E"))->text(), QStringLiteral("1 500,50"));
     EXPECT_EQ(form->list(0)->table().recordCount(), 1);
     form->BtnWeryfikujClick();
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqBLEDY WHERE IDSPRAW=:ID AND POLE='E'"), id).toInt(), 1)
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM ZqBLEDY WHERE IDSPRAW=:ID AND POLE='E'"), id).toInt(), 1)
         << messages().join(u'|').toStdString();
     form->field(QStringLiteral("E1"))->setFocus();
     form->field(QStringLiteral("E"))->setFocus();
@@ -422,7 +379,8 @@ TEST_P(DebtFormTest, RbNLastFieldAndSavedWithOneAmount)
     ReportEngine &engine = print(QStringLiteral("N"));
     QTemporaryDir dir;
     const QString text = pdfText(engine.preparedReport(), dir.filePath(QStringLiteral("rb-n.pdf")));
-    for (const char *expected : {"Rb-N", "NALEŻNOŚCI", "321,09", "dostaw towarów i usług", "Szkoła Podstawowa nr 1"})
+    for (const char *expected :
+         {"Rb-N", "NALEŻNOŚCI", "321,09", "dostaw towarów i usług", "Szkoła Podstawowa nr 1"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
 }
 
@@ -486,7 +444,8 @@ TEST_P(DebtFormTest, PublicDebtFormsTakeWholeZlotyAndNameTheirGroup)
     EXPECT_DOUBLE_EQ(e.value(QStringLiteral("E1")).toDouble(), 25);
     EXPECT_DOUBLE_EQ(e.value(QStringLiteral("E2")).toDouble(), 0);
     EXPECT_DOUBLE_EQ(storedRow(QStringLiteral("ZqPRBZF"), id).value(QStringLiteral("F1")).toDouble(), 9);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT PRI FROM ZqPRBZP WHERE IDSPRAW=:ID"), id).toString(), QStringLiteral("s"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT PRI FROM ZqPRBZP WHERE IDSPRAW=:ID"), id).toString(),
+              QStringLiteral("s"));
 
     ReportEngine &engine = print(QStringLiteral("PRBZ"));
     QTemporaryDir dir;

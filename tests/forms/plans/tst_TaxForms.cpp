@@ -3,6 +3,7 @@
 // PELLAR_SCREENSHOT_DIR set: the windows are saved there as pictures.
 
 #include "core/ReportFormFixture.h"
+#include "forms/plans/FormTestSupport.h"
 
 #include "core/FieldNavigation.h"
 #include "core/dmSprawZq_PU.h"
@@ -28,56 +29,6 @@ using namespace pellar;
 using namespace pellar::test;
 
 namespace {
-
-void keyClick(QWidget *w, int key, const QString &text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier)
-{
-    QKeyEvent press(QEvent::KeyPress, key, mods, text);
-    QApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
-    QApplication::sendEvent(w, &release);
-}
-void keyClicks(QWidget *w, const QString &text)
-{
-    // Focus changes, and what they queue, reach the field before what is typed, as on a screen.
-    QApplication::processEvents();
-    QApplication::processEvents();
-    for (const QChar c : text)
-        keyClick(w, c.isLetter() ? int(c.toUpper().unicode()) : int(c.unicode()), QString(c));
-}
-void enter(QWidget *w)
-{
-    keyClick(w, Qt::Key_Return, QStringLiteral("\r"));
-}
-QWidget *focused()
-{
-    return QApplication::focusWidget();
-}
-QString nameOfFocus()
-{
-    return focused() ? focused()->objectName() : QString();
-}
-
-void shoot(QWidget *w, const QString &name)
-{
-    const QByteArray dir = qgetenv("PELLAR_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QApplication::processEvents();
-    w->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-QString pdfText(const PreparedReport &report, const QString &path)
-{
-    QString error;
-    if (!ReportRenderer::writePdf(report, path, &error))
-        return QStringLiteral("PDF: ") + error;
-    if (qEnvironmentVariableIsSet("PELLAR_KEEP_PRINTS"))
-        QFile::copy(path, qEnvironmentVariable("PELLAR_KEEP_PRINTS") + u'/' + QFileInfo(path).fileName());
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 const QString kTemplates = QStringLiteral(PELLAR_DATA_DIR "/templates");
 
@@ -202,9 +153,12 @@ TEST_P(TaxFormTest, TaxIncomeKeysSavingRulesAndPrint)
         form.close();
     }
     EXPECT_EQ(scalar(QStringLiteral("SELECT A1WP FROM ZqP2 WHERE IDSPRAW=:ID"), id).toDouble(), 100.0);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqP2 WHERE IDSPRAW=:ID AND U6=0 AND UU111=0"), id).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqP2 WHERE IDSPRAW=:ID AND U6=0 AND UU111=0"), id)
+                  .toInt(),
+              1);
     const QString text = printText(QStringLiteral("P"), QStringLiteral("rb-pdp.pdf"));
-    for (const char *expected : {"Rb-PDP", "Ogółem podstawowe dochody podatkowe", "100,00", "40,00", "podatek leśny"})
+    for (const char *expected :
+         {"Rb-PDP", "Ogółem podstawowe dochody podatkowe", "100,00", "40,00", "podatek leśny"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
 
     // Before 2003 the middle column has no fields in A6 and A7.
@@ -241,8 +195,10 @@ TEST_P(TaxFormTest, LostIncomeFrom2003TwoPartsZeroesHiddenColumnsInACorrection)
     EXPECT_EQ(messages(), QStringList{kLastFieldNotice});
     shoot(&form, QStringLiteral("u-2003"));
     form.SaveAll();
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqU2 WHERE IDSPRAW=:ID AND K=0 AND L=0 AND G9=0"), id).toInt(),
-              1);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM ZqU2 WHERE IDSPRAW=:ID AND K=0 AND L=0 AND G9=0"), id)
+            .toInt(),
+        1);
     // An older version carries an amount in a column this layout hides; its correction drops it.
     exec(QStringLiteral("UPDATE ZqU2 SET K=7 WHERE IDSPRAW=%1").arg(id));
     StorePU()->LoadCurrentReport(QStringLiteral("U"));

@@ -48,7 +48,8 @@ DebtMatrixWidget *TFrmDebtInpZq::addMatrix(const DebtMatrix &m, MemTable &table,
     auto *w = new DebtMatrixWidget(m, parent);
     for (QLineEdit *e : w->editsInTabOrder())
         addField(e, table, e->objectName().mid(3));
-    if (!m_matrices.isEmpty() && !m_matrices.last()->editsInTabOrder().isEmpty() && !w->editsInTabOrder().isEmpty())
+    if (!m_matrices.isEmpty() && !m_matrices.last()->editsInTabOrder().isEmpty() &&
+        !w->editsInTabOrder().isEmpty())
         QWidget::setTabOrder(m_matrices.last()->editsInTabOrder().last(), w->editsInTabOrder().first());
     m_matrices << w;
     return w;
@@ -135,19 +136,22 @@ void TFrmDebtInpZq::PreparePrintData()
 {
     TemplateFile.clear();
     if (PrepareDebtPrint(frReport1(), Kind))
-        TemplateFile = DebtTemplateFile(Kind, Header() && !Header()->isEmpty()
-                                                  ? Header()->fieldByName(QStringLiteral("ROK")).asString().right(2)
-                                                  : QString());
+        TemplateFile =
+            DebtTemplateFile(Kind, Header() && !Header()->isEmpty()
+                                       ? Header()->fieldByName(QStringLiteral("ROK")).asString().right(2)
+                                       : QString());
 }
 
 bool TFrmDebtInpZq::eventFilter(QObject *watched, QEvent *event)
 {
     // A field reached by keys is overwritten by what is typed next, as after Tab.
     if (event->type() == QEvent::FocusIn && IsReportField(watched))
-        watched->setProperty("overwrite", static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason);
+        watched->setProperty("overwrite",
+                             static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason);
     else if (event->type() == QEvent::MouseButtonPress)
         watched->setProperty("overwrite", false);
-    if (event->type() == QEvent::KeyPress && IsReportField(watched) && watched->property("overwrite").toBool()) {
+    if (event->type() == QEvent::KeyPress && IsReportField(watched) &&
+        watched->property("overwrite").toBool()) {
         auto *edit = qobject_cast<QLineEdit *>(watched);
         const QString text = static_cast<QKeyEvent *>(event)->text();
         if (edit && !text.isEmpty() && text.at(0).isPrint())

@@ -4,6 +4,7 @@
 // fields built from their tables, the list sheets, empty amounts saved as 0, whole-złoty hints,
 // the group name of the public-debt reports and their printout.
 
+#include "core/ReportOpen.h"
 #include "core/ui/FrmInpZq.h"
 #include "forms/plans/DebtMatrix.h"
 
@@ -46,7 +47,11 @@ protected:
     DebtMatrixWidget *addMatrix(const DebtMatrix &m, MemTable &table, QWidget *parent);
     /// One "Ed_" field of a fixed layout bound to a field of the report's one-row table.
     QLineEdit *addField(QLineEdit *edit, MemTable &table, const QString &field);
-    DebtListSheet *addList(DebtListSheet *sheet) { m_lists << sheet; return sheet; }
+    DebtListSheet *addList(DebtListSheet *sheet)
+    {
+        m_lists << sheet;
+        return sheet;
+    }
     /// Arrow keys between the fields (Rb-Z, Rb-N): steps per matrix.
     void enableMatrixNavigation();
     void showGroupName(bool on) { m_showGroup = on; }
@@ -62,5 +67,15 @@ private:
     QList<DebtListSheet *> m_lists;
     bool m_showGroup = false;
 };
+
+/// Opens a report of the kind and shows the form on it modally (preview: read-only, nothing saved).
+template <class Form> void ShowFixedForm(const QString &kind, bool preview, int subtype)
+{
+    OpenReportForm(kind, preview, subtype, [preview](bool) {
+        Form form;
+        form.Preview = preview;
+        form.exec();
+    });
+}
 
 } // namespace pellar

@@ -23,7 +23,8 @@ public:
         : QStyledItemDelegate(parent), m_model(model), m_amounts(amounts)
     {
     }
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
     {
         QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
         auto *line = qobject_cast<QLineEdit *>(editor);
@@ -55,10 +56,12 @@ struct Depth
 
 } // namespace
 
-DebtListSheet::DebtListSheet(Kind kind, MemTable &table, const QList<Column> &columns, const QString &interestField,
-                             const QString &currencyField, bool publicDebt, bool amounts, QWidget *parent)
-    : QWidget(parent), m_kind(kind), m_table(&table), m_savedHooks(table.hooks()), m_interestField(interestField),
-      m_currencyField(currencyField), m_publicDebt(publicDebt), m_amounts(amounts)
+DebtListSheet::DebtListSheet(Kind kind, MemTable &table, const QList<Column> &columns,
+                             const QString &interestField, const QString &currencyField, bool publicDebt,
+                             bool amounts, QWidget *parent)
+    : QWidget(parent), m_kind(kind), m_table(&table), m_savedHooks(table.hooks()),
+      m_interestField(interestField), m_currencyField(currencyField), m_publicDebt(publicDebt),
+      m_amounts(amounts)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -146,7 +149,8 @@ void DebtListSheet::setEditable(bool editable)
     m_editable = editable;
     if (m_table)
         m_table->setReadOnly(!editable);
-    m_grid->setEditTriggers(editable ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
+    m_grid->setEditTriggers(editable ? QAbstractItemView::AllEditTriggers
+                                     : QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(editable ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
 }
 
@@ -206,7 +210,8 @@ void DebtListSheet::addRow()
         return;
     Depth user(m_userAction);
     m_table->append();
-    m_table->fieldByName(QStringLiteral("LP")).setValue(m_table->recordCount() + (m_table->isEditing() ? 0 : 1));
+    m_table->fieldByName(QStringLiteral("LP"))
+        .setValue(m_table->recordCount() + (m_table->isEditing() ? 0 : 1));
     m_table->fieldByName(m_currencyField).setValue(QStringLiteral("PLN"));
     const int row = m_model->rowCount() - 1;
     const QString column = m_kind == Kind::Securities ? m_interestField : currentField();

@@ -39,7 +39,8 @@ int rowHeight(const DebtMatrixRow &row, bool described)
 }
 
 // Spans of neighbouring columns with the same non-empty text.
-template <class Get> void spans(const DebtMatrix &m, Get get, const std::function<void(int, int, QString)> &put)
+template <class Get>
+void spans(const DebtMatrix &m, Get get, const std::function<void(int, int, QString)> &put)
 {
     int c = 0;
     while (c < m.columns.size()) {
@@ -54,7 +55,8 @@ template <class Get> void spans(const DebtMatrix &m, Get get, const std::functio
 
 } // namespace
 
-DebtMatrixWidget::DebtMatrixWidget(const DebtMatrix &matrix, QWidget *parent) : QWidget(parent), m_matrix(matrix)
+DebtMatrixWidget::DebtMatrixWidget(const DebtMatrix &matrix, QWidget *parent)
+    : QWidget(parent), m_matrix(matrix)
 {
     setObjectName(QStringLiteral("Matrix") + matrix.name);
     const bool described = !matrix.rows.isEmpty() && !matrix.rows.first().printed.isEmpty();
@@ -123,16 +125,20 @@ DebtMatrixWidget::DebtMatrixWidget(const DebtMatrix &matrix, QWidget *parent) : 
         grid->setRowMinimumHeight(grouped ? 1 : 0, kSubgroupHeight);
     grid->setRowMinimumHeight(headerRow, kHeaderHeight);
     if (grouped) {
-        spans(matrix, [](const DebtMatrixColumn &c) { return c.group; }, [&](int c, int n, const QString &text) {
-            if (!text.isEmpty())
-                grid->addWidget(cell(text, m_fields), 0, c, 1, n);
-        });
+        spans(
+            matrix, [](const DebtMatrixColumn &c) { return c.group; },
+            [&](int c, int n, const QString &text) {
+                if (!text.isEmpty())
+                    grid->addWidget(cell(text, m_fields), 0, c, 1, n);
+            });
     }
     if (subgrouped) {
-        spans(matrix, [](const DebtMatrixColumn &c) { return c.subgroup; }, [&](int c, int n, const QString &text) {
-            if (!text.isEmpty())
-                grid->addWidget(cell(text, m_fields), grouped ? 1 : 0, c, 1, n);
-        });
+        spans(
+            matrix, [](const DebtMatrixColumn &c) { return c.subgroup; },
+            [&](int c, int n, const QString &text) {
+                if (!text.isEmpty())
+                    grid->addWidget(cell(text, m_fields), grouped ? 1 : 0, c, 1, n);
+            });
     }
     for (int c = 0; c < matrix.columns.size(); ++c) {
         const DebtMatrixColumn &col = matrix.columns.at(c);
@@ -158,7 +164,8 @@ DebtMatrixWidget::DebtMatrixWidget(const DebtMatrix &matrix, QWidget *parent) : 
     }
     m_fields->adjustSize();
     scroll->setWidget(m_fields);
-    scroll->setMinimumHeight(m_fields->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height() + 2);
+    scroll->setMinimumHeight(m_fields->sizeHint().height() +
+                             scroll->horizontalScrollBar()->sizeHint().height() + 2);
     row->addWidget(scroll, 1);
     // The field being entered scrolls into view.
     connect(qApp, &QApplication::focusChanged, scroll, [scroll, this](QWidget *, QWidget *now) {

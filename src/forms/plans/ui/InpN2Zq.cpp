@@ -31,11 +31,7 @@ TFrmInpN2Zq::TFrmInpN2Zq(bool publicDebt, QWidget *parent)
 
 void OpenInpN2(bool preview)
 {
-    OpenReportForm(QStringLiteral("N"), preview, 0, [preview](bool) {
-        TFrmInpN2Zq form;
-        form.Preview = preview;
-        form.exec();
-    });
+    ShowFixedForm<TFrmInpN2Zq>(QStringLiteral("N"), preview, 0);
 }
 
 } // namespace pellar

@@ -6,11 +6,7 @@ namespace pellar {
 
 void OpenInpPRBN(bool preview, int subtype)
 {
-    OpenReportForm(QStringLiteral("PRBN"), preview, subtype, [preview](bool) {
-        TfrmInpPRBNZq form;
-        form.Preview = preview;
-        form.exec();
-    });
+    ShowFixedForm<TfrmInpPRBNZq>(QStringLiteral("PRBN"), preview, subtype);
 }
 
 } // namespace pellar

@@ -6,11 +6,7 @@ namespace pellar {
 
 void OpenInpPRBZ(bool preview, int subtype)
 {
-    OpenReportForm(QStringLiteral("PRBZ"), preview, subtype, [preview](bool) {
-        TfrmInpPRBZZq form;
-        form.Preview = preview;
-        form.exec();
-    });
+    ShowFixedForm<TfrmInpPRBZZq>(QStringLiteral("PRBZ"), preview, subtype);
 }
 
 } // namespace pellar

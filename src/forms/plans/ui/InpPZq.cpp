@@ -3,8 +3,8 @@
 #include "core/ReportContext.h"
 #include "core/ReportOpen.h"
 #include "core/dmSprawZq_PU.h"
-#include "forms/plans/TaxForms.h"
 #include "core/ui/InputControls.h"
+#include "forms/plans/TaxForms.h"
 #include "platform/base/Dialogs.h"
 
 #include <optional>
@@ -140,11 +140,7 @@ void OpenInpP2(bool preview)
 {
     if (!CheckTaxFormPeriod())
         return;
-    OpenReportForm(QStringLiteral("P"), preview, 0, [preview](bool) {
-        TFrmInpP2Zq form;
-        form.Preview = preview;
-        form.exec();
-    });
+    ShowFixedForm<TFrmInpP2Zq>(QStringLiteral("P"), preview, 0);
 }
 
 } // namespace pellar

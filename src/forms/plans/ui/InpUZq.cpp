@@ -109,11 +109,7 @@ void OpenInpU2(bool preview)
 {
     if (!CheckTaxFormPeriod())
         return;
-    OpenReportForm(QStringLiteral("U"), preview, 0, [preview](bool) {
-        TFrmInpU2Zq form;
-        form.Preview = preview;
-        form.exec();
-    });
+    ShowFixedForm<TFrmInpU2Zq>(QStringLiteral("U"), preview, 0);
 }
 
 } // namespace pellar

@@ -55,15 +55,15 @@ void TFrmInpZ2Zq::build()
     showGroupName(m_publicDebt);
 
     const QString interest = m_publicDebt ? QStringLiteral("PRI") : QStringLiteral("PI");
-    DebtListSheet *securities = addList(new DebtListSheet(
-        DebtListSheet::Kind::Securities, *pw,
-        {{QStringLiteral("LP"), QStringLiteral("Lp.")},
-         {interest, QStringLiteral("Rodzaj instrumentu")},
-         {QStringLiteral("PWN"), QStringLiteral("Wartość nominalna")},
-         {QStringLiteral("PWE"), QStringLiteral("Waluta emisji")},
-         {QStringLiteral("PDE"), QStringLiteral("Data emisji")},
-         {QStringLiteral("PDW"), QStringLiteral("Data wykupu")}},
-        interest, QStringLiteral("PWE"), m_publicDebt, m_amounts));
+    DebtListSheet *securities =
+        addList(new DebtListSheet(DebtListSheet::Kind::Securities, *pw,
+                                  {{QStringLiteral("LP"), QStringLiteral("Lp.")},
+                                   {interest, QStringLiteral("Rodzaj instrumentu")},
+                                   {QStringLiteral("PWN"), QStringLiteral("Wartość nominalna")},
+                                   {QStringLiteral("PWE"), QStringLiteral("Waluta emisji")},
+                                   {QStringLiteral("PDE"), QStringLiteral("Data emisji")},
+                                   {QStringLiteral("PDW"), QStringLiteral("Data wykupu")}},
+                                  interest, QStringLiteral("PWE"), m_publicDebt, m_amounts));
     m_pages->addTab(securities, QStringLiteral("Wyemitowane papiery wartościowe"));
     QList<DebtListSheet::Column> credits{{QStringLiteral("LP"), QStringLiteral("Lp.")},
                                          {QStringLiteral("KZN"), QStringLiteral("Wartość nominalna")},
@@ -92,7 +92,8 @@ void TFrmInpZ2Zq::build()
 
 bool TFrmInpZ2Zq::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && (watched == m_lastMatrixField || watched == m_lastGuaranteeField)) {
+    if (event->type() == QEvent::KeyPress &&
+        (watched == m_lastMatrixField || watched == m_lastGuaranteeField)) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
         // Rb-Z goes on with Down as well; the public-debt form only with Enter.
@@ -111,11 +112,7 @@ bool TFrmInpZ2Zq::eventFilter(QObject *watched, QEvent *event)
 
 void OpenInpZ2(bool preview)
 {
-    OpenReportForm(QStringLiteral("Z"), preview, 0, [preview](bool) {
-        TFrmInpZ2Zq form;
-        form.Preview = preview;
-        form.exec();
-    });
+    ShowFixedForm<TFrmInpZ2Zq>(QStringLiteral("Z"), preview, 0);
 }
 
 } // namespace pellar
