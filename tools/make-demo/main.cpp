@@ -6,6 +6,7 @@
 // paragraph group, an entry on each tab of the plan of reports and sample archives of the export.
 
 #include "exchange/DemoArchives.h"
+#include "DebtDemo.h"
 #include "DemoReports.h"
 #include "RegistryDemo.h"
 #include "platform/base/Dialogs.h"
@@ -207,7 +208,7 @@ int main(int argc, char **argv)
         // The second quarter too, with the school's income and expenditure reports in both.
         period.item = 1;
         OpenChosenPeriod(period, false, false, false);
-        if (!FillDemoReports(commune.ID_Wom.toInt(), 2)) {
+        if (!FillDemoReports(commune.ID_Wom.toInt(), 2) || !FillDebtDemoReports(commune.ID_Wom.toInt(), 2)) {
             say(QStringLiteral("Nie udało się zapisać sprawozdań demonstracyjnych."));
             return abandon();
         }
