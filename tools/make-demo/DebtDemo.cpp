@@ -12,7 +12,8 @@ namespace pellar {
 
 namespace {
 
-// The current version of the kind, started when the period plans it; nullptr when it does not.
+// Loads the current version of the kind, started when the period plans it; false when the unit
+// does not report the kind in the period.
 bool openVersion(TdtmSprawZq &store, const QString &kind, const ReportContext &c)
 {
     if (!store.IsReportDue(c.ID_Wom, c.ID_Zq, kind, c.ROK, c.OKRES, c.OKRES2))
