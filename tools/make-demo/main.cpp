@@ -7,6 +7,7 @@
 
 #include "exchange/DemoArchives.h"
 #include "DemoRb50.h"
+#include "DebtDemo.h"
 #include "DemoReports.h"
 #include "RegistryDemo.h"
 #include "BalanceDemo.h"
@@ -215,7 +216,7 @@ int main(int argc, char **argv)
         // The second quarter too, with the school's income and expenditure reports in both.
         period.item = 1;
         OpenChosenPeriod(period, false, false, false);
-        if (!FillDemoReports(commune.ID_Wom.toInt(), 2)) {
+        if (!FillDemoReports(commune.ID_Wom.toInt(), 2) || !FillDebtDemoReports(commune.ID_Wom.toInt(), 2)) {
             say(QStringLiteral("Nie udało się zapisać sprawozdań demonstracyjnych."));
             return abandon();
         }

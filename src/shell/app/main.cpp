@@ -14,6 +14,7 @@
 #include "forms/budget/ui/InpRB50Zq.h"
 #include "forms/budget/ui/PorownajOkresyZqFrm.h"
 #include "forms/plans/ui/RbPlanFrame.h"
+#include "forms/plans/ui/DebtReportOpen.h"
 #include "platform/base/Dialogs.h"
 #include "registry/Regon.h"
 #include "registry/ui/BalanceMappingWindow.h"
@@ -118,6 +119,10 @@ void wireMainWindowActions(pellar::MainWindowActions &actions)
     for (const char *kind : {"RB50", "RBZZ"}) {
         const QString k = QString::fromLatin1(kind);
         registerReportForm(k, [k](bool preview, int subtype) { OpenRb50ReportForm(k, preview, subtype); });
+    }
+    for (const char *kind : {"Z", "N", "PRBN", "PRBZ", "P", "U"}) {
+        const QString k = QString::fromLatin1(kind);
+        registerReportForm(k, [k](bool preview, int subtype) { OpenDebtReportForm(k, preview, subtype); });
     }
     for (const char *kind : {"RB30", "RB31", "RB32", "RB33"}) {
         const QString k = QString::fromLatin1(kind);

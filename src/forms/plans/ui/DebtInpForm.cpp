@@ -1,0 +1,173 @@
+#include "forms/plans/ui/DebtInpForm.h"
+
+#include "core/InpZq.h"
+#include "core/ReportServices.h"
+#include "core/dmSprawZq.h"
+#include "core/ui/Adresat.h"
+#include "core/ui/InputControls.h"
+#include "forms/plans/DebtPrint.h"
+#include "forms/plans/ui/DebtListSheet.h"
+#include "forms/plans/ui/DebtMatrixWidget.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTabWidget>
+
+namespace pellar {
+
+TFrmDebtInpZq::TFrmDebtInpZq(const QString &kind, bool amounts, QWidget *parent)
+    : TFrmInpZq(parent), m_amounts(amounts)
+{
+    Kind = kind;
+    Store = CurrentReportStore();
+    setObjectName(QStringLiteral("FrmInp") + kind);
+}
+
+QLineEdit *TFrmDebtInpZq::field(const QString &name) const
+{
+    return m_fields.value(name);
+}
+
+QLineEdit *TFrmDebtInpZq::addField(QLineEdit *edit, MemTable &table, const QString &field)
+{
+    addAmountField(edit, &table, field, m_amounts);
+    edit->installEventFilter(this);
+    // Pasted text that no key could have typed is refused as a whole, with a hint.
+    connect(edit, &QLineEdit::inputRejected, this,
+            [this] { EdBl()->setText(m_amounts ? kAmountRefused : kWholeZlotyHint); });
+    m_fields.insert(field, edit);
+    if (!m_tables.contains(&table))
+        m_tables << &table;
+    return edit;
+}
+
+DebtMatrixWidget *TFrmDebtInpZq::addMatrix(const DebtMatrix &m, MemTable &table, QWidget *parent)
+{
+    auto *w = new DebtMatrixWidget(m, parent);
+    for (QLineEdit *e : w->editsInTabOrder())
+        addField(e, table, e->objectName().mid(3));
+    if (!m_matrices.isEmpty() && !m_matrices.last()->editsInTabOrder().isEmpty() &&
+        !w->editsInTabOrder().isEmpty())
+        QWidget::setTabOrder(m_matrices.last()->editsInTabOrder().last(), w->editsInTabOrder().first());
+    m_matrices << w;
+    return w;
+}
+
+void TFrmDebtInpZq::enableMatrixNavigation()
+{
+    QList<QWidget *> pages;
+    QList<int> steps;
+    for (DebtMatrixWidget *m : m_matrices) {
+        pages << m->fieldsPage();
+        steps << int(m->matrix().rows.size());
+    }
+    const ArrCtrls matrix = BuildFieldMatrix(pages, steps);
+    keyHandler()->setMatrix(matrix, [this] {
+        QWidget *focus = QApplication::focusWidget();
+        for (int i = 0; i < m_matrices.size(); ++i)
+            if (focus && focus->parentWidget() == m_matrices.at(i)->fieldsPage())
+                return i + 1;
+        return 1;
+    });
+}
+
+QString TFrmDebtInpZq::groupCaption() const
+{
+    QString name;
+    if (Store && Store->isPlanEntryOpen()) {
+        MemTable &plan = Store->rxqrZqSprawPlan();
+        if (plan.isActive() && !plan.isEmpty())
+            name = plan.fieldByName(QStringLiteral("CZBNazwa")).asString();
+    }
+    return kGroupCaption + name;
+}
+
+void TFrmDebtInpZq::PostPending(bool keepCheck)
+{
+    for (MemTable *t : m_tables)
+        PostTable(t, keepCheck);
+    for (DebtListSheet *l : m_lists)
+        PostTable(&l->table(), keepCheck);
+}
+
+void TFrmDebtInpZq::PrepareSave()
+{
+    for (MemTable *t : m_tables) {
+        if (Header())
+            StampReportRow(*t, *Header());
+        ZeroEmptyFields(*t);
+    }
+}
+
+void TFrmDebtInpZq::RefreshView()
+{
+    // The error rows of the version shown explain its fields in the error line.
+    if (TdtmInpZq *inp = dtmInpZq())
+        inp->OpenErrors();
+    TFrmInpZq::RefreshView();
+    const bool editable = Editable && IsCurrentReportOpen();
+    for (DebtListSheet *l : m_lists)
+        l->setEditable(editable);
+    if (m_showGroup && !m_matrices.isEmpty()) {
+        QLabel *label = m_matrices.first()->descriptionLabel();
+        label->setText(groupCaption());
+        label->setVisible(true);
+    }
+}
+
+void TFrmDebtInpZq::FocusFirstField()
+{
+    if (m_pages)
+        m_pages->setCurrentIndex(0);
+    QLineEdit *first = m_matrices.isEmpty() ? nullptr : m_matrices.first()->editsInTabOrder().value(0);
+    if (first && !first->isReadOnly())
+        first->setFocus();
+}
+
+void TFrmDebtInpZq::BtnViewClick()
+{
+    ChooseAddressee(true);
+    TFrmInpZq::BtnViewClick();
+}
+
+void TFrmDebtInpZq::PreparePrintData()
+{
+    TemplateFile.clear();
+    if (PrepareDebtPrint(frReport1(), Kind))
+        TemplateFile =
+            DebtTemplateFile(Kind, Header() && !Header()->isEmpty()
+                                       ? Header()->fieldByName(QStringLiteral("ROK")).asString().right(2)
+                                       : QString());
+}
+
+bool TFrmDebtInpZq::eventFilter(QObject *watched, QEvent *event)
+{
+    // A field reached by keys is overwritten by what is typed next, as after Tab.
+    if (event->type() == QEvent::FocusIn && IsReportField(watched))
+        watched->setProperty("overwrite",
+                             static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason);
+    else if (event->type() == QEvent::MouseButtonPress)
+        watched->setProperty("overwrite", false);
+    if (event->type() == QEvent::KeyPress && IsReportField(watched) &&
+        watched->property("overwrite").toBool()) {
+        auto *edit = qobject_cast<QLineEdit *>(watched);
+        const QString text = static_cast<QKeyEvent *>(event)->text();
+        if (edit && !text.isEmpty() && text.at(0).isPrint())
+            edit->selectAll();
+        if (!text.isEmpty() || static_cast<QKeyEvent *>(event)->key() == Qt::Key_Left ||
+            static_cast<QKeyEvent *>(event)->key() == Qt::Key_Right)
+            watched->setProperty("overwrite", false);
+    }
+    if (!m_amounts && event->type() == QEvent::KeyPress && IsReportField(watched)) {
+        const QString text = static_cast<QKeyEvent *>(event)->text();
+        if (text == QLatin1String(".") || text == QLatin1String(",")) {
+            EdBl()->setText(kWholeZlotyHint);
+            return true;
+        }
+    }
+    return TFrmInpZq::eventFilter(watched, event);
+}
+
+} // namespace pellar

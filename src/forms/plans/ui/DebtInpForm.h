@@ -1,0 +1,81 @@
+#pragma once
+
+// The frame the fixed-field debt forms share on top of the base report form: matrices of "Ed_"
+// fields built from their tables, the list sheets, empty amounts saved as 0, whole-złoty hints,
+// the group name of the public-debt reports and their printout.
+
+#include "core/ReportOpen.h"
+#include "core/ui/FrmInpZq.h"
+#include "forms/plans/DebtMatrix.h"
+
+#include <QHash>
+
+class QTabWidget;
+
+namespace pellar {
+
+class DebtListSheet;
+class DebtMatrixWidget;
+
+inline const QString kWholeZlotyHint =
+    QStringLiteral("Kwoty wpisuje się w pełnych złotych - bez przecinka, kropki i groszy.");
+inline const QString kAmountRefused =
+    QStringLiteral("Niepoprawna kwota: dozwolone są cyfry, znak minus i najwyżej dwie cyfry po przecinku.");
+inline const QString kGroupCaption = QStringLiteral("Grupa jednostek: ");
+
+class TFrmDebtInpZq : public TFrmInpZq
+{
+    Q_OBJECT
+public:
+    TFrmDebtInpZq(const QString &kind, bool amounts, QWidget *parent = nullptr);
+
+    QTabWidget *PCtrl() const { return m_pages; }
+    DebtMatrixWidget *matrix(int index) const { return m_matrices.value(index); }
+    QLineEdit *field(const QString &name) const;
+    DebtListSheet *list(int index) const { return m_lists.value(index); }
+    /// "Grupa jednostek: " and the group name of the open plan entry (public-debt forms).
+    QString groupCaption() const;
+
+    void PostPending(bool keepCheck) override;
+    void PrepareSave() override;
+    void RefreshView() override;
+    void FocusFirstField() override;
+    void PreparePrintData() override;
+    void BtnViewClick() override;
+
+protected:
+    DebtMatrixWidget *addMatrix(const DebtMatrix &m, MemTable &table, QWidget *parent);
+    /// One "Ed_" field of a fixed layout bound to a field of the report's one-row table.
+    QLineEdit *addField(QLineEdit *edit, MemTable &table, const QString &field);
+    DebtListSheet *addList(DebtListSheet *sheet)
+    {
+        m_lists << sheet;
+        return sheet;
+    }
+    /// Arrow keys between the fields (Rb-Z, Rb-N): steps per matrix.
+    void enableMatrixNavigation();
+    void showGroupName(bool on) { m_showGroup = on; }
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    QTabWidget *m_pages = nullptr;
+    bool m_amounts;
+
+private:
+    QList<DebtMatrixWidget *> m_matrices;
+    QList<MemTable *> m_tables;
+    QHash<QString, QLineEdit *> m_fields;
+    QList<DebtListSheet *> m_lists;
+    bool m_showGroup = false;
+};
+
+/// Opens a report of the kind and shows the form on it modally (preview: read-only, nothing saved).
+template <class Form> void ShowFixedForm(const QString &kind, bool preview, int subtype)
+{
+    OpenReportForm(kind, preview, subtype, [preview](bool) {
+        Form form;
+        form.Preview = preview;
+        form.exec();
+    });
+}
+
+} // namespace pellar

@@ -1,0 +1,313 @@
+#include "forms/plans/ui/DebtListSheet.h"
+
+#include "core/ReportServices.h"
+#include "forms/plans/DebtMatrix.h"
+#include "platform/base/Dialogs.h"
+#include "platform/data/MemTableModel.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QVBoxLayout>
+
+namespace pellar {
+
+namespace {
+
+// Cell editors of amount columns take what a typed key may enter, pasted text included.
+class AmountCellDelegate : public QStyledItemDelegate
+{
+public:
+    AmountCellDelegate(MemTableModel *model, bool amounts, QObject *parent)
+        : QStyledItemDelegate(parent), m_model(model), m_amounts(amounts)
+    {
+    }
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        MemTable *t = m_model->table();
+        const QString field = m_model->column(index.column()).field;
+        if (line && t && t->hasField(field)) {
+            const FieldType type = t->fieldByName(field).type();
+            if (type == FieldType::Money || type == FieldType::Float) {
+                line->setValidator(new AmountValidator(m_amounts, line));
+                line->setAlignment(Qt::AlignRight);
+            } else if (t->fieldByName(field).size() > 0) {
+                line->setMaxLength(t->fieldByName(field).size());
+            }
+        }
+        return editor;
+    }
+
+private:
+    MemTableModel *m_model;
+    bool m_amounts;
+};
+
+struct Depth
+{
+    int &d;
+    explicit Depth(int &depth) : d(depth) { ++d; }
+    ~Depth() { --d; }
+};
+
+} // namespace
+
+DebtListSheet::DebtListSheet(Kind kind, MemTable &table, const QList<Column> &columns,
+                             const QString &interestField, const QString &currencyField, bool publicDebt,
+                             bool amounts, QWidget *parent)
+    : QWidget(parent), m_kind(kind), m_table(&table), m_savedHooks(table.hooks()),
+      m_interestField(interestField), m_currencyField(currencyField), m_publicDebt(publicDebt),
+      m_amounts(amounts)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_grid = new TInpGrid(this);
+    m_grid->setObjectName(kind == Kind::Securities ? QStringLiteral("GridPW") : QStringLiteral("GridKZ"));
+    m_model = new MemTableModel(&table, this);
+    for (const Column &c : columns)
+        m_model->addColumn(c.field, c.caption, c.field == QLatin1String("LP"));
+    m_grid->setModel(m_model);
+    m_grid->setItemDelegate(new AmountCellDelegate(m_model, amounts, m_grid));
+    m_grid->verticalHeader()->setVisible(false);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->installEventFilter(this);
+    layout->addWidget(m_grid);
+
+    m_lookup = new QComboBox(m_grid->viewport());
+    m_lookup->setObjectName(QStringLiteral("RXLookPI"));
+    m_lookup->setMaxVisibleItems(8);
+    for (const InterestType &t : InterestTypes(publicDebt))
+        m_lookup->addItem(t.code + QStringLiteral("  ") + t.name, t.code);
+    m_lookup->hide();
+    connect(m_lookup, qOverload<int>(&QComboBox::activated), this, [this](int i) {
+        if (m_table && m_table->isEditing() && i >= 0)
+            m_table->fieldByName(m_interestField).setValue(m_lookup->itemData(i).toString());
+        m_lookup->hide();
+        m_grid->setFocus();
+        m_grid->viewport()->update();
+    });
+
+    m_currencies = new QMenu(this);
+    m_currencies->setObjectName(QStringLiteral("PopupMenu1"));
+    for (const QString &item : CurrencyMenuItems())
+        m_currencies->addAction(item, this, [this, item] { chooseCurrency(item); });
+
+    // Moving to another row posts the row left through the checks; a refused row keeps the cursor.
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &now, const QModelIndex &before) {
+                if (before.isValid() && before.column() != now.column() &&
+                    m_model->column(before.column()).field == m_interestField && !m_interestField.isEmpty() &&
+                    before.row() == now.row())
+                    pickInterestType(false);
+                if (!now.isValid() || now.row() == m_model->currentRow())
+                    return;
+                Depth user(m_userAction);
+                if (!m_model->setCurrentRow(now.row()) && m_model->currentRow() >= 0)
+                    m_grid->setCurrentIndex(m_model->index(m_model->currentRow(), before.column()));
+            });
+
+    MemTable::Hooks &h = table.hooks();
+    h.afterInsert = [this](MemTable &t) {
+        m_renumber = true;
+        if (m_savedHooks.afterInsert)
+            m_savedHooks.afterInsert(t);
+    };
+    h.beforePost = [this](MemTable &t) {
+        beforePost(t);
+        if (m_savedHooks.beforePost)
+            m_savedHooks.beforePost(t);
+    };
+    h.afterPost = [this](MemTable &t) {
+        if (m_savedHooks.afterPost)
+            m_savedHooks.afterPost(t);
+        if (m_renumber && m_userAction > 0) {
+            m_renumber = false;
+            RenumberRows(t);
+        }
+    };
+    h.afterDelete = [this](MemTable &t) {
+        if (m_savedHooks.afterDelete)
+            m_savedHooks.afterDelete(t);
+        if (m_userAction > 0)
+            RenumberRows(t);
+    };
+}
+
+DebtListSheet::~DebtListSheet()
+{
+    if (m_table)
+        m_table->hooks() = m_savedHooks;
+}
+
+void DebtListSheet::setEditable(bool editable)
+{
+    m_editable = editable;
+    if (m_table)
+        m_table->setReadOnly(!editable);
+    m_grid->setEditTriggers(editable ? QAbstractItemView::AllEditTriggers
+                                     : QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionBehavior(editable ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
+}
+
+void DebtListSheet::beforePost(MemTable &t)
+{
+    if (m_userAction == 0) {
+        NullsToZero(t);
+        return;
+    }
+    if (m_kind == Kind::Securities && !m_interestField.isEmpty()) {
+        const QString code = t.fieldByName(m_interestField).asString();
+        if (!IsInterestType(code, m_publicDebt)) {
+            // The row keeps the operator's other edits; only the code is asked for.
+            if (!code.isEmpty() || m_publicDebt)
+                showError(kPickFromDictionary, QStringLiteral("debt.interestType"));
+            setCurrentColumn(m_interestField);
+            pickInterestType(true);
+            throw OperationAborted();
+        }
+    }
+    if (m_kind == Kind::Credits && t.fieldByName(QStringLiteral("KZN")).isNull()) {
+        // Only a new row the operator has not touched goes silently.
+        bool untouched = t.state() == MemTable::State::Insert;
+        for (int c = 0; untouched && c < m_model->columnCount(); ++c) {
+            const QString name = m_model->column(c).field;
+            if (name != QLatin1String("LP") && name != m_currencyField && !t.fieldByName(name).isNull())
+                untouched = false;
+        }
+        if (untouched) {
+            t.cancel();
+            throw OperationAborted();
+        }
+        showError(kCreditWithoutNominal, QStringLiteral("debt.creditNominal"));
+        setCurrentColumn(QStringLiteral("KZN"));
+        throw OperationAborted();
+    }
+    NullsToZero(t);
+}
+
+bool DebtListSheet::postRow()
+{
+    if (!m_table || !m_table->isEditing())
+        return true;
+    Depth user(m_userAction);
+    try {
+        m_table->post();
+    } catch (const OperationAborted &) {
+        return !m_table->isEditing();
+    }
+    m_model->setCurrentRow(m_table->recNo() - 1);
+    return true;
+}
+
+void DebtListSheet::addRow()
+{
+    if (!m_editable || !m_table || !postRow())
+        return;
+    Depth user(m_userAction);
+    m_table->append();
+    m_table->fieldByName(QStringLiteral("LP"))
+        .setValue(m_table->recordCount() + (m_table->isEditing() ? 0 : 1));
+    m_table->fieldByName(m_currencyField).setValue(QStringLiteral("PLN"));
+    const int row = m_model->rowCount() - 1;
+    const QString column = m_kind == Kind::Securities ? m_interestField : currentField();
+    m_grid->setCurrentIndex(m_model->index(row, qMax(0, m_model->columnOfField(column))));
+    m_grid->setFocus();
+}
+
+void DebtListSheet::deleteRow()
+{
+    if (!m_editable || !m_table || m_table->isEmpty())
+        return;
+    Depth user(m_userAction);
+    if (m_table->state() == MemTable::State::Insert)
+        m_table->cancel();
+    else
+        m_table->deleteRecord();
+    m_grid->viewport()->update();
+}
+
+void DebtListSheet::chooseCurrency(const QString &item)
+{
+    if (!m_table || m_table->isReadOnly() || m_table->isEmpty())
+        return;
+    if (!m_table->isEditing())
+        m_table->edit();
+    m_table->fieldByName(m_currencyField).setValue(CurrencyCodeOf(item));
+    m_grid->viewport()->update();
+}
+
+QString DebtListSheet::currentField() const
+{
+    const QModelIndex i = m_grid->currentIndex();
+    return i.isValid() ? m_model->column(i.column()).field : QString();
+}
+
+void DebtListSheet::setCurrentColumn(const QString &field)
+{
+    const int c = m_model->columnOfField(field);
+    const int r = qMax(0, m_model->currentRow());
+    if (c >= 0 && r < m_model->rowCount())
+        m_grid->setCurrentIndex(m_model->index(r, c));
+}
+
+void DebtListSheet::pickInterestType(bool forced)
+{
+    if (!m_editable || !m_table || m_interestField.isEmpty() || currentField() != m_interestField ||
+        (m_table->isEmpty() && !m_table->isEditing()))
+        return;
+    const QString code = m_table->fieldByName(m_interestField).asString();
+    const bool missing = !IsInterestType(code, m_publicDebt);
+    if (missing && !forced && (!code.isEmpty() || m_publicDebt))
+        showError(kPickFromDictionary, QStringLiteral("debt.interestType"));
+    if (!missing && !forced)
+        return;
+    if (!m_table->isEditing())
+        m_table->edit();
+    if (missing)
+        m_table->fieldByName(m_interestField).setValue(InterestTypes(m_publicDebt).first().code);
+    const QModelIndex i = m_grid->currentIndex();
+    m_grid->SetCtrlPos(m_lookup, i.column(), i.row());
+    m_lookup->setCurrentIndex(m_lookup->findData(m_table->fieldByName(m_interestField).asString()));
+    m_lookup->show();
+    m_lookup->setFocus();
+    if (m_lookup->isVisible() && m_grid->isVisible())
+        m_lookup->showPopup();
+}
+
+void DebtListSheet::popupCurrencies()
+{
+    const QWidget *form = window();
+    m_currencies->popup(QPoint(form->x() + 170, form->y() + 80));
+}
+
+bool DebtListSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_grid || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() == Qt::Key_F5) {
+        if (m_kind == Kind::Credits || currentField() == m_currencyField)
+            popupCurrencies();
+        else
+            pickInterestType(true);
+        return true;
+    }
+    if (m_kind == Kind::Securities && key->key() == Qt::Key_Delete && key->modifiers() == Qt::ShiftModifier) {
+        deleteRow();
+        return true;
+    }
+    const bool lastRow = m_model->rowCount() == 0 || m_grid->currentIndex().row() == m_model->rowCount() - 1;
+    if (key->key() == Qt::Key_Insert || (key->key() == Qt::Key_Down && lastRow && m_editable)) {
+        addRow();
+        return true;
+    }
+    Depth user(m_userAction);
+    return GridKeyFilter(m_grid, key, m_amounts);
+}
+
+} // namespace pellar

@@ -1,0 +1,118 @@
+#include "forms/plans/ui/InpZ2Zq.h"
+
+#include "core/ReportOpen.h"
+#include "core/dmSprawZq_PRB.h"
+#include "core/dmSprawZq_ZN.h"
+#include "forms/plans/ui/DebtListSheet.h"
+#include "forms/plans/ui/DebtMatrixWidget.h"
+#include "platform/data/MemTableModel.h"
+
+#include <QKeyEvent>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace pellar {
+
+TFrmInpZ2Zq::TFrmInpZ2Zq(QWidget *parent) : TFrmInpZ2Zq(false, parent) {}
+
+TFrmInpZ2Zq::TFrmInpZ2Zq(bool publicDebt, QWidget *parent)
+    : TFrmDebtInpZq(publicDebt ? QStringLiteral("PRBZ") : QStringLiteral("Z"), !publicDebt, parent),
+      m_publicDebt(publicDebt)
+{
+    setObjectName(publicDebt ? QStringLiteral("frmInpPRBZZq") : QStringLiteral("FrmInpZ2Zq"));
+    build();
+}
+
+void TFrmInpZ2Zq::build()
+{
+    resize(1000, 640);
+    auto *layout = new QVBoxLayout(CentralPanel());
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_pages = new QTabWidget(CentralPanel());
+    m_pages->setObjectName(QStringLiteral("PCtrl"));
+    layout->addWidget(m_pages);
+    if (!Store)
+        return;
+    MemTable *e = nullptr, *f = nullptr, *pw = nullptr, *kz = nullptr;
+    if (m_publicDebt) {
+        auto *s = static_cast<TdtmSprawZq_PRB *>(Store);
+        e = &s->MemPRBZE();
+        f = &s->MEmPRBZF();
+        pw = &s->MemPRBZP();
+        kz = &s->MEmPRBZK();
+    } else {
+        auto *s = static_cast<TdtmSprawZq_ZN *>(Store);
+        e = &s->MemZ2();
+        f = e;
+        pw = &s->MemZ2PW();
+        kz = &s->MemZ2KZ();
+    }
+    DebtMatrixWidget *titles = addMatrix(LiabilitiesMatrix(), *e, m_pages);
+    m_pages->addTab(titles, QStringLiteral("Zobowiązania wg tytułów dłużnych"));
+    DebtMatrixWidget *guarantees =
+        addMatrix(m_publicDebt ? GuaranteesMatrixPRBZ() : GuaranteesMatrixZ(), *f, m_pages);
+    m_pages->addTab(guarantees, QStringLiteral("Poręczenia i gwarancje"));
+    showGroupName(m_publicDebt);
+
+    const QString interest = m_publicDebt ? QStringLiteral("PRI") : QStringLiteral("PI");
+    DebtListSheet *securities =
+        addList(new DebtListSheet(DebtListSheet::Kind::Securities, *pw,
+                                  {{QStringLiteral("LP"), QStringLiteral("Lp.")},
+                                   {interest, QStringLiteral("Rodzaj instrumentu")},
+                                   {QStringLiteral("PWN"), QStringLiteral("Wartość nominalna")},
+                                   {QStringLiteral("PWE"), QStringLiteral("Waluta emisji")},
+                                   {QStringLiteral("PDE"), QStringLiteral("Data emisji")},
+                                   {QStringLiteral("PDW"), QStringLiteral("Data wykupu")}},
+                                  interest, QStringLiteral("PWE"), m_publicDebt, m_amounts));
+    m_pages->addTab(securities, QStringLiteral("Wyemitowane papiery wartościowe"));
+    QList<DebtListSheet::Column> credits{{QStringLiteral("LP"), QStringLiteral("Lp.")},
+                                         {QStringLiteral("KZN"), QStringLiteral("Wartość nominalna")},
+                                         {QStringLiteral("KZW"), QStringLiteral("Waluta")},
+                                         {QStringLiteral("KZO"), QStringLiteral("Oprocentowanie")}};
+    if (m_publicDebt)
+        credits.append({QStringLiteral("KZP"), QStringLiteral("Wartość oproc.")});
+    credits.append({QStringLiteral("KDZ"), QStringLiteral("Data zaciągnięcia")});
+    credits.append({QStringLiteral("KDS"), QStringLiteral("Data spłaty")});
+    DebtListSheet *loans = addList(new DebtListSheet(DebtListSheet::Kind::Credits, *kz, credits, QString(),
+                                                     QStringLiteral("KZW"), m_publicDebt, m_amounts));
+    m_pages->addTab(loans, QStringLiteral("Kredyty zagraniczne"));
+
+    m_lastMatrixField = titles->editsInTabOrder().last();
+    m_lastGuaranteeField = guarantees->editsInTabOrder().last();
+    if (!m_publicDebt)
+        enableMatrixNavigation();
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
+        if (DebtListSheet *l = list(page - 2)) {
+            l->grid()->setFocus();
+            if (l->model()->rowCount() > 0)
+                l->grid()->setCurrentIndex(l->model()->index(0, 0));
+        }
+    });
+}
+
+bool TFrmInpZ2Zq::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress &&
+        (watched == m_lastMatrixField || watched == m_lastGuaranteeField)) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        // Rb-Z goes on with Down as well; the public-debt form only with Enter.
+        if (enter || (key == Qt::Key_Down && !m_publicDebt)) {
+            if (watched == m_lastMatrixField) {
+                m_pages->setCurrentIndex(1);
+                matrix(1)->editsInTabOrder().first()->setFocus();
+            } else {
+                m_pages->setCurrentIndex(2);
+            }
+            return true;
+        }
+    }
+    return TFrmDebtInpZq::eventFilter(watched, event);
+}
+
+void OpenInpZ2(bool preview)
+{
+    ShowFixedForm<TFrmInpZ2Zq>(QStringLiteral("Z"), preview, 0);
+}
+
+} // namespace pellar

@@ -1,0 +1,70 @@
+#pragma once
+
+// What the form tests of this folder share: key presses as the window system delivers them,
+// the focus, screenshots (PELLAR_SCREENSHOT_DIR) and the text of a printout written as PDF
+// (PELLAR_KEEP_PRINTS keeps the files).
+
+#include "platform/report/PreparedReport.h"
+#include "platform/report/ReportRenderer.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QWidget>
+
+namespace pellar::test {
+
+inline void keyClick(QWidget *w, int key, const QString &text = {},
+                     Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(w, &release);
+}
+inline void keyClicks(QWidget *w, const QString &text)
+{
+    // Focus changes, and what they queue, reach the field before what is typed, as on a screen.
+    QApplication::processEvents();
+    QApplication::processEvents();
+    for (const QChar c : text)
+        keyClick(w, c.isLetter() ? int(c.toUpper().unicode()) : int(c.unicode()), QString(c));
+}
+inline void enter(QWidget *w)
+{
+    keyClick(w, Qt::Key_Return, QStringLiteral("\r"));
+}
+inline QWidget *focused()
+{
+    return QApplication::focusWidget();
+}
+inline QString nameOfFocus()
+{
+    return focused() ? focused()->objectName() : QString();
+}
+
+inline void shoot(QWidget *w, const QString &name)
+{
+    const QByteArray dir = qgetenv("PELLAR_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QApplication::processEvents();
+    w->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+inline QString pdfText(const PreparedReport &report, const QString &path)
+{
+    QString error;
+    if (!ReportRenderer::writePdf(report, path, &error))
+        return QStringLiteral("PDF: ") + error;
+    if (qEnvironmentVariableIsSet("PELLAR_KEEP_PRINTS"))
+        QFile::copy(path, qEnvironmentVariable("PELLAR_KEEP_PRINTS") + u'/' + QFileInfo(path).fileName());
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace pellar::test

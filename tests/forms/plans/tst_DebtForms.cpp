@@ -1,0 +1,484 @@
+// The debt report forms on the offscreen platform: Rb-Z typed and navigated by keys, its lists,
+// saved, reopened, approved, corrected, deleted and printed; Rb-N; the public-debt pair in whole
+// złoty; the matrix tables. PELLAR_SCREENSHOT_DIR set: the windows are saved there as pictures.
+
+#include "core/ReportFormFixture.h"
+#include "forms/plans/FormTestSupport.h"
+
+#include "core/dmSprawZq_PRB.h"
+#include "core/dmSprawZq_ZN.h"
+#include "forms/plans/DebtMatrix.h"
+#include "forms/plans/DebtPrint.h"
+#include "forms/plans/ui/DebtListSheet.h"
+#include "forms/plans/ui/DebtMatrixWidget.h"
+#include "forms/plans/ui/InpN2Zq.h"
+#include "forms/plans/ui/InpPRBNZq.h"
+#include "forms/plans/ui/InpPRBZZq.h"
+#include "forms/plans/ui/InpZ2Zq.h"
+#include "platform/data/MemTableModel.h"
+#include "platform/report/ReportEngine.h"
+#include "platform/report/ReportRenderer.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+using namespace pellar;
+using namespace pellar::test;
+
+namespace {
+
+const QString kTemplates = QStringLiteral(PELLAR_DATA_DIR "/templates");
+
+// --- the tables behind the matrices -------------------------------------------------------------
+
+TEST(DebtMatrixTable, TabOrderRunsDownEachColumnAndFieldsFollowTheStoredRows)
+{
+    const DebtMatrix &z = LiabilitiesMatrix();
+    EXPECT_EQ(z.cellCount(), 96);
+    EXPECT_EQ(z.firstField(), QStringLiteral("E"));
+    EXPECT_EQ(z.lastField(), QStringLiteral("E41ZF"));
+    EXPECT_EQ(z.tabOrder(3, 2), 8 * 2 + 3);
+    EXPECT_EQ(z.fieldAtTabOrder(8 * 2 + 3), QStringLiteral("E2KF"));
+    EXPECT_EQ(z.fieldAtTabOrder(95), QStringLiteral("E41ZF"));
+    EXPECT_EQ(z.fieldAtTabOrder(96), QString());
+    EXPECT_EQ(z.fields().mid(0, 3),
+              (QStringList{QStringLiteral("E"), QStringLiteral("EKO"), QStringLiteral("EKF")}));
+    EXPECT_EQ(ReceivablesMatrix().fieldAtTabOrder(95), QStringLiteral("N41ZF"));
+
+    // Printed F1..F7: Rb-Z stores them as F2, F7..F12, the public-debt form as F1..F7.
+    const DebtMatrix &fz = GuaranteesMatrixZ();
+    const DebtMatrix &fp = GuaranteesMatrixPRBZ();
+    ASSERT_EQ(fz.rows.size(), 7);
+    QStringList storedZ, storedP, printed;
+    for (int r = 0; r < 7; ++r) {
+        storedZ << fz.rows.at(r).code;
+        storedP << fp.rows.at(r).code;
+        printed << fp.rows.at(r).printed;
+        EXPECT_EQ(fz.rows.at(r).printed, fp.rows.at(r).printed);
+    }
+    EXPECT_EQ(storedZ.join(u' '), QStringLiteral("F2 F7 F8 F9 F10 F11 F12"));
+    EXPECT_EQ(storedP.join(u' '), QStringLiteral("F1 F2 F3 F4 F5 F6 F7"));
+    EXPECT_EQ(printed.join(u' '), QStringLiteral("F1. F2. F3. F4. F5. F6. F7."));
+    EXPECT_EQ(fz.tabOrder(6, 5), 41);
+    EXPECT_EQ(fz.lastField(), QStringLiteral("F12U"));
+    EXPECT_EQ(fp.lastField(), QStringLiteral("F7U"));
+}
+
+TEST(DebtMatrixTable, InterestTypesAndCurrencies)
+{
+    EXPECT_TRUE(IsInterestType(QStringLiteral("i"), false));
+    EXPECT_FALSE(IsInterestType(QStringLiteral("i"), true));
+    EXPECT_FALSE(IsInterestType(QString(), false));
+    EXPECT_EQ(InterestTypes(true).size(), 2);
+    EXPECT_EQ(CurrencyMenuItems().size(), 11);
+    EXPECT_EQ(CurrencyCodeOf(QStringLiteral("EUR - Euro")), QStringLiteral("EUR"));
+    EXPECT_EQ(CurrencyCodeOf(QStringLiteral("PLN")), QStringLiteral("PLN"));
+}
+
+class DebtFormTest : public ReportFormTest
+{
+protected:
+    void SetUp() override
+    {
+        ReportFormTest::SetUp();
+        if (!m_database)
+            return;
+        setPeriod(QStringLiteral("1"));
+    }
+
+    // The stored amounts of a one-row table: field -> value (null as an invalid QVariant).
+    QVariantMap storedRow(const QString &table, int id)
+    {
+        QSqlQuery q(db());
+        q.prepare(QStringLiteral("SELECT * FROM %1 WHERE IDSPRAW=:ID").arg(table));
+        q.bindValue(QStringLiteral(":ID"), id);
+        EXPECT_TRUE(q.exec());
+        QVariantMap out;
+        int rows = 0;
+        const QSqlRecord record = q.record();
+        while (q.next()) {
+            ++rows;
+            for (int i = 0; i < record.count(); ++i)
+                out.insert(record.fieldName(i).toUpper(), q.value(i));
+        }
+        out.insert(QStringLiteral("#ROWS"), rows);
+        return out;
+    }
+
+    int addPlanEntry(const QString &kind, const QString &pt)
+    {
+        exec(QStringLiteral(
+                 "INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,DZIAL,ROZDZIAL,VAL1,VAL3) "
+                 "VALUES (%1,%2,'24','1',0,'%3','801','80101','%4','12')")
+                 .arg(kUnit)
+                 .arg(kWom)
+                 .arg(kind, pt));
+        return scalar(QStringLiteral("SELECT MAX(PODTYP) FROM ZqSPRAWPLAN")).toInt();
+    }
+
+    void openSubtype(const QString &kind, int subtype)
+    {
+        (*m_dialogs)->enqueue(Answer::Yes);
+        m_opening.emplace();
+        ASSERT_TRUE(m_opening->open(true, kind, subtype));
+    }
+
+    ReportEngine &print(const QString &kind)
+    {
+        m_engine = std::make_unique<ReportEngine>();
+        EXPECT_TRUE(PrepareDebtPrint(*m_engine, kind, kTemplates));
+        EXPECT_TRUE(m_engine->prepare()) << m_engine->errorString().toStdString();
+        return *m_engine;
+    }
+
+    std::unique_ptr<ReportEngine> m_engine;
+};
+
+TEST_P(DebtFormTest, RbZTypedByKeysListsSavedReopenedApprovedAndPrinted)
+{
+    openReport(QStringLiteral("Z"));
+    const int id = headerId();
+    auto form = std::make_unique<TFrmInpZ2Zq>();
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Rb-Z - Szkoła Podstawowa nr 1"));
+    ASSERT_EQ(nameOfFocus(), QStringLiteral("Ed_E"));
+
+    // Down each column: Enter and Down go to the next row, Ctrl+Right to the next column.
+    keyClicks(focused(), QStringLiteral("1500.5"));
+    enter(focused());
+    EXPECT_EQ(nameOfFocus(), QStringLiteral("Ed_E1"));
+    keyClicks(focused(), QStringLiteral("1000"));
+    keyClick(focused(), Qt::Key_Down);
+    EXPECT_EQ(nameOfFocus(), QStringLiteral("Ed_E11"));
+    keyClick(focused(), Qt::Key_Right, {}, Qt::ControlModifier);
+    EXPECT_EQ(nameOfFocus(), QStringLiteral("Ed_E11KO"));
+    keyClick(focused(), Qt::Key_Left, {}, Qt::ControlModifier);
+    keyClick(focused(), Qt::Key_Up);
+    keyClick(focused(), Qt::Key_Up);
+    EXPECT_EQ(nameOfFocus(), QStringLiteral("Ed_E"));
+    clearMessages();
+    keyClick(focused(), Qt::Key_Up);
+    EXPECT_EQ(messages(), QStringList{kFirstFieldNotice});
+    // Down in the last matrix field opens the guarantees at F2 (printed F1).
+    form->field(QStringLiteral("E41ZF"))->setFocus();
+    keyClick(focused(), Qt::Key_Down);
+    EXPECT_EQ(form->PCtrl()->currentIndex(), 1);
+    EXPECT_EQ(nameOfFocus(), QStringLiteral("Ed_F2"));
+    keyClicks(focused(), QStringLiteral("77"));
+    EXPECT_EQ(form->field(QStringLiteral("F2"))->text(), QStringLiteral("77"));
+    shoot(form.get(), QStringLiteral("rb-z-guarantees"));
+    form->field(QStringLiteral("F12U"))->setFocus();
+    clearMessages();
+    keyClick(focused(), Qt::Key_Right, {}, Qt::ControlModifier);
+    EXPECT_EQ(messages(), QStringList{kLastFieldNotice});
+    enter(focused());
+    EXPECT_EQ(form->PCtrl()->currentIndex(), 2);
+
+    // Securities: two rows, the first deleted, the rest numbered 1..n; "EUR - Euro" stores EUR.
+    DebtListSheet *pw = form->list(0);
+    MemTable &securities = pw->table();
+    for (const char *nominal : {"100", "250"}) {
+        pw->addRow();
+        EXPECT_EQ(pw->currentField(), QStringLiteral("PI"));
+        securities.fieldByName(QStringLiteral("PI")).setValue(QStringLiteral("s"));
+        securities.fieldByName(QStringLiteral("PWN"))
+            .setValue(Money::parse(QString::fromLatin1(nominal)).value());
+        ASSERT_TRUE(pw->postRow());
+    }
+    pw->chooseCurrency(QStringLiteral("EUR - Euro"));
+    ASSERT_TRUE(pw->postRow());
+    securities.first();
+    pw->grid()->setFocus();
+    keyClick(pw->grid(), Qt::Key_Delete, {}, Qt::ShiftModifier);
+    ASSERT_EQ(securities.recordCount(), 1);
+    securities.first();
+    EXPECT_EQ(securities.fieldByName(QStringLiteral("LP")).asInteger(), 1);
+    EXPECT_EQ(securities.fieldByName(QStringLiteral("PWE")).asString(), QStringLiteral("EUR"));
+
+    // A credit: F5 offers the currencies; a row without its nominal value stays in edit.
+    form->PCtrl()->setCurrentIndex(3);
+    DebtListSheet *kz = form->list(1);
+    kz->addRow();
+    kz->table().fieldByName(QStringLiteral("KZO")).setValue(Money::parse(QStringLiteral("4,5")).value());
+    clearMessages();
+    EXPECT_FALSE(kz->postRow());
+    EXPECT_EQ(messages(), QStringList{kCreditWithoutNominal});
+    EXPECT_TRUE(kz->table().isEditing());
+    kz->table().fieldByName(QStringLiteral("KZN")).setValue(Money::fromGrosze(5000000));
+    ASSERT_TRUE(kz->postRow());
+    // An untouched new row goes silently.
+    kz->addRow();
+    clearMessages();
+    EXPECT_TRUE(kz->postRow());
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(kz->table().recordCount(), 1);
+    shoot(form.get(), QStringLiteral("rb-z-credits"));
+    form->close();
+    form.reset();
+
+    const QVariantMap z = storedRow(QStringLiteral("ZqZ2"), id);
+    EXPECT_EQ(z.value(QStringLiteral("#ROWS")).toInt(), 1);
+    EXPECT_DOUBLE_EQ(z.value(QStringLiteral("E")).toDouble(), 1500.5);
+    EXPECT_DOUBLE_EQ(z.value(QStringLiteral("E1")).toDouble(), 1000);
+    EXPECT_DOUBLE_EQ(z.value(QStringLiteral("F2")).toDouble(), 77);
+    int zeros = 0;
+    for (const QString &f : LiabilitiesMatrix().fields() + GuaranteesMatrixZ().fields()) {
+        EXPECT_FALSE(z.value(f).isNull()) << f.toStdString();
+        zeros += z.value(f).toDouble() == 0.0;
+    }
+    EXPECT_EQ(zeros, 138 - 3);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM ZqZ2PW WHERE IDSPRAW=:ID AND LP=1 AND PWE='EUR'"), id)
+            .toInt(),
+        1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT KZN FROM ZqZ2KZ WHERE IDSPRAW=:ID"), id).toDouble(), 50000.0);
+
+    // Reopened: the values are back; E differs from E1+E2+E3+E4, the rules say so in the error line.
+    form = std::make_unique<TFrmInpZ2Zq>();
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    EXPECT_EQ(form->field(QStringLiteral("E"))->text(), QStringLiteral("1 500,50"));
+    EXPECT_EQ(form->list(0)->table().recordCount(), 1);
+    form->BtnWeryfikujClick();
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM ZqBLEDY WHERE IDSPRAW=:ID AND POLE='E'"), id).toInt(), 1)
+        << messages().join(u'|').toStdString();
+    form->field(QStringLiteral("E1"))->setFocus();
+    form->field(QStringLiteral("E"))->setFocus();
+    EXPECT_FALSE(form->EdBl()->text().isEmpty());
+    shoot(form.get(), QStringLiteral("rb-z"));
+
+    // Printed as the paper form.
+    {
+        ReportEngine &engine = print(QStringLiteral("Z"));
+        QTemporaryDir dir;
+        const QString text = pdfText(engine.preparedReport(), dir.filePath(QStringLiteral("rb-z.pdf")));
+        for (const char *expected : {"Rb-Z", "ZOBOWIĄZANIA WG", "1 500,50", "1 000,00", "EUR", "50 000,00",
+                                     "Szkoła Podstawowa nr 1", "F1.", "77,00"})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    }
+
+    // Approved through the wizard (the fixture answers it), no print; then read-only.
+    (*m_dialogs)->enqueue(Answer::No);
+    form->BtnZakonczClick();
+    EXPECT_FALSE(closingDate(id).isNull());
+    EXPECT_TRUE(form->field(QStringLiteral("E"))->isReadOnly());
+    EXPECT_FALSE(form->BtnZakoncz()->isEnabled());
+
+    // Corrected: a new open version with the same amounts, then deleted back to the approved one.
+    (*m_dialogs)->enqueue(Answer::Yes);
+    form->BtnKorClick();
+    EXPECT_EQ(header().fieldByName(QStringLiteral("WERSJA")).asInteger(), 1);
+    EXPECT_FALSE(form->field(QStringLiteral("E"))->isReadOnly());
+    EXPECT_EQ(StoreZN()->MemZ2().fieldByName(QStringLiteral("E")).asMoney(), Money::fromGrosze(150050));
+    EXPECT_FALSE(form->LblKor()->isHidden());
+    (*m_dialogs)->enqueue(Answer::Yes);
+    EXPECT_TRUE(form->DeleteCurrentReport());
+    EXPECT_EQ(header().fieldByName(QStringLiteral("WERSJA")).asInteger(), 0);
+    EXPECT_TRUE(form->SaveOnClose);
+    form->close();
+}
+
+TEST_P(DebtFormTest, RbZSavedUntouchedIsOneRowOfZerosAndPreviewWritesNothing)
+{
+    openReport(QStringLiteral("Z"));
+    const int id = headerId();
+    {
+        TFrmInpZ2Zq form;
+        form.Preview = true;
+        form.show();
+        EXPECT_TRUE(form.field(QStringLiteral("E"))->isReadOnly());
+        EXPECT_FALSE(form.BtnZakoncz()->isVisible());
+        EXPECT_FALSE(form.btnUsunSpr()->isVisible());
+        EXPECT_FALSE(form.BtnKor()->isVisible());
+        form.list(0)->addRow();
+        EXPECT_EQ(form.list(0)->table().recordCount(), 0);
+        form.close();
+    }
+    EXPECT_EQ(storedRow(QStringLiteral("ZqZ2"), id).value(QStringLiteral("#ROWS")).toInt(), 0);
+    {
+        TFrmInpZ2Zq form;
+        form.show();
+        form.close();
+    }
+    const QVariantMap z = storedRow(QStringLiteral("ZqZ2"), id);
+    EXPECT_EQ(z.value(QStringLiteral("#ROWS")).toInt(), 1);
+    int zeros = 0;
+    for (const QString &f : LiabilitiesMatrix().fields() + GuaranteesMatrixZ().fields())
+        zeros += !z.value(f).isNull() && z.value(f).toDouble() == 0.0;
+    EXPECT_EQ(zeros, 138);
+}
+
+TEST_P(DebtFormTest, BadInterestTypeKeepsTheRowsOtherEditsAndOpensTheLookup)
+{
+    openReport(QStringLiteral("Z"));
+    TFrmInpZ2Zq form;
+    form.show();
+    form.PCtrl()->setCurrentIndex(2);
+    DebtListSheet *pw = form.list(0);
+    pw->addRow();
+    MemTable &t = pw->table();
+    t.fieldByName(QStringLiteral("PI")).setValue(QStringLiteral("x"));
+    t.fieldByName(QStringLiteral("PWN")).setValue(Money::fromGrosze(12300));
+    clearMessages();
+    EXPECT_FALSE(pw->postRow());
+    EXPECT_EQ(messages(), QStringList{kPickFromDictionary});
+    EXPECT_TRUE(t.isEditing());
+    EXPECT_EQ(t.fieldByName(QStringLiteral("PWN")).asMoney(), Money::fromGrosze(12300));
+    EXPECT_EQ(t.fieldByName(QStringLiteral("PI")).asString(), QStringLiteral("s"));
+    EXPECT_TRUE(pw->interestLookup()->isVisible());
+    EXPECT_EQ(pw->interestLookup()->count(), 3);
+    pw->interestLookup()->hidePopup();
+    // The lookup writes the code chosen.
+    emit pw->interestLookup()->activated(2);
+    EXPECT_EQ(t.fieldByName(QStringLiteral("PI")).asString(), QStringLiteral("i"));
+    EXPECT_TRUE(pw->postRow());
+    EXPECT_EQ(t.fieldByName(QStringLiteral("LP")).asInteger(), 1);
+    form.close();
+}
+
+TEST_P(DebtFormTest, RbNLastFieldAndSavedWithOneAmount)
+{
+    openReport(QStringLiteral("N"));
+    const int id = headerId();
+    {
+        TFrmInpN2Zq form;
+        form.show();
+        QApplication::setActiveWindow(&form);
+        EXPECT_EQ(nameOfFocus(), QStringLiteral("Ed_N"));
+        keyClicks(focused(), QStringLiteral("321,09"));
+        form.field(QStringLiteral("N41ZF"))->setFocus();
+        clearMessages();
+        enter(focused());
+        EXPECT_EQ(messages(), QStringList{kLastFieldNotice});
+        EXPECT_EQ(nameOfFocus(), QStringLiteral("Ed_N41ZF"));
+        keyClick(focused(), Qt::Key_Down);
+        EXPECT_EQ(messages().size(), 2);
+        shoot(&form, QStringLiteral("rb-n"));
+        form.close();
+    }
+    const QVariantMap n = storedRow(QStringLiteral("ZqN2"), id);
+    EXPECT_DOUBLE_EQ(n.value(QStringLiteral("N")).toDouble(), 321.09);
+    int zeros = 0;
+    for (const QString &f : ReceivablesMatrix().fields())
+        zeros += !n.value(f).isNull() && n.value(f).toDouble() == 0.0;
+    EXPECT_EQ(zeros, 95);
+
+    ReportEngine &engine = print(QStringLiteral("N"));
+    QTemporaryDir dir;
+    const QString text = pdfText(engine.preparedReport(), dir.filePath(QStringLiteral("rb-n.pdf")));
+    for (const char *expected :
+         {"Rb-N", "NALEŻNOŚCI", "321,09", "dostaw towarów i usług", "Szkoła Podstawowa nr 1"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+}
+
+TEST_P(DebtFormTest, PublicDebtFormsTakeWholeZlotyAndNameTheirGroup)
+{
+    const int subtype = addPlanEntry(QStringLiteral("PRBZ"), QStringLiteral("02"));
+    openSubtype(QStringLiteral("PRBZ"), subtype);
+    StorePRB()->EnablePartNames();
+    const int id = headerId();
+    {
+        TfrmInpPRBZZq form;
+        form.show();
+        QApplication::setActiveWindow(&form);
+        EXPECT_TRUE(form.matrix(0)->descriptionLabel()->isVisible());
+        EXPECT_TRUE(form.matrix(0)->descriptionLabel()->text().startsWith(kGroupCaption));
+        EXPECT_EQ(nameOfFocus(), QStringLiteral("Ed_E"));
+        // "1,5": the comma is refused with a hint, the digits stay.
+        keyClicks(focused(), QStringLiteral("1,5"));
+        EXPECT_EQ(form.field(QStringLiteral("E"))->text(), QStringLiteral("15"));
+        EXPECT_EQ(form.EdBl()->text(), kWholeZlotyHint);
+        // Pasted decimals are refused whole.
+        QLineEdit *e1 = form.field(QStringLiteral("E1"));
+        e1->setFocus();
+        e1->selectAll();
+        form.EdBl()->clear();
+        const QString before = e1->text();
+        QApplication::clipboard()->setText(QStringLiteral("2.5"));
+        e1->paste();
+        EXPECT_EQ(e1->text(), before);
+        EXPECT_EQ(form.EdBl()->text(), kWholeZlotyHint);
+        QApplication::clipboard()->setText(QStringLiteral("25"));
+        e1->selectAll();
+        e1->paste();
+        EXPECT_EQ(e1->text(), QStringLiteral("25"));
+        // No arrow moves here; Enter in the last matrix field opens the guarantees at F1.
+        keyClick(e1, Qt::Key_Down);
+        EXPECT_EQ(nameOfFocus(), QStringLiteral("Ed_E1"));
+        form.field(QStringLiteral("E41ZF"))->setFocus();
+        enter(focused());
+        EXPECT_EQ(form.PCtrl()->currentIndex(), 1);
+        EXPECT_EQ(nameOfFocus(), QStringLiteral("Ed_F1"));
+        keyClicks(focused(), QStringLiteral("9"));
+        // Interest codes s and z only.
+        form.PCtrl()->setCurrentIndex(2);
+        DebtListSheet *pw = form.list(0);
+        pw->addRow();
+        EXPECT_EQ(pw->currentField(), QStringLiteral("PRI"));
+        pw->table().fieldByName(QStringLiteral("PRI")).setValue(QStringLiteral("i"));
+        pw->table().fieldByName(QStringLiteral("PWN")).setValue(Money::fromGrosze(100000));
+        clearMessages();
+        EXPECT_FALSE(pw->postRow());
+        EXPECT_EQ(messages(), QStringList{kPickFromDictionary});
+        EXPECT_EQ(pw->interestLookup()->count(), 2);
+        pw->interestLookup()->hidePopup();
+        EXPECT_TRUE(pw->postRow());
+        shoot(&form, QStringLiteral("prbz"));
+        form.close();
+    }
+    const QVariantMap e = storedRow(QStringLiteral("ZqPRBZE"), id);
+    EXPECT_DOUBLE_EQ(e.value(QStringLiteral("E")).toDouble(), 15);
+    EXPECT_DOUBLE_EQ(e.value(QStringLiteral("E1")).toDouble(), 25);
+    EXPECT_DOUBLE_EQ(e.value(QStringLiteral("E2")).toDouble(), 0);
+    EXPECT_DOUBLE_EQ(storedRow(QStringLiteral("ZqPRBZF"), id).value(QStringLiteral("F1")).toDouble(), 9);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT PRI FROM ZqPRBZP WHERE IDSPRAW=:ID"), id).toString(),
+              QStringLiteral("s"));
+
+    ReportEngine &engine = print(QStringLiteral("PRBZ"));
+    QTemporaryDir dir;
+    const QString text = pdfText(engine.preparedReport(), dir.filePath(QStringLiteral("prbz.pdf")));
+    for (const char *expected : {"ZOBOWIĄZANIA", "Jednostki budżetowe", "F1.", "1 000"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    StorePRB()->DisablePartNames();
+}
+
+TEST_P(DebtFormTest, PublicDebtReceivablesSavedInWholeZlotyAndPrinted)
+{
+    const int subtype = addPlanEntry(QStringLiteral("PRBN"), QStringLiteral("03"));
+    openSubtype(QStringLiteral("PRBN"), subtype);
+    const int id = headerId();
+    {
+        TfrmInpPRBNZq form;
+        form.show();
+        QApplication::setActiveWindow(&form);
+        keyClicks(focused(), QStringLiteral("2.5"));
+        EXPECT_EQ(form.field(QStringLiteral("N"))->text(), QStringLiteral("25"));
+        EXPECT_EQ(form.EdBl()->text(), kWholeZlotyHint);
+        keyClick(focused(), Qt::Key_Down);
+        EXPECT_EQ(nameOfFocus(), QStringLiteral("Ed_N"));
+        form.close();
+    }
+    EXPECT_DOUBLE_EQ(storedRow(QStringLiteral("ZqPRBN"), id).value(QStringLiteral("N")).toDouble(), 25);
+    ReportEngine &engine = print(QStringLiteral("PRBN"));
+    QTemporaryDir dir;
+    const QString text = pdfText(engine.preparedReport(), dir.filePath(QStringLiteral("prbn.pdf")));
+    for (const char *expected : {"NALEŻNOŚCI", "Samorządowe zakłady budżetowe", "25"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+}
+
+PELLAR_ON_BOTH_BACKENDS(DebtFormTest);
+
+} // namespace
