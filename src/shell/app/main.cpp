@@ -12,6 +12,7 @@
 #include "exchange/ui/ExchangeActions.h"
 #include "forms/budget/ui/InpDWZq.h"
 #include "forms/budget/ui/PorownajOkresyZqFrm.h"
+#include "forms/plans/ui/FrmInpBilJZq.h"
 #include "platform/base/Dialogs.h"
 #include "registry/Regon.h"
 #include "registry/ui/BalanceMappingWindow.h"
@@ -113,6 +114,7 @@ void wireMainWindowActions(pellar::MainWindowActions &actions)
     InstallReportFormServices();
     // Each forms library registers its kinds; the main window opens them by kind.
     InstallBudgetForms();
+    InstallBalanceForms();
     actions.openReport = [](const QString &kind, bool preview, int subtype) {
         openReportForm(kind, preview, subtype);
     };
