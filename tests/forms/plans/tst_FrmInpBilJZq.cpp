@@ -176,8 +176,20 @@ TEST_P(BalanceFormTest, UnitSheetEnteredSummedRoundedSavedAndPrinted)
     }
     form.PrintMode = 0;
 
+    // The report's remarks are kept with it.
+    auto *uwagi1 = form.findChild<QLineEdit *>(QStringLiteral("UwagiA1"));
+    ASSERT_NE(uwagi1, nullptr);
+    EXPECT_TRUE(uwagi1->isEnabled());
+    uwagi1->setText(QStringLiteral("12 345,00 zł"));
+
     // Closing saves the amounts in grosze with the precision letter.
     form.accept();
+    {
+        SqlQuery r(mainDatabase(), QStringLiteral("select UWAGIA1 from ZqUWAGI where IDSPRAW=100"));
+        r.exec();
+        ASSERT_TRUE(r.next());
+        EXPECT_EQ(r.value(0).toString(), QStringLiteral("12 345,00 zł"));
+    }
     SqlQuery q(mainDatabase(), QStringLiteral("select SKON, FLAG from ZqBILJ where IDSPRAW=100 and ID_BILPOZ=:P"));
     q.setParam(QStringLiteral("P"), buildings);
     q.exec();

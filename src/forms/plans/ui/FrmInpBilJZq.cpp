@@ -277,7 +277,7 @@ QWidget *TFrmInpBilJZq::buildRemarks()
         col->addWidget(new QLabel(QString::fromUtf8(f.caption), page));
         QWidget *edit = f.memo ? static_cast<QWidget *>(new QPlainTextEdit(page)) : new QLineEdit(page);
         edit->setObjectName(QString::fromLatin1(f.field));
-        new FieldLink(edit, &uwagi, QString::fromLatin1(f.field), false);
+        m_remarkLinks << new FieldLink(edit, &uwagi, QString::fromLatin1(f.field), false);
         col->addWidget(edit, f.memo ? 1 : 0);
         m_remarkFields << edit;
     }
@@ -329,6 +329,9 @@ void TFrmInpBilJZq::UpdateButtons()
 
 void TFrmInpBilJZq::PostPending(bool keepCheck)
 {
+    for (FieldLink *link : m_remarkLinks)
+        if (link->widget() && link->widget()->isEnabled())
+            link->commit();
     for (MemTable *t : {&m_data.Aktywa(), &m_data.Pasywa(), &m_data.Rows()})
         PostTable(t, keepCheck);
     if (StoreBil())

@@ -14,6 +14,7 @@ class QTabWidget;
 
 namespace pellar {
 
+class FieldLink;
 class TBalanceSheetData;
 struct BalanceSheetContext;
 
@@ -88,6 +89,7 @@ private:
     QWidget *m_jednostkowe = nullptr;
     QWidget *m_bottom = nullptr;
     QList<QWidget *> m_remarkFields;
+    QList<FieldLink *> m_remarkLinks;
     QPushButton *m_btnSumy = nullptr, *m_btnPrzelicz = nullptr;
     QWidget *m_image = nullptr;
 };
