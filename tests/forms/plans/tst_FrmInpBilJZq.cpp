@@ -125,11 +125,30 @@ TEST_P(BalanceFormTest, UnitSheetEnteredSummedRoundedSavedAndPrinted)
     keyClick(grid, Qt::Key_A, QStringLiteral("a"));
     for (QLineEdit *editor : grid->viewport()->findChildren<QLineEdit *>())
         EXPECT_FALSE(editor->isVisible()); // no cell editor opened by the letter
-    ASSERT_TRUE(grid->model()->setData(grid->model()->index(row, 2), QStringLiteral("1234,56")));
+    // Typed as an officer does: the first key opens the cell, "." gives the comma, letters are
+    // refused, Enter moves on to the year's end and from there to the next row.
+    grid->setCurrentIndex(grid->model()->index(row, 1));
+    keyClick(grid, Qt::Key_7, QStringLiteral("7"));
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_TRUE(qobject_cast<QLineEdit *>(editor));
+    for (const QChar c : QStringLiteral("x.5"))
+        keyClick(editor, c.isLetter() ? int(c.toUpper().unicode()) : int(c.unicode()), QString(c));
+    EXPECT_EQ(static_cast<QLineEdit *>(editor)->text(), QStringLiteral("7,5"));
+    keyClick(editor, Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(shown(grid, buildings, "SPOCZ"), QStringLiteral("7,50"));
+    EXPECT_EQ(grid->currentIndex(), grid->model()->index(row, 2));
+    keyClick(grid, Qt::Key_1, QStringLiteral("1"));
+    editor = QApplication::focusWidget();
+    ASSERT_TRUE(qobject_cast<QLineEdit *>(editor));
+    for (const QChar c : QStringLiteral("234.56"))
+        keyClick(editor, int(c.unicode()), QString(c));
+    keyClick(editor, Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(grid->currentIndex(), grid->model()->index(row + 1, 0));
     const int papers = rowOf(grid, shortPapers);
     ASSERT_TRUE(grid->model()->setData(grid->model()->index(papers, 2), QStringLiteral("499,50")));
     form.btnSumy()->click();
     EXPECT_EQ(shown(grid, totalA), QStringLiteral("1 734,06"));
+    EXPECT_EQ(shown(grid, totalA, "SPOCZ"), QStringLiteral("7,50"));
     EXPECT_EQ(shown(grid, tangible), QStringLiteral("1 234,56"));
     shoot(&form, QStringLiteral("bilans-aktywa"));
 

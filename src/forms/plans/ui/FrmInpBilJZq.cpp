@@ -69,11 +69,24 @@ BalanceSheetContext BalanceContextOfHeader(const QString &kind, bool preview)
 
 namespace {
 
-// Names on button face; the remark marker olive when set.
+// Names on button face, the remark marker olive when set; amounts typed into an edit that takes
+// only amounts, "." or "," giving the decimal comma, Enter moving on.
 class BalanceCellDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    BalanceCellDelegate(QObject *parent, std::function<void()> onEnter)
+        : QStyledItemDelegate(parent), m_onEnter(std::move(onEnter))
+    {
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        auto *edit = new QLineEdit(parent);
+        edit->setValidator(new AmountValidator(true, edit));
+        edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        edit->setFrame(false);
+        return edit;
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
@@ -88,6 +101,29 @@ protected:
         else if (field == QLatin1String("JESTU") && !index.data().toString().trimmed().isEmpty())
             option->backgroundBrush = QColor(0x80, 0x80, 0x00);
     }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *edit = qobject_cast<QLineEdit *>(watched);
+        if (edit && event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->text() == QLatin1String(".") || key->text() == QLatin1String(",")) {
+                edit->insert(QStringLiteral(","));
+                return true;
+            }
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                Q_EMIT commitData(edit);
+                Q_EMIT closeEditor(edit, QAbstractItemDelegate::NoHint);
+                if (m_onEnter)
+                    m_onEnter();
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_onEnter;
 };
 
 } // namespace
@@ -230,7 +266,7 @@ QWidget *TFrmInpBilJZq::buildSheetTab(QTableView *&grid, MemTableModel *&model, 
                        {QStringLiteral("JESTU"), QStringLiteral("U"), true, {}}});
     SetFieldFormats(model, true);
     grid->setModel(model);
-    grid->setItemDelegate(new BalanceCellDelegate(grid));
+    grid->setItemDelegate(new BalanceCellDelegate(grid, [this, grid] { moveOnEnter(grid); }));
     grid->setColumnWidth(0, 420);
     grid->setColumnWidth(1, 140);
     grid->setColumnWidth(2, 140);
@@ -543,6 +579,21 @@ void TFrmInpBilJZq::Image1DblClick()
                                     ReportPreviewDialog::ShowMode::Designer);
 }
 
+void TFrmInpBilJZq::moveOnEnter(QTableView *grid)
+{
+    // Right along the row; from the end of the year's column to the start of the next row.
+    const QModelIndex at = grid->currentIndex();
+    if (!at.isValid() || !IsCurrentReportOpen())
+        return;
+    auto *model = static_cast<MemTableModel *>(grid->model());
+    if (at.column() >= model->columnOfField(QStringLiteral("SKON"))) {
+        if (at.row() + 1 < model->rowCount())
+            grid->setCurrentIndex(model->index(at.row() + 1, 0));
+    } else {
+        grid->setCurrentIndex(model->index(at.row(), at.column() + 1));
+    }
+}
+
 bool TFrmInpBilJZq::gridKey(QTableView *grid, QKeyEvent *event)
 {
     if (event->type() != QEvent::KeyPress)
@@ -551,13 +602,7 @@ bool TFrmInpBilJZq::gridKey(QTableView *grid, QKeyEvent *event)
         return false;
     const QString text = event->text();
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        const QModelIndex at = grid->currentIndex();
-        if (!at.isValid())
-            return true;
-        if (at.column() >= 2 && at.row() + 1 < grid->model()->rowCount())
-            grid->setCurrentIndex(grid->model()->index(at.row() + 1, 1));
-        else if (at.column() < 2)
-            grid->setCurrentIndex(grid->model()->index(at.row(), at.column() + 1));
+        moveOnEnter(grid);
         return true;
     }
     if (!text.isEmpty() && text.at(0).isLetter())

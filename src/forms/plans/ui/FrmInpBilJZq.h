@@ -75,6 +75,7 @@ private:
     void showShownTables();
     bool storeBeforeClosing();
     bool gridKey(QTableView *grid, QKeyEvent *event);
+    void moveOnEnter(QTableView *grid);
 
     TBalanceSheetData &m_data;
     int m_designerClicks = 0;
