@@ -61,13 +61,10 @@ protected:
     static QString shown(QTableView *grid, int position, const char *field = "SKON")
     {
         auto *model = static_cast<MemTableModel *>(grid->model());
-        MemTable *t = model->table();
-        for (int row = 0; row < model->rowCount(); ++row) {
-            t->setRecNo(row + 1);
-            if (t->fieldByName(QStringLiteral("ID_BILPOZ")).asInteger() == position)
-                return model->index(row, model->columnOfField(QLatin1String(field))).data().toString();
-        }
-        return QStringLiteral("<none>");
+        const int row = rowOf(grid, position);
+        if (row < 0)
+            return QStringLiteral("<none>");
+        return model->index(row, model->columnOfField(QLatin1String(field))).data().toString();
     }
     static int rowOf(QTableView *grid, int position)
     {
