@@ -15,6 +15,7 @@
 #include "forms/budget/ui/PorownajOkresyZqFrm.h"
 #include "forms/plans/ui/RbPlanFrame.h"
 #include "forms/plans/ui/DebtReportOpen.h"
+#include "forms/plans/ui/FrmInpBilJZq.h"
 #include "platform/base/Dialogs.h"
 #include "registry/Regon.h"
 #include "registry/ui/BalanceMappingWindow.h"
@@ -128,6 +129,7 @@ void wireMainWindowActions(pellar::MainWindowActions &actions)
         const QString k = QString::fromLatin1(kind);
         registerReportForm(k, [k](bool preview, int subtype) { OpenPlanReportForm(k, preview, subtype); });
     }
+    InstallBalanceForms();
     actions.openReport = [](const QString &kind, bool preview, int subtype) {
         openReportForm(kind, preview, subtype);
     };
