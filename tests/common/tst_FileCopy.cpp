@@ -154,19 +154,30 @@ TEST_F(FileCopyTest, CancelledCopyLeavesNoFileAndKeepsAnOlderTarget)
 
 TEST_F(FileCopyTest, UnwritableTargetFailsWithoutHalfFile)
 {
+    // A name longer than the file system takes: no rights let anyone create it.
     writeFile(path("src.bin"), pattern(100));
-    QDir().mkpath(path("ro"));
-    QFile::setPermissions(path("ro"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    if (QFileInfo(path("ro")).isWritable())
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    QDir().mkpath(path("out"));
+    const QString target = path("out/") + QString(300, u'x') + QStringLiteral(".bin");
     m_copy.setCopyFrom(path("src.bin"));
-    m_copy.setCopyTo(path("ro/dst.bin"));
+    m_copy.setCopyTo(target);
     EXPECT_FALSE(m_copy.Execute());
     EXPECT_EQ(m_copy.lastResult(), TCopyFile::Result::Failed);
-    EXPECT_EQ(m_copy.errorString(), "Nie można utworzyć pliku " + path("ro/dst.bin"));
-    EXPECT_TRUE(filesIn(path("ro")).isEmpty());
-    QFile::setPermissions(path("ro"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(m_copy.errorString(), "Nie można utworzyć pliku " + target);
+    EXPECT_TRUE(filesIn(path("out")).isEmpty());
+}
+
+TEST_F(FileCopyTest, TargetUnderAFileFailsWithoutWritingAnything)
+{
+    writeFile(path("src.bin"), pattern(100));
+    writeFile(path("plik"), "not a folder");
+    m_copy.setCopyFrom(path("src.bin"));
+    m_copy.setCopyTo(path("plik/dst.bin"));
+    m_dialogs->enqueue(Answer::Yes); // create the missing folder
+    EXPECT_FALSE(m_copy.Execute());
+    EXPECT_EQ(m_copy.lastResult(), TCopyFile::Result::Failed);
+    EXPECT_EQ(m_copy.errorString(), "Nie można utworzyć katalogu " + path("plik"));
+    EXPECT_EQ(filesIn(m_dir.path()), (QStringList{"plik", "src.bin"}));
+    EXPECT_EQ(readFile(path("plik")), "not a folder");
 }
 
 TEST_F(FileCopyTest, TargetThatIsAFolderFailsAndLeavesNothing)
