@@ -2,6 +2,7 @@
 #include "shell/AppConfig.h"
 #include "shell/HelpTopics.h"
 #include "shell/ui/HelpWindow.h"
+#include "support/QtPrinters.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,11 +15,6 @@
 #include <ostream>
 
 using namespace pellar;
-
-void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
