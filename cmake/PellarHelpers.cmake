@@ -27,11 +27,15 @@ set(PELLAR_PCH_UI ${PELLAR_PCH_DATA}
 if(PELLAR_PRECOMPILED_HEADERS)
     # Owners of the shared headers; a library reuses the one of its kind (same flags: all Qt
     # code is position independent, executables apart).
+    # A header is used only where every macro it was made with is defined: the owners take the
+    # Sql headers' folders, not the module's macro, which a library without Sql lacks.
     add_library(pellar_pch_data STATIC ${CMAKE_SOURCE_DIR}/cmake/pch/pch.cpp)
-    target_link_libraries(pellar_pch_data PRIVATE Qt6::Core Qt6::Sql)
+    target_link_libraries(pellar_pch_data PRIVATE Qt6::Core)
+    target_include_directories(pellar_pch_data PRIVATE $<TARGET_PROPERTY:Qt6::Sql,INTERFACE_INCLUDE_DIRECTORIES>)
     target_precompile_headers(pellar_pch_data PRIVATE ${PELLAR_PCH_DATA})
     add_library(pellar_pch_ui STATIC ${CMAKE_SOURCE_DIR}/cmake/pch/pch.cpp)
-    target_link_libraries(pellar_pch_ui PRIVATE Qt6::Widgets Qt6::Sql)
+    target_link_libraries(pellar_pch_ui PRIVATE Qt6::Widgets)
+    target_include_directories(pellar_pch_ui PRIVATE $<TARGET_PROPERTY:Qt6::Sql,INTERFACE_INCLUDE_DIRECTORIES>)
     target_precompile_headers(pellar_pch_ui PRIVATE ${PELLAR_PCH_UI})
 endif()
 
