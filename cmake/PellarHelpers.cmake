@@ -62,6 +62,14 @@ function(pellar_add_library name)
         pellar_use_pch(${name} ui)
     else()
         pellar_use_pch(${name} data)
+        # Widget headers are out of reach without the Widgets link; the spelling with the module's
+        # folder would still find them, so it is refused here.
+        foreach(source ${ARG_SOURCES})
+            file(STRINGS ${source} widget_includes REGEX "#include <Qt(Widgets|PrintSupport)/")
+            if(widget_includes)
+                message(FATAL_ERROR "${source}: a library without windows includes ${widget_includes}")
+            endif()
+        endforeach()
     endif()
 endfunction()
 

@@ -1,4 +1,5 @@
 #include "common/FileCopy.h"
+#include "common/ui/ProgressWindow.h"
 #include "platform/base/Dialogs.h"
 
 #include <QDateTime>
@@ -251,6 +252,7 @@ TEST_F(FileCopyTest, MoveDeletesTheSourceAfterACompleteCopy)
 
 TEST_F(FileCopyTest, ProgressWindowIsUsedWithoutASink)
 {
+    InstallProgressWindow();
     writeFile(path("src.bin"), pattern(20000));
     TCopyFile copy;
     copy.setCaption(QStringLiteral("Kopiowanie pliku src.bin"));
@@ -258,6 +260,8 @@ TEST_F(FileCopyTest, ProgressWindowIsUsedWithoutASink)
     copy.setCopyTo(path("dst.bin"));
     EXPECT_TRUE(copy.Execute());
     EXPECT_EQ(readFile(path("dst.bin")), pattern(20000));
+    EXPECT_TRUE(dynamic_cast<TfrmProgress *>(makeProgressWindow().get()));
+    setProgressWindowMaker({});
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 // The program's entry: one instance per user, the main window whose creation runs the start-up,
 // and the event loop only when the start-up went through.
 
-#include "common/WaitWindow.h"
+#include "common/ui/ProgressWindow.h"
+#include "common/ui/WaitWindow.h"
 #include "core/DataModule1Zq.h"
 #include "core/ReportContext.h"
 #include "core/ui/FunSpec.h"
 #include "platform/base/Dialogs.h"
+#include "platform/base/ui/WidgetDialogs.h"
 #include "registry/Regon.h"
 #include "registry/ui/NewPeriodWizard.h"
 #include "registry/ui/RegisterWindow.h"
@@ -111,6 +113,7 @@ int main(int argc, char **argv)
     pellar::installQtTranslation(app);
     pellar::setDialogService(std::make_unique<pellar::WidgetDialogService>());
     pellar::InstallAskDialogs();
+    pellar::InstallProgressWindow();
     wireMainWindowActions(pellar::mainWindowActions());
 
     auto form = std::make_unique<pellar::TMainForm>();
