@@ -4,6 +4,7 @@
 #include "common/ui/ProgressWindow.h"
 #include "common/ui/WaitWindow.h"
 #include "core/DataModule1Zq.h"
+#include "core/RecountRules.h"
 #include "core/ReportContext.h"
 #include "core/ui/FunSpec.h"
 #include "platform/base/Dialogs.h"
@@ -55,17 +56,14 @@ pellar::ReportValidator createValidator(const QString &rok, const QString &okres
         MemTable &memMain = dtmMainZq().MemMain();
         const int idWom = memMain.fieldByName(QStringLiteral("ID_Wom")).asInteger();
         const QString unitType = memMain.fieldByName(QStringLiteral("TYPWom")).asString();
-        QString script = findInstallationFile(appConfig().ProgramFolder, QStringLiteral("definicjaZq.pas"));
-        if (script.isEmpty())
-            script = appConfig().ProgramFolder + QStringLiteral("/definicjaZq.pas");
+        const QString script = RuleScriptPath(appConfig().ProgramFolder);
         module->ProgressBar = &progress;
         struct Detach
         {
             TDataModule1Zq *m;
             ~Detach() { m->ProgressBar = nullptr; }
         } detach{module};
-        if (kind == QLatin1String("N") || kind == QLatin1String("Z") || kind == QLatin1String("PRBN") ||
-            kind == QLatin1String("PRBZ"))
+        if (ChecksStoredRows(kind))
             module->BindStoredRows(kind, idSpraw);
         module->ValidateReport(idSpraw, kind, 0, idWom, script, QStringLiteral("Zq"), unitType);
     };
