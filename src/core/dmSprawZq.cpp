@@ -212,17 +212,21 @@ bool TdtmSprawZq::refuseWithoutRight(const QString &option, const QString &messa
     return true;
 }
 
+QString TdtmSprawZq::failureReason(const std::exception &e)
+{
+    return failureText(e);
+}
+
 void TdtmSprawZq::reportFailure(const QString &what, const QString &detail)
 {
     m_lastError = detail.isEmpty() ? what : what + QStringLiteral("\r\n") + detail;
     showError(m_lastError, QStringLiteral("dmSprawZq.failure"));
 }
 
-TdtmSprawZq::UnitIdentity TdtmSprawZq::readUnitIdentity(const QString &rok, const QString &okres, int okres2,
-                                                        int idWom, int idZq)
+TdtmSprawZq::UnitIdentity TdtmSprawZq::readUnitIdentity(const PeriodKey &key)
 {
     SqlQuery q(reportDatabase(), kSelectUnitIdentity);
-    bindUnitPeriod(q, idWom, idZq, rok, okres, okres2);
+    bindPeriodKey(q, key);
     q.exec();
     UnitIdentity u;
     if (!q.next())
@@ -331,8 +335,7 @@ bool TdtmSprawZq::saveReportBody(const SaveTarget &target)
     return true;
 }
 
-bool TdtmSprawZq::SaveReport(const QString &kind, int idSpraw, int idWom, int idZq, const QString &rok,
-                             const QString &okres, int okres2, bool final)
+bool TdtmSprawZq::SaveReport(const QString &kind, int idSpraw, const PeriodKey &key, bool final)
 {
     if (ResetsControlSum())
         resetControlSum();
@@ -340,12 +343,7 @@ bool TdtmSprawZq::SaveReport(const QString &kind, int idSpraw, int idWom, int id
         return false; // a kind of another store: nothing is written
     if (refuseWithoutRight(kRightModify, kNoRightModify))
         return false;
-    try {
-        return saveReportBody(SaveTarget{kind, idSpraw, idWom, idZq, rok, okres, okres2, final});
-    } catch (const std::exception &e) {
-        reportFailure(kSaveFailed, failureText(e));
-        return false;
-    }
+    return guarded(kSaveFailed, false, [&] { return saveReportBody(SaveTarget{kind, idSpraw, key, final}); });
 }
 
 // --- headers -------------------------------------------------------------------------------------
@@ -353,11 +351,10 @@ bool TdtmSprawZq::SaveReport(const QString &kind, int idSpraw, int idWom, int id
 int TdtmSprawZq::LoadReportHeaders(const QString &kind)
 {
     const ReportContext c = currentReportContext();
-    return LoadReportHeadersFor(kind, c.ID_Wom, c.ID_Zq, c.ROK, c.OKRES, c.OKRES2);
+    return LoadReportHeadersFor(kind, c.key());
 }
 
-int TdtmSprawZq::loadHeadersBody(const QString &kind, int idWom, int idZq, const QString &rok,
-                                 const QString &okres, int okres2)
+int TdtmSprawZq::loadHeadersBody(const QString &kind, const PeriodKey &key)
 {
     const int subtype = CurrentSubtype(kind);
     ControlsDisabler quiet(m_memSprawozd);
@@ -377,7 +374,7 @@ int TdtmSprawZq::loadHeadersBody(const QString &kind, int idWom, int idZq, const
     m_memSprawozd.emptyTable();
 
     auto openHeaders = [&](SqlQuery &q) {
-        bindUnitPeriod(q, idWom, idZq, rok, okres, okres2);
+        bindPeriodKey(q, key);
         q.setParam(QStringLiteral("TYPSPR"), kind);
         q.setParam(QStringLiteral("PODTYP"), subtype);
         q.exec();
@@ -386,7 +383,7 @@ int TdtmSprawZq::loadHeadersBody(const QString &kind, int idWom, int idZq, const
     openHeaders(*q);
     bool hasRow = q->next();
     if (!hasRow) {
-        createReportVersionBody(kind, idWom, idZq, rok, okres, okres2, -1, false);
+        createReportVersionBody(kind, key, -1, false);
         // A fresh query: the server keeps a prepared statement in the transaction it began in.
         q = std::make_unique<SqlQuery>(reportDatabase(), kSelectHeaders);
         openHeaders(*q);
@@ -419,15 +416,9 @@ int TdtmSprawZq::loadHeadersBody(const QString &kind, int idWom, int idZq, const
     return rows;
 }
 
-int TdtmSprawZq::LoadReportHeadersFor(const QString &kind, int idWom, int idZq, const QString &rok,
-                                      const QString &okres, int okres2)
+int TdtmSprawZq::LoadReportHeadersFor(const QString &kind, const PeriodKey &key)
 {
-    try {
-        return loadHeadersBody(kind, idWom, idZq, rok, okres, okres2);
-    } catch (const std::exception &e) {
-        reportFailure(kLoadHeadersFailed, failureText(e));
-        return -1;
-    }
+    return guarded(kLoadHeadersFailed, -1, [&] { return loadHeadersBody(kind, key); });
 }
 
 void TdtmSprawZq::saveReportHeadersBody()
@@ -481,13 +472,10 @@ bool TdtmSprawZq::SaveReportHeaders()
 {
     if (refuseWithoutRight(kRightModify, kNoRightModify))
         return false;
-    try {
+    return guarded(kHeadersFailed, false, [&] {
         saveReportHeadersBody();
         return true;
-    } catch (const std::exception &e) {
-        reportFailure(kHeadersFailed, failureText(e));
-        return false;
-    }
+    });
 }
 
 bool TdtmSprawZq::LoadCurrentReport(const QString &kind)
@@ -505,8 +493,7 @@ bool TdtmSprawZq::SaveCurrentReport(const QString &kind, bool final)
     if (closed.isValid() && closed > kOpenLimit)
         return false;
     const ReportContext c = currentReportContext();
-    return SaveReport(kind, m_memSprawozd.fieldByName(QStringLiteral("IDSPRAW")).asInteger(), c.ID_Wom,
-                      c.ID_Zq, c.ROK, c.OKRES, c.OKRES2, final);
+    return SaveReport(kind, m_memSprawozd.fieldByName(QStringLiteral("IDSPRAW")).asInteger(), c.key(), final);
 }
 
 bool TdtmSprawZq::SaveCurrentReportWithHeaders(const QString &kind, bool final)
@@ -517,23 +504,19 @@ bool TdtmSprawZq::SaveCurrentReportWithHeaders(const QString &kind, bool final)
         return false;
     if (m_memSprawozd.isEmpty())
         return false;
-    try {
+    return guarded(kSaveFailed, false, [&] {
         Transaction tx(reportDatabase());
         saveReportHeadersBody();
         const QDate closed = m_memSprawozd.fieldByName(QStringLiteral("DATAZAK")).asDate();
         bool rows = false;
         if (!closed.isValid() || closed <= kOpenLimit) {
             const ReportContext c = currentReportContext();
-            rows = saveReportBody(SaveTarget{kind,
-                                             m_memSprawozd.fieldByName(QStringLiteral("IDSPRAW")).asInteger(),
-                                             c.ID_Wom, c.ID_Zq, c.ROK, c.OKRES, c.OKRES2, final});
+            rows = saveReportBody(SaveTarget(
+                kind, m_memSprawozd.fieldByName(QStringLiteral("IDSPRAW")).asInteger(), c.key(), final));
         }
         tx.commit();
         return rows;
-    } catch (const std::exception &e) {
-        reportFailure(kSaveFailed, failureText(e));
-        return false;
-    }
+    });
 }
 
 // --- plan entries and subtype ----------------------------------------------------------------------
@@ -541,15 +524,14 @@ bool TdtmSprawZq::SaveCurrentReportWithHeaders(const QString &kind, bool final)
 bool TdtmSprawZq::OpenPlanEntry(const QString &kind)
 {
     const ReportContext c = currentReportContext();
-    return OpenPlanEntryFor(kind, c.ID_Wom, c.ID_Zq, c.ROK, c.OKRES, c.OKRES2);
+    return OpenPlanEntryFor(kind, c.key());
 }
 
-bool TdtmSprawZq::OpenPlanEntryFor(const QString &kind, int idWom, int idZq, const QString &rok,
-                                   const QString &okres, int okres2)
+bool TdtmSprawZq::OpenPlanEntryFor(const QString &kind, const PeriodKey &key)
 {
     try {
         m_plan.close();
-        bindUnitPeriod(m_plan, idWom, idZq, rok, okres, okres2);
+        bindPeriodKey(m_plan, key);
         m_plan.setParam(QStringLiteral("TYPSPR"), kind);
         m_plan.open(reportDatabase());
         return true;
@@ -654,15 +636,15 @@ bool TdtmSprawZq::LoadRowTable(int idSpraw, MemTable &table, const QString &sele
     return loadRows(idSpraw, table, selectSql, true);
 }
 
-bool TdtmSprawZq::saveRows(const QString &kind, int idSpraw, int idWom, int idZq, const QString &rok,
-                           const QString &okres, int okres2, MemTable &table, const QString &deleteSql,
-                           const QString &insertSql, bool final, bool manyRows, bool debt)
+bool TdtmSprawZq::saveRows(const QString &kind, int idSpraw, const PeriodKey &key, MemTable &table,
+                           const QString &deleteSql, const QString &insertSql, bool final, bool manyRows,
+                           bool debt)
 {
     const QSqlDatabase db = reportDatabase();
     ControlsDisabler quiet(table);
     try {
         table.checkBrowseMode();
-        const UnitIdentity unit = readUnitIdentity(rok, okres, okres2, idWom, idZq);
+        const UnitIdentity unit = readUnitIdentity(key);
         const QDate reportDate = readHeaderReportDate(idSpraw);
         // Statements are prepared inside the transaction: the server binds them to it.
         Transaction tx(db);
@@ -699,12 +681,12 @@ bool TdtmSprawZq::saveRows(const QString &kind, int idSpraw, int idWom, int idZq
         del.exec();
 
         QVariantList header;
-        header << idSpraw << idWom << idZq << nullIfEmpty(unit.REGON) << nullIfEmpty(unit.REGON_2);
+        header << idSpraw << key.ID_Wom << key.ID_Zq << nullIfEmpty(unit.REGON) << nullIfEmpty(unit.REGON_2);
         if (debt) {
-            header << planValue("VAL1") << FullYear(rok) << okres;
+            header << planValue("VAL1") << FullYear(key.ROK) << key.OKRES;
         } else {
             header << nullIfEmpty(unit.WK) << nullIfEmpty(unit.PK) << nullIfEmpty(unit.GK)
-                   << nullIfEmpty(unit.GT) << nullIfEmpty(unit.PT) << rok << okres;
+                   << nullIfEmpty(unit.GT) << nullIfEmpty(unit.PT) << key.ROK << key.OKRES;
         }
         header << (reportDate.isValid() ? QVariant(reportDate) : QVariant());
         for (int i = 0; i < headerParams; ++i)
@@ -750,36 +732,28 @@ bool TdtmSprawZq::saveRows(const QString &kind, int idSpraw, int idWom, int idZq
     }
 }
 
-bool TdtmSprawZq::SaveSingleRowTable(int idSpraw, int idWom, int idZq, const QString &rok,
-                                     const QString &okres, int okres2, MemTable &table,
+bool TdtmSprawZq::SaveSingleRowTable(int idSpraw, const PeriodKey &key, MemTable &table,
                                      const QString &deleteSql, const QString &insertSql, bool final)
 {
-    return saveRows(QString(), idSpraw, idWom, idZq, rok, okres, okres2, table, deleteSql, insertSql, final,
-                    false, false);
+    return saveRows(QString(), idSpraw, key, table, deleteSql, insertSql, final, false, false);
 }
 
-bool TdtmSprawZq::SaveRowTable(const QString &kind, int idSpraw, int idWom, int idZq, const QString &rok,
-                               const QString &okres, int okres2, MemTable &table, const QString &deleteSql,
-                               const QString &insertSql, bool final)
+bool TdtmSprawZq::SaveRowTable(const QString &kind, int idSpraw, const PeriodKey &key, MemTable &table,
+                               const QString &deleteSql, const QString &insertSql, bool final)
 {
-    return saveRows(kind, idSpraw, idWom, idZq, rok, okres, okres2, table, deleteSql, insertSql, final, true,
-                    false);
+    return saveRows(kind, idSpraw, key, table, deleteSql, insertSql, final, true, false);
 }
 
-bool TdtmSprawZq::SaveDebtSingleRowTable(int idSpraw, int idWom, int idZq, const QString &rok,
-                                         const QString &okres, int okres2, MemTable &table,
+bool TdtmSprawZq::SaveDebtSingleRowTable(int idSpraw, const PeriodKey &key, MemTable &table,
                                          const QString &deleteSql, const QString &insertSql, bool final)
 {
-    return saveRows(QString(), idSpraw, idWom, idZq, rok, okres, okres2, table, deleteSql, insertSql, final,
-                    false, true);
+    return saveRows(QString(), idSpraw, key, table, deleteSql, insertSql, final, false, true);
 }
 
-bool TdtmSprawZq::SaveDebtRowTable(const QString &kind, int idSpraw, int idWom, int idZq, const QString &rok,
-                                   const QString &okres, int okres2, MemTable &table,
+bool TdtmSprawZq::SaveDebtRowTable(const QString &kind, int idSpraw, const PeriodKey &key, MemTable &table,
                                    const QString &deleteSql, const QString &insertSql, bool final)
 {
-    return saveRows(kind, idSpraw, idWom, idZq, rok, okres, okres2, table, deleteSql, insertSql, final, true,
-                    true);
+    return saveRows(kind, idSpraw, key, table, deleteSql, insertSql, final, true, true);
 }
 
 // --- classification views ---------------------------------------------------------------------------

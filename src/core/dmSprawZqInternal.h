@@ -7,6 +7,7 @@
 #include "platform/data/Database.h"
 #include "platform/data/SqlQuery.h"
 #include "shell/PeriodHelpers.h"
+#include "shell/PeriodKey.h"
 
 #include <QDateTime>
 #include <QSqlField>
@@ -26,8 +27,10 @@ inline const QString kUpdateHeader = QStringLiteral(
     "DOKIEDY=:DOKIEDY, AKTUALNE=:AKTUALNE WHERE IDSPRAW=:IDSPRAW");
 inline const QString kUpdatePointerVersion =
     QStringLiteral("UPDATE ZqSPRAWAKT SET WERSJA=:WERSJA WHERE IDSPRAW=:IDSPRAW");
-inline const QString kSelectClosingDate = QStringLiteral("SELECT DATAZAK FROM ZqSPRAWOZD WHERE IDSPRAW=:IDSPRAW");
-inline const QString kSelectReportDate = QStringLiteral("SELECT DAT_SKW FROM ZqSPRAWOZD WHERE IDSPRAW= :IDSPRAW");
+inline const QString kSelectClosingDate =
+    QStringLiteral("SELECT DATAZAK FROM ZqSPRAWOZD WHERE IDSPRAW=:IDSPRAW");
+inline const QString kSelectReportDate =
+    QStringLiteral("SELECT DAT_SKW FROM ZqSPRAWOZD WHERE IDSPRAW= :IDSPRAW");
 inline const QString kSelectUnitIdentity = QStringLiteral(
     "SELECT REGON,WK,PK,GK,GT,PT,REGON_2,TYP_Zq FROM ZqOBS WHERE ROK=:ROK AND OKRES=:OKRES AND "
     "OKRES2=:OKRES2 AND ID_Wom=:ID_Wom AND ID_Zq=:ID_Zq");
@@ -40,7 +43,7 @@ inline const QString kCountKindDue =
 inline const QString kCountKindDueInPeriod = QStringLiteral(
     "SELECT COUNT(*) FROM ZqS_TYPOKR WHERE TYPSPR=:TYPSPR AND OKRES=:OKRES AND GMPW LIKE :GMPW");
 inline const QString kSelectKindFlags = QStringLiteral("SELECT PRZEKAZ,OBOW,PRZEKPUSTE FROM ZqS_TYPOKR WHERE "
-                                                "TYPSPR=:TYPSPR AND OKRES=:OKRES AND OKRES2=:OKRES2");
+                                                       "TYPSPR=:TYPSPR AND OKRES=:OKRES AND OKRES2=:OKRES2");
 inline const QString kSelectPointer = QStringLiteral(
     "SELECT IDSPRAW,WERSJA,DAT_SKW FROM ZqSPRAWAKT WHERE ID_Zq=:ID_Zq AND ID_Wom=:ID_Wom AND ROK=:ROK "
     "AND OKRES=:OKRES AND OKRES2=:OKRES2 AND TYPSPR=:TYPSPR AND PODTYP=:PODTYP");
@@ -68,7 +71,8 @@ inline const QString kSelectHeaderForClose =
     QStringLiteral("SELECT ROK,OKRES,TYPSPR,WERSJA,ID_Zq,DAT_SKW FROM ZqSPRAWOZD WHERE IDSPRAW=:IDSPRAW");
 inline const QString kCloseHeader =
     QStringLiteral("UPDATE ZqSPRAWOZD SET DATAZAK=:DATAZAK, STAMP=:STAMP WHERE IDSPRAW=:IDSPRAW");
-inline const QString kClosePointer = QStringLiteral("UPDATE ZqSPRAWAKT SET DAT_SKW=:DAT_SKW WHERE IDSPRAW=:IDSPRAW");
+inline const QString kClosePointer =
+    QStringLiteral("UPDATE ZqSPRAWAKT SET DAT_SKW=:DAT_SKW WHERE IDSPRAW=:IDSPRAW");
 inline const QString kCountOpenVersions = QStringLiteral(
     "SELECT COUNT(*) FROM ZqSPRAWOZD S, ZqSPRAWOZD R WHERE R.IDSPRAW=:IDSPRAW AND S.ID_Wom=R.ID_Wom AND "
     "S.ID_Zq=R.ID_Zq AND S.ROK=R.ROK AND S.OKRES=R.OKRES AND S.OKRES2=R.OKRES2 AND S.TYPSPR=R.TYPSPR AND "
@@ -201,23 +205,6 @@ inline QVariant dateTimeValue(const SqlQuery &q, const QString &name)
         return {};
     const QDateTime dt = q.dateTime(name);
     return dt.isValid() ? QVariant(dt) : QVariant();
-}
-
-inline int countOf(SqlQuery &q)
-{
-    q.exec();
-    return q.next() ? q.value(0).toInt() : 0;
-}
-
-// The unit and period a report row belongs to (a query or the plan view).
-template <class Query>
-inline void bindUnitPeriod(Query &q, int idWom, int idZq, const QString &rok, const QString &okres, int okres2)
-{
-    q.setParam(QStringLiteral("ID_Wom"), idWom);
-    q.setParam(QStringLiteral("ID_Zq"), idZq);
-    q.setParam(QStringLiteral("ROK"), rok);
-    q.setParam(QStringLiteral("OKRES"), okres);
-    q.setParam(QStringLiteral("OKRES2"), okres2);
 }
 
 inline bool isAmountField(const FieldDef &def)

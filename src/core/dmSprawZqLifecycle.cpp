@@ -42,35 +42,28 @@ bool TdtmSprawZq::kindDueInPeriod(const QString &kind, const QString &period, co
     return countOf(q) > 0;
 }
 
-bool TdtmSprawZq::IsReportDue(int idWom, int idZq, const QString &kind, const QString &rok,
-                              const QString &okres, int okres2)
+bool TdtmSprawZq::IsReportDue(const PeriodKey &key, const QString &kind)
 {
     SqlQuery t(reportDatabase(), kSelectUnitType);
-    bindUnitPeriod(t, idWom, idZq, rok, okres, okres2);
+    bindPeriodKey(t, key);
     t.exec();
     if (!t.next())
         return false;
     // The type goes in as a parameter of the pattern, never into the text.
     SqlQuery q(reportDatabase(), kCountKindDue);
     q.setParam(QStringLiteral("TYPSPR"), kind);
-    q.setParam(QStringLiteral("OKRES"), okres);
-    q.setParam(QStringLiteral("OKRES2"), okres2);
+    q.setParam(QStringLiteral("OKRES"), key.OKRES);
+    q.setParam(QStringLiteral("OKRES2"), key.OKRES2);
     q.setParam(QStringLiteral("GMPW"),
                QStringLiteral("%") + t.string(QStringLiteral("TYPWom")) + QStringLiteral("%"));
     return countOf(q) > 0;
 }
 
-TdtmSprawZq::PointerRow TdtmSprawZq::readPointerRow(int idWom, int idZq, const QString &rok,
-                                                    const QString &okres, int okres2, const QString &kind,
-                                                    int podtyp, bool compareSubPeriod)
+TdtmSprawZq::PointerRow TdtmSprawZq::readPointerRow(const PeriodKey &key, const QString &kind, int podtyp,
+                                                    bool compareSubPeriod)
 {
     SqlQuery q(reportDatabase(), compareSubPeriod ? kSelectPointer : kSelectPointerAnySubPeriod);
-    q.setParam(QStringLiteral("ID_Zq"), idZq);
-    q.setParam(QStringLiteral("ID_Wom"), idWom);
-    q.setParam(QStringLiteral("ROK"), rok);
-    q.setParam(QStringLiteral("OKRES"), okres);
-    if (compareSubPeriod)
-        q.setParam(QStringLiteral("OKRES2"), okres2);
+    bindPeriodKey(q, key); // the text for any sub-period names no OKRES2
     q.setParam(QStringLiteral("TYPSPR"), kind);
     q.setParam(QStringLiteral("PODTYP"), podtyp);
     q.exec();
@@ -94,19 +87,18 @@ class VersionWriter
 public:
     explicit VersionWriter(TdtmSprawZq &store) : m_store(store), m_db(store.reportDatabase()) {}
 
-    int create(const QString &kind, int idWom, int idZq, const QString &rok, const QString &okres, int okres2,
-               int podtyp, bool onlyNew)
+    int create(const QString &kind, const PeriodKey &key, int podtyp, bool onlyNew)
     {
         if (podtyp == -1)
             podtyp = m_store.CurrentSubtype(kind);
         if (podtyp == -1)
             return 0;
-        const UnitRow &unit = unitRow(idWom, idZq, rok, okres, okres2);
-        if (!unit.found || !isDue(kind, unit.TYPWom, okres, okres2))
+        const UnitRow &unit = unitRow(key);
+        if (!unit.found || !isDue(kind, unit.TYPWom, key.OKRES, key.OKRES2))
             return 0;
 
         SqlQuery &pq = query(m_selectPointer, kSelectPointer);
-        bindUnitPeriod(pq, idWom, idZq, rok, okres, okres2);
+        bindPeriodKey(pq, key);
         pq.setParam(QStringLiteral("TYPSPR"), kind);
         pq.setParam(QStringLiteral("PODTYP"), podtyp);
         pq.exec();
@@ -121,13 +113,13 @@ public:
             version = pq.integer(QStringLiteral("WERSJA")) + 1;
             reportDate = dateTimeValue(pq, QStringLiteral("DAT_SKW"));
         } else {
-            reportDate = defaultReportDate(rok, okres);
+            reportDate = defaultReportDate(key.ROK, key.OKRES);
         }
         pq.query().finish();
 
         Transaction tx(m_db);
         SqlQuery &hq = query(m_insertHeader, insertHeaderSql());
-        bindUnitPeriod(hq, idWom, idZq, rok, okres, okres2);
+        bindPeriodKey(hq, key);
         hq.setParam(QStringLiteral("TYPSPR"), kind);
         hq.setParam(QStringLiteral("WERSJA"), version);
         hq.setParam(QStringLiteral("DATAROZP"), m_today);
@@ -154,14 +146,14 @@ public:
         SqlQuery &p =
             found ? query(m_updatePointer, kUpdatePointerNewVersion) : query(m_insertPointer, kInsertPointer);
         p.clearParams();
-        bindUnitPeriod(p, idWom, idZq, rok, okres, okres2);
+        bindPeriodKey(p, key);
         p.setParam(QStringLiteral("TYPSPR"), kind);
         p.setParam(QStringLiteral("PODTYP"), podtyp);
         p.setParam(QStringLiteral("WERSJA"), version);
         p.setParam(QStringLiteral("IDSPRAW"), int(id));
         p.setParam(QStringLiteral("RODZSPR"), rodzSpr);
         if (!found) {
-            const KindFlags &flags = kindFlags(kind, okres, okres2);
+            const KindFlags &flags = kindFlags(kind, key.OKRES, key.OKRES2);
             p.setParam(QStringLiteral("DAT_SKW"), reportDate);
             p.setParam(QStringLiteral("PRZEKAZ"), flags.PRZEKAZ);
             p.setParam(QStringLiteral("OBOW"), flags.OBOW);
@@ -209,14 +201,18 @@ private:
         return sql;
     }
 
-    const UnitRow &unitRow(int idWom, int idZq, const QString &rok, const QString &okres, int okres2)
+    const UnitRow &unitRow(const PeriodKey &key)
     {
-        const QString key = QStringLiteral("%1|%2|%3|%4|%5").arg(idWom).arg(idZq).arg(rok, okres).arg(okres2);
-        auto it = m_units.constFind(key);
+        const QString cacheKey = QStringLiteral("%1|%2|%3|%4|%5")
+                                     .arg(key.ID_Wom)
+                                     .arg(key.ID_Zq)
+                                     .arg(key.ROK, key.OKRES)
+                                     .arg(key.OKRES2);
+        auto it = m_units.constFind(cacheKey);
         if (it != m_units.constEnd())
             return *it;
         SqlQuery &q = query(m_selectUnit, kSelectUnitTypes);
-        bindUnitPeriod(q, idWom, idZq, rok, okres, okres2);
+        bindPeriodKey(q, key);
         q.exec();
         UnitRow row;
         if (q.next()) {
@@ -225,7 +221,7 @@ private:
             row.TYP_Zq = q.string(QStringLiteral("TYP_Zq"));
         }
         q.query().finish();
-        return *m_units.insert(key, row);
+        return *m_units.insert(cacheKey, row);
     }
 
     // The unit type goes in as a parameter of the pattern, never into the text.
@@ -280,46 +276,38 @@ private:
 
 } // namespace
 
-int TdtmSprawZq::createReportVersionBody(const QString &kind, int idWom, int idZq, const QString &rok,
-                                         const QString &okres, int okres2, int podtyp, bool onlyNew)
+int TdtmSprawZq::createReportVersionBody(const QString &kind, const PeriodKey &key, int podtyp, bool onlyNew)
 {
     VersionWriter writer(*this);
-    return writer.create(kind, idWom, idZq, rok, okres, okres2, podtyp, onlyNew);
+    return writer.create(kind, key, podtyp, onlyNew);
 }
 
-int TdtmSprawZq::CreateReportVersion(const QString &kind, int idWom, int idZq, const QString &rok,
-                                     const QString &okres, int okres2, int podtyp, bool onlyNew)
+int TdtmSprawZq::CreateReportVersion(const QString &kind, const PeriodKey &key, int podtyp, bool onlyNew)
 {
-    try {
-        return createReportVersionBody(kind, idWom, idZq, rok, okres, okres2, podtyp, onlyNew);
-    } catch (const std::exception &e) {
-        reportFailure(kCreateFailed, failureText(e));
-        return 0;
-    }
+    return guarded(kCreateFailed, 0, [&] { return createReportVersionBody(kind, key, podtyp, onlyNew); });
 }
 
-int TdtmSprawZq::CreatePlannedReportVersions(const QString &rok, const QString &okres, int okres2,
-                                             const QList<PlannedReport> &reports, QList<int> *ids)
+int TdtmSprawZq::CreatePlannedReportVersions(const Period &period, const QList<PlannedReport> &reports,
+                                             QList<int> *ids)
 {
     if (ids)
         ids->clear();
     QList<int> created;
     created.reserve(reports.size());
     int count = 0;
-    try {
-        Transaction tx(reportDatabase());
-        VersionWriter writer(*this);
-        for (const PlannedReport &r : reports) {
-            const int id = writer.create(r.kind, r.ID_Wom, r.ID_Zq, rok, okres, okres2, r.PODTYP, true);
-            created.append(id);
-            if (id > 0)
-                ++count;
-        }
-        tx.commit();
-    } catch (const std::exception &e) {
-        reportFailure(kCreateFailed, failureText(e));
+    if (!guarded(kCreateFailed, false, [&] {
+            Transaction tx(reportDatabase());
+            VersionWriter writer(*this);
+            for (const PlannedReport &r : reports) {
+                const int id = writer.create(r.kind, PeriodKey(r.ID_Wom, r.ID_Zq, period), r.PODTYP, true);
+                created.append(id);
+                if (id > 0)
+                    ++count;
+            }
+            tx.commit();
+            return true;
+        }))
         return -1;
-    }
     if (ids)
         *ids = created;
     return count;
@@ -328,13 +316,12 @@ int TdtmSprawZq::CreatePlannedReportVersions(const QString &rok, const QString &
 int TdtmSprawZq::CreateReportForCurrentUnit(const QString &kind)
 {
     const ReportContext c = currentReportContext();
-    return CreateReportVersion(kind, c.ID_Wom, c.ID_Zq, c.ROK, c.OKRES, c.OKRES2, -1, false);
+    return CreateReportVersion(kind, c.key(), -1, false);
 }
 
-bool TdtmSprawZq::startPlannedReportBody(const QString &kind, int idWom, int idZq, const QString &rok,
-                                         const QString &okres, int podtyp)
+bool TdtmSprawZq::startPlannedReportBody(const QString &kind, const PeriodKey &key, int podtyp)
 {
-    const PointerRow pointer = readPointerRow(idWom, idZq, rok, okres, 0, kind, podtyp, false);
+    const PointerRow pointer = readPointerRow(key, kind, podtyp, false);
     if (!pointer.found || pointer.WERSJA != -1)
         return false;
     const QSqlDatabase db = reportDatabase();
@@ -343,32 +330,26 @@ bool TdtmSprawZq::startPlannedReportBody(const QString &kind, int idWom, int idZ
     p.setParam(QStringLiteral("IDSPRAW"), pointer.IDSPRAW);
     p.exec();
     SqlQuery h(db, kStartHeader);
-    h.setParam(QStringLiteral("DAT_SKW"), defaultReportDateOf(rok, okres));
+    h.setParam(QStringLiteral("DAT_SKW"), defaultReportDateOf(key.ROK, key.OKRES));
     h.setParam(QStringLiteral("IDSPRAW"), pointer.IDSPRAW);
     h.exec();
     tx.commit();
     return true;
 }
 
-bool TdtmSprawZq::StartPlannedReport(const QString &kind, int idWom, int idZq, const QString &rok,
-                                     const QString &okres, int okres2, int podtyp)
+bool TdtmSprawZq::StartPlannedReport(const QString &kind, const PeriodKey &key, int podtyp)
 {
-    Q_UNUSED(okres2); // the pointer row is found without the sub-period
+    Q_UNUSED(key.OKRES2); // the pointer row is found without the sub-period
     if (refuseWithoutRight(kRightModify, kNoRightModify))
         return false;
-    try {
-        return startPlannedReportBody(kind, idWom, idZq, rok, okres, podtyp);
-    } catch (const std::exception &e) {
-        reportFailure(kStartFailed, failureText(e));
-        return false;
-    }
+    return guarded(kStartFailed, false, [&] { return startPlannedReportBody(kind, key, podtyp); });
 }
 
 bool TdtmSprawZq::CloseReport(int idSpraw)
 {
     if (refuseWithoutRight(kRightClose, kNoRightClose))
         return false;
-    try {
+    return guarded(kCloseFailed, false, [&] {
         const QSqlDatabase db = reportDatabase();
         Transaction tx(db);
         SqlQuery h(db, kSelectHeaderForClose);
@@ -396,10 +377,7 @@ bool TdtmSprawZq::CloseReport(int idSpraw)
         p.exec();
         tx.commit();
         return true;
-    } catch (const std::exception &e) {
-        reportFailure(kCloseFailed, failureText(e));
-        return false;
-    }
+    });
 }
 
 bool TdtmSprawZq::CloseCurrentReport()
@@ -409,42 +387,41 @@ bool TdtmSprawZq::CloseCurrentReport()
     return CloseReport(m_memSprawozd.fieldByName(QStringLiteral("IDSPRAW")).asInteger());
 }
 
-int TdtmSprawZq::CreateCorrectionVersionFor(const QString &kind, int idSpraw, int idWom, int idZq,
-                                            const QString &rok, const QString &okres, int okres2)
+int TdtmSprawZq::CreateCorrectionVersionFor(const QString &kind, int idSpraw, const PeriodKey &key)
 {
     if (refuseWithoutRight(kRightModify, kNoRightModify))
         return 0;
     const QSqlDatabase db = reportDatabase();
-    try {
-        SqlQuery open(db, kCountOpenVersions);
-        open.setParam(QStringLiteral("IDSPRAW"), idSpraw);
-        open.setParam(QStringLiteral("LIMIT"), kOpenLimit);
-        if (countOf(open) > 0)
-            return 0; // a report has at most one open version
-        SqlQuery sub(db, QStringLiteral("SELECT PODTYP FROM ZqSPRAWOZD WHERE IDSPRAW=:IDSPRAW"));
-        sub.setParam(QStringLiteral("IDSPRAW"), idSpraw);
-        sub.exec();
-        const int podtyp = sub.next() ? sub.integer(QStringLiteral("PODTYP")) : -1;
+    return guarded(
+        kCorrectionFailed, 0,
+        [&] {
+            SqlQuery open(db, kCountOpenVersions);
+            open.setParam(QStringLiteral("IDSPRAW"), idSpraw);
+            open.setParam(QStringLiteral("LIMIT"), kOpenLimit);
+            if (countOf(open) > 0)
+                return 0; // a report has at most one open version
+            SqlQuery sub(db, QStringLiteral("SELECT PODTYP FROM ZqSPRAWOZD WHERE IDSPRAW=:IDSPRAW"));
+            sub.setParam(QStringLiteral("IDSPRAW"), idSpraw);
+            sub.exec();
+            const int podtyp = sub.next() ? sub.integer(QStringLiteral("PODTYP")) : -1;
 
-        Transaction tx(db);
-        const int newId = createReportVersionBody(kind, idWom, idZq, rok, okres, okres2, podtyp, false);
-        if (newId <= 0)
-            return 0;
-        loadHeadersBody(kind, idWom, idZq, rok, okres, okres2);
-        // The rows of the version in work, still in memory, become the correction's.
-        if (!saveReportBody(SaveTarget{kind, newId, idWom, idZq, rok, okres, okres2, false}))
-            throw StoreFailure(QStringLiteral("Nowa wersja sprawozdania jest zamknięta."));
-        tx.commit();
-        return newId;
-    } catch (const std::exception &e) {
-        const QString detail = failureText(e);
-        try {
-            loadHeadersBody(kind, idWom, idZq, rok, okres, okres2);
-        } catch (...) {
-        }
-        reportFailure(kCorrectionFailed, detail);
-        return 0;
-    }
+            Transaction tx(db);
+            const int newId = createReportVersionBody(kind, key, podtyp, false);
+            if (newId <= 0)
+                return 0;
+            loadHeadersBody(kind, key);
+            // The rows of the version in work, still in memory, become the correction's.
+            if (!saveReportBody(SaveTarget{kind, newId, key, false}))
+                throw StoreFailure(QStringLiteral("Nowa wersja sprawozdania jest zamknięta."));
+            tx.commit();
+            return newId;
+        },
+        [&] {
+            try {
+                loadHeadersBody(kind, key);
+            } catch (...) {
+            }
+        });
 }
 
 int TdtmSprawZq::CreateCorrectionVersion(const QString &kind)
@@ -453,7 +430,7 @@ int TdtmSprawZq::CreateCorrectionVersion(const QString &kind)
         return 0;
     const ReportContext c = currentReportContext();
     return CreateCorrectionVersionFor(kind, m_memSprawozd.fieldByName(QStringLiteral("IDSPRAW")).asInteger(),
-                                      c.ID_Wom, c.ID_Zq, c.ROK, c.OKRES, c.OKRES2);
+                                      c.key());
 }
 
 bool TdtmSprawZq::DeleteReportVersion(int idSpraw)
@@ -464,81 +441,78 @@ bool TdtmSprawZq::DeleteReportVersion(int idSpraw)
         return false;
     CursorGuard hourglass;
     const QSqlDatabase db = reportDatabase();
-    try {
-        SqlQuery h(db, kSelectHeaderForDelete);
-        h.setParam(QStringLiteral("IDSPRAW"), idSpraw);
-        h.exec();
-        if (!h.next() || !h.isNull(QStringLiteral("DATAWYSLANIA")))
-            return false;
-        const QString kind = h.string(QStringLiteral("TYPSPR"));
-        const QString rok = h.string(QStringLiteral("ROK"));
-        const QString okres = h.string(QStringLiteral("OKRES"));
-        const int okres2 = h.integer(QStringLiteral("OKRES2"));
-        const int idWom = h.integer(QStringLiteral("ID_Wom"));
-        const int idZq = h.integer(QStringLiteral("ID_Zq"));
-        const int podtyp = h.integer(QStringLiteral("PODTYP"));
+    return guarded(
+        kDeleteFailed, false,
+        [&] {
+            SqlQuery h(db, kSelectHeaderForDelete);
+            h.setParam(QStringLiteral("IDSPRAW"), idSpraw);
+            h.exec();
+            if (!h.next() || !h.isNull(QStringLiteral("DATAWYSLANIA")))
+                return false;
+            const QString kind = h.string(QStringLiteral("TYPSPR"));
+            const PeriodKey key(h.integer(QStringLiteral("ID_Wom")), h.integer(QStringLiteral("ID_Zq")),
+                                h.string(QStringLiteral("ROK")), h.string(QStringLiteral("OKRES")),
+                                h.integer(QStringLiteral("OKRES2")));
+            const int podtyp = h.integer(QStringLiteral("PODTYP"));
 
-        QStringList tables;
-        if (!ReportKindToTable(kind).isEmpty())
-            tables << ReportKindToTable(kind);
-        if (kind == QLatin1String("D"))
-            tables << QStringLiteral("ZqD2SUM");
-        else if (kind == QLatin1String("W"))
-            tables << QStringLiteral("ZqW2SUM");
-        else if (kind == QLatin1String("Z"))
-            tables << QStringLiteral("ZqZ2KZ") << QStringLiteral("ZqZ2PW");
-        else if (kind == QLatin1String("PRBZ"))
-            tables << QStringLiteral("ZqPRBZF") << QStringLiteral("ZqPRBZK") << QStringLiteral("ZqPRBZP");
-        else if (IsBalanceKind(kind))
-            tables << QStringLiteral("ZqUWAGI"); // the remarks go with the balance sheet
-        tables << QStringLiteral("ZqBLEDY");
+            QStringList tables;
+            if (!ReportKindToTable(kind).isEmpty())
+                tables << ReportKindToTable(kind);
+            if (kind == QLatin1String("D"))
+                tables << QStringLiteral("ZqD2SUM");
+            else if (kind == QLatin1String("W"))
+                tables << QStringLiteral("ZqW2SUM");
+            else if (kind == QLatin1String("Z"))
+                tables << QStringLiteral("ZqZ2KZ") << QStringLiteral("ZqZ2PW");
+            else if (kind == QLatin1String("PRBZ"))
+                tables << QStringLiteral("ZqPRBZF") << QStringLiteral("ZqPRBZK") << QStringLiteral("ZqPRBZP");
+            else if (IsBalanceKind(kind))
+                tables << QStringLiteral("ZqUWAGI"); // the remarks go with the balance sheet
+            tables << QStringLiteral("ZqBLEDY");
 
-        Transaction tx(db);
-        for (const QString &table : tables) {
-            SqlQuery d(db, kDeleteRowsOf.arg(table));
-            d.setParam(QStringLiteral("IDSPRAW"), idSpraw);
-            d.exec();
-        }
-        SqlQuery cur(db, kSelectPointerOfVersion);
-        cur.setParam(QStringLiteral("IDSPRAW"), idSpraw);
-        cur.exec();
-        const bool current = cur.next();
+            Transaction tx(db);
+            for (const QString &table : tables) {
+                SqlQuery d(db, kDeleteRowsOf.arg(table));
+                d.setParam(QStringLiteral("IDSPRAW"), idSpraw);
+                d.exec();
+            }
+            SqlQuery cur(db, kSelectPointerOfVersion);
+            cur.setParam(QStringLiteral("IDSPRAW"), idSpraw);
+            cur.exec();
+            const bool current = cur.next();
 
-        auto deleteById = [&](const QString &sql) {
-            SqlQuery d(db, sql);
-            d.setParam(QStringLiteral("IDSPRAW"), idSpraw);
-            d.exec();
-        };
-        if (current) {
-            SqlQuery others(db, kSelectOtherVersions);
-            bindUnitPeriod(others, idWom, idZq, rok, okres, okres2);
-            others.setParam(QStringLiteral("TYPSPR"), kind);
-            others.setParam(QStringLiteral("PODTYP"), podtyp);
-            others.setParam(QStringLiteral("IDSPRAW"), idSpraw);
-            others.exec();
-            if (others.next()) {
-                SqlQuery p(db, kRepointPointer);
-                p.setParam(QStringLiteral("NEWID"), others.integer(QStringLiteral("IDSPRAW")));
-                p.setParam(QStringLiteral("WERSJA"), others.integer(QStringLiteral("WERSJA")));
-                p.setParam(QStringLiteral("DAT_SKW"), dateTimeValue(others, QStringLiteral("DAT_SKW")));
-                p.setParam(QStringLiteral("IDSPRAW"), idSpraw);
-                p.exec();
-                deleteById(kDeleteHeader);
+            auto deleteById = [&](const QString &sql) {
+                SqlQuery d(db, sql);
+                d.setParam(QStringLiteral("IDSPRAW"), idSpraw);
+                d.exec();
+            };
+            if (current) {
+                SqlQuery others(db, kSelectOtherVersions);
+                bindPeriodKey(others, key);
+                others.setParam(QStringLiteral("TYPSPR"), kind);
+                others.setParam(QStringLiteral("PODTYP"), podtyp);
+                others.setParam(QStringLiteral("IDSPRAW"), idSpraw);
+                others.exec();
+                if (others.next()) {
+                    SqlQuery p(db, kRepointPointer);
+                    p.setParam(QStringLiteral("NEWID"), others.integer(QStringLiteral("IDSPRAW")));
+                    p.setParam(QStringLiteral("WERSJA"), others.integer(QStringLiteral("WERSJA")));
+                    p.setParam(QStringLiteral("DAT_SKW"), dateTimeValue(others, QStringLiteral("DAT_SKW")));
+                    p.setParam(QStringLiteral("IDSPRAW"), idSpraw);
+                    p.exec();
+                    deleteById(kDeleteHeader);
+                } else {
+                    deleteById(kDeleteHeader);
+                    deleteById(kDeletePointer);
+                    createReportVersionBody(kind, key, podtyp, false);
+                }
             } else {
                 deleteById(kDeleteHeader);
-                deleteById(kDeletePointer);
-                createReportVersionBody(kind, idWom, idZq, rok, okres, okres2, podtyp, false);
             }
-        } else {
-            deleteById(kDeleteHeader);
-        }
-        tx.commit();
-        return true;
-    } catch (const std::exception &e) {
-        hourglass.restore();
-        reportFailure(kDeleteFailed, failureText(e));
-        return false;
-    }
+            tx.commit();
+            return true;
+        },
+        [&] { hourglass.restore(); });
 }
 
 } // namespace pellar

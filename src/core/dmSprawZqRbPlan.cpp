@@ -28,37 +28,37 @@ using namespace storedetail;
 
 // --- plan of Rb reports ----------------------------------------------------------------------------
 
-bool TdtmSprawZq::RebuildUnitPlan(int idWom, int idZq, const QString &rok, const QString &okres, int okres2)
+bool TdtmSprawZq::RebuildUnitPlan(const PeriodKey &key)
 {
     const QSqlDatabase db = reportDatabase();
-    try {
+    return guarded(kRebuildFailed, false, [&] {
         Transaction tx(db);
         SqlQuery del(db, kDeleteUnitPlan);
-        bindUnitPeriod(del, idWom, idZq, rok, okres, okres2);
+        bindPeriodKey(del, key);
         del.exec();
 
         SqlQuery t(db, kSelectUnitType);
-        bindUnitPeriod(t, idWom, idZq, rok, okres, okres2);
+        bindPeriodKey(t, key);
         t.exec();
         if (t.next()) {
             const QString unitType = t.string(QStringLiteral("TYPWom"));
             for (const char *k : kRbKinds) {
                 const QString kind = QString::fromLatin1(k);
-                if (!kindDueInPeriod(kind, okres, unitType))
+                if (!kindDueInPeriod(kind, key.OKRES, unitType))
                     continue;
                 SqlQuery src(db, kSelectLatestDuePeriod);
                 src.setParam(QStringLiteral("TYPSPR"), kind);
                 src.setParam(QStringLiteral("GMPW"), QStringLiteral("%") + unitType + QStringLiteral("%"));
-                src.setParam(QStringLiteral("OKRES"), okres);
+                src.setParam(QStringLiteral("OKRES"), key.OKRES);
                 src.exec();
                 if (!src.next())
                     continue;
                 // CopyPlanEntries: every column but the key, the period columns taking the target's.
                 SqlQuery entries(db, kSelectPlanEntriesOf);
-                entries.setParam(QStringLiteral("ID_Wom"), idWom);
-                entries.setParam(QStringLiteral("ID_Zq"), idZq);
+                entries.setParam(QStringLiteral("ID_Wom"), key.ID_Wom);
+                entries.setParam(QStringLiteral("ID_Zq"), key.ID_Zq);
                 entries.setParam(QStringLiteral("TYPSPR"), kind);
-                entries.setParam(QStringLiteral("ROK"), rok);
+                entries.setParam(QStringLiteral("ROK"), key.ROK);
                 entries.setParam(QStringLiteral("KWARTAL"), src.string(QStringLiteral("OKRES")));
                 entries.setParam(QStringLiteral("OKRES2"), src.integer(QStringLiteral("OKRES2")));
                 entries.exec();
@@ -71,11 +71,11 @@ bool TdtmSprawZq::RebuildUnitPlan(int idWom, int idZq, const QString &rok, const
                             continue;
                         QVariant v = entries.value(i);
                         if (column == QLatin1String("ROK"))
-                            v = rok;
+                            v = key.ROK;
                         else if (column == QLatin1String("KWARTAL"))
-                            v = okres;
+                            v = key.OKRES;
                         else if (column == QLatin1String("OKRES2"))
-                            v = okres2;
+                            v = key.OKRES2;
                         else if (column == QLatin1String("DAT_SKW") && !entries.isNull(column))
                             v = entries.date(column);
                         values.append({column, v});
@@ -86,22 +86,16 @@ bool TdtmSprawZq::RebuildUnitPlan(int idWom, int idZq, const QString &rok, const
         }
         tx.commit();
         return true;
-    } catch (const std::exception &e) {
-        reportFailure(kRebuildFailed, failureText(e));
-        return false;
-    }
+    });
 }
 
-int TdtmSprawZq::findPreviousSimpleSource(int idWom, int idZq, const QString &rok, const QString &okres,
-                                          const QString &kind, int podtyp, QString *periodCode)
+int TdtmSprawZq::findPreviousSimpleSource(const PeriodKey &key, const QString &kind, int podtyp,
+                                          QString *periodCode)
 {
     SqlQuery q(reportDatabase(), kSelectPreviousPointer);
-    q.setParam(QStringLiteral("ID_Wom"), idWom);
-    q.setParam(QStringLiteral("ID_Zq"), idZq);
-    q.setParam(QStringLiteral("ROK"), rok);
+    bindPeriodKey(q, key);
     q.setParam(QStringLiteral("TYPSPR"), kind);
     q.setParam(QStringLiteral("PODTYP"), podtyp);
-    q.setParam(QStringLiteral("OKRES"), okres);
     q.exec();
     if (!q.next())
         return 0;
@@ -110,8 +104,8 @@ int TdtmSprawZq::findPreviousSimpleSource(int idWom, int idZq, const QString &ro
     return q.integer(QStringLiteral("IDSPRAW"));
 }
 
-int TdtmSprawZq::findPreviousPlanSource(int idWom, int idZq, const QString &rok, const QString &okres,
-                                        const QString &kind, int podtyp, QString *periodCode)
+int TdtmSprawZq::findPreviousPlanSource(const PeriodKey &key, const QString &kind, int podtyp,
+                                        QString *periodCode)
 {
     const QSqlDatabase db = reportDatabase();
     SqlQuery e(db, kSelectPlanEntry);
@@ -121,11 +115,8 @@ int TdtmSprawZq::findPreviousPlanSource(int idWom, int idZq, const QString &rok,
         return 0;
     const bool rb50 = IsRb50Kind(kind);
     SqlQuery earlier(db, rb50 ? kSelectEarlierRb50Entries : kSelectEarlierRb3xEntries);
-    earlier.setParam(QStringLiteral("ID_Wom"), idWom);
-    earlier.setParam(QStringLiteral("ID_Zq"), idZq);
-    earlier.setParam(QStringLiteral("ROK"), rok);
+    bindPeriodKey(earlier, key);
     earlier.setParam(QStringLiteral("TYPSPR"), kind);
-    earlier.setParam(QStringLiteral("OKRES"), okres);
     if (rb50) {
         earlier.setParam(QStringLiteral("VAL3"), e.string(QStringLiteral("VAL3")));
     } else {
@@ -136,9 +127,9 @@ int TdtmSprawZq::findPreviousPlanSource(int idWom, int idZq, const QString &rok,
     earlier.exec();
     while (earlier.next()) {
         SqlQuery p(db, kSelectStartedPointerOfEntry);
-        p.setParam(QStringLiteral("ID_Wom"), idWom);
-        p.setParam(QStringLiteral("ID_Zq"), idZq);
-        p.setParam(QStringLiteral("ROK"), rok);
+        p.setParam(QStringLiteral("ID_Wom"), key.ID_Wom);
+        p.setParam(QStringLiteral("ID_Zq"), key.ID_Zq);
+        p.setParam(QStringLiteral("ROK"), key.ROK);
         p.setParam(QStringLiteral("TYPSPR"), kind);
         p.setParam(QStringLiteral("PODTYP"), earlier.integer(QStringLiteral("PODTYP")));
         p.exec();
@@ -151,16 +142,16 @@ int TdtmSprawZq::findPreviousPlanSource(int idWom, int idZq, const QString &rok,
     return 0;
 }
 
-bool TdtmSprawZq::FindPreviousReport(int idWom, int idZq, const QString &rok, const QString &okres,
-                                     int okres2, const QString &kind, int podtyp, QString &periodCode)
+bool TdtmSprawZq::FindPreviousReport(const PeriodKey &key, const QString &kind, int podtyp,
+                                     QString &periodCode)
 {
-    Q_UNUSED(okres2);
+    Q_UNUSED(key.OKRES2);
     periodCode.clear();
     try {
         if (kind == QLatin1String("D") || kind == QLatin1String("W") || kind == QLatin1String("F"))
-            return findPreviousSimpleSource(idWom, idZq, rok, okres, kind, podtyp, &periodCode) > 0;
+            return findPreviousSimpleSource(key, kind, podtyp, &periodCode) > 0;
         if (IsRb3xKind(kind) || IsRb50Kind(kind))
-            return findPreviousPlanSource(idWom, idZq, rok, okres, kind, podtyp, &periodCode) > 0;
+            return findPreviousPlanSource(key, kind, podtyp, &periodCode) > 0;
         return false;
     } catch (const std::exception &e) {
         m_lastError = failureText(e);
@@ -169,56 +160,47 @@ bool TdtmSprawZq::FindPreviousReport(int idWom, int idZq, const QString &rok, co
     }
 }
 
-int TdtmSprawZq::targetOfPlanCopy(int idWom, int idZq, const QString &rok, const QString &okres, int okres2,
-                                  const QString &kind, int podtyp)
+int TdtmSprawZq::targetOfPlanCopy(const PeriodKey &key, const QString &kind, int podtyp)
 {
-    const PointerRow target = readPointerRow(idWom, idZq, rok, okres, okres2, kind, podtyp, false);
+    const PointerRow target = readPointerRow(key, kind, podtyp, false);
     if (!target.found)
         return 0;
-    if (target.WERSJA == -1 && !startPlannedReportBody(kind, idWom, idZq, rok, okres, podtyp))
+    if (target.WERSJA == -1 && !startPlannedReportBody(kind, key, podtyp))
         return 0;
     return target.IDSPRAW;
 }
 
-bool TdtmSprawZq::copyPlanBody(int idWom, int idZq, const QString &rok, const QString &okres, int okres2,
-                               const QString &kind, int podtyp)
+bool TdtmSprawZq::copyPlanBody(const PeriodKey &key, const QString &kind, int podtyp)
 {
     const bool rb = IsRb3xKind(kind) || IsRb50Kind(kind);
-    const int source = rb ? findPreviousPlanSource(idWom, idZq, rok, okres, kind, podtyp, nullptr)
-                          : findPreviousSimpleSource(idWom, idZq, rok, okres, kind, podtyp, nullptr);
+    const int source = rb ? findPreviousPlanSource(key, kind, podtyp, nullptr)
+                          : findPreviousSimpleSource(key, kind, podtyp, nullptr);
     if (source <= 0)
         return false;
     Transaction tx(reportDatabase());
-    const int target = targetOfPlanCopy(idWom, idZq, rok, okres, okres2, kind, podtyp);
+    const int target = targetOfPlanCopy(key, kind, podtyp);
     if (target <= 0)
         return false;
     bool copied = false;
     if (kind == QLatin1String("D") || kind == QLatin1String("W"))
-        copied = copyIncomeExpenditurePlan(kind, source, target, idWom, idZq, rok, okres, okres2);
+        copied = copyIncomeExpenditurePlan(kind, source, target, key);
     else if (rb)
-        copied = copyRbPlanRows(kind, source, target, idWom, idZq, rok, okres, okres2);
+        copied = copyRbPlanRows(kind, source, target, key);
     // Another kind: the target stays started, nothing is copied.
     tx.commit();
     return copied;
 }
 
-bool TdtmSprawZq::CopyPlanFromPrevious(int idWom, int idZq, const QString &rok, const QString &okres,
-                                       int okres2, const QString &kind, int podtyp)
+bool TdtmSprawZq::CopyPlanFromPrevious(const PeriodKey &key, const QString &kind, int podtyp)
 {
     if (!hasReportRight(kRightInitPeriod) && refuseWithoutRight(kRightModify, kNoRightModify))
         return false;
-    try {
-        return copyPlanBody(idWom, idZq, rok, okres, okres2, kind, podtyp);
-    } catch (const std::exception &e) {
-        reportFailure(kCopyFailed, failureText(e));
-        return false;
-    }
+    return guarded(kCopyFailed, false, [&] { return copyPlanBody(key, kind, podtyp); });
 }
 
-void TdtmSprawZq::fillUnitColumns(const QString &table, int target, int idWom, int idZq, const QString &rok,
-                                  const QString &okres, int okres2)
+void TdtmSprawZq::fillUnitColumns(const QString &table, int target, const PeriodKey &key)
 {
-    const UnitIdentity u = readUnitIdentity(rok, okres, okres2, idWom, idZq);
+    const UnitIdentity u = readUnitIdentity(key);
     SqlQuery q(reportDatabase(),
                QStringLiteral("UPDATE %1 SET REGON=:REGON, REGON_2=:REGON_2, WK=:WK, PK=:PK, GK=:GK, GT=:GT, "
                               "PT=:PT, ROK=:ROK, KWARTAL=:KWARTAL WHERE IDSPRAW=:IDSPRAW")
@@ -230,8 +212,8 @@ void TdtmSprawZq::fillUnitColumns(const QString &table, int target, int idWom, i
     q.setParam(QStringLiteral("GK"), nullIfEmpty(u.GK));
     q.setParam(QStringLiteral("GT"), nullIfEmpty(u.GT));
     q.setParam(QStringLiteral("PT"), nullIfEmpty(u.PT));
-    q.setParam(QStringLiteral("ROK"), rok);
-    q.setParam(QStringLiteral("KWARTAL"), okres);
+    q.setParam(QStringLiteral("ROK"), key.ROK);
+    q.setParam(QStringLiteral("KWARTAL"), key.OKRES);
     q.setParam(QStringLiteral("IDSPRAW"), target);
     q.exec();
 }
@@ -278,8 +260,7 @@ int copyRows(const QSqlDatabase &db, const QString &table, int source, const QSt
 
 } // namespace
 
-bool TdtmSprawZq::copyIncomeExpenditurePlan(const QString &kind, int source, int target, int idWom, int idZq,
-                                            const QString &rok, const QString &okres, int okres2)
+bool TdtmSprawZq::copyIncomeExpenditurePlan(const QString &kind, int source, int target, const PeriodKey &key)
 {
     const QSqlDatabase db = reportDatabase();
     const bool income = kind == QLatin1String("D");
@@ -302,19 +283,19 @@ bool TdtmSprawZq::copyIncomeExpenditurePlan(const QString &kind, int source, int
                   QStringLiteral("PAR4"), QStringLiteral("STATUS"), QStringLiteral("R1")},
                  zeroed,
                  {{QStringLiteral("IDSPRAW"), target},
-                  {QStringLiteral("ID_Wom"), idWom},
-                  {QStringLiteral("ID_Zq"), idZq},
+                  {QStringLiteral("ID_Wom"), key.ID_Wom},
+                  {QStringLiteral("ID_Zq"), key.ID_Zq},
                   {QStringLiteral("DAT_SKW"), reportDate.isValid() ? QVariant(reportDate) : QVariant()}});
-    fillUnitColumns(table, target, idWom, idZq, rok, okres, okres2);
+    fillUnitColumns(table, target, key);
     copyRows(db, sumTable, source,
              {QStringLiteral("DZIAL"), QStringLiteral("ROZDZIAL"), QStringLiteral("APAR"),
               QStringLiteral("STATUS"), QStringLiteral("AR1")},
              zeroedSums,
              {{QStringLiteral("IDSPRAW"), target},
-              {QStringLiteral("ROK"), rok},
-              {QStringLiteral("KWARTAL"), okres},
-              {QStringLiteral("ID_Wom"), idWom},
-              {QStringLiteral("ID_Zq"), idZq}});
+              {QStringLiteral("ROK"), key.ROK},
+              {QStringLiteral("KWARTAL"), key.OKRES},
+              {QStringLiteral("ID_Wom"), key.ID_Wom},
+              {QStringLiteral("ID_Zq"), key.ID_Zq}});
     if (rows > 0) {
         SqlQuery n(db, kSetNoDataN);
         n.setParam(QStringLiteral("IDSPRAW"), target);
@@ -331,16 +312,15 @@ bool TdtmSprawZq::copyIncomeExpenditurePlan(const QString &kind, int source, int
     return true;
 }
 
-bool TdtmSprawZq::copyRbPlanRows(const QString &kind, int source, int target, int idWom, int idZq,
-                                 const QString &rok, const QString &okres, int okres2)
+bool TdtmSprawZq::copyRbPlanRows(const QString &kind, int source, int target, const PeriodKey &key)
 {
     const QSqlDatabase db = reportDatabase();
     const QString table = ReportKindToTable(kind);
     const QDate reportDate = readHeaderReportDate(target);
     const QList<std::pair<QString, QVariant>> fixed{
         {QStringLiteral("IDSPRAW"), target},
-        {QStringLiteral("ID_Wom"), idWom},
-        {QStringLiteral("ID_Zq"), idZq},
+        {QStringLiteral("ID_Wom"), key.ID_Wom},
+        {QStringLiteral("ID_Zq"), key.ID_Zq},
         {QStringLiteral("DAT_SKW"), reportDate.isValid() ? QVariant(reportDate) : QVariant()}};
     int rows = 0;
     bool invalid = false;
@@ -370,7 +350,7 @@ bool TdtmSprawZq::copyRbPlanRows(const QString &kind, int source, int target, in
              QStringLiteral("R10"), QStringLiteral("R5"), QStringLiteral("R6")},
             fixed);
     }
-    fillUnitColumns(table, target, idWom, idZq, rok, okres, okres2);
+    fillUnitColumns(table, target, key);
     if (rows > 0) {
         SqlQuery n(db, kSetNoDataN);
         n.setParam(QStringLiteral("IDSPRAW"), target);
