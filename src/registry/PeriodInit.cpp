@@ -17,22 +17,22 @@ namespace pellar {
 
 namespace {
 
-const QString kSelectPeriodRow =
-    QStringLiteral("SELECT OPOTW, DPOCZ, DKON FROM %1 WHERE ROK=:ROK AND OKRES=:OKRES AND OKRES2=:OKRES2");
+const QString kSelectPeriodRow = QStringLiteral(
+    "SELECT OPOTW, DPOCZ, DKON FROM %1 WHERE ROK=:ROK AND OKRES=:OKRES AND OKRES2=:OKRES2");
 const QString kTakeOverPeriodRow = QStringLiteral(
     "UPDATE %1 SET OPOTW=:OPOTW, TSTAMP=:TSTAMP WHERE ROK=:ROK AND OKRES=:OKRES AND OKRES2=:OKRES2");
-const QString kInsertPeriodRow =
-    QStringLiteral("INSERT INTO %1 (ROK,OKRES,OKRES2,TYPOKRESU,TSTAMP,OTWARCIE,OPZAM,OPOTW,DPOCZ,DKON) "
-                   "VALUES (:ROK,:OKRES,:OKRES2,:TYPOKRESU,:TSTAMP,:OTWARCIE,:OPZAM,:OPOTW,:DPOCZ,:DKON)");
+const QString kInsertPeriodRow = QStringLiteral(
+    "INSERT INTO %1 (ROK,OKRES,OKRES2,TYPOKRESU,TSTAMP,OTWARCIE,OPZAM,OPOTW,DPOCZ,DKON) "
+    "VALUES (:ROK,:OKRES,:OKRES2,:TYPOKRESU,:TSTAMP,:OTWARCIE,:OPZAM,:OPOTW,:DPOCZ,:DKON)");
 
 const QString kSelectGroupMembers = QStringLiteral(
     "SELECT * FROM ZqGrups WHERE ROK=:Rok AND OKRES=:Okres AND OKRES2=:Okres2 ORDER BY ID_GRUPY,ID_Zq");
 const QString kCountGroupMember = QStringLiteral(
     "SELECT COUNT(*) FROM ZqGRUPS WHERE ID_GRUPY=:ID_GRUPY AND ID_Zq=:ID_Zq AND ROK=:ROK AND OKRES=:OKRES "
     "AND OKRES2=:OKRES2 AND ID_Wom=:ID_Wom");
-const QString kInsertGroupMember =
-    QStringLiteral("INSERT INTO ZqGRUPS (ID_GRUPY,ID_Zq,ROK,OKRES,OKRES2,ID_Wom) "
-                   "VALUES (:ID_GRUPY,:ID_Zq,:ROK,:OKRES,:OKRES2,:ID_Wom)");
+const QString kInsertGroupMember = QStringLiteral(
+    "INSERT INTO ZqGRUPS (ID_GRUPY,ID_Zq,ROK,OKRES,OKRES2,ID_Wom) "
+    "VALUES (:ID_GRUPY,:ID_Zq,:ROK,:OKRES,:OKRES2,:ID_Wom)");
 
 const QString kCountLocalUnitRow = QStringLiteral(
     "SELECT COUNT(*) FROM WomOBS WHERE ROK=:ROK AND OKRES=:OKRES AND OKRES2=:OKRES2 AND ID_Wom=:ID_Wom");
@@ -41,20 +41,20 @@ const QString kInsertLocalUnitRow = QStringLiteral(
     "WOJEWODZTWO) VALUES (:ROK,:OKRES,:OKRES2,:ID_Wom,:NAZWA,:REGON,:WK,:PK,:GK,:GT,:PT,:ZWK,:TYPWom,:GMINAG,"
     ":GMINA,:POWIAT,:WOJEWODZTWO)");
 
-const QString kSelectServedIds =
-    QStringLiteral("SELECT ID_Zq FROM ZqOBS WHERE ROK=:ROK AND OKRES=:OKRES AND OKRES2=:OKRES2");
+const QString kSelectServedIds = QStringLiteral(
+    "SELECT ID_Zq FROM ZqOBS WHERE ROK=:ROK AND OKRES=:OKRES AND OKRES2=:OKRES2");
 const QString kInsertServed = QStringLiteral(
     "INSERT INTO ZqOBS (ROK,OKRES,OKRES2,ID_Wom,ID_Zq,NAZWA,REGON,REGON_2,WK,PK,GK,GT,PT,TYP_Zq) "
     "VALUES (:ROK,:OKRES,:OKRES2,:ID_Wom,:ID_Zq,:NAZWA,:REGON,:REGON_2,:WK,:PK,:GK,:GT,:PT,:TYP_Zq)");
-const QString kSelectServed = QStringLiteral("SELECT ID_Wom, ID_Zq, TYP_Zq FROM ZqOBS WHERE ROK=:ROK AND "
-                                             "OKRES=:OKRES AND OKRES2=:OKRES2 ORDER BY ID_Zq");
-const QString kSelectKindsOfPeriod =
-    QStringLiteral("SELECT TYPSPR, GMPW FROM ZqS_TYPOKR WHERE OKRES=:OKRES ORDER BY TYPSPR");
-const QString kSelectPointerKeys = QStringLiteral("SELECT ID_Zq, ID_Wom, TYPSPR, PODTYP FROM ZqSPRAWAKT "
-                                                  "WHERE ROK=:ROK AND OKRES=:OKRES AND OKRES2=:OKRES2");
-const QString kSelectUnitPointers = QStringLiteral("SELECT TYPSPR, PODTYP FROM ZqSPRAWAKT WHERE ID_Zq=:ID_Zq "
-                                                   "AND ID_Wom=:ID_Wom AND ROK=:ROK AND OKRES=:OKRES "
-                                                   "AND OKRES2=:OKRES2 ORDER BY TYPSPR, PODTYP");
+const QString kSelectServed = QStringLiteral(
+    "SELECT ID_Wom, ID_Zq, TYP_Zq FROM ZqOBS WHERE ROK=:ROK AND OKRES=:OKRES AND OKRES2=:OKRES2 ORDER BY ID_Zq");
+const QString kSelectKindsOfPeriod = QStringLiteral(
+    "SELECT TYPSPR, GMPW FROM ZqS_TYPOKR WHERE OKRES=:OKRES ORDER BY TYPSPR");
+const QString kSelectPointerKeys = QStringLiteral(
+    "SELECT ID_Zq, ID_Wom, TYPSPR, PODTYP FROM ZqSPRAWAKT WHERE ROK=:ROK AND OKRES=:OKRES AND OKRES2=:OKRES2");
+const QString kSelectUnitPointers = QStringLiteral(
+    "SELECT TYPSPR, PODTYP FROM ZqSPRAWAKT WHERE ID_Zq=:ID_Zq AND ID_Wom=:ID_Wom AND ROK=:ROK AND OKRES=:OKRES "
+    "AND OKRES2=:OKRES2 ORDER BY TYPSPR, PODTYP");
 const QString kSelectPlanRows = QStringLiteral(
     "SELECT ID_Zq, TYPSPR, PODTYP FROM ZqSPRAWPLAN WHERE ROK=:ROK AND KWARTAL=:KWARTAL AND ID_Wom=:ID_Wom "
     "ORDER BY ID_Zq, PODTYP");
@@ -310,9 +310,7 @@ bool AddPeriodLocalUnit(const QString &year, const QString &periodCode, int subP
         if (parent <= 0)
             dict.emptyTable(); // no parent: the names above stay empty
     };
-    auto currentName = [&]() {
-        return dict.isEmpty() ? QVariant() : dict.fieldByName(QStringLiteral("NAZWA")).value();
-    };
+    auto currentName = [&]() { return dict.isEmpty() ? QVariant() : dict.fieldByName(QStringLiteral("NAZWA")).value(); };
     QVariant gmina, powiat, wojewodztwo;
     if (type == QLatin1Char('G')) {
         gmina = name;
@@ -323,8 +321,7 @@ bool AddPeriodLocalUnit(const QString &year, const QString &periodCode, int subP
         if (!dict.isEmpty())
             moveToParent();
     }
-    if (type == QLatin1Char('G') || type == QLatin1Char('M') || type == QLatin1Char('P') ||
-        type == QLatin1Char('W'))
+    if (type == QLatin1Char('G') || type == QLatin1Char('M') || type == QLatin1Char('P') || type == QLatin1Char('W'))
         wojewodztwo = currentName();
     ins.setParam(QStringLiteral("GMINA"), gmina);
     ins.setParam(QStringLiteral("POWIAT"), powiat);
@@ -390,11 +387,9 @@ void AddPeriodUnits(const QString &year, const QString &periodCode, int subPerio
             pointers.exec();
             QList<std::pair<QString, int>> reports;
             while (pointers.next())
-                reports.append(
-                    {pointers.string(QStringLiteral("TYPSPR")), pointers.integer(QStringLiteral("PODTYP"))});
+                reports.append({pointers.string(QStringLiteral("TYPSPR")), pointers.integer(QStringLiteral("PODTYP"))});
             for (const auto &[kind, podtyp] : reports)
-                store->CopyPlanFromPrevious(PeriodKey(u.idWom, u.idZq, year, periodCode, subPeriod), kind,
-                                            podtyp);
+                store->CopyPlanFromPrevious(PeriodKey(u.idWom, u.idZq, year, periodCode, subPeriod), kind, podtyp);
         }
     }
 }

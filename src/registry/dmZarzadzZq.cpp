@@ -22,34 +22,28 @@ namespace {
 // A row counts as completed when its EDYCJA holds a letter (NULL and "" are the same here).
 const QString kCompleted = QStringLiteral("COALESCE(EDYCJA,'')<>''");
 
-const QString kSelectView =
-    QStringLiteral("SELECT * FROM ZqDOP WHERE COALESCE(TYP_Zq,'')<>'G' ORDER BY ID_Zq, HISTORIA");
+const QString kSelectView = QStringLiteral(
+    "SELECT * FROM ZqDOP WHERE COALESCE(TYP_Zq,'')<>'G' ORDER BY ID_Zq, HISTORIA");
 const QString kSelectRow = QStringLiteral("SELECT * FROM ZqDOP WHERE ID_Zq=:ID_Zq AND HISTORIA=:HISTORIA");
 const QString kHighestIdentifier = QStringLiteral("SELECT MAX(ID_Zq) FROM ZqDOP ");
-const QString kIdentifierTaken =
-    QStringLiteral("SELECT COUNT(*) FROM ZqDOP WHERE ID_Zq=:ID_Zq AND ") + kCompleted;
+const QString kIdentifierTaken = QStringLiteral("SELECT COUNT(*) FROM ZqDOP WHERE ID_Zq=:ID_Zq AND ") + kCompleted;
 const QString kUsedIdentifiers = QStringLiteral("SELECT DISTINCT ID_Zq FROM ZqDOP WHERE ") + kCompleted;
-const QString kRegonTakenWith2 =
-    QStringLiteral(
-        "SELECT COUNT(*) FROM ZqDOP WHERE REGON=:REGON AND REGON_2=:REGON_2 AND ID_Zq<>:ID_Zq AND ") +
-    kCompleted;
-const QString kRegonTakenWithout2 = QStringLiteral("SELECT COUNT(*) FROM ZqDOP WHERE REGON=:REGON AND "
-                                                   "(REGON_2='' OR REGON_2 IS NULL) AND ID_Zq<>:ID_Zq AND ") +
-                                    kCompleted;
-const QString kDeleteAbandoned =
-    QStringLiteral("DELETE FROM ZqDOP WHERE ID_Zq=:ID_Zq AND HISTORIA<>:KEEP AND COALESCE(EDYCJA,'')=''");
+const QString kRegonTakenWith2 = QStringLiteral(
+    "SELECT COUNT(*) FROM ZqDOP WHERE REGON=:REGON AND REGON_2=:REGON_2 AND ID_Zq<>:ID_Zq AND ") + kCompleted;
+const QString kRegonTakenWithout2 = QStringLiteral(
+    "SELECT COUNT(*) FROM ZqDOP WHERE REGON=:REGON AND (REGON_2='' OR REGON_2 IS NULL) AND ID_Zq<>:ID_Zq AND ")
+    + kCompleted;
+const QString kDeleteAbandoned = QStringLiteral(
+    "DELETE FROM ZqDOP WHERE ID_Zq=:ID_Zq AND HISTORIA<>:KEEP AND COALESCE(EDYCJA,'')=''");
 const QString kDeleteRow = QStringLiteral("DELETE FROM ZqDOP WHERE ID_Zq=:ID_Zq AND HISTORIA=:HISTORIA");
-const QString kPeriodsEndingIn =
-    QStringLiteral("SELECT ROK, OKRES, OKRES2 FROM OKRESD WHERE DKON>=:DPOCZ AND DKON<=:DKON");
-const QString kAllPeriods =
-    QStringLiteral("SELECT ROK, OKRES, OKRES2, DKON FROM OKRESD ORDER BY ROK, OKRES, OKRES2");
-const QString kUnitHistory =
-    QStringLiteral("SELECT DPOCZ, DKON FROM ZqDOP WHERE ID_Zq=:ID_Zq ORDER BY DPOCZ");
+const QString kPeriodsEndingIn = QStringLiteral("SELECT ROK, OKRES, OKRES2 FROM OKRESD WHERE DKON>=:DPOCZ AND DKON<=:DKON");
+const QString kAllPeriods = QStringLiteral("SELECT ROK, OKRES, OKRES2, DKON FROM OKRESD ORDER BY ROK, OKRES, OKRES2");
+const QString kUnitHistory = QStringLiteral("SELECT DPOCZ, DKON FROM ZqDOP WHERE ID_Zq=:ID_Zq ORDER BY DPOCZ");
 const QString kLastOpenedPeriod = QStringLiteral(
     "SELECT ROK, OKRES FROM OKRESD WHERE OPOTW LIKE '%B%' ORDER BY ROK DESC, OKRES DESC, OKRES2 DESC");
 
-const QString kDeleteByQuarter =
-    QStringLiteral(" DELETE FROM %1 WHERE ID_Wom= :ID_Wom AND ID_Zq=:ID_Zq AND ROK=:ROK AND KWARTAL=:OKRES");
+const QString kDeleteByQuarter = QStringLiteral(
+    " DELETE FROM %1 WHERE ID_Wom= :ID_Wom AND ID_Zq=:ID_Zq AND ROK=:ROK AND KWARTAL=:OKRES");
 // The rows of the period's report versions whatever their ROK (the public-debt tables keep four digits).
 const QString kDeleteByReport = QStringLiteral(
     "DELETE FROM %1 WHERE IDSPRAW IN (SELECT IDSPRAW FROM ZqSPRAWOZD WHERE ID_Wom= :ID_Wom AND ID_Zq=:ID_Zq "
@@ -57,16 +51,16 @@ const QString kDeleteByReport = QStringLiteral(
 const QString kDeleteErrors = QStringLiteral(
     "DELETE FROM ZqBLEDY WHERE IDSPRAW IN (SELECT IDSPRAW FROM ZqSPRAWOZD WHERE ID_Wom= :ID_Wom AND "
     "ID_Zq=:ID_Zq AND ROK=:ROK AND OKRES=:OKRES AND OKRES2=:OKRES2) ");
-const QString kDeleteByPeriod = QStringLiteral(" DELETE FROM %1 WHERE ID_Wom= :ID_Wom AND ID_Zq=:ID_Zq AND "
-                                               "ROK=:ROK AND OKRES=:OKRES AND OKRES2=:OKRES2");
+const QString kDeleteByPeriod = QStringLiteral(
+    " DELETE FROM %1 WHERE ID_Wom= :ID_Wom AND ID_Zq=:ID_Zq AND ROK=:ROK AND OKRES=:OKRES AND OKRES2=:OKRES2");
 const QString kCountClosedAndSent = QStringLiteral(
     "SELECT SUM(CASE WHEN DATAZAK>=:CLOSED THEN 1 ELSE 0 END) AS ZATW, "
     "SUM(CASE WHEN DATAWYSLANIA IS NOT NULL THEN 1 ELSE 0 END) AS WYSL FROM ZqSPRAWOZD "
     "WHERE ID_Wom=:ID_Wom AND ID_Zq=:ID_Zq AND ROK=:ROK AND OKRES=:OKRES AND OKRES2=:OKRES2 AND WERSJA>=0");
 
-const QString kPlanRegon = QStringLiteral("UPDATE ZqSPRAWPLAN SET REGON=:REGON, REGON_2=:REGON_2 WHERE "
-                                          "ID_Zq=:ID_Zq AND ROK=:ROK AND KWARTAL=:OKRES "
-                                          "AND OKRES2=:OKRES2 ");
+const QString kPlanRegon = QStringLiteral(
+    "UPDATE ZqSPRAWPLAN SET REGON=:REGON, REGON_2=:REGON_2 WHERE ID_Zq=:ID_Zq AND ROK=:ROK AND KWARTAL=:OKRES "
+    "AND OKRES2=:OKRES2 ");
 const QString kServedRegon = QStringLiteral(
     "UPDATE ZqOBS SET REGON=:REGON, REGON_2=:REGON_2 WHERE ID_Zq=:ID_Zq AND ROK=:ROK AND OKRES=:OKRES AND "
     "OKRES2=:OKRES2 ");
@@ -76,8 +70,7 @@ const QString kControlRegon = QStringLiteral(
 const QString kOpenVersions = QStringLiteral(
     " SELECT IDSPRAW, TYPSPR FROM ZqSPRAWOZD WHERE ID_Zq=:ID_Zq AND ROK=:ROK AND OKRES=:OKRES AND "
     "OKRES2=:OKRES2 AND (DATAZAK<:CLOSED OR DATAZAK IS NULL)");
-const QString kReportRegon =
-    QStringLiteral("UPDATE %1 SET REGON=:REGON, REGON_2=:REGON_2 WHERE IDSPRAW=:IDSPRAW ");
+const QString kReportRegon = QStringLiteral("UPDATE %1 SET REGON=:REGON, REGON_2=:REGON_2 WHERE IDSPRAW=:IDSPRAW ");
 const QString kServedName = QStringLiteral(
     "UPDATE ZqOBS SET NAZWA=:NAZWA WHERE ID_Zq=:ID_Zq AND ROK=:ROK AND OKRES=:OKRES AND OKRES2=:OKRES2 ");
 const QString kReportsInPeriod = QStringLiteral(
@@ -85,35 +78,26 @@ const QString kReportsInPeriod = QStringLiteral(
 const QString kServedKind = QStringLiteral(
     "UPDATE ZqOBS SET TYP_Zq=:TypZq WHERE ID_Zq=:ID_Zq AND ROK=:ROK AND OKRES=:OKRES AND OKRES2=:OKRES2 ");
 
-const QString kSelectKons = QStringLiteral("SELECT KONSOLIDACJA, SPRAWOZDANIA FROM ZqKONS WHERE ID_Zq=:ID_Zq "
-                                           "AND ID_Wom=:ID_Wom AND HISTORIA=:HISTORIA");
-const QString kInsertKons =
-    QStringLiteral("INSERT INTO ZqKONS (ID_Zq,ID_Wom,HISTORIA,KONSOLIDACJA,SPRAWOZDANIA) "
-                   "VALUES (:ID_Zq,:ID_Wom,:HISTORIA,'T','WSZYSTKIE')");
+const QString kSelectKons = QStringLiteral(
+    "SELECT KONSOLIDACJA, SPRAWOZDANIA FROM ZqKONS WHERE ID_Zq=:ID_Zq AND ID_Wom=:ID_Wom AND HISTORIA=:HISTORIA");
+const QString kInsertKons = QStringLiteral(
+    "INSERT INTO ZqKONS (ID_Zq,ID_Wom,HISTORIA,KONSOLIDACJA,SPRAWOZDANIA) "
+    "VALUES (:ID_Zq,:ID_Wom,:HISTORIA,'T','WSZYSTKIE')");
 const QString kUpdateKons = QStringLiteral(
     "UPDATE ZqKONS SET KONSOLIDACJA=:KONSOLIDACJA, SPRAWOZDANIA=:SPRAWOZDANIA WHERE ID_Zq=:ID_Zq AND "
     "ID_Wom=:ID_Wom AND HISTORIA=:HISTORIA");
-const QString kDeleteKons =
-    QStringLiteral("DELETE FROM ZqKONS WHERE ID_Zq=:ID_Zq AND ID_Wom=:ID_Wom AND HISTORIA=:HISTORIA");
+const QString kDeleteKons = QStringLiteral(
+    "DELETE FROM ZqKONS WHERE ID_Zq=:ID_Zq AND ID_Wom=:ID_Wom AND HISTORIA=:HISTORIA");
 
-const QString kAskDeleteUnit = QStringLiteral(
-    "Czy chcesz usunąć jednostkę %1? Spowoduje to usunięcie wszystkich sprawozdań dla jednostki.");
-const QString kAskDeleteClosedReports =
-    QStringLiteral("Wśród usuwanych sprawozdań jednostki są sprawozdania zatwierdzone (%1) i wysłane (%2). "
-                   "Czy na pewno usunąć je wszystkie?");
+const QString kAskDeleteUnit = QStringLiteral("Czy chcesz usunąć jednostkę %1? Spowoduje to usunięcie wszystkich sprawozdań dla jednostki.");
+const QString kAskDeleteClosedReports = QStringLiteral(
+    "Wśród usuwanych sprawozdań jednostki są sprawozdania zatwierdzone (%1) i wysłane (%2). "
+    "Czy na pewno usunąć je wszystkie?");
 
 // Versions closed before this day count as open.
 const QDate kClosedSince(1999, 1, 1);
 
-enum class ColumnType
-{
-    Text,
-    Integer,
-    Date,
-    DateTime,
-    Real,
-    Memo
-};
+enum class ColumnType { Text, Integer, Date, DateTime, Real, Memo };
 
 struct Column
 {
@@ -123,24 +107,18 @@ struct Column
 };
 
 const Column kColumns[] = {
-    {"ID_Zq", ColumnType::Integer, 0},    {"ID_Wom", ColumnType::Integer, 0},
-    {"HISTORIA", ColumnType::Integer, 0}, {"URZAD", ColumnType::Text, 252},
-    {"MIEJSC", ColumnType::Text, 40},     {"ULICA", ColumnType::Text, 40},
-    {"KODPOCZ", ColumnType::Text, 6},     {"POCZTA", ColumnType::Text, 40},
-    {"TELEFON", ColumnType::Text, 20},    {"FAKS", ColumnType::Text, 20},
-    {"TELFAX", ColumnType::Text, 20},     {"KONTAKT", ColumnType::Text, 80},
-    {"EMAIL", ColumnType::Text, 128},     {"OPERATOR", ColumnType::Text, 4},
-    {"TSTAMP", ColumnType::DateTime, 0},  {"UWAGI", ColumnType::Memo, 0},
-    {"OBSLUG", ColumnType::Text, 1},      {"WYK", ColumnType::Text, 2},
-    {"STATUS", ColumnType::Text, 1},      {"DSTATUS", ColumnType::Date, 0},
-    {"REGON", ColumnType::Text, 9},       {"WK", ColumnType::Text, 2},
-    {"PK", ColumnType::Text, 2},          {"GK", ColumnType::Text, 2},
-    {"GT", ColumnType::Text, 1},          {"PT", ColumnType::Text, 1},
-    {"PRZEWRADY", ColumnType::Text, 40},  {"PRZEWZARZ", ColumnType::Text, 40},
-    {"SKARNIK", ColumnType::Text, 40},    {"REGON_2", ColumnType::Text, 5},
-    {"TYP_Zq", ColumnType::Text, 1},      {"EDYCJA", ColumnType::Text, 1},
-    {"DPOCZ", ColumnType::Date, 0},       {"DKON", ColumnType::Date, 0},
-    {"RODZ_JEDN", ColumnType::Text, 2},   {"STOP_PRZYN", ColumnType::Real, 0},
+    {"ID_Zq", ColumnType::Integer, 0},   {"ID_Wom", ColumnType::Integer, 0},  {"HISTORIA", ColumnType::Integer, 0},
+    {"URZAD", ColumnType::Text, 252},    {"MIEJSC", ColumnType::Text, 40},    {"ULICA", ColumnType::Text, 40},
+    {"KODPOCZ", ColumnType::Text, 6},    {"POCZTA", ColumnType::Text, 40},    {"TELEFON", ColumnType::Text, 20},
+    {"FAKS", ColumnType::Text, 20},      {"TELFAX", ColumnType::Text, 20},    {"KONTAKT", ColumnType::Text, 80},
+    {"EMAIL", ColumnType::Text, 128},    {"OPERATOR", ColumnType::Text, 4},   {"TSTAMP", ColumnType::DateTime, 0},
+    {"UWAGI", ColumnType::Memo, 0},      {"OBSLUG", ColumnType::Text, 1},     {"WYK", ColumnType::Text, 2},
+    {"STATUS", ColumnType::Text, 1},     {"DSTATUS", ColumnType::Date, 0},    {"REGON", ColumnType::Text, 9},
+    {"WK", ColumnType::Text, 2},         {"PK", ColumnType::Text, 2},         {"GK", ColumnType::Text, 2},
+    {"GT", ColumnType::Text, 1},         {"PT", ColumnType::Text, 1},         {"PRZEWRADY", ColumnType::Text, 40},
+    {"PRZEWZARZ", ColumnType::Text, 40}, {"SKARNIK", ColumnType::Text, 40},   {"REGON_2", ColumnType::Text, 5},
+    {"TYP_Zq", ColumnType::Text, 1},     {"EDYCJA", ColumnType::Text, 1},     {"DPOCZ", ColumnType::Date, 0},
+    {"DKON", ColumnType::Date, 0},       {"RODZ_JEDN", ColumnType::Text, 2},  {"STOP_PRZYN", ColumnType::Real, 0},
 };
 
 QVariant readColumn(const SqlQuery &q, const Column &c)
@@ -183,13 +161,11 @@ int g_refs = 0;
 const QStringList &ReportDataTables()
 {
     static const QStringList tables = {
-        QStringLiteral("ZqD2"),    QStringLiteral("ZqD2SUM"), QStringLiteral("ZqN2"),
-        QStringLiteral("ZqPRBN"),  QStringLiteral("ZqPRBZE"), QStringLiteral("ZqPRBZF"),
-        QStringLiteral("ZqPRBZK"), QStringLiteral("ZqPRBZP"), QStringLiteral("ZqRB30"),
-        QStringLiteral("ZqRB31"),  QStringLiteral("ZqRB32"),  QStringLiteral("ZqRB33"),
-        QStringLiteral("ZqRB50"),  QStringLiteral("ZqRBZZ"),  QStringLiteral("ZqW2"),
-        QStringLiteral("ZqW2SUM"), QStringLiteral("ZqZ2"),    QStringLiteral("ZqZ2KZ"),
-        QStringLiteral("ZqZ2PW"),  QStringLiteral("ZqBILJ")};
+        QStringLiteral("ZqD2"),    QStringLiteral("ZqD2SUM"), QStringLiteral("ZqN2"),    QStringLiteral("ZqPRBN"),
+        QStringLiteral("ZqPRBZE"), QStringLiteral("ZqPRBZF"), QStringLiteral("ZqPRBZK"), QStringLiteral("ZqPRBZP"),
+        QStringLiteral("ZqRB30"),  QStringLiteral("ZqRB31"),  QStringLiteral("ZqRB32"),  QStringLiteral("ZqRB33"),
+        QStringLiteral("ZqRB50"),  QStringLiteral("ZqRBZZ"),  QStringLiteral("ZqW2"),    QStringLiteral("ZqW2SUM"),
+        QStringLiteral("ZqZ2"),    QStringLiteral("ZqZ2KZ"),  QStringLiteral("ZqZ2PW"),  QStringLiteral("ZqBILJ")};
     return tables;
 }
 
@@ -279,10 +255,8 @@ TdtmZarzadzZq::TdtmZarzadzZq(QObject *parent) : QObject(parent), m_view(QStringL
     m_view.addField(ed);
     m_view.hooks().onCalcFields = [](MemTable &t) {
         t.fieldByName(QStringLiteral("RegonPelny"))
-            .setValue(t.fieldByName(QStringLiteral("REGON")).asString() +
-                      t.fieldByName(QStringLiteral("REGON_2")).asString());
-        t.fieldByName(QStringLiteral("ED"))
-            .setValue(t.fieldByName(QStringLiteral("EDYCJA")).asString() == QLatin1String("T"));
+            .setValue(t.fieldByName(QStringLiteral("REGON")).asString() + t.fieldByName(QStringLiteral("REGON_2")).asString());
+        t.fieldByName(QStringLiteral("ED")).setValue(t.fieldByName(QStringLiteral("EDYCJA")).asString() == QLatin1String("T"));
     };
     m_view.open();
     Refresh();
@@ -414,13 +388,12 @@ void TdtmZarzadzZq::insertRow(const QVariantMap &row)
     const QSqlDatabase db = mainDatabase();
     Transaction tx(db);
     // An abandoned row under the same key would only block the insert.
-    SqlQuery drop(db, QStringLiteral("DELETE FROM ZqDOP WHERE ID_Zq=:ID_Zq AND HISTORIA=:HISTORIA AND ") +
-                          QStringLiteral("COALESCE(EDYCJA,'')=''"));
+    SqlQuery drop(db, QStringLiteral("DELETE FROM ZqDOP WHERE ID_Zq=:ID_Zq AND HISTORIA=:HISTORIA AND ")
+                          + QStringLiteral("COALESCE(EDYCJA,'')=''"));
     drop.setParam(QStringLiteral("ID_Zq"), idZq);
     drop.setParam(QStringLiteral("HISTORIA"), historia);
     drop.exec();
-    SqlQuery ins(db, QStringLiteral("INSERT INTO ZqDOP (%1) VALUES (%2)")
-                         .arg(names.join(QLatin1Char(',')), params.join(QLatin1Char(','))));
+    SqlQuery ins(db, QStringLiteral("INSERT INTO ZqDOP (%1) VALUES (%2)").arg(names.join(QLatin1Char(',')), params.join(QLatin1Char(','))));
     for (const Column &c : kColumns)
         ins.setParam(QLatin1String(c.name), bindValue(row, c));
     ins.exec();
@@ -437,8 +410,8 @@ void TdtmZarzadzZq::updateRow(int idZq, int historia, const QVariantMap &row)
     const int newId = row.value(QStringLiteral("ID_Zq")).toInt();
     const int newHistoria = row.value(QStringLiteral("HISTORIA")).toInt();
     if (newId != idZq || newHistoria != historia) {
-        SqlQuery drop(db, QStringLiteral("DELETE FROM ZqDOP WHERE ID_Zq=:ID_Zq AND HISTORIA=:HISTORIA AND ") +
-                              QStringLiteral("COALESCE(EDYCJA,'')=''"));
+        SqlQuery drop(db, QStringLiteral("DELETE FROM ZqDOP WHERE ID_Zq=:ID_Zq AND HISTORIA=:HISTORIA AND ")
+                              + QStringLiteral("COALESCE(EDYCJA,'')=''"));
         drop.setParam(QStringLiteral("ID_Zq"), newId);
         drop.setParam(QStringLiteral("HISTORIA"), newHistoria);
         drop.exec();
@@ -477,9 +450,8 @@ QList<TdtmZarzadzZq::PeriodRef> TdtmZarzadzZq::periodsEndingIn(const QDate &from
     q.exec();
     QList<PeriodRef> periods;
     while (q.next())
-        periods.append(
-            {q.string(QStringLiteral("ROK")),
-             SubPeriodToMonthCode(q.string(QStringLiteral("OKRES")), q.integer(QStringLiteral("OKRES2")))});
+        periods.append({q.string(QStringLiteral("ROK")),
+                        SubPeriodToMonthCode(q.string(QStringLiteral("OKRES")), q.integer(QStringLiteral("OKRES2")))});
     return periods;
 }
 
@@ -519,8 +491,7 @@ bool TdtmZarzadzZq::DeleteUnit()
     if (!askYesNo(kAskDeleteUnit.arg(name), QStringLiteral("register.deleteUnit")))
         return false;
 
-    const QList<PeriodRef> periods =
-        (from.isValid() && to.isValid()) ? periodsEndingIn(from, to) : QList<PeriodRef>{};
+    const QList<PeriodRef> periods = (from.isValid() && to.isValid()) ? periodsEndingIn(from, to) : QList<PeriodRef>{};
     int closed = 0, sent = 0;
     for (const PeriodRef &p : periods) {
         SqlQuery q(mainDatabase(), kCountClosedAndSent);
@@ -534,8 +505,8 @@ bool TdtmZarzadzZq::DeleteUnit()
             sent += q.value(1).toInt();
         }
     }
-    if ((closed > 0 || sent > 0) && !askYesNo(kAskDeleteClosedReports.arg(closed).arg(sent),
-                                              QStringLiteral("register.deleteClosedReports")))
+    if ((closed > 0 || sent > 0)
+        && !askYesNo(kAskDeleteClosedReports.arg(closed).arg(sent), QStringLiteral("register.deleteClosedReports")))
         return false;
 
     try {
@@ -583,8 +554,7 @@ void TdtmZarzadzZq::DeleteUnitPeriodData(int idWom, int idZq, const QString &yea
     tx.commit();
 }
 
-bool TdtmZarzadzZq::ChangeRegonInPeriods(int idZq, const QString &regon, const QString &regon2,
-                                         const QDate &date)
+bool TdtmZarzadzZq::ChangeRegonInPeriods(int idZq, const QString &regon, const QString &regon2, const QDate &date)
 {
     if (idZq < 1)
         return false;
@@ -691,8 +661,7 @@ bool TdtmZarzadzZq::FindConsolidationRow(int idZq, int idWom, int historia, Cons
     if (settings) {
         settings->consolidation = IsFlagT(q.string(QStringLiteral("KONSOLIDACJA")));
         const QString kinds = q.string(QStringLiteral("SPRAWOZDANIA"));
-        settings->kinds =
-            kinds == QLatin1String("WSZYSTKIE") ? QStringList() : ParseConsolidationKinds(kinds);
+        settings->kinds = kinds == QLatin1String("WSZYSTKIE") ? QStringList() : ParseConsolidationKinds(kinds);
     }
     return true;
 }
@@ -726,16 +695,14 @@ void TdtmZarzadzZq::DeleteConsolidationRow(int idZq, int idWom, int historia)
     }
 }
 
-bool TdtmZarzadzZq::SaveConsolidationRow(int idZq, int idWom, int historia,
-                                         const ConsolidationSettings &settings)
+bool TdtmZarzadzZq::SaveConsolidationRow(int idZq, int idWom, int historia, const ConsolidationSettings &settings)
 {
     if (!EnsureConsolidationRow(idZq, idWom, historia))
         return false;
     SqlQuery q(mainDatabase(), kUpdateKons);
     q.setParam(QStringLiteral("KONSOLIDACJA"), BoolToTN(settings.consolidation));
-    q.setParam(QStringLiteral("SPRAWOZDANIA"), settings.kinds.isEmpty()
-                                                   ? QStringLiteral("WSZYSTKIE")
-                                                   : ConsolidationKindsText(settings.kinds));
+    q.setParam(QStringLiteral("SPRAWOZDANIA"),
+               settings.kinds.isEmpty() ? QStringLiteral("WSZYSTKIE") : ConsolidationKindsText(settings.kinds));
     q.setParam(QStringLiteral("ID_Zq"), idZq);
     q.setParam(QStringLiteral("ID_Wom"), idWom);
     q.setParam(QStringLiteral("HISTORIA"), historia);
@@ -755,8 +722,7 @@ void TdtmZarzadzZq::RebuildPeriodUnitLists()
     QList<Row> rows;
     while (q.next()) {
         const QString year = q.string(QStringLiteral("ROK"));
-        const QString code =
-            SubPeriodToMonthCode(q.string(QStringLiteral("OKRES")), q.integer(QStringLiteral("OKRES2")));
+        const QString code = SubPeriodToMonthCode(q.string(QStringLiteral("OKRES")), q.integer(QStringLiteral("OKRES2")));
         QDate last = q.date(QStringLiteral("DKON"));
         if (!last.isValid())
             last = PeriodLastDay(year, code);
