@@ -108,6 +108,79 @@ COMMUNE_KIND_SHORT = {
 
 PARAGRAPH_TYPES = "GPWZMS"   # every shipped paragraph applies to every unit type and to Rb-3x
 
+# The program's own lists (no published source holds them in this form).
+
+# Parts of the state budget as the budget act names them, typed by the developers;
+# the voivodeships' parts 85/02..85/32 come from TERC. Parts whose name we could not
+# confirm are left out: 48, 51, 52, 63, 69, 70, 71, 78.
+STATE_BUDGET_PARTS = [
+    ("01", "Kancelaria Prezydenta Rzeczypospolitej Polskiej"), ("02", "Kancelaria Sejmu"),
+    ("03", "Kancelaria Senatu"), ("04", "Sąd Najwyższy"), ("05", "Naczelny Sąd Administracyjny"),
+    ("06", "Trybunał Konstytucyjny"), ("07", "Najwyższa Izba Kontroli"),
+    ("08", "Rzecznik Praw Obywatelskich"), ("09", "Krajowa Rada Radiofonii i Telewizji"),
+    ("10", "Urząd Ochrony Danych Osobowych"), ("11", "Krajowe Biuro Wyborcze"),
+    ("12", "Państwowa Inspekcja Pracy"),
+    ("13", "Instytut Pamięci Narodowej – Komisja Ścigania Zbrodni przeciwko Narodowi Polskiemu"),
+    ("14", "Rzecznik Praw Dziecka"), ("15", "Sądy powszechne"), ("16", "Kancelaria Prezesa Rady Ministrów"),
+    ("17", "Administracja publiczna"),
+    ("18", "Budownictwo, planowanie i zagospodarowanie przestrzenne oraz mieszkalnictwo"),
+    ("19", "Budżet, finanse publiczne i instytucje finansowe"), ("20", "Gospodarka"),
+    ("21", "Gospodarka morska"), ("22", "Gospodarka wodna"),
+    ("23", "Członkostwo Rzeczypospolitej Polskiej w Unii Europejskiej"),
+    ("24", "Kultura i ochrona dziedzictwa narodowego"), ("25", "Kultura fizyczna"), ("26", "Łączność"),
+    ("27", "Informatyzacja"), ("28", "Nauka"), ("29", "Obrona narodowa"), ("30", "Oświata i wychowanie"),
+    ("31", "Praca"), ("32", "Rolnictwo"), ("33", "Rozwój wsi"), ("34", "Rozwój regionalny"),
+    ("35", "Rynki rolne"), ("36", "Skarb Państwa"), ("37", "Sprawiedliwość"), ("38", "Szkolnictwo wyższe"),
+    ("39", "Transport"), ("40", "Turystyka"), ("41", "Środowisko"), ("42", "Sprawy wewnętrzne"),
+    ("43", "Wyznania religijne oraz mniejszości narodowe i etniczne"), ("44", "Zabezpieczenie społeczne"),
+    ("45", "Sprawy zagraniczne"), ("46", "Zdrowie"), ("47", "Energia"),
+    ("49", "Urząd Zamówień Publicznych"), ("50", "Urząd Regulacji Energetyki"),
+    ("53", "Urząd Ochrony Konkurencji i Konsumentów"),
+    ("54", "Urząd do Spraw Kombatantów i Osób Represjonowanych"),
+    ("55", "Urząd Patentowy Rzeczypospolitej Polskiej"), ("56", "Centralne Biuro Antykorupcyjne"),
+    ("57", "Agencja Bezpieczeństwa Wewnętrznego"), ("58", "Główny Urząd Statystyczny"),
+    ("59", "Agencja Wywiadu"), ("60", "Wyższy Urząd Górniczy"),
+    ("61", "Urząd Rejestracji Produktów Leczniczych, Wyrobów Medycznych i Produktów Biobójczych"),
+    ("62", "Rybołówstwo"), ("64", "Główny Urząd Miar"), ("65", "Polski Komitet Normalizacyjny"),
+    ("66", "Rzecznik Praw Pacjenta"), ("67", "Polska Akademia Nauk"), ("68", "Państwowa Agencja Atomistyki"),
+    ("72", "Kasa Rolniczego Ubezpieczenia Społecznego"), ("73", "Zakład Ubezpieczeń Społecznych"),
+    ("74", "Prokuratoria Generalna Rzeczypospolitej Polskiej"), ("75", "Rządowe Centrum Legislacji"),
+    ("76", "Urząd Komunikacji Elektronicznej"), ("77", "Podatki i inne wpłaty na rzecz budżetu państwa"),
+    ("79", "Obsługa długu Skarbu Państwa"), ("80", "Regionalne izby obrachunkowe"), ("81", "Rezerwa ogólna"),
+    ("82", "Subwencje ogólne dla jednostek samorządu terytorialnego"), ("83", "Rezerwy celowe"),
+]
+
+# Groups of units of the public-debt reports: the entities of a local-government unit
+# as the public finance act names them; the codes are ours.
+DEBT_UNIT_GROUPS = [
+    ("01", "Jednostki samorządu terytorialnego oraz ich związki", "JST i ich związki"),
+    ("02", "Jednostki budżetowe", "Jednostki budżetowe"),
+    ("03", "Samorządowe zakłady budżetowe", "Samorządowe zakłady budżetowe"),
+    ("04", "Samodzielne publiczne zakłady opieki zdrowotnej", "SPZOZ"),
+    ("05", "Samorządowe instytucje kultury", "Samorządowe instytucje kultury"),
+    ("06", "Inne samorządowe osoby prawne utworzone na podstawie odrębnych ustaw w celu wykonywania "
+           "zadań publicznych", "Inne samorządowe osoby prawne"),
+]
+
+# Symbols of Rb-33 plan entries: "300" and the earmarked funds without legal
+# personality a local-government unit keeps; the other symbols are ours.
+RB33_SYMBOLS = [
+    ("300", "Fundusz celowy nieposiadający osobowości prawnej"),
+    ("301", "Gminny fundusz ochrony środowiska i gospodarki wodnej"),
+    ("302", "Powiatowy fundusz ochrony środowiska i gospodarki wodnej"),
+    ("303", "Powiatowy fundusz gospodarki zasobem geodezyjnym i kartograficznym"),
+    ("304", "Wojewódzki fundusz gospodarki zasobem geodezyjnym i kartograficznym"),
+]
+
+
+def budget_parts(terc):
+    rows = [(code, name, None) for code, name in STATE_BUDGET_PARTS]
+    for r in terc:
+        if not r["POW"]:
+            rows.append(("85/" + r["WOJ"], "Województwo " + r["NAZWA"].strip().lower(), None))
+    return rows
+
+
 # ---------------------------------------------------------------- output
 
 
@@ -224,15 +297,15 @@ def parse_entries(lines, width, accept):
     follows an entry and begins with a small letter continues its name; explanatory
     sentences and everything else close it. `accept(code, previous, context)` decides whether
     a code fits (order and range checks keep out numbers that are no entries)."""
-    start = re.compile(r"(?<![\d,.–-])(\d{%d})(?:\d{1,2}\))?\s+(?=[%s(])" % (width, UPPER))
+    start = re.compile(r"(?<![\d,.–-])(\d{%d})(?:(\d{1,2})\))?\s+(?=[%s(])" % (width, UPPER))
     entries = []
-    cur = None          # [code, name, open]
+    cur = None          # [code, name, footnote mark]
     context = {"division": None}
 
     def close():
         nonlocal cur
         if cur:
-            entries.append((cur[0], clean_name(cur[1]), context["division"]))
+            entries.append((cur[0], clean_name(cur[1]), context["division"], cur[2]))
         cur = None
 
     for raw in lines:
@@ -271,7 +344,7 @@ def parse_entries(lines, width, accept):
                 continue
             if not accept(mm.group(1), prev, context):
                 continue
-            pieces.append((mm.start(), mm.end(), mm.group(1)))
+            pieces.append((mm.start(), mm.end(), mm.group(1), mm.group(2)))
             prev = mm.group(1)
         head = line[:pieces[0][0]] if pieces else line
         head = head.strip()
@@ -283,7 +356,7 @@ def parse_entries(lines, width, accept):
                     close()
             else:
                 close()
-        for i, (s, e, code) in enumerate(pieces):
+        for i, (s, e, code, mark) in enumerate(pieces):
             close()
             end = pieces[i + 1][0] if i + 1 < len(pieces) else len(line)
             text = line[e:end].strip()
@@ -291,11 +364,133 @@ def parse_entries(lines, width, accept):
             closed = False
             if ex:
                 text, closed = text[:ex.start()], True
-            cur = [code, text]
+            cur = [code, text, mark]
             if closed:
                 close()
     close()
     return entries
+
+
+# Where the printed text glues several names into one line, each name after the
+# first begins with one of these words, typed from the text. Only lines inside the blocks where the printed page
+# parts the codes from their names need this.
+GLUED_NAMES = [
+    # chapters
+    "Drogi publiczne wojewódzkie", "Cyberbezpieczeństwo i wsparcie kryptologiczne",
+    "Pozostałe wydatki obronne", "Wykonywanie funkcji Państwa Gospodarza",
+    "Komenda Główna Policji", "Jednostki terenowe Policji", "Komendy wojewódzkie Policji",
+    "Komendy powiatowe Policji", "Straż Graniczna", "Usuwanie skutków klęsk żywiołowych",
+    "Udziały powiatów w podatkach", "Udziały województw w podatkach", "Dywidendy",
+    "Wpływy z podatku akcyzowego od preparatów smarowych",
+    "Wpływy z podatku akcyzowego od płynu do papierosów", "Wpływy z podatku akcyzowego od wyrobów nowatorskich",
+    "Pozostałe wpłaty z podatku od towarów i usług", "Część wyrównawcza subwencji ogólnej dla powiatów",
+    "Kwoty ujmowane w tym", "Szpitale kliniczne", "Sanatoria", "Placówki wychowania pozaszkolnego",
+    # income paragraphs
+    "Wpływy z opłaty restrukturyzacyjnej", "Wpłaty od jednostek na państwowy fundusz celowy na finansowanie",
+]
+
+
+
+def split_glued(line):
+    cuts = sorted({line.find(" " + p) for p in GLUED_NAMES if line.find(" " + p) > 0})
+    parts, start = [], 0
+    for c in cuts:
+        parts.append(line[start:c].strip())
+        start = c + 1
+    parts.append(line[start:].strip())
+    return parts
+
+
+# Sentences of explanation inside a block of names (they belong to no code).
+BLOCK_EXPLANATION = re.compile(
+    r"^(Rozdział ten|W rozdziale|W budżecie|Kwoty|Paragraf|W paragrafie|Paragrafu|Dotyczy|Do )")
+
+
+def paired_blocks(lines, width):
+    """Where the page puts a column of bare codes apart from the column of their names,
+    the codes of one run (until the next ordinary entry or division heading) are paired
+    in order with the names of that run. Returns [(code, name or None if repealed, mark)]
+    and fails on a run whose names and codes do not match in number."""
+    code_line = re.compile(r"^(?:(?:\d{1,2}\)\s*)*\d{%d}(?:\d{1,2}\))?\s*)+(?:\d{1,2}\)\s*)*$" % width)
+    mark_line = re.compile(r"^\d{1,2}\)(?:\s+\d{1,2}\))*$")
+    entry_line = re.compile(r"^\d{%d}(?:\d{1,2}\))?\s+[%s(]" % (width, UPPER))
+    code_tok = re.compile(r"(?:(\d{1,2})\)\s*)?(\d{%d})(?:(\d{1,2})\))?" % width)
+    out = []
+    i = 0
+    n = len(lines)
+
+    def is_codes(text):
+        return bool(code_line.match(text)) and re.search(r"\d{%d}" % width, text)
+
+    while i < n:
+        line = lines[i].strip()
+        if not is_codes(line):
+            i += 1
+            continue
+        codes, names, explaining = [], [], False
+        pending = []   # marks printed below the column: the next codes without one take them
+        while i < n:
+            line = lines[i].strip()
+            if is_codes(line):
+                for m in code_tok.finditer(line):
+                    mark = m.group(3) or m.group(1)
+                    if not mark and pending:
+                        mark = pending.pop(0)
+                    codes.append([m.group(2), mark])
+                explaining = False
+            elif mark_line.match(line):
+                for mark in re.findall(r"\d+", line):
+                    if codes and not codes[-1][1]:
+                        codes[-1][1] = mark
+                    else:
+                        pending.append(mark)
+            elif entry_line.match(line) or line.startswith("Dział "):
+                break
+            elif not line or NOISE.match(line):
+                pass
+            elif FOOTNOTE_LINE.match(line):
+                explaining = True      # a footnote's own lines follow
+            elif BLOCK_EXPLANATION.match(line):
+                explaining = True
+                tail = re.search(r"\.\)?\s+([%s][%s][^.]*)$" % (UPPER, LOWER), line)
+                if tail and not re.search(r"\d", tail.group(1)) and not BLOCK_EXPLANATION.match(tail.group(1)):
+                    names.append(tail.group(1))
+                    explaining = False
+            elif re.match(r"^[%s]" % LOWER, line):
+                if names and not explaining:
+                    names[-1] += " " + line
+            elif line.startswith("(uchylony"):
+                names.append(None)
+                explaining = False
+            else:
+                explaining = False
+                names.extend(p for p in split_glued(line) if not BLOCK_EXPLANATION.match(p))
+            i += 1
+        if len(codes) != len(names):
+            shown = "\n  ".join(str(x) for x in names)
+            raise SystemExit(f"codes {[c for c, _ in codes]} have {len(names)} names:\n  {shown}")
+        for (code, mark), name in zip(codes, names):
+            out.append((code, clean_name(name) if name else None, mark))
+    return out
+
+
+REPEALED = []   # (code, table) of "(uchylony)" entries: no name, left out
+
+
+def merge_entries(regular, blocks, table):
+    """Entries found line by line and those paired from blocks, by code; the first
+    naming of a code wins. Repealed entries are noted and left out."""
+    out = {}
+    for code, name, mark in list(regular) + list(blocks):
+        if code in out:
+            continue
+        if not name or name.startswith("(uchylony"):
+            if (code, table) not in REPEALED:
+                REPEALED.append((code, table))
+            out[code] = None
+            continue
+        out[code] = (name, mark)
+    return [(code, v[0], v[1]) for code, v in sorted(out.items()) if v]
 
 
 def parse_chapters(lines, divisions):
@@ -305,25 +500,66 @@ def parse_chapters(lines, divisions):
         div = ctx["division"]
         return div is not None and code[:3] == div and (prev is None or prev[:3] != div or code > prev)
 
-    rows = []
-    for code, name, div in parse_entries(lines, 5, accept):
-        if code[:3] in known and not name.startswith("(uchylony"):
-            rows.append((code[:3], code, name))
-    return rows
+    regular = [(c, n, m) for c, n, d, m in parse_entries(lines, 5, accept) if c[:3] in known]
+    blocks = [(c, n, m) for c, n, m in paired_blocks(lines, 5) if c[:3] in known]
+    return merge_entries(regular, blocks, "S_ROZDZ")
 
 
-def parse_paragraphs(lines):
+def parse_paragraphs(lines, table):
     def accept(code, prev, ctx):
         return prev is None or code > prev
 
-    seen = set()
-    rows = []
-    for code, name, _ in parse_entries(lines, 3, accept):
-        if code in seen or not name or name.startswith("(uchylony"):
-            continue
-        seen.add(code)
-        rows.append((code, name))
-    return rows
+    regular = [(c, n, m) for c, n, _, m in parse_entries(lines, 3, accept)]
+    return merge_entries(regular, paired_blocks(lines, 3), table)
+
+
+MONTHS_PL = {m: i + 1 for i, m in enumerate([
+    "stycznia", "lutego", "marca", "kwietnia", "maja", "czerwca", "lipca", "sierpnia",
+    "września", "października", "listopada", "grudnia"])}
+FOOTNOTE_DEF = re.compile(r"^\s*(\d{1,2})\) ([A-ZŁŚŻ][%s]+ .*)$" % LOWER)
+IN_FORCE = re.compile(r"(?:z dniem|z mocą od dnia) (\d{1,2}) (%s) (\d{4})" % "|".join(MONTHS_PL))
+
+
+def footnotes(lines):
+    """Footnote number -> its text (continuation lines joined)."""
+    notes, last = {}, None
+    for raw in lines:
+        m = FOOTNOTE_DEF.match(raw)
+        if m and not re.match(r"^\d", m.group(2)):
+            last = m.group(1)
+            notes.setdefault(last, m.group(2))
+            if notes[last] != m.group(2):
+                last = None
+        elif last and re.match(r"^[%s]" % LOWER, raw.strip()):
+            notes[last] += " " + raw.strip()
+        else:
+            last = None
+    return notes
+
+
+def footnote_start(notes, mark):
+    """The first day of an entry that footnote `mark` says was added: the date the
+    footnote names itself, else the date of the footnote it refers to; None for a
+    footnote that only rewords an entry (or names no date the text holds)."""
+    text = notes.get(mark or "")
+    if not text:
+        return None
+    added = text.startswith("Dodany") or (text.startswith("Wszedł w życie") and "zmiana" not in text)
+    if not added:
+        return None
+
+    def date_of(t):
+        found = IN_FORCE.findall(t)
+        if not found:
+            return None
+        d, mon, y = found[-1]
+        return "%s-%02d-%02d" % (y, MONTHS_PL[mon], int(d))
+
+    own = date_of(text)
+    if own:
+        return own
+    ref = re.search(r"odnośniku (\d{1,2})", text)
+    return date_of(notes.get(ref.group(1), "")) if ref else None
 
 
 def parse_fourth_digits(lines):
@@ -355,10 +591,60 @@ def parse_fourth_digits(lines):
     return rows
 
 
-def classification(path):
+# Annex 4 joins the expenditure paragraphs into these groups (letters ours); the
+# paragraphs of each come from the ranges printed under the table, in this order.
+# The European programmes' group is told by the fourth digit, so no paragraph is in it.
+EXPENDITURE_GROUPS = [
+    ("A", "Dotacje i subwencje", True),
+    ("B", "Świadczenia na rzecz osób fizycznych", True),
+    ("C", "Wydatki bieżące jednostek budżetowych", True),
+    ("D", "Wydatki majątkowe", True),
+    ("E", "Obsługa długu publicznego", True),
+    ("F", "Wydatki na realizację programów finansowanych z udziałem środków, o których mowa w art. 5 "
+          "ust. 1 pkt 2 ustawy, w tym wydatki budżetu środków europejskich", False),
+    ("G", "Środki własne Unii Europejskiej", True),
+]
+
+
+def read_lines(path):
     with open(path, encoding="utf-8") as f:
         # the extracted text mixes composed and decomposed Polish letters
-        lines = unicodedata.normalize("NFC", f.read()).splitlines()
+        return unicodedata.normalize("NFC", f.read()).splitlines()
+
+
+def expend_part_of(data_dir):
+    lines = read_lines(os.path.join(data_dir, "klasyfikacja-budzetowa.md"))
+    return section(lines, "KLASYFIKACJA PARAGRAFÓW WYDATKÓW")
+
+
+def expenditure_groups(part):
+    """[(letter, name, set of paragraphs)] from the range lines of the group table."""
+    table = section(part, "Wymienione niżej paragrafy łączy się w grupy",
+                    "Wymienione niżej paragrafy w jednostkach samorządu")
+    ranges = [l.strip() for l in table if re.match(r"^\d{3} do \d{3}", l.strip())]
+    with_ranges = [g for g in EXPENDITURE_GROUPS if g[2]]
+    if len(ranges) != len(with_ranges):
+        raise SystemExit(f"expenditure groups: {len(ranges)} range lines for {len(with_ranges)} groups")
+    members = {}
+    for (letter, _, _), text in zip(with_ranges, ranges):
+        text = re.sub(r"(\d{3})\d{2}\)", r"\1", text)       # footnote marks
+        codes = set()
+        for item in re.split(r",\s*|\s+i\s+", text):
+            m = re.match(r"^(\d{3})(?:\s+do\s+(\d{3}))?$", item.strip())
+            if not m:
+                raise SystemExit(f"expenditure groups: cannot read '{item}'")
+            lo, hi = int(m.group(1)), int(m.group(2) or m.group(1))
+            codes.update("%03d" % c for c in range(lo, hi + 1))
+        members[letter] = codes
+    return [(letter, name, members.get(letter, set())) for letter, name, _ in EXPENDITURE_GROUPS]
+
+
+def group_of(groups, paragraph):
+    return next((g for g, _, codes in groups if paragraph in codes), None)
+
+
+def classification(path):
+    lines = read_lines(path)
     chapters_part = section(lines, "KLASYFIKACJA ROZDZIAŁÓW", "KLASYFIKACJA PARAGRAFÓW DOCHODÓW")
     income_part = section(lines, "KLASYFIKACJA PARAGRAFÓW DOCHODÓW", "KLASYFIKACJA PARAGRAFÓW WYDATKÓW")
     expend_part = section(lines, "KLASYFIKACJA PARAGRAFÓW WYDATKÓW")
@@ -369,9 +655,14 @@ def classification(path):
         i = next(i for i, l in enumerate(part) if l.strip() == "Paragrafy")
         return part[i + 1:]
 
-    income = parse_paragraphs(after_marker(income_part))
-    expend = parse_paragraphs(after_marker(expend_part))
-    return (divisions, chapters, income, expend,
+    income = parse_paragraphs(after_marker(income_part), "S_PARD")
+    expend = parse_paragraphs(after_marker(expend_part), "S_PARW")
+    notes = footnotes(lines)
+
+    def dated(rows):
+        return [r + (footnote_start(notes, r[-1]) or VALID_FROM,) for r in rows]
+
+    return (divisions, dated(chapters), dated(income), dated(expend),
             parse_fourth_digits(income_part), parse_fourth_digits(expend_part))
 
 
@@ -407,17 +698,24 @@ def main():
     write_csv(args.out, "S_WomWYK", ["ID_Wom", "REGON", "WK", "PK", "GK", "GT", "PT", "NAZWA", "TYPWom", "ZWK",
                                      "PARENT", "GMINAG", "DATA_ROZ", "DATA_ZAK"], local_units(terc))
     write_csv(args.out, "S_TYPGM", ["GT", "SKROT", "TYPGMINY"], commune_kinds(terc))
+    write_csv(args.out, "S_CZESCIB", ["CZESCBUDZET", "NAZWA", "ARCH"], budget_parts(terc))
+    write_csv(args.out, "S_DDP", ["PT", "NAZWA", "NAZWASKROT"], DEBT_UNIT_GROUPS)
+    write_csv(args.out, "S_RB3XSYMB", ["TYPSPR", "SYMBOL", "OPIS"], [("RB33", s, o) for s, o in RB33_SYMBOLS])
 
     div, chap, pard, parw, pard4, parw4 = classification(os.path.join(args.data, "klasyfikacja-budzetowa.md"))
     write_csv(args.out, "S_DZIAL", ["DZIAL", "HISTORIA", "NAZWA", "DPOCZ", "DKON"],
               [(d, 0, n, VALID_FROM, VALID_TO) for d, n in div])
     write_csv(args.out, "S_ROZDZ", ["DZIAL", "ROZDZIAL", "HIST", "NAZWA", "DPOCZ", "DKON"],
-              [(d, r, 0, n, VALID_FROM, VALID_TO) for d, r, n in chap])
+              [(r[:3], r, 0, n, start, VALID_TO) for r, n, _, start in chap])
     write_csv(args.out, "S_PARD", ["PAR", "HIST", "NAZWA", "GPW", "DPOCZ", "DKON"],
-              [(p, 0, n, PARAGRAPH_TYPES, VALID_FROM, VALID_TO) for p, n in pard])
-    write_csv(args.out, "S_PARW", ["PAR", "HIST", "NAZWA", "GPW", "DPOCZ", "DKON"],
-              [(p, 0, n, PARAGRAPH_TYPES, VALID_FROM, VALID_TO) for p, n in parw])
+              [(p, 0, n, PARAGRAPH_TYPES, start, VALID_TO) for p, n, _, start in pard])
+    groups = expenditure_groups(expend_part_of(args.data))
+    write_csv(args.out, "S_GPARW", ["GRUPA", "NAZWA"], [(g, n) for g, n, _ in groups])
+    write_csv(args.out, "S_PARW", ["PAR", "HIST", "GRUPA", "NAZWA", "GPW", "DPOCZ", "DKON"],
+              [(p, 0, group_of(groups, p), n, PARAGRAPH_TYPES, start, VALID_TO) for p, n, _, start in parw])
     write_csv(args.out, "S_PARD4", ["PAR4", "NAZWA"], [(d, n) for d, n in pard4])
+    for code, table in REPEALED:
+        print(f"{table}: {code} repealed, left out")
     write_csv(args.out, "S_PARW4", ["PAR4", "NAZWA"], [(d, n) for d, n in parw4])
     return 0
 

@@ -1,17 +1,22 @@
 // The program's entry: one instance per user, the main window whose creation runs the start-up,
 // and the event loop only when the start-up went through.
 
+#include "common/ui/ScriptedRun.h"
 #include "common/ui/ProgressWindow.h"
 #include "common/ui/WaitWindow.h"
 #include "core/DataModule1Zq.h"
 #include "core/RecountRules.h"
 #include "core/ReportContext.h"
 #include "core/ui/FunSpec.h"
+#include "core/ui/ReportFormUi.h"
+#include "exchange/ui/ExchangeActions.h"
+#include "forms/budget/ui/PorownajOkresyZqFrm.h"
 #include "platform/base/Dialogs.h"
 #include "platform/base/ui/WidgetDialogs.h"
 #include "registry/Regon.h"
 #include "registry/ui/NewPeriodWizard.h"
 #include "registry/ui/RegisterWindow.h"
+#include "registry/ui/RegistryActions.h"
 #include "registry/ui/ReportPlanEditor.h"
 #include "platform/base/SingleInstance.h"
 #include "platform/base/Translations.h"
@@ -65,7 +70,7 @@ pellar::ReportValidator createValidator(const QString &rok, const QString &okres
         } detach{module};
         if (ChecksStoredRows(kind))
             module->BindStoredRows(kind, idSpraw);
-        module->ValidateReport(idSpraw, kind, 0, idWom, script, QStringLiteral("Zq"), unitType);
+        return module->ValidateReport(idSpraw, kind, 0, idWom, script, QStringLiteral("Zq"), unitType);
     };
 }
 
@@ -81,6 +86,7 @@ void wireMainWindowActions(pellar::MainWindowActions &actions)
     actions.openNewPeriodWizard = [](bool firstRun) { return OpenNewPeriodWizard(firstRun); };
     actions.openUnitRegister = [] { return OpenUnitRegister(); };
     actions.openReportPlanEditor = [] { return OpenReportPlanEditor(); };
+    WireGroupAndClassificationActions(actions);
     // The parameters dialog checks the unit's REGON with the register's validator.
     setRegonValidator([](const QString &regon) {
         TREGON check;
@@ -89,14 +95,20 @@ void wireMainWindowActions(pellar::MainWindowActions &actions)
         return check.ErrorCode;
     });
     actions.openSpecialFunctions = [] { OpenSpecialFunctions(); };
+    // Dispatch wizard, archive check and the list of current reports.
+    installExchangeActions(actions);
+    actions.openPeriodComparison = [] { OpenPeriodComparison(); };
     // The report store holds no windows: its long saves show the shared wait window.
     setStoreWaitMessageHandlers([](const QString &text) { ShowWaitMessage(text); }, [] { HideWaitMessage(); });
+    // Report forms: plan entry choice, approval wizard, verification progress.
+    InstallReportFormServices();
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    pellar::usePolishSystemLocale();
     pellar::PellarApplication app(argc, argv);
     pellar::PellarApplication::setApplicationName(pellar::kApplicationTitle);
     pellar::PellarApplication::setApplicationDisplayName(pellar::kApplicationTitle);
@@ -110,6 +122,7 @@ int main(int argc, char **argv)
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
     pellar::installQtTranslation(app);
     pellar::setDialogService(std::make_unique<pellar::WidgetDialogService>());
+    pellar::installScriptedRun(); // tests that start the installed program answer through it
     pellar::InstallAskDialogs();
     pellar::InstallProgressWindow();
     wireMainWindowActions(pellar::mainWindowActions());

@@ -76,9 +76,22 @@ QString TProfile::text() const
 
 void TProfile::setText(const QString &text)
 {
-    if (!named())
-        return;
-    IniFile(resolvedFileName()).writeString(m_section, m_entry, limited(text));
+    writeText(text);
+}
+
+bool TProfile::writeText(const QString &text, QString *error)
+{
+    if (!named()) {
+        if (error)
+            *error = QStringLiteral("Nie podano pliku, sekcji lub klucza.");
+        return false;
+    }
+    IniFile file(resolvedFileName());
+    if (file.writeString(m_section, m_entry, limited(text)))
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
 }
 
 bool TProfile::state() const

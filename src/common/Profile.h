@@ -33,6 +33,9 @@ public:
     QString text() const;
     /// A failed write is silent and changes nothing.
     void setText(const QString &text);
+    /// The same write, telling whether it reached the file: false (with the reason, in Polish)
+    /// when a name is missing or the file could not be written.
+    bool writeText(const QString &text, QString *error = nullptr);
     /// True for "TRUE" and "YES" in any case and for exactly "1".
     bool state() const;
     /// Writes "True" or "False".

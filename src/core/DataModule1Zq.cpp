@@ -6,6 +6,7 @@
 #include "platform/base/Progress.h"
 #include "platform/data/Database.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/data/Transaction.h"
 #include "platform/script/ScriptFormat.h"
 #include "shell/PeriodHelpers.h"
 #include "shell/UserRights.h"
@@ -524,6 +525,8 @@ void TDataModule1Zq::fillSystemTable(int idSpraw, int idZq, int idWom, const QSt
 
 void TDataModule1Zq::addToCounter(const QString &counter, int by)
 {
+    if (by > 0)
+        m_errorsFound = true;
     MemField f = m_systemTable.fieldByName(counter);
     m_systemTable.edit();
     f.setValue(f.asInteger() + by);
@@ -565,9 +568,9 @@ void TDataModule1Zq::step()
         ProgressBar->step();
 }
 
-bool TDataModule1Zq::ValidateReport(int idSpraw, const QString &kind, int idZq, int idWom,
-                                    const QString &scriptPath, const QString &checker,
-                                    const QString &unitType)
+ValidationOutcome TDataModule1Zq::ValidateReport(int idSpraw, const QString &kind, int idZq, int idWom,
+                                                 const QString &scriptPath, const QString &checker,
+                                                 const QString &unitType)
 {
     const QString k = kind.trimmed().toUpper();
     m_systemTable.edit();
@@ -578,7 +581,7 @@ bool TDataModule1Zq::ValidateReport(int idSpraw, const QString &kind, int idZq, 
     // A script that does not compile checks nothing: the report must not pass as checked.
     if (!compileScripts(scriptPath)) {
         showCompileFailure();
-        return false;
+        return ValidationOutcome::NotChecked;
     }
     if (idZq == 0 || idWom == 0) {
         const ReportContext c = currentReportContext();
@@ -590,15 +593,20 @@ bool TDataModule1Zq::ValidateReport(int idSpraw, const QString &kind, int idZq, 
     const QDate periodEnd = PeriodEndNextDay(ReportYear, ReportPeriod);
     fillSystemTable(idSpraw, idZq, idWom, unitType, periodEnd);
 
+    m_errorsFound = false;
+    bool allRulesRan = true;
     if (setBasedKinds().contains(k))
-        return checkSetBased(idSpraw, k, readRules(k, unitType, periodEnd), checker);
-    if (perRowKinds().contains(k))
-        return checkPerRow(idSpraw, k, readRules(k, unitType, periodEnd), checker);
-    return true;
+        allRulesRan = checkSetBased(idSpraw, k, readRules(k, unitType, periodEnd), checker);
+    else if (perRowKinds().contains(k))
+        allRulesRan = checkPerRow(idSpraw, k, readRules(k, unitType, periodEnd), checker);
+    if (!allRulesRan)
+        return ValidationOutcome::NotChecked;
+    return m_errorsFound ? ValidationOutcome::ErrorsFound : ValidationOutcome::Clean;
 }
 
 void TDataModule1Zq::insertError(const Rule &rule, const QVariantMap &values, const QString &checker)
 {
+    m_errorsFound = true;
     RuleQuery &ins = query(QStringLiteral("WstawBlad"));
     ins.clearParams();
     ins.setParam(QStringLiteral("FORM"), rule.typSpr);
@@ -632,6 +640,7 @@ void TDataModule1Zq::writeCounters(int idSpraw, const QString &kind)
 bool TDataModule1Zq::checkSetBased(int idSpraw, const QString &kind, const QList<Rule> &rules,
                                    const QString &checker)
 {
+    Transaction transaction(importDatabase());
     RuleQuery &del = query(QStringLiteral("SkasujBledy"));
     del.setParam(QStringLiteral("IdSpraw"), idSpraw);
     del.execSql();
@@ -645,6 +654,8 @@ bool TDataModule1Zq::checkSetBased(int idSpraw, const QString &kind, const QList
         if (!in1 && !in3)
             continue;
         step();
+        // A rule that cannot be run is reported and skipped; a failing write ends the check.
+        bool ran = true;
         try {
             wstawBledy.close();
             wstawBledy.setSql(QString());
@@ -653,74 +664,79 @@ bool TDataModule1Zq::checkSetBased(int idSpraw, const QString &kind, const QList
                 m_fm1.call(rule.funkcja, {QStringLiteral(" ")});
             if (in3)
                 m_fm3.call(rule.funkcja, {QStringLiteral(" ")});
-            if (!wstawBledy.sql().trimmed().isEmpty()) {
+            if (!wstawBledy.sql().trimmed().isEmpty())
                 wstawBledy.open();
-                const int found = wstawBledy.recordCount();
-                if (found > 0) {
-                    if (rule.typ == QLatin1String("B"))
-                        addToCounter(QStringLiteral("CountB"), found);
-                    else if (rule.typ == QLatin1String("O"))
-                        addToCounter(QStringLiteral("CountO"), found);
-                    else if (rule.typ == QLatin1String("K"))
-                        addToCounter(QStringLiteral("CountI"), found);
-                }
-                const bool withText = wstawBledy.hasField(QStringLiteral("OpisE"));
-                for (wstawBledy.first(); !wstawBledy.eof(); wstawBledy.next()) {
-                    auto col = [&](const char *c) {
-                        const QString n = QString::fromLatin1(c);
-                        return wstawBledy.hasField(n) ? wstawBledy.value(n) : QVariant();
-                    };
-                    const Money lewa = moneyOf(col("Lewa"));
-                    const Money prawa = moneyOf(col("Prawa"));
-                    const QVariant id = col("IdSpraw");
-                    QVariantMap v{
-                        {QStringLiteral("IDSPRAW"), id.isNull() ? QVariant(idSpraw) : id},
-                        {QStringLiteral("LEWA"), QVariant::fromValue(lewa)},
-                        {QStringLiteral("PRAWA"), QVariant::fromValue(prawa)},
-                        {QStringLiteral("ROZNICA"), QVariant::fromValue(lewa - prawa)},
-                        {QStringLiteral("OPERATOR"), col("Operator").toString()},
-                        {QStringLiteral("STATUS"), col("Status").toString()},
-                        {QStringLiteral("DZIAL"), col("Dzial").toString()},
-                        {QStringLiteral("ROZDZIAL"), col("Rozdzial").toString()},
-                        {QStringLiteral("PAR"), col("Par").toString()},
-                    };
-                    if (withText)
-                        v.insert(QStringLiteral("OPIS"),
-                                 rule.tresc + QLatin1Char(' ') + col("OpisE").toString());
-                    insertError(rule, v, checker);
-                }
-            }
         } catch (const ScriptError &) {
-            ok = false;
-            showPlain(kRuleFailedPrefix + rule.funkcja, QStringLiteral("validation.rule"));
+            ran = false;
         } catch (const DatabaseError &) {
-            ok = false;
-            showPlain(kRuleFailedPrefix + rule.funkcja, QStringLiteral("validation.rule"));
+            ran = false;
         } catch (const MemTableError &) {
+            ran = false;
+        }
+        if (!ran) {
             ok = false;
             showPlain(kRuleFailedPrefix + rule.funkcja, QStringLiteral("validation.rule"));
+            wstawBledy.close();
+            continue;
+        }
+        if (wstawBledy.isOpen()) {
+            const int found = wstawBledy.recordCount();
+            if (found > 0) {
+                if (rule.typ == QLatin1String("B"))
+                    addToCounter(QStringLiteral("CountB"), found);
+                else if (rule.typ == QLatin1String("O"))
+                    addToCounter(QStringLiteral("CountO"), found);
+                else if (rule.typ == QLatin1String("K"))
+                    addToCounter(QStringLiteral("CountI"), found);
+            }
+            const bool withText = wstawBledy.hasField(QStringLiteral("OpisE"));
+            for (wstawBledy.first(); !wstawBledy.eof(); wstawBledy.next()) {
+                auto col = [&](const char *c) {
+                    const QString n = QString::fromLatin1(c);
+                    return wstawBledy.hasField(n) ? wstawBledy.value(n) : QVariant();
+                };
+                const Money lewa = moneyOf(col("Lewa"));
+                const Money prawa = moneyOf(col("Prawa"));
+                const QVariant id = col("IdSpraw");
+                QVariantMap v{
+                    {QStringLiteral("IDSPRAW"), id.isNull() ? QVariant(idSpraw) : id},
+                    {QStringLiteral("LEWA"), QVariant::fromValue(lewa)},
+                    {QStringLiteral("PRAWA"), QVariant::fromValue(prawa)},
+                    {QStringLiteral("ROZNICA"), QVariant::fromValue(lewa - prawa)},
+                    {QStringLiteral("OPERATOR"), col("Operator").toString()},
+                    {QStringLiteral("STATUS"), col("Status").toString()},
+                    {QStringLiteral("DZIAL"), col("Dzial").toString()},
+                    {QStringLiteral("ROZDZIAL"), col("Rozdzial").toString()},
+                    {QStringLiteral("PAR"), col("Par").toString()},
+                };
+                if (withText)
+                    v.insert(QStringLiteral("OPIS"), rule.tresc + QLatin1Char(' ') + col("OpisE").toString());
+                insertError(rule, v, checker);
+            }
         }
         wstawBledy.close();
     }
     writeCounters(idSpraw, kind);
+    transaction.commit();
     return ok;
 }
 
 bool TDataModule1Zq::runHook(const QString &name)
 {
-    bool failed = false;
+    bool ran = true;
     for (ScriptEngine *e : {&m_fm1, &m_fm3}) {
         if (!e->hasFunction(name))
             continue;
         try {
+            // "BLAD": the script found the report faulty as a whole.
             if (e->call(name, {QStringLiteral(" ")}).toString().trimmed().toUpper() == QLatin1String("BLAD"))
-                failed = true;
+                m_errorsFound = true;
         } catch (const ScriptError &) {
             showPlain(kRuleFailedPrefix + name, QStringLiteral("validation.rule"));
-            failed = true;
+            ran = false;
         }
     }
-    return !failed;
+    return ran;
 }
 
 bool TDataModule1Zq::checkPerRow(int idSpraw, const QString &kind, const QList<Rule> &rules,
@@ -761,6 +777,7 @@ bool TDataModule1Zq::checkPerRow(int idSpraw, const QString &kind, const QList<R
     table->setFiltered(true);
     m_rowTable = table;
 
+    Transaction transaction(importDatabase());
     RuleQuery &del = query(QStringLiteral("SkasujBledy"));
     del.setParam(QStringLiteral("IdSpraw"), idSpraw);
     del.execSql();
@@ -774,12 +791,13 @@ bool TDataModule1Zq::checkPerRow(int idSpraw, const QString &kind, const QList<R
     if (!runHook(QStringLiteral("KONIEC_") + kind))
         ok = false;
     writeCounters(idSpraw, kind);
+    transaction.commit();
     return ok;
 }
 
 bool TDataModule1Zq::runRecordRules(int idSpraw, const QList<Rule> &rules, const QString &checker)
 {
-    bool rowOk = true;
+    bool allRan = true;
     RuleQuery &test = query(QStringLiteral("Test"));
     for (const Rule &rule : rules) {
         const QString name = rule.funkcja.trimmed();
@@ -800,12 +818,12 @@ bool TDataModule1Zq::runRecordRules(int idSpraw, const QList<Rule> &rules, const
                 result = m_fm3.call(name, {QStringLiteral(" ")}).toString();
         } catch (const ScriptError &) {
             showPlain(kRuleFailedPrefix + name, QStringLiteral("validation.rule"));
-            rowOk = false;
+            allRan = false;
             continue;
         }
         if (result.trimmed().size() <= 1)
             continue;
-        rowOk = false;
+        m_errorsFound = true;
         const RuleResultParts parts = SplitRuleResult(result);
         QString status;
         if (m_wyniki.isActive() && !m_wyniki.isEmpty() &&
@@ -854,7 +872,7 @@ bool TDataModule1Zq::runRecordRules(int idSpraw, const QList<Rule> &rules, const
         }
         insertError(rule, v, checker);
     }
-    return rowOk;
+    return allRan;
 }
 
 // ---- special functions ----

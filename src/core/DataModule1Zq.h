@@ -10,6 +10,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/data/Money.h"
 #include "platform/script/ScriptEngine.h"
+#include "shell/ValidationOutcome.h"
 
 #include <QHash>
 #include <QObject>
@@ -78,12 +79,14 @@ public:
     ProgressSink *ProgressBar = nullptr;
     bool ScriptsCompiled = false;
 
-    /// Checks one report. idZq/idWom 0: the unit of the current context. False when a per-row
-    /// rule failed, a start/end hook answered "BLAD", a rule could not be run, or the rule
-    /// scripts do not compile (then the report's error rows and counters stay as they were).
+    /// Checks one report. idZq/idWom 0: the unit of the current context. ErrorsFound when a rule
+    /// found an error or a start/end hook answered "BLAD"; NotChecked when a rule could not be run
+    /// (the others still run and are written) or the rule scripts do not compile (then the
+    /// report's error rows and counters stay as they were). The error rows and counters of one
+    /// check are written in one transaction: a check that throws leaves the previous ones whole.
     /// Database failures throw DatabaseError; an unreadable script file RuleScriptFileError.
-    bool ValidateReport(int idSpraw, const QString &kind, int idZq, int idWom, const QString &scriptPath,
-                        const QString &checker, const QString &unitType);
+    ValidationOutcome ValidateReport(int idSpraw, const QString &kind, int idZq, int idWom,
+                                     const QString &scriptPath, const QString &checker, const QString &unitType);
 
     /// Binds a data source (D2, W2, F2, N2, P2, U2, Z2, Rb30..Rb33, PRBN, PRBZ, PRBZF, BILJ, ...).
     void setDataSource(const QString &name, MemTable *table);
@@ -134,6 +137,7 @@ private:
 
     ScriptEngine m_fm1, m_fm2, m_fm3;
     bool m_compileFailed = false;
+    bool m_errorsFound = false; // of the check under way
     MemTable m_systemTable{QStringLiteral("SystemTable")};
     MemTable m_wyniki{QStringLiteral("Tabela_Wyniki")};
     MemTable m_funSpec{QStringLiteral("rxqrBledyFunSpec")};

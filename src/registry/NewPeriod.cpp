@@ -62,6 +62,15 @@ int PeriodKeyToChoice(const QString &quarter, int subPeriod)
     }
 }
 
+QString PeriodYearError(int year)
+{
+    if (year >= kFirstPeriodYear && year <= kLastPeriodYear)
+        return {};
+    return QStringLiteral("Rok okresu sprawozdawczego musi mieścić się w przedziale od %1 do %2.")
+        .arg(kFirstPeriodYear)
+        .arg(kLastPeriodYear);
+}
+
 QString YearKey(int fullYear)
 {
     return QString::number(fullYear).mid(2, 2);

@@ -27,6 +27,12 @@ struct PeriodChoiceKey
 PeriodChoiceKey PeriodChoiceToKey(int item);
 /// The item of an OKRESD key; -1 for none.
 int PeriodKeyToChoice(const QString &quarter, int subPeriod);
+/// The years a period may be opened in.
+inline constexpr int kFirstPeriodYear = 2001;
+inline constexpr int kLastPeriodYear = 2080;
+/// The refusal of a year outside them; empty for a good year.
+QString PeriodYearError(int year);
+
 /// "2004" gives "04": the third and fourth character of the year.
 QString YearKey(int fullYear);
 

@@ -23,15 +23,8 @@ const QString kNameEmpty = QStringLiteral("Nazwa nie może być pusta.");
 const QString kRegonEmpty = QStringLiteral("REGON nie może być pusty.");
 const QString kRegonTaken = QStringLiteral("Pole REGON nie może mieć takiej samej wartości dla dwóch Zq.");
 const QString kDatesWrong = QStringLiteral("Data końcowa musi być późniejsza od daty początkowej");
+const QString kDateTooLate = QStringLiteral("Data okresu obowiązywania wpisu nie może być późniejsza niż %1.");
 const QString kSaveFailed = QStringLiteral("Zapis danych jednostki nie powiódł się. Popraw dane lub kliknij \"Anuluj\".");
-
-QVariant memMainValue(const char *field)
-{
-    MemTable &m = dtmMainZq().MemMain();
-    if (!m.isActive() || m.isEmpty())
-        return {};
-    return m.fieldByName(QLatin1String(field)).value();
-}
 
 } // namespace
 
@@ -48,13 +41,7 @@ bool UnitWizard::Prepare()
             showError(kNoFreeUnitIdentifier, QStringLiteral("unitWizard.noIdentifier"));
             return false;
         }
-        m_row.clear();
-        m_row.insert(QStringLiteral("ID_Zq"), id);
-        for (const char *f : {"ID_Wom", "WK", "PK", "GK", "GT", "PT"})
-            m_row.insert(QLatin1String(f), memMainValue(f));
-        m_row.insert(QStringLiteral("HISTORIA"), 0);
-        m_row.insert(QStringLiteral("DPOCZ"), PeriodFirstDay(memMainValue("ROK").toString(), memMainValue("OKRES").toString()));
-        m_row.insert(QStringLiteral("DKON"), OpenEndDate());
+        m_row = NewRegisterRow(id);
         MemTable &womDop = dtmMainZq().rxqrWomDop();
         if (womDop.isActive() && !womDop.isEmpty())
             m_row.insert(QStringLiteral("UWAGI"), womDop.fieldByName(QStringLiteral("UWAGI")).value());
@@ -154,6 +141,10 @@ bool UnitWizard::ValidateUnitPage()
     const QDate to = m_row.value(QStringLiteral("DKON")).toDate();
     if (!from.isValid() || !to.isValid() || to <= from) {
         showError(kDatesWrong, QStringLiteral("unitWizard.dates"));
+        return false;
+    }
+    if (to > OpenEndDate()) {
+        showError(kDateTooLate.arg(OpenEndDate().toString(Qt::ISODate)), QStringLiteral("unitWizard.dateRange"));
         return false;
     }
     if (m_reg.CheckRegonText(text("REGON"), text("REGON_2")))

@@ -539,7 +539,7 @@ void TdtmSprawPlanZq::btnAcceptClick()
 void TdtmSprawPlanZq::acceptDeletion()
 {
     const int key = selectedKey(tabView());
-    if (askWarning(kPlanConfirmDelete, QStringLiteral("plan.confirmDelete"))) {
+    if (confirmDeletion(kPlanConfirmDelete, QStringLiteral("plan.confirmDelete"), MessageKind::Warning)) {
         removeEntryReported(key, planTab(m_tab).kind, false);
     } else {
         try {
@@ -825,18 +825,36 @@ void PlanEditorSession::acquire()
         return;
     MemTable &served = dtmMainZq().period().rxqrZqObs();
     if (served.isActive()) {
+        // The editor opens on the unit chosen in the main window, not on the first one.
+        const int unit = currentUnit();
         m_filtered = true; // set first: a filter that fails halfway is cleared all the same
         served.setFilter([](MemTable &t) {
             return t.fieldByName(QStringLiteral("TYP_Zq")).asString() == QLatin1String("J");
         });
+        dtmMainZq().period().SelectUnit(unit);
     }
+}
+
+int PlanEditorSession::currentUnit()
+{
+    MemTable &served = dtmMainZq().period().rxqrZqObs();
+    return served.isActive() && !served.isEmpty() ? served.fieldByName(QStringLiteral("ID_Zq")).asInteger() : 0;
 }
 
 void PlanEditorSession::release()
 {
     try {
-        if (m_filtered && mainDataModuleExists())
+        if (m_filtered && mainDataModuleExists()) {
+            // The main window stays on the unit the editor was left on; the filter goes in any case.
+            int unit = 0;
+            try {
+                unit = currentUnit();
+            } catch (...) {
+            }
             dtmMainZq().period().rxqrZqObs().clearFilter();
+            if (unit != 0)
+                dtmMainZq().period().SelectUnit(unit);
+        }
     } catch (...) {
     }
     m_filtered = false;

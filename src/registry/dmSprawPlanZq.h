@@ -247,6 +247,7 @@ public:
 private:
     void acquire();
     void release();
+    static int currentUnit();
 
     bool m_store = false;
     bool m_module = false;

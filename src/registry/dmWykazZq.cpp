@@ -15,19 +15,30 @@
 
 namespace pellar {
 
+QVariant RegonListMark(const QString &name, const QString &regon, const QString &regon2)
+{
+    if (name.compare(QLatin1String("r1"), Qt::CaseInsensitive) == 0) {
+        TREGON check;
+        check.Regon = regon;
+        if (!check.ValidateRegon())
+            return QStringLiteral("!");
+    } else if (name.compare(QLatin1String("r2"), Qt::CaseInsensitive) == 0) {
+        // The continuation is optional: only one that is there and not five digits is bad.
+        const QString continuation = regon2.trimmed();
+        if (!continuation.isEmpty() && continuation.size() != 5)
+            return QStringLiteral("!");
+    }
+    return {};
+}
+
 void UnitListVariable(MemTable &row, const QString &name, QVariant &value)
 {
     if (row.isEmpty())
         return;
-    if (name.compare(QLatin1String("r1"), Qt::CaseInsensitive) == 0) {
-        TREGON check;
-        check.Regon = row.fieldByName(QStringLiteral("REGON")).asString();
-        if (!check.ValidateRegon())
-            value = QStringLiteral("!");
-    } else if (name.compare(QLatin1String("r2"), Qt::CaseInsensitive) == 0) {
-        if (row.fieldByName(QStringLiteral("REGON_2")).asString().size() != 5)
-            value = QStringLiteral("!");
-    }
+    const QVariant mark = RegonListMark(name, row.fieldByName(QStringLiteral("REGON")).asString(),
+                                        row.fieldByName(QStringLiteral("REGON_2")).asString());
+    if (mark.isValid())
+        value = mark;
 }
 
 TdtmWykazZq::TdtmWykazZq()

@@ -15,6 +15,10 @@ class MemTable;
 inline const QString kUnitListTemplate = QStringLiteral("frWykazZq.frf");
 inline const QString kUnitListTemplateMissing = QStringLiteral("Brak pliku definiującego wydruk \r(frWykazZq.frf)");
 
+/// The list printouts' marks: "r1" is "!" when the REGON fails the check, "r2" when REGON_2 is
+/// not five characters long; invalid for a name that is neither.
+QVariant RegonListMark(const QString &name, const QString &regon, const QString &regon2);
+
 /// "r1": "!" when the row's REGON fails the check; "r2": "!" when REGON_2 is not five characters
 /// long (an empty one included). Other names are left alone.
 void UnitListVariable(MemTable &row, const QString &name, QVariant &value);

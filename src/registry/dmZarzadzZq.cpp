@@ -3,10 +3,12 @@
 #include "core/dmSprawZq.h"
 #include "platform/base/CursorGuard.h"
 #include "platform/base/Dialogs.h"
+#include "platform/base/Progress.h"
 #include "platform/data/Database.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
 #include "registry/PeriodInit.h"
+#include "registry/SharedModule.h"
 #include "registry/Regon.h"
 #include "shell/PeriodHelpers.h"
 #include "shell/PeriodKey.h"
@@ -90,6 +92,13 @@ const QString kDeleteKons = QStringLiteral(
     "DELETE FROM ZqKONS WHERE ID_Zq=:ID_Zq AND ID_Wom=:ID_Wom AND HISTORIA=:HISTORIA");
 
 const QString kAskDeleteUnit = QStringLiteral("Czy chcesz usunąć jednostkę %1? Spowoduje to usunięcie wszystkich sprawozdań dla jednostki.");
+const QString kAskDeleteGroup = QStringLiteral(
+    "Czy chcesz usunąć grupę %1? Spowoduje to usunięcie wszystkich sprawozdań zbiorczych dla danej grupy.");
+const QString kAskDeleteClosedGroupReports = QStringLiteral(
+    "Wśród usuwanych sprawozdań zbiorczych grupy są sprawozdania zatwierdzone (%1) i wysłane (%2). "
+    "Czy na pewno usunąć je wszystkie?");
+const QString kDeleteGroupMembers = QStringLiteral(
+    "DELETE FROM ZqGRUPS WHERE ID_GRUPY=:ID_GRUPY AND ROK=:ROK AND OKRES=:OKRES AND OKRES2=:OKRES2 ");
 const QString kAskDeleteClosedReports = QStringLiteral(
     "Wśród usuwanych sprawozdań jednostki są sprawozdania zatwierdzone (%1) i wysłane (%2). "
     "Czy na pewno usunąć je wszystkie?");
@@ -153,8 +162,6 @@ QVariant bindValue(const QVariantMap &row, const Column &c)
     return v;
 }
 
-TdtmZarzadzZq *g_module = nullptr;
-int g_refs = 0;
 
 } // namespace
 
@@ -183,6 +190,21 @@ const QStringList &RegisterColumns()
 QDate OpenEndDate()
 {
     return QDate(2080, 12, 31);
+}
+
+QVariantMap NewRegisterRow(int idZq)
+{
+    MemTable &m = dtmMainZq().MemMain();
+    const bool has = m.isActive() && !m.isEmpty();
+    auto value = [&](const char *field) { return has ? m.fieldByName(QLatin1String(field)).value() : QVariant(); };
+    QVariantMap row;
+    row.insert(QStringLiteral("ID_Zq"), idZq);
+    for (const char *f : {"ID_Wom", "WK", "PK", "GK", "GT", "PT"})
+        row.insert(QLatin1String(f), value(f));
+    row.insert(QStringLiteral("HISTORIA"), 0);
+    row.insert(QStringLiteral("DPOCZ"), PeriodFirstDay(value("ROK").toString(), value("OKRES").toString()));
+    row.insert(QStringLiteral("DKON"), OpenEndDate());
+    return row;
 }
 
 const QStringList &ConsolidationKinds()
@@ -476,28 +498,38 @@ bool TdtmZarzadzZq::DeleteUnit()
 {
     if (m_view.isEmpty())
         return false;
-    const int idZq = m_view.fieldByName(QStringLiteral("ID_Zq")).asInteger();
-    const int idWom = m_view.fieldByName(QStringLiteral("ID_Wom")).asInteger();
-    const int historia = m_view.fieldByName(QStringLiteral("HISTORIA")).asInteger();
-    const QDate from = m_view.fieldByName(QStringLiteral("DPOCZ")).asDate();
-    const QDate to = m_view.fieldByName(QStringLiteral("DKON")).asDate();
-    const QString name = m_view.fieldByName(QStringLiteral("URZAD")).asString();
+    RegisterEntry entry;
+    entry.idZq = m_view.fieldByName(QStringLiteral("ID_Zq")).asInteger();
+    entry.idWom = m_view.fieldByName(QStringLiteral("ID_Wom")).asInteger();
+    entry.historia = m_view.fieldByName(QStringLiteral("HISTORIA")).asInteger();
+    entry.from = m_view.fieldByName(QStringLiteral("DPOCZ")).asDate();
+    entry.to = m_view.fieldByName(QStringLiteral("DKON")).asDate();
+    entry.name = m_view.fieldByName(QStringLiteral("URZAD")).asString();
+    const bool deleted = DeleteRegisterEntry(entry);
+    Refresh();
+    return deleted;
+}
 
+bool TdtmZarzadzZq::DeleteRegisterEntry(const RegisterEntry &entry)
+{
+    const bool group = entry.group;
     // The deletion takes every report of the unit with it: only for an operator who may delete reports.
     if (!HasRight(kRightsGroup, kRightDeleteReports)) {
-        showError(kNoRightToDeleteReports, QStringLiteral("register.deleteNoRight"));
+        showError(group ? kNoRightToDeleteGroup : kNoRightToDeleteReports, QStringLiteral("register.deleteNoRight"));
         return false;
     }
-    if (!askYesNo(kAskDeleteUnit.arg(name), QStringLiteral("register.deleteUnit")))
+    if (!confirmDeletion(group ? kAskDeleteGroup.arg(entry.name) : kAskDeleteUnit.arg(entry.name),
+                         group ? QStringLiteral("groups.deleteGroup") : QStringLiteral("register.deleteUnit")))
         return false;
 
-    const QList<PeriodRef> periods = (from.isValid() && to.isValid()) ? periodsEndingIn(from, to) : QList<PeriodRef>{};
+    const QList<PeriodRef> periods =
+        (entry.from.isValid() && entry.to.isValid()) ? periodsEndingIn(entry.from, entry.to) : QList<PeriodRef>{};
     int closed = 0, sent = 0;
     for (const PeriodRef &p : periods) {
         SqlQuery q(mainDatabase(), kCountClosedAndSent);
         q.setParam(QStringLiteral("CLOSED"), kClosedSince);
-        q.setParam(QStringLiteral("ID_Wom"), idWom);
-        q.setParam(QStringLiteral("ID_Zq"), idZq);
+        q.setParam(QStringLiteral("ID_Wom"), entry.idWom);
+        q.setParam(QStringLiteral("ID_Zq"), entry.idZq);
         bindPeriodKey(q, Period(p.year, p.code, 0));
         q.exec();
         if (q.next()) {
@@ -506,7 +538,8 @@ bool TdtmZarzadzZq::DeleteUnit()
         }
     }
     if ((closed > 0 || sent > 0)
-        && !askYesNo(kAskDeleteClosedReports.arg(closed).arg(sent), QStringLiteral("register.deleteClosedReports")))
+        && !confirmDeletion((group ? kAskDeleteClosedGroupReports : kAskDeleteClosedReports).arg(closed).arg(sent),
+                            QStringLiteral("register.deleteClosedReports")))
         return false;
 
     try {
@@ -514,25 +547,26 @@ bool TdtmZarzadzZq::DeleteUnit()
         const QSqlDatabase db = mainDatabase();
         Transaction tx(db);
         for (const PeriodRef &p : periods)
-            DeleteUnitPeriodData(idWom, idZq, p.year, p.code, 0);
-        SqlQuery kons(db, kDeleteKons);
-        kons.setParam(QStringLiteral("ID_Zq"), idZq);
-        kons.setParam(QStringLiteral("ID_Wom"), idWom);
-        kons.setParam(QStringLiteral("HISTORIA"), historia);
-        kons.exec();
-        deleteRow(idZq, historia);
+            DeleteUnitPeriodData(entry.idWom, entry.idZq, p.year, p.code, 0, group);
+        // A group keeps no consolidation settings of its own.
+        if (!group) {
+            SqlQuery kons(db, kDeleteKons);
+            kons.setParam(QStringLiteral("ID_Zq"), entry.idZq);
+            kons.setParam(QStringLiteral("ID_Wom"), entry.idWom);
+            kons.setParam(QStringLiteral("HISTORIA"), entry.historia);
+            kons.exec();
+        }
+        deleteRow(entry.idZq, entry.historia);
         tx.commit();
     } catch (const std::exception &) {
-        showError(kUnitDeletionFailed, QStringLiteral("register.deleteFailed"));
-        Refresh();
+        showError(group ? kGroupDeletionFailed : kUnitDeletionFailed, QStringLiteral("register.deleteFailed"));
         return false;
     }
-    Refresh();
     return true;
 }
 
 void TdtmZarzadzZq::DeleteUnitPeriodData(int idWom, int idZq, const QString &year, const QString &periodCode,
-                                         int subPeriod)
+                                         int subPeriod, bool group)
 {
     const QSqlDatabase db = mainDatabase();
     Transaction tx(db);
@@ -547,10 +581,21 @@ void TdtmZarzadzZq::DeleteUnitPeriodData(int idWom, int idZq, const QString &yea
         run(kDeleteByReport.arg(table));
         run(kDeleteByQuarter.arg(table));
     }
+    run(kDeleteByReport.arg(QStringLiteral("ZqUWAGI")));
     run(kDeleteByQuarter.arg(QStringLiteral("ZqSPRAWPLAN")));
     run(kDeleteErrors);
-    for (const char *table : {"ZqSPRAWOZD", "ZqSPRAWAKT", "ZqKONTR", "ZqOBS", "ZqGRUPS", "ZqSPRAWWYK"})
+    for (const char *table : {"ZqSPRAWOZD", "ZqSPRAWAKT", "ZqKONTR", "ZqOBS"})
         run(kDeleteByPeriod.arg(QLatin1String(table)));
+    if (group) {
+        // The memberships of the group itself; its list rows stay.
+        SqlQuery q(db, kDeleteGroupMembers);
+        q.setParam(QStringLiteral("ID_GRUPY"), idZq);
+        bindPeriodKey(q, Period(year, periodCode, subPeriod));
+        q.exec();
+    } else {
+        for (const char *table : {"ZqGRUPS", "ZqSPRAWWYK"})
+            run(kDeleteByPeriod.arg(QLatin1String(table)));
+    }
     tx.commit();
 }
 
@@ -710,7 +755,7 @@ bool TdtmZarzadzZq::SaveConsolidationRow(int idZq, int idWom, int historia, cons
     return true;
 }
 
-void TdtmZarzadzZq::RebuildPeriodUnitLists()
+bool TdtmZarzadzZq::RebuildPeriodUnitLists(const QDate &from, ProgressSink *progress)
 {
     SqlQuery q(mainDatabase(), kAllPeriods);
     q.exec();
@@ -723,6 +768,8 @@ void TdtmZarzadzZq::RebuildPeriodUnitLists()
     while (q.next()) {
         const QString year = q.string(QStringLiteral("ROK"));
         const QString code = SubPeriodToMonthCode(q.string(QStringLiteral("OKRES")), q.integer(QStringLiteral("OKRES2")));
+        if (from.isValid() && PeriodFirstDay(year, code) < from)
+            continue;
         QDate last = q.date(QStringLiteral("DKON"));
         if (!last.isValid())
             last = PeriodLastDay(year, code);
@@ -730,15 +777,24 @@ void TdtmZarzadzZq::RebuildPeriodUnitLists()
     }
     // AddPeriodUnits reads MemMain only through the store; the current period stays as it is.
     if (!AcquireReportModule())
-        return;
+        return false;
+    NullProgress none;
+    ProgressSink &bar = progress ? *progress : none;
     try {
-        for (const Row &r : rows)
+        bar.start(QStringLiteral("Aktualizacja okresów..."), int(rows.size()));
+        for (const Row &r : rows) {
+            bar.setText(PeriodNameCapital(r.code) + QLatin1Char(' ') + FullYear(r.year));
             AddPeriodUnits(r.year, r.code, 0, r.last, false, false);
+            bar.step();
+        }
+        bar.finish();
     } catch (...) {
+        bar.finish();
         ReleaseReportModule();
         throw;
     }
     ReleaseReportModule();
+    return true;
 }
 
 QDate TdtmZarzadzZq::LiquidationDate()
@@ -751,40 +807,38 @@ QDate TdtmZarzadzZq::LiquidationDate()
     return PeriodLastDay(q.string(QStringLiteral("ROK")), q.string(QStringLiteral("OKRES")));
 }
 
+static SharedModule<TdtmZarzadzZq> &sharedModule()
+{
+    static SharedModule<TdtmZarzadzZq> module(kRegisterAcquireFailed, kRegisterReleaseFailed, QStringLiteral("register"));
+    return module;
+}
+
 bool AcquireRegisterModule()
 {
-    try {
-        CursorGuard hourglass;
-        if (!g_module) {
-            g_refs = 0;
-            g_module = new TdtmZarzadzZq();
-        }
-        ++g_refs;
-        return true;
-    } catch (...) {
-        showError(kRegisterAcquireFailed, QStringLiteral("register.acquire"));
-        return false;
-    }
+    return sharedModule().acquire();
 }
 
 bool ReleaseRegisterModule()
 {
-    try {
-        if (--g_refs <= 0) {
-            delete g_module;
-            g_module = nullptr;
-            g_refs = 0;
-        }
-        return true;
-    } catch (...) {
-        showError(kRegisterReleaseFailed, QStringLiteral("register.release"));
-        return false;
-    }
+    return sharedModule().release();
 }
 
 TdtmZarzadzZq *RegisterModule()
 {
-    return g_module;
+    return sharedModule().get();
+}
+
+void RebuildAllPeriodUnitLists()
+{
+    const QString failed = QStringLiteral("Nie przebudowano list jednostek okresów.");
+    if (!AcquireRegisterModule())
+        throw DatabaseError(failed, QStringLiteral("register module not available"));
+    struct Release
+    {
+        ~Release() { ReleaseRegisterModule(); }
+    } release;
+    if (!RegisterModule()->RebuildPeriodUnitLists())
+        throw DatabaseError(failed, QStringLiteral("report store not available"));
 }
 
 } // namespace pellar

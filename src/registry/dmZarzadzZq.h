@@ -18,12 +18,18 @@
 
 namespace pellar {
 
+class ProgressSink;
+
 inline const QString kRegisterAcquireFailed = QStringLiteral("Niepowodzenie przy dostępie do modułu zarządzania Zq!");
 inline const QString kRegisterReleaseFailed = QStringLiteral("Niepowodzenie przy zwalnianiu zasobów modułu zarządzania Zq");
 inline const QString kNoRightToDeleteReports =
     QStringLiteral("Nie posiadasz uprawnień do usuwania sprawozdań. Jednostka nie została usunięta.");
 inline const QString kUnitDeletionFailed =
     QStringLiteral("Usunięcie jednostki nie powiodło się. Dane jednostki pozostały bez zmian.");
+inline const QString kNoRightToDeleteGroup =
+    QStringLiteral("Nie posiadasz uprawnień do usuwania sprawozdań. Grupa nie została usunięta.");
+inline const QString kGroupDeletionFailed =
+    QStringLiteral("Usunięcie grupy nie powiodło się. Dane grupy pozostały bez zmian.");
 inline const QString kUnitTypeChangeRefused = QStringLiteral(
     "W aktualnym lub późniejszych okresach są zainicjowane sprawozdania. Zmiana typu jednostki nie może być "
     "przeprowadzona. Należy usunąć wszystkie sprawozdania z aktualnego i późniejszych okresów a następnie "
@@ -50,6 +56,21 @@ const QStringList &ConsolidationKinds();
 /// "WSZYSTKIE" for all or none chosen, else ";D;W;...;" in the stored order.
 QString ConsolidationKindsText(const QStringList &kinds);
 QStringList ParseConsolidationKinds(const QString &text);
+
+/// A new register row under the identifier: the local-government unit and its codes from
+/// MemMain, history 0, valid from the current period's first day to the open end.
+QVariantMap NewRegisterRow(int idZq);
+
+/// A register row to delete with everything of it in the periods its interval covers.
+struct RegisterEntry
+{
+    int idZq = 0;
+    int idWom = 0;
+    int historia = 0;
+    QDate from, to;
+    QString name;  // named in the question
+    bool group = false;
+};
 
 class TdtmZarzadzZq : public QObject
 {
@@ -91,9 +112,15 @@ public:
     /// covers, all in one transaction, after the right "Usuwanie sprawozdań" and the operator's
     /// Yes (asked once more when approved or sent reports would go). True when deleted.
     bool DeleteUnit();
-    /// The rows of one period (reports, plan, error rows, control data, units served, group
-    /// memberships, list rows); joins a running transaction of the main connection.
-    void DeleteUnitPeriodData(int idWom, int idZq, const QString &year, const QString &periodCode, int subPeriod);
+    /// The deletion of a unit or group row: the right, the question, the second question naming
+    /// the approved and sent reports that go, then everything in one transaction; a failure rolls
+    /// all back and is reported. True when deleted.
+    bool DeleteRegisterEntry(const RegisterEntry &entry);
+    /// The rows of one period (reports and their remarks, plan, error rows, control data, units
+    /// served, memberships: a unit's as a member and its list rows, a group's own); joins a
+    /// running transaction of the main connection.
+    void DeleteUnitPeriodData(int idWom, int idZq, const QString &year, const QString &periodCode, int subPeriod,
+                              bool group = false);
 
     // --- propagation ------------------------------------------------------------------------
     bool ChangeRegonInPeriods(int idZq, const QString &regon, const QString &regon2, const QDate &date);
@@ -108,9 +135,10 @@ public:
     void DeleteConsolidationRow(int idZq, int idWom, int historia);
     bool SaveConsolidationRow(int idZq, int idWom, int historia, const ConsolidationSettings &settings);
 
-    /// The units served of every opened period derived anew from the register (MemMain's period
-    /// is kept).
-    void RebuildPeriodUnitLists();
+    /// The units served of every opened period (those starting on `from` or later when given)
+    /// derived anew from the register, with their planned reports (MemMain's period is kept).
+    /// False, changing nothing, when the report store cannot be had (it said why).
+    bool RebuildPeriodUnitLists(const QDate &from = {}, ProgressSink *progress = nullptr);
 
     /// The last day of the last period this program opened, as the quarter's end; null when none.
     QDate LiquidationDate();
@@ -134,5 +162,9 @@ bool AcquireRegisterModule();
 bool ReleaseRegisterModule();
 /// The module while a reference is held; nullptr otherwise.
 TdtmZarzadzZq *RegisterModule();
+
+/// The database upgrade's rebuilding of every period's units and plans, between an acquire and a
+/// release of the register module. Throws DatabaseError when it cannot be done.
+void RebuildAllPeriodUnitLists();
 
 } // namespace pellar

@@ -4,6 +4,7 @@
 #include "platform/data/Transaction.h"
 #include "shell/DatabaseUpgradeRestructure.h"
 
+#include <QFileInfo>
 #include <QSqlQuery>
 
 namespace pellar {
@@ -100,6 +101,24 @@ QList<std::pair<qint64, bool>> reportsOf(const QSqlDatabase &db, const QString &
     return reports;
 }
 
+// The line except.log gets for a step that failed.
+QString failureLogOf(const QString &step, const std::exception &e)
+{
+    const auto *dbError = dynamic_cast<const DatabaseError *>(&e);
+    return step + QStringLiteral(": ") + (dbError ? dbError->logText() : QString::fromLocal8Bit(e.what()));
+}
+
+// The columns of the list that the table does not have yet.
+QList<NewColumn> missingColumns(const QSqlDatabase &db, const QString &table, const QList<NewColumn> &columns)
+{
+    QList<NewColumn> missing;
+    const QStringList present = tableColumns(db, table);
+    for (const NewColumn &c : columns)
+        if (!present.contains(c.name.toUpper()))
+            missing.append(c);
+    return missing;
+}
+
 } // namespace
 
 int compareVersions(const QString &a, const QString &b)
@@ -179,20 +198,39 @@ void DatabaseUpgrade::observe(const QString &step)
         m_observer(step);
 }
 
-bool DatabaseUpgrade::guarded(const QString &step, const std::function<void()> &work)
+bool DatabaseUpgrade::guarded(const QString &step, const std::function<bool()> &alreadyDone,
+                              const std::function<void()> &work)
 {
     observe(step);
-    try {
-        work();
-        return true;
-    } catch (const DatabaseError &) {
+    if (alreadyDone && alreadyDone())
         return false;
-    }
+    work();
+    return true;
 }
 
-void DatabaseUpgrade::addColumns(const QString &table, const QList<NewColumn> &columns)
+bool DatabaseUpgrade::addColumns(const QString &step, const QString &table, const QList<NewColumn> &columns,
+                                 bool siblingTable)
 {
-    addTableColumns(m_db, table, columns, m_backend == Backend::Firebird ? &m_undo : nullptr);
+    // A column there already is what a step that ran before left; only the missing ones are added.
+    // A table of the sibling program that is not there has nothing to change.
+    const QList<NewColumn> missing = missingColumns(m_db, table, columns);
+    return guarded(
+        step, [&] { return missing.isEmpty() || (siblingTable && tableColumns(m_db, table).isEmpty()); },
+        [&] { addTableColumns(m_db, table, missing, m_backend == Backend::Firebird ? &m_undo : nullptr); });
+}
+
+void DatabaseUpgrade::dropIndex(const QString &step, const QString &index)
+{
+    guarded(
+        step, [&] { return indexColumns(m_db, index).isEmpty(); },
+        [&] { structure(QStringLiteral("DROP INDEX ") + index); });
+}
+
+void DatabaseUpgrade::createIndex(const QString &step, const QString &index, const QString &tableAndColumns)
+{
+    guarded(
+        step, [&] { return !indexColumns(m_db, index).isEmpty(); },
+        [&] { structure(QStringLiteral("CREATE INDEX %1 ON %2").arg(index, tableAndColumns)); });
 }
 
 // Index statements of the structure steps, with what takes them back on Firebird.
@@ -318,7 +356,8 @@ UpgradeOutcome DatabaseUpgrade::UpgradeDatabase(const QString &fromVersion)
         runThreshold(
             QStringLiteral("2.7.0"), QStringLiteral("2.7.0"), [this] { stepBelow270Structure(); },
             [this] { stepBelow270Data(); });
-        runThreshold(QStringLiteral("2.7.1"), QStringLiteral("2.7.1"), {}, [this] { stepBelow271Data(); });
+        runThreshold(QStringLiteral("2.7.0.1"), QStringLiteral("2.7.0.1"), {}, [this] { stepBelow271Data(); });
+        rebuildBelow271();
         runThreshold(
             QStringLiteral("2.7.3"), QStringLiteral("2.7.3"), [this] { stepBelow273Structure(); },
             [this] { stepBelow273Data(); });
@@ -346,14 +385,21 @@ UpgradeOutcome DatabaseUpgrade::UpgradeDatabase(const QString &fromVersion)
         } catch (const DatabaseError &) {
         }
         out.stopMessage = kUpgradeFailed.arg(kept);
-        const auto *dbError = dynamic_cast<const DatabaseError *>(&e);
-        out.failureLog = m_currentStep + QStringLiteral(": ") +
-                         (dbError ? dbError->logText() : QString::fromLocal8Bit(e.what()));
+        out.failureLog = failureLogOf(m_currentStep, e);
         out.version = kept;
         return out;
     }
 
-    bufferStructure();
+    try {
+        observe(QStringLiteral("bufor"));
+        bufferStructure();
+    } catch (const std::exception &e) {
+        out.goOn = false;
+        out.stopMessage = kBufferUpgradeFailed;
+        out.failureLog = failureLogOf(m_currentStep, e);
+        out.version = m_version;
+        return out;
+    }
 
     try {
         const DatabaseVersion now = locateDatabaseVersion(m_db);
@@ -381,46 +427,40 @@ void DatabaseUpgrade::stepBelow261()
 void DatabaseUpgrade::stepBelow265Structure()
 {
     // The data of the register columns follows only when they were added now.
-    m_registerColumnsAdded = guarded(QStringLiteral("2.6.5/13"), [this] {
-        addColumns(QStringLiteral("ZqDOP"),
-                   {{QStringLiteral("RODZ_JEDN"), QStringLiteral("VARCHAR(2)"), 0},
-                    {QStringLiteral("STOP_PRZYN"), QStringLiteral("DOUBLE PRECISION"), 0}});
-    });
+    m_registerColumnsAdded = addColumns(QStringLiteral("2.6.5/13"), QStringLiteral("ZqDOP"),
+                                        {{QStringLiteral("RODZ_JEDN"), QStringLiteral("VARCHAR(2)"), 0},
+                                         {QStringLiteral("STOP_PRZYN"), QStringLiteral("DOUBLE PRECISION"), 0}});
 }
 
 void DatabaseUpgrade::stepBelow265Data()
 {
     if (!m_registerColumnsAdded)
         return;
-    guarded(QStringLiteral("2.6.5/14"), [this] {
-        execSql(m_db, QStringLiteral("UPDATE zqdop\nSET RODZ_JEDN='Zq'"));
-        observe(QStringLiteral("2.6.5/15"));
-        execSql(m_db, QStringLiteral("UPDATE zqdop\nSET STOP_PRZYN=100"));
-    });
+    observe(QStringLiteral("2.6.5/14"));
+    execSql(m_db, QStringLiteral("UPDATE zqdop\nSET RODZ_JEDN='Zq'"));
+    observe(QStringLiteral("2.6.5/15"));
+    execSql(m_db, QStringLiteral("UPDATE zqdop\nSET STOP_PRZYN=100"));
 }
 
 void DatabaseUpgrade::stepBelow270Structure()
 {
-    guarded(QStringLiteral("2.7.0/17"), [this] {
-        addColumns(QStringLiteral("ZqBILJ"), {{QStringLiteral("ID_S_BILPOZ"), QStringLiteral("INTEGER"), 0}});
-    });
+    addColumns(QStringLiteral("2.7.0/17"), QStringLiteral("ZqBILJ"),
+               {{QStringLiteral("ID_S_BILPOZ"), QStringLiteral("INTEGER"), 0}});
 }
 
 void DatabaseUpgrade::stepBelow270Data()
 {
-    guarded(QStringLiteral("2.7.0/19"), [this] {
-        execSql(m_db, QStringLiteral(
-                          "UPDATE ZqBILPOZ\nSET ID_S_BILPOZ = ID_BILPOZ + 10000\nWHERE ID_S_BILPOZ = 0"));
-    });
-    guarded(QStringLiteral("2.7.0/20"), [this] {
-        execSql(m_db, QStringLiteral("UPDATE ZqBILJ\nSET ID_S_BILPOZ = (Select b.ID_S_BILPOZ From ZqBILPOZ b "
-                                     "Where b.ID_BILPOZ = ZqBILJ.ID_BILPOZ)"));
-    });
+    observe(QStringLiteral("2.7.0/19"));
+    execSql(m_db,
+            QStringLiteral("UPDATE ZqBILPOZ\nSET ID_S_BILPOZ = ID_BILPOZ + 10000\nWHERE ID_S_BILPOZ = 0"));
+    observe(QStringLiteral("2.7.0/20"));
+    execSql(m_db, QStringLiteral("UPDATE ZqBILJ\nSET ID_S_BILPOZ = (Select b.ID_S_BILPOZ From ZqBILPOZ b "
+                                 "Where b.ID_BILPOZ = ZqBILJ.ID_BILPOZ)"));
 }
 
 void DatabaseUpgrade::stepBelow271Data()
 {
-    guarded(QStringLiteral("2.7.1/21"), [this] {
+    guarded(QStringLiteral("2.7.1/21"), {}, [this] {
         execSql(m_db, QStringLiteral("update ZqBILPOZ\n"
                                      "set PARENT=(select s.ID_BILPOZ\n"
                                      "from ZqBILPOZ s\n"
@@ -471,38 +511,46 @@ void DatabaseUpgrade::stepBelow271Data()
         execSql(m_db, QStringLiteral("UPDATE ZqDop\n SET TYP_Zq='J'\n WHERE ID_Zq<90000"));
         observe(QStringLiteral("2.7.1/27"));
         execSql(m_db, QStringLiteral("UPDATE ZqObs\n SET TYP_Zq='J'\n WHERE ID_Zq<90000"));
-        observe(QStringLiteral("2.7.1/plany"));
-        if (m_rebuild) {
-            try {
-                m_rebuild();
-            } catch (const DatabaseError &) {
-                throw;
-            } catch (const std::exception &e) {
-                throw DatabaseError(QStringLiteral("Nie przebudowano list jednostek okresów."),
-                                    QString::fromLocal8Bit(e.what()));
-            }
-        }
     });
+}
+
+void DatabaseUpgrade::rebuildBelow271()
+{
+    if (compareVersions(m_version, QStringLiteral("2.7.1")) >= 0)
+        return;
+    // Outside the step's transaction: the rebuild writes through the report store's own
+    // connection, which would wait on it. It changes no row twice, so a failed one runs again at
+    // the next start (the data part is stamped "2.7.0.1" and is not repeated).
+    observe(QStringLiteral("2.7.1/plany"));
+    if (m_rebuild) {
+        try {
+            m_rebuild();
+        } catch (const DatabaseError &) {
+            throw;
+        } catch (const std::exception &e) {
+            throw DatabaseError(QStringLiteral("Nie przebudowano list jednostek okresów."),
+                                QString::fromLocal8Bit(e.what()));
+        }
+    }
+    observe(QStringLiteral("2.7.1/wersja"));
+    SetDatabaseVersion(m_db, QStringLiteral("2.7.1"), locateDatabaseVersion(m_db).date);
 }
 
 void DatabaseUpgrade::stepBelow273Structure()
 {
-    guarded(QStringLiteral("2.7.3/U2"), [this] {
-        addColumns(QStringLiteral("ZqU2"), {{QStringLiteral("G9"), QStringLiteral("NUMERIC(18,2)"), 25}});
-    });
+    addColumns(QStringLiteral("2.7.3/U2"), QStringLiteral("ZqU2"),
+               {{QStringLiteral("G9"), QStringLiteral("NUMERIC(18,2)"), 25}});
     if (m_config.JointInstallation)
-        guarded(QStringLiteral("2.7.3/U2 Ostrev"), [this] {
-            addColumns(QStringLiteral("U2"), {{QStringLiteral("G9"), QStringLiteral("NUMERIC(18,2)"), 23}});
-        });
-    guarded(QStringLiteral("2.7.3/P2"), [this] {
-        addColumns(QStringLiteral("ZqP2"), {{QStringLiteral("U6"), QStringLiteral("NUMERIC(18,2)"), 28},
-                                            {QStringLiteral("U7"), QStringLiteral("NUMERIC(18,2)"), 31}});
-    });
+        addColumns(QStringLiteral("2.7.3/U2 Ostrev"), QStringLiteral("U2"),
+                   {{QStringLiteral("G9"), QStringLiteral("NUMERIC(18,2)"), 23}}, true);
+    addColumns(QStringLiteral("2.7.3/P2"), QStringLiteral("ZqP2"),
+               {{QStringLiteral("U6"), QStringLiteral("NUMERIC(18,2)"), 28},
+                {QStringLiteral("U7"), QStringLiteral("NUMERIC(18,2)"), 31}});
     if (m_config.JointInstallation)
-        guarded(QStringLiteral("2.7.3/P2 Ostrev"), [this] {
-            addColumns(QStringLiteral("P2"), {{QStringLiteral("U6"), QStringLiteral("NUMERIC(18,2)"), 26},
-                                              {QStringLiteral("U7"), QStringLiteral("NUMERIC(18,2)"), 29}});
-        });
+        addColumns(QStringLiteral("2.7.3/P2 Ostrev"), QStringLiteral("P2"),
+                   {{QStringLiteral("U6"), QStringLiteral("NUMERIC(18,2)"), 26},
+                    {QStringLiteral("U7"), QStringLiteral("NUMERIC(18,2)"), 29}},
+                   true);
 }
 
 bool DatabaseUpgrade::clearLostIncomeOfOpenReports(const QString &headerTable, const QString &rowTable,
@@ -529,7 +577,7 @@ bool DatabaseUpgrade::clearLostIncomeOfOpenReports(const QString &headerTable, c
 
 void DatabaseUpgrade::stepBelow273Data()
 {
-    guarded(QStringLiteral("2.7.3/30"), [this] {
+    guarded(QStringLiteral("2.7.3/30"), {}, [this] {
         const bool warned =
             clearLostIncomeOfOpenReports(QStringLiteral("ZqSPRAWOZD"), QStringLiteral("ZqU2"), true);
         if (m_config.JointInstallation) {
@@ -545,42 +593,35 @@ void DatabaseUpgrade::stepBelow275Structure()
     const auto par4 = [](int position) {
         return QList<NewColumn>{{QStringLiteral("PAR4"), QStringLiteral("VARCHAR(1)"), position}};
     };
-    guarded(QStringLiteral("2.7.5/D2"), [&] { addColumns(QStringLiteral("ZqD2"), par4(20)); });
+    addColumns(QStringLiteral("2.7.5/D2"), QStringLiteral("ZqD2"), par4(20));
     if (joint) {
-        guarded(QStringLiteral("2.7.5/D2 Ostrev"), [&] { addColumns(QStringLiteral("D2"), par4(18)); });
-        guarded(QStringLiteral("2.7.5/32"), [&] { structure(QStringLiteral("DROP INDEX D2_NDXDR")); });
-        guarded(QStringLiteral("2.7.5/33"), [&] {
-            structure(QStringLiteral("CREATE INDEX D2_NDXDR ON D2 (IDSPRAW, DZIAL, ROZDZIAL, PAR, PAR4)"));
-        });
+        addColumns(QStringLiteral("2.7.5/D2 Ostrev"), QStringLiteral("D2"), par4(18), true);
+        dropIndex(QStringLiteral("2.7.5/32"), QStringLiteral("D2_NDXDR"));
+        if (!tableColumns(m_db, QStringLiteral("D2")).isEmpty())
+            createIndex(QStringLiteral("2.7.5/33"), QStringLiteral("D2_NDXDR"),
+                        QStringLiteral("D2 (IDSPRAW, DZIAL, ROZDZIAL, PAR, PAR4)"));
     }
-    guarded(QStringLiteral("2.7.5/34"), [&] { structure(QStringLiteral("DROP INDEX ZqD2_NDXDR")); });
-    guarded(QStringLiteral("2.7.5/35"), [&] {
-        structure(QStringLiteral("CREATE INDEX ZqD2_NDXDR ON ZqD2 (IDSPRAW, DZIAL, ROZDZIAL, PAR, PAR4)"));
-    });
+    dropIndex(QStringLiteral("2.7.5/34"), QStringLiteral("ZqD2_NDXDR"));
+    createIndex(QStringLiteral("2.7.5/35"), QStringLiteral("ZqD2_NDXDR"),
+                QStringLiteral("ZqD2 (IDSPRAW, DZIAL, ROZDZIAL, PAR, PAR4)"));
 
-    guarded(QStringLiteral("2.7.5/RBZZ"), [&] { addColumns(QStringLiteral("ZqRBZZ"), par4(21)); });
+    addColumns(QStringLiteral("2.7.5/RBZZ"), QStringLiteral("ZqRBZZ"), par4(21));
     if (joint) {
-        guarded(QStringLiteral("2.7.5/RBZZ Ostrev"), [&] { addColumns(QStringLiteral("RBZZ"), par4(19)); });
-        guarded(QStringLiteral("2.7.5/36"), [&] { structure(QStringLiteral("DROP INDEX RBZZ_NDXDR")); });
-        guarded(QStringLiteral("2.7.5/37"), [&] {
-            structure(QStringLiteral(
-                "CREATE INDEX RBZZ_NDXDR ON RBZZ (IDSPRAW, STATUS, DZIAL, ROZDZIAL, PAR, PAR4)"));
-        });
+        addColumns(QStringLiteral("2.7.5/RBZZ Ostrev"), QStringLiteral("RBZZ"), par4(19), true);
+        dropIndex(QStringLiteral("2.7.5/36"), QStringLiteral("RBZZ_NDXDR"));
+        if (!tableColumns(m_db, QStringLiteral("RBZZ")).isEmpty())
+            createIndex(QStringLiteral("2.7.5/37"), QStringLiteral("RBZZ_NDXDR"),
+                        QStringLiteral("RBZZ (IDSPRAW, STATUS, DZIAL, ROZDZIAL, PAR, PAR4)"));
     }
-    guarded(QStringLiteral("2.7.5/38"), [&] { structure(QStringLiteral("DROP INDEX ZqRBZZ_NDXDR")); });
-    guarded(QStringLiteral("2.7.5/39"), [&] {
-        structure(QStringLiteral(
-            "CREATE INDEX ZqRBZZ_NDXDR ON ZqRBZZ (IDSPRAW, STATUS, DZIAL, ROZDZIAL, PAR, PAR4)"));
-    });
+    dropIndex(QStringLiteral("2.7.5/38"), QStringLiteral("ZqRBZZ_NDXDR"));
+    createIndex(QStringLiteral("2.7.5/39"), QStringLiteral("ZqRBZZ_NDXDR"),
+                QStringLiteral("ZqRBZZ (IDSPRAW, STATUS, DZIAL, ROZDZIAL, PAR, PAR4)"));
 
-    guarded(QStringLiteral("2.7.5/UWAGI"), [&] {
-        addColumns(QStringLiteral("ZqUWAGI"), {{QStringLiteral("TYPSPR"), QStringLiteral("VARCHAR(4)"), 14}});
-    });
+    addColumns(QStringLiteral("2.7.5/UWAGI"), QStringLiteral("ZqUWAGI"),
+               {{QStringLiteral("TYPSPR"), QStringLiteral("VARCHAR(4)"), 14}});
     if (joint)
-        guarded(QStringLiteral("2.7.5/UWAGI Ostrev"), [&] {
-            addColumns(QStringLiteral("UWAGI"),
-                       {{QStringLiteral("TYPSPR"), QStringLiteral("VARCHAR(4)"), 12}});
-        });
+        addColumns(QStringLiteral("2.7.5/UWAGI Ostrev"), QStringLiteral("UWAGI"),
+                   {{QStringLiteral("TYPSPR"), QStringLiteral("VARCHAR(4)"), 12}}, true);
 }
 
 void DatabaseUpgrade::stepBelow275Data()
@@ -588,7 +629,7 @@ void DatabaseUpgrade::stepBelow275Data()
     for (const QString &kind :
          {QStringLiteral("D"), QStringLiteral("RBZZ"), QStringLiteral("RB50"), QStringLiteral("RB30"),
           QStringLiteral("RB31"), QStringLiteral("RB32"), QStringLiteral("RB33")})
-        guarded(QStringLiteral("2.7.5/PAR4 ") + kind, [&] { FillPar4OfOpenReports(kind); });
+        guarded(QStringLiteral("2.7.5/PAR4 ") + kind, {}, [&] { FillPar4OfOpenReports(kind); });
 }
 
 bool DatabaseUpgrade::fillPar4(const QString &kind, bool sibling, bool warn)
@@ -639,12 +680,10 @@ bool DatabaseUpgrade::FillPar4OfOpenReports(const QString &kind)
 
 void DatabaseUpgrade::stepBelow301Structure()
 {
-    guarded(QStringLiteral("3.0.1/40"), [this] {
-        addColumns(QStringLiteral("S_PARD"), {{QStringLiteral("ID_GrpPar"), QStringLiteral("INTEGER"), 0}});
-    });
-    guarded(QStringLiteral("3.0.1/41"), [this] {
-        addColumns(QStringLiteral("S_PARW"), {{QStringLiteral("ID_GrpPar"), QStringLiteral("INTEGER"), 0}});
-    });
+    addColumns(QStringLiteral("3.0.1/40"), QStringLiteral("S_PARD"),
+               {{QStringLiteral("ID_GrpPar"), QStringLiteral("INTEGER"), 0}});
+    addColumns(QStringLiteral("3.0.1/41"), QStringLiteral("S_PARW"),
+               {{QStringLiteral("ID_GrpPar"), QStringLiteral("INTEGER"), 0}});
 }
 
 void DatabaseUpgrade::stamp()
@@ -662,42 +701,58 @@ void DatabaseUpgrade::stamp()
 
 void DatabaseUpgrade::bufferStructure()
 {
-    if (m_backend != Backend::Sqlite || !m_buffer || !m_main)
+    // A buffer not made yet gets the current structure when it is first used.
+    if (m_backend != Backend::Sqlite || !m_buffer || !m_main || !QFileInfo::exists(m_buffer->sqlitePath))
         return;
-    try {
-        const QSqlDatabase buffer = repointImportConnection(*m_buffer);
-        const auto add = [&](const QString &table, const QList<NewColumn> &columns) {
+    // DBi_Zq never stays on the buffer: whatever breaks off the work below points it back.
+    struct BackToMain
+    {
+        const ConnectionSettings &main;
+        bool done = false;
+        ~BackToMain()
+        {
+            if (done)
+                return;
             try {
-                addTableColumns(buffer, table, columns);
-            } catch (const DatabaseError &) {
+                repointImportConnection(main);
+            } catch (...) {
+                closeConnection(kImportConnection);
             }
-        };
-        const auto run = [&](const QString &sql) {
-            try {
-                execSql(buffer, sql);
-            } catch (const DatabaseError &) {
-            }
-        };
-        add(QStringLiteral("ZqDOP"), {{QStringLiteral("RODZ_JEDN"), QStringLiteral("VARCHAR(2)"), 0},
-                                      {QStringLiteral("STOP_PRZYN"), QStringLiteral("DOUBLE PRECISION"), 0}});
-        add(QStringLiteral("ZqBILJ"), {{QStringLiteral("ID_S_BILPOZ"), QStringLiteral("INTEGER"), 0}});
-        add(QStringLiteral("ZqU2"), {{QStringLiteral("G9"), QStringLiteral("NUMERIC(18,2)"), 25}});
-        add(QStringLiteral("ZqP2"), {{QStringLiteral("U6"), QStringLiteral("NUMERIC(18,2)"), 28},
-                                     {QStringLiteral("U7"), QStringLiteral("NUMERIC(18,2)"), 31}});
-        add(QStringLiteral("ZqD2"), {{QStringLiteral("PAR4"), QStringLiteral("VARCHAR(1)"), 20}});
-        add(QStringLiteral("ZqRBZZ"), {{QStringLiteral("PAR4"), QStringLiteral("VARCHAR(1)"), 21}});
-        add(QStringLiteral("ZqUWAGI"), {{QStringLiteral("TYPSPR"), QStringLiteral("VARCHAR(4)"), 14}});
-        run(QStringLiteral("DROP INDEX ZqD2_NDXDR"));
-        run(QStringLiteral("CREATE INDEX ZqD2_NDXDR ON ZqD2 (IDSPRAW, DZIAL, ROZDZIAL, PAR, PAR4)"));
-        run(QStringLiteral("DROP INDEX ZqRBZZ_NDXDR"));
-        run(QStringLiteral(
-            "CREATE INDEX ZqRBZZ_NDXDR ON ZqRBZZ (IDSPRAW, STATUS, DZIAL, ROZDZIAL, PAR, PAR4)"));
-    } catch (const DatabaseError &) {
-    }
-    try {
-        repointImportConnection(*m_main);
-    } catch (const DatabaseError &) {
-    }
+        }
+    } back{*m_main};
+
+    const QSqlDatabase buffer = repointImportConnection(*m_buffer);
+    // A table the buffer lacks has nothing to change.
+    const auto add = [&](const QString &table, const QList<NewColumn> &columns) {
+        observe(QStringLiteral("bufor/") + table);
+        const QList<NewColumn> missing = missingColumns(buffer, table, columns);
+        if (!missing.isEmpty() && !tableColumns(buffer, table).isEmpty())
+            addTableColumns(buffer, table, missing);
+    };
+    const auto reindex = [&](const QString &index, const QString &tableAndColumns) {
+        observe(QStringLiteral("bufor/") + index);
+        if (tableColumns(buffer, tableAndColumns.section(QLatin1Char(' '), 0, 0)).isEmpty())
+            return;
+        const QStringList columns = indexColumns(buffer, index);
+        if (columns.contains(QStringLiteral("PAR4")))
+            return;
+        if (!columns.isEmpty())
+            execSql(buffer, QStringLiteral("DROP INDEX ") + index);
+        execSql(buffer, QStringLiteral("CREATE INDEX %1 ON %2").arg(index, tableAndColumns));
+    };
+    add(QStringLiteral("ZqDOP"), {{QStringLiteral("RODZ_JEDN"), QStringLiteral("VARCHAR(2)"), 0},
+                                  {QStringLiteral("STOP_PRZYN"), QStringLiteral("DOUBLE PRECISION"), 0}});
+    add(QStringLiteral("ZqBILJ"), {{QStringLiteral("ID_S_BILPOZ"), QStringLiteral("INTEGER"), 0}});
+    add(QStringLiteral("ZqU2"), {{QStringLiteral("G9"), QStringLiteral("NUMERIC(18,2)"), 25}});
+    add(QStringLiteral("ZqP2"), {{QStringLiteral("U6"), QStringLiteral("NUMERIC(18,2)"), 28},
+                                 {QStringLiteral("U7"), QStringLiteral("NUMERIC(18,2)"), 31}});
+    add(QStringLiteral("ZqD2"), {{QStringLiteral("PAR4"), QStringLiteral("VARCHAR(1)"), 20}});
+    add(QStringLiteral("ZqRBZZ"), {{QStringLiteral("PAR4"), QStringLiteral("VARCHAR(1)"), 21}});
+    add(QStringLiteral("ZqUWAGI"), {{QStringLiteral("TYPSPR"), QStringLiteral("VARCHAR(4)"), 14}});
+    reindex(QStringLiteral("ZqD2_NDXDR"), QStringLiteral("ZqD2 (IDSPRAW, DZIAL, ROZDZIAL, PAR, PAR4)"));
+    reindex(QStringLiteral("ZqRBZZ_NDXDR"), QStringLiteral("ZqRBZZ (IDSPRAW, STATUS, DZIAL, ROZDZIAL, PAR, PAR4)"));
+    repointImportConnection(*m_main);
+    back.done = true;
 }
 
 } // namespace pellar

@@ -41,6 +41,10 @@ inline const QString kUpgradeWaitText =
 inline const QString kUpgradeFailed =
     QStringLiteral("Aktualizacja bazy danych nie powiodła się. Baza danych pozostała w wersji %1.");
 
+/// Our own text when the buffer database cannot be brought to the structure of the main one.
+inline const QString kBufferUpgradeFailed =
+    QStringLiteral("Nie udało się dostosować bazy bufora do nowej struktury bazy danych. Program zostanie zamknięty.");
+
 /// Database versions compare as texts, character by character ("3.0.1" is above "3.0").
 int compareVersions(const QString &a, const QString &b);
 
@@ -88,8 +92,8 @@ class DatabaseUpgrade
 public:
     DatabaseUpgrade(const QSqlDatabase &db, const AppConfig &config);
 
-    /// Rebuilds the units and plans of every period from 2003 on (the group module's
-    /// RebuildPeriodUnitLists between its acquire and release). Not set: skipped.
+    /// Rebuilds the units and plans of every period (the register module's RebuildPeriodUnitLists
+    /// between its acquire and release); throws when it cannot. Not set: skipped.
     void setRebuildPeriodUnitLists(std::function<void()> rebuild) { m_rebuild = std::move(rebuild); }
     /// Fields of MemMain (WK, PK, GK, GT, PT) for the groups of units the upgrade registers.
     /// Not set: the codes of PARAMS.
@@ -107,9 +111,8 @@ public:
         m_buffer = buffer;
         m_main = main;
     }
-    /// Called with the name of each step before it runs ("2.6.5/14" and the like). For tests: a
-    /// DatabaseError thrown from it fails the step like a failing statement; any other exception
-    /// stops the upgrade as a lost connection would, which no guard swallows.
+    /// Called with the name of each step before it runs ("2.6.5/14" and the like). For tests: an
+    /// exception thrown from it fails the step like a failing statement, which stops the upgrade.
     void setStepObserver(std::function<void(const QString &)> observer) { m_observer = std::move(observer); }
 
     /// Start-up step 8: locates or creates WerVd, refuses a newer database, upgrades an older one.
@@ -123,10 +126,16 @@ public:
     bool FillPar4OfOpenReports(const QString &kind);
 
 private:
-    bool guarded(const QString &step, const std::function<void()> &work);
+    // Runs a step unless alreadyDone says that what it makes is there (the one failure a step
+    // expects, tested for first). Any failure of the work passes on: the threshold is taken back
+    // and the start stops. False when the step had nothing to do.
+    bool guarded(const QString &step, const std::function<bool()> &alreadyDone, const std::function<void()> &work);
     void observe(const QString &step);
     void structure(const QString &sql);
-    void addColumns(const QString &table, const QList<NewColumn> &columns);
+    bool addColumns(const QString &step, const QString &table, const QList<NewColumn> &columns,
+                    bool siblingTable = false);
+    void dropIndex(const QString &step, const QString &index);
+    void createIndex(const QString &step, const QString &index, const QString &tableAndColumns);
     void runThreshold(const QString &below, const QString &reached,
                       const std::function<void()> &structureSteps, const std::function<void()> &dataSteps);
     void undoStructure();
@@ -137,6 +146,7 @@ private:
     void stepBelow270Structure();
     void stepBelow270Data();
     void stepBelow271Data();
+    void rebuildBelow271();
     void stepBelow273Structure();
     void stepBelow273Data();
     void stepBelow275Structure();

@@ -19,14 +19,23 @@ const QStringList &RecountKindOrder()
 
 QString RecountMessage(const RecountCounts &c)
 {
-    const QString missing =
-        QStringLiteral("Brak ") + QString::number(c.missing) + QStringLiteral(" sprawozdań zaznaczonych typów.");
+    QString text;
     if (c.recounted == 0)
-        return QStringLiteral("Nie przeliczono żadnego sprawozdania.\r\n") + missing;
-    return QStringLiteral("Przeliczono ") + QString::number(c.recounted) + QStringLiteral(" sprawozdań i wykryto: ") +
-           QStringLiteral("\r\n") + QString::number(c.errors) + QStringLiteral(" błędów, ") + QStringLiteral("\r\n") +
-           QString::number(c.critical) + QStringLiteral(" błędów krytycznych") + QStringLiteral("\r\n") +
-           QString::number(c.warnings) + QStringLiteral(" ostrzeżeń.") + QStringLiteral("\r\n") + missing;
+        text = QStringLiteral("Nie przeliczono żadnego sprawozdania.");
+    else
+        text = QStringLiteral("Przeliczono ") + QString::number(c.recounted) + QStringLiteral(" sprawozdań i wykryto: ") +
+               QStringLiteral("\r\n") + QString::number(c.errors) + QStringLiteral(" błędów, ") +
+               QStringLiteral("\r\n") + QString::number(c.critical) + QStringLiteral(" błędów krytycznych") +
+               QStringLiteral("\r\n") + QString::number(c.warnings) + QStringLiteral(" ostrzeżeń.");
+    // A report whose rules could not be applied is neither clean nor faulty: the operator must know.
+    if (!c.notChecked.isEmpty())
+        text += QStringLiteral("\r\nNie sprawdzono ") + QString::number(c.notChecked.size()) +
+                QStringLiteral(" sprawozdań (nie można było zastosować reguł kontroli):\r\n") +
+                c.notChecked.join(QStringLiteral("\r\n"));
+    if (c.missing > 0)
+        text += QStringLiteral("\r\nBrak ") + QString::number(c.missing) +
+                QStringLiteral(" sprawozdań zaznaczonych typów.");
+    return text;
 }
 
 namespace {
@@ -34,6 +43,7 @@ struct Row
 {
     int idSpraw;
     int version;
+    QString name;
 };
 
 // The rows of one kind for the list's unit and period, in list order.
@@ -56,7 +66,9 @@ QList<Row> rowsOfKind(ReportList &list, const QString &kind)
             rows.append({t.fieldByName(QStringLiteral("IDSPRAW")).asInteger(),
                          t.fieldByName(QStringLiteral("WERSJA")).isNull()
                              ? -1
-                             : t.fieldByName(QStringLiteral("WERSJA")).asInteger()});
+                             : t.fieldByName(QStringLiteral("WERSJA")).asInteger(),
+                         t.fieldByName(QStringLiteral("PelnaNazwa")).asString() + QStringLiteral(" (") +
+                             t.fieldByName(QStringLiteral("WersjaSl")).asString() + QLatin1Char(')')});
         t.next();
     }
     if (mark != 0 && t.bookmarkValid(mark))
@@ -78,7 +90,11 @@ void RecountErrors(const QStringList &tickedKinds, ReportList &list, const QSqlD
                 continue;
             }
             progress.setText(kind);
-            validate(row.idSpraw, kind);
+            const ValidationOutcome outcome = validate(row.idSpraw, kind);
+            if (outcome == ValidationOutcome::NotChecked) {
+                counts.notChecked.append(row.name);
+                continue;
+            }
             list.refresh(db);
             MemTable &t = list.table();
             if (t.locate(QStringLiteral("IDSPRAW"), row.idSpraw)) {

@@ -5,6 +5,7 @@
 
 #include "platform/base/Progress.h"
 #include "shell/ReportList.h"
+#include "shell/ValidationOutcome.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -26,17 +27,19 @@ struct RecountCounts
     int critical = 0; ///< CountI
     int warnings = 0; ///< CountO
     int missing = 0;  ///< planned reports (no version yet)
+    /// Reports whose check could not be made ("name (version)"); their old counters are not added.
+    QStringList notChecked;
 };
 
 /// The closing information message.
 QString RecountMessage(const RecountCounts &counts);
 
 /// Checks one report (its IDSPRAW and kind) and stores its error rows and counters.
-using ReportValidator = std::function<void(int idSpraw, const QString &kind)>;
+using ReportValidator = std::function<ValidationOutcome(int idSpraw, const QString &kind)>;
 
 /// Goes through the ticked kinds in RecountKindOrder and, for each report of the kind in the
 /// report list (the list's unit and period), counts a planned report as missing or validates it
-/// and adds its new counters. The list is re-read after each check. counts holds what was reached
+/// and adds its new counters; a report that could not be checked is named in notChecked instead. The list is re-read after each check. counts holds what was reached
 /// when a check throws; the exception passes on.
 void RecountErrors(const QStringList &tickedKinds, ReportList &list, const QSqlDatabase &db,
                    const ReportValidator &validate, ProgressSink &progress, RecountCounts &counts);

@@ -128,6 +128,11 @@ MailField CheckMailData(const ParamsRow &row, QString *message)
         const char *text;
     };
     const qsizetype ats = row.MAILADR.trimmed().count(QLatin1Char('@'));
+    const auto badPort = [](const QString &text) {
+        bool ok = false;
+        const int port = text.trimmed().toInt(&ok);
+        return !ok || port < 1 || port > 65535;
+    };
     const Check checks[] = {
         {MailField::Address, ats == 0, "Adres e-mail nie jest wypełniony!"},
         {MailField::Address, ats > 1, "Błąd w adresie e-mail!"},
@@ -138,6 +143,10 @@ MailField CheckMailData(const ParamsRow &row, QString *message)
          "Numer portu serwera poczty wychodzącej nie jest wypełniony!"},
         {MailField::Pop3Port, row.POP3PORT.trimmed().isEmpty(),
          "Numer portu serwera poczty przychodzącej nie jest wypełniony!"},
+        {MailField::SmtpPort, badPort(row.SMTPPORT),
+         "Numer portu serwera poczty wychodzącej musi być liczbą od 1 do 65535!"},
+        {MailField::Pop3Port, badPort(row.POP3PORT),
+         "Numer portu serwera poczty przychodzącej musi być liczbą od 1 do 65535!"},
     };
     for (const Check &check : checks) {
         if (check.failed) {
@@ -330,8 +339,11 @@ void TParamData::save()
         if (!RememberMailPassword(id, mailPassword))
             showWarning(QStringLiteral("Nie udało się zapamiętać hasła do poczty w pliku %1.").arg(mailPasswordFile()),
                         QStringLiteral("params.passwordNotRemembered"));
-    } else {
-        ForgetMailPassword(id);
+    } else if (!ForgetMailPassword(id)) {
+        // A password the operator meant to drop must not stay behind unnoticed.
+        showWarning(QStringLiteral("Nie udało się usunąć zapamiętanego hasła do poczty z pliku %1.")
+                        .arg(mailPasswordFile()),
+                    QStringLiteral("params.passwordNotForgotten"));
     }
     writeLock(m_configFile, kIncomeSection, lockIncome);
     writeLock(m_configFile, kExpensesSection, lockExpenses);

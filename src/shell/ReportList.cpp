@@ -7,7 +7,7 @@ namespace pellar {
 
 namespace {
 
-const QString kListSql = QStringLiteral(
+const QString kListSelect = QStringLiteral(
     "select a.ID_Zq, a.ID_Wom, a.ROK, a.OKRES, a.OKRES2, a.TYPSPR, a.PODTYP, a.WERSJA, a.IDSPRAW, "
     "a.DAT_SKW, a.PRZEKAZ, a.OBOW, a.PRZEKPUSTE, a.RODZSPR, a.KONS, t.NAZWAS as LTYPSPRAW, "
     "s.IDSPRAW as H_IDSPRAW, s.WERSJA as H_WERSJA, s.DATAZAK as H_DATAZAK, "
@@ -17,10 +17,15 @@ const QString kListSql = QStringLiteral(
     "from ZqSPRAWAKT a "
     "left join S_TYPSPR t on t.TYPSPR = a.TYPSPR "
     "left join ZqSPRAWOZD s on s.IDSPRAW = a.IDSPRAW "
-    "left join ZqSPRAWPLAN p on p.PODTYP = a.PODTYP and a.PODTYP > 0 "
-    "where a.ID_Zq = :ID_Zq and a.ID_Wom = :ID_Wom and a.ROK = :ROK and a.OKRES = :OKRES "
-    "and a.OKRES2 = :OKRES2 "
-    "order by a.ID_Zq, a.ID_Wom, a.ROK, a.OKRES, a.OKRES2, a.TYPSPR, a.PODTYP");
+    "left join ZqSPRAWPLAN p on p.PODTYP = a.PODTYP and a.PODTYP > 0 ");
+const QString kListSql = kListSelect +
+    QStringLiteral("where a.ID_Zq = :ID_Zq and a.ID_Wom = :ID_Wom and a.ROK = :ROK and a.OKRES = :OKRES "
+                   "and a.OKRES2 = :OKRES2 "
+                   "order by a.ID_Zq, a.ID_Wom, a.ROK, a.OKRES, a.OKRES2, a.TYPSPR, a.PODTYP");
+// Every unit's current versions of a year and period, sub-periods included.
+const QString kPeriodListSql = kListSelect +
+    QStringLiteral("where a.ROK = :ROK and a.OKRES = :OKRES "
+                   "order by a.ID_Zq, a.ID_Wom, a.ROK, a.OKRES, a.OKRES2, a.TYPSPR, a.PODTYP");
 
 } // namespace
 
@@ -122,7 +127,27 @@ void ReportList::reload(const QSqlDatabase &db, const ReportListKey &key)
     q.setParam(QStringLiteral("OKRES"), key.okres);
     q.setParam(QStringLiteral("OKRES2"), key.okres2);
     q.exec();
+    fill(q);
+    m_key = key;
+    m_open = true;
+    applyFilter();
+    m_table.first();
+}
 
+void ReportList::reloadPeriod(const QSqlDatabase &db, const QString &rok, const QString &okres)
+{
+    SqlQuery q(db, kPeriodListSql);
+    q.setParam(QStringLiteral("ROK"), rok);
+    q.setParam(QStringLiteral("OKRES"), okres);
+    q.exec();
+    fill(q);
+    m_key = ReportListKey{QVariant(), QVariant(), rok, okres, 0};
+    m_open = true;
+    m_table.first();
+}
+
+void ReportList::fill(SqlQuery &q)
+{
     ControlsDisabler quiet(m_table);
     if (!m_table.isActive())
         m_table.open();
@@ -182,10 +207,6 @@ void ReportList::reload(const QSqlDatabase &db, const ReportListKey &key)
         throw;
     }
     m_table.setReadOnly(true);
-    m_key = key;
-    m_open = true;
-    applyFilter();
-    m_table.first();
 }
 
 void ReportList::refresh(const QSqlDatabase &db)

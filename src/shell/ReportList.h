@@ -14,6 +14,8 @@
 
 namespace pellar {
 
+class SqlQuery;
+
 /// The tabs of the main window that filter the report list.
 enum class ReportTab
 {
@@ -65,6 +67,8 @@ public:
 
     /// Reads the list anew for the key; every computed column is computed again.
     void reload(const QSqlDatabase &db, const ReportListKey &key);
+    /// Reads every unit's current versions of the year and period (all sub-periods), unfiltered.
+    void reloadPeriod(const QSqlDatabase &db, const QString &rok, const QString &okres);
     /// Reads the list anew for the key it was last read for.
     void refresh(const QSqlDatabase &db);
     void close();
@@ -76,6 +80,7 @@ public:
 
 private:
     void applyFilter();
+    void fill(SqlQuery &q);
 
     MemTable m_table;
     ReportListKey m_key;

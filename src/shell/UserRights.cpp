@@ -24,6 +24,7 @@ const QString kNoIdentifierText = QStringLiteral("Użytkownik musi mieć identyf
 const QString kDuplicateUserText =
     QStringLiteral("Wprowadzony identyfikator użytkownika już istnieje w systemie.");
 const QString kCannotDeleteSelfText = QStringLiteral("Użytkownik nie może skasować samego siebie");
+const QString kAskDeleteUser = QStringLiteral("Czy usunąć użytkownika %1 wraz z jego prawami dostępu?");
 const QString kCannotTakeOwnAdminText =
     QStringLiteral("Uprawnienia Administratora może odebrać tylko inny Administrator");
 const QString kReadOnlyText = QStringLiteral("Zmiana danych użytkowników wymaga uprawnień Administratora.");
@@ -507,6 +508,8 @@ bool TdtmUser::deleteUser(const QString &userId)
         showError(kCannotDeleteSelfText, QStringLiteral("users.deleteSelf"));
         return false;
     }
+    if (!confirmDeletion(kAskDeleteUser.arg(id), QStringLiteral("users.delete")))
+        return false;
     Transaction transaction(m_db);
     SqlQuery r(m_db, QStringLiteral("DELETE FROM RIGHTS WHERE USERID = :USERID"));
     r.setParam(QStringLiteral("USERID"), id);

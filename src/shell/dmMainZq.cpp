@@ -2,6 +2,7 @@
 
 #include "common/Profile.h"
 #include "platform/base/CursorGuard.h"
+#include "platform/base/InstallationPaths.h"
 #include "platform/data/SchemaInstaller.h"
 #include "shell/Configuration.h"
 #include "shell/DatabaseUpgrade.h"
@@ -9,6 +10,7 @@
 #include "shell/dmMainZqTables.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace pellar {
@@ -137,20 +139,15 @@ ConnectionSettings bufferConnectionSettings(const AppConfig &config)
 
 QString findInstallationDataDir(const AppConfig &config)
 {
-    auto holdsSchema = [](const QString &dir) { return QFileInfo::exists(SchemaInstaller::schemaFile(dir)); };
-    QStringList candidates;
-    if (!config.ProgramFolder.isEmpty()) {
-        QDir dir(config.ProgramFolder);
-        for (int level = 0; level < 4; ++level) {
-            candidates << dir.filePath(QStringLiteral("data"));
-            if (!dir.cdUp())
-                break;
-        }
-    }
-    if (!config.PathMain.isEmpty())
-        candidates << QDir(config.PathMain).filePath(QStringLiteral("data"));
-    for (const QString &dir : std::as_const(candidates)) {
-        if (holdsSchema(dir))
+    const QString installed = installationDataDir(config.ProgramFolder);
+    if (!installed.isEmpty())
+        return installed;
+    // A "data" folder kept by hand in the program folder or the main folder.
+    for (const QString &folder : {config.ProgramFolder, config.PathMain}) {
+        if (folder.isEmpty())
+            continue;
+        const QString dir = QDir(folder).filePath(QStringLiteral("data"));
+        if (QFileInfo::exists(SchemaInstaller::schemaFile(dir)))
             return dir;
     }
     return {};
@@ -180,10 +177,8 @@ void TdtmMainZq::fail(const QString &stop, const QString &detail)
     m_failureDetail = detail;
 }
 
-void TdtmMainZq::ensureSchema(const QSqlDatabase &db)
+QString TdtmMainZq::schemaSourceDir() const
 {
-    if (!SchemaInstaller::isEmpty(db))
-        return;
     const QString dataDir =
         installationDataDir.isEmpty() ? findInstallationDataDir(appConfig()) : installationDataDir;
     if (dataDir.isEmpty() || !QFileInfo::exists(SchemaInstaller::schemaFile(dataDir))) {
@@ -191,7 +186,14 @@ void TdtmMainZq::ensureSchema(const QSqlDatabase &db)
             QStringLiteral("Brak plików instalacyjnych bazy danych (data/schema/pellar.sql)."),
             QStringLiteral("installation data folder not found: \"%1\"").arg(dataDir));
     }
-    SchemaInstaller(db).install(dataDir);
+    return dataDir;
+}
+
+void TdtmMainZq::ensureSchema(const QSqlDatabase &db)
+{
+    if (!SchemaInstaller::isEmpty(db))
+        return;
+    SchemaInstaller(db).install(schemaSourceDir());
 }
 
 void TdtmMainZq::connectDatabases()
@@ -204,7 +206,22 @@ void TdtmMainZq::connectDatabases()
         }
     }
     const ConnectionSettings settings = mainConnectionSettings(config);
-    ensureSchema(openConnection(kMainConnection, settings));
+    // A local database file is created by the connection: without the schema to fill it, none is
+    // made, and one that could not be filled is removed, so that no empty file is taken for a
+    // database at the next start.
+    const bool newLocalFile = !m_serverBackEnd && !QFileInfo::exists(settings.sqlitePath);
+    if (newLocalFile)
+        schemaSourceDir();
+    try {
+        ensureSchema(openConnection(kMainConnection, settings));
+    } catch (...) {
+        if (newLocalFile) {
+            closeMainConnections();
+            QFile::remove(settings.sqlitePath);
+            QFile::remove(settings.sqlitePath + QStringLiteral("-journal"));
+        }
+        throw;
+    }
     openConnection(kImportConnection, settings);
     m_importOnBuffer = false;
 }

@@ -58,8 +58,9 @@ QString tablePassword(const AppConfig &config);
 ConnectionSettings mainConnectionSettings(const AppConfig &config);
 /// The settings of the buffer: PathBufor + "/Pellar.sqlite", or the server's GDBBuforPath.
 ConnectionSettings bufferConnectionSettings(const AppConfig &config);
-/// The folder with schema/pellar.sql and seed/ that a new database is created from: "data" beside
-/// the program or in its parent folders, or in PathMain.
+/// The folder with schema/pellar.sql and seed/ that a new database is created from: the
+/// installation's data folder found from the program folder (installationDataDir), else "data"
+/// in the program folder or in PathMain.
 QString findInstallationDataDir(const AppConfig &config);
 
 class TdtmMainZq : public QObject
@@ -143,6 +144,8 @@ public:
 private:
     void connectDatabases();
     void ensureSchema(const QSqlDatabase &db);
+    /// The folder a new database's schema comes from; throws DatabaseError when there is none.
+    QString schemaSourceDir() const;
     void openPeriodViews();
     void fail(const QString &stop, const QString &detail);
 

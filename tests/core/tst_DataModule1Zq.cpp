@@ -234,8 +234,9 @@ TEST_P(DataModule1ZqTest, SetBasedCheckWritesRowsAndCountsCriticalErrorsOnlyAsCr
     addRule(QStringLiteral("D"), QStringLiteral("R5"), 6, QStringLiteral("KRYTYCZNE"), QStringLiteral("B"),
             QDate(2024, 12, 31));
 
-    EXPECT_TRUE(m_module->ValidateReport(id, QStringLiteral("D"), 0, 0, scriptPath(), QStringLiteral("Wom"),
-                                         QStringLiteral("X")));
+    EXPECT_EQ(m_module->ValidateReport(id, QStringLiteral("D"), 0, 0, scriptPath(), QStringLiteral("Wom"),
+                                       QStringLiteral("X")),
+              ValidationOutcome::ErrorsFound);
 
     EXPECT_EQ(counters(id), (std::array<int, 3>{1, 0, 3}));
     const auto rows = errors(id);
@@ -265,8 +266,9 @@ TEST_P(DataModule1ZqTest, RuleSqlMayOnlyReadTheDatabase)
     addRule(QStringLiteral("D"), QStringLiteral("R2"), 2, QStringLiteral("KRYTYCZNE"), QStringLiteral("K"));
 
     // a rule that cannot be run leaves the check failed, the next rule still runs
-    EXPECT_FALSE(m_module->ValidateReport(id, QStringLiteral("D"), 7, 3, scriptPath(), QStringLiteral("Zq"),
-                                          QStringLiteral("X")));
+    EXPECT_EQ(m_module->ValidateReport(id, QStringLiteral("D"), 7, 3, scriptPath(), QStringLiteral("Zq"),
+                                       QStringLiteral("X")),
+              ValidationOutcome::NotChecked);
     EXPECT_EQ(m_dialogs->texts(), QStringList{QStringLiteral("Błąd w kompilacji funkcji PISZE")});
     EXPECT_EQ(m_dialogs->messages().value(0).kind, MessageKind::Plain);
     SqlQuery q(db(), QStringLiteral("SELECT COUNT(*) AS N FROM ZqD2 WHERE IDSPRAW = :ID"));
@@ -297,8 +299,9 @@ TEST_P(DataModule1ZqTest, PerRowCheckCountsCriticalErrorsTwiceAndSplitsTheResult
     addRule(QStringLiteral("F"), QStringLiteral("R3"), 3, QString(), QStringLiteral("B"));
     addRule(QStringLiteral("F"), QStringLiteral("R4"), 4, QStringLiteral("START_F"), QStringLiteral("B"));
 
-    EXPECT_FALSE(m_module->ValidateReport(id, QStringLiteral("F"), 0, 0, scriptPath(), QStringLiteral("Wom"),
-                                          QStringLiteral("X")));
+    EXPECT_EQ(m_module->ValidateReport(id, QStringLiteral("F"), 0, 0, scriptPath(), QStringLiteral("Wom"),
+                                       QStringLiteral("X")),
+              ValidationOutcome::ErrorsFound);
 
     EXPECT_EQ(counters(id), (std::array<int, 3>{2, 1, 2}));
     const auto rows = errors(id);
@@ -320,7 +323,7 @@ TEST_P(DataModule1ZqTest, PerRowCheckCountsCriticalErrorsTwiceAndSplitsTheResult
     EXPECT_TRUE(m_dialogs->messages().isEmpty());
 }
 
-TEST_P(DataModule1ZqTest, StartHookAnsweringBladFailsTheCheckWithoutRows)
+TEST_P(DataModule1ZqTest, StartHookAnsweringBladFindsAnErrorWithoutRows)
 {
     const int id = addHeader(QStringLiteral("F"));
     MemTable &t = nds();
@@ -328,12 +331,14 @@ TEST_P(DataModule1ZqTest, StartHookAnsweringBladFailsTheCheckWithoutRows)
     m_module->setDataSource(QStringLiteral("F2"), &t);
     addRule(QStringLiteral("F"), QStringLiteral("R1"), 1, QStringLiteral("WIERSZ"), QStringLiteral("B"));
     // unit type Y has no rules; the hook answers "blad"
-    EXPECT_FALSE(m_module->ValidateReport(id, QStringLiteral("F"), 0, 0, scriptPath(), QStringLiteral("Wom"),
-                                          QStringLiteral("Y")));
+    EXPECT_EQ(m_module->ValidateReport(id, QStringLiteral("F"), 0, 0, scriptPath(), QStringLiteral("Wom"),
+                                       QStringLiteral("Y")),
+              ValidationOutcome::ErrorsFound);
     EXPECT_TRUE(errors(id).isEmpty());
     EXPECT_EQ(counters(id), (std::array<int, 3>{0, 0, 0}));
-    EXPECT_TRUE(m_module->ValidateReport(id, QStringLiteral("F"), 0, 0, scriptPath(), QStringLiteral("Wom"),
-                                         QStringLiteral("X")));
+    EXPECT_EQ(m_module->ValidateReport(id, QStringLiteral("F"), 0, 0, scriptPath(), QStringLiteral("Wom"),
+                                       QStringLiteral("X")),
+              ValidationOutcome::Clean);
 }
 
 TEST_P(DataModule1ZqTest, ScriptThatDoesNotCompileLeavesTheReportUncheckedAndFailsTheCheck)
@@ -341,8 +346,9 @@ TEST_P(DataModule1ZqTest, ScriptThatDoesNotCompileLeavesTheReportUncheckedAndFai
     const int id = addHeader(QStringLiteral("D"));
     addIncomeRow(id, QStringLiteral("010"), QStringLiteral("0"), 1);
     addRule(QStringLiteral("D"), QStringLiteral("R1"), 1, QStringLiteral("KRYTYCZNE"), QStringLiteral("K"));
-    ASSERT_TRUE(m_module->ValidateReport(id, QStringLiteral("D"), 0, 0, scriptPath(), QStringLiteral("Wom"),
-                                         QStringLiteral("X")));
+    ASSERT_EQ(m_module->ValidateReport(id, QStringLiteral("D"), 0, 0, scriptPath(), QStringLiteral("Wom"),
+                                       QStringLiteral("X")),
+              ValidationOutcome::ErrorsFound);
     const auto before = errors(id);
 
     TDataModule1Zq fresh;
@@ -351,8 +357,9 @@ TEST_P(DataModule1ZqTest, ScriptThatDoesNotCompileLeavesTheReportUncheckedAndFai
     writeFile(kVardoRuleScriptFile,
               QStringLiteral("function X(S: String): String;\nbegin\n  Result := ;\nend;\n"));
     for (int attempt = 0; attempt < 2; ++attempt) {
-        EXPECT_FALSE(fresh.ValidateReport(id, QStringLiteral("D"), 0, 0, scriptPath(), QStringLiteral("Wom"),
-                                          QStringLiteral("X")));
+        EXPECT_EQ(fresh.ValidateReport(id, QStringLiteral("D"), 0, 0, scriptPath(), QStringLiteral("Wom"),
+                                       QStringLiteral("X")),
+                  ValidationOutcome::NotChecked);
         ASSERT_EQ(m_dialogs->messages().size(), attempt + 1);
         const Message m = m_dialogs->messages().last();
         EXPECT_EQ(m.text, QStringLiteral("Wystapil blad w kompilacji funkcji!"));
@@ -364,11 +371,57 @@ TEST_P(DataModule1ZqTest, ScriptThatDoesNotCompileLeavesTheReportUncheckedAndFai
     EXPECT_EQ(counters(id), (std::array<int, 3>{0, 0, 1}));
 }
 
+// A check broken off by a failing write (an error row half-way, or the counters at the end) keeps
+// the previous error rows and counters whole.
+TEST_P(DataModule1ZqTest, AnAbortedCheckKeepsThePreviousErrorsAndCounters)
+{
+    const int id = addHeader(QStringLiteral("D"));
+    addIncomeRow(id, QStringLiteral("010"), QStringLiteral("0"), 1);
+    addIncomeRow(id, QStringLiteral("020"), QStringLiteral("0"), 2);
+    addRule(QStringLiteral("D"), QStringLiteral("R1"), 1, QStringLiteral("KRYTYCZNE"), QStringLiteral("K"));
+    ASSERT_EQ(m_module->ValidateReport(id, QStringLiteral("D"), 0, 0, scriptPath(), QStringLiteral("Wom"),
+                                       QStringLiteral("X")),
+              ValidationOutcome::ErrorsFound);
+    const auto before = errors(id);
+    ASSERT_EQ(before.size(), 2);
+    const auto countersBefore = counters(id);
+    addIncomeRow(id, QStringLiteral("030"), QStringLiteral("0"), 3);
+    if (backend() == Backend::Firebird)
+        execSql(db(), QStringLiteral("CREATE EXCEPTION TST_FAIL 'test failure'"));
+
+    const struct
+    {
+        const char *table;
+        const char *event;
+        const char *condition;
+    } failures[] = {{"ZqBLEDY", "INSERT", "NEW.DZIAL = '020'"}, {"ZqSPRAWOZD", "UPDATE", "1 = 1"}};
+    for (const auto &f : failures) {
+        SCOPED_TRACE(f.table);
+        const QString trigger = QStringLiteral("TST_FAIL_") + QLatin1String(f.table);
+        if (backend() == Backend::Sqlite)
+            execSql(db(), QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 WHEN %4 BEGIN "
+                                         "SELECT RAISE(ABORT, 'test failure'); END")
+                              .arg(trigger, QLatin1String(f.event), QLatin1String(f.table), QLatin1String(f.condition)));
+        else
+            execSql(db(), QStringLiteral("CREATE TRIGGER %1 FOR %3 BEFORE %2 AS BEGIN IF (%4) THEN "
+                                         "EXCEPTION TST_FAIL; END")
+                              .arg(trigger, QLatin1String(f.event), QLatin1String(f.table), QLatin1String(f.condition)));
+        EXPECT_THROW(m_module->ValidateReport(id, QStringLiteral("D"), 0, 0, scriptPath(), QStringLiteral("Wom"),
+                                              QStringLiteral("X")),
+                     DatabaseError);
+        EXPECT_EQ(errors(id).size(), before.size());
+        EXPECT_EQ(errors(id).value(1).dzial, before.value(1).dzial);
+        EXPECT_EQ(counters(id), countersBefore);
+        execSql(db(), QStringLiteral("DROP TRIGGER ") + trigger);
+    }
+}
+
 TEST_P(DataModule1ZqTest, UncheckedKindAndMissingScriptFile)
 {
     const int id = addHeader(QStringLiteral("BILL"));
-    EXPECT_TRUE(m_module->ValidateReport(id, QStringLiteral("BILL"), 0, 0, scriptPath(),
-                                         QStringLiteral("Wom"), QStringLiteral("X")));
+    EXPECT_EQ(m_module->ValidateReport(id, QStringLiteral("BILL"), 0, 0, scriptPath(), QStringLiteral("Wom"),
+                                       QStringLiteral("X")),
+              ValidationOutcome::Clean);
     EXPECT_EQ(counters(id), (std::array<int, 3>{9, 9, 9}));
 
     TDataModule1Zq other;

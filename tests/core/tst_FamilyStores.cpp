@@ -309,6 +309,7 @@ TEST(FamilyStores, SourceOfKindNamesTheDataSource)
 
 TEST_P(FamilyStoreTest, PartNamesOfPlanEntries)
 {
+    exec(QStringLiteral("DELETE FROM S_CZESCIB")); // the test's own part in place of the shipped ones
     exec(QStringLiteral("INSERT INTO S_CZESCIB (CZB_ID,CZESCBUDZET,NAZWA) VALUES (12,'85','Województwa')"));
     ASSERT_TRUE(AcquireStoreRB());
     TdtmSprawZq_RB *s = StoreRB();

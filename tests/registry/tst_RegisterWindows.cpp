@@ -1,6 +1,8 @@
 // The windows driven as an operator would: the first period of a fresh database, then a unit
 // added, corrected, transformed and liquidated in the register window, and its list printed.
 
+#include "common/ui/WizardNotebook.h"
+#include "platform/report/ReportRenderer.h"
 #include "registry/dmWykazZq.h"
 #include "registry/ui/NewPeriodWizard.h"
 #include "registry/ui/RegisterWindow.h"
@@ -62,12 +64,22 @@ TEST_P(RegisterWindowsTest, FirstPeriodThenAUnitAddedCorrectedTransformedAndLiqu
 
     // Start-up on a fresh database reaches the new-period wizard.
     ASSERT_FALSE(dtmMainZq().period().HasOpenedPeriod());
-    onNextModal([](QWidget *w) {
+    onNextModal([this](QWidget *w) {
         auto *wizard = qobject_cast<TfrmNowyOkres *>(w);
         ASSERT_NE(wizard, nullptr);
         EXPECT_EQ(wizard->eRok->value(), 2003);
         EXPECT_EQ(wizard->cOkres->currentText(), QStringLiteral("01 Styczeń"));
         EXPECT_TRUE(wizard->ChkPrzepiszPlan->isHidden());
+        // A year out of range is refused and kept as typed, not changed.
+        wizard->eRok->setValue(1899);
+        wizard->btnNext->click();
+        EXPECT_EQ(wizard->wzrdNowyOkres->PageIndex(), 0);
+        EXPECT_EQ(wizard->eRok->value(), 1899);
+        if (!qEnvironmentVariableIsEmpty("PELLAR_SHOT"))
+            wizard->grab().save(qEnvironmentVariable("PELLAR_SHOT"));
+        EXPECT_EQ(m_dialogs->texts(),
+                  QStringList{QStringLiteral("Rok okresu sprawozdawczego musi mieścić się w przedziale od 2001 do 2080.")});
+        m_dialogs->clear();
         wizard->eRok->setValue(2004);
         wizard->cOkres->setCurrentIndex(0); // I kwartał
         wizard->chkPlanRb->setChecked(false); // the plan of reports is left for later
@@ -79,7 +91,7 @@ TEST_P(RegisterWindowsTest, FirstPeriodThenAUnitAddedCorrectedTransformedAndLiqu
     EXPECT_EQ(dtmMainZq().MemMain().fieldByName(QStringLiteral("OKRES")).asString(), QStringLiteral("1"));
 
     grant(kRightDeleteReports);
-    onNextModal([](QWidget *w) {
+    onNextModal([this](QWidget *w) {
         auto *window = qobject_cast<TfrmZarzadzZq *>(w);
         ASSERT_NE(window, nullptr);
 
@@ -88,6 +100,20 @@ TEST_P(RegisterWindowsTest, FirstPeriodThenAUnitAddedCorrectedTransformedAndLiqu
                         {QStringLiteral("MIEJSC"), QStringLiteral("Wieliczka")}});
         window->btnDodajJednostke->click();
         EXPECT_EQ(text(QStringLiteral("select URZAD from ZqDOP where ID_Zq=1")), QStringLiteral("Szkoła Podstawowa nr 1"));
+
+        // A date past the register's open end is refused with a message, and the field keeps it.
+        onNextModal([this](QWidget *w2) {
+            auto *wizard = qobject_cast<TfrmWizDodajZq *>(w2);
+            ASSERT_NE(wizard, nullptr);
+            wizard->dkon->setDate(QDate(2090, 1, 1));
+            wizard->btnNext->click();
+            EXPECT_EQ(wizard->dkon->date(), QDate(2090, 1, 1));
+            EXPECT_EQ(m_dialogs->texts(), QStringList{QStringLiteral(
+                                              "Data okresu obowiązywania wpisu nie może być późniejsza niż 2080-12-31.")});
+            m_dialogs->clear();
+            wizard->btnCancel->click();
+        });
+        window->btnZmienDaneJednostki->click();
 
         fillUnitWizard({{QStringLiteral("URZAD"), QStringLiteral("Szkoła Podstawowa im. Kopernika")}});
         window->btnZmienDaneJednostki->click();
@@ -122,6 +148,11 @@ TEST_P(RegisterWindowsTest, FirstPeriodThenAUnitAddedCorrectedTransformedAndLiqu
         ASSERT_TRUE(list.isReady());
         ASSERT_TRUE(list.frReport().prepare()) << list.frReport().errorString().toStdString();
         EXPECT_GE(list.frReport().preparedReport().pages.size(), 1);
+        if (!qEnvironmentVariableIsEmpty("PELLAR_PDF")) {
+            QString error;
+            ReportRenderer::writePdf(list.frReport().preparedReport(), qEnvironmentVariable("PELLAR_PDF"), &error,
+                                     QStringLiteral("Wykaz"));
+        }
 
         window->btnZamknij->click();
     });
@@ -144,7 +175,7 @@ TEST(UnitList, MarksBadRegonNumbers)
         bool r1, r2;
     };
     const Case cases[] = {{"130000002", "00011", false, false}, {"130000003", "00011", true, false},
-                          {"130000002", "", false, true},       {"12", "123", true, true}};
+                          {"130000002", "", false, false},      {"12", "123", true, true}};
     for (const Case &c : cases) {
         t.emptyTable();
         t.append();

@@ -8,12 +8,14 @@
 
 #include "RegistryFixture.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTableView>
@@ -54,6 +56,23 @@ void keepPicture(QWidget *w, const char *name)
     const QString dir = qEnvironmentVariable("PELLAR_SHOT_DIR");
     if (!dir.isEmpty())
         w->grab().save(QDir(dir).filePath(QLatin1String(name)));
+}
+
+// The first period, 2004 I kwartał, opened through the wizard without going on to the plan.
+bool openFirstQuarterWithoutThePlan()
+{
+    onModal([](QWidget *w) {
+        auto *wizard = qobject_cast<TfrmNowyOkres *>(w);
+        if (!wizard)
+            return false;
+        wizard->eRok->setValue(2004);
+        wizard->cOkres->setCurrentIndex(0);
+        wizard->chkPlanRb->setChecked(false);
+        wizard->btnNext->click();
+        wizard->btnNext->click();
+        return true;
+    });
+    return OpenNewPeriodWizard(true);
 }
 
 using ReportPlanEditorTest = RegistryTest;
@@ -129,6 +148,7 @@ TEST_P(ReportPlanEditorTest, MarkedEntryKeepsTheWindowOpenUntilCancelled)
         return;
     grant(kRightModifyReports);
     addUnit(1, QStringLiteral("Szkoła Podstawowa nr 1"), QStringLiteral("351556080"), QDate(2002, 1, 1));
+    execSql(mainDatabase(), QStringLiteral("delete from S_DDP")); // the test's own dictionary
     execSql(mainDatabase(),
             QStringLiteral("insert into S_DDP (PT, NAZWA, NAZWASKROT) values ('1', 'Gminy', 'Gm')"));
     execSql(mainDatabase(),
@@ -136,18 +156,7 @@ TEST_P(ReportPlanEditorTest, MarkedEntryKeepsTheWindowOpenUntilCancelled)
                 "insert into ZqSPRAWPLAN (ID_Zq, ID_Wom, ROK, KWARTAL, OKRES2, TYPSPR, VAL1) values (1, %1, "
                 "'04', '1', 0, 'PRBN', '1')")
                 .arg(kTestWom));
-    onModal([](QWidget *w) {
-        auto *wizard = qobject_cast<TfrmNowyOkres *>(w);
-        if (!wizard)
-            return false;
-        wizard->eRok->setValue(2004);
-        wizard->cOkres->setCurrentIndex(0);
-        wizard->chkPlanRb->setChecked(false);
-        wizard->btnNext->click();
-        wizard->btnNext->click();
-        return true;
-    });
-    ASSERT_TRUE(OpenNewPeriodWizard(true));
+    ASSERT_TRUE(openFirstQuarterWithoutThePlan());
 
     bool stayed = false;
     onModal([this, &stayed](QWidget *w) {
@@ -174,6 +183,48 @@ TEST_P(ReportPlanEditorTest, MarkedEntryKeepsTheWindowOpenUntilCancelled)
     EXPECT_TRUE(OpenReportPlanEditor());
     EXPECT_TRUE(stayed);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqSPRAWPLAN where TYMCZ='T'")), 0);
+}
+
+// The editor opens on the unit chosen in the main window and leaves the main window on it; no
+// list of the window runs off the screen.
+TEST_P(ReportPlanEditorTest, OpensOnTheMainWindowsUnitAndKeepsItsListsOnTheScreen)
+{
+    if (!m_ready)
+        return;
+    grant(kRightModifyReports);
+    for (int id = 1; id <= 40; ++id)
+        addUnit(id, QStringLiteral("Jednostka organizacyjna numer %1 o bardzo długiej nazwie, która zajmuje dużo miejsca "
+                                   "w każdej liście wyboru i na ekranie")
+                        .arg(id, 2, 10, QLatin1Char('0')),
+                QStringLiteral("3515560%1").arg(id, 2, 10, QLatin1Char('0')), QDate(2002, 1, 1));
+    ASSERT_TRUE(openFirstQuarterWithoutThePlan());
+    dtmMainZq().period().SelectUnit(27);
+    ASSERT_EQ(dtmMainZq().MemMain().fieldByName(QStringLiteral("ID_Zq")).asInteger(), 27);
+
+    int shownUnit = 0;
+    onModal([&shownUnit](QWidget *w) {
+        auto *editor = qobject_cast<TfrmSprawPlanZq *>(w);
+        if (!editor)
+            return false;
+        shownUnit = editor->lcJednostka->currentData().toInt();
+        const QRect screen = editor->screen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(editor->frameGeometry())) << "window";
+        keepPicture(editor, "plan-editor-long-names.png");
+        for (QComboBox *combo : {editor->lcJednostka, editor->lcDzial, editor->lcRozdzial, editor->lcSymbol,
+                                 editor->LkupComboCzescB, editor->LkupComboGrJedn}) {
+            combo->setEnabled(true);
+            combo->showPopup();
+            const QRect popup = combo->view()->window()->geometry();
+            EXPECT_TRUE(screen.contains(popup)) << combo->objectName().toStdString() << " " << popup.x() << ","
+                                                << popup.y() << " " << popup.width() << "x" << popup.height();
+            combo->hidePopup();
+        }
+        editor->btnClose->click();
+        return true;
+    });
+    EXPECT_TRUE(OpenReportPlanEditor());
+    EXPECT_EQ(shownUnit, 27);
+    EXPECT_EQ(dtmMainZq().MemMain().fieldByName(QStringLiteral("ID_Zq")).asInteger(), 27);
 }
 
 PELLAR_ON_BOTH_BACKENDS(ReportPlanEditorTest);

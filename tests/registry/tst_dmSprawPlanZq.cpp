@@ -24,6 +24,9 @@ protected:
         addUnit(1, QStringLiteral("Szkoła Podstawowa nr 1"), QStringLiteral("351556080"), QDate(2002, 1, 1));
         addUnit(2, QStringLiteral("Zakład Budżetowy"), QStringLiteral("351556097"), QDate(2002, 1, 1),
                 QDate(2080, 12, 31), QStringLiteral("B"));
+        // The test's own small dictionaries in place of the shipped ones.
+        for (const char *table : {"S_CZESCIB", "S_DDP", "S_RB3XSYMB"})
+            execSql(mainDatabase(), QStringLiteral("delete from %1").arg(QLatin1String(table)));
         execSql(mainDatabase(),
                 QStringLiteral("insert into S_CZESCIB (CZB_ID, CZESCBUDZET, NAZWA) values (12, '85/12', "
                                "'Województwo małopolskie')"));

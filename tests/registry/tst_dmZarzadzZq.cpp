@@ -2,6 +2,7 @@
 #include "registry/UnitWizard.h"
 #include "registry/dmZarzadzZq.h"
 #include "registry/Regon.h"
+#include "shell/DatabaseUpgrade.h"
 #include "shell/ReportKinds.h"
 #include "platform/data/Transaction.h"
 
@@ -27,6 +28,16 @@ protected:
         if (!RegisterModule())
             AcquireRegisterModule();
         return *RegisterModule();
+    }
+
+    // The database upgrade from 2.7.0 with the program's own rebuild of the periods' unit lists.
+    static UpgradeOutcome upgradeFrom270()
+    {
+        SetDatabaseVersion(mainDatabase(), QStringLiteral("2.7.0"), QDate(2003, 3, 3));
+        AppConfig config;
+        DatabaseUpgrade upgrade(mainDatabase(), config);
+        upgrade.setRebuildPeriodUnitLists(RebuildAllPeriodUnitLists);
+        return upgrade.checkAndUpgrade();
     }
 
     // A report version of the unit in the period, with one data row.
@@ -163,6 +174,8 @@ TEST_P(RegisterModuleTest, DeletionTakesTheReportsOfTheCoveredPeriodsAfterTheRig
     EXPECT_FALSE(reg().DeleteUnit());
     EXPECT_EQ(m_dialogs->messages().size(), 3);
     EXPECT_TRUE(m_dialogs->messages().at(2).text.contains(QStringLiteral("zatwierdzone (1) i wysłane (1)")));
+    for (const Message &question : m_dialogs->messages())
+        EXPECT_TRUE(question.defaultNo) << question.id.toStdString(); // Enter keeps the data
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqDOP where ID_Zq=1")), 1);
 
     m_dialogs->enqueue(Answer::Yes);
@@ -281,6 +294,44 @@ TEST(Consolidation, KindsTextKeepsTheStoredOrder)
     EXPECT_EQ(ConsolidationKindsText({}), QStringLiteral("WSZYSTKIE"));
     EXPECT_EQ(ParseConsolidationKinds(QStringLiteral(";D;RB30;")), (QStringList{"D", "RB30"}));
     EXPECT_EQ(ParseConsolidationKinds(QStringLiteral("WSZYSTKIE")).size(), 12);
+}
+
+} // namespace
+
+namespace {
+
+// The upgrade step that rebuilds every period's units and plans, with the program's own rebuild:
+// a unit registered after its period was opened is served there afterwards.
+TEST_P(RegisterModuleTest, UpgradeFrom270RebuildsThePeriodsUnitLists)
+{
+    if (!m_ready)
+        return;
+    OpenChosenPeriod(PeriodChoice{2004, 4}, false, false, false);
+    addUnit(1, QStringLiteral("Szkoła"), QStringLiteral("351556080"), QDate(2004, 1, 1));
+    ASSERT_EQ(scalar(QStringLiteral("select count(*) from ZqOBS where ID_Zq=1")), 0);
+    const UpgradeOutcome out = upgradeFrom270();
+    EXPECT_TRUE(out.goOn) << out.failureLog.toStdString();
+    EXPECT_EQ(out.version, kCurrentDatabaseVersion);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqOBS where ID_Zq=1")), 1);
+    EXPECT_GT(scalar(QStringLiteral("select count(*) from ZqSPRAWAKT where ID_Zq=1")), 0); // its reports planned
+    EXPECT_EQ(RegisterModule(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// At start-up the upgrade runs before any period is chosen in the main window.
+TEST_P(RegisterModuleTest, UpgradeRebuildsPeriodsBeforeAnyPeriodIsChosen)
+{
+    if (!m_ready)
+        return;
+    addUnit(1, QStringLiteral("Szkoła"), QStringLiteral("351556080"), QDate(2004, 1, 1));
+    execSql(mainDatabase(), QStringLiteral("insert into OKRESD (ROK, OKRES, OKRES2, DPOCZ, DKON, OPOTW) "
+                                           "values ('04', '1', 0, '2004-01-01', '2004-03-31', 'B')"));
+    const UpgradeOutcome out = upgradeFrom270();
+    EXPECT_TRUE(out.goOn) << out.failureLog.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqOBS where ID_Zq=1 and ROK='04' and OKRES='1'")), 1);
 }
 
 } // namespace

@@ -92,6 +92,7 @@ struct HalfwayCase
     QString kept;
     QString table;      // whose columns must be as taken back
     QString addedTable; // whose columns the finished earlier step added
+    bool statementFails = false; // a failing statement rather than a lost connection
 };
 
 class DatabaseUpgradeTest : public test::BothBackendsTest
@@ -200,8 +201,10 @@ protected:
         ScopedScriptedDialogs dialogs;
         DatabaseUpgrade upgrade(db(), m_config);
         upgrade.setStepObserver([&](const QString &step) {
+            if (step == c.failAt && c.statementFails)
+                throw DatabaseError(QStringLiteral("forced"), QStringLiteral("statement refused"));
             if (step == c.failAt)
-                throw std::runtime_error("forced"); // as a lost connection: no guard swallows it
+                throw std::runtime_error("forced"); // as a lost connection
         });
         const UpgradeOutcome out = upgrade.checkAndUpgrade();
         EXPECT_FALSE(out.goOn);
@@ -408,6 +411,11 @@ TEST_P(DatabaseUpgradeTest, FailureHalfwayLeavesTheStepUndone)
          {}},
         {QStringLiteral("2.7.2"), QStringLiteral("2.7.4/31"), QStringLiteral("2.7.3"), QStringLiteral("ZqD2"),
          QStringLiteral("ZqP2")},
+        // A failing statement of a step is no longer taken for "done already": the version stays.
+        {QStringLiteral("2.6.9"), QStringLiteral("2.7.0/19"), QStringLiteral("2.6.9"), QStringLiteral("ZqBILJ"), {},
+         true},
+        {QStringLiteral("2.7.4"), QStringLiteral("2.7.5/35"), QStringLiteral("2.7.4"), QStringLiteral("ZqD2"), {},
+         true},
     };
     for (const HalfwayCase &c : cases) {
         SCOPED_TRACE(c.failAt.toStdString());
@@ -417,6 +425,19 @@ TEST_P(DatabaseUpgradeTest, FailureHalfwayLeavesTheStepUndone)
         }
         runHalfwayCase(c);
     }
+}
+
+// What a step makes being there already is the one failure it expects: tested for, not tried.
+TEST_P(DatabaseUpgradeTest, AStepWhoseObjectsAreThereAlreadyGoesThrough)
+{
+    takeBackTo(db(), QStringLiteral("2.7.4"));
+    SetDatabaseVersion(db(), QStringLiteral("2.7.2"), QDate(2003, 3, 3)); // the 2.7.3 columns are there
+    ScopedScriptedDialogs dialogs;
+    const UpgradeOutcome out = DatabaseUpgrade(db(), m_config).checkAndUpgrade();
+    EXPECT_TRUE(out.goOn) << out.failureLog.toStdString();
+    EXPECT_TRUE(out.failureLog.isEmpty());
+    EXPECT_EQ(version(), QStringLiteral("3.0"));
+    expectCurrentStructure();
 }
 
 TEST_P(DatabaseUpgradeTest, EveryStartStatements)
@@ -480,6 +501,34 @@ TEST(DatabaseUpgradeBuffer, BufferGetsTheColumnsAndImportConnectionComesBack)
     EXPECT_EQ(tableColumns(b, QStringLiteral("ZqD2")), current);
     EXPECT_EQ(tableColumns(b, QStringLiteral("ZqP2")), tableColumns(mainDatabase(), QStringLiteral("ZqP2")));
     EXPECT_EQ(indexColumns(b, QStringLiteral("ZqD2_NDXDR")).last(), QStringLiteral("PAR4"));
+}
+
+// A buffer that cannot be brought to the structure stops the start, and DBi_Zq is back on main.
+TEST(DatabaseUpgradeBuffer, AFailingBufferStopsTheStartWithTheImportConnectionOnMain)
+{
+    auto main = test::createOrSkip(Backend::Sqlite, QStringLiteral(PELLAR_DATA_DIR));
+    auto buffer = test::createOrSkip(Backend::Sqlite, QStringLiteral(PELLAR_DATA_DIR));
+    if (!main || !buffer)
+        return;
+    main->openAsMain();
+    {
+        const QSqlDatabase b = buffer->open(QStringLiteral("buffer-setup"));
+        takeBackTo(b, QStringLiteral("2.7.4"));
+    }
+    buffer->closeAll();
+
+    AppConfig config;
+    DatabaseUpgrade upgrade(mainDatabase(), config);
+    upgrade.setBufferDatabase(buffer->settings(), main->settings());
+    upgrade.setStepObserver([&](const QString &step) {
+        if (step == QLatin1String("bufor/ZqUWAGI"))
+            throw DatabaseError(QStringLiteral("forced"), QStringLiteral("statement refused"));
+    });
+    const UpgradeOutcome out = upgrade.checkAndUpgrade();
+    EXPECT_FALSE(out.goOn);
+    EXPECT_EQ(out.stopMessage, kBufferUpgradeFailed);
+    EXPECT_TRUE(out.failureLog.startsWith(QStringLiteral("bufor/ZqUWAGI: forced"))) << out.failureLog.toStdString();
+    EXPECT_EQ(importDatabase().databaseName(), main->settings().sqlitePath);
 }
 
 } // namespace

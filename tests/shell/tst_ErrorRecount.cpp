@@ -10,13 +10,25 @@ using namespace pellar;
 
 TEST(ErrorRecount, MessageTellsTheCounts)
 {
-    RecountCounts none;
-    none.missing = 0;
-    EXPECT_EQ(RecountMessage(none),
-              QStringLiteral("Nie przeliczono żadnego sprawozdania.\r\nBrak 0 sprawozdań zaznaczonych typów."));
-    RecountCounts some{2, 5, 1, 3, 1};
-    EXPECT_EQ(RecountMessage(some), QStringLiteral("Przeliczono 2 sprawozdań i wykryto: \r\n5 błędów, \r\n1 błędów "
-                                                   "krytycznych\r\n3 ostrzeżeń.\r\nBrak 1 sprawozdań zaznaczonych typów."));
+    const struct
+    {
+        RecountCounts counts;
+        QString text;
+    } cases[] = {
+        {RecountCounts{}, QStringLiteral("Nie przeliczono żadnego sprawozdania.")},
+        {RecountCounts{0, 0, 0, 0, 2}, QStringLiteral("Nie przeliczono żadnego sprawozdania.\r\nBrak 2 sprawozdań "
+                                                       "zaznaczonych typów.")},
+        {RecountCounts{2, 5, 1, 3, 1}, QStringLiteral("Przeliczono 2 sprawozdań i wykryto: \r\n5 błędów, \r\n1 błędów "
+                                                       "krytycznych\r\n3 ostrzeżeń.\r\nBrak 1 sprawozdań zaznaczonych typów.")},
+        {RecountCounts{1, 0, 0, 0, 0, {QStringLiteral("Rb-27S (Pierwotne)"), QStringLiteral("Rb-28S (Korekta 1)")}},
+         QStringLiteral("Przeliczono 1 sprawozdań i wykryto: \r\n0 błędów, \r\n0 błędów krytycznych\r\n0 ostrzeżeń."
+                        "\r\nNie sprawdzono 2 sprawozdań (nie można było zastosować reguł kontroli):\r\n"
+                        "Rb-27S (Pierwotne)\r\nRb-28S (Korekta 1)")},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(RecountMessage(c.counts), c.text);
+        EXPECT_FALSE(RecountMessage(c.counts).contains(QStringLiteral("Brak 0")));
+    }
 }
 
 namespace {
@@ -75,6 +87,7 @@ TEST_P(RecountingList, ChecksTheTickedKindsAndCountsPlannedReportsAsMissing)
                                         "where IDSPRAW = :I"));
         q.setParam(QStringLiteral("I"), idSpraw);
         q.exec();
+        return ValidationOutcome::ErrorsFound;
     };
     NullProgress progress;
     RecountCounts counts;
@@ -102,6 +115,7 @@ TEST_P(RecountingList, AFailingCheckKeepsTheCountsReached)
         ++calls;
         if (kind == QLatin1String("W"))
             throw std::runtime_error("rule script failed");
+        return ValidationOutcome::Clean;
     };
     NullProgress progress;
     RecountCounts counts;
@@ -109,6 +123,28 @@ TEST_P(RecountingList, AFailingCheckKeepsTheCountsReached)
                  std::runtime_error);
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(counts.recounted, 1);
+}
+
+// A report that could not be checked is named and its old counters are not added as if checked.
+TEST_P(RecountingList, AReportThatCouldNotBeCheckedIsNamedNotCounted)
+{
+    addReport(QStringLiteral("D"), 0);
+    addReport(QStringLiteral("W"), 1);
+    SqlQuery old(db(), QStringLiteral("update ZqSPRAWOZD set COUNTB = 7, COUNTI = 7, COUNTO = 7"));
+    old.exec();
+    ReportList list;
+    list.reload(db(), key());
+    const ReportValidator validate = [&](int, const QString &kind) {
+        return kind == QLatin1String("W") ? ValidationOutcome::NotChecked : ValidationOutcome::Clean;
+    };
+    NullProgress progress;
+    RecountCounts counts;
+    RecountErrors({QStringLiteral("D"), QStringLiteral("W")}, list, db(), validate, progress, counts);
+    EXPECT_EQ(counts.recounted, 1);
+    EXPECT_EQ(counts.errors, 7); // the checked one only
+    ASSERT_EQ(counts.notChecked.size(), 1);
+    EXPECT_TRUE(counts.notChecked[0].endsWith(QStringLiteral("(Korekta 1)"))) << counts.notChecked[0].toStdString();
+    EXPECT_TRUE(RecountMessage(counts).contains(QStringLiteral("Nie sprawdzono 1 sprawozdań")));
 }
 
 PELLAR_ON_BOTH_BACKENDS(RecountingList);

@@ -4,12 +4,14 @@
 #include "shell/ui/HelpWindow.h"
 #include "support/QtPrinters.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -147,6 +149,27 @@ TEST_F(HelpTopics, helpWindowShowsThePageAndFollowsOnlyLocalLinks)
     ShowHelpTopic(QStringLiteral("3.3 Dodawanie użytkowników i ustawianie uprawnień"), true);
     EXPECT_EQ(HelpWindow::current(), window);
     EXPECT_EQ(browser->source(), QUrl::fromLocalFile(page("users.html")));
+}
+
+// Help asked for from a modal window (the new-period wizard, the users) belongs to that window, so
+// the modal window does not block it; afterwards help stands on its own again.
+TEST_F(HelpTopics, helpFromAModalWindowIsThatWindowsOwn)
+{
+    ScopedScriptedDialogs dialogs;
+    QDialog modal;
+    QWidget *owner = reinterpret_cast<QWidget *>(1);
+    QTimer::singleShot(0, &modal, [&] {
+        ShowHelpTopic(QString(), true);
+        HelpWindow *window = HelpWindow::current();
+        owner = window ? window->parentWidget() : nullptr;
+        EXPECT_TRUE(window && window->isWindow() && window->isVisible());
+        modal.reject();
+    });
+    modal.exec();
+    EXPECT_EQ(owner, &modal);
+    ShowHelpTopic(QString(), true);
+    ASSERT_NE(HelpWindow::current(), nullptr);
+    EXPECT_EQ(HelpWindow::current()->parentWidget(), nullptr);
 }
 
 TEST_F(HelpTopics, defaultFolderBesideTheProgramOrInTheSourceTree)

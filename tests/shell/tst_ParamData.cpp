@@ -9,6 +9,8 @@
 
 #include <QTemporaryDir>
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 using namespace pellar;
@@ -103,6 +105,13 @@ TEST(ParamDataRules, MailDataCheckedInOrder)
          "Numer portu serwera poczty wychodzącej nie jest wypełniony!"},
         {[](ParamsRow &r) { r.POP3PORT = QStringLiteral(" "); }, MailField::Pop3Port,
          "Numer portu serwera poczty przychodzącej nie jest wypełniony!"},
+        {[](ParamsRow &r) { r.SMTPPORT = QStringLiteral("abc99999"); }, MailField::SmtpPort,
+         "Numer portu serwera poczty wychodzącej musi być liczbą od 1 do 65535!"},
+        {[](ParamsRow &r) { r.SMTPPORT = QStringLiteral("65536"); }, MailField::SmtpPort,
+         "Numer portu serwera poczty wychodzącej musi być liczbą od 1 do 65535!"},
+        {[](ParamsRow &r) { r.POP3PORT = QStringLiteral("0"); }, MailField::Pop3Port,
+         "Numer portu serwera poczty przychodzącej musi być liczbą od 1 do 65535!"},
+        {[](ParamsRow &r) { r.SMTPPORT = QStringLiteral(" 587 "); }, MailField::None, ""},
     };
     for (const Case &c : cases) {
         ParamsRow row = full;
@@ -221,6 +230,21 @@ TEST_P(ParamDataTest, AdministratorSavesAndTheMailboxPasswordStaysOutOfTheDataba
     EXPECT_FALSE(again.lockExpenses);
     ASSERT_EQ(again.tryClose(), TParamData::CloseResult::Close);
     EXPECT_EQ(MailboxPassword(db()), QString());
+}
+
+// A remembered password that cannot be dropped is said, not passed over.
+TEST_P(ParamDataTest, APasswordThatCannotBeForgottenIsSaid)
+{
+    ScopedScriptedDialogs dialogs;
+    ScopedActiveUser admin(QStringLiteral("ADM"));
+    ASSERT_TRUE(QDir().mkpath(mailPasswordFile())); // a folder in the file's place cannot be rewritten
+    TParamData data(db(), m_ini);
+    data.load();
+    fillAddress(data);
+    ASSERT_EQ(data.tryClose(), TParamData::CloseResult::Close);
+    ASSERT_EQ(dialogs->messages().size(), 1);
+    EXPECT_EQ(dialogs->messages().at(0).id, QStringLiteral("params.passwordNotForgotten"));
+    EXPECT_EQ(dialogs->messages().at(0).kind, MessageKind::Warning);
 }
 
 TEST_P(ParamDataTest, APasswordLeftInTheDatabaseMovesOut)

@@ -382,6 +382,14 @@ TEST_P(UserRightsTest, AdministratorChangesAnotherOperator)
     EXPECT_EQ(rightsCount(QStringLiteral("JK")), 8);
     EXPECT_EQ(rightsCount(QStringLiteral("JAN")), 0);
 
+    // Deleting asks first, with "Nie" as the default; No keeps him.
+    dialogs->clear();
+    EXPECT_FALSE(users.deleteUser(QStringLiteral("JK")));
+    ASSERT_EQ(dialogs->messages().size(), 1);
+    EXPECT_EQ(dialogs->messages().at(0).id, QStringLiteral("users.delete"));
+    EXPECT_TRUE(dialogs->messages().at(0).defaultNo);
+    EXPECT_EQ(rightsCount(QStringLiteral("JK")), 8);
+    dialogs->enqueue(Answer::Yes);
     ASSERT_TRUE(users.deleteUser(QStringLiteral("JK")));
     EXPECT_EQ(rightsCount(QStringLiteral("JK")), 0);
     EXPECT_EQ(users.users().size(), 1);

@@ -429,3 +429,32 @@ TEST(MainModule, ServerLoginComesFromSettings)
 }
 
 } // namespace
+
+TEST_P(MainModuleTest, NoInstallationDataLeavesNoDatabaseFileBehind)
+{
+    if (GetParam() == Backend::Firebird)
+        GTEST_SKIP() << "a database file belongs to the local back end";
+    struct Case
+    {
+        const char *name;
+        bool schemaFileThere; // a schema that cannot be read as SQL, or none at all
+    };
+    const Case cases[] = {{"no installation data", false}, {"schema that fails", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir install;
+        if (c.schemaFileThere) {
+            QDir(install.path()).mkpath(QStringLiteral("schema"));
+            QFile schema(install.filePath(QStringLiteral("schema/pellar.sql")));
+            ASSERT_TRUE(schema.open(QIODevice::WriteOnly));
+            schema.write("create table broken (;\n");
+        }
+        appConfig().ProgramFolder = install.path();
+        const QString file = QDir(appConfig().PathData).filePath(kLocalDatabaseFileName);
+        EXPECT_FALSE(open(writingWizard()));
+        EXPECT_EQ(m_stop, kDatabaseOpenError);
+        EXPECT_FALSE(QFileInfo::exists(file));
+        EXPECT_EQ(m_wizardRuns, 0);
+        FreeMainDataModule();
+    }
+}

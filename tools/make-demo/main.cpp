@@ -1,12 +1,18 @@
 // pellar-make-demo DIR [PASSWORD]: a ready installation on the local back end for trying the
 // program: the configuration under DIR/config (to be used as XDG_CONFIG_HOME), the data folder
 // DIR/dane with the schema and dictionaries, the first start done for a commune with the
-// administrator "ADM", a few budget units in the register and the first quarter of 2004 opened.
+// administrator "ADM", a few budget units in the register, the first two quarters of 2004 opened
+// with the school's income and expenditure reports of both filled in, a group of two units, a
+// paragraph group, an entry on each tab of the plan of reports and sample archives of the export.
 
+#include "exchange/DemoArchives.h"
+#include "DemoReports.h"
+#include "RegistryDemo.h"
 #include "platform/base/Dialogs.h"
 #include "platform/data/SqlQuery.h"
 #include "registry/NewPeriod.h"
 #include "registry/dmZarzadzZq.h"
+#include "setup/installers/Installers.h"
 #include "shell/AppConfig.h"
 #include "shell/Configuration.h"
 #include "shell/StartWizData.h"
@@ -135,16 +141,11 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    // The printout templates, which the setup program puts into the template folder.
-    QDir().mkpath(appConfig().PathFrm);
-    const QDir templates(QStringLiteral(PELLAR_DATA_DIR "/templates"));
-    for (const QString &name : templates.entryList({QStringLiteral("*.frf")}, QDir::Files)) {
-        const QString target = QDir(appConfig().PathFrm).filePath(name);
-        QFile::remove(target);
-        if (!QFile::copy(templates.filePath(name), target)) {
-            say(QStringLiteral("Nie można skopiować wzorca wydruku ") + name);
-            return 1;
-        }
+    // The printout templates, put into the template folder as the installer does it.
+    QString failure;
+    if (!installTemplates(QStringLiteral(PELLAR_DATA_DIR "/templates"), appConfig().PathFrm, &failure)) {
+        say(failure);
+        return 1;
     }
 
     // The first start: the commune Bolesławiec (miasto) and its administrator.
@@ -202,6 +203,21 @@ int main(int argc, char **argv)
         period.year = 2004;
         period.item = 0;
         OpenChosenPeriod(period, false, false, false);
+        AddRegistryDemo(commune.ID_Wom);
+        // The second quarter too, with the school's income and expenditure reports in both.
+        period.item = 1;
+        OpenChosenPeriod(period, false, false, false);
+        if (!FillDemoReports(commune.ID_Wom.toInt(), 2)) {
+            say(QStringLiteral("Nie udało się zapisać sprawozdań demonstracyjnych."));
+            return abandon();
+        }
+
+        // A few approved reports, dispatched by the export into the demo folder.
+        QString why;
+        if (MakeDemoArchives(dir.filePath(QStringLiteral("wysylka")), &why) < 0) {
+            say(QStringLiteral("Nie udało się przygotować przykładowych archiwów: ") + why);
+            return abandon();
+        }
     } catch (const std::exception &error) {
         const auto *db = dynamic_cast<const DatabaseError *>(&error);
         say(QStringLiteral("Nie udało się przygotować instalacji: ") +

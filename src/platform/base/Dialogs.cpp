@@ -94,6 +94,17 @@ Answer askYesNoCancel(const QString &text, const QString &id)
     return showOne(MessageKind::Question, Buttons::YesNoCancel, text, id);
 }
 
+bool confirmDeletion(const QString &text, const QString &id, MessageKind kind)
+{
+    Message message;
+    message.id = id;
+    message.kind = kind;
+    message.text = text;
+    message.buttons = Buttons::YesNo;
+    message.defaultNo = true;
+    return dialogs().show(message) == Answer::Yes;
+}
+
 Answer ScriptedDialogService::show(const Message &message)
 {
     m_messages.append(message);

@@ -25,6 +25,7 @@ struct Message
     QString title;   // empty: the application's title
     QString text;
     Buttons buttons = Buttons::Ok;
+    bool defaultNo = false; // "Nie" is the default button (a question that deletes data)
 };
 
 // Every message box and question of the program goes through one service, so that
@@ -50,6 +51,9 @@ void showPlain(const QString &text, const QString &id = {});
 // True only when the operator answered Yes.
 bool askYesNo(const QString &text, const QString &id = {});
 Answer askYesNoCancel(const QString &text, const QString &id = {});
+// A question before data is deleted: "Nie" is the default, so Enter keeps the data. True only
+// when the operator answered Yes.
+bool confirmDeletion(const QString &text, const QString &id = {}, MessageKind kind = MessageKind::Question);
 
 // For tests: records every message and answers from a queue. With the queue empty it
 // answers the default of the buttons (Ok, or No for questions) and records that it did.

@@ -38,7 +38,8 @@ TfrmNowyOkres::TfrmNowyOkres(bool firstRun, QWidget *parent) : QDialog(parent)
     auto *group = new QGroupBox(QStringLiteral("Nowy okres sprawozdawczy"), page0);
     auto *form = new QFormLayout(group);
     eRok = new QSpinBox(group);
-    eRok->setRange(2001, 2080);
+    // Any four digits stay as typed; a year outside the periods is refused on "Dalej", not changed.
+    eRok->setRange(0, 9999);
     cOkres = new QComboBox(group);
     cOkres->addItems(PeriodChoiceItems());
     form->addRow(QStringLiteral("Rok:"), eRok);
@@ -94,6 +95,16 @@ TfrmNowyOkres::TfrmNowyOkres(bool firstRun, QWidget *parent) : QDialog(parent)
     wzrdNowyOkres->setBtnNext(btnNext);
     wzrdNowyOkres->setBtnBack(btnBack);
     wzrdNowyOkres->setOnButtonBeforeNextClick([this](TWizardNotebook *, bool finalState, int &newPage) {
+        if (!finalState) {
+            const QString yearError = PeriodYearError(eRok->value());
+            if (!yearError.isEmpty()) {
+                showError(yearError, QStringLiteral("newPeriod.year"));
+                newPage = wzrdNowyOkres->PageIndex();
+                eRok->setFocus();
+                eRok->selectAll();
+                return;
+            }
+        }
         if (!finalState && PeriodState(choice()) == PeriodRowState::OpenedHere) {
             showPlain(kPeriodAlreadyOpened, QStringLiteral("newPeriod.alreadyOpened"));
             newPage = wzrdNowyOkres->PageIndex();

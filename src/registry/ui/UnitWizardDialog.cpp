@@ -2,6 +2,7 @@
 
 #include "common/ui/WizardNotebook.h"
 #include "platform/base/CursorGuard.h"
+#include "registry/ui/WindowParts.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -21,12 +22,6 @@ TfrmWizDodajZq::TfrmWizDodajZq(UnitWizard &wizard, QWidget *parent) : QDialog(pa
 {
     setWindowTitle(QStringLiteral("Informacje o jednostce"));
     auto *layout = new QVBoxLayout(this);
-    auto *header = new QLabel(this);
-    header->setStyleSheet(QStringLiteral("font-weight: bold"));
-    auto *info = new QLabel(this);
-    layout->addWidget(header);
-    layout->addWidget(info);
-    layout->addWidget(new QLabel(QStringLiteral("Można zrezygnować klikając przycisk \"Anuluj\"."), this));
     Wizard = new TWizardNotebook(this);
 
     auto *basic = new QWidget;
@@ -49,6 +44,8 @@ TfrmWizDodajZq::TfrmWizDodajZq(UnitWizard &wizard, QWidget *parent) : QDialog(pa
     for (QDateEdit *d : {dpocz, dkon}) {
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         d->setCalendarPopup(true);
+        // Whatever is typed stays; the page refuses a date out of range with a message.
+        d->setDateRange(QDate(1, 1, 1), QDate(9999, 12, 31));
     }
     df->addRow(QStringLiteral("Data od:"), dpocz);
     df->addRow(QStringLiteral("Data do:"), dkon);
@@ -79,27 +76,15 @@ TfrmWizDodajZq::TfrmWizDodajZq(UnitWizard &wizard, QWidget *parent) : QDialog(pa
     addEdit(mf, QStringLiteral("Przewodniczący zarządu\n/Kierownik zakładu:"), QStringLiteral("PRZEWZARZ"), 40);
     addEdit(mf, QStringLiteral("Główny księgowy\n/Skarbnik:"), QStringLiteral("SKARNIK"), 40);
     Wizard->addPage(more, QStringLiteral("more"));
-    layout->addWidget(Wizard);
-
-    auto *buttons = new QHBoxLayout;
-    btnBack = new QPushButton(TWizardNotebook::backCaption(), this);
-    btnNext = new QPushButton(QStringLiteral("&Dalej>>"), this);
-    btnCancel = new QPushButton(QStringLiteral("&Anuluj"), this);
-    buttons->addStretch();
-    buttons->addWidget(btnBack);
-    buttons->addWidget(btnNext);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
-    connect(btnCancel, &QPushButton::clicked, this, &TfrmWizDodajZq::reject);
-
-    Wizard->setHeaderCaption({QStringLiteral("Podstawowe informacje o jednostce organizacyjnej"),
-                              QStringLiteral("Dodatkowe informacje o jednostce organizacyjnej")});
-    Wizard->setInfoCaption({QStringLiteral("Wprowadź podstawowe dane jednostki organizacyjnej"),
-                            QStringLiteral("Wprowadź dodatkowe informacje o jednostce organizacyjnej")});
-    Wizard->setLblHeader(header);
-    Wizard->setLblInfo(info);
-    Wizard->setBtnNext(btnNext);
-    Wizard->setBtnBack(btnBack);
+    const WizardFrame frame = frameWizard(this, layout, Wizard,
+                                          {QStringLiteral("Podstawowe informacje o jednostce organizacyjnej"),
+                                           QStringLiteral("Dodatkowe informacje o jednostce organizacyjnej")},
+                                          {QStringLiteral("Wprowadź podstawowe dane jednostki organizacyjnej"),
+                                           QStringLiteral("Wprowadź dodatkowe informacje o jednostce organizacyjnej")},
+                                          true);
+    btnBack = frame.back;
+    btnNext = frame.next;
+    btnCancel = frame.cancel;
     Wizard->setOnButtonBeforeNextClick([this](TWizardNotebook *, bool finalState, int &newPage) {
         if (finalState)
             return;

@@ -3,6 +3,7 @@
 #include "platform/base/Dialogs.h"
 #include "shell/HelpTopics.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -56,6 +57,14 @@ void ShowHelpTopic(const QString &topic, bool stripNumber)
         return;
     }
     HelpWindow *window = HelpWindow::instance();
+    // A modal window blocks every window but its own: help asked for from one belongs to it, so
+    // its buttons and links answer while the modal window is open.
+    QWidget *owner = QApplication::activeModalWidget();
+    if (window->parentWidget() != owner) {
+        const QRect place = window->geometry();
+        window->setParent(owner, Qt::Window);
+        window->setGeometry(place);
+    }
     window->showPage(file);
     window->show();
     window->raise();

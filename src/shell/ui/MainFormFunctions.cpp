@@ -176,6 +176,10 @@ void TMainForm::connectFunctions()
         if (hooks().openPeriodComparison)
             hooks().openPeriodComparison();
     });
+    // A function missing from this build keeps its button disabled.
+    m_btnComparison->setEnabled(bool(hooks().openPeriodComparison));
+    m_btnSpecial->setEnabled(bool(hooks().openSpecialFunctions));
+    m_btnMapping->setEnabled(bool(hooks().openBalanceMapping));
     on(m_btnSpecial, [] {
         if (hooks().openSpecialFunctions)
             hooks().openSpecialFunctions();

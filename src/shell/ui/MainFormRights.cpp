@@ -121,7 +121,11 @@ void TMainForm::SetUserClick()
 {
     if (m_setUser->isChecked()) {
         if (!LogIn(m_activeUser->text())) {
+            // The field shows who is logged in: nobody now.
+            m_syncing = true;
             m_setUser->setChecked(false);
+            m_activeUser->clear();
+            m_syncing = false;
             DisableFunctionButtons();
         }
         return;

@@ -148,7 +148,7 @@ protected:
             m_opened.append(kind);
         };
         a.createValidator = [](const QString &, const QString &, ProgressSink &) {
-            return ReportValidator([](int, const QString &) {});
+            return ReportValidator([](int, const QString &) { return ValidationOutcome::Clean; });
         };
         a.showUsersDialog = [] {};
         a.showParamsDialog = [] {};
@@ -294,9 +294,13 @@ TEST_P(MainFormTest, AnUnknownOperatorLeavesEveryFunctionDisabled)
     EXPECT_FALSE(m_form->setUserButton()->isChecked());
     for (MainButton b : {MainButton::KindD, MainButton::Password, MainButton::Users, MainButton::OpenReport})
         EXPECT_FALSE(m_form->button(b)->isEnabled()) << int(b);
-    EXPECT_TRUE(m_form->comparisonButton()->isEnabled());
-    // The log names whoever stands in the operator field, logged in or not.
-    EXPECT_EQ(m_form->AppException1().UserName(), QStringLiteral("XYZ"));
+    // Not built in this program: disabled.
+    EXPECT_FALSE(m_form->comparisonButton()->isEnabled());
+    // Nobody is logged in, and the operator field says so.
+    EXPECT_TRUE(m_form->activeUserEdit()->text().isEmpty());
+    EXPECT_TRUE(ActiveUserId().isEmpty());
+    if (!qEnvironmentVariableIsEmpty("PELLAR_SHOT"))
+        m_form->grab().save(qEnvironmentVariable("PELLAR_SHOT"));
 
     // The operator logs in through the operator field.
     m_form->activeUserEdit()->setText(QStringLiteral("ADM"));

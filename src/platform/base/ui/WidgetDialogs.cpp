@@ -44,14 +44,14 @@ Answer WidgetDialogService::show(const Message &message)
     case Buttons::YesNo:
         yes = box.addButton(QStringLiteral("Tak"), QMessageBox::YesRole);
         no = box.addButton(QStringLiteral("Nie"), QMessageBox::NoRole);
-        box.setDefaultButton(yes);
+        box.setDefaultButton(message.defaultNo ? no : yes);
         box.setEscapeButton(no);
         break;
     case Buttons::YesNoCancel:
         yes = box.addButton(QStringLiteral("Tak"), QMessageBox::YesRole);
         no = box.addButton(QStringLiteral("Nie"), QMessageBox::NoRole);
         cancel = box.addButton(QStringLiteral("Anuluj"), QMessageBox::RejectRole);
-        box.setDefaultButton(yes);
+        box.setDefaultButton(message.defaultNo ? no : yes);
         break;
     }
     box.exec();

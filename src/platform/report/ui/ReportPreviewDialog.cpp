@@ -1,12 +1,14 @@
 #include "platform/report/ui/ReportPreviewDialog.h"
 
 #include "platform/base/Dialogs.h"
+#include "platform/base/Translations.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportRenderer.h"
 #include "platform/report/ui/ReportEditorWindow.h"
 #include "platform/report/ui/ReportPageView.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QKeySequence>
 #include <QLabel>
@@ -203,7 +205,8 @@ void ReportPreviewDialog::saveAsPdf()
 {
     const QString path =
         QFileDialog::getSaveFileName(this, QStringLiteral("Zapisz wydruk jako PDF"),
-                                     m_title.isEmpty() ? QString() : m_title + QStringLiteral(".pdf"),
+                                     QDir(documentsFolder())
+                                         .filePath(m_title.isEmpty() ? QString() : m_title + QStringLiteral(".pdf")),
                                      QStringLiteral("Pliki PDF (*.pdf)"));
     if (!path.isEmpty())
         savePdfTo(path);

@@ -1,0 +1,49 @@
+#pragma once
+
+// Checks of a report's budget classification against the dictionaries of the current store
+// before saving (income and expenditure, Rb-30 to Rb-33), the row check of the Rb-30 to Rb-33
+// grids, the preparation of their paragraph lookup, and the names behind a classification.
+
+#include "platform/data/MemTable.h"
+
+#include <QString>
+
+namespace pellar {
+
+inline const QString kCheckingReport = QStringLiteral("Proszę czekać - sprawdzanie sprawozdania");
+inline const QString kNoSuchClassification = QStringLiteral("Nie ma takiej podziałki klasyfikacyjnej.");
+inline const QString kBadParagraphRow =
+    QStringLiteral("Niepełne dane\r- błędna podziałka klasyfikacyjna -\rpopraw");
+
+/// True when the report may be saved (or there is nothing to check); false after the message of
+/// the first fault, whose row stays current.
+bool CheckReportBeforeSave();
+/// The before-post check of an Rb-30 to Rb-33 row (throws OperationAborted to stop the post).
+void CheckParagraph(MemTable &rows, bool expenditure);
+
+/// What the paragraph lookup of a grid cell needs to do after its preparation.
+struct ParagraphLookupPlan
+{
+    bool openList = false; ///< drop the list down over the cell
+    MemTable *dictionary = nullptr;
+    QString keyField;      ///< "PAR" or "PAR4"
+    QString displayFields; ///< "PAR;NAZWA" or "PAR4;NAZWA"
+};
+/// Pads the code of the column ("PAR" to 3, "PAR4" to 1), looks it up in the income or
+/// expenditure dictionary (kind "D" / "W"; empty: "W" when the rows have PAR4), puts the first
+/// entry in for an unknown code (after the message) and says whether the list is to be opened.
+ParagraphLookupPlan PrepareParagraphLookup(MemTable &rows, const QString &column, bool keep,
+                                           const QString &kind);
+
+/// The names behind a classification, for its description window. Expenditure rows (and the
+/// Rb-50 sheets W, A and B) are named from the expenditure dictionaries.
+struct ClassificationNames
+{
+    QString division, chapter, paragraph, digit;
+};
+ClassificationNames DescribeClassification(const QString &dzial, const QString &rozdzial, const QString &par,
+                                           const QString &par4, bool expenditure);
+/// Whether a row of a kind is an expenditure row (W; RB50 rows of sheets W, A and B).
+bool IsExpenditureRow(const QString &kind, const QString &rb50Sheet = {});
+
+} // namespace pellar

@@ -1,0 +1,663 @@
+#include "core/ui/FrmInpZq.h"
+
+#include "core/InpZq.h"
+#include "core/ReportContext.h"
+#include "core/ReportOpen.h"
+#include "core/ReportRights.h"
+#include "core/ReportServices.h"
+#include "core/dmDrukZq.h"
+#include "core/dmSprawZq.h"
+#include "core/ui/CloseMenu.h"
+#include "core/ui/InputControls.h"
+#include "core/ui/ReportDialogs.h"
+#include "platform/base/CursorGuard.h"
+#include "platform/base/Dialogs.h"
+#include "platform/data/MemTableModel.h"
+#include "platform/report/ui/ReportPreviewDialog.h"
+#include "shell/AppConfig.h"
+#include "shell/PeriodHelpers.h"
+#include "shell/ReportDates.h"
+#include "shell/dmMainZq.h"
+#include "shell/ui/HelpWindow.h"
+
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QDir>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace pellar {
+
+namespace {
+
+const QString kSavesHint = QStringLiteral(" - Powoduje zapis wprowadzonych zmian do bazy !");
+const QString kDeleteQuestion = QStringLiteral("Czy usunąć aktualne sprawozdanie z bazy danych?");
+const QString kDeleteRefused = QStringLiteral("Sprawozdania nie można usunąć");
+const QString kDeleted = QStringLiteral("Sprawozdanie zostało usunięte");
+
+// Corrections (WERSJA above 0) in red, on yellow unless selected.
+class VersionDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    int versionColumn = 0;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const int version = index.model()->index(index.row(), versionColumn).data(Qt::EditRole).toInt();
+        if (version > 0) {
+            option->palette.setColor(QPalette::Text, Qt::red);
+            option->palette.setColor(QPalette::HighlightedText, Qt::red);
+            if (!(option->state & QStyle::State_Selected))
+                option->backgroundBrush = QBrush(Qt::yellow);
+        }
+    }
+};
+
+QString headerText(MemTable *h, const char *field)
+{
+    return h && h->isActive() && !h->isEmpty() ? h->fieldByName(QString::fromLatin1(field)).asString()
+                                               : QString();
+}
+
+QPushButton *button(const QString &name, const QString &text, const QString &hint, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setToolTip(hint);
+    return b;
+}
+
+} // namespace
+
+TFrmInpZq::TFrmInpZq(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmInpZq"));
+    setWindowTitle(QStringLiteral("Sprawozdanie"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    resize(631, 413);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(3);
+    buildTop(layout);
+    buildBand(layout);
+    m_panel7 = new QWidget(this);
+    m_panel7->setObjectName(QStringLiteral("Panel7"));
+    layout->addWidget(m_panel7, 1);
+    m_edBl = new QLineEdit(this);
+    m_edBl->setObjectName(QStringLiteral("EdBl"));
+    m_edBl->setReadOnly(true);
+    layout->addWidget(m_edBl);
+    buildBottom(layout);
+    m_keys = new FieldKeyHandler(this, true);
+    m_report.setVariableHandler([](const QString &name, QVariant &value) { GetReportVariable(name, value); });
+
+    // FormCreate
+    SaveOnClose = true;
+    Title = ReportTitle(Kind, true);
+    for (QPushButton *b : {m_btnWeryfikuj, m_btnKor, m_btnZakoncz})
+        b->setToolTip(b->toolTip() + kSavesHint);
+}
+
+TFrmInpZq::~TFrmInpZq()
+{
+    QObject::disconnect(m_headerHook);
+}
+
+void TFrmInpZq::buildTop(QLayout *layout)
+{
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    auto *row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel(QStringLiteral("Data sprawozdania"), panel));
+    m_edDataS = new QDateEdit(panel);
+    m_edDataS->setObjectName(QStringLiteral("EdDataS"));
+    m_edDataS->setToolTip(QStringLiteral("Data sporządzenia sprawozdania"));
+    m_edDataS->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_edDataS->setCalendarPopup(true);
+    m_edDataS->installEventFilter(this);
+    row->addWidget(m_edDataS);
+    auto *info = new QToolButton(panel);
+    info->setObjectName(QStringLiteral("BtnInfo"));
+    info->setText(QStringLiteral("i"));
+    info->setToolTip(QStringLiteral("Dane jednostki"));
+    connect(info, &QToolButton::clicked, this, [] { ShowUnitData(); });
+    row->addWidget(info);
+    row->addStretch();
+    layout->addWidget(panel);
+}
+
+void TFrmInpZq::buildBand(QLayout *layout)
+{
+    m_band = new QGroupBox(QStringLiteral("&Wybierz sprawozdanie"), this);
+    m_band->setObjectName(QStringLiteral("BandWybS"));
+    m_band->setCheckable(true);
+    m_band->setChecked(false);
+    auto *outer = new QVBoxLayout(m_band);
+    outer->setContentsMargins(4, 2, 4, 2);
+    m_bandBody = new QWidget(m_band);
+    auto *body = new QVBoxLayout(m_bandBody);
+    body->setContentsMargins(0, 0, 0, 0);
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Rok sprawozdawczy"), m_bandBody));
+    m_edRok = new QLineEdit(m_bandBody);
+    m_edRok->setReadOnly(true);
+    m_edRok->setFixedWidth(40);
+    m_edOkres = new QLineEdit(m_bandBody);
+    m_edOkres->setReadOnly(true);
+    row->addWidget(m_edRok);
+    row->addWidget(m_edOkres);
+    m_lblKor = new QLabel(QStringLiteral("Korekta"), m_bandBody);
+    m_lblKor->setObjectName(QStringLiteral("LblKor"));
+    m_lblKor->setAutoFillBackground(true);
+    QPalette korekta = m_lblKor->palette();
+    korekta.setColor(QPalette::WindowText, Qt::red);
+    korekta.setColor(QPalette::Window, Qt::yellow);
+    m_lblKor->setPalette(korekta);
+    row->addWidget(m_lblKor);
+    row->addStretch();
+    body->addLayout(row);
+    m_gridWybS = new QTableView(m_bandBody);
+    m_gridWybS->setObjectName(QStringLiteral("GridWybS"));
+    m_gridWybS->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_gridWybS->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_gridWybS->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_gridWybS->setFocusPolicy(Qt::ClickFocus);
+    connect(m_gridWybS, &QTableView::doubleClicked, this, [this] { BtnTakClick(); });
+    body->addWidget(m_gridWybS);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    m_btnTak = button(QStringLiteral("BtnTak"), QStringLiteral("Tak"), QString(), m_bandBody);
+    m_btnAnuluj = button(QStringLiteral("BtnAnuluj"), QStringLiteral("Anuluj"), QString(), m_bandBody);
+    connect(m_btnTak, &QPushButton::clicked, this, [this] { BtnTakClick(); });
+    connect(m_btnAnuluj, &QPushButton::clicked, this, &TFrmInpZq::BtnAnulujClick);
+    buttons->addWidget(m_btnTak);
+    buttons->addWidget(m_btnAnuluj);
+    body->addLayout(buttons);
+    outer->addWidget(m_bandBody);
+    m_bandBody->setVisible(false);
+    m_bandBody->setFixedHeight(280 - 30);
+    connect(m_band, &QGroupBox::toggled, this, [this](bool on) {
+        if (on != m_bandBody->isVisible())
+            setBandExpanded(on);
+    });
+    layout->addWidget(m_band);
+}
+
+void TFrmInpZq::buildBottom(QLayout *layout)
+{
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("Panel2"));
+    auto *row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(3);
+    auto *help = new QToolButton(panel);
+    help->setObjectName(QStringLiteral("SpeedButton1"));
+    help->setText(QStringLiteral("?"));
+    connect(help, &QToolButton::clicked, this,
+            [] { ShowHelpTopic(QStringLiteral("2.3.1.2 Opis formularza sprawozdań"), true); });
+    row->addWidget(help);
+
+    m_navigator = new QWidget(panel);
+    m_navigator->setObjectName(QStringLiteral("DBNavigator1"));
+    auto *nav = new QHBoxLayout(m_navigator);
+    nav->setContentsMargins(0, 0, 0, 0);
+    nav->setSpacing(1);
+    const QList<std::pair<QString, QString>> navButtons{{QStringLiteral("▲"), QStringLiteral("Edytuj")},
+                                                        {QStringLiteral("✓"), QStringLiteral("Zapisz")},
+                                                        {QStringLiteral("✗"), QStringLiteral("Anuluj")},
+                                                        {QStringLiteral("↻"), QStringLiteral("Odśwież")}};
+    for (int i = 0; i < navButtons.size(); ++i) {
+        auto *b = new QToolButton(m_navigator);
+        b->setText(navButtons.at(i).first);
+        b->setToolTip(navButtons.at(i).second);
+        connect(b, &QToolButton::clicked, this, [this, i] {
+            MemTable *t = kindTable();
+            if (!t || !t->isActive())
+                return;
+            try {
+                if (i == 0 && !t->isEditing())
+                    t->edit();
+                else if (i == 1)
+                    PostPending(true);
+                else if (i == 2 && t->isEditing())
+                    t->cancel();
+                else if (i == 3)
+                    RefreshView();
+            } catch (const OperationAborted &) {
+            } catch (const MemTableError &e) {
+                showError(e.message(), QStringLiteral("form.navigator"));
+            }
+        });
+        nav->addWidget(b);
+    }
+    row->addWidget(m_navigator);
+    row->addStretch();
+
+    m_btnUsun = button(QStringLiteral("btnUsunSpr"), QStringLiteral("Usuń"),
+                       QStringLiteral("Usuń niewysłane sprawozdanie"), panel);
+    m_btnKor = button(QStringLiteral("BtnKor"), QStringLiteral("Korekta"),
+                      QStringLiteral("Generuj sprawozdanie korygujące"), panel);
+    m_btnWeryfikuj = button(QStringLiteral("BtnWeryfikuj"), QStringLiteral("Weryfikacja"),
+                            QStringLiteral("Weryfikacja wprowadzonego sprawozdania"), panel);
+    m_btnZakoncz = button(QStringLiteral("BtnZakoncz"), QStringLiteral("Zatwierdź"),
+                          QStringLiteral("Zakończenie wprowadzania danych do sprawozdania"), panel);
+    m_btnView = button(QStringLiteral("btnView"), QStringLiteral("&Drukuj"),
+                       QStringLiteral("Podgląd wydruku sprawozdania"), panel);
+    m_btnUwagi = CreateRemarksButton(panel);
+    m_btnUwagi->setObjectName(QStringLiteral("ButtonUwagi"));
+    m_btnUwagi->setToolTip(QStringLiteral("Uwagi ..."));
+    m_btnMetka = button(QStringLiteral("ButtonMetka"), QStringLiteral("M"),
+                        QStringLiteral("Metka sprawozdania ..."), panel);
+    m_btnMetka->setFixedWidth(28);
+    m_btnClose = new QToolButton(panel);
+    m_btnClose->setObjectName(QStringLiteral("ToolbarButton971"));
+    m_btnClose->setText(QStringLiteral("&Zamknij"));
+    m_btnClose->setPopupMode(QToolButton::MenuButtonPopup);
+    for (QWidget *w : std::initializer_list<QWidget *>{m_btnUsun, m_btnKor, m_btnWeryfikuj, m_btnZakoncz,
+                                                       m_btnView, m_btnUwagi, m_btnMetka, m_btnClose})
+        row->addWidget(w);
+    connect(m_btnUsun, &QPushButton::clicked, this, [this] { DeleteCurrentReport(); });
+    connect(m_btnKor, &QPushButton::clicked, this, [this] { BtnKorClick(); });
+    connect(m_btnWeryfikuj, &QPushButton::clicked, this, &TFrmInpZq::BtnWeryfikujClick);
+    connect(m_btnZakoncz, &QPushButton::clicked, this, &TFrmInpZq::BtnZakonczClick);
+    connect(m_btnView, &QPushButton::clicked, this, [this] { BtnViewClick(); });
+    connect(m_btnUwagi, &QAbstractButton::clicked, this, &TFrmInpZq::ButtonUwagiClick);
+    connect(m_btnMetka, &QPushButton::clicked, this, &TFrmInpZq::ButtonMetkaClick);
+    connect(m_btnClose, &QToolButton::clicked, this, [this] { done(QDialog::Accepted); });
+    layout->addWidget(panel);
+}
+
+MemTable *TFrmInpZq::kindTable() const
+{
+    return Store ? Store->SourceOfKind(Kind) : nullptr;
+}
+
+// --- show, activate, close ---------------------------------------------------------------------------
+
+void TFrmInpZq::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    Title = ReportTitle(Kind, true);
+    setWindowTitle(Title);
+    BindStore();
+    MayClose = hasReportRight(kRightClose);
+    MayDelete = hasReportRight(kRightDelete);
+    Editable = hasReportRight(kRightModify) && !Preview;
+    setBandExpanded(false);
+    RefreshView();
+    FocusFirstField();
+}
+
+bool TFrmInpZq::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        SaveOnClose = true;
+    return QDialog::event(event);
+}
+
+void TFrmInpZq::formClose()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    if (SaveOnClose)
+        SaveAll();
+    QObject::disconnect(m_headerHook);
+}
+
+void TFrmInpZq::closeEvent(QCloseEvent *event)
+{
+    formClose();
+    QDialog::closeEvent(event);
+}
+
+void TFrmInpZq::done(int result)
+{
+    formClose();
+    QDialog::done(result);
+}
+
+void TFrmInpZq::BindStore()
+{
+    QObject::disconnect(m_headerHook);
+    m_header = Store ? &Store->MemSprawozd() : nullptr;
+    if (!m_header)
+        return;
+    m_headerHook = connect(m_header, &MemTable::currentChanged, this, [this] { RefreshView(); });
+    if (!m_versions) {
+        m_versions = new MemTableModel(m_header, this);
+        m_versions->addColumn(QStringLiteral("WERSJA"), QStringLiteral("Nr"), true);
+        m_versions->addColumn(QStringLiteral("DATAROZP"), QStringLiteral("Data Rozp."), true);
+        m_versions->addColumn(QStringLiteral("DATAZAK"), QStringLiteral("Data Zak."), true);
+        m_versions->addColumn(QStringLiteral("DATAWYSLANIA"), QStringLiteral("Data Wysł."), true);
+        m_versions->addColumn(QStringLiteral("Stamp"), QStringLiteral("Znacznik"), true);
+        m_versions->addColumn(QStringLiteral("ZDOPIS"), QStringLiteral("Źr. danych"), true);
+        m_gridWybS->setModel(m_versions);
+        m_gridWybS->setItemDelegate(new VersionDelegate(m_gridWybS));
+        connect(m_gridWybS->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                [this](const QModelIndex &current) {
+                    if (current.isValid() && current.row() != m_versions->currentRow())
+                        m_versions->setCurrentRow(current.row());
+                });
+    }
+    if (!m_btnClose->menu() && Store) {
+        QMenu *menu = CreateCloseMenu(*Store, this);
+        connect(menu, &QMenu::aboutToShow, this, [this] {
+            if (Store)
+                Store->SetCloseTarget(this, &SaveOnClose);
+        });
+        m_btnClose->setMenu(menu);
+    }
+    delete m_dateLink;
+    m_dateLink = new FieldLink(m_edDataS, m_header, QStringLiteral("DAT_SKW"));
+    const ReportContext c = currentReportContext();
+    m_edRok->setText(FullYear(c.ROK));
+    m_edOkres->setText(mainDataModuleExists()
+                           ? dtmMainZq().MemMain().fieldByName(QStringLiteral("OkresNazwa")).asString()
+                           : PeriodName(c.OKRES));
+}
+
+// --- view
+// ----------------------------------------------------------------------------------------------------
+
+void TFrmInpZq::RefreshView()
+{
+    m_edBl->clear();
+    if (TdtmInpZq *inp = dtmInpZq())
+        inp->ChecksEnabled = Editable && IsCurrentReportOpen();
+    if (m_dateLink) {
+        m_dateLink->refresh();
+        m_dateLink->setReadOnly(!(Editable && IsCurrentReportOpen()));
+    }
+    for (FieldLink *link : m_fieldLinks) {
+        link->refresh();
+        link->setReadOnly(!(Editable && IsCurrentReportOpen()));
+    }
+    UpdateButtons();
+}
+
+void TFrmInpZq::UpdateButtons()
+{
+    const bool open = IsCurrentReportOpen();
+    if (Preview) {
+        m_btnUsun->setVisible(false);
+        m_btnKor->setVisible(false);
+        m_btnZakoncz->setVisible(false);
+        m_navigator->setEnabled(false);
+    } else {
+        m_btnUsun->setEnabled(MayDelete);
+        m_btnKor->setEnabled(Editable && CanCreateCorrection());
+        m_btnZakoncz->setEnabled(MayClose && open && Editable);
+        m_navigator->setEnabled(Editable && open);
+    }
+    m_btnWeryfikuj->setText(open && Editable ? QStringLiteral("Weryfikacja") : QStringLiteral("Błędy"));
+    const int version =
+        m_header && !m_header->isEmpty() ? m_header->fieldByName(QStringLiteral("WERSJA")).asInteger() : 0;
+    m_lblKor->setText(QStringLiteral("Korekta ") + QString::number(version));
+    m_lblKor->setVisible(version > 0);
+}
+
+void TFrmInpZq::DisableDataControls()
+{
+    if (m_header)
+        m_header->disableControls();
+}
+
+void TFrmInpZq::EnableDataControls()
+{
+    if (m_header)
+        m_header->enableControls();
+}
+
+void TFrmInpZq::PostTable(MemTable *table, bool keepCheck)
+{
+    PostWithoutBeforePost(table, keepCheck);
+}
+
+void TFrmInpZq::PostHeader()
+{
+    PostWithoutBeforePost(m_header, false);
+}
+
+// --- saving
+// -----------------------------------------------------------------------------------------------------
+
+void TFrmInpZq::commitFields()
+{
+    if (m_dateLink)
+        m_dateLink->commit();
+    for (FieldLink *link : m_fieldLinks)
+        link->commit();
+}
+
+void TFrmInpZq::SaveHeader()
+{
+    // What is typed goes into the tables before any save walks them and redraws the fields.
+    commitFields();
+    PostHeader();
+    if (Editable && Store) {
+        UpdateNoData();
+        Store->SaveReportHeaders();
+    }
+}
+
+void TFrmInpZq::SaveData(bool final)
+{
+    commitFields();
+    PostPending(false);
+    if (Editable && Store) {
+        PrepareSave();
+        Store->SaveCurrentReport(Kind, final);
+    }
+}
+
+void TFrmInpZq::SaveAll()
+{
+    SaveHeader();
+    SaveData(false);
+}
+
+bool TFrmInpZq::DeleteCurrentReport()
+{
+    Message ask;
+    ask.id = QStringLiteral("form.delete");
+    ask.kind = MessageKind::Warning;
+    ask.text = kDeleteQuestion;
+    ask.buttons = Buttons::YesNo;
+    if (!Store || !m_header || m_header->isEmpty() || dialogs().show(ask) != Answer::Yes)
+        return false;
+    SaveOnClose = false;
+    SaveAll();
+    PostHeader();
+    const int rows = m_header->recordCount();
+    if (!Store->DeleteReportVersion(m_header->fieldByName(QStringLiteral("IDSPRAW")).asInteger())) {
+        showWarning(kDeleteRefused, QStringLiteral("form.deleteRefused"));
+        // A refused deletion changed nothing: later edits must still be saved at closing.
+        SaveOnClose = true;
+        return false;
+    }
+    showInformation(kDeleted, QStringLiteral("form.deleted"));
+    if (rows <= 1) {
+        done(QDialog::Accepted);
+        return true;
+    }
+    Store->LoadReportHeaders(Kind);
+    RefreshView();
+    Store->LoadCurrentReport(Kind);
+    ReloadCurrentReport();
+    SaveOnClose = true;
+    return true;
+}
+
+// --- buttons
+// ----------------------------------------------------------------------------------------------------
+
+void TFrmInpZq::BtnTakClick()
+{
+    RefreshView();
+    if (Store)
+        Store->LoadCurrentReport(Kind);
+    m_bandBookmark = 0;
+    setBandExpanded(false);
+}
+
+void TFrmInpZq::BtnAnulujClick()
+{
+    if (m_header && m_bandBookmark)
+        m_header->gotoBookmark(m_bandBookmark);
+    m_bandBookmark = 0;
+    setBandExpanded(false);
+}
+
+bool TFrmInpZq::bandExpanded() const
+{
+    return m_bandBody->isVisible();
+}
+
+void TFrmInpZq::setBandExpanded(bool expanded)
+{
+    if (expanded == bandExpanded() && m_band->isChecked() == expanded)
+        return;
+    if (expanded) {
+        SaveAll();
+        m_bandBookmark = m_header ? m_header->bookmark() : 0;
+        m_bandBody->setVisible(true);
+        m_band->setChecked(true);
+        m_btnTak->setDefault(true);
+        if (m_versions && m_versions->currentRow() >= 0)
+            m_gridWybS->selectRow(m_versions->currentRow());
+        m_gridWybS->setFocus();
+    } else {
+        m_bandBody->setVisible(false);
+        m_band->setChecked(false);
+        m_btnTak->setDefault(false);
+        if (IsCurrentReportOpen() && Editable)
+            FocusFirstField();
+        else
+            m_band->setFocus();
+    }
+}
+
+void TFrmInpZq::BtnKorClick()
+{
+    SaveData(false);
+    CreateCorrection();
+    ReloadCurrentReport();
+    RefreshView();
+}
+
+void TFrmInpZq::BtnWeryfikujClick()
+{
+    SaveData(false);
+    try {
+        if (Editable && IsCurrentReportOpen())
+            VerifyReport();
+    } catch (const OperationAborted &) {
+        return;
+    }
+    ShowVerificationResult(0);
+    RefreshView();
+}
+
+void TFrmInpZq::BtnZakonczClick()
+{
+    if (!CheckApprovalDate(true))
+        return;
+    SaveData(true);
+    const bool approved = ApproveReport();
+    RefreshView();
+    if (approved && AskPrint())
+        BtnViewClick();
+}
+
+void TFrmInpZq::BtnViewClick()
+{
+    std::optional<CursorGuard> hourglass(std::in_place);
+    SaveHeader();
+    SaveData(false);
+    DisableDataControls();
+    struct Enable
+    {
+        TFrmInpZq *form;
+        ~Enable() { form->EnableDataControls(); }
+    } enable{this};
+    PreparePrintData();
+    if (TemplateFile.isEmpty())
+        return;
+    if (TdtmDrukZq *print = dtmDrukZq())
+        print->PrepareRemarksQuery();
+    if (mainDataModuleExists())
+        dtmMainZq().OpenZqDopAkt();
+    hourglass.reset();
+    ReportPreviewDialog::showReport(m_report, QDir(appConfig().PathFrm).filePath(TemplateFile), Title, this);
+}
+
+void TFrmInpZq::ButtonUwagiClick()
+{
+    PostPending(true);
+    ShowRemarkDialog(this, kindTable(), QStringLiteral("UWAGI"), Editable);
+}
+
+void TFrmInpZq::ButtonMetkaClick()
+{
+    ShowReportLabel(this, Editable);
+}
+
+bool TFrmInpZq::EdDataSChange()
+{
+    if (!m_header || !m_dateLink)
+        return true;
+    m_dateLink->commit();
+    if (!m_header->isEditing())
+        return true;
+    const QString refused = CheckReportDateOf(headerText(m_header, "ROK"), headerText(m_header, "OKRES"),
+                                              m_header->fieldByName(QStringLiteral("DAT_SKW")).asDateTime());
+    if (refused.isEmpty())
+        return true;
+    m_header->cancel();
+    m_dateLink->refresh();
+    showError(refused + kReportDateChangeCancelled, QStringLiteral("form.date"));
+    return false;
+}
+
+FieldLink *TFrmInpZq::addAmountField(QLineEdit *edit, MemTable *table, const QString &field, bool amounts)
+{
+    FieldLink *link = BindAmountEdit(edit, table, field, amounts);
+    m_fieldLinks << link;
+    m_keys->watch(edit);
+    m_keys->setLastField(edit);
+    edit->installEventFilter(this);
+    return link;
+}
+
+bool TFrmInpZq::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_edDataS && event->type() == QEvent::FocusOut)
+        EdDataSChange();
+    if (event->type() == QEvent::FocusIn && IsReportField(watched)) {
+        // The error line explains the field being entered.
+        for (FieldLink *link : m_fieldLinks) {
+            if (link->widget() == watched)
+                ShowFieldErrorText(link->field(), m_edBl);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace pellar

@@ -1,0 +1,153 @@
+#pragma once
+
+// The base report form of the fixed-field reports (tax income, lost income, balance sheets):
+// the report date, the band of versions, the row of buttons (delete, correction, verification,
+// approval, print, remarks, label, help, close), the error line of the field being entered and
+// the report template. A descendant sets Kind and Store, puts its "Ed_" fields on CentralPanel()
+// (addAmountField binds them) and overrides the hooks its data needs.
+
+#include "platform/report/ReportEngine.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class QToolButton;
+
+namespace pellar {
+
+class FieldKeyHandler;
+class FieldLink;
+class MemTable;
+class MemTableModel;
+class TShadowButton;
+class TdtmSprawZq;
+
+class TFrmInpZq : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFrmInpZq(QWidget *parent = nullptr);
+    ~TFrmInpZq() override;
+
+    // --- fields ---------------------------------------------------------------------------
+    bool MayClose = false;
+    bool MayDelete = false;
+    QString Kind;
+    TdtmSprawZq *Store = nullptr;
+    bool SaveOnClose = true;
+    bool Editable = false;
+    QString Title;
+    bool Preview = false;
+    /// The template file the print shows (set by PreparePrintData).
+    QString TemplateFile;
+    MemTable *Header() const { return m_header; }
+
+    // --- hooks, in slot order ----------------------------------------------------------------
+    virtual void BtnTakClick();
+    virtual void BtnKorClick();
+    virtual void BtnViewClick();
+    virtual void PrepareSave() {}
+    virtual void UpdateButtons();
+    virtual void DisableDataControls();
+    virtual void EnableDataControls();
+    virtual void BindStore();
+    virtual void PostPending(bool keepCheck) { Q_UNUSED(keepCheck); }
+    virtual void PreparePrintData() {}
+    virtual void RefreshView();
+    virtual void FocusFirstField() {}
+    virtual void PostHeader();
+
+    // --- operations ----------------------------------------------------------------------------
+    /// Posts a table being edited, its before-post check detached unless keepCheck.
+    static void PostTable(MemTable *table, bool keepCheck);
+    void SaveHeader();
+    void SaveData(bool final);
+    void SaveAll();
+    bool DeleteCurrentReport();
+    void BtnWeryfikujClick();
+    void BtnZakonczClick();
+    void BtnAnulujClick();
+    void ButtonUwagiClick();
+    void ButtonMetkaClick();
+    bool EdDataSChange();
+    void setBandExpanded(bool expanded);
+    bool bandExpanded() const;
+
+    /// Binds an amount edit named "Ed_..." of the central panel to a field of the kind's table:
+    /// validator, key filter, Enter navigation and the error line.
+    FieldLink *addAmountField(QLineEdit *edit, MemTable *table, const QString &field, bool amounts = true);
+    FieldKeyHandler *keyHandler() const { return m_keys; }
+
+    // --- published controls ------------------------------------------------------------------
+    QWidget *CentralPanel() const { return m_panel7; }
+    QDateEdit *EdDataS() const { return m_edDataS; }
+    QTableView *GridWybS() const { return m_gridWybS; }
+    QWidget *DBNavigator1() const { return m_navigator; }
+    QLineEdit *EdBl() const { return m_edBl; }
+    QLabel *LblKor() const { return m_lblKor; }
+    QPushButton *btnUsunSpr() const { return m_btnUsun; }
+    QPushButton *BtnKor() const { return m_btnKor; }
+    QPushButton *BtnWeryfikuj() const { return m_btnWeryfikuj; }
+    QPushButton *BtnZakoncz() const { return m_btnZakoncz; }
+    QPushButton *btnView() const { return m_btnView; }
+    TShadowButton *ButtonUwagi() const { return m_btnUwagi; }
+    QPushButton *ButtonMetka() const { return m_btnMetka; }
+    QToolButton *ToolbarButton971() const { return m_btnClose; }
+    QPushButton *BtnTak() const { return m_btnTak; }
+    ReportEngine &frReport1() { return m_report; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void done(int result) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildTop(QLayout *layout);
+    void buildBand(QLayout *layout);
+    void buildBottom(QLayout *layout);
+    void formClose();
+    void commitFields();
+    MemTable *kindTable() const;
+
+    MemTable *m_header = nullptr;
+    MemTableModel *m_versions = nullptr;
+    QMetaObject::Connection m_headerHook;
+    qint64 m_bandBookmark = 0;
+    bool m_closed = false;
+    ReportEngine m_report;
+    FieldKeyHandler *m_keys = nullptr;
+    QList<FieldLink *> m_fieldLinks;
+    FieldLink *m_dateLink = nullptr;
+
+    QDateEdit *m_edDataS;
+    QGroupBox *m_band;
+    QWidget *m_bandBody;
+    QLineEdit *m_edRok;
+    QLineEdit *m_edOkres;
+    QLabel *m_lblKor;
+    QTableView *m_gridWybS;
+    QPushButton *m_btnTak;
+    QPushButton *m_btnAnuluj;
+    QWidget *m_panel7;
+    QLineEdit *m_edBl;
+    QWidget *m_navigator;
+    QPushButton *m_btnUsun;
+    QPushButton *m_btnKor;
+    QPushButton *m_btnWeryfikuj;
+    QPushButton *m_btnZakoncz;
+    QPushButton *m_btnView;
+    TShadowButton *m_btnUwagi;
+    QPushButton *m_btnMetka;
+    QToolButton *m_btnClose;
+};
+
+} // namespace pellar

@@ -1,0 +1,648 @@
+#include "core/ui/InputControls.h"
+
+#include "common/Painting.h"
+#include "core/ClassificationChecks.h"
+#include "core/InpZq.h"
+#include "core/ReportServices.h"
+#include "core/dmSprawZq.h"
+#include "platform/base/Dialogs.h"
+#include "platform/data/MemTable.h"
+#include "platform/data/MemTableModel.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTextEdit>
+
+namespace pellar {
+
+bool IsReportField(const QObject *widget)
+{
+    return widget && widget->objectName().startsWith(QLatin1String("Ed_"));
+}
+
+// --- amount validator ------------------------------------------------------------------------------
+
+AmountValidator::AmountValidator(bool amounts, QObject *parent, std::function<bool()> checksOn)
+    : QValidator(parent), m_amounts(amounts), m_checksOn(std::move(checksOn))
+{
+}
+
+QValidator::State AmountValidator::validate(QString &input, int &pos) const
+{
+    Q_UNUSED(pos);
+    if (m_amounts)
+        input.replace(QLatin1Char('.'), DecimalSeparator());
+    static const QRegularExpression amount(QStringLiteral("^-?[0-9 \\x{00A0}]*(,[0-9]*)?$"));
+    static const QRegularExpression whole(QStringLiteral("^-?[0-9 \\x{00A0}]*$"));
+    if (!(m_amounts ? amount : whole).match(input).hasMatch())
+        return Invalid;
+    const bool checks = m_checksOn ? m_checksOn() : (dtmInpZq() && dtmInpZq()->ChecksEnabled);
+    if (m_amounts && checks && HasMoreThanTwoDecimals(input))
+        return Invalid;
+    if (input.isEmpty() || input == QLatin1String("-"))
+        return Intermediate;
+    return Acceptable;
+}
+
+void AmountValidator::fixup(QString &input) const
+{
+    if (m_amounts)
+        input.replace(QLatin1Char('.'), DecimalSeparator());
+}
+
+// --- field links -------------------------------------------------------------------------------------
+
+FieldLink::FieldLink(QWidget *widget, MemTable *table, const QString &field, bool amounts)
+    : QObject(widget), m_widget(widget), m_table(table), m_field(field), m_amounts(amounts)
+{
+    if (table) {
+        connect(table, &MemTable::currentChanged, this, &FieldLink::refresh);
+        connect(table, &MemTable::reset, this, &FieldLink::refresh);
+        connect(table, &MemTable::rowChanged, this, [this] {
+            if (!m_widget || !m_widget->hasFocus())
+                refresh();
+        });
+    }
+    widget->installEventFilter(this);
+    if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+        connect(edit, &QLineEdit::editingFinished, this, &FieldLink::commit);
+    } else if (auto *check = qobject_cast<QCheckBox *>(widget)) {
+        connect(check, &QCheckBox::toggled, this, &FieldLink::commit);
+    } else if (auto *date = qobject_cast<QDateTimeEdit *>(widget)) {
+        // An empty date shows as a blank, not as the edit's lowest date.
+        date->setMinimumDate(QDate(1900, 1, 1));
+        date->setSpecialValueText(QStringLiteral(" "));
+        connect(date, &QDateTimeEdit::editingFinished, this, &FieldLink::commit);
+    } else if (auto *memo = qobject_cast<QPlainTextEdit *>(widget)) {
+        connect(memo, &QPlainTextEdit::textChanged, this, &FieldLink::commit);
+    }
+    refresh();
+}
+
+namespace {
+bool isAmountField(const MemField &f)
+{
+    return f.type() == FieldType::Money || f.type() == FieldType::Float;
+}
+} // namespace
+
+void FieldLink::refresh()
+{
+    if (!m_widget || !m_table)
+        return;
+    m_loading = true;
+    const bool has = m_table->isActive() && (!m_table->isEmpty() || m_table->isEditing());
+    MemField f = has ? m_table->findField(m_field) : MemField();
+    const QVariant value = f.isValid() ? f.value() : QVariant();
+    if (auto *edit = qobject_cast<QLineEdit *>(m_widget)) {
+        if (f.isValid() && isAmountField(f))
+            edit->setText(edit->hasFocus() ? AmountEditText(value, m_amounts)
+                                           : AmountDisplayText(value, m_amounts));
+        else
+            edit->setText(f.isValid() ? f.asString() : QString());
+    } else if (auto *check = qobject_cast<QCheckBox *>(m_widget)) {
+        check->setChecked(f.isValid() && f.asString() == QLatin1String("T"));
+    } else if (auto *date = qobject_cast<QDateTimeEdit *>(m_widget)) {
+        date->setDate(f.isValid() && !f.isNull() ? f.asDate() : date->minimumDate());
+    } else if (auto *memo = qobject_cast<QPlainTextEdit *>(m_widget)) {
+        if (memo->toPlainText() != (f.isValid() ? f.asString() : QString()))
+            memo->setPlainText(f.isValid() ? f.asString() : QString());
+    }
+    m_loading = false;
+}
+
+void FieldLink::setReadOnly(bool readOnly)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(m_widget))
+        edit->setReadOnly(readOnly);
+    else if (auto *memo = qobject_cast<QPlainTextEdit *>(m_widget))
+        memo->setReadOnly(readOnly);
+    else if (auto *date = qobject_cast<QDateTimeEdit *>(m_widget))
+        date->setReadOnly(readOnly);
+    else if (m_widget)
+        m_widget->setEnabled(!readOnly);
+}
+
+bool FieldLink::commit()
+{
+    if (m_loading || !m_widget || !m_table || !m_table->isActive() || m_table->isReadOnly())
+        return false;
+    MemField f = m_table->findField(m_field);
+    if (!f.isValid())
+        return false;
+    QVariant value;
+    if (auto *edit = qobject_cast<QLineEdit *>(m_widget)) {
+        if (edit->isReadOnly())
+            return false;
+        const QString text = edit->text();
+        if (isAmountField(f)) {
+            if (TdtmInpZq *inp = dtmInpZq(); inp && !inp->CheckTwoDecimals(m_field, text)) {
+                refresh();
+                return false;
+            }
+            if (text.trimmed().isEmpty()) {
+                value = QVariant();
+            } else {
+                const std::optional<Money> m = Money::parse(text);
+                if (!m) {
+                    refresh();
+                    return false;
+                }
+                value = f.type() == FieldType::Money ? QVariant::fromValue(*m) : QVariant(m->toDouble());
+            }
+        } else {
+            value = text;
+        }
+        if (f.value() == value || (f.isNull() && value.isNull()))
+            return true;
+    } else if (auto *check = qobject_cast<QCheckBox *>(m_widget)) {
+        value = check->isChecked() ? QStringLiteral("T") : QStringLiteral("N");
+        if (f.asString() == value.toString())
+            return true;
+    } else if (auto *date = qobject_cast<QDateTimeEdit *>(m_widget)) {
+        if (date->isReadOnly())
+            return false;
+        const bool empty = date->date() == date->minimumDate();
+        value = empty ? QVariant()
+                      : (f.type() == FieldType::DateTime ? QVariant(QDateTime(date->date(), QTime()))
+                                                         : QVariant(date->date()));
+        if (empty ? f.isNull() : f.asDate() == date->date())
+            return true;
+    } else if (auto *memo = qobject_cast<QPlainTextEdit *>(m_widget)) {
+        if (memo->isReadOnly())
+            return false;
+        value = memo->toPlainText();
+        if (f.asString() == value.toString())
+            return true;
+    }
+    try {
+        if (!m_table->isEditing())
+            m_table->edit();
+        f.setValue(value);
+        return true;
+    } catch (const MemTableError &e) {
+        showError(e.message(), QStringLiteral("field.write"));
+        refresh();
+        return false;
+    }
+}
+
+bool FieldLink::eventFilter(QObject *watched, QEvent *event)
+{
+    // Amounts show grouped while not edited and plain while edited.
+    if (watched == m_widget && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        if (event->type() == QEvent::FocusOut)
+            commit();
+        QMetaObject::invokeMethod(this, &FieldLink::refresh, Qt::QueuedConnection);
+    }
+    return false;
+}
+
+FieldLink *BindAmountEdit(QLineEdit *edit, MemTable *table, const QString &field, bool amounts)
+{
+    edit->setValidator(new AmountValidator(amounts, edit));
+    edit->setAlignment(Qt::AlignRight);
+    return new FieldLink(edit, table, field, amounts);
+}
+
+// --- key filters ----------------------------------------------------------------------------------------
+
+namespace {
+// Puts a replacement character into the focused edit as if typed (the validator still decides).
+void typeInto(QWidget *widget, QChar c)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+        QString text = edit->text();
+        int pos = edit->cursorPosition();
+        if (edit->hasSelectedText()) {
+            pos = edit->selectionStart();
+            text.remove(pos, edit->selectedText().size());
+        }
+        text.insert(pos, c);
+        int p = pos + 1;
+        if (!edit->validator() || edit->validator()->validate(text, p) != QValidator::Invalid) {
+            edit->setText(text);
+            edit->setCursorPosition(pos + 1);
+        }
+    }
+}
+
+QChar printable(const QKeyEvent *event)
+{
+    const QString t = event->text();
+    if (t.size() != 1 || !t.at(0).isPrint() || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return {};
+    return t.at(0);
+}
+} // namespace
+
+bool FormKeyFilter(QWidget *form, QKeyEvent *event, bool amounts)
+{
+    QWidget *active = form ? QApplication::focusWidget() : nullptr;
+    if (!active || !IsReportField(active) || !form->isAncestorOf(active))
+        return false;
+    const QChar key = printable(event);
+    if (key.isNull())
+        return false;
+    const QChar result = FilterFieldKey(key, amounts, false);
+    if (result.isNull())
+        return true;
+    if (result != key) {
+        typeInto(active, result);
+        return true;
+    }
+    return false;
+}
+
+bool GridKeyFilter(QTableView *grid, QKeyEvent *event, bool amounts)
+{
+    if (!grid || !grid->model() || !IsCurrentReportOpen())
+        return false;
+    const QModelIndex current = grid->currentIndex();
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        const int columns = grid->model()->columnCount();
+        if (current.column() >= columns - 1)
+            grid->setCurrentIndex(
+                grid->model()->index(qMin(current.row() + 1, grid->model()->rowCount() - 1), 0));
+        else
+            grid->setCurrentIndex(grid->model()->index(current.row(), current.column() + 1));
+        return true;
+    }
+    const QChar key = printable(event);
+    if (key.isNull())
+        return false;
+    const auto *model = qobject_cast<const MemTableModel *>(grid->model());
+    const QString field = model && current.isValid() ? model->column(current.column()).field : QString();
+    if (field == QLatin1String("PAR4")) {
+        TdtmSprawZq *s = CurrentReportStore();
+        for (MemTable *dict : {s ? &s->rxqrS_ParW4() : nullptr, s ? &s->rxqrS_ParD4() : nullptr}) {
+            if (dict && dict->isActive() &&
+                dict->lookup(QStringLiteral("PAR4"), {QString(key)}, QStringLiteral("PAR4")).isNull())
+                return true;
+        }
+    }
+    const QChar result = FilterFieldKey(key, amounts, LetterColumns().contains(field));
+    return result.isNull();
+}
+
+bool EnterToNextField(QWidget *form, QWidget *lastField, QKeyEvent *event)
+{
+    if (!form || !lastField || (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter))
+        return false;
+    QWidget *active = QApplication::focusWidget();
+    if (!active || !IsReportField(active))
+        return false;
+    if (active == lastField)
+        showInformation(kLastFieldNotice, QStringLiteral("fields.last"));
+    else
+        active->nextInFocusChain()->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+int FieldTabOrder(const QWidget *field)
+{
+    const QVariant v = field ? field->property("tabOrder") : QVariant();
+    return v.isValid() ? v.toInt() : -1;
+}
+
+namespace {
+QList<QWidget *> siblings(QWidget *parent)
+{
+    return parent ? parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly) : QList<QWidget *>();
+}
+} // namespace
+
+ArrCtrls BuildFieldMatrix(const QList<QWidget *> &pages, const QList<int> &steps)
+{
+    ArrCtrls m;
+    m.append(QList<int>{0});
+    for (int p = 0; p < pages.size(); ++p) {
+        m[0].append(p < steps.size() ? steps.at(p) : 1);
+        const QList<QWidget *> children = siblings(pages.at(p));
+        int b = -1;
+        QHash<int, int> byOrder;
+        int next = 0;
+        for (int i = 0; i < children.size(); ++i) {
+            if (!IsReportField(children.at(i)))
+                continue;
+            int t = FieldTabOrder(children.at(i));
+            if (t < 0) {
+                t = next;
+                children.at(i)->setProperty("tabOrder", t);
+            }
+            next = qMax(next, t + 1);
+            byOrder.insert(t, i);
+            b = qMax(b, t);
+        }
+        QList<int> row{b};
+        for (int t = 0; t <= b; ++t)
+            row.append(byOrder.value(t, -1));
+        m.append(row);
+    }
+    return m;
+}
+
+bool NavigateFieldMatrix(QWidget *form, QKeyEvent *event, const ArrCtrls &matrix, int page)
+{
+    NavKey key = NavKey::Other;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        key = NavKey::Up;
+        break;
+    case Qt::Key_Down:
+        key = NavKey::Down;
+        break;
+    case Qt::Key_Left:
+        key = NavKey::Left;
+        break;
+    case Qt::Key_Right:
+        key = NavKey::Right;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        key = NavKey::Enter;
+        break;
+    default:
+        break;
+    }
+    QWidget *active = form ? QApplication::focusWidget() : nullptr;
+    const bool ctrlOnly = (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+    const NavigationStep step = NavigateFieldMatrixStep(matrix, page, FieldTabOrder(active), key, ctrlOnly);
+    if (!step.notice.isEmpty())
+        showInformation(step.notice, QStringLiteral("fields.edge"));
+    if (step.target >= 0 && active) {
+        const QList<QWidget *> children = siblings(active->parentWidget());
+        if (step.target < children.size())
+            children.at(step.target)->setFocus(Qt::OtherFocusReason);
+    }
+    return step.consumed;
+}
+
+FieldKeyHandler::FieldKeyHandler(QWidget *form, bool amounts)
+    : QObject(form), m_form(form), m_amounts(amounts)
+{
+}
+
+void FieldKeyHandler::setMatrix(const ArrCtrls &matrix, std::function<int()> currentPage)
+{
+    m_matrix = matrix;
+    m_page = std::move(currentPage);
+}
+
+void FieldKeyHandler::watch(QWidget *field)
+{
+    field->installEventFilter(this);
+}
+
+void FieldKeyHandler::watchAll()
+{
+    for (QWidget *w : m_form->findChildren<QWidget *>()) {
+        if (IsReportField(w))
+            watch(w);
+    }
+}
+
+bool FieldKeyHandler::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !IsReportField(watched))
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (!m_matrix.isEmpty() && m_page) {
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && EnterToNextField(m_form, m_last, key))
+            return true;
+        if (NavigateFieldMatrix(m_form, key, m_matrix, m_page()))
+            return true;
+    } else if (EnterToNextField(m_form, m_last, key)) {
+        return true;
+    }
+    return FormKeyFilter(m_form, key, m_amounts);
+}
+
+// --- grids ------------------------------------------------------------------------------------------------
+
+void SetCtrlPos(QTableView *grid, QWidget *edit, int column, int row)
+{
+    if (!grid || !edit || !grid->model())
+        return;
+    const QRect cell = grid->visualRect(grid->model()->index(row, column));
+    const QPoint origin =
+        grid->viewport()->mapTo(edit->parentWidget() ? edit->parentWidget() : grid, cell.topLeft());
+    edit->setGeometry(origin.x(), origin.y(), cell.width(), cell.height());
+}
+
+void TInpGrid::SetCtrlPos(QWidget *edit, int column, int row)
+{
+    pellar::SetCtrlPos(this, edit, column, row);
+}
+
+void RefreshGridRow(QTableView *grid)
+{
+    if (!grid || !grid->model())
+        return;
+    grid->setFocus();
+    // Redraw the current row where it is (moving down and up again would leave the last row).
+    const QModelIndex current = grid->currentIndex();
+    if (!current.isValid())
+        return;
+    const QModelIndex first = grid->model()->index(current.row(), 0);
+    const QModelIndex last = grid->model()->index(current.row(), grid->model()->columnCount() - 1);
+    emit grid->model()->dataChanged(first, last);
+    grid->viewport()->update();
+}
+
+QTableView *FindGridForTable(QWidget *form, const QString &tableName)
+{
+    if (!form || tableName.isEmpty())
+        return nullptr;
+    QString name = tableName;
+    name.replace(QStringLiteral("Tbl"), QStringLiteral("Grid"));
+    return form->findChild<QTableView *>(name);
+}
+
+bool StoreControlNumber(MemTable &table, QLineEdit *edit, const QString &code)
+{
+    return edit && StoreControlNumber(table, edit->text(), code);
+}
+
+void ShowParseError(const QString &formula, quint16 position, int code)
+{
+    showError(ParseErrorText(code, formula, position), QStringLiteral("parser.error"));
+}
+
+// --- formats, error cells, paragraph lookup -----------------------------------------------------------
+
+void SetFieldFormats(MemTableModel *model, bool amounts)
+{
+    if (!model || !model->table())
+        return;
+    QList<MemTableModel::Column> columns;
+    for (int i = 0; i < model->columnCount(); ++i) {
+        MemTableModel::Column c = model->column(i);
+        const int field = model->table()->fieldIndex(c.field);
+        const FieldType type = field >= 0 ? model->table()->fieldDef(field).type : FieldType::String;
+        if (type == FieldType::Money || type == FieldType::Float)
+            c.format = [amounts](const QVariant &v) { return AmountDisplayText(v, amounts); };
+        else if (type == FieldType::Date || type == FieldType::DateTime)
+            c.format = [](const QVariant &v) {
+                return v.isValid() ? v.toDate().toString(QStringLiteral("yyyy-MM-dd")) : QString();
+            };
+        columns << c;
+    }
+    model->setColumns(columns);
+}
+
+void ErrorCellDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const auto *model = qobject_cast<const MemTableModel *>(index.model());
+    if (!model || !dtmInpZq() || !dtmInpZq()->errorsOpen())
+        return;
+    auto cell = [&](const char *field) {
+        const int column = model->columnOfField(QString::fromLatin1(field));
+        return column >= 0 ? model->index(index.row(), column).data(Qt::EditRole).toString() : QString();
+    };
+    if (!HasFieldErrorFor(cell("DZIAL"), cell("ROZDZIAL"), cell("PAR"), model->column(index.column()).field))
+        return;
+    const bool highlighted = option->state & QStyle::State_Selected;
+    option->backgroundBrush = QBrush(highlighted ? Qt::green : Qt::cyan);
+    option->palette.setColor(QPalette::Highlight, Qt::green);
+}
+
+void ShowFieldErrorText(const QString &field, QLineEdit *line)
+{
+    if (line)
+        line->setText(FieldErrorText(field));
+}
+
+bool ParagraphLookup(QTableView *grid, QComboBox *list, bool keep, const QString &kind)
+{
+    auto *model = grid ? qobject_cast<MemTableModel *>(grid->model()) : nullptr;
+    if (!model || !model->table() || !list)
+        return false;
+    const QModelIndex current = grid->currentIndex();
+    if (!current.isValid())
+        return false;
+    const QString column = model->column(current.column()).field;
+    if (column.compare(QLatin1String("PAR"), Qt::CaseInsensitive) != 0 &&
+        column.compare(QLatin1String("PAR4"), Qt::CaseInsensitive) != 0)
+        return false;
+    MemTable &rows = *model->table();
+    const ParagraphLookupPlan plan = PrepareParagraphLookup(rows, column, keep, kind);
+    if (!plan.openList || !plan.dictionary || !plan.dictionary->isActive())
+        return false;
+    MemTable &dict = *plan.dictionary;
+    const QString code = rows.fieldByName(plan.keyField).asString();
+    list->disconnect(grid);
+    list->clear();
+    {
+        ControlsDisabler quiet(dict);
+        const MemTable::Bookmark kept = dict.bookmark();
+        for (dict.first(); !dict.eof(); dict.next()) {
+            const QString key = dict.fieldByName(plan.keyField).asString();
+            list->addItem(key + QStringLiteral("  ") + dict.fieldByName(QStringLiteral("NAZWA")).asString(),
+                          key);
+        }
+        dict.gotoBookmark(kept);
+    }
+    list->setCurrentIndex(qMax(0, list->findData(code)));
+    list->view()->setMinimumWidth(qMax(grid->width() / 2, 360)); // the names need room
+    QObject::connect(list, qOverload<int>(&QComboBox::activated), grid,
+                     [list, &rows, field = plan.keyField](int i) {
+                         if (!rows.isEditing())
+                             rows.edit();
+                         rows.fieldByName(field).setValue(list->itemData(i).toString());
+                         list->setVisible(false);
+                     });
+    SetCtrlPos(grid, list, current.column(), current.row());
+    list->setVisible(true);
+    list->setFocus();
+    list->showPopup();
+    return true;
+}
+
+// --- shadow button ----------------------------------------------------------------------------------------
+
+TShadowButton::TShadowButton(QWidget *parent) : QAbstractButton(parent)
+{
+    setText(QStringLiteral("Shadow Button"));
+    resize(100, 33);
+}
+
+void TShadowButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int d = m_depth;
+    const int w = width() - d;
+    const int h = height() - d;
+    const bool pressed = isDown();
+    auto draw = [&](int x, int y) {
+        QRect r(x, y, w, h);
+        if (m_shape == stSquare || m_shape == stRoundSquare || m_shape == stCircle) {
+            const int side = qMin(w, h);
+            r = QRect(x + (w - side) / 2, y + (h - side) / 2, side, side);
+        }
+        const int corner = qMin(r.width(), r.height()) / 4;
+        switch (m_shape) {
+        case stRectangle:
+        case stSquare:
+            p.drawRect(r.adjusted(0, 0, -1, -1));
+            break;
+        case stRoundRect:
+        case stRoundSquare:
+            p.drawRoundedRect(r.adjusted(0, 0, -1, -1), corner, corner);
+            break;
+        case stEllipse:
+        case stCircle:
+            p.drawEllipse(r.adjusted(0, 0, -1, -1));
+            break;
+        }
+    };
+    if (m_shadow && !pressed) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(palette().color(QPalette::Shadow));
+        draw(d, d);
+    }
+    QColor face = m_color;
+    QColor border = m_borderColor;
+    if (!isEnabled()) {
+        face = GrayColor(face);
+        border = GrayColor(border);
+    }
+    p.setBrush(face);
+    p.setPen(m_border ? QPen(border) : QPen(Qt::NoPen));
+    draw(pressed ? d : 0, pressed ? d : 0);
+    if (!text().isEmpty()) {
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::ButtonText));
+        const QFontMetrics fm(font());
+        const int tx = (w - fm.horizontalAdvance(text())) / 2 + (pressed ? d : 0);
+        const int ty = (h - fm.height()) / 2 + (pressed ? d : 0);
+        p.drawText(QRect(tx, ty, fm.horizontalAdvance(text()), fm.height()), Qt::AlignCenter, text());
+    }
+}
+
+TShadowButton *CreateRemarksButton(QWidget *parent)
+{
+    auto *b = new TShadowButton(parent);
+    b->setObjectName(QStringLiteral("btnIsU"));
+    b->setText(QStringLiteral("U"));
+    b->setColor(b->palette().color(QPalette::Button));
+    b->setShape(TShadowButton::stRoundRect);
+    b->setBorderColor(Qt::black);
+    b->setDeepth(3);
+    b->setFixedSize(25, 25);
+    return b;
+}
+
+} // namespace pellar

@@ -1,0 +1,218 @@
+#pragma once
+
+// The keyboard and display behaviour every report form shares: amount fields with their
+// validator (typed and pasted text obey the same rules), the key filters of fixed-field forms and
+// grids, Enter and arrow navigation between "Ed_" fields, field bindings to memory tables, the
+// grid utilities and the round "U" remarks button.
+
+#include "core/FieldNavigation.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QValidator>
+
+#include <functional>
+
+class QComboBox;
+class QKeyEvent;
+
+namespace pellar {
+
+class MemTable;
+class MemTableModel;
+
+/// True when a widget is one of the report fields of a fixed-field form.
+bool IsReportField(const QObject *widget);
+
+/// Amount text: digits, blanks as group separators, a sign, one decimal separator ("." or ",",
+/// shown as ","), and, while the checks are on, at most two decimals. Whole-number mode takes
+/// no separator. Text that breaks a rule (also pasted text) is refused as a whole.
+class AmountValidator : public QValidator
+{
+    Q_OBJECT
+public:
+    /// checksOn: whether the two-decimal rule applies now (default: the input module's flag).
+    explicit AmountValidator(bool amounts, QObject *parent = nullptr, std::function<bool()> checksOn = {});
+    State validate(QString &input, int &pos) const override;
+    void fixup(QString &input) const override;
+
+private:
+    bool m_amounts;
+    std::function<bool()> m_checksOn;
+};
+
+/// Binds an edit, memo, check box or date edit to a field of a memory table: the current row's
+/// value is shown, a change puts the table into edit and writes the field (never posts).
+/// Check boxes take "T"/"N" texts.
+class FieldLink : public QObject
+{
+    Q_OBJECT
+public:
+    FieldLink(QWidget *widget, MemTable *table, const QString &field, bool amounts = true);
+    void refresh();
+    void setReadOnly(bool readOnly);
+    QWidget *widget() const { return m_widget; }
+    MemTable *table() const { return m_table; }
+    QString field() const { return m_field; }
+    /// Writes the widget's value into the field; false (field unchanged) when refused.
+    bool commit();
+
+private:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    QPointer<QWidget> m_widget;
+    QPointer<MemTable> m_table;
+    QString m_field;
+    bool m_amounts;
+    bool m_loading = false;
+};
+
+/// An amount edit of a fixed-field form ("Ed_" name), bound to a field.
+FieldLink *BindAmountEdit(QLineEdit *edit, MemTable *table, const QString &field, bool amounts = true);
+
+/// The key filter of a fixed-field form's "Ed_" fields: true when the key was used up (refused,
+/// or replaced by the decimal separator).
+bool FormKeyFilter(QWidget *form, QKeyEvent *event, bool amounts);
+/// The key filter of a report grid: only while the current header is open. True when used up.
+bool GridKeyFilter(QTableView *grid, QKeyEvent *event, bool amounts);
+/// Enter in an "Ed_" field moves on in tab order; at the last field the last-field notice.
+bool EnterToNextField(QWidget *form, QWidget *lastField, QKeyEvent *event);
+/// Arrow keys between "Ed_" fields by the form's field matrix; true when used up.
+bool NavigateFieldMatrix(QWidget *form, QKeyEvent *event, const ArrCtrls &matrix, int page);
+/// The matrix of pages whose containers hold "Ed_" fields with a "tabOrder" property (their
+/// order of creation when none); steps[p - 1] is the step of page p.
+ArrCtrls BuildFieldMatrix(const QList<QWidget *> &pages, const QList<int> &steps);
+/// The tab order NavigateFieldMatrix reads from a field.
+int FieldTabOrder(const QWidget *field);
+
+/// Installs FormKeyFilter, EnterToNextField and (when a matrix is given) NavigateFieldMatrix on
+/// every "Ed_" field of the form.
+class FieldKeyHandler : public QObject
+{
+    Q_OBJECT
+public:
+    FieldKeyHandler(QWidget *form, bool amounts);
+    void setLastField(QWidget *last) { m_last = last; }
+    void setMatrix(const ArrCtrls &matrix, std::function<int()> currentPage);
+    void watch(QWidget *field);
+    void watchAll();
+
+private:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    QWidget *m_form;
+    QPointer<QWidget> m_last;
+    bool m_amounts;
+    ArrCtrls m_matrix;
+    std::function<int()> m_page;
+};
+
+/// A report grid: places an edit exactly over a cell.
+class TInpGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    using QTableView::QTableView;
+    void SetCtrlPos(QWidget *edit, int column, int row);
+};
+void SetCtrlPos(QTableView *grid, QWidget *edit, int column, int row);
+/// Focuses the grid and draws its current row anew, leaving it current.
+void RefreshGridRow(QTableView *grid);
+/// The form's grid named like the table with "Tbl" replaced by "Grid", or nullptr.
+QTableView *FindGridForTable(QWidget *form, const QString &tableName);
+/// The edit's text as the control number of the row with KOD = code.
+bool StoreControlNumber(MemTable &table, QLineEdit *edit, const QString &code);
+/// The formula parser's message as an error.
+void ShowParseError(const QString &formula, quint16 position, int code);
+
+/// Display formats of a grid's amount columns: "1 234,56" (amounts) or "1 235" (whole złoty).
+void SetFieldFormats(MemTableModel *model, bool amounts);
+/// Cells with an error of the report in work: aqua, green when highlighted. The row's
+/// classification is read from its DZIAL, ROZDZIAL and PAR columns.
+class ErrorCellDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+};
+/// Puts the error text recorded for the field into the report's error line (empty when none).
+void ShowFieldErrorText(const QString &field, QLineEdit *line);
+/// The paragraph lookup of the grid's current PAR or PAR4 cell: prepares it (padding, unknown
+/// code replaced by the first entry after the message) and drops the list down over the cell
+/// when it is to be shown. True when the list was opened; choosing an entry writes its code.
+bool ParagraphLookup(QTableView *grid, QComboBox *list, bool keep, const QString &kind);
+
+/// The round button that marks remarks ("U"): a shape with a shadow, pressed by the mouse.
+class TShadowButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    enum ShapeType
+    {
+        stRectangle,
+        stSquare,
+        stRoundRect,
+        stRoundSquare,
+        stEllipse,
+        stCircle,
+    };
+    explicit TShadowButton(QWidget *parent = nullptr);
+
+    QColor Color() const { return m_color; }
+    void setColor(const QColor &c)
+    {
+        m_color = c;
+        update();
+    }
+    bool Shadow() const { return m_shadow; }
+    void setShadow(bool s)
+    {
+        m_shadow = s;
+        update();
+    }
+    ShapeType Shape() const { return m_shape; }
+    void setShape(ShapeType s)
+    {
+        m_shape = s;
+        update();
+    }
+    bool Border() const { return m_border; }
+    void setBorder(bool b)
+    {
+        m_border = b;
+        update();
+    }
+    QColor BorderColor() const { return m_borderColor; }
+    void setBorderColor(const QColor &c)
+    {
+        m_borderColor = c;
+        update();
+    }
+    int Deepth() const { return m_depth; }
+    void setDeepth(int d)
+    {
+        m_depth = qBound(0, d, 12);
+        update();
+    }
+    QSize sizeHint() const override { return {100, 33}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor m_color = Qt::green;
+    bool m_shadow = true;
+    ShapeType m_shape = stRoundRect;
+    bool m_border = true;
+    QColor m_borderColor = Qt::black;
+    int m_depth = 3;
+};
+
+/// The remarks marker of a form: "U", the button face colour, 25 x 25.
+TShadowButton *CreateRemarksButton(QWidget *parent);
+
+} // namespace pellar

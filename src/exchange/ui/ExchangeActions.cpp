@@ -1,0 +1,40 @@
+#include "exchange/ui/ExchangeActions.h"
+
+#include "exchange/ExportDispatch.h"
+#include "exchange/dmDrukWysylka.h"
+#include "exchange/ui/KontrZip.h"
+#include "exchange/ui/WizEksportZq.h"
+#include "platform/base/CursorGuard.h"
+#include "platform/data/Database.h"
+#include "platform/report/ui/ReportPreviewDialog.h"
+#include "shell/AppConfig.h"
+#include "shell/ui/MainWindowActions.h"
+
+#include <QApplication>
+
+#include <memory>
+
+namespace pellar {
+
+void PrintCurrentReportsList()
+{
+    std::unique_ptr<TdmDrukWysylka> module;
+    {
+        CursorGuard hourglass;
+        const ArchivePlace place = CurrentArchivePlace();
+        module =
+            std::make_unique<TdmDrukWysylka>(mainDatabase(), place.rok, place.okres, appConfig().PathFrm);
+    }
+    ReportPreviewDialog::showReport(module->frReport(), module->templatePath(),
+                                    QStringLiteral("Wykaz aktualnych sprawozdań"),
+                                    QApplication::activeWindow());
+}
+
+void installExchangeActions(MainWindowActions &actions)
+{
+    actions.openExportWizard = [] { return OpenExportWizard(QApplication::activeWindow()); };
+    actions.openArchiveCheck = [] { return OpenArchiveCheck(QApplication::activeWindow()); };
+    actions.printCurrentReportsList = [] { PrintCurrentReportsList(); };
+}
+
+} // namespace pellar

@@ -1,0 +1,16 @@
+#pragma once
+
+// The exchange's functions of the main window: the dispatch wizard, the archive check and the
+// list of current reports.
+
+namespace pellar {
+
+struct MainWindowActions;
+
+/// Fills the three exchange entries of the main window's table.
+void installExchangeActions(MainWindowActions &actions);
+
+/// "Wykaz aktualnych sprawozdań" in the report preview.
+void PrintCurrentReportsList();
+
+} // namespace pellar

@@ -1,0 +1,25 @@
+#pragma once
+
+// "Eksportuj raport do Excela" of the income and expenditure forms: the operator names the
+// workbook, the export runs under the progress window, and the result opens in the desktop's
+// program for spreadsheets.
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace pellar {
+
+class TdtmSprawZq_DW;
+
+/// True when a workbook was written (and handed to the opener). Kind "D" or "W".
+bool ExportExcelClick(QWidget *parent, TdtmSprawZq_DW &store, const QString &kind);
+
+/// Tests: the save dialog's answer (empty: cancelled), given its folder and filter.
+void SetExcelExportFileChooser(std::function<QString(QWidget *, const QString &folder, const QString &filter)> chooser);
+/// Tests: what opens the written workbook (default: the desktop's program).
+void SetDocumentOpener(std::function<void(const QString &path)> opener);
+
+} // namespace pellar

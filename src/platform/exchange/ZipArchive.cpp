@@ -1,0 +1,329 @@
+#include "platform/exchange/ZipArchive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <zip.h>
+#include <zlib.h>
+
+namespace pellar {
+
+namespace {
+
+zip_t *zipOf(void *handle)
+{
+    return static_cast<zip_t *>(handle);
+}
+
+// For a message: control characters of a hostile name shown as "?".
+QString printable(const QString &name)
+{
+    QString shown = name;
+    for (QChar &c : shown) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = u'?';
+    }
+    return shown;
+}
+
+bool isBareName(const QByteArray &raw)
+{
+    if (raw.isEmpty() || raw == "." || raw.contains("..") || raw.contains('/') || raw.contains('\\'))
+        return false;
+    for (char c : raw) {
+        if (uchar(c) < 0x20 || uchar(c) == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+constexpr quint32 UnixTypeMask = 0170000;
+constexpr quint32 UnixRegular = 0100000;
+
+} // namespace
+
+// ---- ZipWriter ----
+
+bool ZipWriter::pack(const QString &archivePath, const QStringList &files, const QString &password)
+{
+    m_error.clear();
+    const QString shownArchive = QDir::toNativeSeparators(archivePath);
+    QSet<QString> names;
+    for (const QString &file : files) {
+        const QFileInfo info(file);
+        if (!info.isFile() || !info.isReadable()) {
+            m_error = QStringLiteral("Nie można odczytać pliku %1.").arg(QDir::toNativeSeparators(file));
+            return false;
+        }
+        if (names.contains(info.fileName().toUpper())) {
+            m_error = QStringLiteral("Dwa pakowane pliki mają tę samą nazwę %1.").arg(info.fileName());
+            return false;
+        }
+        names.insert(info.fileName().toUpper());
+    }
+
+    int code = 0;
+    zip_t *za = zip_open(QFile::encodeName(archivePath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!za) {
+        m_error = QStringLiteral("Nie można utworzyć archiwum %1.").arg(shownArchive);
+        return false;
+    }
+    const QByteArray secret = password.toUtf8();
+    for (const QString &file : files) {
+        const QFileInfo info(file);
+        const QByteArray entryName = info.fileName().toUtf8();
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t *source = zip_source_file_create(QFile::encodeName(info.absoluteFilePath()).constData(), 0, -1, &error);
+        zip_error_fini(&error);
+        zip_int64_t index = source ? zip_file_add(za, entryName.constData(), source, ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0 && source)
+            zip_source_free(source);
+        bool ok = index >= 0 && zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, 9) == 0;
+        if (ok && !secret.isEmpty())
+            ok = zip_file_set_encryption(za, zip_uint64_t(index), ZIP_EM_TRAD_PKWARE, secret.constData()) == 0;
+        if (!ok) {
+            zip_discard(za);
+            m_error = QStringLiteral("Nie można spakować pliku %1 do archiwum %2.").arg(info.fileName(), shownArchive);
+            return false;
+        }
+    }
+    // The data is read and written here, into a temporary file renamed over the target at the end.
+    if (zip_close(za) != 0) {
+        zip_discard(za);
+        m_error = QStringLiteral("Nie można zapisać archiwum %1.").arg(shownArchive);
+        return false;
+    }
+    return true;
+}
+
+// ---- ExtractedFolder ----
+
+ExtractedFolder::ExtractedFolder() = default;
+ExtractedFolder::ExtractedFolder(ExtractedFolder &&) noexcept = default;
+ExtractedFolder &ExtractedFolder::operator=(ExtractedFolder &&) noexcept = default;
+ExtractedFolder::~ExtractedFolder() = default; // QTemporaryDir removes the folder with its files
+
+bool ExtractedFolder::isValid() const
+{
+    return m_dir && m_dir->isValid();
+}
+
+QString ExtractedFolder::path() const
+{
+    return isValid() ? m_dir->path() : QString();
+}
+
+QString ExtractedFolder::filePath(const QString &name) const
+{
+    for (const QString &candidate : m_names) {
+        if (candidate.compare(name, Qt::CaseInsensitive) == 0)
+            return m_dir->filePath(candidate);
+    }
+    return {};
+}
+
+// ---- ZipReader ----
+
+ZipReader::ZipReader(ZipLimits limits) : m_limits(limits) {}
+
+ZipReader::~ZipReader()
+{
+    close();
+}
+
+void ZipReader::close()
+{
+    if (m_zip)
+        zip_discard(zipOf(m_zip));
+    m_zip = nullptr;
+    m_names.clear();
+    m_encrypted.clear();
+}
+
+bool ZipReader::fail(const QString &message)
+{
+    m_error = message;
+    return false;
+}
+
+bool ZipReader::open(const QString &archivePath)
+{
+    close();
+    m_error.clear();
+    m_archiveName = QFileInfo(archivePath).fileName();
+    const QString damaged =
+        QStringLiteral("Plik %1 nie jest poprawnym archiwum ZIP (plik uszkodzony lub niekompletny).").arg(m_archiveName);
+    if (!QFileInfo(archivePath).isFile())
+        return fail(QStringLiteral("Nie znaleziono pliku %1.").arg(QDir::toNativeSeparators(archivePath)));
+    int code = 0;
+    zip_t *za = zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!za)
+        return fail(damaged);
+    m_zip = za;
+
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+    if (count < 0) {
+        close();
+        return fail(damaged);
+    }
+    if (count > m_limits.maxEntries) {
+        close();
+        return fail(QStringLiteral("Archiwum %1 zawiera więcej niż %2 plików.").arg(m_archiveName).arg(m_limits.maxEntries));
+    }
+    QSet<QString> seen;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char *raw = zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_RAW);
+        const char *guessed = zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (!raw || !guessed || zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0) {
+            close();
+            return fail(damaged);
+        }
+        const QString name = QString::fromUtf8(guessed);
+        if (!isBareName(QByteArray(raw))) {
+            close();
+            return fail(QStringLiteral("Archiwum %1 zawiera plik o niedozwolonej nazwie %2.").arg(m_archiveName, printable(name)));
+        }
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(za, zip_uint64_t(i), 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX) {
+            const quint32 type = (attributes >> 16) & UnixTypeMask;
+            if (type != 0 && type != UnixRegular) {
+                close();
+                return fail(QStringLiteral("Archiwum %1 zawiera dowiązanie lub inny element, który nie jest zwykłym plikiem (%2).")
+                                .arg(m_archiveName, printable(name)));
+            }
+        }
+        if (seen.contains(name.toUpper())) {
+            close();
+            return fail(QStringLiteral("Archiwum %1 zawiera dwa pliki o tej samej nazwie %2.").arg(m_archiveName, printable(name)));
+        }
+        seen.insert(name.toUpper());
+        m_names.append(name);
+        m_encrypted.append((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE);
+    }
+    return true;
+}
+
+bool ZipReader::isEntryEncrypted(int index) const
+{
+    return m_encrypted.value(index, false);
+}
+
+bool ZipReader::isAnyEntryEncrypted() const
+{
+    return m_encrypted.contains(true);
+}
+
+bool ZipReader::areAllEntriesEncrypted() const
+{
+    return !m_encrypted.isEmpty() && !m_encrypted.contains(false);
+}
+
+bool ZipReader::extractAll(const QString &parentFolder, const QString &password, ExtractedFolder &into)
+{
+    into = ExtractedFolder();
+    m_error.clear();
+    if (!m_zip)
+        return fail(QStringLiteral("Archiwum ZIP nie jest otwarte."));
+    if (m_names.isEmpty())
+        return fail(QStringLiteral("Archiwum %1 nie zawiera żadnego pliku.").arg(m_archiveName));
+    zip_t *za = zipOf(m_zip);
+
+    ExtractedFolder folder;
+    if (!QDir().mkpath(parentFolder))
+        return fail(QStringLiteral("Nie można utworzyć katalogu %1.").arg(QDir::toNativeSeparators(parentFolder)));
+    // QTemporaryDir makes a new folder of mode 0700 under a name no one else holds.
+    folder.m_dir = std::make_unique<QTemporaryDir>(QDir(parentFolder).filePath(QStringLiteral("zip-XXXXXX")));
+    if (!folder.m_dir->isValid())
+        return fail(QStringLiteral("Nie można utworzyć katalogu tymczasowego w %1.").arg(QDir::toNativeSeparators(parentFolder)));
+
+    const QByteArray secret = password.toUtf8();
+    qint64 total = 0;
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    for (int i = 0; i < m_names.size(); ++i) {
+        const QString &name = m_names.at(i);
+        const bool encrypted = m_encrypted.at(i);
+        const QString damaged = encrypted
+            ? QStringLiteral("Nie można rozpakować pliku %1 z archiwum %2: nieprawidłowe hasło lub uszkodzony plik.")
+                  .arg(printable(name), m_archiveName)
+            : QStringLiteral("Plik %1 w archiwum %2 jest uszkodzony.").arg(printable(name), m_archiveName);
+        if (encrypted && secret.isEmpty())
+            return fail(QStringLiteral("Plik %1 w archiwum %2 jest chroniony hasłem.").arg(printable(name), m_archiveName));
+
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0)
+            return fail(damaged);
+        zip_file_t *entry = encrypted ? zip_fopen_index_encrypted(za, zip_uint64_t(i), 0, secret.constData())
+                                      : zip_fopen_index(za, zip_uint64_t(i), 0);
+        if (!entry) {
+            const int code = zip_error_code_zip(zip_get_error(za));
+            zip_error_clear(za);
+            if (code == ZIP_ER_WRONGPASSWD)
+                return fail(QStringLiteral("Nieprawidłowe hasło archiwum %1.").arg(m_archiveName));
+            if (code == ZIP_ER_COMPNOTSUPP || code == ZIP_ER_ENCRNOTSUPP)
+                return fail(QStringLiteral("Plik %1 w archiwum %2 jest spakowany nieobsługiwaną metodą.")
+                                .arg(printable(name), m_archiveName));
+            return fail(damaged);
+        }
+
+        QFile out(folder.m_dir->filePath(name));
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            zip_fclose(entry);
+            return fail(QStringLiteral("Nie można zapisać pliku %1 w katalogu tymczasowym.").arg(printable(name)));
+        }
+        uLong crc = crc32(0L, Z_NULL, 0);
+        qint64 written = 0;
+        bool ok = true;
+        QString error;
+        for (;;) {
+            const zip_int64_t n = zip_fread(entry, buffer.data(), zip_uint64_t(buffer.size()));
+            if (n < 0) {
+                ok = false;
+                error = damaged;
+                break;
+            }
+            if (n == 0)
+                break;
+            total += n;
+            written += n;
+            if (total > m_limits.maxUnpackedBytes) {
+                ok = false;
+                error = QStringLiteral("Rozpakowane pliki archiwum %1 przekraczają dopuszczalny rozmiar %2 MB.")
+                            .arg(m_archiveName)
+                            .arg(m_limits.maxUnpackedBytes / (1024 * 1024));
+                break;
+            }
+            crc = crc32(crc, reinterpret_cast<const Bytef *>(buffer.constData()), uInt(n));
+            if (out.write(buffer.constData(), n) != n) {
+                ok = false;
+                error = QStringLiteral("Nie można zapisać pliku %1 w katalogu tymczasowym.").arg(printable(name));
+                break;
+            }
+        }
+        zip_fclose(entry);
+        // libzip checks the CRC too, but only when it was asked to read to the end; check it here as well.
+        if (ok && (((st.valid & ZIP_STAT_CRC) && crc != st.crc) || ((st.valid & ZIP_STAT_SIZE) && quint64(written) != st.size))) {
+            ok = false;
+            error = damaged;
+        }
+        if (ok && !out.flush()) {
+            ok = false;
+            error = QStringLiteral("Nie można zapisać pliku %1 w katalogu tymczasowym.").arg(printable(name));
+        }
+        out.close();
+        if (!ok)
+            return fail(error); // the folder goes with `folder`
+        folder.m_names.append(name);
+    }
+    into = std::move(folder);
+    return true;
+}
+
+} // namespace pellar

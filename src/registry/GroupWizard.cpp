@@ -1,0 +1,140 @@
+#include "registry/GroupWizard.h"
+
+#include "platform/base/Dialogs.h"
+#include "registry/dmZarzGrpZq.h"
+#include "registry/dmZarzadzZq.h"
+#include "shell/PeriodHelpers.h"
+#include "shell/dmMainZq.h"
+
+namespace pellar {
+
+namespace {
+
+const QString kIdentifierRefused = QStringLiteral(
+    "Niewłaściwa wartość pola \"Identyfikator grupy\". Wartość pola nie mieści się w zakresie od %1 do %2 "
+    "lub taka warość istnieje już w bazie");
+const QString kIdentifierEmpty = QStringLiteral("Pole \"Identyfikator grupy\" nie może być puste.");
+const QString kNameEmpty = QStringLiteral("Nazwa nie może być pusta.");
+const QString kDatesWrong = QStringLiteral("Data końcowa musi być późniejsza od daty początkowej");
+const QString kMembersSaveFailed =
+    QStringLiteral("Zapis jednostek należących do grupy nie powiódł się. Dane grupy pozostały bez zmian.");
+const QString kSaveFailed =
+    QStringLiteral("Zapis danych grupy nie powiódł się. Popraw dane lub kliknij \"Anuluj\".");
+
+} // namespace
+
+GroupWizard::GroupWizard(TdtmZarzGrpZq &groups, int mode) : m_groups(groups), m_mode(mode) {}
+
+bool GroupWizard::Prepare()
+{
+    TdtmZarzadzZq &reg = m_groups.registerModule();
+    if (m_mode == NewGroup) {
+        const int id = m_groups.NextGroupIdentifier();
+        if (id == 0) {
+            showError(kNoFreeGroupIdentifier, QStringLiteral("groupWizard.noIdentifier"));
+            return false;
+        }
+        m_row = NewRegisterRow(id);
+        m_row.insert(QStringLiteral("TYP_Zq"), QStringLiteral("G"));
+        reg.insertRow(m_row); // EDYCJA stays empty until the members page is reached
+        m_groups.Refresh();
+        m_groups.LocateGroup(id);
+    } else {
+        MemTable &groups = m_groups.tblZqDop();
+        if (groups.isEmpty())
+            return false;
+        m_row = reg.readRow(groups.fieldByName(QStringLiteral("ID_Zq")).asInteger(),
+                            groups.fieldByName(QStringLiteral("HISTORIA")).asInteger());
+        if (m_row.isEmpty())
+            return false;
+        if (m_mode == MembersOnly)
+            m_groups.OpenChosenMembers();
+    }
+    m_keyId = m_row.value(QStringLiteral("ID_Zq")).toInt();
+    m_prepared = true;
+    return true;
+}
+
+bool GroupWizard::ChangeIdentifier(const QString &text)
+{
+    bool ok = false;
+    const int id = text.trimmed().toInt(&ok);
+    if (ok && id == m_keyId)
+        return true;
+    if (!ok || !m_groups.IsGroupIdentifierValid(id)) {
+        showError(kIdentifierRefused.arg(kFirstGroupIdentifier).arg(kLastGroupIdentifier),
+                  QStringLiteral("groupWizard.identifierRefused"));
+        return false;
+    }
+    m_row.insert(QStringLiteral("ID_Zq"), id);
+    m_groups.registerModule().updateRow(m_keyId, 0, m_row);
+    m_keyId = id;
+    m_groups.Refresh();
+    m_groups.LocateGroup(id);
+    return true;
+}
+
+bool GroupWizard::ValidateGroupPage()
+{
+    if (m_row.value(QStringLiteral("ID_Zq")).toString().trimmed().isEmpty()) {
+        showError(kIdentifierEmpty, QStringLiteral("groupWizard.identifierEmpty"));
+        return false;
+    }
+    if (m_row.value(QStringLiteral("URZAD")).toString().trimmed().isEmpty()) {
+        showError(kNameEmpty, QStringLiteral("groupWizard.nameEmpty"));
+        return false;
+    }
+    const QDate from = m_row.value(QStringLiteral("DPOCZ")).toDate();
+    const QDate to = m_row.value(QStringLiteral("DKON")).toDate();
+    if (!from.isValid() || !to.isValid() || to <= from) {
+        showError(kDatesWrong, QStringLiteral("groupWizard.dates"));
+        return false;
+    }
+    return true;
+}
+
+bool GroupWizard::EnterMembersPage()
+{
+    m_row.insert(QStringLiteral("EDYCJA"), QStringLiteral("T"));
+    try {
+        m_groups.registerModule().updateRow(m_keyId, 0, m_row);
+    } catch (const std::exception &) {
+        showError(kSaveFailed, QStringLiteral("groupWizard.saveFailed"));
+        return false;
+    }
+    m_groups.Refresh();
+    m_groups.LocateGroup(m_keyId);
+    m_groups.OpenChosenMembers();
+    return true;
+}
+
+bool GroupWizard::Finish()
+{
+    try {
+        m_groups.LocateGroup(m_keyId);
+        m_groups.SaveGroupMembers();
+        if (m_mode == ChangeGroup)
+            m_groups.RenameGroupInPeriods(m_keyId, m_row.value(QStringLiteral("URZAD")).toString(),
+                                          m_row.value(QStringLiteral("DPOCZ")).toDate());
+    } catch (const std::exception &) {
+        showError(kMembersSaveFailed, QStringLiteral("groupWizard.membersFailed"));
+        return false;
+    }
+    m_groups.CloseChosenMembers();
+    m_finished = true;
+    return true;
+}
+
+void GroupWizard::Cancel()
+{
+    if (m_finished || !m_prepared)
+        return;
+    // The row appended by a new group's wizard goes with its cancelling.
+    if (m_mode == NewGroup)
+        m_groups.registerModule().deleteRow(m_keyId, 0);
+    m_groups.CloseChosenMembers();
+    m_groups.Refresh();
+    m_prepared = false;
+}
+
+} // namespace pellar

@@ -1,0 +1,109 @@
+#pragma once
+
+// Groups of units: register rows of kind "G" (identifiers 90000..99999) whose members are listed
+// per period in ZqGRUPS. The module holds the group list, the members of the selected group in
+// MemMain's period, the two lists of the group wizard (units still available, units chosen) and
+// the operations; the group list printout "frWykazGrupZq.frf" is built from it.
+
+#include "platform/data/MemTable.h"
+
+#include <QDate>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+namespace pellar {
+
+class ProgressSink;
+class ReportEngine;
+class TdtmZarzadzZq;
+
+inline const QString kGroupAcquireFailed =
+    QStringLiteral("Niepowodzenie przy dostępie do modułu zarządzania grupami Zq!");
+inline const QString kGroupReleaseFailed =
+    QStringLiteral("Niepowodzenie przy zwalnianiu zasobów modułu zarządzania grupami Zq");
+inline const QString kGroupListTemplate = QStringLiteral("frWykazGrupZq.frf");
+
+inline constexpr int kFirstGroupIdentifier = 90000;
+inline constexpr int kLastGroupIdentifier = 99999;
+/// Periods from this day on get groups when the units served are rebuilt.
+inline QDate FirstGroupPeriodDay()
+{
+    return QDate(2003, 1, 1);
+}
+
+class TdtmZarzGrpZq : public QObject
+{
+    Q_OBJECT
+public:
+    /// Holds a reference to the register module while it exists.
+    explicit TdtmZarzGrpZq(QObject *parent = nullptr);
+    ~TdtmZarzGrpZq() override;
+
+    /// The groups (ZqDOP rows of kind "G") ordered by identifier and start.
+    MemTable &tblZqDop() { return m_groups; }
+    /// The members of the selected group in MemMain's period, with the member's register data
+    /// (first row of the member in ZqDOP): Nazwa, Edycja, Miejsc, Ulica, Kodpocz, Poczta, Regon, ...
+    MemTable &tblZqGrups() { return m_members; }
+    /// Wizard lists: units served in the period that are not groups and not chosen; the chosen ones.
+    MemTable &tblZqDopAll() { return m_available; }
+    MemTable &tblZqDopDodane() { return m_chosen; }
+
+    /// Reads the groups anew (keeping the selected one) and the members of the selected group.
+    void Refresh();
+    bool LocateGroup(int idZq);
+    /// The members of the current group row, read anew (also after the group list moved).
+    void RefreshMembers();
+
+    // --- identifiers ----------------------------------------------------------------------
+    int NextGroupIdentifier();
+    int FirstFreeGroupIdentifier();
+    bool IsGroupIdentifierValid(int identifier);
+
+    // --- members in the wizard ---------------------------------------------------------------
+    /// Fills the chosen members from the selected group's members in the period and builds both lists.
+    void OpenChosenMembers();
+    void CloseChosenMembers();
+    QList<int> chosenMembers() const { return m_chosenIds; }
+    void AddMember();    // the current available unit
+    void RemoveMember(); // the current chosen unit
+    /// Replaces the selected group's members of MemMain's period by the chosen ones, in one
+    /// transaction; other periods keep theirs.
+    void SaveGroupMembers();
+
+    // --- register changes ----------------------------------------------------------------
+    /// As the deletion of a unit: the right, the questions, everything in the periods the row
+    /// covers in one transaction; a failure is reported. True when deleted.
+    bool DeleteGroup();
+    /// The group's name into its units-served rows of the periods of the interval containing date.
+    void RenameGroupInPeriods(int idZq, const QString &name, const QDate &date);
+    /// Adds the groups (and units) to the units served of every period from 2003 on and plans
+    /// their reports; MemMain's period is kept.
+    void RebuildPeriodUnitLists(ProgressSink *progress = nullptr);
+
+    // --- printout ------------------------------------------------------------------------
+    /// Loads the template and binds "frDBDataSetMaster" (groups) and "frDBDataSetDetail" (members
+    /// of MemMain's period) with the marks "r1"/"r2"; false (error shown) when the template is missing.
+    bool PrepareGroupList(ReportEngine &engine);
+    QString groupListTemplatePath() const;
+
+    TdtmZarzadzZq &registerModule() { return *m_register; }
+
+private:
+    void fillUnits(MemTable &table, const QList<int> &ids, bool available);
+
+    TdtmZarzadzZq *m_register = nullptr;
+    MemTable m_groups;
+    MemTable m_members;
+    MemTable m_available;
+    MemTable m_chosen;
+    QList<int> m_chosenIds; // memTemp
+};
+
+/// Shared by reference count: the manager, the wizard and the database upgrade hold references.
+bool AcquireGroupModule();
+bool ReleaseGroupModule();
+TdtmZarzGrpZq *GroupModule();
+
+} // namespace pellar

@@ -1,0 +1,26 @@
+// The setup program: decides how to install, runs the folder wizard and starts an installer.
+// It has no window of its own and ends when the run is over.
+
+#include "common/ui/ScriptedRun.h"
+#include "platform/base/Dialogs.h"
+#include "platform/base/ui/WidgetDialogs.h"
+#include "platform/base/Translations.h"
+#include "setup/ui/FrmMain.h"
+
+#include <QApplication>
+#include <QLocale>
+
+int main(int argc, char **argv)
+{
+    pellar::usePolishSystemLocale();
+    QApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+    pellar::installQtTranslation(app);
+    pellar::setDialogService(std::make_unique<pellar::WidgetDialogService>());
+    pellar::installScriptedRun();
+
+    pellar::TFrmMain form;
+    const pellar::SetupDecision decision = form.FormCreate();
+    pellar::scriptedRunLog(QStringLiteral("setup decision %1").arg(static_cast<int>(decision)));
+    return 0;
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+// The report of a form in work on each back end: the unit of StoreFixture.h, a fixed print unit,
+// an approval wizard that answers at once, and the income report of the first quarter opened as
+// a form opens it.
+
+#include "StoreFixture.h"
+
+#include "core/DataModule1Zq.h"
+#include "core/InpZq.h"
+#include "core/ReportOpen.h"
+#include "core/ReportServices.h"
+#include "core/dmDrukZq.h"
+#include "core/dmSprawZq_Bil.h"
+#include "core/dmSprawZq_PRB.h"
+#include "core/dmSprawZq_PU.h"
+#include "core/dmSprawZq_RB.h"
+#include "core/dmSprawZq_ZN.h"
+
+#include <optional>
+
+namespace pellar::test {
+
+inline const QString kIncome = QStringLiteral("D");
+
+inline bool nothingHeld()
+{
+    return !dtmInpZq() && !dtmDrukZq() && !DataModule1Zq() && !StoreDW() && !StoreZN() && !StoreRB() &&
+           !StorePRB() && !StorePU() && !StoreBil() && !CurrentReportStore();
+}
+
+class ReportFormTest : public StoreTest
+{
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        if (!m_database)
+            return;
+        setPrintUnitSource([] {
+            PrintUnitData d;
+            d.Wojewodztwo = QStringLiteral("małopolskie");
+            d.Powiat = QStringLiteral("krakowski");
+            d.Gmina = QStringLiteral("Liszki");
+            d.REGON = QStringLiteral("123456785");
+            d.REGON_2 = QStringLiteral("00001");
+            d.NAZWA = QStringLiteral("Szkoła Podstawowa nr 1");
+            d.GT = QStringLiteral("2");
+            d.PK = QStringLiteral("06");
+            d.WK = QStringLiteral("12");
+            d.GK = QStringLiteral("05");
+            d.year2004OrLater = true;
+            return d;
+        });
+        setEmptyApprovalCheck([this](const QString &) { return m_emptyApprovable; });
+        setApprovalWizardRunner([this](const QString &text, const QDateTime &date, QDateTime *chosen) {
+            ++m_wizardRuns;
+            m_wizardText = text;
+            *chosen = date;
+            return m_wizardAnswer;
+        });
+        setRuleScriptPath(QStringLiteral(PELLAR_DATA_DIR "/rules/definicjaZq.pas"));
+    }
+
+    void TearDown() override
+    {
+        m_opening.reset();
+        setPrintUnitSource({});
+        setEmptyApprovalCheck({});
+        setApprovalWizardRunner({});
+        setRuleScriptPath({});
+        StoreTest::TearDown();
+    }
+
+    // Opens a report of the context's unit as a form would, answering Yes to its start.
+    TdtmSprawZq &openReport(const QString &kind)
+    {
+        (*m_dialogs)->enqueue(Answer::Yes);
+        m_opening.emplace();
+        EXPECT_TRUE(m_opening->open(true, kind, 0));
+        return *CurrentReportStore();
+    }
+    TdtmSprawZq &openIncome() { return openReport(kIncome); }
+
+    MemTable &header() { return CurrentReportStore()->MemSprawozd(); }
+    int headerId() { return header().fieldByName(QStringLiteral("IDSPRAW")).asInteger(); }
+    QVariant closingDate(int id)
+    {
+        return scalar(QStringLiteral("SELECT DATAZAK FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id);
+    }
+
+    void setFirstAmount(qint64 grosze)
+    {
+        MemTable &rows = StoreDW()->MemD2();
+        rows.first();
+        rows.edit();
+        rows.fieldByName(QStringLiteral("DZIAL")).setValue(QStringLiteral("010"));
+        rows.fieldByName(QStringLiteral("ROZDZIAL")).setValue(QStringLiteral("01010"));
+        rows.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("001"));
+        rows.fieldByName(QStringLiteral("PAR4")).setValue(QStringLiteral("0"));
+        rows.fieldByName(QStringLiteral("R1")).setValue(Money::fromGrosze(grosze));
+        rows.post();
+        ASSERT_TRUE(CurrentReportStore()->SaveCurrentReport(kIncome, false));
+    }
+
+    std::optional<ReportOpening> m_opening;
+    bool m_emptyApprovable = true;
+    bool m_wizardAnswer = true;
+    int m_wizardRuns = 0;
+    QString m_wizardText;
+};
+
+} // namespace pellar::test

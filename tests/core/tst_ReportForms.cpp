@@ -1,0 +1,537 @@
+// The report-form services without a window: opening and releasing a form's modules, the
+// services of the report in work (verification outcome, approval, correction), the print
+// variables, the classification checks and the small helpers of the input module.
+
+#include "ReportFormFixture.h"
+
+#include "core/Adresat.h"
+#include "core/ClassificationChecks.h"
+#include "core/FieldNavigation.h"
+#include "platform/report/ReportEngine.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace pellar;
+using namespace pellar::test;
+
+namespace {
+
+const QString kD = kIncome;
+
+using ReportFormServicesTest = ReportFormTest;
+
+// --- opening and release ---------------------------------------------------------------------------------
+
+TEST_P(ReportFormServicesTest, EveryKindOpensAndClosesWithNothingLeftHeld)
+{
+    const QStringList kinds{"D",    "W",    "Z",    "N",    "P",    "U",    "RB30", "RB31", "RB32",
+                            "RB33", "RB50", "RBZZ", "PRBN", "PRBZ", "BILJ", "BILL", "F"};
+    for (const QString &kind : kinds) {
+        for (bool mayModify : {false, true}) {
+            SCOPED_TRACE(kind.toStdString() + (mayModify ? " modify" : " read-only"));
+            {
+                ReportOpening opening;
+                opening.open(mayModify, kind, 0); // the question is answered No
+                EXPECT_TRUE(opening.modules().input);
+                EXPECT_TRUE(opening.modules().print);
+                EXPECT_TRUE(opening.modules().validation);
+                EXPECT_EQ(opening.modules().store, kind != QLatin1String("F"));
+                EXPECT_TRUE(dtmInpZq() && dtmDrukZq() && DataModule1Zq());
+            }
+            EXPECT_TRUE(nothingHeld());
+        }
+    }
+    // A form that ends through an exception gives everything back as well.
+    EXPECT_THROW(
+        OpenReportForm(QStringLiteral("F"), false, 0, [](bool) { throw std::runtime_error("form failed"); }),
+        std::runtime_error);
+    EXPECT_TRUE(nothingHeld());
+}
+
+TEST_P(ReportFormServicesTest, ClosingAFormLeavesModulesOfOtherHoldersAlive)
+{
+    // The import holds the validation module and the store of Rb-Z and Rb-N.
+    ASSERT_TRUE(CreateValidationModule());
+    ASSERT_TRUE(AcquireStoreZN());
+    {
+        ReportOpening opening;
+        opening.open(false, QStringLiteral("Z"), 0);
+    }
+    EXPECT_EQ(ValidationModuleHolders(), 1);
+    EXPECT_NE(StoreZN(), nullptr);
+    EXPECT_FALSE(dtmInpZq());
+    ReleaseStoreZN();
+    FreeValidationModule();
+    EXPECT_TRUE(nothingHeld());
+}
+
+TEST_P(ReportFormServicesTest, PlannedReportBecomesVersionZeroWithOneZeroRow)
+{
+    TdtmSprawZq &s = openIncome();
+    ASSERT_FALSE(messages().isEmpty());
+    EXPECT_EQ(messages().first(),
+              QStringLiteral("Czy chcesz zainicjować nowe sprawozdanie za 1 kwartał 2024 roku ?"));
+    MemTable &h = s.MemSprawozd();
+    EXPECT_EQ(h.fieldByName(QStringLiteral("WERSJA")).asInteger(), 0);
+    EXPECT_EQ(h.fieldByName(QStringLiteral("NoData")).asString(), QStringLiteral("T"));
+    EXPECT_EQ(h.fieldByName(QStringLiteral("AutoSum")).asString(), QStringLiteral("T"));
+    EXPECT_EQ(StoreDW()->MemD2().recordCount(), 1);
+    EXPECT_TRUE(StoreDW()->MemD2().fieldByName(QStringLiteral("R1")).asMoney().isZero());
+    EXPECT_TRUE(dtmInpZq()->Modified);
+    const QVariant stored =
+        scalar(QStringLiteral("SELECT WERSJA FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), headerId());
+    EXPECT_FALSE(stored.isNull());
+    EXPECT_EQ(stored.toInt(), 0);
+}
+
+TEST_P(ReportFormServicesTest, PlannedReportWithoutTheRightIsNotStarted)
+{
+    ReportOpening opening;
+    EXPECT_FALSE(opening.open(false, kD, 0));
+    EXPECT_EQ(messages(),
+              QStringList{QStringLiteral("Brak sprawozdania za 1 kwartał 2024 roku.\r\nNie posiadasz "
+                                         "uprawnień do modyfikacji sprawozdań.\r\nNowe sprawozdanie "
+                                         "nie zostanie utworzone.")});
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWOZD WHERE WERSJA=0")).toInt(), 0);
+}
+
+TEST_P(ReportFormServicesTest, SubtypeMissingFromThePlanIsNamed)
+{
+    ReportOpening opening;
+    EXPECT_FALSE(opening.open(true, QStringLiteral("RB31"), 7));
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("Nie znaleziono podtypu 7 w wykazie sprawozdań.")});
+    EXPECT_FALSE(opening.open(true, QStringLiteral("RB31"), 0));
+    EXPECT_EQ(messages().last(), kNoPlanOfReports);
+}
+
+// --- verification and approval
+// ------------------------------------------------------------------------------
+
+TEST_P(ReportFormServicesTest, ReportThatCouldNotBeCheckedIsNeverApproved)
+{
+    openIncome();
+    setFirstAmount(12345);
+    // A rule script that does not compile: the old counters are not this report's.
+    QTemporaryDir dir;
+    QFile broken(dir.filePath(QStringLiteral("definicjaZq.pas")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("function Reg1(s: string): string; begin Result := ; end;");
+    broken.close();
+    QFile::copy(QStringLiteral(PELLAR_DATA_DIR "/rules/definicjaVardoZq.pas"),
+                dir.filePath(QStringLiteral("definicjaVardoZq.pas")));
+    setRuleScriptPath(broken.fileName());
+    clearMessages();
+
+    EXPECT_FALSE(ApproveReport());
+    EXPECT_EQ(m_wizardRuns, 0);
+    EXPECT_TRUE(messages().contains(kNotCheckedNotApprovable));
+    EXPECT_TRUE(closingDate(headerId()).isNull());
+}
+
+TEST_P(ReportFormServicesTest, ApprovalSaysDoneOnlyAfterTheReportIsClosed)
+{
+    openIncome();
+    const int id = headerId();
+    // Closing fails: the wizard ran, but no success is announced and the report stays open.
+    failOn(QStringLiteral("ZqSPRAWOZD"), QStringLiteral("UPDATE"), QStringLiteral("ROW.DATAZAK IS NOT NULL"));
+    clearMessages();
+    EXPECT_FALSE(ApproveReport());
+    EXPECT_EQ(m_wizardRuns, 1);
+    EXPECT_FALSE(messages().contains(kApprovalDone));
+    EXPECT_TRUE(closingDate(id).isNull());
+
+    exec(backend() == Backend::Sqlite ? QStringLiteral("DROP TRIGGER TST_FAIL_ZqSPRAWOZD")
+                                      : QStringLiteral("DROP TRIGGER TST_FAIL_ZqSPRAWOZD"));
+    clearMessages();
+    EXPECT_TRUE(ApproveReport());
+    EXPECT_EQ(messages().last(), kApprovalDone);
+    EXPECT_EQ(closingDate(id).toDate(), QDate::currentDate());
+    EXPECT_TRUE(
+        m_wizardText.startsWith(QStringLiteral("Zakończenie wprowadzania danych do sprawozdania\rza 1 "
+                                               "kwartał 2024 roku.\r")));
+}
+
+TEST_P(ReportFormServicesTest, EmptyReportAndMissingRightRefuseBeforeTheWizard)
+{
+    openIncome();
+    m_emptyApprovable = false;
+    clearMessages();
+    EXPECT_FALSE(ApproveReport());
+    EXPECT_EQ(messages().last(), kEmptyNotApprovable);
+    refuse(kRightClose);
+    EXPECT_FALSE(ApproveReport());
+    EXPECT_EQ(messages().last(), kApproveNoRightClose);
+    EXPECT_EQ(m_wizardRuns, 0);
+}
+
+TEST_P(ReportFormServicesTest, CorrectionOnlyOfAClosedReportWithoutAnOpenVersion)
+{
+    openIncome();
+    EXPECT_FALSE(CanCreateCorrection()); // open
+    ASSERT_TRUE(ApproveReport());
+    const int first = headerId();
+    EXPECT_TRUE(CanCreateCorrection());
+
+    (*m_dialogs)->enqueue(Answer::Yes);
+    CreateCorrection();
+    EXPECT_EQ(header().fieldByName(QStringLiteral("WERSJA")).asInteger(), 1);
+    EXPECT_FALSE(CanCreateCorrection()); // the correction is open
+    ASSERT_TRUE(header().locate(QStringLiteral("IDSPRAW"), first));
+    EXPECT_FALSE(CanCreateCorrection()); // closed, but another version is open
+}
+
+TEST_P(ReportFormServicesTest, ApprovalDateCheckedAgainstOtherVersions)
+{
+    openIncome();
+    MemTable &h = header();
+    h.edit();
+    h.fieldByName(QStringLiteral("DAT_SKW")).setValue(QDateTime(QDate(2024, 4, 10), QTime()));
+    h.post();
+    EXPECT_TRUE(CheckApprovalDate(true));
+    EXPECT_TRUE(IsReportDateNotBeforeOthers(-1, QDateTime(QDate(2024, 4, 11), QTime())));
+    EXPECT_FALSE(IsReportDateNotBeforeOthers(-1, QDateTime(QDate(2024, 4, 9), QTime())));
+}
+
+// --- print variables
+// ------------------------------------------------------------------------------------------
+
+TEST_P(ReportFormServicesTest, PrintVariables)
+{
+    openIncome();
+    MemTable &h = header();
+    h.edit();
+    h.fieldByName(QStringLiteral("WERSJA")).setValue(2);
+    h.fieldByName(QStringLiteral("Stamp")).setValue(QStringLiteral("AB12CD"));
+    h.post();
+    setChosenAddressee(3, QStringLiteral("Urząd Skarbowy\rKraków"));
+    struct Case
+    {
+        const char *name;
+        QVariant expected;
+        const char *kind = "";
+    };
+    const Case cases[] = {
+        {"nazwa_woj", QStringLiteral("małopolskie")},
+        {"nazwa_powiatu", QStringLiteral("krakowski")},
+        {"nazwa_gminy", QStringLiteral("Liszki")},
+        {"regon", QStringLiteral("12345678500001")},
+        {"nazwa_zq", QStringLiteral("Szkoła Podstawowa nr 1")},
+        {"adresatZq", QStringLiteral("Urząd Skarbowy\rKraków")},
+        {"stopka", QStringLiteral("AB12CD Korekta Nr 2")},
+        {"symbol_spraw", QStringLiteral("Rb-27S")},
+        {"symbol_spraw", QStringLiteral("Rb-ZZ"), "RBZZ"},
+        {"symbol_spraw", QStringLiteral(" "), "U"},
+        {"spraw_puste", QStringLiteral("Sprawozdanie negatywne")},
+        {"zak_bud", QString()},
+        {"typ_gminy", QStringLiteral("2")},
+        {"typ_powiatu", QStringLiteral("06")},
+        {"typ_wom", QStringLiteral("jednostki organizacyjnej")},
+        {"data1", QStringLiteral("31 marca")},
+        {"rok1", QStringLiteral("2024")},
+        {"woj", QStringLiteral("12")},
+        {"gmina", QStringLiteral("05")},
+        {"zwiazek_wom", QStringLiteral(" ")},
+        {"typ_zw", QStringLiteral(" ")},
+        {"Is4CyfD", true},
+        {"STOPKA", QStringLiteral("untouched")}, // names compare exactly
+        {"nieznana", QStringLiteral("untouched")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QVariant value = QStringLiteral("untouched");
+        GetReportVariable(QString::fromLatin1(c.name), value, QString::fromLatin1(c.kind));
+        EXPECT_EQ(value, c.expected);
+    }
+    // The report row's own REGON wins when it has one; version 0 prints the stamp alone.
+    MemTable &rows = StoreDW()->MemD2();
+    rows.edit();
+    rows.fieldByName(QStringLiteral("REGON")).setValue(QStringLiteral("999999999"));
+    rows.post();
+    h.edit();
+    h.fieldByName(QStringLiteral("WERSJA")).setValue(QVariant(0));
+    h.fieldByName(QStringLiteral("NoData")).setValue(QStringLiteral("N"));
+    h.post();
+    QVariant regon, footer, empty;
+    GetReportVariable(QStringLiteral("regon"), regon);
+    GetReportVariable(QStringLiteral("stopka"), footer);
+    GetReportVariable(QStringLiteral("spraw_puste"), empty);
+    EXPECT_EQ(regon, QStringLiteral("999999999"));
+    EXPECT_EQ(footer, QStringLiteral("AB12CD"));
+    EXPECT_EQ(empty, QStringLiteral(" "));
+    setChosenAddressee(0, QString());
+}
+
+// --- classification
+// ------------------------------------------------------------------------------------------
+
+TEST_P(ReportFormServicesTest, ClassificationChecksStopAtTheFirstFault)
+{
+    openIncome();
+    MemTable &rows = StoreDW()->MemD2();
+    auto setRow = [&rows](const char *d, const char *r, const char *p, const char *p4, qint64 amount) {
+        rows.fieldByName(QStringLiteral("DZIAL")).setValue(d);
+        rows.fieldByName(QStringLiteral("ROZDZIAL")).setValue(r);
+        rows.fieldByName(QStringLiteral("PAR")).setValue(p);
+        rows.fieldByName(QStringLiteral("PAR4")).setValue(p4);
+        rows.fieldByName(QStringLiteral("R1")).setValue(Money::fromGrosze(amount));
+        rows.post();
+    };
+    rows.first();
+    rows.edit();
+    setRow("010", "01001", "001", "", 100);
+    clearMessages();
+    EXPECT_FALSE(CheckReportBeforeSave()); // four-digit paragraphs from 2004 on
+    EXPECT_EQ(messages(),
+              QStringList{QStringLiteral("Klasyfikacja dz. 010 rozdz. 01001 par. 001 jest niepełna.")});
+
+    rows.edit();
+    rows.fieldByName(QStringLiteral("PAR4")).setValue(QStringLiteral("0"));
+    rows.post();
+    EXPECT_TRUE(CheckReportBeforeSave());
+
+    rows.append();
+    setRow("010", "01099", "001", "0", 5);
+    clearMessages();
+    EXPECT_FALSE(CheckReportBeforeSave());
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages().first().startsWith(
+        QStringLiteral("Nie ma takiej podziałki klasyfikacyjnej.\r\nROZDZIAŁ - 01099")));
+    EXPECT_EQ(rows.fieldByName(QStringLiteral("ROZDZIAL")).asString(),
+              QStringLiteral("01099")); // stays current
+}
+
+TEST_P(ReportFormServicesTest, ExpenditureParagraphsAreNamedFromTheExpenditureDictionary)
+{
+    openIncome();
+    OpenReportDictionaries(QStringLiteral("W"));
+    const ClassificationNames income = DescribeClassification(
+        QStringLiteral("010"), QStringLiteral("01001"), QStringLiteral("201"), QStringLiteral("0"), false);
+    const ClassificationNames spending =
+        DescribeClassification(QStringLiteral("010"), QStringLiteral("01001"), QStringLiteral("201"),
+                               QStringLiteral("0"), IsExpenditureRow(QStringLiteral("W")));
+    EXPECT_EQ(income.division, QStringLiteral("Rolnictwo i łowiectwo"));
+    EXPECT_EQ(income.chapter, QStringLiteral("Centrum Doradztwa Rolniczego"));
+    EXPECT_TRUE(income.paragraph.startsWith(QStringLiteral("Dotacja celowa otrzymana")))
+        << income.paragraph.toStdString();
+    EXPECT_TRUE(spending.paragraph.startsWith(QStringLiteral("Dotacja celowa przekazana")))
+        << spending.paragraph.toStdString();
+    EXPECT_TRUE(IsExpenditureRow(QStringLiteral("RB50"), QStringLiteral("A")));
+    EXPECT_FALSE(IsExpenditureRow(QStringLiteral("RB50"), QStringLiteral("D")));
+}
+
+TEST_P(ReportFormServicesTest, FieldErrorsOfTheCurrentRow)
+{
+    openIncome();
+    setFirstAmount(100);
+    insertReturningKey(db(), QStringLiteral("ZqBLEDY"), QStringLiteral("IDBL"),
+                       {{QStringLiteral("IDSPRAW"), headerId()},
+                        {QStringLiteral("DZIAL"), QStringLiteral("010")},
+                        {QStringLiteral("ROZDZIAL"), QStringLiteral("01010")},
+                        {QStringLiteral("PAR"), QStringLiteral("001")},
+                        {QStringLiteral("POLE"), QStringLiteral("R1")},
+                        {QStringLiteral("OPIS"), QStringLiteral("Wykonanie większe od planu")}});
+    EXPECT_EQ(FieldErrorText(QStringLiteral("R1")), QString()); // errors not shown yet
+    dtmInpZq()->OpenErrors();
+    EXPECT_EQ(FieldErrorText(QStringLiteral("R1")), QStringLiteral("Wykonanie większe od planu"));
+    EXPECT_EQ(FieldErrorText(QStringLiteral("R4")), QString());
+    EXPECT_TRUE(HasFieldErrorFor(QStringLiteral("010"), QStringLiteral("01010"), QStringLiteral("001"),
+                                 QStringLiteral("R1")));
+    EXPECT_FALSE(HasFieldErrorFor(QStringLiteral("010"), QStringLiteral("01010"), QStringLiteral("002"),
+                                  QStringLiteral("R1")));
+    // Verification closes them again.
+    VerifyReportOutcome();
+    EXPECT_FALSE(dtmInpZq()->errorsOpen());
+}
+
+TEST_P(ReportFormServicesTest, ParagraphLookupPutsTheFirstEntryForAnUnknownCode)
+{
+    openIncome();
+    MemTable &rows = StoreDW()->MemD2();
+    rows.first();
+    rows.edit();
+    rows.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("1"));
+    const int mode = CurrentReportStore()->DuplicateMode();
+    ParagraphLookupPlan plan = PrepareParagraphLookup(rows, QStringLiteral("PAR"), false, kD);
+    EXPECT_FALSE(plan.openList); // "1" padded to the known "001"
+    EXPECT_EQ(rows.fieldByName(QStringLiteral("PAR")).asString(), QStringLiteral("001"));
+    clearMessages();
+    rows.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("999"));
+    plan = PrepareParagraphLookup(rows, QStringLiteral("PAR"), false, kD);
+    EXPECT_TRUE(plan.openList);
+    EXPECT_EQ(messages(), QStringList{kNoSuchClassification});
+    EXPECT_EQ(rows.fieldByName(QStringLiteral("PAR")).asString(),
+              CurrentReportStore()->rxqrS_ParD().fieldByName(QStringLiteral("PAR")).asString());
+    EXPECT_EQ(plan.displayFields, QStringLiteral("PAR;NAZWA"));
+    EXPECT_EQ(CurrentReportStore()->DuplicateMode(), mode); // put back
+    rows.cancel();
+}
+
+PELLAR_ON_BOTH_BACKENDS(ReportFormServicesTest);
+
+// --- helpers without a database
+// -------------------------------------------------------------------------------
+
+TEST(ReportTexts, PeriodTextAndTitles)
+{
+    EXPECT_EQ(PeriodText(QStringLiteral("1"), QStringLiteral("04")), QStringLiteral("1 kwartał 2004 roku"));
+    EXPECT_EQ(PeriodText(QStringLiteral("3"), QStringLiteral("04")), QStringLiteral("3 kwartał 2004 roku"));
+    EXPECT_EQ(PeriodText(QStringLiteral("B"), QStringLiteral("04")), QStringLiteral("2 2004 roku"));
+    EXPECT_EQ(PeriodText(QStringLiteral("L"), QStringLiteral("24")), QStringLiteral("12 2024 roku"));
+    EXPECT_EQ(PeriodText(QStringLiteral("X"), QStringLiteral("04")), QString());
+    setPrintUnitSource([] {
+        PrintUnitData d;
+        d.NAZWA = QStringLiteral("Szkoła");
+        return d;
+    });
+    EXPECT_EQ(ReportTitle(QStringLiteral("RB30"), true), QStringLiteral("Rb-30 - Szkoła"));
+    EXPECT_EQ(ReportTitle(QStringLiteral("PRBN"), true), QStringLiteral("Należności (BP) - Szkoła"));
+    EXPECT_EQ(ReportTitle(QStringLiteral("D"), false),
+              QStringLiteral("Sprawozdanie o dochodach budżetowych"));
+    EXPECT_EQ(ReportTitle(QStringLiteral("Q"), true), QString());
+    setPrintUnitSource([] { return PrintUnitData{}; });
+    EXPECT_EQ(ReportTitle(QStringLiteral("BILL"), true), QStringLiteral("Bilans"));
+    setPrintUnitSource({});
+}
+
+TEST(InputHelpers, TwoDecimalsOnlyWhileChecksAreOn)
+{
+    ScopedScriptedDialogs dialogs;
+    TdtmInpZq module;
+    const struct
+    {
+        const char *text;
+        bool checks;
+        bool accepted;
+    } cases[] = {{"12,345", true, false}, {"12.345", true, false}, {"12,34", true, true}, {"12", true, true},
+                 {"1E-7", true, true},    {"12,345", false, true}, {"", true, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        module.ChecksEnabled = c.checks;
+        EXPECT_EQ(module.CheckTwoDecimals(QStringLiteral("R1"), QString::fromLatin1(c.text)), c.accepted);
+    }
+    EXPECT_EQ(dialogs->texts(),
+              (QStringList{QStringLiteral("Wprowadź tylko dwie cyfry po przecinku.\r\nW polu R1 "
+                                          "wpisano 12,345."),
+                           QStringLiteral("Wprowadź tylko dwie cyfry po przecinku.\r\nW polu R1 "
+                                          "wpisano 12.345.")}));
+}
+
+TEST(InputHelpers, KeyFilterAndFormats)
+{
+    const struct
+    {
+        char key;
+        bool amounts;
+        bool letters;
+        QChar result;
+    } cases[] = {{'.', true, false, QLatin1Char(',')},  {',', true, false, QLatin1Char(',')},
+                 {'a', true, false, QChar()},           {'a', true, true, QLatin1Char('a')},
+                 {'.', false, false, QChar()},          {'Z', false, false, QChar()},
+                 {'7', false, false, QLatin1Char('7')}, {'-', true, false, QLatin1Char('-')}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(1, c.key));
+        EXPECT_EQ(FilterFieldKey(QLatin1Char(c.key), c.amounts, c.letters), c.result);
+    }
+    EXPECT_TRUE(LetterColumns().contains(QStringLiteral("KZW")));
+    EXPECT_EQ(AmountDisplayText(QVariant::fromValue(Money::fromGrosze(123456)), true),
+              QStringLiteral("1 234,56"));
+    EXPECT_EQ(AmountDisplayText(QVariant::fromValue(Money::fromGrosze(123456)), false),
+              QStringLiteral("1 235"));
+    EXPECT_EQ(AmountEditText(QVariant::fromValue(Money::fromGrosze(-5)), true), QStringLiteral("-0,05"));
+    EXPECT_EQ(AmountDisplayText(QVariant(), true), QString());
+    EXPECT_EQ(DateEditMask(QStringLiteral("dd.MM.yyyy"), QLatin1Char('.')),
+              QStringLiteral("!00/00/0000;1;_"));
+    EXPECT_EQ(DateEditMask(QStringLiteral("yyyy-MM-dd"), QLatin1Char('-')),
+              QStringLiteral("!0000/00/00;1;_"));
+}
+
+TEST(InputHelpers, TemplateFailuresNameTheFile)
+{
+    ScopedScriptedDialogs dialogs;
+    QTemporaryDir dir;
+    ReportEngine engine;
+    EXPECT_FALSE(LoadReportTemplate(engine, QStringLiteral("zq_frSprD.frf"), dir.path()));
+    QFile broken(dir.filePath(QStringLiteral("zq_frSprU.frf")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("<report><page><band");
+    broken.close();
+    EXPECT_FALSE(LoadReportTemplate(engine, QStringLiteral("zq_frSprU.frf"), dir.path()));
+    ASSERT_EQ(dialogs->texts().size(), 2);
+    EXPECT_EQ(dialogs->texts().at(0),
+              QStringLiteral("Brak pliku definiującego wydruk sprawozdania\r(zq_frSprD.frf)"));
+    EXPECT_TRUE(dialogs->texts().at(1).startsWith(
+        QStringLiteral("Nie można wczytać pliku definiującego wydruk sprawozdania\r(zq_frSprU.frf)\r")));
+    EXPECT_GT(dialogs->texts().at(1).size(),
+              QStringLiteral("Nie można wczytać pliku definiującego wydruk sprawozdania\r(zq_frSprU.frf)\r")
+                  .size());
+    EXPECT_TRUE(LoadReportTemplate(engine, QStringLiteral("zq_frSprD.frf"),
+                                   QStringLiteral(PELLAR_DATA_DIR "/templates")));
+}
+
+TEST(FieldNavigation, MatrixSteps)
+{
+    // Page 1: tab orders 0..11, rows of 8 (step 8); page 2: tab orders 0..2 with a gap at 1.
+    ArrCtrls m;
+    m.append({0, 8, 1});
+    QList<int> page1{11};
+    for (int t = 0; t <= 11; ++t)
+        page1.append(100 + t);
+    m.append(page1);
+    m.append({2, 200, -1, 202});
+    const struct
+    {
+        int page, t;
+        NavKey key;
+        bool ctrl;
+        int target;
+        QString notice;
+        bool consumed;
+    } cases[] = {
+        {1, 0, NavKey::Up, false, -1, kFirstFieldNotice, true},
+        {2, 0, NavKey::Up, false, -1, {}, true},
+        {1, 3, NavKey::Right, true, 111, {}, true},
+        {1, 5, NavKey::Right, true, -1, {}, true},
+        {1, 3, NavKey::Down, false, 104, {}, true},
+        {1, 3, NavKey::Left, false, -1, {}, true},
+        {2, 0, NavKey::Down, false, -1, {}, true}, // tab order 1 has no field
+        {2, 2, NavKey::Down, false, -1, kLastFieldNotice, true},
+        {2, 2, NavKey::Right, true, -1, kLastFieldNotice, true},
+        {1, 0, NavKey::Left, true, -1, kFirstFieldNotice, true},
+        {0, 3, NavKey::Down, false, -1, {}, true},
+        {1, 3, NavKey::Other, false, -1, {}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "page " << c.page << " t " << c.t << " key " << int(c.key));
+        const NavigationStep s = NavigateFieldMatrixStep(m, c.page, c.t, c.key, c.ctrl);
+        EXPECT_EQ(s.target, c.target);
+        EXPECT_EQ(s.notice, c.notice);
+        EXPECT_EQ(s.consumed, c.consumed);
+    }
+}
+
+TEST(FieldNavigation, ParseErrorAndControlNumber)
+{
+    EXPECT_EQ(ParseErrorText(5, QStringLiteral("(A+B"), 4),
+              QStringLiteral("Brak nawiasu otwierającego.\r(A+B\r Pozycja w formule: 4"));
+    EXPECT_EQ(ParseErrorText(9, QStringLiteral("X"), 1), QStringLiteral("\rX\r Pozycja w formule: 1"));
+    MemTable t;
+    t.addField(QStringLiteral("KOD"), FieldType::String, 3);
+    t.addField(QStringLiteral("PAR"), FieldType::String, 7);
+    t.open();
+    for (const char *kod : {"G", "M"}) {
+        t.append();
+        t.fieldByName(QStringLiteral("KOD")).setValue(kod);
+        t.post();
+    }
+    EXPECT_TRUE(StoreControlNumber(t, QStringLiteral("1234"), QStringLiteral("M")));
+    EXPECT_EQ(t.lookup(QStringLiteral("KOD"), {QStringLiteral("M")}, QStringLiteral("PAR")).toString(),
+              QStringLiteral("1234"));
+    EXPECT_FALSE(StoreControlNumber(t, QStringLiteral("-1"), QStringLiteral("G")));
+    EXPECT_FALSE(StoreControlNumber(t, QStringLiteral("12a"), QStringLiteral("G")));
+    t.setReadOnly(true);
+    EXPECT_FALSE(StoreControlNumber(t, QStringLiteral("5"), QStringLiteral("G")));
+    EXPECT_TRUE(t.lookup(QStringLiteral("KOD"), {QStringLiteral("G")}, QStringLiteral("PAR")).isNull());
+}
+
+} // namespace

@@ -1,0 +1,609 @@
+// The report-form windows on the offscreen platform: the approval wizard's three pages, the
+// label, remark, unit-data and addressee dialogs, the amount fields (typed and pasted), and the
+// base report form through a small descendant with two "Ed_" fields.
+// PELLAR_SCREENSHOT_DIR set: every window is also saved there as a picture.
+
+#include "core/ReportFormFixture.h"
+
+#include "common/ui/WizardNotebook.h"
+#include "core/Adresat.h"
+#include "core/ClassificationChecks.h"
+#include "core/ui/Adresat.h"
+#include "core/ui/FrmInpZq.h"
+#include "core/ui/InputControls.h"
+#include "core/ui/ReportDialogs.h"
+#include "core/ui/ZatwWizZq.h"
+#include "platform/data/MemTableModel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace pellar;
+using namespace pellar::test;
+
+namespace {
+
+// Key presses as the window system delivers them.
+void keyClick(QWidget *w, int key, const QString &text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &release);
+}
+void keyClicks(QWidget *w, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n')) {
+            keyClick(w, Qt::Key_Return, QStringLiteral("\r"));
+            continue;
+        }
+        const int key = c.isLetter() ? int(c.toUpper().unicode()) : int(c.unicode());
+        keyClick(w, key, QString(c));
+    }
+}
+void click(QAbstractButton *b)
+{
+    b->click();
+}
+
+void shoot(QWidget *w, const QString &name)
+{
+    const QByteArray dir = qgetenv("PELLAR_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QApplication::processEvents();
+    w->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// Runs f once the modal dialog of the given class is up, then closes it the way f chose.
+template <class Dialog> void whenShown(std::function<void(Dialog *)> f)
+{
+    QTimer::singleShot(0, [f] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *d = qobject_cast<Dialog *>(w); d && d->isVisible()) {
+                f(d);
+                return;
+            }
+        }
+    });
+}
+
+class ReportWindowsTest : public ReportFormTest
+{
+protected:
+    void setHeader(int errors, int critical, int warnings, const char *noData)
+    {
+        MemTable &h = header();
+        h.edit();
+        h.fieldByName(QStringLiteral("CountB")).setValue(errors);
+        h.fieldByName(QStringLiteral("CountI")).setValue(critical);
+        h.fieldByName(QStringLiteral("CountO")).setValue(warnings);
+        h.fieldByName(QStringLiteral("NoData")).setValue(QString::fromLatin1(noData));
+        h.fieldByName(QStringLiteral("DAT_SKW")).setValue(QDateTime(QDate(2024, 4, 5), QTime()));
+        h.post();
+    }
+};
+
+// --- approval wizard
+// -----------------------------------------------------------------------------------------
+
+TEST_P(ReportWindowsTest, WizardAsksThePasswordAgainWhenThereAreErrors)
+{
+    openIncome();
+    setHeader(2, 0, 1, "N");
+    setApprovalPasswordCheck([](const QString &text) { return text == QLatin1String("tajne"); });
+    TfrmZatwWizZq wizard;
+    wizard.setStartText(ApprovalStartText(PeriodText(QStringLiteral("1"), QStringLiteral("24"))));
+    wizard.setReportDate(QDateTime(QDate(2024, 4, 5), QTime()));
+    wizard.show();
+    shoot(&wizard, QStringLiteral("wizard-page0"));
+    EXPECT_FALSE(wizard.btnBack()->isVisible());
+
+    click(wizard.btnNext());
+    EXPECT_EQ(wizard.wzrdZatw()->PageIndex(), 1);
+    EXPECT_TRUE(wizard.ePass()->isVisible());
+    EXPECT_FALSE(wizard.btnNext()->isEnabled());
+    EXPECT_EQ(wizard.counters().at(0)->text(), QStringLiteral("2"));
+    keyClicks(wizard.ePass(), QStringLiteral("tajne"));
+    EXPECT_TRUE(wizard.btnNext()->isEnabled());
+    shoot(&wizard, QStringLiteral("wizard-page1"));
+
+    click(wizard.btnNext());
+    EXPECT_EQ(wizard.wzrdZatw()->PageIndex(), 2);
+    EXPECT_EQ(wizard.btnNext()->text(), TWizardNotebook::finishCaption());
+    shoot(&wizard, QStringLiteral("wizard-page2"));
+    // A date before the period's end is refused and the header's date comes back.
+    clearMessages();
+    wizard.DatSpraw()->setDate(QDate(2024, 3, 1));
+    EXPECT_FALSE(wizard.DatSprawExit());
+    EXPECT_EQ(wizard.DatSpraw()->date(), QDate(2024, 4, 5));
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages().first().endsWith(QStringLiteral(". Zmiana w dacie anulowana.")));
+
+    wizard.DatSpraw()->setDate(QDate(2024, 4, 12));
+    click(wizard.btnNext());
+    EXPECT_EQ(wizard.result(), QDialog::Accepted);
+    EXPECT_EQ(wizard.reportDate().date(), QDate(2024, 4, 12));
+    EXPECT_FALSE(messages().contains(kApprovalDone)); // said by the approval, after closing
+    setApprovalPasswordCheck({});
+}
+
+TEST_P(ReportWindowsTest, WizardBlocksCriticalErrorsAndShowsANegativeReport)
+{
+    openIncome();
+    setHeader(1, 1, 0, "N");
+    {
+        TfrmZatwWizZq wizard;
+        wizard.show();
+        click(wizard.btnNext());
+        EXPECT_EQ(wizard.lblErrInfo()->text(),
+                  QStringLiteral("Nie można zatwierdzić sprawozdania z błędami krytycznymi."));
+        EXPECT_FALSE(wizard.btnNext()->isEnabled());
+        shoot(&wizard, QStringLiteral("wizard-critical"));
+        click(wizard.btnBack());
+        EXPECT_EQ(wizard.wzrdZatw()->PageIndex(), 0);
+        EXPECT_TRUE(wizard.btnNext()->isEnabled());
+        click(wizard.btnNext());
+        EXPECT_FALSE(wizard.btnNext()->isEnabled());
+    }
+    setHeader(0, 0, 0, "T");
+    clearMessages();
+    TfrmZatwWizZq wizard;
+    wizard.show();
+    click(wizard.btnNext());
+    EXPECT_EQ(messages(), QStringList{kNoData});
+    EXPECT_TRUE(
+        wizard.lblErrInfo()->text().startsWith(QStringLiteral("Brak danych - sprawozdanie zostanie")));
+    EXPECT_FALSE(wizard.counters().at(0)->isVisible());
+    EXPECT_FALSE(wizard.btnPokazBledy()->isVisible());
+    EXPECT_FALSE(wizard.ePass()->isVisible());
+    EXPECT_TRUE(wizard.btnNext()->isEnabled());
+    click(wizard.btnCancel());
+    EXPECT_EQ(wizard.result(), QDialog::Rejected);
+}
+
+// --- dialogs
+// ------------------------------------------------------------------------------------------------
+
+TEST_P(ReportWindowsTest, LabelEditsTheHeaderOnlyWhenEditable)
+{
+    openIncome();
+    {
+        TFrmMetka label(&header());
+        label.editable = false;
+        label.show();
+        EXPECT_TRUE(label.MemoUwagi()->isReadOnly());
+        EXPECT_FALSE(label.DBCheck_DOPOPR()->isEnabled());
+        EXPECT_TRUE(label.DBEdit_KTOPOPR()->isReadOnly());
+        EXPECT_TRUE(label.EdDataS()->isReadOnly());
+    }
+    TFrmMetka label(&header());
+    label.editable = true;
+    label.show();
+    keyClicks(label.MemoUwagi(), QStringLiteral("Poprawić dział 010"));
+    label.DBCheck_DOPOPR()->setChecked(true);
+    label.DBEdit_KTOPOPR()->setText(QStringLiteral("Kowalska"));
+    emit label.DBEdit_KTOPOPR()->editingFinished();
+    shoot(&label, QStringLiteral("label"));
+    label.accept();
+    PostWithoutBeforePost(&header(), false);
+    EXPECT_EQ(header().fieldByName(QStringLiteral("Uwagi")).asString(), QStringLiteral("Poprawić dział 010"));
+    EXPECT_EQ(header().fieldByName(QStringLiteral("DOPOPR")).asString(), QStringLiteral("T"));
+    EXPECT_EQ(header().fieldByName(QStringLiteral("KTOPOPR")).asString(), QStringLiteral("Kowalska"));
+}
+
+TEST_P(ReportWindowsTest, RemarkWritesIntoAReadOnlyTableAndRestoresIt)
+{
+    openIncome();
+    MemTable &rows = StoreDW()->MemD2();
+    rows.setReadOnly(true);
+    TFrmUwagiZq remark;
+    remark.bindMemo(&rows, QStringLiteral("UWAGI"));
+    remark.editable = true;
+    remark.show();
+    EXPECT_FALSE(rows.isReadOnly());
+    EXPECT_FALSE(remark.MemoUwagi()->isReadOnly());
+    keyClicks(remark.MemoUwagi(), QStringLiteral("Zwrot nadpłaty"));
+    shoot(&remark, QStringLiteral("remark"));
+    remark.accept();
+    EXPECT_TRUE(rows.isReadOnly());
+    EXPECT_FALSE(rows.isEditing());
+    EXPECT_EQ(rows.fieldByName(QStringLiteral("UWAGI")).asString(), QStringLiteral("Zwrot nadpłaty"));
+
+    // Not editable: read-only, whatever the table allows.
+    TFrmUwagiZq readOnly;
+    readOnly.bindMemo(&rows, QStringLiteral("UWAGI"));
+    readOnly.show();
+    EXPECT_TRUE(readOnly.MemoUwagi()->isReadOnly());
+    readOnly.reject();
+}
+
+TEST_P(ReportWindowsTest, UnitDataShowsTheUnitReadOnly)
+{
+    MemTable address;
+    for (const char *f :
+         {"Urzad", "WK", "PK", "GK", "GT", "MIEJSC", "ULICA", "POCZTA", "KODPOCZ", "FAKS", "KONTAKT",
+          "TELEFON", "TELFAX", "EMAIL", "PRZEWZARZ", "SKARNIK", "REGON", "REGON_2"})
+        address.addField(QString::fromLatin1(f), FieldType::String, 80);
+    MemTable units;
+    units.addField(QStringLiteral("WOJEWODZTWO"), FieldType::String, 40);
+    units.addField(QStringLiteral("POWIAT"), FieldType::String, 40);
+    address.open();
+    units.open();
+    address.append();
+    address.fieldByName(QStringLiteral("Urzad"))
+        .setValue(QStringLiteral("Szkoła Podstawowa nr 1 w Liszkach"));
+    address.fieldByName(QStringLiteral("MIEJSC")).setValue(QStringLiteral("Liszki"));
+    address.fieldByName(QStringLiteral("REGON")).setValue(QStringLiteral("123456785"));
+    address.post();
+    units.append();
+    units.fieldByName(QStringLiteral("WOJEWODZTWO")).setValue(QStringLiteral("małopolskie"));
+    units.fieldByName(QStringLiteral("POWIAT")).setValue(QStringLiteral("krakowski"));
+    units.post();
+    TfrmDaneWomZq dialog(&address, &units);
+    dialog.show();
+    shoot(&dialog, QStringLiteral("unit-data"));
+    ASSERT_EQ(dialog.edits().size(), 20);
+    for (QLineEdit *e : dialog.edits())
+        EXPECT_TRUE(e->isReadOnly());
+    EXPECT_EQ(dialog.edits().at(0)->text(), QStringLiteral("Szkoła Podstawowa nr 1 w Liszkach"));
+    EXPECT_EQ(dialog.edits().at(1)->text(), QStringLiteral("małopolskie"));
+}
+
+TEST_P(ReportWindowsTest, AddresseeChoiceIsKeptUntilExit)
+{
+    setChosenAddressee(0, QString());
+    {
+        TfrmAdresat dialog(db());
+        dialog.show();
+        click(dialog.navigatorButton(QStringLiteral("Dodaj adresata")));
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ADRESAT")).toInt(), 1); // written at once
+        keyClicks(dialog.dbeAdresat(), QStringLiteral("RIO Kraków"));
+        keyClicks(dialog.dbmAdres(), QStringLiteral("Regionalna Izba Obrachunkowa\nul. Zielona 1"));
+        shoot(&dialog, QStringLiteral("addressee"));
+        click(dialog.findChild<QPushButton *>(QStringLiteral("btnZamknij")));
+    }
+    EXPECT_GT(ChosenAddresseeId(), 0);
+    EXPECT_EQ(ChosenAddressee(), QStringLiteral("Regionalna Izba Obrachunkowa\nul. Zielona 1"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ADRESAT FROM ADRESAT")).toString(), QStringLiteral("RIO Kraków"));
+    const int chosen = ChosenAddresseeId();
+    {
+        // A second addressee added, then the window closed by its close box: the choice stays.
+        TfrmAdresat dialog(db());
+        ASSERT_TRUE(dialog.addressees().locateId(chosen));
+        dialog.show();
+        click(dialog.navigatorButton(QStringLiteral("Dodaj adresata")));
+        keyClicks(dialog.dbeAdresat(), QStringLiteral("Urząd Gminy"));
+        dialog.reject();
+    }
+    EXPECT_EQ(ChosenAddresseeId(), chosen);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ADRESAT")).toInt(), 2);
+    setChosenAddressee(0, QString());
+}
+
+// --- amount fields ----------------------------------------------------------------------------------------
+
+TEST(AmountFields, TypedAndPastedTextObeyTheSameRules)
+{
+    bool checks = true;
+    QWidget form;
+    auto *edit = new QLineEdit(&form);
+    edit->setObjectName(QStringLiteral("Ed_R1"));
+    edit->setValidator(new AmountValidator(true, edit, [&checks] { return checks; }));
+    form.show();
+    edit->setFocus();
+    FieldKeyHandler keys(&form, true);
+    keys.watch(edit);
+
+    keyClicks(edit, QStringLiteral("12.345"));
+    EXPECT_EQ(edit->text(), QStringLiteral("12,34")); // "." became ",", the third decimal refused
+    keyClicks(edit, QStringLiteral("a"));
+    EXPECT_EQ(edit->text(), QStringLiteral("12,34"));
+
+    edit->clear();
+    QApplication::clipboard()->setText(QStringLiteral("12,345"));
+    edit->paste();
+    EXPECT_EQ(edit->text(), QString()); // refused as a whole
+    QApplication::clipboard()->setText(QStringLiteral("1 234.5"));
+    edit->paste();
+    EXPECT_EQ(edit->text(), QStringLiteral("1 234,5"));
+    QApplication::clipboard()->setText(QStringLiteral("12x"));
+    edit->clear();
+    edit->paste();
+    EXPECT_EQ(edit->text(), QString());
+
+    checks = false; // read-only report or loading: no decimal rule
+    edit->clear();
+    QApplication::clipboard()->setText(QStringLiteral("12,345"));
+    edit->paste();
+    EXPECT_EQ(edit->text(), QStringLiteral("12,345"));
+}
+
+TEST(AmountFields, EnterMovesOnAndTheLastFieldSaysSo)
+{
+    ScopedScriptedDialogs dialogs;
+    QWidget form;
+    auto *layout = new QVBoxLayout(&form);
+    auto *first = new QLineEdit(&form);
+    first->setObjectName(QStringLiteral("Ed_A"));
+    auto *last = new QLineEdit(&form);
+    last->setObjectName(QStringLiteral("Ed_B"));
+    layout->addWidget(first);
+    layout->addWidget(last);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    FieldKeyHandler keys(&form, true);
+    keys.watchAll();
+    keys.setLastField(last);
+    first->setFocus();
+    keyClick(first, Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(QApplication::focusWidget(), last);
+    keyClick(last, Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(dialogs->texts(), QStringList{kLastFieldNotice});
+}
+
+TEST(AmountFields, ArrowsMoveThroughTheFieldMatrix)
+{
+    ScopedScriptedDialogs dialogs;
+    QWidget form;
+    auto *page = new QWidget(&form);
+    QList<QLineEdit *> fields;
+    for (int i = 0; i < 4; ++i) { // two rows of two fields: tab orders 0 1 / 2 3
+        auto *e = new QLineEdit(page);
+        e->setObjectName(QStringLiteral("Ed_%1").arg(i));
+        e->move(10 + (i % 2) * 120, 10 + (i / 2) * 30);
+        fields << e;
+    }
+    form.show();
+    QApplication::setActiveWindow(&form);
+    const ArrCtrls matrix = BuildFieldMatrix({page}, {2});
+    EXPECT_EQ(matrix.at(1), (QList<int>{3, 0, 1, 2, 3}));
+    FieldKeyHandler keys(&form, true);
+    keys.setMatrix(matrix, [] { return 1; });
+    keys.watchAll();
+    fields[0]->setFocus();
+    keyClick(fields[0], Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), fields[1]);
+    QKeyEvent ctrlRight(QEvent::KeyPress, Qt::Key_Right, Qt::ControlModifier);
+    QApplication::sendEvent(fields[1], &ctrlRight);
+    EXPECT_EQ(QApplication::focusWidget(), fields[3]);
+    keyClick(fields[3], Qt::Key_Down);
+    EXPECT_EQ(dialogs->texts(), QStringList{kLastFieldNotice});
+    keyClick(fields[3], Qt::Key_Left); // plain Left: used up, nothing moves
+    EXPECT_EQ(QApplication::focusWidget(), fields[3]);
+}
+
+TEST_P(ReportWindowsTest, QuarterlyAddresseeIsTheRegionalChamber)
+{
+    setChosenAddressee(0, QString());
+    ChooseAddressee(false); // the context is the first quarter
+    EXPECT_TRUE(ChosenAddressee().startsWith(QStringLiteral("REGIONALNA IZBA\rOBRACHUNKOWA\r\rw ")));
+    EXPECT_TRUE(messages().isEmpty());
+    setChosenAddressee(0, QString());
+}
+
+// --- base form through a small descendant
+// ---------------------------------------------------------------------
+
+class TFrmTestInp : public TFrmInpZq
+{
+public:
+    explicit TFrmTestInp(MemTable &rows)
+    {
+        Kind = QStringLiteral("P");
+        Store = CurrentReportStore();
+        auto *layout = new QVBoxLayout(CentralPanel());
+        for (const char *field : {"A2W", "A3W"}) {
+            auto *edit = new QLineEdit(CentralPanel());
+            edit->setObjectName(QStringLiteral("Ed_") + QString::fromLatin1(field));
+            layout->addWidget(edit);
+            addAmountField(edit, &rows, QString::fromLatin1(field));
+            m_edits << edit;
+        }
+        layout->addStretch();
+    }
+    void PostPending(bool keepCheck) override
+    {
+        ++postPending;
+        PostWithoutBeforePost(Store ? Store->SourceOfKind(Kind) : nullptr, keepCheck);
+    }
+    void PrepareSave() override { ++prepareSave; }
+    void RefreshView() override
+    {
+        ++refreshView;
+        TFrmInpZq::RefreshView();
+    }
+    void FocusFirstField() override
+    {
+        if (!m_edits.isEmpty())
+            m_edits.first()->setFocus();
+    }
+    QList<QLineEdit *> m_edits;
+    int postPending = 0;
+    int prepareSave = 0;
+    int refreshView = 0;
+};
+
+TEST_P(ReportWindowsTest, BaseFormSavesItsFieldsAndKeepsSavingAfterARefusedDeletion)
+{
+    setPeriod(QStringLiteral("2")); // Rb-PDP is due in the second quarter
+    openReport(QStringLiteral("P"));
+    MemTable &rows = StorePU()->MemP2();
+    const int id = headerId();
+    TFrmTestInp form(rows);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Rb-PDP - Szkoła Podstawowa nr 1"));
+    EXPECT_GT(form.refreshView, 0);
+    EXPECT_EQ(form.BtnWeryfikuj()->text(), QStringLiteral("Weryfikacja"));
+    EXPECT_TRUE(form.BtnZakoncz()->isEnabled());
+    EXPECT_FALSE(form.LblKor()->isVisible());
+    EXPECT_TRUE(form.BtnZakoncz()->toolTip().endsWith(
+        QStringLiteral(" - Powoduje zapis wprowadzonych zmian do bazy !")));
+
+    QLineEdit *a2 = form.m_edits.at(0);
+    a2->setFocus();
+    keyClicks(a2, QStringLiteral("1500.5"));
+    keyClick(a2, Qt::Key_Return, QStringLiteral("\r")); // on to the next field
+    EXPECT_EQ(QApplication::focusWidget(), form.m_edits.at(1));
+    EXPECT_EQ(rows.fieldByName(QStringLiteral("A2W")).asMoney(), Money::fromGrosze(150050));
+    shoot(&form, QStringLiteral("base-form"));
+
+    // The version was sent: deleting it is refused, and later edits are still saved at closing.
+    exec(QStringLiteral("UPDATE ZqSPRAWOZD SET DATAWYSLANIA=CURRENT_TIMESTAMP WHERE IDSPRAW=%1").arg(id));
+    clearMessages();
+    (*m_dialogs)->enqueue(Answer::Yes);
+    EXPECT_FALSE(form.DeleteCurrentReport());
+    EXPECT_TRUE(messages().contains(QStringLiteral("Sprawozdania nie można usunąć")));
+    EXPECT_TRUE(form.SaveOnClose);
+    QLineEdit *a3 = form.m_edits.at(1);
+    a3->selectAll();
+    keyClicks(a3, QStringLiteral("20"));
+    form.close();
+
+    EXPECT_GT(form.postPending, 0);
+    EXPECT_GT(form.prepareSave, 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT A3W FROM ZqP2 WHERE IDSPRAW=:ID"), id).toDouble(), 20.0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT A2W FROM ZqP2 WHERE IDSPRAW=:ID"), id).toDouble(), 1500.5);
+}
+
+TEST_P(ReportWindowsTest, BaseFormOfAClosedReportIsReadOnly)
+{
+    setPeriod(QStringLiteral("2"));
+    openReport(QStringLiteral("P"));
+    ASSERT_TRUE(ApproveReport());
+    MemTable &rows = StorePU()->MemP2();
+    TFrmTestInp form(rows);
+    form.show();
+    EXPECT_EQ(form.BtnWeryfikuj()->text(), QStringLiteral("Błędy"));
+    EXPECT_FALSE(form.BtnZakoncz()->isEnabled());
+    EXPECT_FALSE(form.DBNavigator1()->isEnabled());
+    EXPECT_TRUE(form.m_edits.at(0)->isReadOnly());
+    EXPECT_TRUE(form.BtnKor()->isEnabled());
+    form.setBandExpanded(true);
+    EXPECT_EQ(form.GridWybS()->model()->index(0, 0).data().toString(), QStringLiteral("0"));
+    shoot(&form, QStringLiteral("base-form-closed"));
+    form.BtnAnulujClick();
+    EXPECT_FALSE(form.bandExpanded());
+}
+
+TEST_P(ReportWindowsTest, IncomeGridKeysFormatsAndParagraphLookup)
+{
+    openIncome();
+    MemTable &rows = StoreDW()->MemD2();
+    QWidget form;
+    auto *grid = new TInpGrid(&form);
+    grid->setObjectName(QStringLiteral("GridD2"));
+    auto *model = new MemTableModel(&rows, grid);
+    for (const char *f : {"DZIAL", "ROZDZIAL", "PAR", "R1"})
+        model->addColumn(QString::fromLatin1(f));
+    SetFieldFormats(model, false);
+    grid->setModel(model);
+    grid->resize(500, 200);
+    auto *list = new QComboBox(&form);
+    list->setVisible(false);
+    form.resize(520, 220);
+    form.show();
+    EXPECT_EQ(FindGridForTable(&form, QStringLiteral("TblD2")), grid);
+    EXPECT_EQ(FindGridForTable(&form, QStringLiteral("TblW2")), nullptr);
+
+    rows.first();
+    rows.edit();
+    rows.fieldByName(QStringLiteral("R1")).setValue(Money::fromGrosze(123456));
+    rows.post();
+    EXPECT_EQ(model->index(0, 3).data().toString(), QStringLiteral("1 235")); // whole złoty
+
+    // Keys of an open report: letters refused in amounts, "." passes as the separator,
+    // Enter in the last column goes to the first column of the next row.
+    grid->setCurrentIndex(model->index(0, 3));
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    EXPECT_TRUE(GridKeyFilter(grid, &letter, true));
+    QKeyEvent dot(QEvent::KeyPress, Qt::Key_Period, Qt::NoModifier, QStringLiteral("."));
+    EXPECT_FALSE(GridKeyFilter(grid, &dot, true));
+    rows.append();
+    rows.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("002"));
+    rows.post();
+    rows.first();
+    grid->setCurrentIndex(model->index(0, 3));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    EXPECT_TRUE(GridKeyFilter(grid, &enter, true));
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    EXPECT_EQ(grid->currentIndex().column(), 0);
+    RefreshGridRow(grid); // redraws the row and leaves it current
+    QApplication::processEvents();
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+
+    // An unknown paragraph: the message, the first entry, and the list over the cell.
+    rows.first();
+    rows.edit();
+    rows.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("999"));
+    grid->setCurrentIndex(model->index(0, 2));
+    clearMessages();
+    QTimer::singleShot(0, list, [list] { list->hidePopup(); });
+    EXPECT_TRUE(ParagraphLookup(grid, list, false, QStringLiteral("D")));
+    EXPECT_EQ(messages(), QStringList{kNoSuchClassification});
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_GT(list->count(), 100);
+    const QRect cell = grid->visualRect(model->index(0, 2));
+    EXPECT_EQ(list->geometry().topLeft(), grid->viewport()->mapTo(&form, cell.topLeft()));
+    shoot(&form, QStringLiteral("grid-lookup"));
+    list->activated(1);
+    EXPECT_EQ(rows.fieldByName(QStringLiteral("PAR")).asString(), list->itemData(1).toString());
+}
+
+TEST_P(ReportWindowsTest, ClassificationDescriptionNamesExpenditureFromItsDictionary)
+{
+    openIncome();
+    OpenReportDictionaries(QStringLiteral("W"));
+    QString title, text;
+    whenShown<TFrmUwagiZq>([&title, &text](TFrmUwagiZq *d) {
+        title = d->windowTitle();
+        text = d->RxRichE()->toPlainText();
+        shoot(d, QStringLiteral("classification"));
+        d->accept();
+    });
+    ShowClassificationDescription(QStringLiteral("010"), QStringLiteral("01001"), QStringLiteral("201"),
+                                  QStringLiteral("0"), true);
+    EXPECT_EQ(title, QStringLiteral("010 01001 2010"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Dział 010\nRolnictwo i łowiectwo"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Paragraf 2010\nDotacja celowa przekazana")))
+        << text.toStdString();
+}
+
+TEST(ShadowButton, DisabledIsGreyAndTheRemarksButtonIsRound)
+{
+    TShadowButton b;
+    b.setText(QString());
+    b.setColor(Qt::green);
+    b.setDeepth(0);
+    b.resize(40, 40);
+    b.setEnabled(false);
+    const QImage disabled = b.grab().toImage();
+    const QColor centre = disabled.pixelColor(20, 20);
+    EXPECT_EQ(centre.red(), centre.green());
+    EXPECT_EQ(centre.green(), centre.blue());
+    b.setEnabled(true);
+    EXPECT_EQ(b.grab().toImage().pixelColor(20, 20), QColor(Qt::green));
+    QWidget parent;
+    TShadowButton *u = CreateRemarksButton(&parent);
+    EXPECT_EQ(u->text(), QStringLiteral("U"));
+    EXPECT_EQ(u->size(), QSize(25, 25));
+    EXPECT_EQ(u->Shape(), TShadowButton::stRoundRect);
+}
+
+PELLAR_ON_BOTH_BACKENDS(ReportWindowsTest);
+
+} // namespace

@@ -1,0 +1,387 @@
+// The export: names, the tables of every kind read back by Debian's dbfread, the packings as
+// Info-ZIP sees them, and the recording that stays only when the delivery succeeded.
+
+#include "ExchangeFixture.h"
+
+#include "exchange/ExchangeLayouts.h"
+#include "exchange/dmArchZq.h"
+#include "shell/FolderHelpers.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+using namespace pellar;
+using namespace pellar::test;
+
+namespace {
+
+struct NameCase
+{
+    const char *typWom, *wk, *pk, *gk, *zwk, *regon, *regon2;
+    ArchiveKind kind;
+    const char *expected;
+};
+
+class ArchiveNames : public ::testing::TestWithParam<NameCase>
+{
+};
+
+TEST_P(ArchiveNames, FollowTheFixedPositions)
+{
+    const NameCase &c = GetParam();
+    ArchivePlace p = testPlace();
+    p.typWom = QLatin1String(c.typWom);
+    p.wk = QLatin1String(c.wk);
+    p.pk = QLatin1String(c.pk);
+    p.gk = QLatin1String(c.gk);
+    p.zwk = QLatin1String(c.zwk);
+    const QString base =
+        c.regon ? ArchiveBaseName(p, QLatin1String(c.regon), QLatin1String(c.regon2)) : ArchiveBaseName(p);
+    EXPECT_EQ(ArchiveFileName(c.kind, base), QLatin1String(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ArchiveNames,
+    ::testing::Values(
+        NameCase{"G", "02", "01", "02", "", nullptr, nullptr, ArchiveKind::Basic, "R4A00102ZQ.ZIP"},
+        NameCase{"G", "02", "01", "02", "", "123456789", "00012", ArchiveKind::Basic,
+                 "R4A00102ZQ12345678900012.ZIP"},
+        NameCase{"G", "24", "01", "02", "", nullptr, nullptr, ArchiveKind::Rb50, "M4AB0102ZQ.ZIP"},
+        NameCase{"P", "32", "07", "00", "", nullptr, nullptr, ArchiveKind::Balance, "B4AF0700ZQ.ZIP"},
+        NameCase{"M", "20", "61", "01", "", nullptr, nullptr, ArchiveKind::Basic, "R4A96100ZQ.ZIP"},
+        NameCase{"W", "22", "00", "00", "", nullptr, nullptr, ArchiveKind::Basic, "R4AA0000ZQ.ZIP"},
+        NameCase{"Z", "12", "00", "00", "1123", nullptr, nullptr, ArchiveKind::Basic, "R4A5Z123ZQ.ZIP"}));
+
+TEST(ArchiveNamesTest, TableNamesAndTheIncomeFile)
+{
+    const QString base = ArchiveBaseName(testPlace());
+    EXPECT_EQ(ExchangeFileName(ArchiveFiles(ArchiveKind::Basic).at(1), base),
+              QStringLiteral("D4A00102ZQ.DBF"));
+    EXPECT_EQ(ExchangeFileName(ArchiveFiles(ArchiveKind::Basic).at(0), base), QStringLiteral("conf.dbf"));
+    EXPECT_EQ(MemberFileName(QStringLiteral("/x/R4A00102ZQ.ZIP"), QStringLiteral("J")),
+              QStringLiteral("J4A00102ZQ.DBF"));
+    EXPECT_EQ(MemberFileName(QStringLiteral("PRB__123456789_A_04ZQ00000.ZIP"), QStringLiteral("X")),
+              QStringLiteral("PRB_X123456789_A_04ZQ00000.DBF"));
+}
+
+TEST(ArchiveNamesTest, PublicDebtNamesCarryTheRegon2OfTheirRegon)
+{
+    const ArchivePlace p = testPlace();
+    const DebtBaseName all = ZnArchiveBaseName(p, QStringLiteral("351556080"), false);
+    EXPECT_EQ(ZnArchiveFileName(ArchiveKind::DebtZip, all.name),
+              QStringLiteral("PRB__351556080_A_04ZQ00000.ZIP"));
+    EXPECT_TRUE(all.regonPoprawny);
+    const DebtBaseName one = ZnArchiveBaseName(p, QStringLiteral("351556080"), true,
+                                               QStringLiteral("123456789"), QStringLiteral("00012"));
+    EXPECT_EQ(one.name, QStringLiteral("123456789_A_04ZQ0001200012"));
+    for (const char *bad : {"35155608012345", "3515560"}) {
+        const DebtBaseName gu = ZnArchiveBaseName(p, QLatin1String(bad), false);
+        EXPECT_FALSE(gu.regonPoprawny);
+        EXPECT_EQ(gu.name, QStringLiteral("GU0201022_A_04ZQ00000"));
+    }
+    EXPECT_EQ(ZnArchiveFileName(ArchiveKind::DebtDbf, all.name), QStringLiteral("PRB*.DBF"));
+    EXPECT_TRUE(ArchivePassword(QStringLiteral("PRB__351556080_A_04ZQ00000.ZIP")).isEmpty());
+    EXPECT_TRUE(ArchivePassword(QStringLiteral("M4A00102ZQ.ZIP")).isEmpty());
+    EXPECT_FALSE(ArchivePassword(QStringLiteral("R4A00102ZQ.ZIP")).isEmpty());
+    EXPECT_FALSE(ArchivePassword(QStringLiteral("B4A00102ZQ.ZIP")).isEmpty());
+}
+
+class ExportTest : public ExchangeTest
+{
+protected:
+    QString target() const { return m_dir.filePath(QStringLiteral("pendrive")); }
+
+    // A folder delivery as the wizard makes it.
+    DispatchDelivery toFolder()
+    {
+        return [this](const DispatchFiles &files) {
+            m_delivered = files;
+            if (!files.archivePath.isEmpty())
+                return TdtmArchZq::CopyExportFile(files.archivePath, target());
+            for (const QString &f : files.dbfFiles)
+                if (!TdtmArchZq::CopyExportFile(f, target()))
+                    return false;
+            return true;
+        };
+    }
+
+    QString unpack(const QString &zip, const QString &password)
+    {
+        const QString dir = m_dir.filePath(QStringLiteral("out-") + QFileInfo(zip).fileName());
+        QDir(dir).removeRecursively();
+        QStringList args{QStringLiteral("-q"), QStringLiteral("-o")};
+        if (!password.isEmpty())
+            args << QStringLiteral("-P") << password;
+        args << zip << QStringLiteral("-d") << dir;
+        EXPECT_EQ(runTool(QStringLiteral("unzip"), args), 0) << zip.toStdString();
+        return dir;
+    }
+
+    DispatchFiles m_delivered;
+};
+
+TEST_P(ExportTest, BasicDispatchToAFolderWritesEveryTableAndRecordsIt)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    TdtmArchZq module(db(), testPlace(), QStringLiteral("351556080"));
+    const DispatchResult r = module.Dispatch(DispatchMode::All, ArchiveKind::Basic, 0, 0, toFolder());
+    ASSERT_TRUE(r.ok) << dialogs->texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(r.exported, 2);
+    EXPECT_EQ(r.unapproved, 1);
+    EXPECT_EQ(r.archiveName, QStringLiteral("R4A00102ZQ.ZIP"));
+    EXPECT_EQ(sqlText("select KOMENTARZ from ZDARZEN"),
+              QStringLiteral("Eksport sprawozdań. Wysłano 2, spr. nie zatw. 1."));
+    EXPECT_EQ(sqlText("select TYP from ZDARZEN"), QStringLiteral("Eksp"));
+    EXPECT_EQ(sqlInt("select count(*) from ZDARZSPR"), 2);
+    EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD where DATAWYSLANIA is not null"), 2);
+    EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD where IDSPRAW = 102 and DATAWYSLANIA is null"), 1);
+
+    const QString zip = QDir(target()).filePath(r.archiveName);
+    ASSERT_TRUE(QFileInfo::exists(zip));
+    // The delivered archive needs its password; the archive copy does not, and holds tables only.
+    EXPECT_NE(runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), zip}), 0);
+    EXPECT_NE(runTool(QStringLiteral("unzip"),
+                      {QStringLiteral("-P"), QStringLiteral("zlehaslo"), QStringLiteral("-t"), zip}),
+              0);
+    EXPECT_EQ(runTool(QStringLiteral("unzip"),
+                      {QStringLiteral("-P"), ArchivePassword(zip), QStringLiteral("-t"), zip}),
+              0);
+    const QString copy = QDir(appConfig().PathArch).filePath(r.archiveName);
+    EXPECT_EQ(runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), copy}), 0);
+    EXPECT_EQ(r.archiveCopy, copy);
+
+    QStringList expected{QStringLiteral("conf.dbf")};
+    for (const char *letter : {"D", "W", "F", "Z", "K", "A", "N", "P", "U", "B",
+                               "G", "S", "C", "E", "L", "X", "Q", "J", "I", "Y"}) {
+        expected << QLatin1String(letter) + QStringLiteral("4A00102ZQ.DBF");
+        if (exchangeLayout(QLatin1String(letter)).hasMemo())
+            expected << QLatin1String(letter) + QStringLiteral("4A00102ZQ.DBT");
+    }
+    QStringList entries = zipEntries(zip);
+    QStringList copyEntries = zipEntries(copy);
+    std::sort(expected.begin(), expected.end());
+    std::sort(entries.begin(), entries.end());
+    std::sort(copyEntries.begin(), copyEntries.end());
+    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(copyEntries, expected);
+
+    const QString dir = unpack(zip, ArchivePassword(zip));
+    // Income rows: ID_Zq first, the paragraph joined with its fourth digit, amounts exact.
+    const QJsonArray d = dbfreadRecords(QDir(dir).filePath(QStringLiteral("D4A00102ZQ.DBF")));
+    ASSERT_EQ(d.size(), 3);
+    EXPECT_EQ(dbfreadFields(QDir(dir).filePath(QStringLiteral("D4A00102ZQ.DBF"))).mid(0, 3),
+              (QStringList{"ID_ZQ", "REGON", "REGON_2"}));
+    const QJsonObject first = d.at(0).toObject();
+    EXPECT_EQ(first.value("ID_ZQ").toString(), QStringLiteral("1"));
+    EXPECT_EQ(first.value("PAR").toString(), QStringLiteral("0690"));
+    EXPECT_EQ(first.value("R1").toString(), QStringLiteral("1234.56"));
+    EXPECT_EQ(first.value("R2").toString(), QStringLiteral("0.10"));
+    EXPECT_EQ(first.value("UWAGI").toString(), QStringLiteral("Pozycja: łąka"));
+    EXPECT_EQ(d.at(1).toObject().value("R1").toString(), QStringLiteral("-0.01"));
+    EXPECT_EQ(d.at(2).toObject().value("R1").toString(), QStringLiteral("99999999999.99"));
+    EXPECT_EQ(dbfreadFields(QDir(dir).filePath(QStringLiteral("D4A00102ZQ.DBF"))).mid(12),
+              (QStringList{"DZIAL", "ROZDZIAL", "STATUS", "PAR", "R1", "R2", "R3", "R4", "R9", "R10", "R5",
+                           "R6", "R7", "R8"}));
+
+    // Headers: 37 columns, the sending date, counters of the travelling errors only.
+    const QString xPath = QDir(dir).filePath(QStringLiteral("X4A00102ZQ.DBF"));
+    EXPECT_EQ(dbfreadFields(xPath).size(), 37);
+    EXPECT_EQ(dbfreadFields(xPath).at(11), QStringLiteral("DATAWYSLAN"));
+    const QJsonArray x = dbfreadRecords(xPath);
+    ASSERT_EQ(x.size(), 2);
+    const QJsonObject h = x.at(0).toObject();
+    EXPECT_EQ(h.value("IDSPRAW").toString(), QStringLiteral("101"));
+    EXPECT_EQ(h.value("COUNTB").toString(), QStringLiteral("2"));
+    EXPECT_EQ(h.value("COUNTO").toString(), QStringLiteral("0"));
+    EXPECT_EQ(h.value("COUNTI").toString(), QStringLiteral("1"));
+    EXPECT_EQ(h.value("DATAWYSLAN").toString(), QDate::currentDate().toString(Qt::ISODate));
+    EXPECT_EQ(h.value("UWAGI").toString(), QStringLiteral("Uwagi: źdźbło"));
+    EXPECT_EQ(dbfreadRecords(QDir(dir).filePath(QStringLiteral("Y4A00102ZQ.DBF"))).size(), 3);
+    EXPECT_EQ(dbfreadRecords(QDir(dir).filePath(QStringLiteral("W4A00102ZQ.DBF"))).size(), 0);
+    EXPECT_EQ(dbfreadRecords(QDir(dir).filePath(QStringLiteral("J4A00102ZQ.DBF"))).size(), 2);
+    // The register row valid at the period's end, not the older one.
+    const QJsonArray i = dbfreadRecords(QDir(dir).filePath(QStringLiteral("I4A00102ZQ.DBF")));
+    ASSERT_EQ(i.size(), 2);
+    EXPECT_EQ(i.at(0).toObject().value("URZAD").toString(), QStringLiteral("Szkoła Podstawowa nr 1 w Łodzi"));
+    EXPECT_EQ(i.at(0).toObject().value("UWAGI").toString(), QStringLiteral("Uwaga: zażółć gęślą jaźń"));
+    EXPECT_EQ(dbfreadRecords(QDir(dir).filePath(QStringLiteral("conf.dbf"))).size(),
+              sqlInt("select count(*) from CONF"));
+}
+
+TEST_P(ExportTest, AFailedDeliveryRecordsNothing)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    TdtmArchZq module(db(), testPlace(), QString());
+    const DispatchResult r = module.Dispatch(DispatchMode::All, ArchiveKind::Basic, 0, 0,
+                                             [](const DispatchFiles &) { return false; });
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(sqlInt("select count(*) from ZDARZEN"), 0);
+    EXPECT_EQ(sqlInt("select count(*) from ZDARZSPR"), 0);
+    EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD where DATAWYSLANIA is not null"), 0);
+    EXPECT_FALSE(QFileInfo::exists(QDir(appConfig().PathArch).filePath(QStringLiteral("R4A00102ZQ.ZIP"))));
+    // The private folder went with the dispatch; the temporary folder keeps nothing.
+    EXPECT_TRUE(QDir(appConfig().PathTemp).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+TEST_P(ExportTest, NotSentAfterAllSelectsOnlyNewVersionsAndRepeatRecordsNothing)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    TdtmArchZq module(db(), testPlace(), QString());
+    ASSERT_TRUE(module.Dispatch(DispatchMode::All, ArchiveKind::Basic, 0, 0, toFolder()).ok);
+    const int event = sqlInt("select ID_ZD from ZDARZEN");
+    DispatchResult again = module.Dispatch(DispatchMode::NotSent, ArchiveKind::Basic, 0, 0, toFolder());
+    ASSERT_TRUE(again.ok);
+    EXPECT_EQ(again.exported, 0);
+    EXPECT_EQ(again.unapproved, 1);
+    EXPECT_EQ(sqlInt("select count(*) from ZDARZEN"), 2);
+
+    const QString sent = sqlText("select DATAWYSLANIA from ZqSPRAWOZD where IDSPRAW = 101");
+    const DispatchResult repeat =
+        module.Dispatch(DispatchMode::Repeat, ArchiveKind::Basic, 0, event, toFolder());
+    ASSERT_TRUE(repeat.ok);
+    EXPECT_EQ(repeat.exported, 2);
+    EXPECT_EQ(sqlInt("select count(*) from ZDARZEN"), 2);
+    EXPECT_EQ(sqlInt("select count(*) from ZDARZSPR"), 2);
+    EXPECT_EQ(sqlText("select DATAWYSLANIA from ZqSPRAWOZD where IDSPRAW = 101"), sent);
+    EXPECT_EQ(module.SelectExportEvents(ArchiveKind::Basic).size(), 2);
+    EXPECT_EQ(module.EventReports(event).size(), 2);
+}
+
+TEST_P(ExportTest, OneUnitDispatchNamesTheUnit)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    TdtmArchZq module(db(), testPlace(), QString());
+    EXPECT_EQ(module.ArchiveFileName(ArchiveKind::Basic, 1), QStringLiteral("R4A00102ZQ12345678900012.ZIP"));
+    const DispatchResult r = module.Dispatch(DispatchMode::OneUnit, ArchiveKind::Basic, 2, 0, toFolder());
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.archiveName, QStringLiteral("R4A00102ZQ98765432100001.ZIP"));
+    EXPECT_EQ(r.exported, 1);
+    EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD where DATAWYSLANIA is not null"), 1);
+}
+
+TEST_P(ExportTest, Rb50AndPublicDebtArchivesAreNotEncrypted)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    TdtmArchZq module(db(), testPlace(), QString());
+    const DispatchResult m = module.Dispatch(DispatchMode::All, ArchiveKind::Rb50, 0, 0, toFolder());
+    ASSERT_TRUE(m.ok);
+    EXPECT_EQ(m.archiveName, QStringLiteral("M4A00102ZQ.ZIP"));
+    EXPECT_EQ(sqlText("select TYP from ZDARZEN"), QStringLiteral("ExZZ"));
+    const QString mZip = QDir(target()).filePath(m.archiveName);
+    EXPECT_EQ(runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), mZip}), 0);
+    const QString dir = unpack(mZip, QString());
+    const QJsonArray e = dbfreadRecords(QDir(dir).filePath(QStringLiteral("E4A00102ZQ.DBF")));
+    ASSERT_EQ(e.size(), 1);
+    EXPECT_EQ(e.at(0).toObject().value("KW1").toString(), QStringLiteral("10.00"));
+    EXPECT_EQ(dbfreadRecords(QDir(dir).filePath(QStringLiteral("Q4A00102ZQ.DBF"))).size(), 1);
+
+    TdtmArch_ZNZq debt(db(), testPlace(), QStringLiteral("351556080"));
+    const DispatchResult z = debt.Dispatch(DispatchMode::All, ArchiveKind::DebtZip, 0, 0, toFolder());
+    ASSERT_TRUE(z.ok);
+    EXPECT_TRUE(debt.RegonPoprawny());
+    EXPECT_EQ(z.archiveName, QStringLiteral("PRB__351556080_A_04ZQ00000.ZIP"));
+    EXPECT_EQ(z.exported, 2);
+    const QString zZip = QDir(target()).filePath(z.archiveName);
+    EXPECT_EQ(runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), zZip}), 0);
+    EXPECT_EQ(zipEntries(zZip).size(), 1 + 5 * 2 + 2 + 2 + 1 + 2 + 1);
+    const QString zDir = unpack(zZip, QString());
+    const QJsonArray n = dbfreadRecords(QDir(zDir).filePath(QStringLiteral("PRBN351556080_A_04ZQ00000.DBF")));
+    ASSERT_EQ(n.size(), 1);
+    EXPECT_EQ(n.at(0).toObject().value("N").toString(), QStringLiteral("500.00"));
+    EXPECT_EQ(n.at(0).toObject().value("ROK").toString(), QStringLiteral("2004"));
+}
+
+TEST_P(ExportTest, PublicDebtFilesGoToTheFolderAndTheirArchiveToTheArchiveFolder)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    TdtmArch_ZNZq debt(db(), testPlace(), QStringLiteral("35155608"));
+    EXPECT_EQ(debt.ArchiveFileName(ArchiveKind::DebtDbf), QStringLiteral("PRB*.DBF"));
+    const DispatchResult r = debt.Dispatch(DispatchMode::All, ArchiveKind::DebtDbf, 0, 0, toFolder());
+    ASSERT_TRUE(r.ok);
+    EXPECT_FALSE(debt.RegonPoprawny());
+    EXPECT_EQ(m_delivered.dbfFiles.size(), 10);
+    EXPECT_TRUE(m_delivered.dbfFiles.at(0).endsWith(QStringLiteral("PRBZEGU0201022_A_04ZQ00000.DBF")));
+    EXPECT_TRUE(m_delivered.dbfFiles.at(9).endsWith(QStringLiteral("PRBNGU0201022_A_04ZQ00000.DBT")));
+    EXPECT_EQ(QDir(target()).entryList(QDir::Files).size(), 10);
+    const QString copy =
+        QDir(appConfig().PathArch).filePath(QStringLiteral("PRB__GU0201022_A_04ZQ00000.ZIP"));
+    EXPECT_EQ(runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), copy}), 0);
+    EXPECT_EQ(zipEntries(copy).size(), 10);
+    EXPECT_EQ(sqlText("select TYP from ZDARZEN"), QStringLiteral("ExZN"));
+}
+
+TEST_P(ExportTest, BalanceArchiveWritesPositionsOnceAndRemarksOfUnitBalancesOnly)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    TdtmArchZq module(db(), testPlace(), QString());
+    const DispatchResult r = module.Dispatch(DispatchMode::All, ArchiveKind::Balance, 0, 0, toFolder());
+    ASSERT_TRUE(r.ok) << dialogs->texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(r.archiveName, QStringLiteral("B4A00102ZQ.ZIP"));
+    const QString zip = QDir(target()).filePath(r.archiveName);
+    const QString dir = unpack(zip, ArchivePassword(zip));
+    EXPECT_EQ(dbfreadRecords(QDir(dir).filePath(QStringLiteral("O4A00102ZQ.DBF"))).size(), 2);
+    const QJsonArray t = dbfreadRecords(QDir(dir).filePath(QStringLiteral("T4A00102ZQ.DBF")));
+    ASSERT_EQ(t.size(), 1);
+    EXPECT_EQ(t.at(0).toObject().value("IDU").toString(), QStringLiteral("0"));
+    EXPECT_EQ(t.at(0).toObject().value("UWAGIM1").toString(), QStringLiteral("Notatka bilansowa"));
+    const QJsonArray m = dbfreadRecords(QDir(dir).filePath(QStringLiteral("M4A00102ZQ.DBF")));
+    ASSERT_EQ(m.size(), 3); // position 1 is common to both units and written once
+    EXPECT_EQ(m.at(0).toObject().value("MAP").toString(), QStringLiteral("T"));
+    EXPECT_EQ(m.at(1).toObject().value("MAP").toString(), QStringLiteral("F"));
+    EXPECT_EQ(m.at(1).toObject().value("NAZWA").toString(), QStringLiteral("Środki trwałe"));
+}
+
+TEST_P(ExportTest, WithoutTheRightNothingIsDispatched)
+{
+    if (!m_ready)
+        return;
+    exec("delete from RIGHTS");
+    ScopedScriptedDialogs dialogs;
+    TdtmArchZq module(db(), testPlace(), QString());
+    bool delivered = false;
+    const DispatchResult r =
+        module.Dispatch(DispatchMode::All, ArchiveKind::Basic, 0, 0, [&](const DispatchFiles &) {
+            delivered = true;
+            return true;
+        });
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(delivered);
+    EXPECT_EQ(dialogs->texts(),
+              QStringList{QStringLiteral("Nie posiadasz uprawnień do wysyłki sprawozdań.")});
+    EXPECT_EQ(sqlInt("select count(*) from ZDARZEN"), 0);
+}
+
+TEST_P(ExportTest, PreviewListsApprovedReportsWithTheirNames)
+{
+    if (!m_ready)
+        return;
+    TdtmArchZq module(db(), testPlace(), QString());
+    const RowSet all = module.SelectPreviewReports(DispatchMode::All, ArchiveKind::Basic, 0, 0, false);
+    EXPECT_EQ(all.size(), 3);
+    const RowSet approved = module.SelectPreviewReports(DispatchMode::All, ArchiveKind::Basic, 0, 0, true);
+    ASSERT_EQ(approved.size(), 2);
+    EXPECT_EQ(approved.value(0, QStringLiteral("NAZWA_ZQ")).toString(),
+              QStringLiteral("Szkoła Podstawowa nr 1 w Łodzi"));
+    const RowSet rb = module.SelectPreviewReports(DispatchMode::All, ArchiveKind::Rb50, 0, 0, true);
+    ASSERT_EQ(rb.size(), 1);
+    EXPECT_TRUE(rb.value(0, QStringLiteral("TYP1")).toString().endsWith(QStringLiteral(" Część: 85")));
+    EXPECT_EQ(module.SelectExportUnits(DispatchMode::All).size(), 2);
+}
+
+} // namespace
+
+PELLAR_ON_BOTH_BACKENDS(ExportTest);

@@ -1,0 +1,66 @@
+#!/usr/bin/python3
+"""A local SMTP server for the mail tests: binds 127.0.0.1 on a free port, prints the port,
+stores each message as <n>.eml and its envelope as <n>.json in the given folder.
+Modes: "open" (no AUTH offered), "login" (AUTH LOGIN and PLAIN offered, LOGIN required),
+"plain" (only AUTH PLAIN offered, not required), "tls" (STARTTLS offered and required, with the
+certificate and key given after the folder; AUTH LOGIN only after it)."""
+import asyncio
+import json
+import os
+import ssl
+import sys
+
+from aiosmtpd.smtp import SMTP, AuthResult
+
+USER, PASSWORD = b"nadawca", b"Tajne-has\xc5\x82o"
+
+
+class Handler:
+    def __init__(self, folder):
+        self.folder = folder
+        self.count = 0
+
+    async def handle_DATA(self, server, session, envelope):
+        self.count += 1
+        base = os.path.join(self.folder, str(self.count))
+        with open(base + ".eml", "wb") as f:
+            f.write(envelope.original_content)
+        with open(base + ".json", "w") as f:
+            json.dump({"mail_from": envelope.mail_from, "rcpt_tos": envelope.rcpt_tos,
+                       "auth": bool(session.authenticated),
+                       "mechanism": getattr(server, "last_mechanism", None)}, f)
+        return "250 OK"
+
+
+def main():
+    mode, folder = sys.argv[1], sys.argv[2]
+    handler = Handler(folder)
+
+    def authenticator(server, session, envelope, mechanism, auth_data):
+        server.last_mechanism = mechanism
+        ok = auth_data.login == USER and auth_data.password == PASSWORD
+        return AuthResult(success=ok, handled=False)  # handled=True would leave the reply unsent
+
+    def factory():
+        if mode == "open":
+            return SMTP(handler, hostname="sink.test")
+        if mode == "login":
+            return SMTP(handler, hostname="sink.test", authenticator=authenticator,
+                        auth_required=True, auth_require_tls=False)
+        if mode == "tls":
+            context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+            context.load_cert_chain(sys.argv[3], sys.argv[4])
+            return SMTP(handler, hostname="sink.test", authenticator=authenticator, tls_context=context,
+                        require_starttls=True, auth_required=True)
+        return SMTP(handler, hostname="sink.test", authenticator=authenticator,
+                    auth_require_tls=False, auth_exclude_mechanism=["LOGIN"])
+
+    loop = asyncio.new_event_loop()
+    asyncio.set_event_loop(loop)
+    server = loop.run_until_complete(loop.create_server(factory, "127.0.0.1", 0))
+    print(server.sockets[0].getsockname()[1], flush=True)
+    loop.run_forever()
+
+
+if __name__ == "__main__":
+    main()

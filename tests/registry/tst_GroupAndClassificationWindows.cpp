@@ -1,0 +1,256 @@
+// The group manager, the group wizard, the group list and the classification editor with its
+// paragraph-group wizard, driven as an operator would. With PELLAR_SHOT_DIR set the windows are
+// also saved as pictures there.
+
+#include "common/ui/WizardNotebook.h"
+#include "platform/report/ReportEngine.h"
+#include "platform/report/ReportRenderer.h"
+#include "registry/NewPeriod.h"
+#include "registry/dmZarzGrpZq.h"
+#include "registry/ui/ClassificationEditor.h"
+#include "registry/ui/GroupWindows.h"
+
+#include "RegistryFixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+
+#include <functional>
+
+using namespace pellar;
+using namespace pellar::test;
+
+namespace {
+
+void onNextModal(const std::function<void(QWidget *)> &step)
+{
+    QTimer::singleShot(0, [step] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w) {
+            onNextModal(step);
+            return;
+        }
+        step(w);
+    });
+}
+
+void shot(QWidget *w, const char *name)
+{
+    const QString dir = qEnvironmentVariable("PELLAR_SHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    w->show();
+    QApplication::processEvents();
+    w->grab().save(QDir(dir).filePath(QLatin1String(name) + QStringLiteral(".png")));
+}
+
+using GroupWindowsTest = RegistryTest;
+
+TEST_P(GroupWindowsTest, GroupAddedWithTwoUnitsListedAndBroughtIntoThePeriods)
+{
+    if (!m_ready)
+        return;
+    grant(kRightModifyReports);
+    addUnit(1, QStringLiteral("Szkoła Podstawowa nr 1"), QStringLiteral("130000002"), QDate(2004, 1, 1));
+    addUnit(2, QStringLiteral("Przedszkole nr 3"), QStringLiteral("130000003"),
+            QDate(2004, 1, 1));                                   // bad REGON
+    OpenChosenPeriod(PeriodChoice{2004, 3}, false, false, false); // the fourth quarter
+
+    onNextModal([this](QWidget *w) {
+        auto *manager = qobject_cast<TfrmZarzGrpZq *>(w);
+        ASSERT_NE(manager, nullptr);
+        EXPECT_TRUE(manager->btnDodajGrupe->isEnabled());
+        EXPECT_FALSE(manager->btnUsunGrupe->isEnabled()); // no group yet
+
+        onNextModal([this](QWidget *w2) {
+            auto *wizard = qobject_cast<TfrmWizAddGrpZq *>(w2);
+            ASSERT_NE(wizard, nullptr);
+            EXPECT_EQ(wizard->edtId->text(), QStringLiteral("90000"));
+            EXPECT_FALSE(wizard->edtId->isReadOnly());
+            // An identifier of the units' range is refused and the former one comes back.
+            wizard->edtId->setText(QStringLiteral("89999"));
+            emit wizard->edtId->editingFinished();
+            EXPECT_EQ(wizard->edtId->text(), QStringLiteral("90000"));
+            wizard->btnNext->click(); // no name: stays
+            EXPECT_EQ(wizard->Wizard->PageIndex(), 0);
+            wizard->edtName->setText(QStringLiteral("Oświata gminy"));
+            wizard->edtAddressee->setPlainText(QStringLiteral("Wydział Oświaty"));
+            shot(wizard, "group-wizard-page0");
+            wizard->btnNext->click();
+            ASSERT_EQ(wizard->Wizard->PageIndex(), 1);
+            for (int row = 0; row < 2; ++row) {
+                wizard->gridAvailable->selectRow(0);
+                wizard->btnAdd->click();
+            }
+            EXPECT_EQ(GroupModule()->tblZqDopDodane().recordCount(), 2);
+            shot(wizard, "group-wizard-page1");
+            wizard->btnNext->click(); // "Zakończ"
+        });
+        manager->btnDodajGrupe->click();
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqGRUPS where ID_GRUPY=90000 and OKRES='4'")),
+                  2);
+        EXPECT_EQ(GroupModule()->tblZqGrups().recordCount(), 2);
+        shot(manager, "group-manager");
+
+        // The list as the preview would print it.
+        ReportEngine engine;
+        ASSERT_TRUE(GroupModule()->PrepareGroupList(engine));
+        ASSERT_TRUE(engine.prepare()) << engine.errorString().toStdString();
+        const QString pdf = m_dir.filePath(QStringLiteral("grupy.pdf"));
+        QString error;
+        ASSERT_TRUE(
+            ReportRenderer::writePdf(engine.preparedReport(), pdf, &error, QStringLiteral("Wykaz grup")));
+        if (!qEnvironmentVariable("PELLAR_SHOT_DIR").isEmpty())
+            QFile::copy(pdf,
+                        QDir(qEnvironmentVariable("PELLAR_SHOT_DIR")).filePath(QStringLiteral("grupy.pdf")));
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        ASSERT_TRUE(text.waitForFinished(20000)) << "pdftotext (poppler-utils) is needed";
+        const QString out = QString::fromUtf8(text.readAllStandardOutput());
+        EXPECT_TRUE(out.contains(QStringLiteral("Oświata gminy")));
+        EXPECT_TRUE(out.contains(QStringLiteral("Adresat sprawozdań: Wydział Oświaty")));
+        EXPECT_TRUE(out.contains(QStringLiteral("Przedszkole nr 3")));
+        EXPECT_TRUE(out.contains(QStringLiteral("130000003 !"))); // the bad REGON is marked
+        EXPECT_FALSE(out.contains(QStringLiteral("130000002 !")));
+        // The members only: straight to the second page, one unit taken out.
+        onNextModal([](QWidget *w2) {
+            auto *wizard = qobject_cast<TfrmWizAddGrpZq *>(w2);
+            ASSERT_NE(wizard, nullptr);
+            EXPECT_EQ(wizard->Wizard->PageIndex(), 1);
+            EXPECT_EQ(wizard->btnNext->text(), QStringLiteral("&Zakończ"));
+            ASSERT_TRUE(GroupModule()->tblZqDopDodane().locate(QStringLiteral("ID_Zq"), 2));
+            wizard->btnRemove->click();
+            wizard->btnNext->click();
+        });
+        manager->btnJednostki->click();
+        EXPECT_EQ(scalar(QStringLiteral("select ID_Zq from ZqGRUPS where ID_GRUPY=90000 and OKRES='4'")), 1);
+        EXPECT_EQ(GroupModule()->tblZqGrups().recordCount(), 1);
+        manager->btnZamknij->click();
+    });
+    ASSERT_TRUE(OpenGroupManager());
+    // "Zamknij" after the change brought the group into the period with its combined balance.
+    EXPECT_EQ(text(QStringLiteral("select NAZWA from ZqOBS where ID_Zq=90000 and OKRES='4'")),
+              QStringLiteral("Oświata gminy"));
+    EXPECT_EQ(text(QStringLiteral("select TYPSPR from ZqSPRAWOZD where ID_Zq=90000")),
+              QStringLiteral("BILL"));
+}
+
+TEST_P(GroupWindowsTest, ClassificationEditsRefusalsAndAParagraphGroup)
+{
+    if (!m_ready)
+        return;
+    execSql(mainDatabase(), QStringLiteral("insert into S_DZIAL (DZIAL, HISTORIA, NAZWA, DPOCZ, DKON) values "
+                                           "('801', 1, 'Oświata (dawniej)', '1999-01-01', '1999-12-31')"));
+    onNextModal([this](QWidget *w) {
+        auto *editor = qobject_cast<TFrmKlasyfB *>(w);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->pgKlasyfikacja->currentIndex(), TFrmKlasyfB::PageDivisions);
+        // The archived row is painted apart, the current one not.
+        ASSERT_TRUE(editor->module().TblDzialy().locate(QStringLiteral("DZIAL;HISTORIA"),
+                                                        {QStringLiteral("801"), 1}));
+        const int archived = editor->module().TblDzialy().recNo() - 1;
+        QAbstractItemModel *divisions = editor->gridDzialy->model();
+        EXPECT_TRUE(divisions->data(divisions->index(archived, 1), Qt::BackgroundRole).isValid());
+        EXPECT_FALSE(divisions->data(divisions->index(archived - 1, 1), Qt::BackgroundRole).isValid());
+        shot(editor, "klasyfikacja-dzialy");
+        ASSERT_TRUE(editor->module().TblDzialy().locate(QStringLiteral("DZIAL"), QStringLiteral("801")));
+        editor->pgKlasyfikacja->setCurrentIndex(TFrmKlasyfB::PageChapters);
+        TFrmKlasyfB::EditPage &p = editor->page(KlasTable::Chapters);
+        p.yearFrom->setValue(2004);
+        p.quarterFrom->setCurrentIndex(1); // "II kwart."
+        p.yearTo->setValue(2080);
+        p.quarterTo->setCurrentIndex(3);
+        p.btnAdd->click();
+        EXPECT_EQ(p.code->text(), QStringLiteral("801")); // the division prefilled
+        EXPECT_FALSE(p.grid->isEnabled());
+        m_dialogs->clear();
+        p.code->setText(QStringLiteral("8019"));
+        p.name->setText(QStringLiteral("Szkoły artystyczne"));
+        p.btnAccept->click();
+        editor->pgKlasyfikacja->setCurrentIndex(TFrmKlasyfB::PageIncome);
+        EXPECT_EQ(editor->pgKlasyfikacja->currentIndex(), TFrmKlasyfB::PageChapters);
+        editor->btnZamknij->click();
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_EQ(
+            m_dialogs->texts(),
+            (QStringList{
+                kChapterCodeLength,
+                QStringLiteral("Przed zmianą zakładki musisz dokończyć lub anulować rozpoczętą operację!"),
+                QStringLiteral("Przed zamknięciem formularza musisz dokończyć lub anulować rozpoczętą "
+                               "operację!")}));
+        p.code->setText(QStringLiteral("80199"));
+        shot(editor, "klasyfikacja-rozdzial");
+        p.btnAccept->click();
+        EXPECT_FALSE(editor->operationInProgress());
+        EXPECT_EQ(text(QStringLiteral("select DPOCZ from S_ROZDZ where ROZDZIAL='80199'")).left(10),
+                  QStringLiteral("2004-04-01"));
+        EXPECT_EQ(text(QStringLiteral("select DKON from S_ROZDZ where ROZDZIAL='80199'")).left(10),
+                  QStringLiteral("2080-12-31"));
+
+        // Editing only the end quarter of the row: I kwart. 2005.
+        p.btnEdit->click();
+        p.yearTo->setValue(2005);
+        emit p.yearTo->editingFinished();
+        p.quarterTo->setCurrentIndex(0);
+        emit p.quarterTo->activated(0);
+        p.btnAccept->click();
+        EXPECT_EQ(text(QStringLiteral("select DKON from S_ROZDZ where ROZDZIAL='80199'")).left(10),
+                  QStringLiteral("2005-03-31"));
+        // Browsing: another quarter snaps back to the stored one.
+        p.quarterTo->setCurrentIndex(2);
+        emit p.quarterTo->activated(2);
+        EXPECT_EQ(p.quarterTo->currentIndex(), 0);
+
+        // An expenditure paragraph's flags, ticked while editing, are stored in their order.
+        editor->pgKlasyfikacja->setCurrentIndex(TFrmKlasyfB::PageExpenditure);
+        TFrmKlasyfB::EditPage &w2 = editor->page(KlasTable::Expenditure);
+        ASSERT_TRUE(editor->module().TblParW().locate(QStringLiteral("PAR"), QStringLiteral("401")));
+        w2.btnEdit->click();
+        for (QCheckBox *c : w2.flags)
+            c->setChecked(false);
+        w2.flags[5]->setChecked(true);     // RB-3x
+        w2.flags[0]->setChecked(true);     // gmin
+        w2.name->setText(w2.name->text()); // a field edit keeps the ticks
+        w2.btnAccept->click();
+        EXPECT_EQ(text(QStringLiteral("select GPW from S_PARW where PAR='401'")), QStringLiteral("GS"));
+        shot(editor, "klasyfikacja-wydatki");
+
+        editor->pgKlasyfikacja->setCurrentIndex(TFrmKlasyfB::PageGroups);
+        onNextModal([editor](QWidget *w3) {
+            auto *wizard = qobject_cast<TfrmWizGrpPar *>(w3);
+            ASSERT_NE(wizard, nullptr);
+            wizard->edtNazwa->setText(QStringLiteral("Wynagrodzenia"));
+            wizard->cbTyp->setCurrentIndex(1); // "Wydatkowe"
+            wizard->btnNext->click();
+            ASSERT_EQ(wizard->Wizard->PageIndex(), 1);
+            MemTable &all = editor->module().MemParAll();
+            for (const char *par : {"401", "411"}) {
+                ASSERT_TRUE(all.locate(QStringLiteral("PAR"), QLatin1String(par)));
+                wizard->btnDodaj->click();
+            }
+            shot(wizard, "grupa-paragrafow");
+            wizard->btnNext->click(); // "Zakończ"
+        });
+        editor->btnNowaGrupa->click();
+        EXPECT_EQ(text(QStringLiteral("select NAZWA from S_GRPPAR")), QStringLiteral("Wynagrodzenia"));
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from S_PARW where ID_GrpPar is not null")), 2);
+        EXPECT_EQ(editor->gridGrupyParagrafy->model()->rowCount(), 2);
+        shot(editor, "klasyfikacja-grupy");
+        editor->btnZamknij->click();
+    });
+    OpenClassificationEditor();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from S_ROZDZ where ROZDZIAL='80199'")), 1);
+}
+
+PELLAR_ON_BOTH_BACKENDS(GroupWindowsTest);
+
+} // namespace

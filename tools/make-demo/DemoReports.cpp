@@ -1,0 +1,111 @@
+#include "DemoReports.h"
+
+#include "core/ReportContext.h"
+#include "core/ReportRights.h"
+#include "core/dmSprawZq_DW.h"
+#include "platform/data/Money.h"
+
+namespace pellar {
+
+namespace {
+
+struct DemoRow
+{
+    const char *dzial, *rozdzial, *par, *par4;
+    qint64 plan, done; // grosze: R1 and R4
+};
+
+// Quarter 2 continues quarter 1: the amounts since the start of the year grow.
+const DemoRow kIncome[] = {
+    {"801", "80101", "083", "0", 1200000, 285050},
+    {"801", "80101", "092", "0", 50000, 12345},
+    {"801", "80101", "097", "0", 80000, 20000},
+};
+const DemoRow kExpenditure[] = {
+    {"801", "80101", "401", "0", 185000000, 44875020},
+    {"801", "80101", "411", "0", 32000000, 7812099},
+    {"801", "80101", "421", "0", 4500000, 1020017},
+    {"801", "80101", "426", "0", 9000000, 3100000},
+    {"801", "80101", "430", "0", 3500000, 760040},
+};
+
+bool fillReport(TdtmSprawZq_DW &store, const QString &kind, const ReportContext &c, int quarter)
+{
+    if (store.LoadReportHeaders(kind) < 1)
+        return false;
+    MemTable &header = store.MemSprawozd();
+    header.last();
+    if (header.fieldByName(QStringLiteral("WERSJA")).asInteger() < 0) {
+        if (!store.StartPlannedReport(kind, c.key(),
+                                      header.fieldByName(QStringLiteral("PODTYP")).asInteger()))
+            return false;
+        if (store.LoadReportHeaders(kind) < 1)
+            return false;
+    }
+    if (!store.LoadCurrentReport(kind))
+        return false;
+    MemTable &rows = kind == QLatin1String("W") ? store.MemW2() : store.MemD2();
+    if (!rows.isEmpty())
+        return true; // filled by an earlier run
+    const bool income = kind == QLatin1String("D");
+    const DemoRow *first = income ? std::begin(kIncome) : std::begin(kExpenditure);
+    const DemoRow *last = income ? std::end(kIncome) : std::end(kExpenditure);
+    // The chapter's sum row as the form fills it: the control number and the sums of the rows.
+    qint64 control = QString::fromLatin1(first->dzial).toInt() + QString::fromLatin1(first->rozdzial).toInt();
+    Money plan, done;
+    for (const DemoRow *r = first; r != last; ++r) {
+        control += (QString::fromLatin1(r->par) + QString::fromLatin1(r->par4)).toInt();
+        plan += Money::fromGrosze(r->plan);
+        done += Money::fromGrosze(r->done * quarter + quarter * 1001);
+        rows.append();
+        rows.fieldByName(QStringLiteral("DZIAL")).setValue(QString::fromLatin1(r->dzial));
+        rows.fieldByName(QStringLiteral("ROZDZIAL")).setValue(QString::fromLatin1(r->rozdzial));
+        rows.fieldByName(QStringLiteral("PAR")).setValue(QString::fromLatin1(r->par));
+        rows.fieldByName(QStringLiteral("PAR4")).setValue(QString::fromLatin1(r->par4));
+        rows.fieldByName(QStringLiteral("R1")).setValue(Money::fromGrosze(r->plan));
+        rows.fieldByName(QStringLiteral("R4")).setValue(Money::fromGrosze(r->done * quarter + quarter * 1001));
+        rows.post();
+    }
+    MemTable &sums = income ? store.MemD2Sum() : store.MemW2Sum();
+    sums.setMasterLinkActive(false);
+    sums.append();
+    sums.fieldByName(QStringLiteral("DZIAL")).setValue(QString::fromLatin1(first->dzial));
+    sums.fieldByName(QStringLiteral("ROZDZIAL")).setValue(QString::fromLatin1(first->rozdzial));
+    sums.fieldByName(QStringLiteral("PAR")).setValue(QString::number(control));
+    sums.fieldByName(QStringLiteral("R1")).setValue(plan);
+    sums.fieldByName(QStringLiteral("R4")).setValue(done);
+    sums.post();
+    sums.setMasterLinkActive(true);
+    return store.SaveCurrentReportWithHeaders(kind, false);
+}
+
+} // namespace
+
+bool FillDemoReports(int idWom, int idZq)
+{
+    // The demonstration writes as the administrator would, for the unit and period it names.
+    ScopedReportRights rights([](const QString &) { return true; });
+    bool ok = true;
+    for (int quarter = 1; ok && quarter <= 2; ++quarter) {
+        ReportContext c;
+        c.ID_Wom = idWom;
+        c.ID_Zq = idZq;
+        c.ROK = QStringLiteral("04");
+        c.OKRES = QString::number(quarter);
+        c.OKRES2 = 0;
+        c.TYPWom = QStringLiteral("G");
+        c.OPERATOR = QStringLiteral("ADM");
+        setReportContextSource([c] { return c; });
+        if (!AcquireStoreDW()) {
+            ok = false;
+            break;
+        }
+        ok = fillReport(*StoreDW(), QStringLiteral("D"), c, quarter) &&
+             fillReport(*StoreDW(), QStringLiteral("W"), c, quarter);
+        ReleaseStoreDW();
+    }
+    setReportContextSource({});
+    return ok;
+}
+
+} // namespace pellar
