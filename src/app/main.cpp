@@ -14,6 +14,8 @@
 #include "platform/base/Dialogs.h"
 #include "platform/base/ui/WidgetDialogs.h"
 #include "registry/Regon.h"
+#include "registry/ui/BalanceMappingWindow.h"
+#include "registry/ui/BalancePositionEditor.h"
 #include "registry/ui/NewPeriodWizard.h"
 #include "registry/ui/RegisterWindow.h"
 #include "registry/ui/RegistryActions.h"
@@ -87,6 +89,8 @@ void wireMainWindowActions(pellar::MainWindowActions &actions)
     actions.openUnitRegister = [] { return OpenUnitRegister(); };
     actions.openReportPlanEditor = [] { return OpenReportPlanEditor(); };
     WireGroupAndClassificationActions(actions);
+    actions.openBalancePositionEditor = [](const QString &kind) { return OpenBalancePositionEditor(kind); };
+    actions.openBalanceMapping = [] { return OpenBalanceMapping(); };
     // The parameters dialog checks the unit's REGON with the register's validator.
     setRegonValidator([](const QString &regon) {
         TREGON check;

@@ -8,6 +8,7 @@
 #include "exchange/DemoArchives.h"
 #include "DemoReports.h"
 #include "RegistryDemo.h"
+#include "BalanceDemo.h"
 #include "platform/base/Dialogs.h"
 #include "platform/data/SqlQuery.h"
 #include "registry/NewPeriod.h"
@@ -198,6 +199,8 @@ int main(int argc, char **argv)
         office.setParam(QStringLiteral("ID"), commune.ID_Wom);
         office.exec();
 
+        // IV kwartał 2003 with balance sheets, then the first quarter of 2004.
+        AddBalanceDemo();
         // The first quarter of 2004, with its units served and planned reports.
         PeriodChoice period;
         period.year = 2004;

@@ -1,0 +1,87 @@
+#pragma once
+
+// The mapping of the units' balance positions (ZqBILPOZ, kind BILJ) onto the consolidated
+// balance positions of the local-government unit (BILPOZ, kind BILS): one BILMAP row per pair.
+// The mapping is edited in memory and written in one transaction. The default mapping
+// S_BILANSMAP names dictionary identifiers on both sides; it is translated through ID_S_BILPOZ
+// of the year's positions before use.
+
+#include "core/BalanceShared.h"
+#include "platform/data/MemTable.h"
+#include "platform/report/ReportEngine.h"
+
+#include <QObject>
+#include <QSet>
+
+namespace pellar {
+
+inline const QString kMappingTemplate = QStringLiteral("frBilMapZq.frf");
+inline const QString kMappingRemoveQuestion =
+    QStringLiteral("Czy jesteś pewien, że chcesz usunąć to przypisanie?");
+inline const QString kMappingSaveQuestion = QStringLiteral("Czy chcesz zapisać dane?");
+/// %1: how many pairs of the default mapping name positions the year does not have.
+inline const QString kMappingUnresolved = QStringLiteral(
+    "Mapowanie domyślne zawiera przypisania pozycji, których nie ma w bieżącym roku (%1). Pominięto je.");
+/// Followed by the database's reason.
+inline const QString kMappingSaveFailed =
+    QStringLiteral("Nie udało się zapisać mapowania. Zapisane wcześniej mapowanie pozostało bez zmian.\n");
+
+class TdtmBilMapZq : public QObject
+{
+public:
+    explicit TdtmBilMapZq(QObject *parent = nullptr);
+
+    QString Year;
+    QString Period = QStringLiteral("4");
+    int IdWom = 0;
+    QDate PeriodFirst, PeriodLast;
+    void setFromCurrentPeriod();
+
+    MemTable &memBilMapZq() { return m_unit; }
+    MemTable &memBilMapSkons() { return m_consolidated; }
+    MemTable &memBilMap() { return m_map; }
+
+    /// Positions valid through the whole period, then the saved mapping when the year has one,
+    /// else the default mapping.
+    void LoadPositions();
+    /// "Dane z bazy": the default mapping; returns how many of its pairs could not be resolved.
+    int LoadDefaultMapping();
+    /// "Pobierz aktualne": the saved mapping of the year.
+    void LoadSavedMapping();
+    bool HasSavedMapping();
+    /// "Przypisz -->": pairs the two current positions (once).
+    void AssignPosition();
+    /// "Usuń" on the edit page: the pair of the two current positions, after the question.
+    void RemoveAssignment();
+    /// "Usuń" on the preview page: the current mapping row, after the question.
+    void RemoveCurrentRow();
+    /// Replaces the year's saved mapping in one transaction (right "Modyfikacja" checked).
+    bool SaveMapping();
+
+    /// Consolidated positions assigned to a unit position, and the reverse (for the grids).
+    QSet<int> ConsolidatedOf(int unitPosition);
+    QSet<int> UnitsOf(int consolidatedPosition);
+
+    /// The printout over the mapping ("rok1", "data1", "NazwaZq"); false when the template is
+    /// missing (said once when the module was made).
+    bool PreparePrint();
+    ReportEngine &rptBilMap() { return m_report; }
+    QString templatePath() const { return m_templatePath; }
+
+private:
+    void refreshNames();
+    QString unitName(int idZq);
+
+    MemTable m_unit{QStringLiteral("memBilMapZq")};
+    MemTable m_consolidated{QStringLiteral("memBilMapSkons")};
+    MemTable m_map{QStringLiteral("memBilMap")};
+    ReportEngine m_report;
+    QString m_templatePath;
+    bool m_templateReady = false;
+};
+
+bool CreateBalanceMappingModule();
+void FreeBalanceMappingModule();
+TdtmBilMapZq *BalanceMappingModule();
+
+} // namespace pellar

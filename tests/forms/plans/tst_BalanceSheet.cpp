@@ -1,0 +1,256 @@
+// The balance-sheet form's data without a window: tree sums, rows completed with the year's
+// positions, hidden positions' amounts kept, precision switching with rounded copies, the print
+// table; on both back ends.
+
+#include "BalanceSheetFixture.h"
+
+#include "platform/report/MemTableDataSet.h"
+#include "platform/report/ReportEngine.h"
+#include "platform/report/ReportRenderer.h"
+
+using namespace pellar;
+using namespace pellar::test;
+
+namespace {
+
+// --- tree sums ----------------------------------------------------------------------------
+
+struct TreeRow
+{
+    int id, parent, kolej;
+    const char *skon;
+};
+
+struct TreeCase
+{
+    const char *name;
+    QList<TreeRow> rows;
+    bool ok;
+    QList<std::pair<int, const char *>> expected; // id, SKON after
+};
+
+TEST(SumPositionTree, SumsByTheTree)
+{
+    const QList<TreeCase> cases = {
+        {"three levels",
+         {{1, 0, 100, "99"},
+          {2, 1, 200, "10"},
+          {3, 1, 300, "99"},
+          {4, 3, 400, "5.55"},
+          {5, 3, 500, "1.01"},
+          {6, 0, 600, "3"},
+          {9, 0, 10000, "0"}},
+         true,
+         {{3, "6.56"}, {1, "16.56"}, {6, "3.00"}, {9, "19.56"}}},
+        {"child sorted before its parent",
+         {{1, 0, 100, "0"},
+          {4, 3, 150, "5.55"},
+          {2, 1, 200, "10"},
+          {3, 1, 300, "0"},
+          {5, 3, 500, "1.01"},
+          {9, 0, 10000, "7"}},
+         true,
+         {{3, "6.56"}, {1, "16.56"}, {9, "16.56"}}},
+        {"no total row: the last row keeps its amount",
+         {{1, 0, 100, "0"}, {2, 1, 200, "4"}, {7, 0, 700, "7"}},
+         true,
+         {{1, "4.00"}, {7, "7.00"}}},
+        {"loop of parents refused",
+         {{1, 2, 100, "1"}, {2, 1, 200, "2"}, {9, 0, 10000, "5"}},
+         false,
+         {{1, "1.00"}, {2, "2.00"}, {9, "5.00"}}},
+    };
+    for (const TreeCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        MemTable t;
+        t.addField(QStringLiteral("ID_BILPOZ"), FieldType::Integer);
+        t.addField(QStringLiteral("PARENT"), FieldType::Integer);
+        t.addField(QStringLiteral("KOLEJ"), FieldType::Integer);
+        t.addField(QStringLiteral("SPOCZ"), FieldType::Money);
+        t.addField(QStringLiteral("SKON"), FieldType::Money);
+        t.addIndex(QStringLiteral("Kolej"), QStringLiteral("KOLEJ"));
+        t.setIndexName(QStringLiteral("Kolej"));
+        t.open();
+        for (const TreeRow &r : c.rows) {
+            t.append();
+            t.fieldByName(QStringLiteral("ID_BILPOZ")).setValue(QVariant(r.id));
+            t.fieldByName(QStringLiteral("PARENT")).setValue(QVariant(r.parent));
+            t.fieldByName(QStringLiteral("KOLEJ")).setValue(QVariant(r.kolej));
+            t.fieldByName(QStringLiteral("SPOCZ")).setValue(*Money::parse(QLatin1String(r.skon)));
+            t.fieldByName(QStringLiteral("SKON")).setValue(*Money::parse(QLatin1String(r.skon)));
+            t.post();
+        }
+        EXPECT_EQ(SumPositionTree(t), c.ok);
+        for (const auto &[id, skon] : c.expected) {
+            ASSERT_TRUE(t.locate(QStringLiteral("ID_BILPOZ"), id));
+            EXPECT_EQ(t.fieldByName(QStringLiteral("SKON")).asMoney().toString(), QLatin1String(skon)) << id;
+            EXPECT_EQ(t.fieldByName(QStringLiteral("SPOCZ")).asMoney().toString(), QLatin1String(skon)) << id;
+        }
+    }
+}
+
+// --- the sheet ------------------------------------------------------------------------------
+
+class SheetTest : public BalanceSheetTest
+{
+protected:
+    std::unique_ptr<TBalanceSheetData> open(int idSpraw, int unit, bool closed = false)
+    {
+        EXPECT_TRUE(m_store.LoadReport(QStringLiteral("BILJ"), idSpraw));
+        BalanceSheetContext c = context(idSpraw, unit);
+        c.closed = closed;
+        auto d = std::make_unique<TBalanceSheetData>(m_store, c);
+        d->ReloadView();
+        return d;
+    }
+    TdtmSprawZq_Bil m_store;
+};
+
+TEST_P(SheetTest, NewSheetGetsOneRowPerVisiblePosition)
+{
+    if (!m_ready)
+        return;
+    pos("A", "Własna jednostki 2", 501, fixed, 2, "T", "U"); // another unit's: not on this sheet
+    pos("A", "Ukryta", 502, fixed, 0, "N", "D", "N");
+    sheet(100, 1, 0, nullptr, {});
+    auto d = open(100, 1);
+    EXPECT_EQ(d->Aktywa().recordCount(), 8);
+    EXPECT_EQ(d->Pasywa().recordCount(), 2);
+    EXPECT_EQ(m_store.MemBILJ().recordCount(), 10);
+    EXPECT_EQ(at(d->Aktywa(), buildings), QStringLiteral("0.00"));
+    EXPECT_EQ(d->Precision(), 0);
+    EXPECT_TRUE(m_dialogs->texts().isEmpty());
+}
+
+TEST_P(SheetTest, HiddenPositionsKeepTheirAmounts)
+{
+    if (!m_ready)
+        return;
+    sheet(100, 1, 0, nullptr, {{buildings, "5", "6"}, {intangible, "0", "0"}});
+    execSql(mainDatabase(),
+            QStringLiteral("update ZqBILPOZ set STATUS='D', WIDOCZNE='N' where ID_BILPOZ in (%1, %2)")
+                .arg(buildings)
+                .arg(intangible));
+    auto d = open(100, 1);
+    EXPECT_EQ(at(d->Aktywa(), buildings), QStringLiteral("6.00"));
+    EXPECT_EQ(at(d->Aktywa(), intangible), QStringLiteral("<none>"));
+    EXPECT_EQ(m_dialogs->texts(), QStringList{kBalanceHiddenKept});
+    // A closed report stays as stored: nothing is completed.
+    sheet(101, 2, 0, "2004-02-10", {{buildings, "1", "2"}});
+    m_dialogs->clear();
+    auto closed = open(101, 2, true);
+    EXPECT_EQ(closed->Aktywa().recordCount(), 1);
+    EXPECT_TRUE(m_dialogs->texts().isEmpty());
+}
+
+TEST_P(SheetTest, RoundedCopiesAndPrecision)
+{
+    if (!m_ready)
+        return;
+    sheet(100, 1, 0, nullptr, {});
+    auto d = open(100, 1);
+    MemTable &a = d->Aktywa();
+    ASSERT_TRUE(a.locate(QStringLiteral("ID_BILPOZ"), buildings));
+    a.edit();
+    a.fieldByName(QStringLiteral("SKON")).setValue(*Money::parse(QStringLiteral("1234.56")));
+    a.post();
+    ASSERT_TRUE(a.locate(QStringLiteral("ID_BILPOZ"), shortPapers));
+    a.edit();
+    a.fieldByName(QStringLiteral("SKON")).setValue(*Money::parse(QStringLiteral("499.50")));
+    a.post();
+    ASSERT_TRUE(d->SumTotals());
+    EXPECT_EQ(at(a, totalA), QStringLiteral("1734.06"));
+
+    m_dialogs->enqueue(Answer::No);
+    EXPECT_FALSE(d->ChangePrecision(2));
+    EXPECT_EQ(d->Precision(), 0);
+    ASSERT_EQ(m_dialogs->messages().size(), 1);
+    EXPECT_EQ(m_dialogs->messages()[0].title, QStringLiteral("Ostrev - Potwierdzenie"));
+    EXPECT_EQ(m_dialogs->messages()[0].text,
+              QStringLiteral("Zaokrąglić wprowadzone wartości w groszach do tysięcy złotych?"));
+    m_dialogs->enqueue(Answer::Yes);
+    ASSERT_TRUE(d->ChangePrecision(2));
+    EXPECT_EQ(&d->ShownAktywa(), &d->AktywaCalc());
+    EXPECT_FALSE(d->Editable(true));
+    EXPECT_EQ(at(d->AktywaCalc(), buildings), QStringLiteral("1.00"));
+    EXPECT_EQ(at(d->AktywaCalc(), shortPapers), QStringLiteral("1.00"));
+    EXPECT_EQ(at(d->AktywaCalc(), totalA), QStringLiteral("2.00")); // the sum of the rounded parts
+    // Printed in thousands: assets beside liabilities, a blank row, then the totals.
+    MemTable frBil;
+    TBalanceSheetData::defineFrBil(frBil);
+    d->PreparePrintData(frBil, 2);
+    EXPECT_EQ(frBil.recordCount(), 7 + 2);
+    frBil.last();
+    EXPECT_EQ(frBil.fieldByName(QStringLiteral("NAZWA_A")).asString(), QStringLiteral("Suma aktywów"));
+    EXPECT_EQ(frBil.fieldByName(QStringLiteral("SKON_A")).asMoney().toString(), QStringLiteral("2.00"));
+    EXPECT_EQ(frBil.fieldByName(QStringLiteral("NAZWA_P")).asString(), QStringLiteral("Suma pasywów"));
+    // Back in grosze the entered amount is as it was; the letter goes into the rows.
+    m_dialogs->enqueue(Answer::Yes);
+    ASSERT_TRUE(d->ChangePrecision(0));
+    EXPECT_EQ(at(d->ShownAktywa(), buildings), QStringLiteral("1234.56"));
+    m_dialogs->enqueue(Answer::Yes);
+    ASSERT_TRUE(d->ChangePrecision(2));
+    ASSERT_TRUE(d->CheckPrecisionAndStore());
+    ASSERT_TRUE(m_store.MemBILJ().locate(QStringLiteral("ID_BILPOZ"), buildings));
+    EXPECT_EQ(m_store.MemBILJ().fieldByName(QStringLiteral("FLAG")).asString(), QStringLiteral("T"));
+    EXPECT_EQ(m_store.MemBILJ().fieldByName(QStringLiteral("SKON")).asMoney().toString(),
+              QStringLiteral("1234.56"));
+}
+
+TEST_P(SheetTest, PrintoutsShowAssetsBesideLiabilities)
+{
+    if (!m_ready)
+        return;
+    sheet(100, 1, 0, nullptr,
+          {{buildings, "1000.10", "1234.56"}, {shortPapers, "50", "499.50"}, {fund, "7", "8"}});
+    auto d = open(100, 1);
+    ASSERT_TRUE(d->SumTotals());
+    m_store.MemUwagi().append();
+    m_store.MemUwagi().fieldByName(QStringLiteral("UwagiA1")).setValue(QStringLiteral("12 345,00 zł"));
+    m_store.MemUwagi().post();
+    for (int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        if (mode > 0)
+            d->BuildRoundedView(mode);
+        MemTable frBil;
+        TBalanceSheetData::defineFrBil(frBil);
+        d->PreparePrintData(frBil, mode);
+        ReportEngine engine;
+        ASSERT_TRUE(engine.loadTemplate(QStringLiteral(PELLAR_DATA_DIR) + QStringLiteral("/templates"),
+                                        TBalanceSheetData::PrintTemplate(mode)));
+        engine.registerDataSet(QStringLiteral("frBil"), std::make_unique<MemTableDataSet>(frBil));
+        engine.registerDataSet(QStringLiteral("SrcUwagi"),
+                               std::make_unique<MemTableDataSet>(m_store.MemUwagi()));
+        engine.setVariableHandler([&](const QString &name, QVariant &value) {
+            if (d->PrintVariable(name, value, mode))
+                return;
+            if (name == QLatin1String("nazwa_zq"))
+                value = QStringLiteral("Szkoła Podstawowa nr 1 w Wieliczce");
+            else if (name == QLatin1String("regon"))
+                value = QStringLiteral("351556080");
+            else if (name == QLatin1String("rok1"))
+                value = QStringLiteral("2003");
+            else if (name == QLatin1String("adresatZq"))
+                value = QStringLiteral("Urząd Miasta i Gminy Wieliczka");
+        });
+        engine.setPageEnabled(1, false); // the member list belongs to the combined sheet
+        ASSERT_TRUE(engine.prepare()) << engine.errorString().toStdString();
+        const PreparedReport &r = engine.preparedReport();
+        ASSERT_EQ(r.pages.size(), 1);
+        const QStringList totalsA = r.textsOf(QStringLiteral("SkonA"));
+        EXPECT_EQ(totalsA.value(totalsA.size() - 1),
+                  mode == 0 ? QStringLiteral("1 734,06") : QStringLiteral("2"));
+        EXPECT_EQ(r.textsOf(QStringLiteral("NazwaA")).last(), QStringLiteral("Suma aktywów"));
+        EXPECT_EQ(r.textsOf(QStringLiteral("NazwaP")).last(), QStringLiteral("Suma pasywów"));
+        EXPECT_EQ(r.textsOf(QStringLiteral("dokladnosc")).value(0),
+                  mode == 0 ? QStringLiteral("w złotych z groszami") : QStringLiteral("w tysiącach złotych"));
+        EXPECT_TRUE(r.textsOf(QStringLiteral("uwagi1")).value(0).contains(QStringLiteral("12 345,00 zł")));
+        const QString dir = qEnvironmentVariable("PELLAR_SHOT_DIR");
+        if (!dir.isEmpty())
+            ReportRenderer::writePdf(r, dir + QStringLiteral("/bilans-%1.pdf").arg(mode), nullptr);
+    }
+}
+
+} // namespace
+
+PELLAR_ON_BOTH_BACKENDS(SheetTest);

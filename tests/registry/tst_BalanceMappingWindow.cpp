@@ -1,0 +1,68 @@
+// The mapping window driven as an operator would: a pair assigned and saved with OK.
+
+#include "registry/ui/BalanceMappingWindow.h"
+
+#include "BalanceFixture.h"
+#include "ModalSteps.h"
+#include "registry/dmBilMapZq.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+
+using namespace pellar;
+using namespace pellar::test;
+
+namespace {
+
+using MappingWindowTest = BalanceTest;
+
+TEST_P(MappingWindowTest, AssignedPairIsSavedWithOk)
+{
+    if (!m_ready)
+        return;
+    synchronised();
+    insertReturningKey(mainDatabase(), QStringLiteral("BILPOZ"), QStringLiteral("ID_BILPOZ"),
+                       {{QStringLiteral("ID_Wom"), kTestWom},
+                        {QStringLiteral("ROK"), QStringLiteral("03")},
+                        {QStringLiteral("OKRES"), QStringLiteral("4")},
+                        {QStringLiteral("OKRES2"), 0},
+                        {QStringLiteral("TYP"), QStringLiteral("A")},
+                        {QStringLiteral("NAZWA"), QStringLiteral("Aktywa trwałe (skonsolidowane)")},
+                        {QStringLiteral("KOLEJ"), 100},
+                        {QStringLiteral("PARENT"), 0},
+                        {QStringLiteral("TYPSPR"), QStringLiteral("BILS")},
+                        {QStringLiteral("DPOCZ"), QDate(2000, 1, 1)},
+                        {QStringLiteral("DKON"), QDate(2080, 12, 31)},
+                        {QStringLiteral("STATUS"), QStringLiteral("B")},
+                        {QStringLiteral("ID_S_BILPOZ"), 1}});
+    bool seen = false;
+    onModal([&seen](QWidget *w) {
+        auto *window = qobject_cast<TfrmBilMapZq *>(w);
+        if (!window)
+            return false;
+        seen = true;
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Mapowanie pozycji bilansu"));
+        TdtmBilMapZq &m = *BalanceMappingModule();
+        EXPECT_TRUE(m.memBilMapZq().locate(QStringLiteral("NAZWA"), QStringLiteral("1.1. Grunty")));
+        window->btnPrzypisz->click();
+        window->btnPrzypisz->click();
+        EXPECT_EQ(m.memBilMap().recordCount(), 1);
+        keepPicture(window, "balance-mapping.png");
+        window->btnOK->click();
+        return true;
+    });
+    EXPECT_TRUE(OpenBalanceMapping());
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from BILMAP where POLE1=:P"),
+                     {{QStringLiteral("P"), idOf(QStringLiteral("1.1. Grunty"))}}),
+              1);
+    EXPECT_EQ(BalanceMappingModule(), nullptr);
+}
+
+} // namespace
+
+PELLAR_ON_BOTH_BACKENDS(MappingWindowTest);

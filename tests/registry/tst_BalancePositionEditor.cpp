@@ -1,0 +1,110 @@
+// The balance-position editor driven as an operator would: an addition for all units written
+// with "Zamknij" and Yes; "Zamknij" and No leaves the table as it was.
+
+#include "registry/ui/BalancePositionEditor.h"
+
+#include "BalanceFixture.h"
+#include "ModalSteps.h"
+#include "shell/UserRights.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTimer>
+
+#include <functional>
+
+using namespace pellar;
+using namespace pellar::test;
+
+namespace {
+
+class EditorTest : public BalanceTest
+{
+protected:
+    void SetUp() override
+    {
+        BalanceTest::SetUp();
+        // The editor acquires the module itself.
+        if (m_ready)
+            ReleaseBalancePositionModule();
+    }
+};
+
+TEST_P(EditorTest, AdditionForAllUnitsIsWrittenOnCloseWithYes)
+{
+    if (!m_ready)
+        return;
+    ScopedPasswordPrompter prompter([](const QString &, const QString &prompt, QChar, QString &text) {
+        EXPECT_EQ(prompt, QStringLiteral("Podaj nazwę wstawianej pozycji"));
+        text = QStringLiteral("Zbiory biblioteczne");
+        return true;
+    });
+    bool seen = false;
+    onModal([this, &seen](QWidget *w) {
+        auto *editor = qobject_cast<TfrmBilPozZq *>(w);
+        if (!editor)
+            return false;
+        seen = true;
+        EXPECT_EQ(editor->windowTitle(), QStringLiteral("Edycja pozycji bilansu"));
+        EXPECT_EQ(editor->lblRok->text(), QStringLiteral("2003"));
+        EXPECT_TRUE(editor->CheckBoxWszystkie->isChecked());
+        EXPECT_TRUE(editor->rbWspolne->isChecked());
+        EXPECT_FALSE(editor->lcJednostka->isEnabled());
+        MemTable &a = BalancePositionModule()->Aktywa();
+        // A dictionary position without sub-positions: no button of the five.
+        EXPECT_TRUE(a.locate(QStringLiteral("NAZWA"), QStringLiteral("1.1. Grunty")));
+        editor->UpdatePositionControls();
+        EXPECT_FALSE(editor->btnAdd->isEnabled());
+        EXPECT_FALSE(editor->btnRem->isEnabled());
+        EXPECT_TRUE(a.locate(QStringLiteral("NAZWA"), QStringLiteral("1.5. Inne środki trwałe")));
+        editor->UpdatePositionControls();
+        EXPECT_TRUE(editor->btnAdd->isEnabled());
+        EXPECT_FALSE(editor->btnZmien->isEnabled());
+        keepPicture(editor, "balance-editor.png");
+        editor->btnAdd->click();
+        EXPECT_FALSE(a.locate(QStringLiteral("NAZWA"), QStringLiteral("Zbiory biblioteczne"))); // common only
+        editor->rbWszystkie->setChecked(true);
+        EXPECT_TRUE(a.locate(QStringLiteral("NAZWA"), QStringLiteral("Zbiory biblioteczne")));
+        editor->UpdatePositionControls();
+        EXPECT_TRUE(editor->btnRem->isEnabled());
+        keepPicture(editor, "balance-editor-all.png");
+        m_dialogs->enqueue(Answer::Yes);
+        editor->BitBtnAnuluj->click();
+        return true;
+    });
+    EXPECT_TRUE(OpenBalancePositionEditor(QStringLiteral("BILJ")));
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(m_dialogs->texts().value(0), QStringLiteral("Czy chcesz zapisać dane?"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqBILPOZ where NAZWA='Zbiory biblioteczne' and "
+                                    "STATUS='U'")),
+              3);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqBILPOZ where STATUS='B'")),
+              scalar(QStringLiteral("select count(*) from S_BILANSPOZ")));
+    EXPECT_EQ(BalancePositionModule(), nullptr);
+}
+
+TEST_P(EditorTest, CloseWithNoLeavesTheTableAsItWas)
+{
+    if (!m_ready)
+        return;
+    onModal([this](QWidget *w) {
+        auto *editor = qobject_cast<TfrmBilPozZq *>(w);
+        if (!editor)
+            return false;
+        m_dialogs->enqueue(Answer::No);
+        editor->BitBtnAnuluj->click();
+        return true;
+    });
+    EXPECT_FALSE(OpenBalancePositionEditor(QStringLiteral("BILJ")));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqBILPOZ")), 0);
+}
+
+} // namespace
+
+PELLAR_ON_BOTH_BACKENDS(EditorTest);
