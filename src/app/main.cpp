@@ -8,8 +8,10 @@
 #include "core/RecountRules.h"
 #include "core/ReportContext.h"
 #include "core/ui/FunSpec.h"
+#include "core/ui/ReportFormRegistry.h"
 #include "core/ui/ReportFormUi.h"
 #include "exchange/ui/ExchangeActions.h"
+#include "forms/budget/ui/InpDWZq.h"
 #include "forms/budget/ui/PorownajOkresyZqFrm.h"
 #include "platform/base/Dialogs.h"
 #include "platform/base/ui/WidgetDialogs.h"
@@ -106,6 +108,11 @@ void wireMainWindowActions(pellar::MainWindowActions &actions)
     setStoreWaitMessageHandlers([](const QString &text) { ShowWaitMessage(text); }, [] { HideWaitMessage(); });
     // Report forms: plan entry choice, approval wizard, verification progress.
     InstallReportFormServices();
+    // Each forms library registers its kinds; the main window opens them by kind.
+    InstallBudgetForms();
+    actions.openReport = [](const QString &kind, bool preview, int subtype) {
+        openReportForm(kind, preview, subtype);
+    };
 }
 
 } // namespace

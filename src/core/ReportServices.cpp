@@ -430,12 +430,12 @@ VerifyOutcome RunVerification(const QString &kind)
     v->ReportYear = headerText("ROK");
     v->ReportPeriod = headerText("OKRES");
 
-    ValidationOutcome checked = ValidationOutcome::NotChecked;
+    ValidationOutcome outcome = ValidationOutcome::NotChecked;
     try {
         // The debt reports are checked on their stored rows.
         if (IsDebtKind(kind))
             v->BindStoredRows(kind, idSpraw);
-        checked = v->ValidateReport(idSpraw, kind, 0, 0, ruleScriptPath(), QStringLiteral("Wom"),
+        outcome = v->ValidateReport(idSpraw, kind, 0, 0, ruleScriptPath(), QStringLiteral("Wom"),
                                    currentReportContext().TYPWom);
     } catch (const DatabaseError &e) {
         showError(e.operatorMessage(), QStringLiteral("verify.failed"));
@@ -444,7 +444,7 @@ VerifyOutcome RunVerification(const QString &kind)
         showError(e.text(), QStringLiteral("verify.failed"));
         return VerifyOutcome::NotChecked;
     }
-    switch (checked) {
+    switch (outcome) {
     case ValidationOutcome::Clean:
         return VerifyOutcome::Passed;
     case ValidationOutcome::ErrorsFound:
@@ -559,14 +559,12 @@ QString ApprovalStartText(const QString &periodText)
            QStringLiteral("Anulowanie operacji przez kliknięcie przycisku \"Anuluj\".");
 }
 
-namespace {
-bool mayApproveEmpty(const QString &kind)
+bool MayApproveEmptyReport(const QString &kind)
 {
     if (g_emptyApprovalCheck)
         return g_emptyApprovalCheck(kind);
     return mainDataModuleExists() && dtmMainZq().CanApproveEmptyReport(kind);
 }
-} // namespace
 
 bool ApproveReport()
 {
@@ -590,7 +588,7 @@ bool ApproveReport()
     }
     const QString kind = headerText("TYPSPR");
     const QString period = PeriodText(headerText("OKRES"), headerText("ROK"));
-    if (headerText("NoData") == QLatin1String("T") && !mayApproveEmpty(kind)) {
+    if (headerText("NoData") == QLatin1String("T") && !MayApproveEmptyReport(kind)) {
         showError(kEmptyNotApprovable, QStringLiteral("approve.empty"));
         return false;
     }

@@ -128,6 +128,7 @@ void setApprovalWizardRunner(ApprovalWizardRunner runner);
 QString ApprovalStartText(const QString &periodText);
 /// Whether an empty report of the kind may be approved (default: the main data module's rule).
 void setEmptyApprovalCheck(std::function<bool(const QString &kind)> check);
+bool MayApproveEmptyReport(const QString &kind);
 bool ApproveReport();
 int ReloadHeaders(const QString &kind);
 bool CanCreateCorrection();

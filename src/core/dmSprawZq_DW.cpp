@@ -139,6 +139,8 @@ TdtmSprawZq_DW::TdtmSprawZq_DW(QObject *parent)
                            MemTable::Unique);
         positions.addIndex(QStringLiteral("ParIndex"), QStringLiteral("PAR;PAR4;DZIAL;ROZDZIAL"),
                            MemTable::Unique);
+        // One chapter's rows found by key, so that a chapter's sums cost the chapter only.
+        positions.addIndex(QStringLiteral("ChapterIndex"), QStringLiteral("DZIAL;ROZDZIAL"));
         positions.hooks().onPostError = [this](MemTable &t, const MemTableError &e) {
             return MemD2PostError(t, e);
         };

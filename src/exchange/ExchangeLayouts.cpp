@@ -201,7 +201,11 @@ QHash<QString, ExchangeLayout> buildLayouts()
             } else {
                 for (const QString &name : spec.own) {
                     if (name == QLatin1String("PAR+PAR4")) {
-                        ExchangeColumn par{QStringLiteral("PAR"), name, 'C', 4, 0};
+                        // As wide as the two source columns: a sum row keeps its control number
+                        // (five digits and more) in PAR, and a four-character column would cut it.
+                        const int width = dbfColumn(find(QStringLiteral("PAR")), table).length +
+                                          dbfColumn(find(QStringLiteral("PAR4")), table).length;
+                        ExchangeColumn par{QStringLiteral("PAR"), name, 'C', width, 0};
                         layout.columns.append(par);
                     } else {
                         layout.columns.append(dbfColumn(find(name), table));

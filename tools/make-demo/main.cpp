@@ -9,12 +9,15 @@
 #include "DemoReports.h"
 #include "RegistryDemo.h"
 #include "BalanceDemo.h"
+#include "exchange/ExportDispatch.h"
+#include "forms/budget/DemoBudgetReports.h"
 #include "platform/base/Dialogs.h"
 #include "platform/data/SqlQuery.h"
 #include "registry/NewPeriod.h"
 #include "registry/dmZarzadzZq.h"
 #include "setup/installers/Installers.h"
 #include "shell/AppConfig.h"
+#include "shell/PeriodHelpers.h"
 #include "shell/Configuration.h"
 #include "shell/StartWizData.h"
 #include "shell/dmMainZq.h"
@@ -215,8 +218,24 @@ int main(int argc, char **argv)
             return abandon();
         }
 
-        // A few approved reports, dispatched by the export into the demo folder.
         QString why;
+        // Filled Rb-27S (approved) and Rb-28S (with errors) of the social-care centre.
+        const ArchivePlace place = CurrentArchivePlace();
+        ReportContext unit;
+        unit.ID_Zq = 3;
+        unit.ID_Wom = place.idWom;
+        unit.ROK = place.rok;
+        unit.OKRES = place.okres;
+        unit.OKRES2 = place.okres2;
+        unit.TYPWom = place.typWom;
+        unit.DKON = PeriodEndNextDay(place.rok, place.okres).addDays(-1);
+        unit.OPERATOR = QStringLiteral("ADM");
+        if (!MakeDemoBudgetReports(unit, QStringLiteral(PELLAR_DATA_DIR "/rules/definicjaZq.pas"), &why)) {
+            say(why);
+            return abandon();
+        }
+
+        // A few approved reports, dispatched by the export into the demo folder.
         if (MakeDemoArchives(dir.filePath(QStringLiteral("wysylka")), &why) < 0) {
             say(QStringLiteral("Nie udało się przygotować przykładowych archiwów: ") + why);
             return abandon();

@@ -9,6 +9,7 @@
 #include "core/dmSprawZq.h"
 #include "core/ui/CloseMenu.h"
 #include "core/ui/InputControls.h"
+#include "core/ui/ReportFormCommands.h"
 #include "core/ui/ReportDialogs.h"
 #include "platform/base/CursorGuard.h"
 #include "platform/base/Dialogs.h"
@@ -39,32 +40,6 @@
 namespace pellar {
 
 namespace {
-
-const QString kSavesHint = QStringLiteral(" - Powoduje zapis wprowadzonych zmian do bazy !");
-const QString kDeleteQuestion = QStringLiteral("Czy usunąć aktualne sprawozdanie z bazy danych?");
-const QString kDeleteRefused = QStringLiteral("Sprawozdania nie można usunąć");
-const QString kDeleted = QStringLiteral("Sprawozdanie zostało usunięte");
-
-// Corrections (WERSJA above 0) in red, on yellow unless selected.
-class VersionDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    int versionColumn = 0;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const int version = index.model()->index(index.row(), versionColumn).data(Qt::EditRole).toInt();
-        if (version > 0) {
-            option->palette.setColor(QPalette::Text, Qt::red);
-            option->palette.setColor(QPalette::HighlightedText, Qt::red);
-            if (!(option->state & QStyle::State_Selected))
-                option->backgroundBrush = QBrush(Qt::yellow);
-        }
-    }
-};
 
 QString headerText(MemTable *h, const char *field)
 {
@@ -349,7 +324,7 @@ void TFrmInpZq::BindStore()
         m_versions->addColumn(QStringLiteral("Stamp"), QStringLiteral("Znacznik"), true);
         m_versions->addColumn(QStringLiteral("ZDOPIS"), QStringLiteral("Źr. danych"), true);
         m_gridWybS->setModel(m_versions);
-        m_gridWybS->setItemDelegate(new VersionDelegate(m_gridWybS));
+        m_gridWybS->setItemDelegate(new VersionRowDelegate(m_gridWybS));
         connect(m_gridWybS->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                 [this](const QModelIndex &current) {
                     if (current.isValid() && current.row() != m_versions->currentRow())
@@ -394,23 +369,8 @@ void TFrmInpZq::RefreshView()
 
 void TFrmInpZq::UpdateButtons()
 {
-    const bool open = IsCurrentReportOpen();
-    if (Preview) {
-        m_btnUsun->setVisible(false);
-        m_btnKor->setVisible(false);
-        m_btnZakoncz->setVisible(false);
-        m_navigator->setEnabled(false);
-    } else {
-        m_btnUsun->setEnabled(MayDelete);
-        m_btnKor->setEnabled(Editable && CanCreateCorrection());
-        m_btnZakoncz->setEnabled(MayClose && open && Editable);
-        m_navigator->setEnabled(Editable && open);
-    }
-    m_btnWeryfikuj->setText(open && Editable ? QStringLiteral("Weryfikacja") : QStringLiteral("Błędy"));
-    const int version =
-        m_header && !m_header->isEmpty() ? m_header->fieldByName(QStringLiteral("WERSJA")).asInteger() : 0;
-    m_lblKor->setText(QStringLiteral("Korekta ") + QString::number(version));
-    m_lblKor->setVisible(version > 0);
+    UpdateReportCommandButtons({m_btnUsun, m_btnKor, m_btnZakoncz, m_btnWeryfikuj, m_navigator, m_lblKor}, m_header,
+                               Preview, Editable, MayDelete, MayClose);
 }
 
 void TFrmInpZq::DisableDataControls()
@@ -475,25 +435,15 @@ void TFrmInpZq::SaveAll()
 
 bool TFrmInpZq::DeleteCurrentReport()
 {
-    Message ask;
-    ask.id = QStringLiteral("form.delete");
-    ask.kind = MessageKind::Warning;
-    ask.text = kDeleteQuestion;
-    ask.buttons = Buttons::YesNo;
-    if (!Store || !m_header || m_header->isEmpty() || dialogs().show(ask) != Answer::Yes)
+    if (!Store || !m_header)
         return false;
-    SaveOnClose = false;
-    SaveAll();
-    PostHeader();
-    const int rows = m_header->recordCount();
-    if (!Store->DeleteReportVersion(m_header->fieldByName(QStringLiteral("IDSPRAW")).asInteger())) {
-        showWarning(kDeleteRefused, QStringLiteral("form.deleteRefused"));
-        // A refused deletion changed nothing: later edits must still be saved at closing.
-        SaveOnClose = true;
+    const DeletionResult result = DeleteShownVersion(*Store, *m_header, SaveOnClose, [this] {
+        SaveAll();
+        PostHeader();
+    });
+    if (result == DeletionResult::Cancelled || result == DeletionResult::Refused)
         return false;
-    }
-    showInformation(kDeleted, QStringLiteral("form.deleted"));
-    if (rows <= 1) {
+    if (result == DeletionResult::DeletedLast) {
         done(QDialog::Accepted);
         return true;
     }

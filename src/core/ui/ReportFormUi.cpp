@@ -3,6 +3,7 @@
 #include "common/ui/ProgressWindow.h"
 #include "core/ReportOpen.h"
 #include "core/ReportServices.h"
+#include "core/ui/BledyZq.h"
 #include "core/ui/VurdRoboczyZq.h"
 #include "core/ui/ZatwWizZq.h"
 
@@ -34,6 +35,7 @@ void InstallReportFormServices()
 {
     setPlanEntryChooser([](const QString &kind) { return ChoosePlanEntry(kind); });
     setApprovalWizardRunner(&RunApprovalWizard);
+    setErrorListViewer(&ShowErrorList);
     setVerificationProgressFactory([](const QString &title) -> std::unique_ptr<ProgressSink> {
         return std::make_unique<TitledProgress>(title);
     });

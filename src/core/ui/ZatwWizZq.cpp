@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <QPointer>
+
 namespace pellar {
 
 namespace {
@@ -352,6 +354,15 @@ bool TfrmZatwWizZq::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+namespace {
+QPointer<TfrmZatwWizZq> g_activeWizard;
+}
+
+TfrmZatwWizZq *ActiveApprovalWizard()
+{
+    return g_activeWizard.data();
+}
+
 bool RunApprovalWizard(const QString &startText, const QDateTime &reportDate, QDateTime *chosen)
 {
     std::unique_ptr<TfrmZatwWizZq> wizard;
@@ -359,6 +370,7 @@ bool RunApprovalWizard(const QString &startText, const QDateTime &reportDate, QD
         CursorGuard hourglass;
         wizard = std::make_unique<TfrmZatwWizZq>();
     }
+    g_activeWizard = wizard.get();
     wizard->setStartText(startText);
     wizard->setReportDate(reportDate);
     if (wizard->exec() != QDialog::Accepted)

@@ -72,6 +72,8 @@ private:
 
 /// Shows the wizard modally and frees it; false when cancelled, else *chosen is the report date.
 bool RunApprovalWizard(const QString &startText, const QDateTime &reportDate, QDateTime *chosen);
+/// The wizard RunApprovalWizard shows, while it is open (the error list can cancel it).
+TfrmZatwWizZq *ActiveApprovalWizard();
 /// Replaces the password test of page 1 (default: VerifyUserPassword of the active operator).
 void setApprovalPasswordCheck(std::function<bool(const QString &)> check);
 

@@ -4,6 +4,7 @@
 // PELLAR_SCREENSHOT_DIR set: every window is also saved there as a picture.
 
 #include "core/ReportFormFixture.h"
+#include "support/Screenshot.h"
 
 #include "common/ui/WizardNotebook.h"
 #include "core/Adresat.h"
@@ -59,14 +60,6 @@ void click(QAbstractButton *b)
     b->click();
 }
 
-void shoot(QWidget *w, const QString &name)
-{
-    const QByteArray dir = qgetenv("PELLAR_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QApplication::processEvents();
-    w->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
 
 // Runs f once the modal dialog of the given class is up, then closes it the way f chose.
 template <class Dialog> void whenShown(std::function<void(Dialog *)> f)

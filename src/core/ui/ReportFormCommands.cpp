@@ -1,0 +1,65 @@
+#include "core/ui/ReportFormCommands.h"
+
+#include "core/ReportServices.h"
+#include "core/dmSprawZq.h"
+#include "platform/base/Dialogs.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace pellar {
+
+void UpdateReportCommandButtons(const ReportCommandButtons &b, MemTable *header, bool preview, bool editable,
+                                bool mayDelete, bool mayClose)
+{
+    const bool open = IsCurrentReportOpen();
+    if (preview) {
+        b.usun->setVisible(false);
+        b.korekta->setVisible(false);
+        b.zakoncz->setVisible(false);
+    } else {
+        b.usun->setEnabled(mayDelete);
+        b.korekta->setEnabled(editable && CanCreateCorrection());
+        b.zakoncz->setEnabled(mayClose && open && editable);
+    }
+    b.navigator->setEnabled(!preview && editable && open);
+    b.weryfikuj->setText(open && editable ? QStringLiteral("Weryfikacja") : QStringLiteral("Błędy"));
+    const int version = header && header->isActive() && !header->isEmpty()
+                            ? header->fieldByName(QStringLiteral("WERSJA")).asInteger()
+                            : 0;
+    b.lblKor->setText(QStringLiteral("Korekta ") + QString::number(version));
+    b.lblKor->setVisible(version > 0);
+}
+
+void VersionRowDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const int version = index.model()->index(index.row(), versionColumn).data(Qt::EditRole).toInt();
+    if (version > 0) {
+        option->palette.setColor(QPalette::Text, Qt::red);
+        option->palette.setColor(QPalette::HighlightedText, Qt::red);
+        if (!(option->state & QStyle::State_Selected))
+            option->backgroundBrush = QBrush(Qt::yellow);
+    }
+}
+
+DeletionResult DeleteShownVersion(TdtmSprawZq &store, MemTable &header, bool &saveOnClose,
+                                  const std::function<void()> &postPending)
+{
+    if (header.isEmpty() ||
+        !confirmDeletion(kDeleteQuestion, QStringLiteral("form.delete"), MessageKind::Warning))
+        return DeletionResult::Cancelled;
+    saveOnClose = false;
+    if (postPending)
+        postPending();
+    const int versions = header.recordCount();
+    if (!store.DeleteReportVersion(header.fieldByName(QStringLiteral("IDSPRAW")).asInteger())) {
+        showWarning(kDeleteRefused, QStringLiteral("form.deleteRefused"));
+        saveOnClose = true;
+        return DeletionResult::Refused;
+    }
+    showInformation(kDeleted, QStringLiteral("form.deleted"));
+    return versions <= 1 ? DeletionResult::DeletedLast : DeletionResult::Deleted;
+}
+
+} // namespace pellar

@@ -1,0 +1,66 @@
+#pragma once
+
+// What every report form does alike with its command buttons: their state for the report
+// shown, and the deletion of the version shown.
+
+#include <QString>
+#include <QStyledItemDelegate>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace pellar {
+
+class MemTable;
+class TdtmSprawZq;
+
+inline const QString kSavesHint = QStringLiteral(" - Powoduje zapis wprowadzonych zmian do bazy !");
+inline const QString kDeleteQuestion = QStringLiteral("Czy usunąć aktualne sprawozdanie z bazy danych?");
+inline const QString kDeleteRefused = QStringLiteral("Sprawozdania nie można usunąć");
+inline const QString kDeleted = QStringLiteral("Sprawozdanie zostało usunięte");
+
+struct ReportCommandButtons
+{
+    QPushButton *usun = nullptr;      // btnUsunSpr
+    QPushButton *korekta = nullptr;   // BtnKor
+    QPushButton *zakoncz = nullptr;   // BtnZakoncz
+    QPushButton *weryfikuj = nullptr; // BtnWeryfikuj
+    QWidget *navigator = nullptr;     // DBNavigator1
+    QLabel *lblKor = nullptr;         // "Korekta " + WERSJA
+};
+
+/// In preview deletion, correction and approval are hidden; otherwise deletion follows the
+/// delete right, correction the write permission and CanCreateCorrection, approval the close
+/// right on an open writable report. The navigator works on an open writable report only.
+void UpdateReportCommandButtons(const ReportCommandButtons &buttons, MemTable *header, bool preview,
+                                bool editable, bool mayDelete, bool mayClose);
+
+/// The versions grid of a report's band: corrections (WERSJA above 0) in red, on yellow unless
+/// selected.
+class VersionRowDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    int versionColumn = 0;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+};
+
+enum class DeletionResult
+{
+    Cancelled,
+    Refused,
+    DeletedLast, ///< the only version went: the form closes
+    Deleted,     ///< another version is left to show
+};
+/// Asks "Czy usunąć aktualne sprawozdanie z bazy danych?", posts what is pending (save on close
+/// off meanwhile) and deletes the header's version. A refused deletion leaves save on close set,
+/// so later edits are still saved at closing.
+DeletionResult DeleteShownVersion(TdtmSprawZq &store, MemTable &header, bool &saveOnClose,
+                                  const std::function<void()> &postPending);
+
+} // namespace pellar

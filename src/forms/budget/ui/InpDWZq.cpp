@@ -1,0 +1,965 @@
+#include "forms/budget/ui/InpDWZq.h"
+#include "forms/budget/ui/InpDWZqInternal.h"
+
+#include "core/ClassificationChecks.h"
+#include "core/InpZq.h"
+#include "core/ReportContext.h"
+#include "core/ReportOpen.h"
+#include "core/ReportRights.h"
+#include "core/ReportServices.h"
+#include "core/dmDrukZq.h"
+#include "core/dmSprawZq_DW.h"
+#include "core/ui/Adresat.h"
+#include "core/ui/BledyZq.h"
+#include "core/ui/CloseMenu.h"
+#include "core/ui/InputControls.h"
+#include "core/ui/ReportDialogs.h"
+#include "core/ui/ReportFormCommands.h"
+#include "core/ui/ReportFormRegistry.h"
+#include "forms/budget/BudgetGates.h"
+#include "forms/budget/ClassificationEntry.h"
+#include "platform/base/CursorGuard.h"
+#include "platform/base/Dialogs.h"
+#include "platform/data/MemTableModel.h"
+#include "platform/report/ui/ReportPreviewDialog.h"
+#include "shell/AppConfig.h"
+#include "shell/ReportDates.h"
+#include "shell/dmMainZq.h"
+#include "shell/ui/HelpWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace pellar {
+
+namespace {
+
+QPointer<TfrmInpDWZq> g_active;
+
+struct ColumnSpec
+{
+    const char *field;
+    const char *title;
+    const char *caption; // the paper form's column heading
+    int width;
+};
+
+const QList<ColumnSpec> &incomeColumns()
+{
+    static const QList<ColumnSpec> c{
+        {"DZIAL", "1", "Dział", 34},
+        {"ROZDZIAL", "2", "Roz-\ndział", 46},
+        {"PAR", "3", "Para-\ngraf", 30},
+        {"PAR4", " ", "", 14},
+        {"R1", "4 (R1)", "Plan\npo zmianach", 86},
+        {"R2", "5 (R2)", "Należności", 86},
+        {"R3", "6 (R3)", "Potrącenia", 80},
+        {"R4", "7 (R4)", "Dochody\nwykonane", 86},
+        {"R9", "8 (R9)", "Dochody\notrzymane", 86},
+        {"R10", "9 (R10)", "Pozostałe\nnależności\nogółem", 86},
+        {"R5", "10 (R5)", "w tym\nzaległości", 80},
+        {"R6", "11 (R6)", "Nadpłaty", 80},
+        {"R7", "12 (R7)", "Skutki obniżenia\ngórnych stawek", 86},
+        {"R8", "13 (R8)", "Skutki ulg,\nodroczeń, umorzeń", 86},
+        {"JESTU", "U", "U", 20},
+    };
+    return c;
+}
+
+const QList<ColumnSpec> &expenditureColumns()
+{
+    static const QList<ColumnSpec> c{
+        {"DZIAL", "1", "Dział", 34},
+        {"ROZDZIAL", "2", "Roz-\ndział", 46},
+        {"PAR", "3", "Para-\ngraf", 30},
+        {"PAR4", " ", "", 14},
+        {"R1", "4 (R1)", "Plan\npo zmianach", 104},
+        {"R10", "5 (R10)", "Zaangażo-\nwanie", 104},
+        {"R4", "6 (R4)", "Wydatki\nwykonane", 104},
+        {"R11", "7 (R11)", "Zobowiązania\nna koniec okresu\nogółem", 104},
+        {"R12", "8 (R12)", "w tym\nwymagalne", 104},
+        {"R9", "9 (R9)", "Wydatki\nniewygasające", 104},
+        {"JESTU", "U", "U", 20},
+    };
+    return c;
+}
+
+const QList<ColumnSpec> &columnsOf(const QString &kind)
+{
+    return kind == QLatin1String("W") ? expenditureColumns() : incomeColumns();
+}
+
+QString configFile()
+{
+    return appConfig().ConfigFileName;
+}
+
+} // namespace
+
+// Gated cells blank, error cells coloured, the remark marker olive.
+class TfrmInpDWZq::Delegate : public ErrorCellDelegate
+{
+public:
+    Delegate(TfrmInpDWZq *form) : ErrorCellDelegate(form), m_form(form) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        ErrorCellDelegate::initStyleOption(option, index);
+        const QString field = m_form->columnField(index.column());
+        const QColor face = m_form->palette().color(QPalette::Button);
+        if (m_form->m_gated.contains(field)) {
+            option->backgroundBrush = face;
+            option->palette.setColor(QPalette::Text, face);
+            option->palette.setColor(QPalette::HighlightedText, face);
+            option->palette.setColor(QPalette::Highlight, face);
+            option->text.clear();
+        } else if (field == QLatin1String("JESTU")) {
+            const int uwagi = m_form->m_model->columnOfField(QStringLiteral("JESTU"));
+            Q_UNUSED(uwagi);
+            const QString text = index.data(Qt::EditRole).toString();
+            if (!text.trimmed().isEmpty()) {
+                option->backgroundBrush = QColor(128, 128, 0);
+                option->palette.setColor(QPalette::Text, QColor(128, 128, 0));
+            }
+            option->text.clear();
+        }
+    }
+
+private:
+    TfrmInpDWZq *m_form;
+};
+
+TfrmInpDWZq *ActiveBudgetForm()
+{
+    return g_active.data();
+}
+
+TfrmInpDWZq::TfrmInpDWZq(const QString &kind, bool editable, bool preview, QWidget *parent)
+    : QDialog(parent), m_kind(kind), m_editable(editable), m_preview(preview)
+{
+    setObjectName(kind == QLatin1String("W") ? QStringLiteral("frmInpW2Zq") : QStringLiteral("frmInpD2Zq"));
+    m_store = StoreDW();
+    m_pos = kind == QLatin1String("W") ? &m_store->MemW2() : &m_store->MemD2();
+    m_sums = kind == QLatin1String("W") ? &m_store->MemW2Sum() : &m_store->MemD2Sum();
+    m_header = &m_store->MemSprawozd();
+    // Paragraphs have four digits from the year "04" on (two-digit years before 2090).
+    const int year = headerText(QStringLiteral("ROK")).toInt();
+    const bool fourDigit = kind == QLatin1String("W") || (year >= 4 && year < 90);
+    m_layout = kind == QLatin1String("W") ? BudgetLayout::expenditure() : BudgetLayout::income(fourDigit);
+    m_chapterSums = std::make_unique<ChapterSums>(*m_pos, *m_sums, m_layout);
+    m_title = ReportTitle(kind, true);
+    if (TdtmInpZq *inp = dtmInpZq())
+        m_modified = inp->Modified;
+    m_monthLock = ReadMonthLock(configFile(), kind);
+    m_template =
+        kind == QLatin1String("W") ? QStringLiteral("zq_frSprW.frf") : QStringLiteral("zq_frSprD.frf");
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    buildUi();
+    SetModified(m_modified);
+    m_report.setVariableHandler([](const QString &name, QVariant &value) { GetReportVariable(name, value); });
+    if (TdtmDrukZq *print = dtmDrukZq())
+        print->registerDataSets(m_report);
+    m_report.registerDataSet(QStringLiteral("frDBDataSet2"), nullptr);
+    g_active = this;
+}
+
+TfrmInpDWZq::~TfrmInpDWZq()
+{
+    unhook();
+    setErrorFieldTarget(m_kind, {});
+}
+
+QString TfrmInpDWZq::headerText(const QString &field) const
+{
+    return m_header->isActive() && !m_header->isEmpty() ? m_header->fieldByName(field).asString() : QString();
+}
+
+bool TfrmInpDWZq::reportOpen() const
+{
+    return IsCurrentReportOpen();
+}
+
+bool TfrmInpDWZq::autoSum() const
+{
+    return headerText(QStringLiteral("AutoSum")) == QLatin1String("T");
+}
+
+// --- building ----------------------------------------------------------------------------------------
+
+void TfrmInpDWZq::buildUi()
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(4, 4, 4, 4);
+    root->setSpacing(3);
+    root->addWidget(buildToolbar());
+    root->addWidget(buildBand());
+
+    auto *formTitle = new QLabel(this);
+    formTitle->setObjectName(QStringLiteral("LblFormularz"));
+    formTitle->setAlignment(Qt::AlignCenter);
+    formTitle->setText(
+        m_kind == QLatin1String("W")
+            ? QStringLiteral("<b>Rb-28S</b> &nbsp; SPRAWOZDANIE Z WYKONANIA PLANU WYDATKÓW BUDŻETOWYCH "
+                             "JEDNOSTKI SAMORZĄDU TERYTORIALNEGO")
+            : QStringLiteral("<b>Rb-27S</b> &nbsp; SPRAWOZDANIE Z WYKONANIA PLANU DOCHODÓW BUDŻETOWYCH "
+                             "JEDNOSTKI SAMORZĄDU TERYTORIALNEGO"));
+    auto *titleRow = new QHBoxLayout;
+    titleRow->addWidget(formTitle, 1);
+    // Kept in sight with the band collapsed: the operator must see a correction is shown.
+    m_lblKor = new QLabel(this);
+    m_lblKor->setObjectName(QStringLiteral("LblKor"));
+    m_lblKor->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    titleRow->addWidget(m_lblKor);
+    root->addLayout(titleRow);
+
+    auto *content = new QWidget;
+    auto *col = new QVBoxLayout(content);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    col->addWidget(buildCaptions());
+    m_grid = new TInpGrid(content);
+    m_grid->setObjectName(m_kind == QLatin1String("W") ? QStringLiteral("GridW") : QStringLiteral("GridD"));
+    m_model = new MemTableModel(m_pos, this);
+    QList<MemTableModel::Column> columns;
+    for (const ColumnSpec &c : columnsOf(m_kind))
+        columns << MemTableModel::Column{QString::fromLatin1(c.field),
+                                         QString::fromUtf8(c.title),
+                                         QLatin1String(c.field) == QLatin1String("JESTU"),
+                                         {}};
+    m_model->setColumns(columns);
+    SetFieldFormats(m_model, true);
+    m_grid->setModel(m_model);
+    m_grid->setItemDelegate(new Delegate(this));
+    m_grid->verticalHeader()->setDefaultSectionSize(20);
+    m_grid->verticalHeader()->setFixedWidth(14);
+    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_grid->horizontalHeader()->setFixedHeight(20);
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+                            QAbstractItemView::EditKeyPressed);
+    m_grid->installEventFilter(this);
+    const QList<ColumnSpec> &specs = columnsOf(m_kind);
+    for (int i = 0; i < specs.size(); ++i)
+        m_grid->setColumnWidth(i, specs[i].width);
+    col->addWidget(m_grid, 1);
+    col->addWidget(m_computedPanel = buildSumPanel(false));
+    col->addWidget(m_enteredPanel = buildSumPanel(true));
+
+    if (m_kind == QLatin1String("D")) {
+        m_scroll = new QScrollArea(this);
+        m_scroll->setObjectName(QStringLiteral("ScrollBox1"));
+        m_scroll->setWidget(content);
+        m_scroll->setWidgetResizable(true);
+        m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_scroll->setMinimumWidth(820);
+        root->addWidget(m_scroll, 1);
+    } else {
+        root->addWidget(content, 1);
+    }
+    root->addWidget(buildBottom());
+
+    m_lookup = new QComboBox(m_grid->viewport());
+    m_lookup->setObjectName(QStringLiteral("RXLook"));
+    m_lookup->setVisible(false);
+    m_lookup->installEventFilter(this);
+    connect(m_lookup, qOverload<int>(&QComboBox::activated), this, &TfrmInpDWZq::lookupChosen);
+
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current, const QModelIndex &previous) {
+                if (previous.isValid() && previous.column() != current.column())
+                    GridColExit(previous.column());
+                // Leaving the column may have posted and redrawn the rows: the cursor goes
+                // where the operator moved it.
+                if (current.isValid() && m_grid->currentIndex() != current &&
+                    current.row() < m_model->rowCount()) {
+                    QSignalBlocker quiet(m_grid->selectionModel());
+                    m_grid->setCurrentIndex(current);
+                }
+                if (current.isValid() && current.row() != m_model->currentRow())
+                    m_model->setCurrentRow(current.row());
+                if (current.isValid() && (previous.column() != current.column() || !previous.isValid()))
+                    GridColEnter(current.column());
+                if (m_grid->currentIndex().isValid())
+                    m_gridColumn = m_grid->currentIndex().column();
+                refreshCurrentRow();
+            });
+    connect(m_model, &MemTableModel::currentRowChanged, this, [this](int row) {
+        if (row < 0 || row >= m_model->rowCount())
+            return;
+        if (m_grid->currentIndex().row() != row) {
+            const int column =
+                m_grid->currentIndex().isValid() ? m_grid->currentIndex().column() : m_gridColumn;
+            QSignalBlocker block(m_grid->selectionModel());
+            m_grid->setCurrentIndex(m_model->index(row, column));
+        }
+        refreshCurrentRow();
+    });
+    // A redrawn grid keeps the cell the operator was in.
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        const int row = m_model->currentRow();
+        if (row < 0 || row >= m_model->rowCount())
+            return;
+        QSignalBlocker block(m_grid->selectionModel());
+        m_grid->setCurrentIndex(m_model->index(row, m_gridColumn));
+    });
+    layoutColumns();
+    resize(m_kind == QLatin1String("W") ? 870 : 860, 640);
+}
+
+QWidget *TfrmInpDWZq::buildToolbar()
+{
+    auto *bar = new QWidget(this);
+    auto *l = new QHBoxLayout(bar);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(2);
+    m_btnZamknij = new QToolButton(bar);
+    m_btnZamknij->setObjectName(m_kind == QLatin1String("W") ? QStringLiteral("ToolbarButton971")
+                                                             : QStringLiteral("BtnZamknij"));
+    m_btnZamknij->setText(QStringLiteral("&Zamknij"));
+    m_btnZamknij->setPopupMode(QToolButton::MenuButtonPopup);
+    m_btnZamknij->setMenu(CreateCloseMenu(*m_store, m_btnZamknij));
+    connect(m_btnZamknij->menu(), &QMenu::aboutToShow, this,
+            [this] { m_store->SetCloseTarget(this, &m_saveOnClose); });
+    connect(m_btnZamknij, &QToolButton::clicked, this, &QDialog::close);
+
+    m_btnDrukuj = new QToolButton(bar);
+    m_btnDrukuj->setObjectName(QStringLiteral("tbtnDrukuj"));
+    m_btnDrukuj->setText(QStringLiteral("&Drukuj"));
+    m_btnDrukuj->setToolTip(QStringLiteral("Podgląd wydruku sprawozdania"));
+    m_btnDrukuj->setPopupMode(QToolButton::MenuButtonPopup);
+    m_printMenu = new QMenu(m_btnDrukuj);
+    m_printMenu->setObjectName(QStringLiteral("PrintMenu"));
+    QAction *a = m_printMenu->addAction(QStringLiteral("Podgląd wydruku/wydruk sprawozdania"), this,
+                                        [this] { PrintReport(false); });
+    a->setToolTip(QStringLiteral("Podgląd wydruku, opcjonalnie wydruk sprawozdania..."));
+    m_printMenu->addAction(QStringLiteral("Podgląd wydruku/wydruk sprawozdania z sum. wg par."), this,
+                           &TfrmInpDWZq::PrintByParagraph);
+    a = m_printMenu->addAction(QStringLiteral("Eksportuj sprawozdanie do formatu CSV"), this,
+                               [this] { PrintReport(true); });
+    a->setToolTip(QStringLiteral("Zapis sprawozdania w formatcie CSV w wybranym katalogu..."));
+    // The spreadsheet export arrives with its own work; its item waits disabled.
+    m_excel = m_printMenu->addAction(QStringLiteral("Eksportuj raport do Excela"));
+    m_excel->setObjectName(QStringLiteral("ExcelExport"));
+    m_excel->setEnabled(false);
+    m_printMenu->setToolTipsVisible(true);
+    m_btnDrukuj->setMenu(m_printMenu);
+    connect(m_btnDrukuj, &QToolButton::clicked, this, [this] { PrintReport(false); });
+
+    auto button = [bar](const char *name, const QString &text, const QString &hint) {
+        auto *b = new QPushButton(text, bar);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setToolTip(hint);
+        b->setAutoDefault(false);
+        return b;
+    };
+    m_btnWeryfikuj = button("BtnWeryfikuj", QStringLiteral("Weryfikacja"),
+                            QStringLiteral("Weryfikacja wprowadzonego sprawozdania") + kSavesHint);
+    connect(m_btnWeryfikuj, &QPushButton::clicked, this, &TfrmInpDWZq::BtnWeryfikujClick);
+    m_btnShowE = new QToolButton(bar);
+    m_btnShowE->setObjectName(QStringLiteral("BtnShowE"));
+    m_btnShowE->setText(QStringLiteral("!"));
+    m_btnShowE->setCheckable(true);
+    m_btnShowE->setToolTip(QStringLiteral("Pokaż błędy"));
+    connect(m_btnShowE, &QToolButton::toggled, this, &TfrmInpDWZq::BtnShowEToggled);
+    m_btnZakoncz = button("BtnZakoncz", QStringLiteral("Zatwierdź"),
+                          QStringLiteral("Zakończenie wprowadzania danych do sprawozdania") + kSavesHint);
+    connect(m_btnZakoncz, &QPushButton::clicked, this, &TfrmInpDWZq::BtnZakonczClick);
+    m_btnKor = button("BtnKor", QStringLiteral("Korekta"),
+                      QStringLiteral("Generuj sprawozdanie korygujące") + kSavesHint);
+    connect(m_btnKor, &QPushButton::clicked, this, &TfrmInpDWZq::BtnKorClick);
+    m_btnUsun = button("btnUsunSpr", QStringLiteral("Usuń"), QStringLiteral("Usuń niewysłane sprawozdanie"));
+    connect(m_btnUsun, &QPushButton::clicked, this, &TfrmInpDWZq::btnUsunSprClick);
+
+    m_navigator = new QWidget(bar);
+    m_navigator->setObjectName(QStringLiteral("DBNavigator1"));
+    auto *nav = new QHBoxLayout(m_navigator);
+    nav->setContentsMargins(0, 0, 0, 0);
+    nav->setSpacing(0);
+    const QList<std::tuple<const char *, const char *, std::function<void()>>> navButtons{
+        {"+", "Wstaw wiersz",
+         [this] {
+             m_pos->insert();
+             m_grid->setFocus();
+         }},
+        {"-", "Usuń wiersz",
+         [this] {
+             if (!m_pos->isEmpty() &&
+                 askYesNo(QStringLiteral("Usunąć wiersz?"), QStringLiteral("budget.deleteRow")))
+                 m_pos->deleteRecord();
+         }},
+        {"\u25b2", "Edytuj wiersz", [this] { m_pos->edit(); }},
+        {"\u2714", "Zapisz wiersz", [this] { PostPending(); }},
+        {"\u2716", "Anuluj zmiany wiersza", [this] { m_pos->cancel(); }},
+        {"\u21bb", "Odśwież", [this] { m_grid->viewport()->update(); }}};
+    for (const auto &[text, hint, action] : navButtons) {
+        auto *b = new QToolButton(m_navigator);
+        b->setText(QString::fromUtf8(text));
+        b->setToolTip(QString::fromUtf8(hint));
+        connect(b, &QToolButton::clicked, this, [this, action] {
+            try {
+                action();
+            } catch (const OperationAborted &) {
+            } catch (const MemTableError &e) {
+                showError(e.message(), QStringLiteral("budget.row"));
+            }
+        });
+        nav->addWidget(b);
+    }
+
+    m_switch = new QToolButton(bar);
+    m_switch->setObjectName(QStringLiteral("RxSwitch1"));
+    m_switch->setText(QStringLiteral("\u03a3 ręcznie"));
+    m_switch->setCheckable(true);
+    m_switch->setToolTip(QStringLiteral("Sumuj ręcznie"));
+    connect(m_switch, &QToolButton::toggled, this, &TfrmInpDWZq::RxSwitch1Toggled);
+    m_recomputeAll = new QToolButton(bar);
+    m_recomputeAll->setObjectName(QStringLiteral("RxSpeedButton1"));
+    m_recomputeAll->setText(QStringLiteral("\u03a3"));
+    m_recomputeAll->setToolTip(QStringLiteral("Przelicz liczby kontrolne\r\ni sumy dla całego sprawozdania"));
+    connect(m_recomputeAll, &QToolButton::clicked, this, &TfrmInpDWZq::RxSpeedButton1Click);
+    auto *sortD = new QToolButton(bar);
+    sortD->setObjectName(QStringLiteral("BtnSortD"));
+    sortD->setText(QStringLiteral("DRP"));
+    sortD->setToolTip(QStringLiteral("Uporządkowanie wg\r\nDział Rozdział Paragraf"));
+    connect(sortD, &QToolButton::clicked, this, [this] { SortBy(false); });
+    auto *sortP = new QToolButton(bar);
+    sortP->setObjectName(QStringLiteral("BtnSortP"));
+    sortP->setText(QStringLiteral("PDR"));
+    sortP->setToolTip(QStringLiteral("Uporządkowanie wg\r\nParagraf Dział Rozdział "));
+    connect(sortP, &QToolButton::clicked, this, [this] { SortBy(true); });
+    auto *metka = new QToolButton(bar);
+    metka->setObjectName(QStringLiteral("ButtonMetka"));
+    metka->setText(QStringLiteral("Metka"));
+    metka->setToolTip(QStringLiteral("Metka sprawozdania ..."));
+    connect(metka, &QToolButton::clicked, this, [this] { ShowReportLabel(this, m_editable); });
+    auto *info = new QToolButton(bar);
+    info->setObjectName(QStringLiteral("BtnInfo"));
+    info->setText(QStringLiteral("i"));
+    info->setToolTip(QStringLiteral("Informacje o j.s.t."));
+    connect(info, &QToolButton::clicked, this, [] { ShowUnitData(); });
+    auto *help = new QToolButton(bar);
+    help->setObjectName(QStringLiteral("SpeedButton1"));
+    help->setText(QStringLiteral("?"));
+    connect(help, &QToolButton::clicked, this,
+            [] { ShowHelpTopic(QStringLiteral("2.3.1.2 Opis formularza sprawozdań"), true); });
+    m_edDataS = new QDateEdit(bar);
+    m_edDataS->setObjectName(QStringLiteral("EdDataS"));
+    m_edDataS->setToolTip(QStringLiteral("Data sporządzenia sprawozdania"));
+    m_edDataS->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_edDataS->setCalendarPopup(true);
+    m_edDataS->installEventFilter(this);
+    m_dateLink = new FieldLink(m_edDataS, m_header, QStringLiteral("DAT_SKW"));
+
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             m_btnZamknij, m_btnDrukuj, m_btnWeryfikuj, m_btnShowE, m_btnZakoncz, m_btnKor, m_btnUsun,
+             m_navigator, m_switch, m_recomputeAll, sortD, sortP, metka, info, help})
+        l->addWidget(w);
+    l->addStretch();
+    l->addWidget(new QLabel(QStringLiteral("Data sprawozdania"), bar));
+    l->addWidget(m_edDataS);
+    return bar;
+}
+
+QWidget *TfrmInpDWZq::buildCaptions()
+{
+    m_captions = new QWidget;
+    m_captions->setObjectName(QStringLiteral("PanelNaglowek"));
+    m_captions->setFixedHeight(46);
+    for (const ColumnSpec &c : columnsOf(m_kind)) {
+        auto *label = new QLabel(QString::fromUtf8(c.caption), m_captions);
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        label->setFrameShape(QFrame::Box);
+        QFont f = label->font();
+        f.setPointSizeF(f.pointSizeF() * 0.8);
+        label->setFont(f);
+        m_captionLabels << label;
+    }
+    return m_captions;
+}
+
+QWidget *TfrmInpDWZq::buildSumPanel(bool entered)
+{
+    auto *panel = new QWidget;
+    panel->setObjectName(entered ? QStringLiteral("PanelSumRecznie") : QStringLiteral("PanelSumWyliczone"));
+    panel->setFixedHeight(24);
+    auto *label = new QLabel(entered ? QStringLiteral("wpis.") : QStringLiteral("wylicz."), panel);
+    label->setToolTip(entered ? QStringLiteral("Sumy wpisane ze sprawozdania")
+                              : QStringLiteral("Sumy wyliczone"));
+    label->setObjectName(QStringLiteral("Label"));
+    QList<QLineEdit *> &edits = entered ? m_enteredEdits : m_computedEdits;
+    QStringList fields{QStringLiteral("PAR")};
+    fields << m_layout.amounts;
+    for (const QString &f : fields) {
+        auto *e = new QLineEdit(panel);
+        const QString stored = entered ? f : QLatin1Char('A') + f;
+        const QString name = entered ? (m_kind == QLatin1String("W") ? QStringLiteral("Ed_") + f
+                                                                     : QStringLiteral("EdSum_") + f)
+                                     : QStringLiteral("Ed_A") + f;
+        e->setObjectName(name);
+        e->setProperty("field", f);
+        e->setAlignment(Qt::AlignRight);
+        e->setToolTip(f == QLatin1String("PAR") ? QStringLiteral("Liczba kontrolna rozdziału")
+                                                : QStringLiteral("Suma rozdziału"));
+        if (entered) {
+            FieldLink *link = f == QLatin1String("PAR") ? new FieldLink(e, m_sums, stored)
+                                                        : BindAmountEdit(e, m_sums, stored);
+            m_sumLinks << link;
+            e->installEventFilter(this);
+        } else {
+            e->setReadOnly(true);
+            QPalette p = e->palette();
+            p.setColor(QPalette::Base, QColor(0xf0, 0xf0, 0xe0));
+            e->setPalette(p);
+        }
+        edits << e;
+    }
+    if (entered) {
+        m_copySums = new QToolButton(panel);
+        m_copySums->setObjectName(QStringLiteral("RxSpeedButton2"));
+        m_copySums->setText(QStringLiteral("\u21e9"));
+        m_copySums->setToolTip(
+            QStringLiteral("Kopiuj wyliczone liczby kontrolne i sumy \r\ndla bieżącego rozdziału"));
+        connect(m_copySums, &QToolButton::clicked, this, &TfrmInpDWZq::RxSpeedButton2Click);
+    }
+    return panel;
+}
+
+QWidget *TfrmInpDWZq::buildBottom()
+{
+    auto *bottom = new QWidget(this);
+    auto *l = new QHBoxLayout(bottom);
+    l->setContentsMargins(0, 0, 0, 0);
+    m_uwagi = new QPlainTextEdit(bottom);
+    m_uwagi->setObjectName(QStringLiteral("Uwagi"));
+    m_uwagi->setFixedHeight(44);
+    m_uwagi->setToolTip(m_kind == QLatin1String("W")
+                            ? QStringLiteral("Uwagi do aktualnego wiersza\r\nsprawozdania o wydatkach.")
+                            : QStringLiteral("Uwagi do aktualnego wiersza \r\nsprawozdania o dochodach"));
+    m_uwagiLink = new FieldLink(m_uwagi, m_pos, QStringLiteral("UWAGI"));
+    l->addWidget(m_uwagi, 1);
+    auto *current = new QLabel(QStringLiteral("<u>Bieżący wiersz</u>"), bottom);
+    current->setObjectName(m_kind == QLatin1String("W") ? QStringLiteral("Label4")
+                                                        : QStringLiteral("Label8"));
+    current->setCursor(Qt::PointingHandCursor);
+    current->installEventFilter(this);
+    l->addWidget(current);
+    for (const char *name : {"EdDzial", "EdRozdzial", "EdPar", "EdPar4"}) {
+        auto *e = new QLineEdit(bottom);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setReadOnly(true);
+        e->setFixedWidth(name == std::string_view("EdPar4") ? 20 : 52);
+        if (m_kind == QLatin1String("D"))
+            e->installEventFilter(this);
+        m_rowCodes << e;
+        l->addWidget(e);
+    }
+    m_btnIsU = CreateRemarksButton(bottom);
+    m_btnIsU->setObjectName(QStringLiteral("btnIsU"));
+    connect(m_btnIsU, &QAbstractButton::clicked, this, &TfrmInpDWZq::ShowRowRemark);
+    l->addWidget(m_btnIsU);
+    return bottom;
+}
+
+QWidget *TfrmInpDWZq::buildBand()
+{
+    m_band = new QGroupBox(QStringLiteral("&Wybierz sprawozdanie"), this);
+    m_band->setObjectName(QStringLiteral("BandWybS"));
+    m_band->setCheckable(true);
+    m_band->setChecked(false);
+    auto *outer = new QVBoxLayout(m_band);
+    outer->setContentsMargins(4, 2, 4, 2);
+    m_bandBody = new QWidget(m_band);
+    auto *l = new QHBoxLayout(m_bandBody);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto *period = new QLabel(m_bandBody);
+    period->setObjectName(QStringLiteral("LblOkres"));
+    period->setText(QStringLiteral("Rok: 20%1   Okres: %2")
+                        .arg(headerText(QStringLiteral("ROK")), headerText(QStringLiteral("OKRES"))));
+    l->addWidget(period);
+    m_gridWybS = new QTableView(m_bandBody);
+    m_gridWybS->setObjectName(QStringLiteral("GridWybS"));
+    m_versions = new MemTableModel(m_header, this);
+    m_versions->setColumns({{QStringLiteral("WERSJA"), QStringLiteral("Nr"), true, {}},
+                            {QStringLiteral("DATAROZP"), QStringLiteral("Data Rozp."), true, {}},
+                            {QStringLiteral("DATAZAK"), QStringLiteral("Data Zak."), true, {}},
+                            {QStringLiteral("DATAWYSLANIA"), QStringLiteral("Data Wysł."), true, {}},
+                            {QStringLiteral("Stamp"), QStringLiteral("Znacznik"), true, {}},
+                            {QStringLiteral("ZDOPIS"), QStringLiteral("Źr. danych"), true, {}}});
+    SetFieldFormats(m_versions, true);
+    m_gridWybS->setModel(m_versions);
+    m_gridWybS->setItemDelegate(new VersionRowDelegate(m_gridWybS));
+    m_gridWybS->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_gridWybS->setFixedHeight(96);
+    m_gridWybS->verticalHeader()->setVisible(false);
+    m_gridWybS->horizontalHeader()->setStretchLastSection(true);
+    connect(m_gridWybS->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (current.isValid() && m_versions->currentRow() != current.row())
+                    m_versions->setCurrentRow(current.row());
+            });
+    connect(m_gridWybS, &QTableView::doubleClicked, this, &TfrmInpDWZq::BtnTakClick);
+    l->addWidget(m_gridWybS, 1);
+    auto *buttons = new QVBoxLayout;
+    m_btnTak = new QPushButton(QStringLiteral("&Tak"), m_bandBody);
+    m_btnTak->setObjectName(QStringLiteral("BtnTak"));
+    connect(m_btnTak, &QPushButton::clicked, this, &TfrmInpDWZq::BtnTakClick);
+    auto *anuluj = new QPushButton(QStringLiteral("Anuluj"), m_bandBody);
+    anuluj->setObjectName(QStringLiteral("BtnAnuluj"));
+    connect(anuluj, &QPushButton::clicked, this, &TfrmInpDWZq::BtnAnulujClick);
+    buttons->addWidget(m_btnTak);
+    buttons->addWidget(anuluj);
+    l->addLayout(buttons);
+    outer->addWidget(m_bandBody);
+    m_bandBody->setVisible(false);
+    connect(m_band, &QGroupBox::toggled, this, [this](bool on) { setBandExpanded(on); });
+    return m_band;
+}
+
+void TfrmInpDWZq::layoutColumns()
+{
+    const int left = m_grid->verticalHeader()->width() + m_grid->frameWidth();
+    int total = left;
+    for (int i = 0; i < m_model->columnCount(); ++i)
+        total += m_grid->isColumnHidden(i) ? 0 : m_grid->columnWidth(i);
+    total += m_grid->verticalScrollBar()->sizeHint().width() + m_grid->frameWidth();
+    m_grid->setFixedWidth(total);
+    for (QWidget *w : {m_captions, m_computedPanel, m_enteredPanel})
+        w->setFixedWidth(total);
+    for (int i = 0; i < m_captionLabels.size(); ++i) {
+        const int x = left + m_grid->columnViewportPosition(i);
+        m_captionLabels[i]->setGeometry(x, 0, m_grid->columnWidth(i), 46);
+        m_captionLabels[i]->setVisible(!m_grid->isColumnHidden(i));
+    }
+    // The control number sits under the paragraph, each sum under its column.
+    for (const QList<QLineEdit *> *edits : {&m_computedEdits, &m_enteredEdits}) {
+        for (QLineEdit *e : *edits) {
+            const QString f = e->property("field").toString();
+            const int column = m_model->columnOfField(f);
+            int x = left + m_grid->columnViewportPosition(column);
+            int w = m_grid->columnWidth(column);
+            if (f == QLatin1String("PAR")) {
+                x = left + m_grid->columnViewportPosition(1);
+                w = m_grid->columnWidth(1) + m_grid->columnWidth(2) + m_grid->columnWidth(3);
+            }
+            e->setGeometry(x, 1, w, 22);
+        }
+    }
+    if (QLabel *l = m_computedPanel->findChild<QLabel *>(QStringLiteral("Label")))
+        l->setGeometry(0, 1, left + m_grid->columnWidth(0), 22);
+    if (QLabel *l = m_enteredPanel->findChild<QLabel *>(QStringLiteral("Label")))
+        l->setGeometry(0, 1, left + m_grid->columnWidth(0) - 4, 22);
+    if (m_copySums) {
+        const int u = m_model->columnOfField(QStringLiteral("JESTU"));
+        m_copySums->setGeometry(left + m_grid->columnViewportPosition(u), 1, 20, 22);
+    }
+}
+
+QLineEdit *TfrmInpDWZq::sumEdit(const QString &field, bool entered) const
+{
+    for (QLineEdit *e : entered ? m_enteredEdits : m_computedEdits)
+        if (e->property("field").toString() == field)
+            return e;
+    return nullptr;
+}
+
+// --- showing and closing ------------------------------------------------------------------------------
+
+void TfrmInpDWZq::showEvent(QShowEvent *event)
+{
+    if (!m_shown) {
+        m_shown = true;
+        CursorGuard hourglass;
+        LoadReportTemplate(m_report, m_template);
+        m_emptyMode = mayApproveEmpty(m_kind) ? 1 : 0;
+        setHandlersActive(false);
+        hook();
+        m_lastColumn = 1;
+        m_mayClose = hasReportRight(kRightClose);
+        m_mayDelete = hasReportRight(kRightDelete);
+        setBandExpanded(false);
+        ApplyEditState();
+        setHandlersActive(true);
+        setErrorFieldTarget(m_kind, [this](const QString &field) { MoveToField(field); });
+        m_grid->setFocus();
+        if (m_model->rowCount() > 0)
+            m_grid->setCurrentIndex(m_model->index(qMax(0, m_model->currentRow()), 0));
+        m_saveOnClose = true;
+    }
+    QDialog::showEvent(event);
+}
+
+void TfrmInpDWZq::hook()
+{
+    m_keptHooks = m_pos->hooks();
+    m_keptSumHooks = m_sums->hooks();
+    MemTable::Hooks &h = m_pos->hooks();
+    auto guarded = [this](void (TfrmInpDWZq::*method)(MemTable &)) {
+        return [this, method](MemTable &t) {
+            if (m_handlers)
+                (this->*method)(t);
+        };
+    };
+    h.beforeInsert = guarded(&TfrmInpDWZq::beforeInsert);
+    h.afterInsert = guarded(&TfrmInpDWZq::afterInsert);
+    h.beforePost = guarded(&TfrmInpDWZq::beforePost);
+    h.afterPost = [this](MemTable &) {
+        if (m_handlers)
+            SetModified(true);
+    };
+    h.beforeDelete = [this](MemTable &) {
+        if (m_handlers && !reportOpen())
+            throw OperationAborted();
+    };
+    h.afterDelete = [this](MemTable &) {
+        if (m_handlers) {
+            SetModified(true);
+            setCurrentColumn(0);
+        }
+    };
+    h.afterCancel = [this](MemTable &) {
+        if (m_handlers)
+            setCurrentColumn(0);
+    };
+    // An entered control number or sum is a change of the report in both forms.
+    m_sums->hooks().afterPost = [this](MemTable &t) {
+        if (m_keptSumHooks.afterPost)
+            m_keptSumHooks.afterPost(t);
+        if (m_handlers)
+            SetModified(true);
+    };
+    m_connections << connect(m_pos, &MemTable::currentChanged, this, [this] { rowChanged(); });
+    m_connections << connect(m_header, &MemTable::currentChanged, this, [this] { headerChanged(); });
+    m_connections << connect(m_sums, &MemTable::currentChanged, this, [this] { refreshSums(); });
+    m_connections << connect(m_sums, &MemTable::rowChanged, this, [this] { refreshSums(); });
+    m_connections << connect(m_sums, &MemTable::reset, this, [this] { refreshSums(); });
+    m_connections << connect(m_pos, &MemTable::stateChanged, this, [this] {
+        if (m_pos->isEditing() && m_handlers && m_uwagi->hasFocus())
+            SetModified(true);
+    });
+}
+
+void TfrmInpDWZq::unhook()
+{
+    if (m_connections.isEmpty())
+        return;
+    for (const QMetaObject::Connection &c : m_connections)
+        disconnect(c);
+    m_connections.clear();
+    if (StoreDW() == m_store) {
+        m_pos->hooks() = m_keptHooks;
+        m_sums->hooks() = m_keptSumHooks;
+    }
+}
+
+void TfrmInpDWZq::setHandlersActive(bool on)
+{
+    m_handlers = on;
+    if (TdtmInpZq *inp = dtmInpZq())
+        inp->ChecksEnabled = on && m_editable && reportOpen();
+}
+
+void TfrmInpDWZq::closeEvent(QCloseEvent *event)
+{
+    if (m_saveOnClose) {
+        if (!SaveData(false)) {
+            event->ignore();
+            return;
+        }
+        SaveHeader();
+    }
+    unhook();
+    QDialog::closeEvent(event);
+}
+
+void TfrmInpDWZq::done(int result)
+{
+    // Every way out (Esc, the close menu, a deletion) goes through the closing step.
+    if (isVisible() && !m_connections.isEmpty()) {
+        QCloseEvent close;
+        closeEvent(&close);
+        if (!close.isAccepted())
+            return;
+    }
+    QDialog::done(result);
+}
+
+// --- state -----------------------------------------------------------------------------------------
+
+void TfrmInpDWZq::SetModified(bool value)
+{
+    m_modified = value;
+    setWindowTitle(value ? m_title + QStringLiteral(" *") : m_title);
+    if (value && m_btnShowE && m_btnShowE->isChecked()) {
+        QSignalBlocker quiet(m_btnShowE);
+        m_btnShowE->setChecked(false);
+        m_btnShowE->setToolTip(QStringLiteral("Pokaż błędy"));
+        if (TdtmInpZq *inp = dtmInpZq())
+            inp->CloseErrors();
+        m_grid->viewport()->update();
+    }
+}
+
+void TfrmInpDWZq::ApplyEditState()
+{
+    const bool writable = m_editable && reportOpen();
+    m_pos->setReadOnly(!writable);
+    m_gated =
+        GatedColumns(m_kind, headerText(QStringLiteral("OKRES")), m_monthLock, currentReportContext().TYPWom);
+    QList<MemTableModel::Column> columns;
+    for (int i = 0; i < m_model->columnCount(); ++i) {
+        MemTableModel::Column c = m_model->column(i);
+        c.readOnly = c.field == QLatin1String("JESTU") || m_gated.contains(c.field);
+        columns << c;
+    }
+    m_model->setColumns(columns);
+    SetFieldFormats(m_model, true);
+    m_grid->setColumnHidden(m_model->columnOfField(QStringLiteral("PAR4")), !m_layout.fourDigit);
+    const QList<ColumnSpec> &specs = columnsOf(m_kind);
+    for (int i = 0; i < specs.size(); ++i)
+        m_grid->setColumnWidth(i, specs[i].width);
+    if (!m_layout.fourDigit)
+        m_grid->setColumnWidth(2, specs[2].width + specs[3].width);
+    m_grid->setSelectionBehavior(writable ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
+    for (FieldLink *link : m_sumLinks)
+        link->setReadOnly(!writable);
+    for (QLineEdit *e : m_computedEdits + m_enteredEdits)
+        e->setVisible(!m_gated.contains(e->property("field").toString()));
+    m_dateLink->refresh();
+    m_dateLink->setReadOnly(!writable);
+    m_edDataS->setEnabled(writable);
+    m_recomputeAll->setEnabled(writable);
+    m_copySums->setEnabled(writable);
+    m_uwagiLink->setReadOnly(!writable);
+    updateButtons();
+    m_applyingState = true;
+    m_switch->setChecked(!autoSum());
+    m_applyingState = false;
+    m_enteredPanel->setVisible(!autoSum());
+    m_switch->setToolTip(autoSum() ? QStringLiteral("Sumuj ręcznie") : QStringLiteral("Sumuj automatycznie"));
+    if (TdtmInpZq *inp = dtmInpZq())
+        inp->ChecksEnabled = m_handlers && writable;
+    layoutColumns();
+    refreshSums();
+    refreshCurrentRow();
+}
+
+void TfrmInpDWZq::updateButtons()
+{
+    UpdateReportCommandButtons({m_btnUsun, m_btnKor, m_btnZakoncz, m_btnWeryfikuj, m_navigator, m_lblKor},
+                               m_header, m_preview, m_editable, m_mayDelete, m_mayClose);
+    m_switch->setEnabled(m_editable && reportOpen());
+}
+
+void TfrmInpDWZq::headerChanged()
+{
+    if (!m_shown)
+        return;
+    updateButtons();
+}
+
+void TfrmInpDWZq::refreshSums()
+{
+    for (QLineEdit *e : m_computedEdits) {
+        const QString f = e->property("field").toString();
+        const QString stored = QLatin1Char('A') + f;
+        if (m_sums->isEmpty()) {
+            e->clear();
+        } else if (f == QLatin1String("PAR")) {
+            e->setText(m_sums->fieldByName(stored).asString());
+        } else {
+            e->setText(AmountDisplayText(m_sums->fieldByName(stored).value(), true));
+        }
+    }
+    for (FieldLink *link : m_sumLinks)
+        link->refresh();
+}
+
+void TfrmInpDWZq::refreshCurrentRow()
+{
+    const bool any = m_pos->isActive() && !m_pos->isEmpty();
+    const char *fields[] = {"DZIAL", "ROZDZIAL", "PAR", "PAR4"};
+    for (int i = 0; i < m_rowCodes.size(); ++i)
+        m_rowCodes[i]->setText(any ? m_pos->fieldByName(QString::fromLatin1(fields[i])).asString()
+                                   : QString());
+    const bool remark = any && !m_pos->fieldByName(QStringLiteral("UWAGI")).asString().trimmed().isEmpty();
+    m_btnIsU->setColor(remark ? QColor(128, 128, 0) : palette().color(QPalette::Button));
+    m_uwagiLink->refresh();
+    refreshSums();
+}
+
+void TfrmInpDWZq::rowChanged()
+{
+    refreshCurrentRow();
+    if (!m_handlers || m_pos->isEditing() || m_header->isEmpty() || !reportOpen())
+        return;
+    RecomputeChapterSum();
+}
+
+// --- opening ------------------------------------------------------------------------------------------
+
+namespace {
+void openBudgetForm(const QString &kind, bool preview)
+{
+    if (StoreDW()) {
+        StoreDW()->MemD2().setReadOnly(false);
+        StoreDW()->MemW2().setReadOnly(false);
+    }
+    OpenReportForm(kind, preview, 0, [&](bool editable) {
+        std::unique_ptr<TfrmInpDWZq> form;
+        {
+            CursorGuard hourglass;
+            form = std::make_unique<TfrmInpDWZq>(kind, editable, preview);
+        }
+        if (StoreDW() && StoreDW()->DuplicatesRenamed()) {
+            showWarning(kDuplicatesWarning, QStringLiteral("budget.duplicates"));
+            form->SetModified(true);
+        }
+        form->exec();
+    });
+}
+} // namespace
+
+void OpenInpD2(bool preview)
+{
+    openBudgetForm(QStringLiteral("D"), preview);
+}
+
+void OpenInpW2(bool preview)
+{
+    openBudgetForm(QStringLiteral("W"), preview);
+}
+
+void InstallBudgetForms()
+{
+    registerReportForm(QStringLiteral("D"), [](bool preview, int) { OpenInpD2(preview); });
+    registerReportForm(QStringLiteral("W"), [](bool preview, int) { OpenInpW2(preview); });
+}
+
+} // namespace pellar

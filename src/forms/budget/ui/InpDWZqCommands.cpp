@@ -1,0 +1,456 @@
+// The commands of the income and expenditure forms: sums, saving, verification, approval,
+// correction, deletion, printing and the version band.
+
+#include "forms/budget/ui/InpDWZq.h"
+#include "forms/budget/ui/InpDWZqInternal.h"
+
+#include "core/ClassificationChecks.h"
+#include "core/InpZq.h"
+#include "core/ReportContext.h"
+#include "core/ReportOpen.h"
+#include "core/ReportRights.h"
+#include "core/ReportServices.h"
+#include "core/dmDrukZq.h"
+#include "core/dmSprawZq_DW.h"
+#include "core/ui/Adresat.h"
+#include "core/ui/BledyZq.h"
+#include "core/ui/CloseMenu.h"
+#include "core/ui/InputControls.h"
+#include "core/ui/ReportDialogs.h"
+#include "core/ui/ReportFormCommands.h"
+#include "core/ui/ReportFormRegistry.h"
+#include "forms/budget/BudgetGates.h"
+#include "forms/budget/ClassificationEntry.h"
+#include "platform/base/CursorGuard.h"
+#include "platform/base/Dialogs.h"
+#include "platform/data/MemTableModel.h"
+#include "platform/report/ui/ReportPreviewDialog.h"
+#include "shell/AppConfig.h"
+#include "shell/ReportDates.h"
+#include "shell/dmMainZq.h"
+#include "shell/ui/HelpWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace pellar {
+
+namespace {
+std::function<QString(const QString &, const QString &)> g_csvAsker;
+} // namespace
+
+QString askCsvFile(const QString &title, const QString &proposed)
+{
+    if (g_csvAsker)
+        return g_csvAsker(title, proposed);
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, proposed,
+                                        QStringLiteral("Pliki CSV (*.CSV *.csv)"));
+}
+
+void setCsvFileAsker(std::function<QString(const QString &, const QString &)> asker)
+{
+    g_csvAsker = std::move(asker);
+}
+
+// --- sums ------------------------------------------------------------------------------------------
+
+void TfrmInpDWZq::RecomputeChapterSum()
+{
+    if (!m_editable || !m_handlers)
+        return;
+    setHandlersActive(false);
+    struct On
+    {
+        TfrmInpDWZq *f;
+        ~On() { f->setHandlersActive(true); }
+    } on{this};
+    // The pending row's own check applies to its post; a refusal stops the recompute.
+    if (m_pos->isEditing()) {
+        setHandlersActive(true);
+        try {
+            m_pos->post();
+        } catch (const OperationAborted &) {
+            return;
+        }
+        setHandlersActive(false);
+    }
+    m_chapterSums->RecomputeChapterSum(autoSum());
+    refreshSums();
+}
+
+void TfrmInpDWZq::RecomputeAllSums()
+{
+    if (!m_editable)
+        return;
+    const bool handlers = m_handlers;
+    setHandlersActive(false);
+    struct Back
+    {
+        TfrmInpDWZq *f;
+        bool on;
+        ~Back() { f->setHandlersActive(on); }
+    } back{this, handlers};
+    m_chapterSums->RecomputeAllSums(autoSum());
+    refreshSums();
+}
+
+void TfrmInpDWZq::RxSpeedButton1Click()
+{
+    PostWithoutBeforePost(m_sums, false);
+    PostPending();
+    RecomputeAllSums();
+    SetModified(true);
+}
+
+void TfrmInpDWZq::RxSpeedButton2Click()
+{
+    if (m_sums->isEmpty())
+        return;
+    // Copying is a change the next save must write, in both forms.
+    m_chapterSums->CopyComputedToEntered();
+    refreshSums();
+}
+
+void TfrmInpDWZq::RxSwitch1Toggled(bool manual)
+{
+    m_enteredPanel->setVisible(manual);
+    m_switch->setToolTip(manual ? QStringLiteral("Sumuj automatycznie") : QStringLiteral("Sumuj ręcznie"));
+    if (m_applyingState || m_header->isEmpty())
+        return;
+    if (!manual) {
+        Message ask;
+        ask.id = QStringLiteral("budget.autoSum");
+        ask.kind = MessageKind::Question;
+        ask.text = kAutoSumQuestion;
+        ask.buttons = Buttons::YesNo;
+        if (dialogs().show(ask) != Answer::Yes) {
+            m_switch->setChecked(true);
+            return;
+        }
+    }
+    m_header->edit();
+    m_header->fieldByName(QStringLiteral("AutoSum"))
+        .setValue(manual ? QStringLiteral("N") : QStringLiteral("T"));
+    m_header->post();
+    SetModified(true);
+    if (!manual)
+        RxSpeedButton1Click();
+}
+
+void TfrmInpDWZq::SortBy(bool byParagraph)
+{
+    PostPending();
+    m_pos->setIndexName(byParagraph ? QStringLiteral("ParIndex") : QStringLiteral("PrimIndex"));
+}
+
+// --- saving -----------------------------------------------------------------------------------------
+
+void TfrmInpDWZq::PostPending()
+{
+    PostWithoutBeforePost(m_sums, false);
+    PostWithoutBeforePost(m_header, false);
+    if (m_pos->isEditing())
+        m_pos->post();
+}
+
+bool TfrmInpDWZq::SaveData(bool final)
+{
+    const bool handlers = m_handlers;
+    struct Back
+    {
+        TfrmInpDWZq *f;
+        bool on;
+        ~Back() { f->setHandlersActive(on); }
+    } back{this, handlers};
+    try {
+        for (FieldLink *l : m_sumLinks)
+            if (l->widget()->hasFocus())
+                l->commit();
+        PostWithoutBeforePost(m_sums, false);
+        if (m_pos->isEditing())
+            m_pos->post();
+        if (!m_modified)
+            return true;
+        setHandlersActive(false);
+        m_chapterSums->RecomputeAllSums(autoSum());
+        if (!m_editable)
+            return true;
+        if (m_saveOnClose && !CheckReportBeforeSave()) {
+            m_grid->setFocus();
+            return false;
+        }
+        m_header->edit();
+        m_header->fieldByName(QStringLiteral("LastModify")).setValue(QDateTime::currentDateTime());
+        m_header->post();
+        if (!m_store->SaveCurrentReport(m_kind, final)) {
+            m_grid->setFocus();
+            return false;
+        }
+        SetModified(false);
+        return true;
+    } catch (const OperationAborted &) {
+        m_grid->setFocus();
+        return false;
+    } catch (const MemTableError &e) {
+        showError(e.message(), QStringLiteral("budget.save"));
+        m_grid->setFocus();
+        return false;
+    }
+}
+
+void TfrmInpDWZq::SaveHeader()
+{
+    PostWithoutBeforePost(m_header, false);
+    if (m_editable) {
+        UpdateNoData();
+        m_store->SaveReportHeaders();
+    }
+}
+
+void TfrmInpDWZq::ReloadReport()
+{
+    SetModified(m_modified);
+    m_store->setDuplicatesRenamed(false);
+    setHandlersActive(false);
+    const bool readOnly = m_pos->isReadOnly();
+    m_pos->setReadOnly(false);
+    m_store->LoadCurrentReport(m_kind);
+    m_pos->setReadOnly(readOnly);
+    setHandlersActive(true);
+    if (m_store->DuplicatesRenamed()) {
+        showWarning(kDuplicatesWarning, QStringLiteral("budget.duplicates"));
+        SetModified(true);
+    }
+    refreshCurrentRow();
+}
+
+// --- commands ----------------------------------------------------------------------------------------
+
+void TfrmInpDWZq::BtnWeryfikujClick()
+{
+    if (reportOpen())
+        SetModified(true);
+    if (!SaveData(false))
+        return;
+    try {
+        VerifyReport();
+    } catch (const OperationAborted &) {
+        return;
+    }
+    ShowVerificationResult(0);
+    if (m_btnShowE->isChecked())
+        if (TdtmInpZq *inp = dtmInpZq())
+            inp->OpenErrors();
+    m_grid->viewport()->update();
+}
+
+void TfrmInpDWZq::BtnShowEToggled(bool on)
+{
+    if (on) {
+        SaveData(false);
+        try {
+            VerifyReport();
+        } catch (const OperationAborted &) {
+        }
+        if (TdtmInpZq *inp = dtmInpZq())
+            inp->OpenErrors();
+        m_btnShowE->setToolTip(QStringLiteral("Ukryj zaznaczenia błędów"));
+    } else if (m_handlers) {
+        m_btnShowE->setToolTip(QStringLiteral("Pokaż błędy"));
+        if (TdtmInpZq *inp = dtmInpZq())
+            inp->CloseErrors();
+    }
+    m_grid->viewport()->update();
+}
+
+void TfrmInpDWZq::BtnZakonczClick()
+{
+    if (!CheckApprovalDate(true))
+        return;
+    m_modified = true;
+    bool approved = false;
+    if (SaveData(true)) {
+        approved = ApproveReport();
+        ApplyEditState();
+    }
+    if (approved && AskPrint())
+        PrintReport(false);
+    if (m_btnShowE->isChecked())
+        if (TdtmInpZq *inp = dtmInpZq())
+            inp->OpenErrors();
+}
+
+void TfrmInpDWZq::BtnKorClick()
+{
+    setHandlersActive(false);
+    struct On
+    {
+        TfrmInpDWZq *f;
+        ~On() { f->setHandlersActive(true); }
+    } on{this};
+    SaveData(false);
+    CreateCorrection();
+    ReloadReport();
+    ApplyEditState();
+}
+
+void TfrmInpDWZq::btnUsunSprClick()
+{
+    const DeletionResult result = DeleteShownVersion(*m_store, *m_header, m_saveOnClose, [this] {
+        try {
+            PostPending();
+        } catch (const std::exception &) {
+            // a row that cannot be posted goes with its version
+        }
+    });
+    if (result == DeletionResult::Cancelled || result == DeletionResult::Refused)
+        return;
+    if (result == DeletionResult::DeletedLast) {
+        unhook();
+        QDialog::done(QDialog::Accepted);
+        return;
+    }
+    m_store->LoadReportHeaders(m_kind);
+    ApplyEditState();
+    SetModified(false);
+    ReloadReport();
+    m_saveOnClose = true;
+}
+
+void TfrmInpDWZq::PrintReport(bool csv)
+{
+    ChooseAddressee(1);
+    std::optional<CursorGuard> hourglass(std::in_place);
+    if (!SaveData(false))
+        return;
+    SaveHeader();
+    const bool handlers = m_handlers;
+    setHandlersActive(false);
+    m_header->disableControls();
+    m_pos->disableControls();
+    struct Back
+    {
+        TfrmInpDWZq *f;
+        bool on;
+        ~Back()
+        {
+            f->m_pos->enableControls();
+            f->m_header->enableControls();
+            f->setHandlersActive(on);
+            if (mainDataModuleExists())
+                dtmMainZq().OpenZqDopAkt().close();
+        }
+    } back{this, handlers};
+    TdtmDrukZq *print = dtmDrukZq();
+    if (!print)
+        return;
+    if (m_kind == QLatin1String("W") ? !print->PrepareW2Print() : !print->PrepareD2Print())
+        return;
+    if (mainDataModuleExists())
+        dtmMainZq().OpenZqDopAkt();
+    hourglass.reset();
+    const QString folder = appConfig().PathFrm;
+    if (csv) {
+        print->setSaveFileAsker([](const QString &title, const QString &proposed, const QString &) {
+            return askCsvFile(title, proposed);
+        });
+        const bool w = m_kind == QLatin1String("W");
+        print->ExportReportToCsv(m_report, folder, m_template,
+                                 w ? QStringLiteral("zq_frSprW_csv.frf")
+                                   : QStringLiteral("zq_frSprD_csv.frf"),
+                                 w ? QStringLiteral("Rb-28S") : QStringLiteral("Rb-27S"));
+        return;
+    }
+    ReportPreviewDialog::showReport(m_report, QDir(folder).filePath(m_template), m_title, this);
+}
+
+void TfrmInpDWZq::PrintByParagraph()
+{
+    const QString byParagraph = m_kind == QLatin1String("W") ? QStringLiteral("zqfrSprW_par.frf")
+                                                             : QStringLiteral("zqfrSprD_par.frf");
+    const QString normal = m_template;
+    m_template = byParagraph;
+    LoadReportTemplate(m_report, byParagraph);
+    PrintReport(false);
+    m_template = normal;
+    LoadReportTemplate(m_report, normal);
+}
+
+void TfrmInpDWZq::ShowRowRemark()
+{
+    PostWithoutBeforePost(m_sums, false);
+    if (m_pos->isEditing())
+        m_pos->post();
+    if (m_pos->isEmpty())
+        return;
+    auto text = [this](const char *f) { return m_pos->fieldByName(QString::fromLatin1(f)).asString(); };
+    ShowRemarkDialog(this, m_pos, QStringLiteral("UWAGI"), m_editable,
+                     QStringLiteral("Uwaga do dz. ") + text("DZIAL") + QStringLiteral(", rozdz. ") +
+                         text("ROZDZIAL") + QStringLiteral(", par. ") + text("PAR") + text("PAR4"));
+    refreshCurrentRow();
+}
+
+void TfrmInpDWZq::setBandExpanded(bool expanded)
+{
+    if (expanded && m_shown) {
+        if (!SaveData(false)) {
+            QSignalBlocker quiet(m_band);
+            m_band->setChecked(false);
+            return;
+        }
+        SaveHeader();
+        m_bandBookmark = m_header->bookmark();
+        m_btnTak->setDefault(true);
+        m_gridWybS->setFocus();
+        if (m_versions->currentRow() >= 0)
+            m_gridWybS->selectRow(m_versions->currentRow());
+    } else {
+        m_bandBookmark = 0;
+        m_btnTak->setDefault(false);
+        if (m_grid)
+            m_grid->setFocus();
+    }
+    m_bandBody->setVisible(expanded);
+    QSignalBlocker quiet(m_band);
+    m_band->setChecked(expanded);
+}
+
+void TfrmInpDWZq::BtnTakClick()
+{
+    ApplyEditState();
+    SetModified(false);
+    ReloadReport();
+    ApplyEditState();
+    setBandExpanded(false);
+}
+
+void TfrmInpDWZq::BtnAnulujClick()
+{
+    if (m_bandBookmark)
+        m_header->gotoBookmark(m_bandBookmark);
+    setBandExpanded(false);
+}
+
+} // namespace pellar

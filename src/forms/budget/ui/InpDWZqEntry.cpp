@@ -1,0 +1,464 @@
+// The grid of the income and expenditure forms: moving between columns, the code checks and
+// lookups, the empty-report questions, the events of the position rows and the keys.
+
+#include "forms/budget/ui/InpDWZq.h"
+#include "forms/budget/ui/InpDWZqInternal.h"
+
+#include "core/ClassificationChecks.h"
+#include "core/InpZq.h"
+#include "core/ReportContext.h"
+#include "core/ReportOpen.h"
+#include "core/ReportRights.h"
+#include "core/ReportServices.h"
+#include "core/dmDrukZq.h"
+#include "core/dmSprawZq_DW.h"
+#include "core/ui/Adresat.h"
+#include "core/ui/BledyZq.h"
+#include "core/ui/CloseMenu.h"
+#include "core/ui/InputControls.h"
+#include "core/ui/ReportDialogs.h"
+#include "core/ui/ReportFormCommands.h"
+#include "core/ui/ReportFormRegistry.h"
+#include "forms/budget/BudgetGates.h"
+#include "forms/budget/ClassificationEntry.h"
+#include "platform/base/CursorGuard.h"
+#include "platform/base/Dialogs.h"
+#include "platform/data/MemTableModel.h"
+#include "platform/report/ui/ReportPreviewDialog.h"
+#include "shell/AppConfig.h"
+#include "shell/ReportDates.h"
+#include "shell/dmMainZq.h"
+#include "shell/ui/HelpWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace pellar {
+
+// --- columns ------------------------------------------------------------------------------------------
+
+int TfrmInpDWZq::currentColumn() const
+{
+    const QModelIndex i = m_grid->currentIndex();
+    return i.isValid() ? i.column() : 0;
+}
+
+QString TfrmInpDWZq::columnField(int column) const
+{
+    return column >= 0 && column < m_model->columnCount() ? m_model->column(column).field : QString();
+}
+
+bool TfrmInpDWZq::isColumnReadOnly(int column) const
+{
+    return m_grid->isColumnHidden(column) || m_model->column(column).readOnly;
+}
+
+void TfrmInpDWZq::setCurrentColumn(int column)
+{
+    const int row = qMax(0, m_model->currentRow());
+    if (m_model->rowCount() == 0)
+        return;
+    QSignalBlocker quiet(m_grid->selectionModel());
+    m_grid->setCurrentIndex(m_model->index(qMin(row, m_model->rowCount() - 1), column));
+    if (m_scroll && column < 6)
+        m_scroll->horizontalScrollBar()->setValue(0);
+}
+
+void TfrmInpDWZq::GridColEnter(int column)
+{
+    if (m_scroll) {
+        if (column < 6)
+            m_scroll->horizontalScrollBar()->setValue(0);
+        else if (column > 9)
+            m_scroll->horizontalScrollBar()->setValue(m_scroll->horizontalScrollBar()->maximum());
+    }
+    const int last = m_model->columnCount() - 1;
+    const int step = column > m_lastColumn ? 1 : -1;
+    int c = column;
+    while (isColumnReadOnly(c) && c != last && c != 0)
+        c += step;
+    if (isColumnReadOnly(c)) {
+        // A closed last column: the first column of the next row.
+        const int row = m_model->currentRow() + 1;
+        if (row < m_model->rowCount()) {
+            QSignalBlocker quiet(m_grid->selectionModel());
+            m_model->setCurrentRow(row);
+            m_grid->setCurrentIndex(m_model->index(row, 0));
+        }
+        m_lastColumn = 0;
+        return;
+    }
+    if (c != column) {
+        QSignalBlocker quiet(m_grid->selectionModel());
+        m_grid->setCurrentIndex(m_model->index(m_grid->currentIndex().row(), c));
+    }
+    m_lastColumn = c;
+    if (c == ColRozdzial && m_pos->state() == MemTable::State::Insert &&
+        m_pos->fieldByName(QStringLiteral("DZIAL")).asString() == m_savedDzial &&
+        m_pos->fieldByName(QStringLiteral("ROZDZIAL")).asString().isEmpty())
+        m_pos->fieldByName(QStringLiteral("ROZDZIAL")).setValue(m_savedRozdzial);
+}
+
+void TfrmInpDWZq::GridColExit(int column)
+{
+    if (m_preview)
+        return;
+    if (reportOpen()) {
+        const int keep = m_grid->currentIndex().column();
+        QSignalBlocker quiet(m_grid->selectionModel());
+        m_grid->setCurrentIndex(m_model->index(m_grid->currentIndex().row(), column));
+        CheckColumnValue(false);
+        if (!m_lookup->isVisible())
+            m_grid->setCurrentIndex(m_model->index(m_grid->currentIndex().row(), keep));
+    }
+    if (m_handlers && !m_lookup->isVisible() && column > 2 && reportOpen())
+        RecomputeChapterSum();
+}
+
+void TfrmInpDWZq::MoveToField(const QString &field)
+{
+    const int column = m_model->columnOfField(field);
+    const int row = m_model->currentRow();
+    if (row < 0)
+        return;
+    m_grid->setFocus();
+    {
+        QSignalBlocker quiet(m_grid->selectionModel());
+        m_grid->setCurrentIndex(m_model->index(row, 0));
+    }
+    if (column >= 0) {
+        QSignalBlocker quiet(m_grid->selectionModel());
+        m_grid->setCurrentIndex(m_model->index(row, column));
+    }
+    m_lastColumn = 0;
+    GridColEnter(qMax(0, column));
+    m_grid->scrollTo(m_grid->currentIndex());
+}
+
+// --- code checks and lookups ---------------------------------------------------------------------------
+
+bool TfrmInpDWZq::askEmptyReport(const QString &text)
+{
+    Message ask;
+    ask.id = QStringLiteral("budget.emptyReport");
+    ask.kind = MessageKind::Warning;
+    ask.text = text;
+    ask.buttons = Buttons::YesNo;
+    if (dialogs().show(ask) != Answer::Yes) {
+        m_emptyMode = 0;
+        return false;
+    }
+    m_emptyMode = 2;
+    const bool handlers = m_handlers;
+    setHandlersActive(false);
+    if (m_pos->isEditing())
+        m_pos->cancel();
+    if (m_pos->recordCount() == 1)
+        m_pos->deleteRecord();
+    setHandlersActive(handlers);
+    SetModified(true);
+    return true;
+}
+
+bool TfrmInpDWZq::CheckColumnValue(bool force)
+{
+    const int column = currentColumn();
+    if (m_preview || !m_editable || column > ColPar4)
+        return false;
+    const int keptMode = m_store->DuplicateMode();
+    m_store->setDuplicateMode(0);
+    struct Restore
+    {
+        TdtmSprawZq *s;
+        int mode;
+        ~Restore() { s->setDuplicateMode(mode); }
+    } restore{m_store, keptMode};
+    if (force && m_emptyMode == 2 && askYesNo(kNegativeEdit, QStringLiteral("budget.negativeEdit")))
+        m_emptyMode = 1;
+    if (column == ColPar4 && !m_layout.fourDigit)
+        return false;
+
+    static const char *fields[] = {"DZIAL", "ROZDZIAL", "PAR", "PAR4"};
+    const QString field = QString::fromLatin1(fields[column]);
+    if (m_pos->isEmpty() && m_pos->state() != MemTable::State::Insert) {
+        if (column != ColDzial || m_emptyMode == 2)
+            return false;
+    }
+    auto value = [this, &field] {
+        return m_pos->isEmpty() && !m_pos->isEditing() ? QString() : m_pos->fieldByName(field).asString();
+    };
+    const QString dzial = m_pos->isEmpty() && !m_pos->isEditing()
+                              ? QString()
+                              : m_pos->fieldByName(QStringLiteral("DZIAL")).asString();
+    if (column == ColDzial) {
+        if (!value().isEmpty())
+            m_emptyMode = 0;
+        else if (mayApproveEmpty(m_kind))
+            m_emptyMode = 1;
+    }
+    m_beforeLookup = value();
+    // The lookup fills the codes out: a division and a paragraph to three, the digit to one.
+    if (m_pos->isEditing() && !value().isEmpty() && column != ColRozdzial) {
+        const QString padded = PadClassificationCode(column, value());
+        if (padded != value() && (force || column != ColDzial))
+            m_pos->fieldByName(field).setValue(padded);
+    }
+    const QString code = value();
+    const bool known = IsCodeInDictionary(*m_store, m_layout, column, dzial, code);
+    if (!force && known)
+        return false;
+    MemTable *dict = CodeDictionary(*m_store, m_layout, column, dzial);
+    if (!dict)
+        return false;
+    if (!known) {
+        if (!code.isEmpty())
+            showError(kNoSuchClassification, QStringLiteral("budget.noSuchCode"));
+        const int rows = m_pos->recordCount();
+        const bool single =
+            m_kind == QLatin1String("W") ? rows <= 1 : rows == 0 || (rows == 1 && m_pos->isEditing());
+        if (!force && m_emptyMode == 1 && code.isEmpty()) {
+            if ((column == ColDzial && rows <= 1) || (column == ColRozdzial && rows <= 1) ||
+                (column == ColPar && single)) {
+                const QString &question = column == ColDzial      ? kDivisionEmpty
+                                          : column == ColRozdzial ? kChapterEmpty
+                                                                  : kParagraphEmpty;
+                askEmptyReport(question);
+            }
+        }
+        if (m_emptyMode == 2)
+            return false;
+        if (m_pos->isEmpty() && !m_pos->isEditing())
+            m_pos->insert();
+        if (!m_pos->isEditing())
+            m_pos->edit();
+        dict->first();
+        if (!dict->isEmpty())
+            m_pos->fieldByName(field).setValue(dict->fieldByName(field).asString());
+    }
+    openLookup(column, *dict, field);
+    return true;
+}
+
+void TfrmInpDWZq::openLookup(int column, MemTable &dictionary, const QString &keyField)
+{
+    m_lookupColumn = column;
+    QSignalBlocker quiet(m_lookup);
+    m_lookup->clear();
+    const QString current = m_pos->fieldByName(keyField).asString();
+    int at = 0;
+    ControlsDisabler keep(dictionary);
+    for (dictionary.first(); !dictionary.eof(); dictionary.next()) {
+        const QString code = dictionary.fieldByName(keyField).asString();
+        m_lookup->addItem(
+            code + QStringLiteral("  ") + dictionary.fieldByName(QStringLiteral("NAZWA")).asString(), code);
+        if (code == current)
+            at = m_lookup->count() - 1;
+    }
+    m_lookup->setCurrentIndex(at);
+    const QRect cell = m_grid->visualRect(m_model->index(qMax(0, m_model->currentRow()), column));
+    m_lookup->setGeometry(cell.x(), cell.y(), 380, cell.height());
+    m_lookup->show();
+    m_lookup->setFocus();
+    m_lookup->showPopup();
+}
+
+void TfrmInpDWZq::lookupChosen(int index)
+{
+    if (m_lookupColumn < 0 || index < 0)
+        return;
+    static const char *fields[] = {"DZIAL", "ROZDZIAL", "PAR", "PAR4"};
+    try {
+        if (!m_pos->isEditing())
+            m_pos->edit();
+        m_pos->fieldByName(QString::fromLatin1(fields[m_lookupColumn]))
+            .setValue(m_lookup->itemData(index).toString());
+    } catch (const std::exception &) {
+    }
+    closeLookup(false);
+}
+
+void TfrmInpDWZq::closeLookup(bool restore)
+{
+    static const char *fields[] = {"DZIAL", "ROZDZIAL", "PAR", "PAR4"};
+    const int column = m_lookupColumn;
+    // The grid takes the focus first: a focused list that hides would hand it on as a Tab does.
+    m_grid->setFocus();
+    m_lookup->hidePopup();
+    m_lookup->hide();
+    m_lookupColumn = -1;
+    if (column < 0)
+        return;
+    if (restore) {
+        if (!m_pos->isEditing())
+            m_pos->edit();
+        m_pos->fieldByName(QString::fromLatin1(fields[column])).setValue(m_beforeLookup);
+        setCurrentColumn(qMax(0, column - 1));
+        return;
+    }
+    if (column >= ColPar && m_pos->isEditing()) {
+        try {
+            PostWithoutBeforePost(m_pos, false);
+        } catch (const std::exception &) {
+            setCurrentColumn(m_layout.fourDigit ? ColPar4 : ColPar);
+        }
+    }
+    m_grid->viewport()->update();
+}
+
+// --- row events -------------------------------------------------------------------------------------
+
+void TfrmInpDWZq::beforeInsert(MemTable &)
+{
+    if (m_emptyMode == 2) {
+        if (!askYesNo(kNegativeEdit, QStringLiteral("budget.negativeEdit")))
+            throw OperationAborted();
+        m_emptyMode = 1;
+    }
+    if (m_scroll)
+        m_scroll->horizontalScrollBar()->setValue(0);
+    if (!m_pos->isEmpty()) {
+        m_savedDzial = m_pos->fieldByName(QStringLiteral("DZIAL")).asString();
+        m_savedRozdzial = m_pos->fieldByName(QStringLiteral("ROZDZIAL")).asString();
+        m_savedPar = m_pos->fieldByName(QStringLiteral("PAR")).asString();
+    }
+    QTimer::singleShot(0, this, [this] { setCurrentColumn(0); });
+}
+
+void TfrmInpDWZq::afterInsert(MemTable &t)
+{
+    for (const QString &a : m_layout.amounts)
+        t.fieldByName(a).setValue(Money());
+    if (!m_savedDzial.isEmpty())
+        t.fieldByName(QStringLiteral("DZIAL")).setValue(m_savedDzial);
+}
+
+void TfrmInpDWZq::beforePost(MemTable &t)
+{
+    auto text = [&t](const char *f) { return t.fieldByName(QString::fromLatin1(f)).asString(); };
+    const bool incomplete = text("DZIAL").isEmpty() || text("ROZDZIAL").isEmpty() || text("PAR").isEmpty() ||
+                            (m_layout.fourDigit && text("PAR4").isEmpty());
+    if (incomplete && t.state() == MemTable::State::Insert) {
+        QTimer::singleShot(0, this, [this] { setCurrentColumn(0); });
+        throw OperationAborted();
+    }
+    if (IsRowClassificationValid(*m_store, m_layout, text("DZIAL"), text("ROZDZIAL"), text("PAR"),
+                                 text("PAR4"))) {
+        NullsToZero(t);
+        return;
+    }
+    if (currentColumn() != 0) {
+        showError(kBadParagraphRow, QStringLiteral("budget.badRow"));
+        if (currentColumn() > 3)
+            QTimer::singleShot(0, this, [this] { setCurrentColumn(0); });
+        throw OperationAborted();
+    }
+}
+
+void TfrmInpDWZq::shiftDelete()
+{
+    const int column = currentColumn();
+    const QString field = columnField(column);
+    if (field.isEmpty() || field == QLatin1String("JESTU") || isColumnReadOnly(column))
+        return;
+    if (m_pos->isEmpty() && !m_pos->isEditing())
+        return;
+    if (!m_pos->isEditing())
+        m_pos->edit();
+    const int codes = m_kind == QLatin1String("W") ? 3 : 4;
+    if (column < codes)
+        m_pos->fieldByName(field).clear();
+    else if (field == QLatin1String("PAR4"))
+        m_pos->fieldByName(field).setValue(QStringLiteral("0"));
+    else
+        m_pos->fieldByName(field).setValue(Money());
+    m_grid->viewport()->update();
+}
+
+bool TfrmInpDWZq::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grid && event->type() == QEvent::KeyPress && reportOpen() && !m_preview) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        try {
+            if (key->key() == Qt::Key_F5) {
+                CheckColumnValue(true);
+                return true;
+            }
+            if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ShiftModifier) {
+                shiftDelete();
+                return true;
+            }
+        } catch (const OperationAborted &) {
+            return true;
+        } catch (const MemTableError &e) {
+            showError(e.message(), QStringLiteral("budget.row"));
+            return true;
+        }
+        if (GridKeyFilter(m_grid, key, true))
+            return true;
+    }
+    if (watched == m_grid && event->type() == QEvent::FocusOut && !m_preview && reportOpen() &&
+        !m_lookup->isVisible() && m_editable) {
+        try {
+            if (!CheckColumnValue(false) && currentColumn() < 4 && m_pos->isEditing())
+                PostWithoutBeforePost(m_pos, false);
+        } catch (const std::exception &) {
+        }
+    }
+    if (watched == m_lookup && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        closeLookup(true);
+        return true;
+    }
+    if (watched == m_edDataS && event->type() == QEvent::FocusOut && m_header->isEditing()) {
+        const QString refused =
+            CheckReportDateOf(headerText(QStringLiteral("ROK")), headerText(QStringLiteral("OKRES")),
+                              m_header->fieldByName(QStringLiteral("DAT_SKW")).asDateTime());
+        if (!refused.isEmpty()) {
+            m_header->cancel();
+            m_dateLink->refresh();
+            showError(refused + kReportDateChangeCancelled, QStringLiteral("budget.date"));
+        }
+    }
+    if (event->type() == QEvent::MouseButtonRelease &&
+        (watched->objectName() == QLatin1String("Label8") ||
+         watched->objectName() == QLatin1String("Label4") ||
+         m_rowCodes.contains(qobject_cast<QLineEdit *>(watched)))) {
+        ShowClassificationDescription(m_rowCodes[0]->text(), m_rowCodes[1]->text(), m_rowCodes[2]->text(),
+                                      m_rowCodes[3]->text(), m_kind == QLatin1String("W"));
+    }
+    if (event->type() == QEvent::FocusOut && m_enteredEdits.contains(qobject_cast<QLineEdit *>(watched)) &&
+        m_sums->isEditing()) {
+        for (FieldLink *l : m_sumLinks)
+            if (l->widget() == watched)
+                l->commit();
+        try {
+            m_sums->post();
+        } catch (const std::exception &) {
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace pellar

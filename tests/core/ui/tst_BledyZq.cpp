@@ -1,0 +1,127 @@
+// The error list: what it shows of each error row, which kinds get the classification panel and
+// the jump, the printout's title, and the approval it can cancel.
+
+#include "core/ReportFormFixture.h"
+
+#include "core/ui/BledyZq.h"
+#include "core/ui/ZatwWizZq.h"
+#include "platform/report/PreparedReport.h"
+#include "shell/AppConfig.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace pellar;
+using namespace pellar::test;
+
+namespace {
+
+class ErrorListTest : public ReportFormTest
+{
+protected:
+    void addError(int id, const char *pole, const char *par, const char *status, const char *op)
+    {
+        exec(QStringLiteral("INSERT INTO ZqBLEDY "
+                            "(IDSPRAW,POLE,POLEOPIS,DZIAL,ROZDZIAL,PAR,STATUS,OPERATOR,LEWA,PRAWA,OPIS) "
+                            "VALUES (%1,'%2','Pole %2','756','75615','%3','%4','%5',-5,0,'opis')")
+                 .arg(id)
+                 .arg(QString::fromLatin1(pole), QString::fromLatin1(par), QString::fromLatin1(status),
+                      QString::fromLatin1(op)));
+    }
+};
+
+TEST_P(ErrorListTest, JumpIsOffForChapterSumRowsAndTheComparisonForNoCondition)
+{
+    openIncome();
+    const int id = headerId();
+    addError(id, "PAR", "", "1", "!");
+    addError(id, "R1", "0310", "", ">=");
+    TFrmBledyZq list(QStringLiteral("D"));
+    list.show();
+    ASSERT_EQ(list.errorCount(), 2);
+    list.setCurrentError(0); // ordered by POLE: the sum row's PAR first
+    EXPECT_FALSE(list.BtnSkocz()->isEnabled());
+    EXPECT_FALSE(list.ComparisonPanel()->isVisibleTo(&list));
+    list.setCurrentError(1);
+    EXPECT_TRUE(list.BtnSkocz()->isEnabled());
+    EXPECT_TRUE(list.ComparisonPanel()->isVisibleTo(&list));
+    EXPECT_TRUE(list.PanelKlas()->isVisibleTo(&list));
+    EXPECT_TRUE(list.TitleLabel()->text().endsWith(QStringLiteral("Lista błędów")));
+    QVariant title;
+    list.reportVariable(QStringLiteral("tytul"), title);
+    EXPECT_TRUE(
+        title.toString().contains(QStringLiteral(" za 1 kwartał 2024 roku.\r\nRaport błędów dla Wom Liszki")))
+        << title.toString().toStdString();
+    // The printout lists both rows under that title.
+    struct KeepFolder
+    {
+        QString kept = appConfig().PathFrm;
+        ~KeepFolder() { appConfig().PathFrm = kept; }
+    } keepFolder;
+    appConfig().PathFrm = QStringLiteral(PELLAR_DATA_DIR "/templates");
+    ASSERT_TRUE(LoadReportTemplate(list.frReport1(), QStringLiteral("zq_frErr.frf")));
+    ASSERT_TRUE(list.frReport1().prepare()) << list.frReport1().errorString().toStdString();
+    const PreparedReport &printed = list.frReport1().preparedReport();
+    ASSERT_FALSE(printed.textsOf(QStringLiteral("tytul")).isEmpty());
+    EXPECT_TRUE(
+        printed.textsOf(QStringLiteral("tytul")).first().contains(QStringLiteral("Raport błędów dla Wom")));
+    EXPECT_EQ(printed.textsOf(QStringLiteral("poleopis")).size(), 2);
+    QVariant poczta;
+    list.reportVariable(QStringLiteral("poczta"), poczta);
+    EXPECT_EQ(poczta.toString(), QStringLiteral(" "));
+}
+
+struct PanelCase
+{
+    const char *kind;
+    bool panel, jump;
+};
+
+TEST_P(ErrorListTest, ClassificationPanelByKind)
+{
+    openIncome();
+    const QList<PanelCase> cases{{"D", true, true},
+                                 {"W", true, true},
+                                 {"RB30", true, false},
+                                 {"RB50", true, false},
+                                 {"Z", false, false}};
+    for (const PanelCase &c : cases) {
+        SCOPED_TRACE(c.kind);
+        TFrmBledyZq list(QString::fromLatin1(c.kind));
+        list.show();
+        EXPECT_EQ(list.PanelKlas()->isVisibleTo(&list), c.panel);
+        EXPECT_EQ(list.BtnSkocz()->isVisibleTo(&list), c.jump);
+    }
+}
+
+TEST_P(ErrorListTest, CancellingFromTheListEndsTheApproval)
+{
+    openIncome();
+    const int id = headerId();
+    addError(id, "R1", "0310", "", ">=");
+    bool cancelVisible = false;
+    int result = -1;
+    // The wizard is up; the operator opens the list from it and cancels the approval there.
+    QTimer::singleShot(0, [&] {
+        TfrmZatwWizZq *wizard = ActiveApprovalWizard();
+        ASSERT_NE(wizard, nullptr);
+        QTimer::singleShot(0, [&] {
+            auto *list = qobject_cast<TFrmBledyZq *>(QApplication::activeModalWidget());
+            ASSERT_NE(list, nullptr);
+            cancelVisible = list->BtnAnulujZatw()->isVisible();
+            list->BtnAnulujZatw()->click();
+        });
+        ShowErrorList(QStringLiteral("D"), 0);
+        result = wizard->result();
+    });
+    QDateTime chosen;
+    EXPECT_FALSE(RunApprovalWizard(QStringLiteral("start"), QDateTime(QDate(2024, 4, 5), QTime()), &chosen));
+    EXPECT_TRUE(cancelVisible);
+    EXPECT_EQ(result, int(QDialog::Rejected));
+}
+
+PELLAR_ON_BOTH_BACKENDS(ErrorListTest);
+
+} // namespace

@@ -1,0 +1,478 @@
+// The income and expenditure forms as an operator uses them, on each back end: entering, saving,
+// verifying with the jump from the error list into the grid, approving, correcting, choosing a
+// version, deleting one of two, printing (also by paragraph) and the CSV export; the gates, the
+// duplicate warning and the two mended faults.
+
+#include "core/ReportFormFixture.h"
+#include "support/Screenshot.h"
+
+#include "core/ClassificationChecks.h"
+#include "core/ui/Adresat.h"
+#include "core/ui/BledyZq.h"
+#include "core/ui/ReportFormRegistry.h"
+#include "forms/budget/ui/InpDWZq.h"
+#include "platform/data/MemTableModel.h"
+#include "platform/report/ui/ReportPreviewDialog.h"
+#include "shell/AppConfig.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace pellar;
+using namespace pellar::test;
+
+namespace {
+
+struct Entry
+{
+    const char *dzial, *rozdzial, *par, *par4;
+    qint64 r1; // grosze
+};
+
+struct KindCase
+{
+    const char *kind;
+    QList<Entry> rows;
+    const char *control; // of the chapter of the rows
+    const char *csvText; // a text the CSV export must hold
+};
+
+const KindCase &caseOf(const QString &kind)
+{
+    static const KindCase income{
+        "D", {{"756", "75615", "031", "0", 10010}, {"756", "75615", "032", "0", 20}}, "77001", "75615"};
+    static const KindCase expenditure{
+        "W", {{"801", "80101", "401", "0", 100010}, {"801", "80101", "411", "0", 20020}}, "89022", "80101"};
+    return kind == QLatin1String("W") ? expenditure : income;
+}
+
+class BudgetFormTest : public ReportFormTest
+{
+protected:
+    void SetUp() override
+    {
+        ReportFormTest::SetUp();
+        if (!m_database)
+            return;
+        m_savedConfig = appConfig();
+        appConfig().PathFrm = QStringLiteral(PELLAR_DATA_DIR "/templates");
+        appConfig().ConfigFileName = m_dir.filePath(QStringLiteral("pellar.ini"));
+        setCsvFileAsker([this](const QString &, const QString &) { return m_csvPath; });
+        setErrorListViewer(&ShowErrorList);
+        // Windows a test does not look at are closed as an operator would close them.
+        m_closer.setInterval(20);
+        QObject::connect(&m_closer, &QTimer::timeout, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            if (auto *list = qobject_cast<TFrmBledyZq *>(modal)) {
+                ++m_errorLists;
+                if (m_onErrorList) {
+                    auto f = std::move(m_onErrorList);
+                    m_onErrorList = nullptr;
+                    f(list);
+                } else
+                    list->reject();
+            } else if (auto *preview = qobject_cast<ReportPreviewDialog *>(modal)) {
+                ++m_previews;
+                preview->reject();
+            } else if (auto *addressee = qobject_cast<TfrmAdresat *>(modal)) {
+                addressee->reject();
+            } else if (auto *form = qobject_cast<TfrmInpDWZq *>(modal); form && m_onForm) {
+                auto f = std::move(m_onForm);
+                f(form);
+            }
+        });
+        m_closer.start();
+    }
+    void TearDown() override
+    {
+        m_closer.stop();
+        setCsvFileAsker({});
+        setErrorListViewer({});
+        if (m_database)
+            appConfig() = m_savedConfig;
+        ReportFormTest::TearDown();
+    }
+
+    std::unique_ptr<TfrmInpDWZq> openForm(const QString &kind)
+    {
+        openReport(kind);
+        auto form = std::make_unique<TfrmInpDWZq>(kind, true, false);
+        form->show();
+        QApplication::processEvents();
+        return form;
+    }
+
+    void enter(TfrmInpDWZq &form, const Entry &e)
+    {
+        // A new report starts with one blank row, typed into first.
+        MemTable &t = rows(form);
+        if (t.locate(QStringLiteral("DZIAL"), QVariant()))
+            t.edit();
+        else
+            t.append();
+        t.fieldByName(QStringLiteral("DZIAL")).setValue(e.dzial);
+        t.fieldByName(QStringLiteral("ROZDZIAL")).setValue(e.rozdzial);
+        t.fieldByName(QStringLiteral("PAR")).setValue(e.par);
+        t.fieldByName(QStringLiteral("PAR4")).setValue(e.par4);
+        t.fieldByName(QStringLiteral("R1")).setValue(Money::fromGrosze(e.r1));
+        t.post();
+    }
+    // Types an amount into the grid cell of the row, as the grid's editor writes it.
+    void typeAmount(TfrmInpDWZq &form, const char *par, const char *field, const QString &text)
+    {
+        MemTable &t = rows(form);
+        ASSERT_TRUE(t.locate(QStringLiteral("PAR"), QString::fromLatin1(par)));
+        MemTableModel *m = form.GridModel();
+        const QModelIndex cell = m->index(m->currentRow(), m->columnOfField(QString::fromLatin1(field)));
+        ASSERT_TRUE(m->setData(cell, text, Qt::EditRole)) << m->errorString().toStdString();
+        t.post();
+    }
+    MemTable &rows(TfrmInpDWZq &form)
+    {
+        return form.Kind() == QLatin1String("W") ? form.store()->MemW2() : form.store()->MemD2();
+    }
+    QString table(const QString &kind)
+    {
+        return kind == QLatin1String("W") ? QStringLiteral("ZqW2") : QStringLiteral("ZqD2");
+    }
+
+    void runScenario(const QString &kind);
+
+    QTemporaryDir m_dir;
+    AppConfig m_savedConfig;
+    QString m_csvPath;
+    QTimer m_closer;
+    std::function<void(TFrmBledyZq *)> m_onErrorList;
+    std::function<void(TfrmInpDWZq *)> m_onForm;
+    int m_errorLists = 0;
+    int m_previews = 0;
+};
+
+void BudgetFormTest::runScenario(const QString &kind)
+{
+    const KindCase &c = caseOf(kind);
+    std::unique_ptr<TfrmInpDWZq> form = openForm(kind);
+    const int id = headerId();
+
+    // Entering: two rows of one chapter; the second amount typed into the grid.
+    for (const Entry &e : c.rows)
+        enter(*form, e);
+    typeAmount(*form, c.rows[1].par, "R1", QStringLiteral("200,20"));
+    EXPECT_TRUE(form->isModified());
+    EXPECT_TRUE(form->windowTitle().endsWith(QLatin1String(" *")));
+    rows(*form).first();
+    form->RecomputeChapterSum();
+    EXPECT_EQ(form->sumEdit(QStringLiteral("PAR"), false)->text(), QString::fromLatin1(c.control));
+    const Money expected = Money::fromGrosze(c.rows[0].r1 + 20020);
+    shoot(form.get(), QStringLiteral("form-") + kind);
+    EXPECT_EQ(form->sumEdit(QStringLiteral("R1"), false)->text(), expected.format());
+
+    // Saving writes the rows and the chapter's computed sums.
+    ASSERT_TRUE(form->SaveData(false)) << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(form->windowTitle().endsWith(QLatin1String(" *")));
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE IDSPRAW=:ID AND STATUS='0'").arg(table(kind)),
+               id)
+            .toInt(),
+        2);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT APAR FROM %1SUM WHERE IDSPRAW=:ID").arg(table(kind)), id).toString(),
+        QString::fromLatin1(c.control));
+
+    // Verifying: a negative plan is listed; the jump lands on its row and column.
+    typeAmount(*form, c.rows[1].par, "R1", QStringLiteral("-5"));
+    rows(*form).first();
+    bool jumpEnabled = false;
+    m_onErrorList = [&](TFrmBledyZq *list) {
+        for (int r = 0; r < list->errorCount(); ++r) {
+            list->setCurrentError(r);
+            if (list->errorValue(QStringLiteral("POLE")).toString() == QLatin1String("R1") &&
+                list->errorValue(QStringLiteral("PAR")).toString().startsWith(QLatin1String(c.rows[1].par)))
+                break;
+        }
+        EXPECT_FALSE(list->BtnAnulujZatw()->isVisible());
+        EXPECT_TRUE(list->PanelKlas()->isVisibleTo(list));
+        jumpEnabled = list->BtnSkocz()->isEnabled();
+        shoot(list, QStringLiteral("errors-") + kind);
+        list->BtnSkocz()->click();
+    };
+    form->BtnWeryfikujClick();
+    EXPECT_EQ(m_errorLists, 1);
+    EXPECT_TRUE(jumpEnabled);
+    EXPECT_EQ(rows(*form).fieldByName(QStringLiteral("PAR")).asString(), QString::fromLatin1(c.rows[1].par));
+    EXPECT_EQ(form->GridModel()->column(form->Grid()->currentIndex().column()).field, QStringLiteral("R1"));
+
+    // Correcting the amount: the report is clean.
+    typeAmount(*form, c.rows[1].par, "R1", QStringLiteral("200,20"));
+    clearMessages();
+    form->BtnWeryfikujClick();
+    EXPECT_TRUE(messages().contains(kDataCorrect)) << messages().join(QLatin1Char('|')).toStdString();
+
+    // Approving: the wizard (answered by the fixture) closes the report; no printout.
+    (*m_dialogs)->enqueue(Answer::No); // "Czy chcesz wydrukować sprawozdanie ?"
+    form->BtnZakonczClick();
+    EXPECT_FALSE(closingDate(id).isNull());
+    EXPECT_EQ(form->BtnWeryfikuj()->text(), QStringLiteral("Błędy"));
+    EXPECT_FALSE(form->GridModel()->flags(form->GridModel()->index(0, 4)) & Qt::ItemIsEditable);
+
+    // A correction: a second version, open, marked "Korekta 1".
+    (*m_dialogs)->enqueue(Answer::Yes);
+    form->BtnKorClick();
+    EXPECT_EQ(header().recordCount(), 2);
+    EXPECT_TRUE(form->LblKor()->isVisibleTo(form.get()));
+    EXPECT_EQ(form->LblKor()->text(), QStringLiteral("Korekta 1"));
+    EXPECT_EQ(form->BtnWeryfikuj()->text(), QStringLiteral("Weryfikacja"));
+
+    // The band: choosing the approved version shows it closed.
+    auto choose = [&](int version) {
+        form->BandWybS()->setChecked(true);
+        QApplication::processEvents();
+        MemTableModel *versions = qobject_cast<MemTableModel *>(form->GridWybS()->model());
+        for (int r = 0; r < versions->rowCount(); ++r) {
+            if (versions->index(r, 0).data(Qt::EditRole).toInt() == version)
+                form->GridWybS()->setCurrentIndex(versions->index(r, 0));
+        }
+        form->BtnTakClick();
+    };
+    choose(0);
+    EXPECT_FALSE(form->BandWybS()->isChecked());
+    EXPECT_EQ(header().fieldByName(QStringLiteral("WERSJA")).asInteger(), 0);
+    EXPECT_EQ(form->BtnWeryfikuj()->text(), QStringLiteral("Błędy"));
+    EXPECT_EQ(rows(*form).recordCount(), 2);
+
+    // Deleting one of two versions: the correction goes, the form stays on the other.
+    choose(1);
+    EXPECT_EQ(header().fieldByName(QStringLiteral("WERSJA")).asInteger(), 1);
+    clearMessages();
+    (*m_dialogs)->enqueue(Answer::Yes);
+    form->btnUsunSprClick();
+    EXPECT_TRUE(messages().contains(QStringLiteral("Czy usunąć aktualne sprawozdanie z bazy danych?")));
+    EXPECT_TRUE(messages().contains(QStringLiteral("Sprawozdanie zostało usunięte")));
+    EXPECT_EQ(header().recordCount(), 1);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->saveOnClose());
+
+    // Printing, by paragraph too, and the CSV export.
+    form->PrintReport(false);
+    form->PrintByParagraph();
+    EXPECT_EQ(m_previews, 2);
+    m_csvPath = m_dir.filePath(kind + QStringLiteral(".csv"));
+    form->PrintReport(true);
+    QFile csv(m_csvPath);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(QString::fromUtf8(csv.readAll()).contains(QLatin1String(c.csvText)));
+    EXPECT_FALSE(form->ExcelAction()->isEnabled());
+    form->close();
+}
+
+TEST_P(BudgetFormTest, IncomeReportFromEntryToCsv)
+{
+    runScenario(QStringLiteral("D"));
+}
+
+TEST_P(BudgetFormTest, ExpenditureReportFromEntryToCsv)
+{
+    runScenario(QStringLiteral("W"));
+}
+
+TEST_P(BudgetFormTest, ExpenditureCarryOverOnlyInTheFourthQuarter)
+{
+    for (const char *okres : {"3", "4"}) {
+        SCOPED_TRACE(okres);
+        setPeriod(QString::fromLatin1(okres));
+        std::unique_ptr<TfrmInpDWZq> form = openForm(QStringLiteral("W"));
+        const bool gated = QLatin1String(okres) == QLatin1String("3");
+        EXPECT_EQ(form->gatedColumns().contains(QStringLiteral("R9")), gated);
+        enter(*form, {"801", "80101", "401", "0", 100});
+        MemTableModel *m = form->GridModel();
+        EXPECT_EQ(bool(m->flags(m->index(0, m->columnOfField(QStringLiteral("R9")))) & Qt::ItemIsEditable),
+                  !gated);
+        EXPECT_EQ(form->sumEdit(QStringLiteral("R9"), false)->isVisibleTo(form.get()), !gated);
+        form->close();
+        m_opening.reset();
+    }
+}
+
+TEST_P(BudgetFormTest, ShiftDelClearsACellAndAGatedColumnIsSkipped)
+{
+    setPeriod(QStringLiteral("3"));
+    std::unique_ptr<TfrmInpDWZq> form = openForm(QStringLiteral("W"));
+    enter(*form, {"801", "80101", "401", "5", 100});
+    enter(*form, {"801", "80101", "411", "0", 200});
+    MemTable &t = rows(*form);
+    MemTableModel *m = form->GridModel();
+    auto shiftDel = [&](const char *field) {
+        form->Grid()->setCurrentIndex(
+            m->index(m->currentRow(), m->columnOfField(QString::fromLatin1(field))));
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Delete, Qt::ShiftModifier);
+        QCoreApplication::sendEvent(form->Grid(), &key);
+        return t.fieldByName(QString::fromLatin1(field)).asString();
+    };
+    t.first();
+    EXPECT_EQ(shiftDel("PAR4"), QStringLiteral("0"));
+    EXPECT_EQ(shiftDel("R1"), QStringLiteral("0.00"));
+    EXPECT_EQ(shiftDel("PAR"), QString());
+    t.cancel();
+    // From R12 the cursor passes the closed R9 and the remark column to the next row.
+    t.first();
+    form->Grid()->setCurrentIndex(m->index(0, m->columnOfField(QStringLiteral("R12"))));
+    form->Grid()->setCurrentIndex(m->index(0, m->columnOfField(QStringLiteral("R9"))));
+    EXPECT_EQ(form->Grid()->currentIndex().row(), 1);
+    EXPECT_EQ(form->Grid()->currentIndex().column(), 0);
+    form->close();
+}
+
+TEST_P(BudgetFormTest, EnteredSumOfTheExpenditureFormIsSaved)
+{
+    std::unique_ptr<TfrmInpDWZq> form = openForm(QStringLiteral("W"));
+    const int id = headerId();
+    enter(*form, {"801", "80101", "401", "0", 100});
+    // Manual summing, saved, then nothing but an entered control number typed.
+    form->RxSwitch1()->setChecked(true);
+    ASSERT_TRUE(form->SaveData(false));
+    ASSERT_FALSE(form->isModified());
+    // Manual mode keeps no sum row without an entered control number; moving in the grid makes it.
+    form->RecomputeChapterSum();
+    ASSERT_FALSE(form->isModified());
+    MemTable &sums = form->store()->MemW2Sum();
+    ASSERT_FALSE(sums.isEmpty());
+    sums.edit();
+    sums.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("12345"));
+    sums.post();
+    EXPECT_TRUE(form->isModified());
+    ASSERT_TRUE(form->SaveData(false));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT PAR FROM ZqW2 WHERE IDSPRAW=:ID AND STATUS='1'"), id).toString(),
+              QStringLiteral("12345"));
+    form->close();
+}
+
+TEST_P(BudgetFormTest, RefusedDeletionStillSavesOnClosing)
+{
+    std::unique_ptr<TfrmInpDWZq> form = openForm(QStringLiteral("D"));
+    const int id = headerId();
+    exec(QStringLiteral("UPDATE ZqSPRAWOZD SET DATAWYSLANIA=CURRENT_TIMESTAMP WHERE IDSPRAW=%1").arg(id));
+    (*m_dialogs)->enqueue(Answer::Yes);
+    form->btnUsunSprClick();
+    EXPECT_TRUE(messages().contains(QStringLiteral("Sprawozdania nie można usunąć")));
+    EXPECT_TRUE(form->saveOnClose());
+    enter(*form, {"756", "75615", "031", "0", 100});
+    form->close();
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM ZqD2 WHERE IDSPRAW=:ID AND STATUS='0'"), id).toInt(), 1);
+}
+
+TEST_P(BudgetFormTest, StoredDuplicatesAreRenamedAndBlockTheSave)
+{
+    std::unique_ptr<TfrmInpDWZq> form = openForm(QStringLiteral("W"));
+    const int id = headerId();
+    for (int i = 0; i < 2; ++i)
+        exec(QStringLiteral("INSERT INTO ZqW2 (IDSPRAW,DZIAL,ROZDZIAL,STATUS,PAR,PAR4,R1) VALUES "
+                            "(%1,'801','80101','0','401','0',1)")
+                 .arg(id));
+    clearMessages();
+    form->SetModified(false);
+    form->ReloadReport();
+    EXPECT_TRUE(messages().contains(kDuplicatesWarning));
+    EXPECT_TRUE(form->isModified());
+    EXPECT_TRUE(form->store()->MemW2().locate(QStringLiteral("PAR"), QStringLiteral("401_1")));
+    EXPECT_FALSE(form->SaveData(false));
+    EXPECT_TRUE(form->isModified());
+    // Correcting the paragraph lets the save through.
+    MemTable &t = form->store()->MemW2();
+    t.edit();
+    t.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("411"));
+    t.post();
+    EXPECT_TRUE(form->SaveData(false));
+    m_opening.reset();
+}
+
+TEST_P(BudgetFormTest, EmptyReportQuestionsAndNegativeReportEditing)
+{
+    std::unique_ptr<TfrmInpDWZq> form = openForm(QStringLiteral("D"));
+    EXPECT_EQ(form->emptyReportMode(), 1);
+    // Leaving the empty division of the only row: the report may stay empty.
+    form->Grid()->setCurrentIndex(form->GridModel()->index(0, 0));
+    clearMessages();
+    (*m_dialogs)->enqueue(Answer::Yes);
+    EXPECT_FALSE(form->CheckColumnValue(false));
+    EXPECT_TRUE(
+        messages().contains(QStringLiteral("Dział pusty! Czy chcesz pozostawić sprawozdanie pustym?")));
+    EXPECT_EQ(form->emptyReportMode(), 2);
+    EXPECT_EQ(rows(*form).recordCount(), 0);
+    // A negative report is edited only after a Yes.
+    (*m_dialogs)->enqueue(Answer::No);
+    EXPECT_THROW(rows(*form).insert(), OperationAborted);
+    EXPECT_EQ(rows(*form).state(), MemTable::State::Browse);
+    (*m_dialogs)->enqueue(Answer::Yes);
+    rows(*form).insert();
+    EXPECT_TRUE(messages().contains(kNegativeEdit));
+    EXPECT_EQ(form->emptyReportMode(), 1);
+    rows(*form).cancel();
+    form->close();
+}
+
+TEST_P(BudgetFormTest, CodesArePaddedAndUnknownCodesOpenTheLookup)
+{
+    std::unique_ptr<TfrmInpDWZq> form = openForm(QStringLiteral("D"));
+    MemTable &t = rows(*form);
+    t.first();
+    t.edit();
+    t.fieldByName(QStringLiteral("DZIAL")).setValue(QStringLiteral("10"));
+    // F5 on the division fills it out to three characters and opens the list on it.
+    form->Grid()->setCurrentIndex(form->GridModel()->index(0, 0));
+    clearMessages();
+    EXPECT_TRUE(form->CheckColumnValue(true));
+    EXPECT_EQ(t.fieldByName(QStringLiteral("DZIAL")).asString(), QStringLiteral("010"));
+    EXPECT_TRUE(form->Lookup()->isVisible());
+    EXPECT_EQ(form->Lookup()->currentData().toString(), QStringLiteral("010"));
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('|')).toStdString();
+    Q_EMIT form->Lookup()->activated(form->Lookup()->currentIndex()); // the operator takes it
+    EXPECT_FALSE(form->Lookup()->isVisible());
+    // The paragraph typed "41" is checked as "041"; a renamed duplicate is refused.
+    t.fieldByName(QStringLiteral("ROZDZIAL")).setValue(QStringLiteral("01002"));
+    t.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("41"));
+    form->Grid()->setCurrentIndex(form->GridModel()->index(0, 2));
+    ASSERT_EQ(form->Grid()->currentIndex().column(), 2);
+    ASSERT_TRUE(t.isEditing());
+    EXPECT_FALSE(form->CheckColumnValue(false));
+    EXPECT_EQ(t.fieldByName(QStringLiteral("PAR")).asString(), QStringLiteral("041"));
+    t.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("041_1"));
+    EXPECT_TRUE(form->CheckColumnValue(false));
+    EXPECT_TRUE(messages().contains(kNoSuchClassification));
+    form->Lookup()->hidePopup();
+    form->Lookup()->hide();
+    t.cancel();
+    form->close();
+}
+
+TEST_P(BudgetFormTest, MainWindowOpensTheFormByKind)
+{
+    InstallBudgetForms();
+    (*m_dialogs)->enqueue(Answer::Yes); // start the report
+    bool shown = false;
+    m_onForm = [&](TfrmInpDWZq *form) {
+        shown = true;
+        EXPECT_EQ(form->Kind(), QStringLiteral("W"));
+        form->close();
+    };
+    EXPECT_TRUE(openReportForm(QStringLiteral("W"), false, 0));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(nothingHeld());
+}
+
+PELLAR_ON_BOTH_BACKENDS(BudgetFormTest);
+
+} // namespace
