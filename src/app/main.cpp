@@ -10,6 +10,7 @@
 #include "core/ui/FunSpec.h"
 #include "core/ui/ReportFormRegistry.h"
 #include "core/ui/ReportFormUi.h"
+#include "exchange/ui/DyskWizZq.h"
 #include "exchange/ui/ExchangeActions.h"
 #include "forms/budget/ui/InpDWZq.h"
 #include "forms/budget/ui/PorownajOkresyZqFrm.h"
@@ -104,6 +105,8 @@ void wireMainWindowActions(pellar::MainWindowActions &actions)
     // Dispatch wizard, archive check and the list of current reports.
     installExchangeActions(actions);
     actions.openPeriodComparison = [] { OpenPeriodComparison(); };
+    // "Sprawdź dyskietkę": the import wizard.
+    actions.openImportWizard = [](const QString &fileName) { return OpenImportWizard(fileName); };
     // The report store holds no windows: its long saves show the shared wait window.
     setStoreWaitMessageHandlers([](const QString &text) { ShowWaitMessage(text); }, [] { HideWaitMessage(); });
     // Report forms: plan entry choice, approval wizard, verification progress.

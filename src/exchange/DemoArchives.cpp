@@ -5,8 +5,12 @@
 #include "exchange/dmArchZq.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
+#include "platform/exchange/ZipArchive.h"
+#include "shell/FolderHelpers.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QList>
 
 #include <stdexcept>
@@ -88,6 +92,7 @@ int MakeDemoArchives(const QString &targetFolder, QString *message)
         TdtmArchZq module(db, place, CurrentWomRegon());
         module.setCheckRight(false); // the demo maker is nobody logged in
         int made = 0;
+        QString basic;
         for (ArchiveKind kind : {ArchiveKind::Basic, ArchiveKind::Rb50}) {
             const DispatchResult r =
                 module.Dispatch(DispatchMode::All, kind, 0, 0, [&](const DispatchFiles &files) {
@@ -95,8 +100,20 @@ int MakeDemoArchives(const QString &targetFolder, QString *message)
                 });
             if (!r.ok)
                 throw std::runtime_error("Eksport sprawozdań nie powiódł się.");
+            if (kind == ArchiveKind::Basic)
+                basic = r.archiveName;
             ++made;
         }
+        // A single income table beside the archives, as some senders still deliver them.
+        ZipReader reader;
+        ExtractedFolder unpacked;
+        const QString archive = QDir(targetFolder).filePath(basic);
+        if (!reader.open(archive) || !reader.extractAll(QDir::tempPath(), ArchivePassword(archive), unpacked))
+            throw std::runtime_error("Nie udało się rozpakować przykładowego archiwum.");
+        const QString income = MemberFileName(basic, QStringLiteral("D"));
+        for (const QString &file : {income, income.left(income.size() - 3) + QStringLiteral("DBT")})
+            if (!unpacked.filePath(file).isEmpty())
+                QFile::copy(unpacked.filePath(file), QDir(targetFolder).filePath(file));
         return made;
     } catch (const DatabaseError &e) {
         if (message)

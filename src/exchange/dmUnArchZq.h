@@ -1,0 +1,212 @@
+#pragma once
+
+// The import of a received archive or dBASE file: unpacking (only through the safe extractor),
+// staging into the buffer, the buffer tests, the matching of budget units and the loading of the
+// chosen reports into the main database. The buffer is a second database with the main schema;
+// every step that writes it runs in one transaction of its own, so a refused or hostile file
+// leaves the buffer empty and the main database untouched.
+
+#include "exchange/ExchangeNames.h"
+#include "exchange/ImportFile.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+class QTemporaryDir;
+
+namespace pellar {
+
+class ExtractedFolder;
+class SqlQuery;
+
+/// A received file the import refuses; the text is the Polish sentence the operator sees.
+class ImportError : public std::runtime_error
+{
+public:
+    explicit ImportError(const QString &message);
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+/// One finding of staging or of the buffer tests, with the rows behind it.
+struct ImportEvent
+{
+    int idZd = 0;
+    QString typSpr;
+    QString opis;
+    QList<QVariantMap> details; ///< NazwaWom, ID_Wom, REGON, ROK, KWARTAL, idspraw, ILE, WK..PAR, KOD
+};
+
+/// One unit of the buffer and its pair in the register.
+struct UnitMatch
+{
+    int idZq = 0;
+    QString regon, regon2, nazwa;
+    bool zmiana = false;
+    QString nazwaNew, regon2New, regonNew;
+    int idZqNew = 0; ///< 0: no pair; negative: the temporary number given when applied
+    bool zmianaRegonu = false;
+    bool removed = false; ///< taken out of the table: the unit's reports are never loaded
+};
+
+class TdtmUnArchZq
+{
+public:
+    /// place: the current local-government unit (ID_Wom, TYPWom) as the main window stands.
+    TdtmUnArchZq(const QSqlDatabase &main, const QSqlDatabase &buffer, const ArchivePlace &place);
+    ~TdtmUnArchZq();
+
+    /// Where private folders are made (PathTemp) and where archive copies go (PathArchZIP).
+    void setFolders(const QString &tempFolder, const QString &archiveCopyFolder);
+    /// Asked again before an open report with data is overwritten; the operator's password check.
+    std::function<bool()> passwordCheck;
+
+    // ---- state of one import ----
+    bool ArchiveMode = false;
+    bool RowMismatch = false;
+    int ArchiveClass = 0;
+    QString ImportYear, ImportPeriod;
+    bool MatchedOnly = false;
+    QStringList LoadLog;
+    TWczytywanyPlik wczytPlik; ///< the recognised file (set by the wizard)
+    QList<ImportEvent> events;
+    QList<UnitMatch> MemZq;
+
+    QSqlDatabase mainDb() const { return m_main; }
+    QSqlDatabase bufferDb() const { return m_buffer; }
+    /// The folder the dBASE files are read from: the private copy or extraction folder.
+    QString dbfFolder() const { return m_dbfFolder; }
+
+    /// Recognises the file by its name and takes its year and period; true when accepted.
+    bool Recognize(const QString &fileName, const QDate &today = QDate::currentDate());
+
+    // ---- unpacking ----
+    /// Copies the archive to PathArchZIP under the stem with ".Z01".."Z99" and ".Z100" (a name
+    /// without ".ZIP", a copy itself, is not copied again). False after the error message: a
+    /// failed copy stops the unpacking.
+    bool BackupArchiveCopy(const QString &fileName, const QString &sourcePath, QString *copyPath = nullptr);
+    /// Backup copy, then extraction into a private folder; false after the message. An "R" archive
+    /// without the password asks whether to go on.
+    bool UnpackArchive(const QString &folder, const QString &fileName);
+    /// The name of the list file in the unpacked folder ("X..." or "PRB_X..."), empty when none.
+    QString UnpackedListFile() const;
+    /// A single dBASE file: copies it, its memo file and its archive siblings into a private folder.
+    bool TakeSingleFile(const QString &folder, const QString &fileName);
+
+    // ---- staging ----
+    static QString ReportKindFromFileLetter(const QString &fileName);
+    /// Empties the buffer and stages the file (from dbfFolder()). False after a Polish message,
+    /// with the buffer empty.
+    bool StageArchive(const QString &fileName);
+    void EmptyBufferTables();
+    void DetermineArchiveClass();
+    bool KindBelongsToArchiveClass(const QString &kind) const;
+
+    /// Runs the buffer tests of the kind (all for an empty kind) and adds their events.
+    void RunBufferTests(const QString &kind);
+
+    /// The buffer report list (MatchedOnly honoured) with Typ1 and Nazwa_Wom.
+    QList<QVariantMap> BufferReports() const;
+
+    /// Maps the buffer's balance positions to the main ones of the import period and marks
+    /// those to be added ("I") or that cannot be ("N"); false when a dictionary position of the
+    /// file has no counterpart.
+    bool PrepareBalancePositions();
+    /// Names and units of the positions a load will add.
+    QList<QVariantMap> NewBalancePositions() const;
+
+    // ---- matching ----
+    void BuildUnitMatchTable();
+    bool AllUnitsMatched() const;
+    /// The register units of the import period (for the pick list).
+    QList<QVariantMap> RegisterUnits() const;
+    /// "Dopasuj Zq", before the pick list: false when the operator keeps an automatic pair.
+    bool MayChangePair(int row);
+    /// "Dopasuj Zq" with the unit picked (its ID_Zq); the questions go through the dialog service.
+    void PickUnit(int row, int pickedIdZq);
+    /// "Usuń dopasowanie Zq"
+    void RemoveMatch(int row);
+    /// "Ustaw zmianę Regonu"
+    void AskRegonChange(int row);
+    /// Renumbers the buffer to the register's identifiers, in one buffer transaction.
+    bool MatchBudgetUnits();
+    bool UndoBudgetUnitMatch();
+
+    // ---- loading ----
+    /// Loads one buffer report; quiet: a step of a bulk load (no question, no plan or unit step).
+    bool LoadReportFromBuffer(int idSpraw, bool quiet = false);
+    /// Both bulk loads report false, naming the reports not loaded.
+    bool LoadAllBufferReports();
+    bool LoadSelectedBufferReports(const QList<int> &idSpraws);
+
+    /// The control-data file into ZqKONTR, in one transaction: the rows of each local-government
+    /// unit served replace its earlier rows of the same source. False after the message.
+    bool ImportControlData(const QString &filePath);
+
+    /// Checks the operator's right "Wczytywanie danych" before a load (on by default).
+    bool checkRight = true;
+    bool mayLoad();
+
+    /// The last failure of a load, for the bulk loads' summary.
+    const QString &lastFailure() const { return m_lastFailure; }
+
+private:
+    struct Staging;
+    struct Decision;
+    friend struct Staging;
+
+    void stageAll(Staging &s, const QString &fileName, const QString &kind);
+    void stageBalance(Staging &s);
+    void copyBalance(const QSqlRecord &header, int targetId);
+    int nextChildOrder(int parentId);
+    void addEvent(const QString &typSpr, const QString &opis, const QList<QVariantMap> &details);
+    void renumber(const QList<std::pair<int, int>> &mapping, const QHash<int, std::pair<QString, QString>> &regons);
+
+    bool decide(const QSqlRecord &header, Decision &decision);
+    bool testStoredVersion(const QSqlRecord &header, const QSqlRecord &stored, bool newest, Decision &decision);
+    bool sameData(const QSqlRecord &header, int storedId) const;
+    int resolveSubtype(const QSqlRecord &header) const;
+    int createVersion(const QSqlRecord &header, int podtyp);
+    void copyReport(const QSqlRecord &header, int targetId);
+    void copyRows(const QString &table, int fromId, int targetId, bool lastOnly, QList<QVariantMap> *copied);
+    void writeChapterSums(const QSqlRecord &header, const QString &table, int targetId, const QList<QVariantMap> &rows);
+    void syncPlan(const QSqlRecord *singleHeader);
+    void updateUnitData();
+    bool prepareLoad(int idSpraw, bool quiet, QSqlRecord &header, Decision &decision);
+    bool writeLoad(const QSqlRecord &header, const Decision &decision);
+    bool loadMany(const QList<int> &idSpraws, const QString &logLine, const std::function<void()> &planStep);
+    QString reportLabel(const QSqlRecord &header) const;
+
+    QSqlDatabase m_main;
+    QSqlDatabase m_buffer;
+    ArchivePlace m_place;
+    QString m_tempFolder;
+    QString m_archiveCopyFolder;
+    QString m_dbfFolder;
+    std::unique_ptr<ExtractedFolder> m_extracted;
+    std::unique_ptr<QTemporaryDir> m_copied;
+    QString m_lastFailure;
+    bool m_matchApplied = false;
+    QHash<int, int> m_positionMap; ///< buffer position -> main position
+};
+
+/// Finds a file in a folder without regard to case; its real path, or empty.
+QString FindFileNoCase(const QString &folder, const QString &name);
+
+/// The control number of a chapter: int(DZIAL) + int(ROZDZIAL) + the sum of int(paragraph) of
+/// its rows; a text that is not a whole number counts 0.
+qint64 ChapterControlNumber(const QString &dzial, const QString &rozdzial, const QStringList &paragraphs);
+
+} // namespace pellar

@@ -1,0 +1,741 @@
+// Staging a received archive or dBASE file into the buffer. Columns are read by name, amounts as
+// exact decimals; every value is checked against its column before it is bound.
+
+#include "exchange/ExchangeLayouts.h"
+#include "exchange/dmUnArchZq.h"
+#include "platform/base/Dialogs.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/data/Transaction.h"
+#include "platform/exchange/DbfReader.h"
+#include "shell/PeriodHelpers.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+#include <limits>
+#include <map>
+
+namespace pellar {
+
+namespace {
+
+const QString kRowMismatch = QStringLiteral("W zaczytywanym pliku wystąpiły rekordy niezgodne z nazwą zbioru.");
+
+// One dBASE table read whole.
+struct DbfTable
+{
+    QString fileName;
+    DbfReader reader;
+    QList<DbfRecord> rows;
+
+    QVariant value(const DbfRecord &r, const QString &name) const
+    {
+        const int i = reader.fieldIndex(name);
+        return i < 0 ? QVariant() : r.values.value(i);
+    }
+    QString text(const DbfRecord &r, const QString &name) const
+    {
+        const QVariant v = value(r, name);
+        if (v.userType() == qMetaTypeId<DbfDecimal>())
+            return v.value<DbfDecimal>().toString();
+        return v.toString();
+    }
+};
+
+QString key(std::initializer_list<QString> parts)
+{
+    return QStringList(parts).join(QChar(0x1f));
+}
+
+QVariant checkedValue(const ExchangeColumn &c, const QVariant &v, const QString &file)
+{
+    if (!v.isValid() || v.isNull())
+        return QVariant();
+    const bool decimal = v.userType() == qMetaTypeId<DbfDecimal>();
+    auto bad = [&](const QString &what) {
+        return ImportError(QStringLiteral("Plik %1: %2 w kolumnie %3.").arg(file, what, c.name));
+    };
+    switch (c.type) {
+    case 'C':
+    case 'M': {
+        const QString t = decimal ? v.value<DbfDecimal>().toString()
+                          : v.userType() == QMetaType::QDate ? v.toDate().toString(QStringLiteral("yyyyMMdd"))
+                                                             : v.toString();
+        if (c.type == 'C' && t.size() > c.length)
+            throw bad(QStringLiteral("wartość \"%1\" dłuższa niż %2 znaków").arg(t.left(40)).arg(c.length));
+        return t;
+    }
+    case 'N': {
+        std::optional<DbfDecimal> d;
+        if (decimal)
+            d = v.value<DbfDecimal>();
+        else if (v.userType() == QMetaType::QString)
+            d = DbfDecimal::parse(v.toString());
+        if (!d)
+            throw bad(QStringLiteral("niepoprawna liczba"));
+        if (c.decimals == 2) {
+            const auto grosze = d->unitsAtScale(2);
+            if (!grosze || *grosze > qint64(9999999999999999) || *grosze < -qint64(9999999999999999))
+                throw bad(QStringLiteral("kwota %1 nie mieści się w kolumnie lub ma więcej niż dwa miejsca po "
+                                         "przecinku").arg(d->toString()));
+            return QVariant::fromValue(Money::fromGrosze(*grosze));
+        }
+        if (c.decimals == 0) {
+            const auto whole = d->unitsAtScale(0);
+            if (!whole || *whole > std::numeric_limits<int>::max() || *whole < std::numeric_limits<int>::min())
+                throw bad(QStringLiteral("liczba %1 nie jest liczbą całkowitą mieszczącą się w kolumnie").arg(d->toString()));
+            return int(*whole);
+        }
+        return d->toString().toDouble();
+    }
+    case 'D':
+        if (v.userType() != QMetaType::QDate)
+            throw bad(QStringLiteral("niepoprawna data"));
+        return v.toDate();
+    case 'L':
+        if (v.userType() != QMetaType::Bool)
+            throw bad(QStringLiteral("niepoprawna wartość logiczna"));
+        return v.toBool() ? QStringLiteral("T") : QStringLiteral("N");
+    default:
+        return QVariant();
+    }
+}
+
+bool isKeyColumn(const QString &table, const QString &column)
+{
+    static const QHash<QString, QString> keys = {{"ZQSPRAWOZD", "IDSPRAW"}, {"ZQSPRAWPLAN", "PODTYP"},
+                                                 {"ZQBLEDY", "IDBL"},       {"ZQBILPOZ", "ID_BILPOZ"}};
+    return keys.value(table.toUpper(), QStringLiteral("IDD")).compare(column, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+struct TdtmUnArchZq::Staging
+{
+    TdtmUnArchZq &m;
+    QString folder;
+    QString listName; // the file the stage was asked for; names the other tables
+    QString unitRok, unitOkres;
+    int unitOkres2 = 0;
+    int unitId = 0;
+    int unitWom = 0;
+    int minUnitId = 0;
+    QHash<QString, std::pair<int, int>> unitsFull; // rok|okres|id|regon|regon2 -> id, wom
+    QHash<QString, int> unitsProvisional;          // rok|okres|regon|regon2 -> id
+    QSet<QString> unitKeys;                        // rok|okres|0|id
+    QHash<QString, int> headers;                   // rok|okres|okres2|id|kind|podtyp -> IDSPRAW
+    QHash<QString, int> planFull;                  // id|rok|kwartal|okres2|kind|val1|dzial|rozdzial -> PODTYP
+    QHash<QString, int> planValue;                 // id|rok|kwartal|okres2|kind|val1 -> PODTYP
+    std::map<QString, std::unique_ptr<SqlQuery>> inserts;
+    QMap<QString, int> droppedNoPlan; // kind -> rows
+
+    QString fileNameOf(const QString &content) const
+    {
+        const QString stem = QFileInfo(listName).fileName().section(QLatin1Char('.'), 0, 0).toUpper();
+        const bool prb = stem.startsWith(QLatin1String("PRB"));
+        const QString base = prb ? (stem.startsWith(QLatin1String("PRBN")) ? stem.mid(4) : stem.mid(5)) : stem.mid(1);
+        if (content.startsWith(QLatin1String("PRB")))
+            return content + base + QStringLiteral(".DBF");
+        if (prb)
+            return QStringLiteral("PRB_") + content + base + QStringLiteral(".DBF");
+        return content + base + QStringLiteral(".DBF");
+    }
+
+    // False when the table is not there; a damaged table throws.
+    bool read(const QString &content, DbfTable &t) const
+    {
+        t.fileName = fileNameOf(content);
+        const QString path = FindFileNoCase(folder, t.fileName);
+        if (path.isEmpty())
+            return false;
+        if (!t.reader.open(path) || !t.reader.readAll(t.rows))
+            throw ImportError(t.reader.errorString());
+        return true;
+    }
+
+    void insert(const QString &table, const QList<std::pair<QString, QVariant>> &values)
+    {
+        // One statement per table and column set; a table is always filled with the same set.
+        const QString signature = table + QLatin1Char(':') + QString::number(values.size()) + values.first().first +
+                                  values.last().first;
+        auto &q = inserts[signature];
+        if (!q) {
+            QStringList columns;
+            for (const auto &[c, v] : values)
+                columns << c;
+            QStringList params;
+            for (const QString &c : columns)
+                params << QLatin1Char(':') + c;
+            q = std::make_unique<SqlQuery>(m.m_buffer, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                           .arg(table, columns.join(QLatin1Char(',')),
+                                                                params.join(QLatin1Char(','))));
+        }
+        for (const auto &[c, v] : values)
+            q->setParam(c, v);
+        q->exec();
+    }
+
+    // The file row's values for every column of a whole-table layout but the generated key.
+    QList<std::pair<QString, QVariant>> tableValues(const ExchangeLayout &layout, const DbfTable &t, const DbfRecord &r)
+    {
+        QList<std::pair<QString, QVariant>> values;
+        for (const ExchangeColumn &c : layout.columns) {
+            if (isKeyColumn(layout.sourceTable, c.source))
+                continue;
+            values.append({c.source, checkedValue(c, t.value(r, c.name), t.fileName)});
+        }
+        return values;
+    }
+
+    void loadUnits()
+    {
+        SqlQuery q(m.m_buffer, QStringLiteral("SELECT ROK, OKRES, OKRES2, ID_Zq, ID_Wom, REGON, REGON_2 FROM ZqOBS"));
+        q.exec();
+        while (q.next()) {
+            const int id = q.integer(QStringLiteral("ID_Zq"));
+            const QString rok = q.string(QStringLiteral("ROK")), okres = q.string(QStringLiteral("OKRES"));
+            unitKeys.insert(key({rok, okres, QString::number(q.integer(QStringLiteral("OKRES2"))), QString::number(id)}));
+            unitsFull.insert(key({rok, okres, QString::number(id), q.string(QStringLiteral("REGON")),
+                                  q.string(QStringLiteral("REGON_2"))}),
+                             {id, q.integer(QStringLiteral("ID_Wom"))});
+            minUnitId = std::min(minUnitId, id);
+        }
+    }
+
+    void addUnit(int id, const QString &rok, const DbfTable &t, const DbfRecord &r)
+    {
+        const ExchangeLayout &j = exchangeLayout(QStringLiteral("J"));
+        auto col = [&](const char *name) {
+            for (const ExchangeColumn &c : j.columns)
+                if (c.source == QLatin1String(name))
+                    return checkedValue(c, t.value(r, QLatin1String(name)), t.fileName);
+            return QVariant();
+        };
+        insert(QStringLiteral("ZqOBS"), {{"ROK", rok},
+                                         {"OKRES", t.text(r, QStringLiteral("KWARTAL"))},
+                                         {"OKRES2", 0},
+                                         {"ID_Zq", id},
+                                         {"ID_Wom", m.m_place.idWom},
+                                         {"REGON", col("REGON")},
+                                         {"REGON_2", col("REGON_2")},
+                                         {"WK", col("WK")},
+                                         {"PK", col("PK")},
+                                         {"GK", col("GK")},
+                                         {"GT", col("GT")},
+                                         {"PT", t.text(r, QStringLiteral("PT")).left(1)}});
+        unitKeys.insert(key({rok, t.text(r, QStringLiteral("KWARTAL")), QStringLiteral("0"), QString::number(id)}));
+        minUnitId = std::min(minUnitId, id);
+    }
+
+    // Makes the unit of a report row current; a row that names no unit gets a provisional one.
+    void positionUnit(const DbfTable &t, const DbfRecord &r, bool debt)
+    {
+        QString rok = t.text(r, QStringLiteral("ROK"));
+        if (debt && rok.size() == 4)
+            rok = rok.right(2);
+        const QString okres = t.text(r, QStringLiteral("KWARTAL"));
+        const QString regon = t.text(r, QStringLiteral("REGON")), regon2 = t.text(r, QStringLiteral("REGON_2"));
+        if (rok.size() != 2 || okres.size() != 1)
+            throw ImportError(QStringLiteral("Plik %1: niepoprawny rok lub okres sprawozdania.").arg(t.fileName));
+        unitRok = rok;
+        unitOkres = okres;
+        unitOkres2 = 0;
+        const QVariant idValue = t.value(r, QStringLiteral("ID_Zq"));
+        if (idValue.isValid() && !idValue.isNull()) {
+            ExchangeColumn idColumn{QStringLiteral("ID_ZQ"), QStringLiteral("ID_Zq"), 'N', 11, 0};
+            const int id = checkedValue(idColumn, idValue, t.fileName).toInt();
+            const auto found = unitsFull.constFind(key({rok, okres, QString::number(id), regon, regon2}));
+            if (found != unitsFull.constEnd()) {
+                unitId = found->first;
+                unitWom = found->second;
+                return;
+            }
+            if (!unitKeys.contains(key({rok, okres, QStringLiteral("0"), QString::number(id)}))) {
+                addUnit(id, rok, t, r);
+                unitsFull.insert(key({rok, okres, QString::number(id), regon, regon2}), {id, m.m_place.idWom});
+                unitId = id;
+                unitWom = m.m_place.idWom;
+                return;
+            }
+        }
+        const QString pkey = key({rok, okres, regon, regon2});
+        const auto found = unitsProvisional.constFind(pkey);
+        if (found != unitsProvisional.constEnd()) {
+            unitId = *found;
+            unitWom = m.m_place.idWom;
+            return;
+        }
+        const int id = minUnitId >= 0 ? -1 : minUnitId - 1;
+        addUnit(id, rok, t, r);
+        unitsProvisional.insert(pkey, id);
+        unitId = id;
+        unitWom = m.m_place.idWom;
+    }
+
+    int header(const QString &kind, int podtyp)
+    {
+        const QString k = key({unitRok, unitOkres, QString::number(unitOkres2), QString::number(unitId), kind,
+                               QString::number(podtyp)});
+        const auto found = headers.constFind(k);
+        if (found != headers.constEnd())
+            return *found;
+        const int id = int(insertReturningKey(m.m_buffer, QStringLiteral("ZqSPRAWOZD"), QStringLiteral("IDSPRAW"),
+                                              {{"ROK", unitRok},
+                                               {"OKRES", unitOkres},
+                                               {"OKRES2", unitOkres2},
+                                               {"ID_Wom", unitWom},
+                                               {"ID_Zq", unitId},
+                                               {"TYPSPR", kind},
+                                               {"PODTYP", podtyp},
+                                               {"AUTOSUM", QStringLiteral("N")},
+                                               {"WERSJA", 0}}));
+        headers.insert(k, id);
+        return id;
+    }
+
+    // The plan entry of a row; -1 when the archive lacks it (the row is then left out).
+    int planEntry(const QString &kind, const QString &val1, const QString &dzial, const QString &rozdzial, bool full)
+    {
+        const QString base = key({QString::number(unitId), unitRok, unitOkres, QString::number(unitOkres2), kind, val1});
+        const QString k = full ? key({base, dzial, rozdzial}) : base;
+        const auto &map = full ? planFull : planValue;
+        const auto found = map.constFind(k);
+        if (found != map.constEnd())
+            return *found;
+        if (m.ArchiveMode)
+            return -1;
+        QList<std::pair<QString, QVariant>> values = {{"ROK", unitRok},       {"KWARTAL", unitOkres},
+                                                      {"OKRES2", unitOkres2}, {"ID_Wom", unitWom},
+                                                      {"ID_Zq", unitId},      {"TYPSPR", kind},
+                                                      {"VAL1", val1}};
+        if (full)
+            values << std::pair<QString, QVariant>{"DZIAL", dzial} << std::pair<QString, QVariant>{"ROZDZIAL", rozdzial};
+        const int podtyp =
+            int(insertReturningKey(m.m_buffer, QStringLiteral("ZqSPRAWPLAN"), QStringLiteral("PODTYP"), values));
+        if (full)
+            planFull.insert(k, podtyp);
+        if (!planValue.contains(base))
+            planValue.insert(base, podtyp);
+        return podtyp;
+    }
+
+    // A report row of the layout under the header, the paragraph's fourth digit split off when asked.
+    void appendRow(const QString &content, const QString &table, const DbfTable &t, const DbfRecord &r, int idSpraw,
+                   bool splitPar)
+    {
+        const ExchangeLayout &layout = exchangeLayout(content);
+        QList<std::pair<QString, QVariant>> values;
+        for (int i = 1; i < layout.columns.size(); ++i) {
+            const ExchangeColumn &c = layout.columns[i];
+            if (c.source == QLatin1String("PAR+PAR4")) {
+                ExchangeColumn par{c.name, QStringLiteral("PAR"), 'C', 7, 0};
+                const QString text = checkedValue(par, t.value(r, c.name), t.fileName).toString();
+                if (splitPar) {
+                    values.append({QStringLiteral("PAR"), text.left(3)});
+                    values.append({QStringLiteral("PAR4"), text.mid(3, 1)});
+                } else {
+                    values.append({QStringLiteral("PAR"), t.value(r, c.name).isNull() ? QVariant() : QVariant(text)});
+                    values.append({QStringLiteral("PAR4"), QVariant()});
+                }
+                continue;
+            }
+            values.append({c.source, checkedValue(c, t.value(r, c.name), t.fileName)});
+        }
+        values.append({QStringLiteral("IDSPRAW"), idSpraw});
+        values.append({QStringLiteral("ID_Zq"), unitId});
+        values.append({QStringLiteral("ID_Wom"), unitWom});
+        insert(table, values);
+    }
+
+    bool rowsMatchName(const DbfTable &t, bool debt) const
+    {
+        const TWczytywanyPlik &p = m.wczytPlik;
+        if (p.Year.isEmpty())
+            return true;
+        for (const DbfRecord &r : t.rows) {
+            if (debt) {
+                if (t.text(r, QStringLiteral("ROK")) != FullYear(p.Year) || t.text(r, QStringLiteral("KWARTAL")) != p.Period)
+                    return false;
+                continue;
+            }
+            if (t.text(r, QStringLiteral("ROK")) != p.Year || t.text(r, QStringLiteral("KWARTAL")) != p.Period)
+                return false;
+            if (!p.WK.isEmpty() &&
+                (t.text(r, QStringLiteral("WK")) != p.WK || t.text(r, QStringLiteral("PK")) != p.PK ||
+                 t.text(r, QStringLiteral("GK")) != p.GK || (!p.GT.isEmpty() && t.text(r, QStringLiteral("GT")) != p.GT)))
+                return false;
+        }
+        return true;
+    }
+};
+
+namespace {
+
+// The exchange content and buffer table of each kind staged by the generic copy.
+const QHash<QString, std::pair<QString, QString>> &plainKinds()
+{
+    static const QHash<QString, std::pair<QString, QString>> kinds = {
+        {"D", {"D", "ZqD2"}}, {"W", {"W", "ZqW2"}}, {"N", {"N", "ZqN2"}}, {"P", {"P", "ZqP2"}}, {"U", {"U", "ZqU2"}},
+    };
+    return kinds;
+}
+
+const QHash<QString, std::pair<QString, QString>> &planKinds()
+{
+    static const QHash<QString, std::pair<QString, QString>> kinds = {
+        {"RB30", {"B", "ZqRB30"}}, {"RB31", {"G", "ZqRB31"}}, {"RB32", {"S", "ZqRB32"}},
+        {"RB33", {"C", "ZqRB33"}}, {"RB50", {"E", "ZqRB50"}}, {"RBZZ", {"L", "ZqRBZZ"}},
+    };
+    return kinds;
+}
+
+bool sameUnitRow(const DbfTable &a, const DbfRecord &ra, const DbfTable &b, const DbfRecord &rb)
+{
+    for (const char *f : {"ROK", "KWARTAL", "REGON", "REGON_2", "ID_Zq"})
+        if (a.text(ra, QLatin1String(f)) != b.text(rb, QLatin1String(f)))
+            return false;
+    return true;
+}
+
+} // namespace
+
+void TdtmUnArchZq::stageAll(Staging &s, const QString &fileName, const QString &kind)
+{
+    auto mismatch = [&](const DbfTable &t, bool debt) {
+        if (!s.rowsMatchName(t, debt))
+            RowMismatch = true;
+    };
+
+    auto stageKind = [&](const QString &k) {
+        if (plainKinds().contains(k)) {
+            const auto &[content, table] = plainKinds()[k];
+            DbfTable t;
+            if (!s.read(content, t))
+                return;
+            mismatch(t, false);
+            for (const DbfRecord &r : t.rows) {
+                s.positionUnit(t, r, false);
+                const int h = s.header(k, 0);
+                const bool split = (k == QLatin1String("D") || k == QLatin1String("W")) &&
+                                   t.text(r, QStringLiteral("STATUS")) == QLatin1String("0");
+                s.appendRow(content, table, t, r, h, split);
+            }
+            return;
+        }
+        if (k == QLatin1String("Z")) {
+            DbfTable z, kz, pw;
+            if (!s.read(QStringLiteral("Z"), z))
+                return;
+            if (!s.read(QStringLiteral("K"), kz) || !s.read(QStringLiteral("A"), pw)) {
+                addEvent(k, QStringLiteral("Pominięto sprawozdania Rb-Z: w pliku brak tabel ich list (K, A)."), {});
+                return;
+            }
+            mismatch(z, false);
+            for (const DbfRecord &r : z.rows) {
+                s.positionUnit(z, r, false);
+                const int h = s.header(k, 0);
+                s.appendRow(QStringLiteral("Z"), QStringLiteral("ZqZ2"), z, r, h, false);
+                for (const DbfRecord &l : kz.rows)
+                    if (sameUnitRow(z, r, kz, l))
+                        s.appendRow(QStringLiteral("K"), QStringLiteral("ZqZ2KZ"), kz, l, h, false);
+                for (const DbfRecord &l : pw.rows)
+                    if (sameUnitRow(z, r, pw, l))
+                        s.appendRow(QStringLiteral("A"), QStringLiteral("ZqZ2PW"), pw, l, h, false);
+            }
+            return;
+        }
+        if (planKinds().contains(k)) {
+            const auto &[content, table] = planKinds()[k];
+            DbfTable t;
+            if (!s.read(content, t))
+                return;
+            mismatch(t, false);
+            const bool rb3 = IsRb3xKind(k);
+            QList<int> order;
+            for (int i = 0; i < t.rows.size(); ++i)
+                order << i;
+            if (rb3) {
+                auto sortKey = [&](int i) {
+                    const DbfRecord &r = t.rows[i];
+                    return t.text(r, QStringLiteral("RODZ")) + t.text(r, QStringLiteral("DZIAL")) +
+                           t.text(r, QStringLiteral("ROZDZIAL"));
+                };
+                std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return sortKey(a) < sortKey(b); });
+            }
+            for (int i : order) {
+                const DbfRecord &r = t.rows[i];
+                s.positionUnit(t, r, false);
+                const QString val1 = t.text(r, rb3 ? QStringLiteral("RODZ") : QStringLiteral("CZESC"));
+                const int podtyp = s.planEntry(k, val1, t.text(r, QStringLiteral("DZIAL")),
+                                               t.text(r, QStringLiteral("ROZDZIAL")), rb3);
+                if (podtyp < 0) {
+                    ++s.droppedNoPlan[k];
+                    continue;
+                }
+                const int h = s.header(k, podtyp);
+                const bool split = rb3 ? QStringList{"M", "G"}.contains(t.text(r, QStringLiteral("KOD")))
+                                       : t.text(r, QStringLiteral("STATUS")) == QLatin1String("0");
+                s.appendRow(content, table, t, r, h, split);
+            }
+            return;
+        }
+        if (k == QLatin1String("PRBN")) {
+            DbfTable t;
+            if (!s.read(QStringLiteral("PRBN"), t))
+                return;
+            mismatch(t, true);
+            for (const DbfRecord &r : t.rows) {
+                s.positionUnit(t, r, true);
+                const int podtyp = s.planEntry(k, t.text(r, QStringLiteral("PT")), QString(), QString(), false);
+                if (podtyp < 0) {
+                    ++s.droppedNoPlan[k];
+                    continue;
+                }
+                s.appendRow(QStringLiteral("PRBN"), QStringLiteral("ZqPRBN"), t, r, s.header(k, podtyp), false);
+            }
+            return;
+        }
+        if (k == QLatin1String("PRBZ")) {
+            DbfTable e, f, kk, p;
+            if (!s.read(QStringLiteral("PRBZE"), e))
+                return;
+            QStringList missing;
+            if (!s.read(QStringLiteral("PRBZF"), f))
+                missing << QStringLiteral("F");
+            if (!s.read(QStringLiteral("PRBZK"), kk))
+                missing << QStringLiteral("K");
+            if (!s.read(QStringLiteral("PRBZP"), p))
+                missing << QStringLiteral("P");
+            if (!missing.isEmpty()) {
+                addEvent(k, QStringLiteral("Pominięto sprawozdania PRBZ: w pliku brak części %1.")
+                                .arg(missing.join(QStringLiteral(", "))),
+                         {});
+                return;
+            }
+            mismatch(e, true);
+            for (const DbfRecord &r : e.rows) {
+                s.positionUnit(e, r, true);
+                const int podtyp = s.planEntry(k, e.text(r, QStringLiteral("PT")), QString(), QString(), false);
+                if (podtyp < 0) {
+                    ++s.droppedNoPlan[k];
+                    continue;
+                }
+                const int h = s.header(k, podtyp);
+                s.appendRow(QStringLiteral("PRBZE"), QStringLiteral("ZqPRBZE"), e, r, h, false);
+                for (const auto &[part, table] : {std::pair{&f, "PRBZF"}, {&kk, "PRBZK"}, {&p, "PRBZP"}})
+                    for (const DbfRecord &l : part->rows)
+                        if (sameUnitRow(e, r, *part, l))
+                            s.appendRow(QLatin1String(table), QStringLiteral("Zq") + QLatin1String(table), *part, l, h,
+                                        false);
+            }
+        }
+    };
+
+    if (!kind.isEmpty()) {
+        ArchiveMode = false;
+        if (IsBalanceKind(kind) || kind == QLatin1String("F") || kind == QLatin1String("ZKZ") ||
+            kind == QLatin1String("ZPW") || kind == QLatin1String("PRBZF") || kind == QLatin1String("PRBZK") ||
+            kind == QLatin1String("PRBZP"))
+            throw ImportError(QStringLiteral("Ten plik wczytuje się tylko razem z całym archiwum."));
+        s.loadUnits();
+        stageKind(kind);
+        return;
+    }
+
+    ArchiveMode = true;
+    // Plan: the buffer gives its own PODTYP; the file's one is kept to point headers at it.
+    QHash<int, int> planMap;
+    DbfTable q;
+    if (s.read(QStringLiteral("Q"), q)) {
+        const ExchangeLayout &layout = exchangeLayout(QStringLiteral("Q"));
+        for (const DbfRecord &r : q.rows) {
+            const auto values = s.tableValues(layout, q, r);
+            const int podtyp = int(insertReturningKey(m_buffer, QStringLiteral("ZqSPRAWPLAN"), QStringLiteral("PODTYP"), values));
+            QHash<QString, QString> v;
+            for (const auto &[c, val] : values)
+                v.insert(c.toUpper(), val.toString());
+            const QString base = key({v.value("ID_ZQ"), v.value("ROK"), v.value("KWARTAL"),
+                                      v.value("OKRES2").isEmpty() ? QStringLiteral("0") : v.value("OKRES2"),
+                                      v.value("TYPSPR"), v.value("VAL1")});
+            s.planFull.insert(key({base, v.value("DZIAL"), v.value("ROZDZIAL")}), podtyp);
+            if (!s.planValue.contains(base))
+                s.planValue.insert(base, podtyp);
+            const QVariant filePodtyp = q.value(r, QStringLiteral("PODTYP"));
+            if (filePodtyp.userType() == qMetaTypeId<DbfDecimal>())
+                planMap.insert(int(filePodtyp.value<DbfDecimal>().unitsAtScale(0).value_or(0)), podtyp);
+        }
+    }
+    // Headers in the order of their numbers, each with the errors that travel with it.
+    DbfTable x, y;
+    const bool hasErrors = s.read(QStringLiteral("Y"), y);
+    if (s.read(QStringLiteral("X"), x)) {
+        const ExchangeLayout &layout = exchangeLayout(QStringLiteral("X"));
+        const ExchangeLayout &errors = exchangeLayout(QStringLiteral("Y"));
+        auto number = [&](const DbfTable &t, const DbfRecord &r) {
+            const QVariant v = t.value(r, QStringLiteral("IDSPRAW"));
+            return v.userType() == qMetaTypeId<DbfDecimal>() ? v.value<DbfDecimal>().unitsAtScale(0).value_or(0) : 0;
+        };
+        QList<int> order;
+        for (int i = 0; i < x.rows.size(); ++i)
+            order << i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return number(x, x.rows[a]) < number(x, x.rows[b]); });
+        for (int i : order) {
+            const DbfRecord &r = x.rows[i];
+            auto values = s.tableValues(layout, x, r);
+            QHash<QString, QVariant> v;
+            for (auto &[c, val] : values) {
+                if (c.compare(QLatin1String("PODTYP"), Qt::CaseInsensitive) == 0 && val.toInt() != 0 &&
+                    planMap.contains(val.toInt()))
+                    val = planMap.value(val.toInt());
+                v.insert(c.toUpper(), val);
+            }
+            const QString kindOf = v.value("TYPSPR").toString();
+            if (ReportKindToTable(kindOf).isEmpty()) {
+                addEvent(kindOf, QStringLiteral("Pominięto sprawozdanie rodzaju \"%1\": tego rodzaju sprawozdań "
+                                                "program nie wczytuje z archiwum.").arg(kindOf),
+                         {});
+                continue;
+            }
+            const int id = int(insertReturningKey(m_buffer, QStringLiteral("ZqSPRAWOZD"), QStringLiteral("IDSPRAW"), values));
+            s.headers.insert(key({v.value("ROK").toString(), v.value("OKRES").toString(),
+                                  QString::number(v.value("OKRES2").toInt()), QString::number(v.value("ID_ZQ").toInt()),
+                                  kindOf, QString::number(v.value("PODTYP").toInt())}),
+                             id);
+            if (!hasErrors)
+                continue;
+            const qint64 fileId = number(x, r);
+            for (const DbfRecord &e : y.rows) {
+                if (number(y, e) != fileId)
+                    continue;
+                auto errorValues = s.tableValues(errors, y, e);
+                for (auto &[c, val] : errorValues)
+                    if (c.compare(QLatin1String("IDSPRAW"), Qt::CaseInsensitive) == 0)
+                        val = id;
+                s.insert(QStringLiteral("ZqBLEDY"), errorValues);
+            }
+        }
+    }
+    for (const auto &[content, table] : {std::pair{"I", "ZqDOP"}, {"J", "ZqOBS"}}) {
+        DbfTable t;
+        if (!s.read(QLatin1String(content), t))
+            continue;
+        const ExchangeLayout &layout = exchangeLayout(QLatin1String(content));
+        for (const DbfRecord &r : t.rows)
+            s.insert(QLatin1String(table), s.tableValues(layout, t, r));
+    }
+    s.loadUnits();
+    for (const char *k : {"D", "W", "Z", "N", "P", "U", "RB30", "RB31", "RB32", "RB33", "RB50", "RBZZ", "PRBN", "PRBZ"})
+        stageKind(QLatin1String(k));
+    stageBalance(s);
+    Q_UNUSED(fileName);
+}
+
+void TdtmUnArchZq::stageBalance(Staging &s)
+{
+    // Positions of the import period first: the rows refer to them by the sender's numbers.
+    DbfTable m, o, t;
+    if (!s.read(QStringLiteral("M"), m) || !s.read(QStringLiteral("O"), o))
+        return;
+    const bool hasRemarks = s.read(QStringLiteral("T"), t);
+    const ExchangeLayout &positions = exchangeLayout(QStringLiteral("M"));
+    QHash<int, int> map; // sender's position -> buffer position
+    auto number = [](const DbfTable &table, const DbfRecord &r, const char *name) {
+        const QVariant v = table.value(r, QLatin1String(name));
+        return v.userType() == qMetaTypeId<DbfDecimal>() ? int(v.value<DbfDecimal>().unitsAtScale(0).value_or(0)) : 0;
+    };
+    for (const DbfRecord &r : m.rows) {
+        if (!ImportYear.isEmpty() && (m.text(r, QStringLiteral("ROK")) != ImportYear ||
+                                      m.text(r, QStringLiteral("OKRES")) != ImportPeriod))
+            continue;
+        const int id = int(insertReturningKey(m_buffer, QStringLiteral("ZqBILPOZ"), QStringLiteral("ID_BILPOZ"),
+                                              s.tableValues(positions, m, r)));
+        map.insert(number(m, r, "ID_BILPOZ"), id);
+    }
+    SqlQuery parent(m_buffer, QStringLiteral("UPDATE ZqBILPOZ SET PARENT= :P WHERE ID_BILPOZ= :ID"));
+    for (const DbfRecord &r : m.rows) {
+        const int old = number(m, r, "PARENT");
+        if (old != 0 && map.contains(old) && map.contains(number(m, r, "ID_BILPOZ"))) {
+            parent.setParam(QStringLiteral("P"), map.value(old));
+            parent.setParam(QStringLiteral("ID"), map.value(number(m, r, "ID_BILPOZ")));
+            parent.exec();
+        }
+    }
+    // Unit balance sheets below the group numbers, combined ones from them on.
+    QSet<int> withRemarks;
+    for (const char *kind : {"BILJ", "BILL"}) {
+        const bool groups = QLatin1String(kind) == QLatin1String("BILL");
+        for (const DbfRecord &r : o.rows) {
+            if ((number(o, r, "ID_Zq") >= 90000) != groups)
+                continue;
+            s.positionUnit(o, r, false);
+            const int h = s.header(QLatin1String(kind), 0);
+            s.appendRow(QStringLiteral("O"), QStringLiteral("ZqBILJ"), o, r, h, false);
+            if (!hasRemarks || withRemarks.contains(h))
+                continue;
+            withRemarks.insert(h);
+            for (const DbfRecord &u : t.rows)
+                if (t.text(u, QStringLiteral("ROK")) == o.text(r, QStringLiteral("ROK")) &&
+                    t.text(u, QStringLiteral("KWARTAL")) == o.text(r, QStringLiteral("KWARTAL")) &&
+                    t.text(u, QStringLiteral("ID_Zq")) == o.text(r, QStringLiteral("ID_Zq")) &&
+                    t.text(u, QStringLiteral("TYPSPR")) == QLatin1String(kind))
+                    s.appendRow(QStringLiteral("T"), QStringLiteral("ZqUWAGI"), t, u, h, false);
+        }
+    }
+    SqlQuery rows(m_buffer, QStringLiteral("SELECT IDD, ID_BILPOZ FROM ZqBILJ ORDER BY IDD"));
+    rows.exec();
+    QList<std::pair<int, int>> translate;
+    while (rows.next())
+        if (map.contains(rows.integer(QStringLiteral("ID_BILPOZ"))))
+            translate.append({rows.integer(QStringLiteral("IDD")), map.value(rows.integer(QStringLiteral("ID_BILPOZ")))});
+    SqlQuery set(m_buffer, QStringLiteral("UPDATE ZqBILJ SET ID_BILPOZ= :P WHERE IDD= :IDD"));
+    for (const auto &[idd, position] : translate) {
+        set.setParam(QStringLiteral("P"), position);
+        set.setParam(QStringLiteral("IDD"), idd);
+        set.exec();
+    }
+}
+
+bool TdtmUnArchZq::StageArchive(const QString &fileName)
+{
+    RowMismatch = false;
+    events.clear();
+    const QString kind = ReportKindFromFileLetter(fileName);
+    try {
+        EmptyBufferTables();
+        Transaction t(m_buffer);
+        Staging s{*this};
+        s.folder = m_dbfFolder;
+        s.listName = QFileInfo(fileName).fileName();
+        stageAll(s, fileName, kind);
+        for (auto it = s.droppedNoPlan.constBegin(); it != s.droppedNoPlan.constEnd(); ++it)
+            addEvent(it.key(), QStringLiteral("Pominięto %1 wierszy sprawozdań %2: w archiwum brak ich pozycji planu "
+                                              "sprawozdań.").arg(it.value()).arg(it.key()),
+                     {});
+        s.inserts.clear();
+        t.commit();
+    } catch (const ImportError &e) {
+        EmptyBufferTables();
+        showError(QStringLiteral("Nie można wczytać pliku do bufora.\r\n") + e.message(), QStringLiteral("import.stage.failed"));
+        return false;
+    } catch (const DatabaseError &e) {
+        EmptyBufferTables();
+        showError(QStringLiteral("Nie można wczytać pliku do bufora.\r\n") + e.operatorMessage(),
+                  QStringLiteral("import.stage.failed"));
+        return false;
+    } catch (const std::runtime_error &e) {
+        EmptyBufferTables();
+        showError(QStringLiteral("Nie można wczytać pliku do bufora.\r\n") + QString::fromStdString(e.what()),
+                  QStringLiteral("import.stage.failed"));
+        return false;
+    }
+    if (kind.isEmpty())
+        DetermineArchiveClass();
+    if (RowMismatch)
+        showError(kRowMismatch, QStringLiteral("import.stage.mismatch"));
+    RunBufferTests(kind);
+    return true;
+}
+
+} // namespace pellar

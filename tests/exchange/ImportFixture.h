@@ -1,0 +1,111 @@
+#pragma once
+
+// The export fixture with a second database on the same back end as the import's buffer, the
+// periods of January and of the first quarter of 2004 opened, and archives made by the export.
+
+#include "exchange/dmArchZq.h"
+#include "exchange/dmUnArchZq.h"
+#include "exchange/ExchangeFixture.h"
+
+#include <QFile>
+
+namespace pellar::test {
+
+class ImportTest : public ExchangeTest
+{
+protected:
+    void SetUp() override
+    {
+        ExchangeTest::SetUp();
+        if (!m_ready)
+            return;
+        m_ready = false;
+        QString why;
+        m_bufferDatabase = TestDatabase::create(backend(), dataDir(), &why);
+        ASSERT_TRUE(m_bufferDatabase) << why.toStdString();
+        m_buffer = m_bufferDatabase->open(QStringLiteral("IMPORT_BUFFER"));
+        openPeriods(db());
+        exec("insert into RIGHTS (USERID, GRUPA, OPCJA, VAL1) values ('ADM', 'Uprawnienia', 'Wczytywanie danych', 'Tak')");
+        // Report rows carry the REGON numbers of their unit, as the forms write them.
+        for (const char *table : {"ZqD2", "ZqRB50", "ZqPRBN", "ZqPRBZE", "ZqBILJ", "ZqUWAGI"})
+            for (const char *unit : {"1, '00012'", "2, '00001'"})
+                exec(QStringLiteral("update %1 set REGON_2 = %2 where ID_Zq = %3")
+                         .arg(QLatin1String(table), QString::fromLatin1(unit).section(", ", 1),
+                              QString::fromLatin1(unit).section(", ", 0, 0)));
+        QDir().mkpath(inbox());
+        m_ready = true;
+    }
+
+    void TearDown() override
+    {
+        m_module.reset();
+        m_buffer = QSqlDatabase();
+        m_bufferDatabase.reset();
+        ExchangeTest::TearDown();
+    }
+
+    static void openPeriods(const QSqlDatabase &on)
+    {
+        execSql(on, "insert into OKRESD (ROK, OKRES, OKRES2, DPOCZ, DKON) values ('04', '1', -200, '2004-01-01', "
+                    "'2004-01-31')");
+        execSql(on, "insert into OKRESD (ROK, OKRES, OKRES2, DPOCZ, DKON) values ('04', '1', 0, '2004-01-01', "
+                    "'2004-03-31')");
+    }
+
+    QString inbox() const { return m_dir.filePath(QStringLiteral("inbox")); }
+    QString copies() const { return m_dir.filePath(QStringLiteral("prog/ArchZIP")); }
+
+    /// The archive of the kind as the export delivers it to a folder; its file name.
+    QString exportArchive(ArchiveKind kind)
+    {
+        std::unique_ptr<TdtmArchZq> exporter = isDebtKind(kind)
+                                                   ? std::make_unique<TdtmArch_ZNZq>(db(), testPlace(), QStringLiteral("351556080"))
+                                                   : std::make_unique<TdtmArchZq>(db(), testPlace(), QStringLiteral("351556080"));
+        exporter->setFolders(appConfig().PathTemp, appConfig().PathArch);
+        QString name;
+        const DispatchResult r = exporter->Dispatch(DispatchMode::All, kind, 0, 0, [&](const DispatchFiles &files) {
+            name = files.archiveName;
+            if (!files.archivePath.isEmpty())
+                return TdtmArchZq::CopyExportFile(files.archivePath, inbox());
+            for (const QString &f : files.dbfFiles)
+                if (!TdtmArchZq::CopyExportFile(f, inbox()))
+                    return false;
+            return true;
+        });
+        EXPECT_TRUE(r.ok);
+        return name;
+    }
+
+    TdtmUnArchZq &module()
+    {
+        if (!m_module) {
+            m_module = std::make_unique<TdtmUnArchZq>(db(), m_buffer, testPlace());
+            m_module->setFolders(appConfig().PathTemp, copies());
+            m_module->passwordCheck = [] { return true; };
+        }
+        return *m_module;
+    }
+
+    /// Unpacks and stages an archive of the inbox; false when a step refused it.
+    bool stageArchive(const QString &name)
+    {
+        module().Recognize(name, QDate(2026, 1, 1));
+        if (!module().UnpackArchive(inbox(), name))
+            return false;
+        return module().StageArchive(module().UnpackedListFile());
+    }
+
+    QString bufferText(const QString &sql) const
+    {
+        SqlQuery q(m_buffer, sql);
+        q.exec();
+        return q.next() ? q.value(0).toString() : QStringLiteral("<none>");
+    }
+    int bufferInt(const QString &sql) const { return bufferText(sql).toInt(); }
+
+    std::unique_ptr<TestDatabase> m_bufferDatabase;
+    QSqlDatabase m_buffer;
+    std::unique_ptr<TdtmUnArchZq> m_module;
+};
+
+} // namespace pellar::test

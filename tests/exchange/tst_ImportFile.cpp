@@ -1,0 +1,107 @@
+#include "exchange/ImportFixture.h"
+
+namespace pellar::test {
+
+namespace {
+
+struct NameCase
+{
+    const char *name;
+    bool accepted;
+    int kind;
+    const char *year;
+    const char *regon;
+    const char *regon2;
+    int unitId;
+};
+
+class Recognition : public ImportTest
+{
+};
+
+TEST_P(Recognition, NamesAreReadByPositionAndCheckedAgainstTheDatabase)
+{
+    if (!m_ready)
+        return;
+    const NameCase cases[] = {
+        {"D4A00102ZQ123456789.DBF", true, 3, "04", "123456789", "", 0},
+        {"R4A00102ZQ12345678900012.ZIP", true, 3, "04", "123456789", "00012", 1},
+        {"r4a00102zq.zip", true, 3, "04", "", "", 0},
+        {"M4A00102ZQ.ZIP", true, 3, "04", "", "", 0},
+        {"B4A00102ZQ.ZIP", true, 5, "04", "", "", 0},
+        {"R4A0102ZQ123456789.ZIP", false, 0, "", "", "", 0}, // a typo: "2Z" is no commune code
+        {"D0A00102ZQ.DBF", false, 0, "", "", "", 0},
+        {"D4M00102ZQ.DBF", false, 0, "", "", "", 0},
+        {"O4A00102ZQ.DBF", false, 0, "", "", "", 0},
+        {"M4A00102ZQ.DBF", false, 0, "", "", "", 0},
+        {"A4A00102ZQ.DBF", false, 0, "", "", "", 0},
+        {"K4A00102ZQ.DBF", false, 0, "", "", "", 0},
+        {"V4AXY.DBF", false, 1, "04", "", "", 0},
+        {"H4AXY.DBF", false, 2, "04", "", "", 0},
+        {"R4A0X102ZQ.ZIP", false, 0, "", "", "", 0},       // county code with a letter
+        {"R4A00102ZQ12345678X00012.ZIP", false, 0, "", "", "", 0},
+        {"R4A00102ZQ123456789'OR1.ZIP", false, 0, "", "", "", 0},
+        {"R4B00102ZQ.ZIP", false, 3, "24", "", "", 0},     // February is not opened: this decade
+        {"R4A90102ZQ.ZIP", false, 3, "04", "", "", 0},     // a province nobody serves
+        {"PRBN123456789_1_04ZQ12345.DBF", true, 4, "04", "123456789", "12345", 0},
+        {"PRB__351556080_1_04ZQ00000.ZIP", true, 4, "04", "351556080", "00000", 0},
+        {"PRBN123456789_1_04.DBF", false, 4, "04", "123456789", "", 0},
+        {"X.DBF", false, 0, "", "", "", 0},
+    };
+    for (const NameCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TWczytywanyPlik p;
+        p.FileName = QLatin1String(c.name);
+        EXPECT_EQ(RecognizeImportFile(p, db(), QDate(2026, 5, 1)), c.accepted);
+        EXPECT_EQ(p.FileName, QString::fromLatin1(c.name).toUpper());
+        EXPECT_EQ(p.Kind, c.kind);
+        EXPECT_EQ(p.Year, QLatin1String(c.year));
+        EXPECT_EQ(p.Regon, QLatin1String(c.regon));
+        EXPECT_EQ(p.Regon2, QLatin1String(c.regon2));
+        EXPECT_EQ(p.UnitId, c.unitId);
+    }
+}
+
+TEST_P(Recognition, DescriptionTellsKindPeriodSenderAndWarnings)
+{
+    if (!m_ready)
+        return;
+    TWczytywanyPlik p;
+    p.FileName = QStringLiteral("R4A00102ZQ12345678900012.ZIP");
+    ASSERT_TRUE(RecognizeImportFile(p, db(), QDate(2026, 5, 1)));
+    EXPECT_EQ(p.WK, QStringLiteral("02"));
+    EXPECT_EQ(p.PK, QStringLiteral("01"));
+    EXPECT_EQ(p.GK, QStringLiteral("02"));
+    EXPECT_EQ(p.GT, QStringLiteral("2"));
+    EXPECT_TRUE(p.Description.startsWith(QStringLiteral("Plik zawiera sprawozdania dla Zq   \r\nPlik ze sprawozdaniami - Rok "
+                                                        "2004, Styczeń z Wom 0201022")))
+        << p.Description.toStdString();
+
+    p.FileName = QStringLiteral("R4B00102ZQ.ZIP");
+    EXPECT_FALSE(RecognizeImportFile(p, db(), QDate(2026, 5, 1)));
+    EXPECT_TRUE(p.Description.endsWith(QStringLiteral("\r\nUWAGA! W programie nie zainicjowano takiego okresu.")))
+        << p.Description.toStdString();
+
+    p.FileName = QStringLiteral("V4AXY.DBF");
+    EXPECT_FALSE(RecognizeImportFile(p, db(), QDate(2026, 5, 1)));
+    EXPECT_EQ(p.Description, QStringLiteral("Plik nie zawiera sprawozdań dla Zq   \r\nPlik z danymi kontrolnymi - Rok "
+                                            "2004, Styczeń dla wykonawcy XY"));
+}
+
+TEST_P(Recognition, OneYearDigitMeansTheLatestOpenedYearEndingInIt)
+{
+    if (!m_ready)
+        return;
+    EXPECT_EQ(YearFromDigit(db(), QLatin1Char('4'), QStringLiteral("A"), QDate(2026, 5, 1)), QStringLiteral("04"));
+    exec("insert into OKRESD (ROK, OKRES, OKRES2) values ('14', '1', -200)");
+    EXPECT_EQ(YearFromDigit(db(), QLatin1Char('4'), QStringLiteral("A"), QDate(2026, 5, 1)), QStringLiteral("14"));
+    // no period of that kind opened: the digit in the current decade
+    EXPECT_EQ(YearFromDigit(db(), QLatin1Char('7'), QStringLiteral("A"), QDate(2026, 5, 1)), QStringLiteral("27"));
+    EXPECT_EQ(YearFromDigit(db(), QLatin1Char('4'), QStringLiteral("2"), QDate(2026, 5, 1)), QStringLiteral("24"));
+}
+
+PELLAR_ON_BOTH_BACKENDS(Recognition);
+
+} // namespace
+
+} // namespace pellar::test

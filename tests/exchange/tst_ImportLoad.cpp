@@ -1,0 +1,382 @@
+#include "exchange/ImportFixture.h"
+
+#include "platform/exchange/DbfWriter.h"
+
+namespace pellar::test {
+
+namespace {
+
+// The basic archive of the fixture staged and matched, ready to load into the same database.
+class Loading : public ImportTest
+{
+protected:
+    bool prepare(ScriptedDialogService &dialogs)
+    {
+        const QString name = exportArchive(ArchiveKind::Basic);
+        if (!stageArchive(name))
+            return false;
+        module().BuildUnitMatchTable();
+        if (!module().AllUnitsMatched() || !module().MatchBudgetUnits())
+            return false;
+        dialogs.clear();
+        return true;
+    }
+    int bufferIncome() { return bufferInt("select IDSPRAW from ZqSPRAWOZD where TYPSPR='D' and ID_Zq=1"); }
+    QStringList ids(const ScriptedDialogService &dialogs) const
+    {
+        QStringList list;
+        for (const Message &m : dialogs.messages())
+            list << m.id;
+        return list;
+    }
+};
+
+TEST_P(Loading, MatchingSwapsIdentifiersAndUndoesThem)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    ASSERT_TRUE(stageArchive(exportArchive(ArchiveKind::Basic)));
+    // the register numbers the two units the other way round
+    exec("update ZqOBS set ID_Zq = 3 where ID_Zq = 1");
+    exec("update ZqOBS set ID_Zq = 1 where ID_Zq = 2");
+    exec("update ZqOBS set ID_Zq = 2 where ID_Zq = 3");
+    module().BuildUnitMatchTable();
+    ASSERT_EQ(module().MemZq.size(), 2);
+    EXPECT_TRUE(module().AllUnitsMatched());
+    EXPECT_EQ(module().MemZq[0].idZqNew, 2);
+    EXPECT_EQ(module().MemZq[1].idZqNew, 1);
+    ASSERT_TRUE(module().MatchBudgetUnits());
+    EXPECT_EQ(bufferInt("select ID_Zq from ZqD2 where PAR='069'"), 2);
+    EXPECT_EQ(bufferInt("select ID_Zq from ZqSPRAWOZD where IDSPRAW = (select IDSPRAW from ZqD2 where PAR='069')"), 2);
+    EXPECT_EQ(bufferText("select REGON from ZqOBS where ID_Zq = 2"), QStringLiteral("123456789"));
+    EXPECT_EQ(bufferInt("select count(*) from ZqDOP where ID_Zq = 2"), 1);
+    ASSERT_TRUE(module().UndoBudgetUnitMatch());
+    EXPECT_EQ(bufferInt("select ID_Zq from ZqD2 where PAR='069'"), 1);
+
+    // a unit the register lacks keeps a temporary number and its reports stay out of the list
+    exec("delete from ZqOBS where ID_Zq = 1");
+    module().BuildUnitMatchTable();
+    EXPECT_FALSE(module().AllUnitsMatched());
+    ASSERT_TRUE(module().MatchBudgetUnits());
+    EXPECT_EQ(bufferInt("select min(ID_Zq) from ZqOBS"), -1);
+    module().MatchedOnly = true;
+    EXPECT_EQ(module().BufferReports().size(), 1);
+}
+
+TEST_P(Loading, TheRegisterRegonGoesIntoTheRowsUnlessTheOperatorKeepsTheFilesOne)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    ASSERT_TRUE(stageArchive(exportArchive(ArchiveKind::Basic)));
+    exec("update ZqOBS set REGON = '111111111' where ID_Zq = 1");
+    module().BuildUnitMatchTable();
+    ASSERT_EQ(module().MemZq[0].idZqNew, 1); // found by its name and number
+    ASSERT_TRUE(module().MatchBudgetUnits());
+    EXPECT_EQ(bufferText("select REGON from ZqD2 where PAR='069'"), QStringLiteral("111111111"));
+    ASSERT_TRUE(module().UndoBudgetUnitMatch());
+    dialogs->enqueue(Answer::Yes);
+    module().AskRegonChange(0);
+    ASSERT_TRUE(module().MatchBudgetUnits());
+    EXPECT_EQ(bufferText("select REGON from ZqD2 where PAR='069'"), QStringLiteral("123456789"));
+    // picking a unit already taken is refused
+    dialogs->clear();
+    dialogs->enqueue(Answer::Yes);
+    module().PickUnit(1, 1);
+    EXPECT_EQ(dialogs->messages().last().id, QStringLiteral("import.match.taken"));
+}
+
+struct ConflictCase
+{
+    const char *what;
+    const char *setup; // SQL on the main database, may be empty
+    const char *bufferSetup;
+    QList<Answer> answers;
+    bool loaded;
+    QStringList messages;
+    int versions; // stored versions of the unit's income report afterwards
+};
+
+TEST_P(Loading, VersionConflicts)
+{
+    if (!m_ready)
+        return;
+    const QList<ConflictCase> cases = {
+        {"same stamp, not again", "", "", {Answer::Yes, Answer::No}, false,
+         {"import.load.confirm", "import.load.again"}, 1},
+        {"same stamp, again", "", "", {Answer::Yes, Answer::Yes}, true, {"import.load.confirm", "import.load.again"}, 1},
+        {"same data, other stamp", "update ZqSPRAWOZD set NODATA='N' where IDSPRAW=101",
+         "update ZqSPRAWOZD set STAMP='B9999E9x01' where TYPSPR='D' and ID_Zq=1", {Answer::Yes, Answer::No}, false,
+         {"import.load.confirm", "import.load.otherStamp", "import.load.sameNewest"}, 1},
+        {"closed with data: a correction", "update ZqSPRAWOZD set NODATA='N' where IDSPRAW=101",
+         "update ZqSPRAWOZD set STAMP='B9999E9x01' where TYPSPR='D' and ID_Zq=1;update ZqD2 set R3=5 where PAR='069'",
+         {Answer::Yes, Answer::Yes}, true, {"import.load.confirm", "import.load.correction"}, 2},
+        {"open with data: overwritten", "update ZqSPRAWOZD set NODATA='N', DATAZAK=null where IDSPRAW=101",
+         "update ZqSPRAWOZD set STAMP='B9999E9x01' where TYPSPR='D' and ID_Zq=1;update ZqD2 set R3=5 where PAR='069'",
+         {Answer::Yes, Answer::Yes}, true, {"import.load.confirm", "import.load.overwrite"}, 1},
+        {"nothing stored", "delete from ZqSPRAWOZD where IDSPRAW=101;delete from ZqSPRAWAKT where IDSPRAW=101", "",
+         {Answer::Yes}, true, {"import.load.confirm"}, 1},
+        {"received with errors", "", "update ZqSPRAWOZD set ZDARZIMP=-1 where TYPSPR='D' and ID_Zq=1", {}, false,
+         {"import.load.refused"}, 1},
+    };
+    for (const ConflictCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(m_ready);
+        ScopedScriptedDialogs dialogs;
+        ASSERT_TRUE(prepare(*dialogs));
+        for (const QString &sql : QString::fromUtf8(c.setup).split(';', Qt::SkipEmptyParts))
+            exec(sql);
+        for (const QString &sql : QString::fromUtf8(c.bufferSetup).split(';', Qt::SkipEmptyParts))
+            execSql(m_buffer, sql);
+        for (Answer a : c.answers)
+            dialogs->enqueue(a);
+        EXPECT_EQ(module().LoadReportFromBuffer(bufferIncome()), c.loaded) << dialogs->texts().join('|').toStdString();
+        EXPECT_EQ(ids(*dialogs), c.messages) << dialogs->texts().join('|').toStdString();
+        EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD where TYPSPR='D' and ID_Zq=1"), c.versions);
+        if (c.loaded) {
+            const int current = sqlInt("select IDSPRAW from ZqSPRAWAKT where TYPSPR='D' and ID_Zq=1");
+            EXPECT_EQ(sqlInt("select ZDARZIMP from ZqSPRAWOZD where IDSPRAW=" + QString::number(current)), 2);
+            EXPECT_EQ(sqlText("select ZRODLODAN from ZqSPRAWOZD where IDSPRAW=" + QString::number(current)),
+                      QStringLiteral("Z"));
+            EXPECT_EQ(sqlInt("select count(*) from ZqD2 where IDSPRAW=" + QString::number(current)), 2);
+            // chapter 801/80101: 801 + 80101 + 690 + 970; R1 1234.56 - 0.01
+            EXPECT_EQ(sqlText("select APAR from ZqD2SUM where IDSPRAW=" + QString::number(current)),
+                      QStringLiteral("82562"));
+            EXPECT_EQ(sqlText("select AR1 * 100 from ZqD2SUM where IDSPRAW=" + QString::number(current)).toDouble(),
+                      123455.0);
+            EXPECT_EQ(sqlInt("select count(*) from ZqBLEDY where IDSPRAW=" + QString::number(current)), 2);
+        } else {
+            EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD where ZDARZIMP=2"), 0);
+        }
+    }
+}
+
+TEST_P(Loading, ATriggerFailingHalfWayLeavesTheReportAsItWas)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    ASSERT_TRUE(prepare(*dialogs));
+    if (backend() == Backend::Sqlite) {
+        exec("CREATE TRIGGER FAIL_097 BEFORE INSERT ON ZqD2 WHEN NEW.PAR='097' BEGIN SELECT RAISE(ABORT, 'odmowa'); END");
+    } else {
+        exec("CREATE EXCEPTION E_ODMOWA 'odmowa'");
+        exec("CREATE TRIGGER FAIL_097 FOR ZqD2 BEFORE INSERT AS BEGIN IF (NEW.PAR = '097') THEN EXCEPTION E_ODMOWA; END");
+    }
+    const QString before = sqlText("select STAMP from ZqSPRAWOZD where IDSPRAW=101");
+    dialogs->enqueue(Answer::Yes);
+    dialogs->enqueue(Answer::Yes);
+    EXPECT_FALSE(module().LoadReportFromBuffer(bufferIncome()));
+    EXPECT_EQ(dialogs->messages().last().id, QStringLiteral("import.load.failed"));
+    EXPECT_TRUE(dialogs->messages().last().text.contains(QStringLiteral("\"D\" jednostki 1")));
+    EXPECT_EQ(sqlText("select STAMP from ZqSPRAWOZD where IDSPRAW=101"), before);
+    EXPECT_FALSE(sqlText("select DATAZAK from ZqSPRAWOZD where IDSPRAW=101").isEmpty());
+    EXPECT_EQ(sqlInt("select count(*) from ZqD2 where IDSPRAW=101"), 2);
+    EXPECT_EQ(sqlInt("select count(*) from ZqBLEDY where IDSPRAW=101"), 3);
+    EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD where ZDARZIMP=2"), 0);
+
+    // the bulk load names what it could not load
+    dialogs->clear();
+    dialogs->enqueue(Answer::Yes); // confirm
+    dialogs->enqueue(Answer::Yes); // again: first report
+    dialogs->enqueue(Answer::Yes); // again: second report; every question comes before the writes
+    EXPECT_FALSE(module().LoadAllBufferReports());
+    EXPECT_EQ(dialogs->messages().last().id, QStringLiteral("import.load.notLoaded"));
+    EXPECT_TRUE(dialogs->messages().last().text.contains(QStringLiteral("\"D\" jednostki 1")));
+    EXPECT_FALSE(dialogs->messages().last().text.contains(QStringLiteral("\"D\" jednostki 2")));
+    EXPECT_EQ(sqlInt("select ZDARZIMP from ZqSPRAWOZD where IDSPRAW=103"), 2);
+}
+
+TEST_P(Loading, UnitDataTakeOnlyAddressContactAndOfficials)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    ASSERT_TRUE(prepare(*dialogs));
+    execSql(m_buffer, "update ZqDOP set ULICA='Nowa 1', TELEFON='42 000', REGON='000000000', URZAD='Obca', STATUS='X'");
+    exec("delete from ZqSPRAWOZD where IDSPRAW=101");
+    exec("delete from ZqSPRAWAKT where IDSPRAW=101");
+    dialogs->enqueue(Answer::Yes);
+    ASSERT_TRUE(module().LoadReportFromBuffer(bufferIncome()));
+    EXPECT_EQ(sqlText("select ULICA from ZqDOP where ID_Zq=1 and HISTORIA=1"), QStringLiteral("Nowa 1"));
+    EXPECT_EQ(sqlText("select TELEFON from ZqDOP where ID_Zq=1 and HISTORIA=1"), QStringLiteral("42 000"));
+    EXPECT_EQ(sqlText("select REGON from ZqDOP where ID_Zq=1 and HISTORIA=1"), QStringLiteral("123456789"));
+    EXPECT_EQ(sqlText("select URZAD from ZqDOP where ID_Zq=1 and HISTORIA=1"), QStringLiteral("Szkoła Podstawowa nr 1 w Łodzi"));
+    EXPECT_EQ(sqlText("select ULICA from ZqDOP where ID_Zq=1 and HISTORIA=0"), QStringLiteral(""));
+}
+
+TEST_P(Loading, WithoutTheRightNothingIsLoaded)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    ASSERT_TRUE(prepare(*dialogs));
+    exec("delete from RIGHTS where OPCJA = 'Wczytywanie danych'");
+    EXPECT_FALSE(module().LoadReportFromBuffer(bufferIncome()));
+    EXPECT_FALSE(module().LoadAllBufferReports());
+    EXPECT_EQ(ids(*dialogs), QStringList({"import.load.noRight", "import.load.noRight"}));
+    EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD where ZDARZIMP=2"), 0);
+}
+
+TEST_P(Loading, ThePlanFollowsTheArchiveButKeepsEntriesWhoseReportsHoldData)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    ASSERT_TRUE(stageArchive(exportArchive(ArchiveKind::Rb50)));
+    module().BuildUnitMatchTable();
+    ASSERT_TRUE(module().MatchBudgetUnits());
+    const QString wom = QString::number(kWom);
+    for (const char *val : {"98", "99"})
+        exec("insert into ZqSPRAWPLAN (ID_Zq, ID_Wom, ROK, KWARTAL, OKRES2, TYPSPR, VAL1) values (1, " + wom +
+             ", '04', 'A', 0, 'RB50', '" + QLatin1String(val) + "')");
+    const int withData = sqlInt("select PODTYP from ZqSPRAWPLAN where VAL1='99'");
+    exec("insert into ZqSPRAWOZD (ID_Zq, ID_Wom, ROK, OKRES, OKRES2, TYPSPR, PODTYP, WERSJA, NODATA) values (1, " + wom +
+         ", '04', 'A', 0, 'RB50', " + QString::number(withData) + ", 0, 'N')");
+    dialogs->clear();
+    dialogs->enqueue(Answer::Yes); // load them all
+    dialogs->enqueue(Answer::Yes); // the same stamp: again
+    module().LoadAllBufferReports();
+    EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWPLAN where VAL1='98'"), 0);
+    EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWPLAN where VAL1='99'"), 1);
+    EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWPLAN where VAL1='85'"), 1);
+    EXPECT_EQ(sqlInt("select ZDARZIMP from ZqSPRAWOZD where IDSPRAW=104"), 2) << dialogs->texts().join('|').toStdString();
+}
+
+// A unit balance sheet whose positions "Środki trwałe" and its child "Grunty" the database lacks.
+class BalanceImport : public Loading
+{
+protected:
+    bool prepareBalance(ScriptedDialogService &dialogs)
+    {
+        const QString wom = QString::number(kWom);
+        exec("update ZqBILPOZ set STATUS='B', ID_S_BILPOZ=501, KOLEJ=100, PARENT=0, MOZNADODAC='T', WIDOCZNE='T', "
+             "TYPSPR='BILJ', ID_Zq=0 where ID_BILPOZ=1");
+        exec("update ZqBILPOZ set STATUS='U', ID_S_BILPOZ=10002, KOLEJ=101, PARENT=1, MOZNADODAC='T', WIDOCZNE='T', "
+             "TYPSPR='BILJ', ID_Zq=1 where ID_BILPOZ=2");
+        exec("update ZqBILPOZ set STATUS='B', ID_S_BILPOZ=502, KOLEJ=200, PARENT=0, TYPSPR='BILJ', ID_Zq=0 where ID_BILPOZ=3");
+        exec("insert into ZqBILPOZ (ID_BILPOZ, ID_Wom, ID_Zq, ROK, OKRES, OKRES2, TYP, NAZWA, KOLEJ, PARENT, TYPSPR, "
+             "STATUS, WIDOCZNE, ID_S_BILPOZ) values (4, " + wom + ", 1, '04', 'A', 0, 'A', 'Grunty', 102, 2, 'BILJ', 'U', 'T', 10004)");
+        exec("update ZqBILJ set ID_BILPOZ=2, SPOCZ=10 where IDSPRAW=107");
+        exec("insert into ZqBILJ (IDSPRAW, ID_Zq, ID_Wom, REGON, REGON_2, ROK, KWARTAL, ID_BILPOZ, SKON) values (107, 1, " +
+             wom + ", '123456789', '00012', '04', 'A', 4, 5.55)");
+        exec("insert into ZqBILJ (IDSPRAW, ID_Zq, ID_Wom, REGON, REGON_2, ROK, KWARTAL, ID_BILPOZ, SKON) values (107, 1, " +
+             wom + ", '123456789', '00012', '04', 'A', 1, 7)");
+        exec("update ZqUWAGI set ROK='04', KWARTAL='A'");
+        if (backend() == Backend::Firebird) // the fixture wrote its positions under numbers of its own
+            exec("ALTER TABLE ZqBILPOZ ALTER COLUMN ID_BILPOZ RESTART WITH 100");
+        const QString name = exportArchive(ArchiveKind::Balance);
+        exec("delete from ZqBILPOZ where ID_BILPOZ in (2, 4)");
+        if (!stageArchive(name))
+            return false;
+        module().BuildUnitMatchTable();
+        if (!module().MatchBudgetUnits())
+            return false;
+        dialogs.clear();
+        return true;
+    }
+    int bufferBalance() { return bufferInt("select IDSPRAW from ZqSPRAWOZD where TYPSPR='BILJ' and ID_Zq=1"); }
+};
+
+TEST_P(BalanceImport, NewPositionsAreAddedParentsFirstAndTheRowsPointAtThem)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    ASSERT_TRUE(prepareBalance(*dialogs)) << dialogs->texts().join('|').toStdString();
+    EXPECT_EQ(bufferInt("select count(*) from ZqBILJ where ID_Zq = 1"), 3);
+    EXPECT_EQ(bufferInt("select count(*) from ZqUWAGI"), 1);
+    EXPECT_TRUE(module().PrepareBalancePositions());
+    QStringList names;
+    for (const QVariantMap &p : module().NewBalancePositions())
+        names << p.value("NAZWA").toString();
+    EXPECT_EQ(names, QStringList({"Środki trwałe", "Grunty"}));
+
+    dialogs->enqueue(Answer::Yes); // load
+    dialogs->enqueue(Answer::Yes); // the same stamp: again
+    ASSERT_TRUE(module().LoadReportFromBuffer(bufferBalance())) << dialogs->messages().last().text.toStdString();
+    const int fixed = sqlInt("select ID_BILPOZ from ZqBILPOZ where NAZWA='Środki trwałe'");
+    const int child = sqlInt("select ID_BILPOZ from ZqBILPOZ where NAZWA='Grunty'");
+    EXPECT_EQ(sqlInt("select PARENT from ZqBILPOZ where ID_BILPOZ=" + QString::number(fixed)), 1);
+    EXPECT_EQ(sqlInt("select KOLEJ from ZqBILPOZ where ID_BILPOZ=" + QString::number(fixed)), 101);
+    EXPECT_EQ(sqlText("select STATUS from ZqBILPOZ where ID_BILPOZ=" + QString::number(fixed)), QStringLiteral("U"));
+    EXPECT_EQ(sqlInt("select ID_S_BILPOZ from ZqBILPOZ where ID_BILPOZ=" + QString::number(fixed)), fixed + 10000);
+    EXPECT_EQ(sqlInt("select PARENT from ZqBILPOZ where ID_BILPOZ=" + QString::number(child)), fixed);
+    EXPECT_EQ(sqlInt("select KOLEJ from ZqBILPOZ where ID_BILPOZ=" + QString::number(child)), 102);
+    const QString current = sqlText("select IDSPRAW from ZqSPRAWAKT where TYPSPR='BILJ' and ID_Zq=1");
+    EXPECT_EQ(sqlInt("select count(*) from ZqBILJ where IDSPRAW=" + current), 3);
+    EXPECT_EQ(sqlText("select SKON * 100 from ZqBILJ where IDSPRAW=" + current + " and ID_BILPOZ=" + QString::number(child))
+                  .toDouble(),
+              555.0);
+    EXPECT_EQ(sqlInt("select count(*) from ZqBILJ where IDSPRAW=" + current + " and ID_BILPOZ=1"), 1);
+    EXPECT_EQ(sqlInt("select IDU from ZqUWAGI where IDSPRAW=" + current), 0);
+}
+
+TEST_P(BalanceImport, APositionThatCannotBeAddedKeepsTheReportOut)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    ASSERT_TRUE(prepareBalance(*dialogs)) << dialogs->texts().join('|').toStdString();
+    exec("update ZqBILPOZ set MOZNADODAC='N' where ID_BILPOZ=1");
+    module().PrepareBalancePositions();
+    EXPECT_TRUE(module().NewBalancePositions().isEmpty());
+    dialogs->enqueue(Answer::Yes);
+    dialogs->enqueue(Answer::Yes);
+    EXPECT_FALSE(module().LoadReportFromBuffer(bufferBalance()));
+    EXPECT_EQ(dialogs->messages().last().id, QStringLiteral("import.load.failed"));
+    EXPECT_EQ(sqlInt("select count(*) from ZqBILJ where IDSPRAW=107"), 3);
+    EXPECT_EQ(sqlInt("select count(*) from ZqBILPOZ"), 2);
+    EXPECT_FALSE(sqlText("select DATAZAK from ZqSPRAWOZD where IDSPRAW=107").isEmpty());
+}
+
+PELLAR_ON_BOTH_BACKENDS(BalanceImport);
+
+TEST_P(Loading, ControlDataReplaceTheRowsOfTheirSourceInOneTransaction)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    const DbfLayout layout = {DbfField::character("WK", 2),      DbfField::character("PK", 2),
+                              DbfField::character("GK", 2),      DbfField::character("GT", 1),
+                              DbfField::character("PT", 1),      DbfField::numeric("ID_Zq", 10),
+                              DbfField::character("ROK", 2),     DbfField::character("KWARTAL", 1),
+                              DbfField::character("REGON", 9),   DbfField::character("REGON_2", 5),
+                              DbfField::character("DZIAL", 3),   DbfField::character("ROZDZIAL", 5),
+                              DbfField::character("PAR", 7),     DbfField::character("TYPSPR", 4),
+                              DbfField::numeric("KWOTA1", 15, 2), DbfField::numeric("KWOTA2", 15, 2),
+                              DbfField::numeric("KWOTA3", 15, 2), DbfField::numeric("KWOTA4", 15, 2),
+                              DbfField::character("ZRODLO", 20)};
+    auto row = [](const char *wk, const char *kwota, const char *source) {
+        return QVariantList{wk, "01", "02", "2", "1", 1, "04", "A", "123456789", "00012", "801", "80101", "0690", "D",
+                            QString::fromLatin1(kwota), "0.10", "0.20", "0", source};
+    };
+    exec("insert into ZqKONTR (ID_Wom, ROK, OKRES, OKRES2, ZRODLO, KWOTA1) values (" + QString::number(kWom) +
+         ", '04', 'A', 0, 'RIO', 1)");
+    exec("insert into ZqKONTR (ID_Wom, ROK, OKRES, OKRES2, ZRODLO, KWOTA1) values (" + QString::number(kWom) +
+         ", '04', 'A', 0, 'INNE', 2)");
+    const QString path = m_dir.filePath("kontr.dbf");
+    QString error;
+    ASSERT_TRUE(writeDbfTable(path, layout, {row("02", "1234.56", "RIO"), row("30", "9", "RIO"), row("02", "0.01", "RIO")},
+                              &error));
+    ASSERT_TRUE(module().ImportControlData(path)) << dialogs->texts().join('|').toStdString();
+    EXPECT_EQ(sqlInt("select count(*) from ZqKONTR where ZRODLO='RIO'"), 2); // the unknown unit's row skipped
+    EXPECT_EQ(sqlInt("select count(*) from ZqKONTR where ZRODLO='INNE'"), 1);
+    EXPECT_EQ(sqlText("select sum(KWOTA1) * 100 from ZqKONTR where ZRODLO='RIO'").toDouble(), 123457.0);
+    // a value too wide for its column: nothing changes
+    DbfLayout wide = layout;
+    wide.last().length = 40;
+    ASSERT_TRUE(writeDbfTable(path, wide, {row("02", "5", "RIO"), row("02", "5", "ŹRÓDŁO ZBYT DŁUGIE NA KOLUMNĘ")}, &error));
+    EXPECT_FALSE(module().ImportControlData(path));
+    EXPECT_EQ(dialogs->messages().last().id, QStringLiteral("import.control"));
+    EXPECT_EQ(sqlInt("select count(*) from ZqKONTR where ZRODLO='RIO'"), 2);
+}
+
+PELLAR_ON_BOTH_BACKENDS(Loading);
+
+} // namespace
+
+} // namespace pellar::test

@@ -1,0 +1,136 @@
+#include "exchange/ImportFixture.h"
+
+#include <QRegularExpression>
+#include <QSqlRecord>
+
+namespace pellar::test {
+
+namespace {
+
+// Rows as comparable text: amounts to the grosz, dates without the time of day.
+QString rowsOf(const QSqlDatabase &on, const QString &sql, const QStringList &skipped)
+{
+    SqlQuery q(on, sql);
+    q.exec();
+    QList<QStringList> rows;
+    while (q.next()) {
+        const QSqlRecord rec = q.record();
+        QStringList row;
+        for (int i = 0; i < rec.count(); ++i) {
+            const QString name = rec.fieldName(i).toUpper();
+            if (skipped.contains(name))
+                continue;
+            const QVariant v = rec.value(i);
+            QString text;
+            if (v.isNull())
+                text = QString();
+            else if (v.userType() == QMetaType::Double || v.userType() == QMetaType::Float)
+                text = QString::number(qRound64(v.toDouble() * 100));
+            else if (v.userType() == QMetaType::QDateTime)
+                text = v.toDateTime().date().toString(Qt::ISODate);
+            else if (v.userType() == QMetaType::QDate)
+                text = v.toDate().toString(Qt::ISODate);
+            else if (name.startsWith(QLatin1Char('R')) && v.userType() == QMetaType::QString && v.toString().contains('.'))
+                text = QString::number(qRound64(v.toString().toDouble() * 100));
+            else if (QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d[ T]")).match(v.toString()).hasMatch())
+                text = v.toString().left(10); // a time stamp kept as text
+            else
+                text = v.toString().trimmed();
+            row << name + QLatin1Char('=') + text;
+        }
+        rows << row;
+    }
+    QStringList lines;
+    for (const QStringList &row : rows)
+        lines << row.join(QLatin1Char(';'));
+    return lines.join(QLatin1Char('\n'));
+}
+
+class RoundTrip : public ImportTest
+{
+};
+
+TEST_P(RoundTrip, AnExportImportedIntoAFreshDatabaseOnTheOtherBackEndKeepsItsReports)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    const QString name = exportArchive(ArchiveKind::Basic);
+    const Backend other = backend() == Backend::Sqlite ? Backend::Firebird : Backend::Sqlite;
+    std::unique_ptr<TestDatabase> b = createOrSkip(other, dataDir());
+    std::unique_ptr<TestDatabase> bufferB = createOrSkip(other, dataDir());
+    if (!b || !bufferB)
+        return;
+    const QSqlDatabase mainB = b->open(QStringLiteral("ROUND_TRIP_B"));
+    const QSqlDatabase buffer = bufferB->open(QStringLiteral("ROUND_TRIP_B_BUFFER"));
+    openPeriods(mainB);
+    const QString wom = QString::number(kWom);
+    execSql(mainB, "insert into USER_ (USERID, USER_, RIGHTS) values ('ADM', 'Administrator', 'ADM')");
+    execSql(mainB, "insert into RIGHTS (USERID, GRUPA, OPCJA, VAL1) values ('ADM', 'Uprawnienia', 'Wczytywanie danych', 'Tak')");
+    // the same units under other numbers
+    for (const auto &[id, regon, regon2, unitName] :
+         {std::tuple{11, "123456789", "00012", "Szkoła Podstawowa nr 1 w Łodzi"},
+          std::tuple{12, "987654321", "00001", "Żłobek Miejski"}}) {
+        execSql(mainB, QStringLiteral("insert into ZqOBS (ROK, OKRES, OKRES2, ID_Zq, ID_Wom, NAZWA, REGON, REGON_2, WK, PK, "
+                                      "GK, GT, PT) values ('04', 'A', 0, %1, %2, '%3', '%4', '%5', '02', '01', '02', "
+                                      "'2', '1')")
+                           .arg(id)
+                           .arg(wom, QString::fromUtf8(unitName), QLatin1String(regon), QLatin1String(regon2)));
+        execSql(mainB, QStringLiteral("insert into ZqDOP (ID_Zq, ID_Wom, HISTORIA, URZAD, REGON, REGON_2, EDYCJA, DPOCZ, "
+                                      "DKON) values (%1, %2, 0, '%3', '%4', '%5', 'T', '2000-01-01', '2080-12-31')")
+                           .arg(id)
+                           .arg(wom, QString::fromUtf8(unitName), QLatin1String(regon), QLatin1String(regon2)));
+    }
+
+    TdtmUnArchZq import(mainB, buffer, testPlace());
+    import.setFolders(appConfig().PathTemp, copies());
+    import.Recognize(name, QDate(2026, 1, 1));
+    ASSERT_TRUE(import.UnpackArchive(inbox(), name));
+    ASSERT_TRUE(import.StageArchive(import.UnpackedListFile())) << dialogs->texts().join('|').toStdString();
+    import.BuildUnitMatchTable();
+    ASSERT_TRUE(import.AllUnitsMatched());
+    ASSERT_TRUE(import.MatchBudgetUnits());
+    dialogs->clear();
+    dialogs->enqueue(Answer::Yes);
+    import.LoadAllBufferReports();
+    EXPECT_EQ(dialogs->messages().size(), 1) << dialogs->texts().join('|').toStdString();
+
+    // What the sender sets on dispatch or keeps for itself differs: the key, the import mark and
+    // source, the unit's number, the sending date (a received report was not sent from here) and
+    // the error counts (those of the errors that travel).
+    const QStringList headerSkipped = {"IDSPRAW", "ZDARZIMP", "ZRODLODAN", "ID_ZQ", "DATAWYSLANIA", "COUNTB", "COUNTO", "COUNTI"};
+    for (const auto &[idA, idB] : {std::pair{101, 11}, std::pair{103, 12}}) {
+        SCOPED_TRACE(idA);
+        const QString a = QStringLiteral(" from ZqSPRAWOZD where IDSPRAW = %1").arg(idA);
+        const QString bHeader = QStringLiteral(" from ZqSPRAWOZD where ID_Zq = %1 and TYPSPR = 'D'").arg(idB);
+        EXPECT_EQ(rowsOf(mainB, "select *" + bHeader, headerSkipped), rowsOf(db(), "select *" + a, headerSkipped));
+        SqlQuery h(mainB, "select IDSPRAW, ZDARZIMP, ZRODLODAN" + bHeader);
+        h.exec();
+        ASSERT_TRUE(h.next());
+        EXPECT_EQ(h.integer("ZDARZIMP"), 2);
+        EXPECT_EQ(h.string("ZRODLODAN"), QStringLiteral("Z"));
+        const int target = h.integer("IDSPRAW");
+        EXPECT_EQ(rowsOf(mainB, QStringLiteral("select * from ZqD2 where IDSPRAW = %1 order by IDD").arg(target),
+                         {"IDD", "IDSPRAW", "ID_ZQ"}),
+                  rowsOf(db(), QStringLiteral("select * from ZqD2 where IDSPRAW = %1 order by IDD").arg(idA),
+                         {"IDD", "IDSPRAW", "ID_ZQ"}));
+        EXPECT_EQ(rowsOf(mainB, QStringLiteral("select * from ZqBLEDY where IDSPRAW = %1 order by IDBL").arg(target),
+                         {"IDBL", "IDSPRAW"}),
+                  rowsOf(db(), QStringLiteral("select * from ZqBLEDY where IDSPRAW = %1 and PRZEKAZ = '1' order by IDBL")
+                                   .arg(idA),
+                         {"IDBL", "IDSPRAW"}));
+    }
+    SqlQuery sums(mainB, QStringLiteral("select s.APAR, s.AR1, s.AR2 from ZqD2SUM s join ZqSPRAWOZD h on h.IDSPRAW = "
+                                        "s.IDSPRAW where h.ID_Zq = 11"));
+    sums.exec();
+    ASSERT_TRUE(sums.next());
+    EXPECT_EQ(sums.string("APAR"), QStringLiteral("82562"));
+    EXPECT_EQ(sums.grosze("AR1"), 123455);
+    EXPECT_EQ(sums.grosze("AR2"), 10);
+}
+
+PELLAR_ON_BOTH_BACKENDS(RoundTrip);
+
+} // namespace
+
+} // namespace pellar::test

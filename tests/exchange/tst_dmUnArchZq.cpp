@@ -1,0 +1,334 @@
+#include "exchange/ImportFixture.h"
+
+#include "exchange/ExchangeIo.h"
+#include "exchange/ExchangeLayouts.h"
+#include "shell/FolderHelpers.h"
+
+namespace pellar::test {
+
+namespace {
+
+class Staging : public ImportTest
+{
+};
+
+TEST_P(Staging, BasicArchiveIsStagedWithExactAmountsErrorsAndSplitParagraphs)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    const QString name = exportArchive(ArchiveKind::Basic);
+    ASSERT_EQ(name, QStringLiteral("R4A00102ZQ.ZIP"));
+    ASSERT_TRUE(stageArchive(name)) << dialogs->texts().join('|').toStdString();
+    EXPECT_TRUE(module().ArchiveMode);
+    EXPECT_EQ(module().ArchiveClass, 1);
+    // the copy of the archive is made before anything is unpacked
+    EXPECT_TRUE(QFile::exists(QDir(copies()).filePath(QStringLiteral("R4A00102ZQ.Z01"))));
+    EXPECT_EQ(bufferInt("select count(*) from ZqSPRAWOZD"), 2);
+    EXPECT_EQ(bufferInt("select count(*) from ZqSPRAWOZD where TYPSPR='D' and ID_Zq in (1, 2)"), 2);
+    EXPECT_EQ(bufferInt("select count(*) from ZqBLEDY"), 3);
+    EXPECT_EQ(bufferInt("select count(*) from ZqOBS"), 2);
+    EXPECT_EQ(bufferInt("select count(*) from ZqDOP"), 2);
+    EXPECT_EQ(bufferInt("select count(*) from ZqD2"), 3);
+    SqlQuery q(m_buffer, QStringLiteral("select * from ZqD2 order by IDD"));
+    q.exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.string("PAR"), QStringLiteral("069"));
+    EXPECT_EQ(q.string("PAR4"), QStringLiteral("0"));
+    EXPECT_EQ(q.grosze("R1"), 123456);
+    EXPECT_EQ(q.grosze("R2") + q.grosze("R4"), 30);
+    EXPECT_EQ(q.string("UWAGI"), QStringLiteral("Pozycja: łąka"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.grosze("R1"), -1);
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.grosze("R1"), 9999999999999);
+    EXPECT_TRUE(module().events.isEmpty());
+    // a second unpacking of the same archive makes the next copy
+    ASSERT_TRUE(module().UnpackArchive(inbox(), name));
+    EXPECT_TRUE(QFile::exists(QDir(copies()).filePath(QStringLiteral("R4A00102ZQ.Z02"))));
+}
+
+TEST_P(Staging, Rb50AndPublicDebtArchivesFindTheirPlanEntries)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    const QString m = exportArchive(ArchiveKind::Rb50);
+    ASSERT_TRUE(stageArchive(m)) << dialogs->texts().join('|').toStdString();
+    EXPECT_EQ(module().ArchiveClass, 2);
+    EXPECT_EQ(bufferInt("select count(*) from ZqRB50"), 1);
+    EXPECT_EQ(bufferText("select p.VAL1 from ZqSPRAWOZD h join ZqSPRAWPLAN p on p.PODTYP = h.PODTYP where "
+                         "h.TYPSPR='RB50'"),
+              QStringLiteral("85"));
+    // without STATUS "0" the paragraph keeps its fourth digit as received
+    EXPECT_EQ(bufferText("select PAR from ZqRB50"), QStringLiteral("2010"));
+
+    exec("insert into ZqSPRAWPLAN (ID_Zq, ID_Wom, ROK, KWARTAL, OKRES2, TYPSPR, VAL1) values (1, " +
+         QString::number(kWom) + ", '04', 'A', 0, 'PRBN', '1')");
+    exec("update ZqSPRAWOZD set PODTYP = (select max(PODTYP) from ZqSPRAWPLAN where TYPSPR='PRBN') where IDSPRAW=105");
+    exec("update ZqPRBN set PT='1' where IDSPRAW=105");
+    const QString prb = exportArchive(ArchiveKind::DebtZip);
+    dialogs->clear();
+    ASSERT_TRUE(stageArchive(prb)) << dialogs->texts().join('|').toStdString();
+    EXPECT_EQ(module().ArchiveClass, 3);
+    EXPECT_EQ(bufferInt("select count(*) from ZqPRBN"), 1);
+    EXPECT_EQ(bufferText("select ROK from ZqPRBN"), QStringLiteral("2004"));
+    EXPECT_EQ(bufferText("select ROK from ZqOBS where ID_Zq = 1"), QStringLiteral("04"));
+    EXPECT_EQ(bufferInt("select N from ZqPRBN"), 500);
+    // the liabilities report has no plan entry in the archive: left out, and said so
+    EXPECT_EQ(bufferInt("select count(*) from ZqPRBZE"), 0);
+    ASSERT_EQ(module().events.size(), 1);
+    EXPECT_TRUE(module().events[0].opis.contains(QStringLiteral("brak ich pozycji planu")));
+}
+
+TEST_P(Staging, SingleIncomeFileIsCopiedAwayAndGetsItsUnitsAndHeaders)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    const QString archive = exportArchive(ArchiveKind::Basic);
+    ASSERT_EQ(runTool(QStringLiteral("unzip"),
+                      {"-q", "-o", "-P", ArchivePassword(archive), QDir(inbox()).filePath(archive), "-d",
+                       m_dir.filePath("diskette")}),
+              0);
+    const QStringList before = QDir(m_dir.filePath("diskette")).entryList(QDir::Files);
+    module().Recognize(QStringLiteral("d4a00102zq.dbf"), QDate(2026, 1, 1));
+    ASSERT_TRUE(module().TakeSingleFile(m_dir.filePath("diskette"), QStringLiteral("D4A00102ZQ.DBF")));
+    EXPECT_NE(module().dbfFolder(), m_dir.filePath("diskette"));
+    ASSERT_TRUE(module().StageArchive(QStringLiteral("D4A00102ZQ.DBF"))) << dialogs->texts().join('|').toStdString();
+    EXPECT_EQ(QDir(m_dir.filePath("diskette")).entryList(QDir::Files), before);
+    EXPECT_FALSE(module().ArchiveMode);
+    EXPECT_EQ(bufferInt("select count(*) from ZqSPRAWOZD"), 2);
+    EXPECT_EQ(bufferInt("select count(*) from ZqOBS"), 2);
+    EXPECT_EQ(bufferInt("select count(*) from ZqD2 where ID_Zq = 1"), 2);
+}
+
+// Tables of the basic archive written by the export's own writer, one of them spoilt.
+class Hostile : public ImportTest
+{
+protected:
+    // Writes an archive of one income table whose row has the given value in the given column.
+    QString archiveWith(const QString &column, const QVariant &value, int width = 0, int decimals = -1)
+    {
+        ExchangeLayout layout = exchangeLayout(QStringLiteral("D"));
+        QVariantList row;
+        for (ExchangeColumn &c : layout.columns) {
+            if (c.name == column && width > 0)
+                c.length = width;
+            if (c.name == column && decimals >= 0)
+                c.decimals = decimals;
+            row << QVariant();
+        }
+        auto set = [&](const QString &name, const QVariant &v) {
+            for (int i = 0; i < layout.columns.size(); ++i)
+                if (layout.columns[i].name == name)
+                    row[i] = v;
+        };
+        set("ROK", "04");
+        set("KWARTAL", "A");
+        set("REGON", "123456789");
+        set("DZIAL", "801");
+        set("ROZDZIAL", "80101");
+        set("STATUS", "0");
+        set("PAR", "0690");
+        set(column, value);
+        const QString folder = m_dir.filePath("hostile");
+        QDir().mkpath(folder);
+        ExchangeTable table{&layout, {row}};
+        QString error;
+        EXPECT_TRUE(WriteExchangeTable(QDir(folder).filePath("D4A00102ZQ.DBF"), table, &error)) << error.toStdString();
+        const QString zip = QDir(inbox()).filePath("R4A00102ZQ.ZIP");
+        QFile::remove(zip);
+        QStringList files;
+        for (const QString &f : QDir(folder).entryList(QDir::Files))
+            files << QDir(folder).filePath(f);
+        EXPECT_TRUE(PackFiles(files, zip, ArchivePassword(zip), &error)) << error.toStdString();
+        return QStringLiteral("R4A00102ZQ.ZIP");
+    }
+};
+
+TEST_P(Hostile, SpoiltTablesAndArchivesLeaveAnEmptyBufferAndSayWhy)
+{
+    if (!m_ready)
+        return;
+    struct Case
+    {
+        const char *what;
+        std::function<QString()> make;
+        const char *message;
+    };
+    const QList<Case> cases = {
+        {"text wider than its column", [&] { return archiveWith("REGON", "1234567890123", 13); }, "dłuższa niż 9 znaków"},
+        {"amount with a third decimal", [&] { return archiveWith("R1", QStringLiteral("12.345"), 20, 3); },
+         "więcej niż dwa miejsca"},
+        {"truncated table",
+         [&] {
+             const QString name = archiveWith("R1", QStringLiteral("0.01"));
+             QFile f(m_dir.filePath("hostile/D4A00102ZQ.DBF"));
+             f.open(QIODevice::ReadWrite);
+             f.resize(f.size() - 40);
+             f.close();
+             QString error;
+             const QString zip = QDir(inbox()).filePath(name);
+             QFile::remove(zip);
+             QStringList files;
+             for (const QString &x : QDir(m_dir.filePath("hostile")).entryList(QDir::Files))
+                 files << m_dir.filePath("hostile/" + x);
+             PackFiles(files, zip, ArchivePassword(zip), &error);
+             return name;
+         },
+         ""},
+        {"wrong password",
+         [&] {
+             archiveWith("R1", QStringLiteral("0.01"));
+             const QString zip = QDir(inbox()).filePath("R4A00102ZQ.ZIP");
+             QFile::remove(zip);
+             QString error;
+             PackFiles({m_dir.filePath("hostile/D4A00102ZQ.DBF")}, zip, QStringLiteral("nieTOhaslo"), &error);
+             return QStringLiteral("R4A00102ZQ.ZIP");
+         },
+         "Prawdopodobnie uszkodzony plik"},
+        {"entry leaving the folder",
+         [&] {
+             const QString zip = QDir(inbox()).filePath("R4A00102ZQ.ZIP");
+             QFile::remove(zip);
+             QDir().mkpath(m_dir.filePath("slip/a"));
+             QFile f(m_dir.filePath("slip/evil.dbf"));
+             f.open(QIODevice::WriteOnly);
+             f.write("x");
+             f.close();
+             runTool("sh", {"-c", "cd '" + m_dir.filePath("slip/a") + "' && zip -q '" + zip + "' ../evil.dbf"});
+             return QStringLiteral("R4A00102ZQ.ZIP");
+         },
+         "Prawdopodobnie uszkodzony plik"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // something left from an earlier import must go as well
+        execSql(m_buffer, "insert into ZqSPRAWOZD (ID_Zq, TYPSPR) values (5, 'D')");
+        ScopedScriptedDialogs dialogs;
+        dialogs->enqueue(Answer::Ok); // the copy made
+        dialogs->enqueue(Answer::Yes); // an archive without password: go on
+        const QString name = c.make();
+        const bool unpacked = module().UnpackArchive(inbox(), name);
+        bool staged = false;
+        if (unpacked)
+            staged = module().StageArchive(module().UnpackedListFile().isEmpty() ? QStringLiteral("X4A00102ZQ.DBF")
+                                                                                 : module().UnpackedListFile());
+        if (unpacked && staged)
+            staged = bufferInt("select count(*) from ZqD2") > 0;
+        EXPECT_FALSE(staged);
+        EXPECT_TRUE(dialogs->texts().join('|').contains(QString::fromUtf8(c.message)))
+            << dialogs->texts().join('|').toStdString();
+        if (unpacked)
+            EXPECT_EQ(bufferInt("select count(*) from ZqSPRAWOZD"), 0);
+        else
+            execSql(m_buffer, "delete from ZqSPRAWOZD");
+        EXPECT_FALSE(QFile::exists(m_dir.filePath("evil.dbf")));
+        EXPECT_FALSE(QFile::exists(QDir(appConfig().PathTemp).filePath("../evil.dbf")));
+    }
+}
+
+TEST_P(Hostile, AnRArchiveWithoutPasswordAsksAndNoStopsIt)
+{
+    if (!m_ready)
+        return;
+    archiveWith("R1", QStringLiteral("0.01"));
+    const QString zip = QDir(inbox()).filePath("R4A00102ZQ.ZIP");
+    QFile::remove(zip);
+    QString error;
+    ASSERT_TRUE(PackFiles({m_dir.filePath("hostile/D4A00102ZQ.DBF")}, zip, QString(), &error));
+    ScopedScriptedDialogs dialogs;
+    dialogs->enqueue(Answer::Ok);
+    dialogs->enqueue(Answer::No);
+    EXPECT_FALSE(module().UnpackArchive(inbox(), "R4A00102ZQ.ZIP"));
+    ASSERT_EQ(dialogs->messages().size(), 2);
+    EXPECT_TRUE(dialogs->messages()[1].text.startsWith(QStringLiteral("Rozpakowany plik nie jest chroniony hasłem")));
+    EXPECT_TRUE(module().dbfFolder().isEmpty());
+}
+
+TEST_P(Hostile, BackupCopiesRunOnToZ100AndAFailedCopyStopsTheUnpacking)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    const QString name = exportArchive(ArchiveKind::Basic);
+    const QString source = QDir(inbox()).filePath(name);
+    QDir().mkpath(copies());
+    for (int n = 1; n <= 7; ++n)
+        QFile::copy(source, QDir(copies()).filePath(QStringLiteral("R4A00102ZQ.Z%1").arg(n, 2, 10, QLatin1Char('0'))));
+    QString copy;
+    ASSERT_TRUE(module().BackupArchiveCopy(name, source, &copy));
+    EXPECT_EQ(QFileInfo(copy).fileName(), QStringLiteral("R4A00102ZQ.Z08"));
+    QFile::copy(source, QDir(copies()).filePath(QStringLiteral("R4A00102ZQ.Z99")));
+    ASSERT_TRUE(module().BackupArchiveCopy(name, source, &copy));
+    EXPECT_EQ(QFileInfo(copy).fileName(), QStringLiteral("R4A00102ZQ.Z100"));
+    ASSERT_TRUE(module().BackupArchiveCopy(name, source, &copy));
+    EXPECT_EQ(QFileInfo(copy).fileName(), QStringLiteral("R4A00102ZQ.Z100"));
+    // a copy chosen again is not copied again
+    copy.clear();
+    EXPECT_TRUE(module().BackupArchiveCopy(QStringLiteral("R4A00102ZQ.Z05"), source, &copy));
+    EXPECT_TRUE(copy.isEmpty());
+    // the copy folder is a file: no copy, and no unpacking
+    module().setFolders(appConfig().PathTemp, source);
+    dialogs->clear();
+    EXPECT_FALSE(module().UnpackArchive(inbox(), name));
+    EXPECT_TRUE(dialogs->texts().join('|').startsWith(QStringLiteral("Nie udało się założyć katalogu na pliki archiwalne")))
+        << dialogs->texts().join('|').toStdString();
+}
+
+class BufferTests : public ImportTest
+{
+};
+
+TEST_P(BufferTests, AWrongParagraphMarksTheReportToBeLoadedOpen)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    const QString name = exportArchive(ArchiveKind::Basic);
+    // 097 allowed only for counties from 2004 on; the older history row still allows communes
+    exec("update S_PARD set GPW='P', DPOCZ='2004-01-01' where PAR='097'");
+    exec("insert into S_PARD (PAR, HIST, GPW, DPOCZ, DKON) values ('097', 1, 'G', '2000-01-01', '2003-12-31')");
+    ASSERT_TRUE(stageArchive(name));
+    ASSERT_EQ(module().events.size(), 1);
+    const ImportEvent &e = module().events[0];
+    EXPECT_EQ(e.typSpr, QStringLiteral("D"));
+    EXPECT_EQ(e.opis, QStringLiteral("Niezgodność ze słown. klas. budżetowej\r\nSprawozdanie o dochodach - błędne "
+                                     "paragrafy.\r\nSprawozdanie zostanie zaczytane jako otwarte"));
+    ASSERT_EQ(e.details.size(), 1);
+    EXPECT_EQ(e.details[0].value("PAR").toString(), QStringLiteral("097"));
+    EXPECT_EQ(bufferInt("select count(*) from ZqSPRAWOZD where ZDARZIMP = 1"), 1);
+    EXPECT_EQ(bufferInt("select ID_Zq from ZqSPRAWOZD where ZDARZIMP = 1"), 1);
+}
+
+TEST_P(BufferTests, DuplicatedLinesAndOneRowReportsAreFound)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    exec("insert into ZqD2 (IDSPRAW, ID_Zq, ID_Wom, REGON, ROK, KWARTAL, DZIAL, ROZDZIAL, STATUS, PAR, PAR4, R1) values "
+         "(103, 2, " + QString::number(kWom) + ", '987654321', '04', 'A', '852', '85202', '0', '083', '0', 1)");
+    exec("update ZqD2 set REGON_2 = '00001' where ID_Zq = 2");
+    exec("update ZqSPRAWAKT set PRZEKAZ='1' where IDSPRAW=109");
+    for (int i = 0; i < 2; ++i)
+        exec("insert into ZqN2 (IDSPRAW, ID_Zq, ID_Wom, REGON, REGON_2, ROK, KWARTAL) values (109, 2, " +
+             QString::number(kWom) + ", '987654321', '00001', '04', 'A')");
+    const QString name = exportArchive(ArchiveKind::Basic);
+    ASSERT_TRUE(stageArchive(name));
+    QStringList texts;
+    for (const ImportEvent &e : module().events)
+        texts << e.typSpr + ":" + e.opis.section("\r\n", 0, 0);
+    EXPECT_EQ(texts, QStringList({"D:BŁĄD! Spr. o doch.  - podwójne rekordy z tej samej podziałki klas.",
+                                  "N:BŁĄD! Spr. o stanie należności - podwójne rekordy dla tego samego spraw."}));
+    EXPECT_EQ(bufferInt("select count(*) from ZqSPRAWOZD where TYPSPR='N'"), 0);
+    EXPECT_EQ(bufferInt("select ZDARZIMP from ZqSPRAWOZD where ID_Zq=2 and TYPSPR='D'"), 1);
+}
+
+PELLAR_ON_BOTH_BACKENDS(Staging);
+PELLAR_ON_BOTH_BACKENDS(Hostile);
+PELLAR_ON_BOTH_BACKENDS(BufferTests);
+
+} // namespace
+
+} // namespace pellar::test
