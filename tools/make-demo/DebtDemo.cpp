@@ -16,11 +16,11 @@ namespace {
 // does not report the kind in the period.
 bool openVersion(TdtmSprawZq &store, const QString &kind, const ReportContext &c)
 {
-    if (!store.IsReportDue(c.ID_Wom, c.ID_Zq, kind, c.ROK, c.OKRES, c.OKRES2))
+    if (!store.IsReportDue(c.key(), kind))
         return false;
     if (store.LoadReportHeaders(kind) < 1 ||
         store.MemSprawozd().fieldByName(QStringLiteral("IDSPRAW")).asInteger() <= 0) {
-        if (store.CreateReportVersion(kind, c.ID_Wom, c.ID_Zq, c.ROK, c.OKRES, c.OKRES2, 0, true) <= 0)
+        if (store.CreateReportVersion(kind, c.key(), 0, true) <= 0)
             return false;
         store.LoadReportHeaders(kind);
     }

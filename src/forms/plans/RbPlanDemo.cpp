@@ -148,7 +148,7 @@ int MakeDemoPlanReports(int idWom, int idZq, const QString &typWom, const QStrin
         if (!store.OpenPlanEntry(kind))
             continue;
         const int subtype = store.CurrentSubtype(kind);
-        if (store.CreateReportVersion(kind, idWom, idZq, rok, okres, 0, subtype, true) == 0 ||
+        if (store.CreateReportVersion(kind, PeriodKey(idWom, idZq, Period(rok, okres, 0)), subtype, true) == 0 ||
             store.LoadReportHeaders(kind) < 1 || !store.LoadCurrentReport(kind)) {
             if (why)
                 *why = store.lastErrorText();

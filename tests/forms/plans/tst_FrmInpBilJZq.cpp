@@ -52,7 +52,7 @@ protected:
     {
         execSql(mainDatabase(), QStringLiteral("update ZqSPRAWOZD set PODTYP=0, DAT_SKW='2004-02-20' where PODTYP is null"));
         TdtmSprawZq_Bil &s = *StoreBil();
-        s.LoadReportHeadersFor(kind, kTestWom, unit, QStringLiteral("03"), QStringLiteral("4"), 0);
+        s.LoadReportHeadersFor(kind, PeriodKey(kTestWom, unit, QStringLiteral("03"), QStringLiteral("4"), 0));
         EXPECT_TRUE(s.MemSprawozd().locate(QStringLiteral("IDSPRAW"), idSpraw));
         EXPECT_TRUE(s.LoadCurrentReport(kind));
         return s;
