@@ -27,6 +27,7 @@ class QTemporaryDir;
 namespace pellar {
 
 class ExtractedFolder;
+class ProgressSink;
 class SqlQuery;
 
 /// A received file the import refuses; the text is the Polish sentence the operator sees.
@@ -113,6 +114,13 @@ public:
     void EmptyBufferTables();
     void DetermineArchiveClass();
     bool KindBelongsToArchiveClass(const QString &kind) const;
+
+    /// "Przelicz błędy w buforze": runs the checking rules (the script at scriptPath) over every
+    /// buffer report without error rows; their errors and counters are written into the buffer.
+    /// The number of reports checked.
+    int ValidateStagedReports(const QString &scriptPath);
+    /// Where the long steps show their progress (unpacking, staging, checking); may be null.
+    ProgressSink *progress = nullptr;
 
     /// Runs the buffer tests of the kind (all for an empty kind) and adds their events.
     void RunBufferTests(const QString &kind);

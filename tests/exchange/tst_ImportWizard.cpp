@@ -1,6 +1,7 @@
 #include "exchange/ImportFixture.h"
 
 #include "common/WizardNotebook.h"
+#include "core/ReportServices.h"
 #include "exchange/ui/DyskWizZq.h"
 
 #include <QButtonGroup>
@@ -60,6 +61,15 @@ TEST_P(ImportWizard, AnArchiveGoesThroughEveryPageWithOneUnitMatchedByHand)
     EXPECT_FALSE(wizard.btnPreview->isEnabled()); // no report form shows the buffer yet
     if (qEnvironmentVariableIsSet("PELLAR_SHOT_DIR"))
         wizard.grab().save(QDir(qEnvironmentVariable("PELLAR_SHOT_DIR")).filePath("import-page5.png"));
+
+    // the errors are counted again for a report that came without them
+    execSql(m_buffer, "delete from ZqBLEDY where IDSPRAW in (select IDSPRAW from ZqSPRAWOZD where ID_Zq = 1)");
+    setRuleScriptPath(QStringLiteral(PELLAR_DATA_DIR "/rules/definicjaZq.pas"));
+    wizard.btnRecount->click();
+    setRuleScriptPath(QString());
+    EXPECT_GT(bufferInt("select count(*) from ZqBLEDY b join ZqSPRAWOZD s on s.IDSPRAW = b.IDSPRAW where s.ID_Zq = 1"), 0)
+        << dialogs->texts().join('|').toStdString();
+    EXPECT_EQ(wizard.gridReports->rowCount(), 2);
 
     // Back from the list undoes the renumbering
     wizard.btnBack->click();

@@ -1,6 +1,8 @@
 #include "exchange/ui/DyskWizZq.h"
 
+#include "common/ProgressWindow.h"
 #include "common/WizardNotebook.h"
+#include "core/ReportServices.h"
 #include "exchange/ExportDispatch.h"
 #include "exchange/ImportPreview.h"
 #include "exchange/dmUnArchZq.h"
@@ -72,6 +74,27 @@ void fill(QTableWidget *g, const QStringList &titles, const QList<QStringList> &
 }
 
 } // namespace
+
+// A long step of the module: the buttons are off and the module's progress is shown in the
+// progress window until the step ends, however it ends.
+struct TfrmDyskWizZq::LongStep
+{
+    LongStep(TfrmDyskWizZq *wizard, const QString &title) : w(wizard), window(wizard)
+    {
+        w->setBusy(true);
+        window.start(title, 0);
+        w->m_module->progress = &window;
+    }
+    ~LongStep()
+    {
+        w->m_module->progress = nullptr;
+        window.finish();
+        w->setBusy(false);
+    }
+    TfrmDyskWizZq *w;
+    CursorGuard hourglass;
+    TfrmProgress window;
+};
 
 TfrmDyskWizZq::TfrmDyskWizZq(TdtmUnArchZq *module, QWidget *parent) : QDialog(parent), m_module(module)
 {
@@ -369,8 +392,14 @@ QWidget *TfrmDyskWizZq::page5()
     connect(gridReports, &QTableWidget::currentCellChanged, this, [this](int r) {
         btnPreview->setEnabled(r >= 0 && bool(importPreview(gridReports->item(r, 4)->data(Qt::UserRole).toString())));
     });
-    auto *btnRecount = new QPushButton(QStringLiteral("Przelicz błędy w buforze"), page);
-    btnRecount->setEnabled(false); // the checking rules over the buffer are not available here yet
+    btnRecount = new QPushButton(QStringLiteral("Przelicz błędy w buforze"), page);
+    connect(btnRecount, &QPushButton::clicked, this, [this] {
+        {
+            LongStep busy(this, QStringLiteral("Przeliczanie błędów..."));
+            m_module->ValidateStagedReports(ruleScriptPath());
+        }
+        showReports();
+    });
     lblRed = new QLabel(QStringLiteral("Kolorem czerwonym oznaczono sprawozdania, których nie można wczytać do bazy."), page);
     QPalette red = lblRed->palette();
     red.setColor(QPalette::WindowText, Qt::red);
@@ -448,10 +477,11 @@ void TfrmDyskWizZq::setBusy(bool busy)
 
 bool TfrmDyskWizZq::unpack()
 {
-    CursorGuard hourglass;
-    setBusy(true);
-    const bool ok = m_module->UnpackArchive(m_folder, m_file);
-    setBusy(false);
+    bool ok = false;
+    {
+        LongStep busy(this, QStringLiteral("Rozpakowywanie..."));
+        ok = m_module->UnpackArchive(m_folder, m_file);
+    }
     if (!ok)
         return false;
     // The list of reports of the unpacked archive is what is staged next.
@@ -467,13 +497,7 @@ bool TfrmDyskWizZq::unpack()
 
 bool TfrmDyskWizZq::stage()
 {
-    CursorGuard hourglass;
-    setBusy(true);
-    struct Enable
-    {
-        TfrmDyskWizZq *w;
-        ~Enable() { w->setBusy(false); }
-    } enable{this};
+    LongStep busy(this, QStringLiteral("Wczytywanie..."));
     // A file of the user's folder is copied away first; an unpacked archive is read where it is.
     if (m_folder != m_module->dbfFolder() && !m_module->TakeSingleFile(m_folder, m_file))
         return false;

@@ -43,6 +43,7 @@ public:
     QButtonGroup *rgLoad = nullptr;
     QTableWidget *gridReports = nullptr;
     QPushButton *btnPreview = nullptr;
+    QPushButton *btnRecount = nullptr;
     QLabel *lblRed = nullptr;
     QLabel *lblSummary = nullptr;
     QLabel *lblDescription = nullptr;
@@ -80,6 +81,7 @@ private:
     void showDbf();
     int startPage() const { return m_showDbf ? 1 : 0; }
     void setBusy(bool busy);
+    struct LongStep;
 
     TdtmUnArchZq *m_module;
     QString m_folder;
