@@ -1,7 +1,10 @@
 #include "exchange/ImportFixture.h"
 
 #include "common/WizardNotebook.h"
+#include "core/ReportContext.h"
 #include "core/ReportServices.h"
+#include "exchange/ImportPreview.h"
+#include "exchange/ui/ExchangeActions.h"
 #include "exchange/ui/DyskWizZq.h"
 
 #include <QButtonGroup>
@@ -58,7 +61,31 @@ TEST_P(ImportWizard, AnArchiveGoesThroughEveryPageWithOneUnitMatchedByHand)
     ASSERT_EQ(wizard.wzrdImport->PageIndex(), 5);
     EXPECT_EQ(wizard.gridReports->rowCount(), 2);
     EXPECT_EQ(bufferInt("select count(*) from ZqSPRAWOZD where ID_Zq = 7"), 1);
-    EXPECT_FALSE(wizard.btnPreview->isEnabled()); // no report form shows the buffer yet
+    // the preview opens the kind's form on the report's own unit and period, then gives the
+    // main window's back
+    InstallImportPreviews();
+    for (const char *kind : {"RB50", "RBZZ", "PRBN", "PRBZ", "BILJ", "Z"})
+        EXPECT_FALSE(importPreview(QString::fromLatin1(kind))) << kind;
+    ASSERT_TRUE(importPreview(QStringLiteral("W")));
+    ReportContext seen;
+    QString seenKind;
+    registerImportPreview(QStringLiteral("D"), [&](const QString &kind, int) {
+        seen = currentReportContext();
+        seenKind = kind;
+    });
+    const ReportContext before = currentReportContext();
+    wizard.gridReports->setCurrentCell(1, 0);
+    ASSERT_TRUE(wizard.btnPreview->isEnabled());
+    wizard.btnPreview->click();
+    EXPECT_EQ(seenKind, QStringLiteral("D"));
+    EXPECT_EQ(QString::number(seen.ID_Zq), wizard.gridReports->item(1, 2)->text());
+    EXPECT_EQ(seen.ROK, QStringLiteral("04"));
+    EXPECT_EQ(seen.OKRES, QStringLiteral("A"));
+    EXPECT_EQ(seen.DKON, QDate(2004, 1, 31));
+    EXPECT_EQ(currentReportContext().ID_Zq, before.ID_Zq);
+    EXPECT_EQ(currentReportContext().ROK, before.ROK);
+    registerImportPreview(QStringLiteral("D"), {});
+    registerImportPreview(QStringLiteral("W"), {});
     if (qEnvironmentVariableIsSet("PELLAR_SHOT_DIR"))
         wizard.grab().save(QDir(qEnvironmentVariable("PELLAR_SHOT_DIR")).filePath("import-page5.png"));
 

@@ -2,6 +2,7 @@
 
 #include "common/ProgressWindow.h"
 #include "common/WizardNotebook.h"
+#include "core/ReportContext.h"
 #include "core/ReportServices.h"
 #include "exchange/ExportDispatch.h"
 #include "exchange/ImportPreview.h"
@@ -11,6 +12,7 @@
 #include "platform/data/Database.h"
 #include "platform/exchange/DbfReader.h"
 #include "shell/AppConfig.h"
+#include "shell/PeriodHelpers.h"
 #include "shell/ui/HelpWindow.h"
 #include "shell/dmMainZq.h"
 
@@ -385,9 +387,22 @@ QWidget *TfrmDyskWizZq::page5()
         const int r = gridReports->currentRow();
         if (r < 0)
             return;
-        const QString kind = gridReports->item(r, 4)->data(Qt::UserRole).toString();
-        if (const ImportPreviewFn open = importPreview(kind))
-            open(kind, gridReports->item(r, 5)->data(Qt::UserRole).toInt());
+        const QString kind = gridReports->item(r, 4)->data(Qt::UserRole).toString().trimmed();
+        const ImportPreviewFn open = importPreview(kind);
+        if (!open || r >= m_reports.size())
+            return;
+        // The form reads the report's unit and period, which are the file's, not the main window's.
+        const QVariantMap &report = m_reports[r];
+        ReportContext c = currentReportContext();
+        c.ROK = report.value(QStringLiteral("ROK")).toString();
+        c.OKRES = report.value(QStringLiteral("OKRES")).toString();
+        c.OKRES2 = report.value(QStringLiteral("OKRES2")).toInt();
+        c.ID_Zq = report.value(QStringLiteral("ID_ZQ")).toInt();
+        if (const int idWom = report.value(QStringLiteral("ID_WOM")).toInt(); idWom > 0)
+            c.ID_Wom = idWom;
+        c.DKON = PeriodLastDay(c.ROK, c.OKRES);
+        ScopedReportContext scope(c);
+        open(kind, report.value(QStringLiteral("PODTYP")).toInt());
     });
     connect(gridReports, &QTableWidget::currentCellChanged, this, [this](int r) {
         btnPreview->setEnabled(r >= 0 && bool(importPreview(gridReports->item(r, 4)->data(Qt::UserRole).toString())));
@@ -549,7 +564,8 @@ void TfrmDyskWizZq::showReports()
         {"DATAZAK", "DATAZAK"},   {"DATAROZP", "DATAROZP"}, {"DATAWYSLANIA", "DATAWYSLANIA"}, {"COUNTB", "CountB"},
         {"COUNTO", "CountO"},     {"COUNTI", "CountI"},     {"STAMP", "Stamp"},       {"TESTSTAMP", "TESTSTAMP"},
         {"ZRODLODAN", "ZRODLODAN"}, {"WERPROG", "WERPROG"}};
-    const QList<QVariantMap> reports = m_module->BufferReports();
+    m_reports = m_module->BufferReports();
+    const QList<QVariantMap> &reports = m_reports;
     QStringList titles;
     for (const auto &[field, title] : columns)
         titles << QString::fromUtf8(title);

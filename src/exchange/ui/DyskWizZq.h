@@ -5,6 +5,8 @@
 // them. The window holds no data: every step is an operation of the import module.
 
 #include <QDialog>
+#include <QList>
+#include <QVariantMap>
 
 class QButtonGroup;
 class QComboBox;
@@ -84,6 +86,7 @@ private:
     struct LongStep;
 
     TdtmUnArchZq *m_module;
+    QList<QVariantMap> m_reports; ///< the rows of the report list
     QString m_folder;
     QString m_file;
     bool m_showDbf = false;
