@@ -128,6 +128,9 @@ public:
     /// The buffer report list (MatchedOnly honoured) with Typ1 and Nazwa_Wom.
     QList<QVariantMap> BufferReports() const;
 
+    /// Brings the main positions of each unit and balance kind of the buffer, for the import
+    /// period, in line with the dictionary (written at once); false after a message.
+    bool SynchronizeBalancePositions();
     /// Maps the buffer's balance positions to the main ones of the import period and marks
     /// those to be added ("I") or that cannot be ("N"); false when a dictionary position of the
     /// file has no counterpart.

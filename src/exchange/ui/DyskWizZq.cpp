@@ -677,6 +677,10 @@ void TfrmDyskWizZq::beforeNext(int &page)
             page = 3;
             break;
         }
+        if (m_module->ArchiveClass == 4) {
+            LongStep busy(this, QStringLiteral("Wczytywanie..."));
+            m_module->SynchronizeBalancePositions();
+        }
         m_module->PrepareBalancePositions();
         {
             QList<QStringList> rows;
