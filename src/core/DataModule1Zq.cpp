@@ -199,6 +199,24 @@ TDataModule1Zq::TDataModule1Zq(QObject *parent) : QObject(parent)
 TDataModule1Zq::~TDataModule1Zq()
 {
     closeReadOnlyConnection(kImportConnection);
+    if (!m_reportConnection.isEmpty())
+        closeReadOnlyConnection(m_reportConnection);
+}
+
+void TDataModule1Zq::setReportConnection(const QString &connectionName)
+{
+    if (connectionName == m_reportConnection)
+        return;
+    if (!m_reportConnection.isEmpty())
+        closeReadOnlyConnection(m_reportConnection);
+    m_reportConnection = connectionName;
+    for (auto it = m_reportSide.cbegin(); it != m_reportSide.cend(); ++it)
+        m_queries.at(it.key())->setConnectionName(connectionName.isEmpty() ? it.value() : connectionName);
+}
+
+QSqlDatabase TDataModule1Zq::reportWriteDatabase() const
+{
+    return m_reportConnection.isEmpty() ? importDatabase() : QSqlDatabase::database(m_reportConnection, false);
 }
 
 void TDataModule1Zq::defineTables()
@@ -251,6 +269,9 @@ void TDataModule1Zq::defineQueries()
                       const QString &sql = {}) -> RuleQuery & {
         auto q = std::make_unique<RuleQuery>(name, connection, sql);
         RuleQuery &ref = *q;
+        // the queries that read or write the checked report follow setReportConnection
+        if (connection == kImportConnection || name.startsWith(QLatin1String("qrBl_")))
+            m_reportSide.insert(name.toLower(), connection);
         m_queries[name.toLower()] = std::move(q);
         return ref;
     };
@@ -398,7 +419,8 @@ void TDataModule1Zq::BindStoredRows(const QString &kind, int idSpraw)
     const QString sql = storedRowsSql(k);
     if (sql.isEmpty())
         return;
-    SqlQuery q(mainDatabase(), sql);
+    SqlQuery q(m_reportConnection.isEmpty() ? mainDatabase() : QSqlDatabase::database(m_reportConnection, false),
+               sql);
     q.setParam(QStringLiteral("IDSPRAW"), idSpraw);
     q.exec();
     auto table = std::make_unique<MemTable>(QStringLiteral("qrBl_") + k);
@@ -519,7 +541,7 @@ void TDataModule1Zq::fillSystemTable(int idSpraw, int idZq, int idWom, const QSt
     set("ID_Wom", idWom);
     set("SysData", QDateTime::currentDateTime());
     set("DbPath", dbFolder(mainDatabase()));
-    set("DbiPath", dbFolder(importDatabase()));
+    set("DbiPath", dbFolder(reportWriteDatabase()));
     m_systemTable.post();
 }
 
@@ -640,7 +662,7 @@ void TDataModule1Zq::writeCounters(int idSpraw, const QString &kind)
 bool TDataModule1Zq::checkSetBased(int idSpraw, const QString &kind, const QList<Rule> &rules,
                                    const QString &checker)
 {
-    Transaction transaction(importDatabase());
+    Transaction transaction(reportWriteDatabase());
     RuleQuery &del = query(QStringLiteral("SkasujBledy"));
     del.setParam(QStringLiteral("IdSpraw"), idSpraw);
     del.execSql();
@@ -777,7 +799,7 @@ bool TDataModule1Zq::checkPerRow(int idSpraw, const QString &kind, const QList<R
     table->setFiltered(true);
     m_rowTable = table;
 
-    Transaction transaction(importDatabase());
+    Transaction transaction(reportWriteDatabase());
     RuleQuery &del = query(QStringLiteral("SkasujBledy"));
     del.setParam(QStringLiteral("IdSpraw"), idSpraw);
     del.execSql();

@@ -88,6 +88,12 @@ public:
     ValidationOutcome ValidateReport(int idSpraw, const QString &kind, int idZq, int idWom,
                                      const QString &scriptPath, const QString &checker, const QString &unitType);
 
+    /// The database of the reports checked: their stored rows are read, their error rows and
+    /// counters written and the report-side rule queries run there (the import buffer while its
+    /// staged reports are checked). Empty: stored rows from DB_Zq, the rest on DBi_Zq.
+    void setReportConnection(const QString &connectionName);
+    const QString &reportConnection() const { return m_reportConnection; }
+
     /// Binds a data source (D2, W2, F2, N2, P2, U2, Z2, Rb30..Rb33, PRBN, PRBZ, PRBZF, BILJ, ...).
     void setDataSource(const QString &name, MemTable *table);
     MemTable *dataSource(const QString &name) const;
@@ -146,6 +152,10 @@ private:
     QHash<QString, QPointer<MemTable>> m_sources;            // by lower-case name
     std::map<QString, std::unique_ptr<MemTable>> m_stored;   // rows loaded by BindStoredRows
     QPointer<MemTable> m_rowTable;                           // the data set of a per-row check
+    QString m_reportConnection;                              // empty: the usual connections
+    QHash<QString, QString> m_reportSide;                    // query (lower-case) -> its usual connection
+
+    QSqlDatabase reportWriteDatabase() const;
 };
 
 /// Acquires the shared module (created on first use) and adds a holder; false after showing the

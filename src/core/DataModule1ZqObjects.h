@@ -32,6 +32,13 @@ public:
     RuleQuery(const QString &name, const QString &connectionName, const QString &fixedSql = {});
 
     const QString &name() const { return m_name; }
+    const QString &connectionName() const { return m_connectionName; }
+    /// Runs the query on another connection from the next Open on.
+    void setConnectionName(const QString &connectionName)
+    {
+        close();
+        m_connectionName = connectionName;
+    }
     QString sql() const { return m_sql; }
     void setSql(const QString &sql);
     /// Parameters the script did not set come from here (MemMain, SystemTable).

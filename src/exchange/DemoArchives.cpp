@@ -56,11 +56,28 @@ int MakeDemoArchives(const QString &targetFolder, QString *message)
             const qint64 amount = 1250000 * n + 4321;
             const QString table =
                 p.kind == QLatin1String("D") ? QStringLiteral("ZqD2") : QStringLiteral("ZqW2");
+            // The rows carry their unit's REGON, as the forms write them: the import finds the unit by it.
+            QVariant regon, regon2;
+            {
+                SqlQuery unit(db, QStringLiteral("SELECT REGON, REGON_2 FROM ZqOBS WHERE ID_Zq=:ID_Zq AND ROK=:ROK "
+                                                 "AND OKRES=:OKRES AND OKRES2=:OKRES2"));
+                unit.setParam(QStringLiteral("ID_Zq"), p.idZq);
+                unit.setParam(QStringLiteral("ROK"), place.rok);
+                unit.setParam(QStringLiteral("OKRES"), place.okres);
+                unit.setParam(QStringLiteral("OKRES2"), place.okres2);
+                unit.exec();
+                if (unit.next()) {
+                    regon = unit.value(QStringLiteral("REGON"));
+                    regon2 = unit.value(QStringLiteral("REGON_2"));
+                }
+            }
             SqlQuery row(
-                db, QStringLiteral("INSERT INTO %1 (IDSPRAW, ID_Zq, ID_Wom, ROK, KWARTAL, DZIAL, ROZDZIAL, "
-                                   "STATUS, PAR, PAR4, R1, R4) VALUES (:IDSPRAW, :ID_Zq, :ID_Wom, :ROK, "
-                                   ":OKRES, '801', '80101', '0', :PAR, '0', :R1, :R4)")
+                db, QStringLiteral("INSERT INTO %1 (IDSPRAW, ID_Zq, ID_Wom, REGON, REGON_2, ROK, KWARTAL, DZIAL, "
+                                   "ROZDZIAL, STATUS, PAR, PAR4, R1, R4) VALUES (:IDSPRAW, :ID_Zq, :ID_Wom, :REGON, "
+                                   ":REGON_2, :ROK, :OKRES, '801', '80101', '0', :PAR, '0', :R1, :R4)")
                         .arg(table));
+            row.setParam(QStringLiteral("REGON"), regon);
+            row.setParam(QStringLiteral("REGON_2"), regon2);
             row.setParam(QStringLiteral("IDSPRAW"), p.idSpraw);
             row.setParam(QStringLiteral("ID_Zq"), p.idZq);
             row.setParam(QStringLiteral("ID_Wom"), place.idWom);

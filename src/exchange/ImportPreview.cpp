@@ -16,12 +16,12 @@ QHash<QString, ImportPreviewFn> &previews()
 
 void registerImportPreview(const QString &kind, ImportPreviewFn open)
 {
-    previews().insert(kind, std::move(open));
+    previews().insert(kind.trimmed().toUpper(), std::move(open));
 }
 
 ImportPreviewFn importPreview(const QString &kind)
 {
-    return previews().value(kind);
+    return previews().value(kind.trimmed().toUpper());
 }
 
 } // namespace pellar

@@ -27,6 +27,7 @@ class QTemporaryDir;
 namespace pellar {
 
 class ExtractedFolder;
+class ProgressSink;
 class SqlQuery;
 
 /// A received file the import refuses; the text is the Polish sentence the operator sees.
@@ -114,12 +115,22 @@ public:
     void DetermineArchiveClass();
     bool KindBelongsToArchiveClass(const QString &kind) const;
 
+    /// "Przelicz błędy w buforze": runs the checking rules (the script at scriptPath) over every
+    /// buffer report without error rows; their errors and counters are written into the buffer.
+    /// The number of reports checked.
+    int ValidateStagedReports(const QString &scriptPath);
+    /// Where the long steps show their progress (unpacking, staging, checking); may be null.
+    ProgressSink *progress = nullptr;
+
     /// Runs the buffer tests of the kind (all for an empty kind) and adds their events.
     void RunBufferTests(const QString &kind);
 
     /// The buffer report list (MatchedOnly honoured) with Typ1 and Nazwa_Wom.
     QList<QVariantMap> BufferReports() const;
 
+    /// Brings the main positions of each unit and balance kind of the buffer, for the import
+    /// period, in line with the dictionary (written at once); false after a message.
+    bool SynchronizeBalancePositions();
     /// Maps the buffer's balance positions to the main ones of the import period and marks
     /// those to be added ("I") or that cannot be ("N"); false when a dictionary position of the
     /// file has no counterpart.

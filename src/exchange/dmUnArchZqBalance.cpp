@@ -4,9 +4,13 @@
 // whole report out.
 
 #include "exchange/dmUnArchZq.h"
+#include "platform/base/Dialogs.h"
+#include "platform/data/Database.h"
+#include "registry/dmBilPozZq.h"
 #include "platform/data/SqlQuery.h"
 #include "shell/PeriodHelpers.h"
 
+#include <QSet>
 #include <QSqlRecord>
 
 namespace pellar {
@@ -37,6 +41,55 @@ QList<Position> positionsOf(SqlQuery &q)
 }
 
 } // namespace
+
+bool TdtmUnArchZq::SynchronizeBalancePositions()
+{
+    // Only kinds the dictionary has: a kind without dictionary rows has nothing to follow.
+    QSet<QString> dictionaryKinds;
+    QList<std::pair<int, QString>> pairs;
+    try {
+        SqlQuery kinds(m_main, QStringLiteral("SELECT DISTINCT TYPSPR FROM S_BILANSPOZ"));
+        kinds.exec();
+        while (kinds.next())
+            dictionaryKinds.insert(kinds.string(QStringLiteral("TYPSPR")).trimmed());
+        SqlQuery q(m_buffer, QStringLiteral("SELECT ID_Wom, TYPSPR FROM ZqSPRAWOZD GROUP BY ID_Wom, TYPSPR"));
+        q.exec();
+        while (q.next()) {
+            const QString kind = q.string(QStringLiteral("TYPSPR")).trimmed();
+            if (q.integer(QStringLiteral("ID_Wom")) > 0 && dictionaryKinds.contains(kind))
+                pairs.append({q.integer(QStringLiteral("ID_Wom")), kind});
+        }
+    } catch (const DatabaseError &e) {
+        showError(e.operatorMessage(), QStringLiteral("import.balance.sync"));
+        return false;
+    }
+    if (pairs.isEmpty())
+        return true;
+    if (!AcquireBalancePositionModule())
+        return false;
+    struct Release
+    {
+        ~Release() { ReleaseBalancePositionModule(); }
+    } release;
+    TdtmBilPozZq *positions = BalancePositionModule();
+    bool ok = true;
+    for (const auto &[idWom, kind] : pairs) {
+        positions->Year = ImportYear;
+        positions->Period = ImportPeriod;
+        positions->PeriodFirst = PeriodFirstDay(ImportYear, ImportPeriod);
+        positions->PeriodLast = PeriodLastDay(ImportYear, ImportPeriod);
+        positions->Kind = kind;
+        positions->IdWom = idWom;
+        try {
+            if (!positions->SynchronizeAndWrite())
+                ok = false;
+        } catch (const DatabaseError &e) {
+            showError(e.operatorMessage(), QStringLiteral("import.balance.sync"));
+            ok = false;
+        }
+    }
+    return ok;
+}
 
 bool TdtmUnArchZq::PrepareBalancePositions()
 {

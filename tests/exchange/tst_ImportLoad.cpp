@@ -333,6 +333,28 @@ TEST_P(BalanceImport, APositionThatCannotBeAddedKeepsTheReportOut)
     EXPECT_FALSE(sqlText("select DATAZAK from ZqSPRAWOZD where IDSPRAW=107").isEmpty());
 }
 
+TEST_P(BalanceImport, PositionsFollowTheDictionaryBeforeTheMapping)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    ASSERT_TRUE(prepareBalance(*dialogs)) << dialogs->texts().join('|').toStdString();
+    exec("insert into RIGHTS (USERID, GRUPA, OPCJA, VAL1) values ('ADM', 'Uprawnienia', 'Modyfikacja', 'Tak')");
+    const int dictionary = sqlInt("select count(*) from S_BILANSPOZ where TYPSPR='BILJ'");
+    ASSERT_GT(dictionary, 0);
+    const QString ours = "select count(*) from ZqBILPOZ where ROK='04' and OKRES='A' and TYPSPR='BILJ' and ID_Wom=" +
+                         QString::number(kWom);
+    EXPECT_TRUE(module().SynchronizeBalancePositions()) << dialogs->texts().join('|').toStdString();
+    // every dictionary position of the import period is now in the main database, once
+    EXPECT_EQ(sqlInt(ours + " and ID_S_BILPOZ in (select ID_S_BILPOZ from S_BILANSPOZ where TYPSPR='BILJ')"), dictionary);
+    EXPECT_EQ(sqlInt("select count(*) from ZqBILPOZ where TYPSPR='BILL'"), 0);
+    // a second run changes nothing
+    const int after = sqlInt(ours);
+    EXPECT_TRUE(module().SynchronizeBalancePositions());
+    EXPECT_EQ(sqlInt(ours), after);
+    EXPECT_TRUE(dialogs->messages().isEmpty()) << dialogs->texts().join('|').toStdString();
+}
+
 PELLAR_ON_BOTH_BACKENDS(BalanceImport);
 
 TEST_P(Loading, ControlDataReplaceTheRowsOfTheirSourceInOneTransaction)

@@ -1,6 +1,10 @@
 #include "exchange/ImportFixture.h"
 
 #include "common/ui/WizardNotebook.h"
+#include "core/ReportContext.h"
+#include "core/ReportServices.h"
+#include "exchange/ImportPreview.h"
+#include "exchange/ui/ExchangeActions.h"
 #include "exchange/ui/DyskWizZq.h"
 
 #include <QButtonGroup>
@@ -57,9 +61,42 @@ TEST_P(ImportWizard, AnArchiveGoesThroughEveryPageWithOneUnitMatchedByHand)
     ASSERT_EQ(wizard.wzrdImport->PageIndex(), 5);
     EXPECT_EQ(wizard.gridReports->rowCount(), 2);
     EXPECT_EQ(bufferInt("select count(*) from ZqSPRAWOZD where ID_Zq = 7"), 1);
-    EXPECT_FALSE(wizard.btnPreview->isEnabled()); // no report form shows the buffer yet
+    // the preview opens the kind's form on the report's own unit and period, then gives the
+    // main window's back
+    InstallImportPreviews();
+    for (const char *kind : {"RB50", "RBZZ", "PRBN", "PRBZ", "BILJ", "Z"})
+        EXPECT_FALSE(importPreview(QString::fromLatin1(kind))) << kind;
+    ASSERT_TRUE(importPreview(QStringLiteral("W")));
+    ReportContext seen;
+    QString seenKind;
+    registerImportPreview(QStringLiteral("D"), [&](const QString &kind, int) {
+        seen = currentReportContext();
+        seenKind = kind;
+    });
+    const ReportContext before = currentReportContext();
+    wizard.gridReports->setCurrentCell(1, 0);
+    ASSERT_TRUE(wizard.btnPreview->isEnabled());
+    wizard.btnPreview->click();
+    EXPECT_EQ(seenKind, QStringLiteral("D"));
+    EXPECT_EQ(QString::number(seen.ID_Zq), wizard.gridReports->item(1, 2)->text());
+    EXPECT_EQ(seen.ROK, QStringLiteral("04"));
+    EXPECT_EQ(seen.OKRES, QStringLiteral("A"));
+    EXPECT_EQ(seen.DKON, QDate(2004, 1, 31));
+    EXPECT_EQ(currentReportContext().ID_Zq, before.ID_Zq);
+    EXPECT_EQ(currentReportContext().ROK, before.ROK);
+    registerImportPreview(QStringLiteral("D"), {});
+    registerImportPreview(QStringLiteral("W"), {});
     if (qEnvironmentVariableIsSet("PELLAR_SHOT_DIR"))
         wizard.grab().save(QDir(qEnvironmentVariable("PELLAR_SHOT_DIR")).filePath("import-page5.png"));
+
+    // the errors are counted again for a report that came without them
+    execSql(m_buffer, "delete from ZqBLEDY where IDSPRAW in (select IDSPRAW from ZqSPRAWOZD where ID_Zq = 1)");
+    setRuleScriptPath(QStringLiteral(PELLAR_DATA_DIR "/rules/definicjaZq.pas"));
+    wizard.btnRecount->click();
+    setRuleScriptPath(QString());
+    EXPECT_GT(bufferInt("select count(*) from ZqBLEDY b join ZqSPRAWOZD s on s.IDSPRAW = b.IDSPRAW where s.ID_Zq = 1"), 0)
+        << dialogs->texts().join('|').toStdString();
+    EXPECT_EQ(wizard.gridReports->rowCount(), 2);
 
     // Back from the list undoes the renumbering
     wizard.btnBack->click();
@@ -83,6 +120,109 @@ TEST_P(ImportWizard, AnArchiveGoesThroughEveryPageWithOneUnitMatchedByHand)
     EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD where ID_Zq = 7 and TYPSPR = 'D'"), 1);
     EXPECT_EQ(sqlInt("select count(*) from ZqD2 d join ZqSPRAWAKT a on a.IDSPRAW = d.IDSPRAW where a.ID_Zq = 7"), 1);
 }
+
+#ifdef PELLAR_MAKE_DEMO
+// The demo's own archive goes into the demo's database (local) through a buffer of each back end.
+TEST_P(ImportWizard, TheDemosSampleArchiveGoesThroughEveryPage)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    const QString demo = m_dir.filePath(QStringLiteral("demo"));
+    QString out;
+    ASSERT_EQ(runTool(QStringLiteral(PELLAR_MAKE_DEMO), {demo}, &out), 0) << out.toStdString();
+    const QString inbox = QDir(demo).filePath(QStringLiteral("wysylka"));
+    ASSERT_TRUE(QFile::exists(QDir(inbox).filePath(QStringLiteral("R4200101ZQ.ZIP"))));
+    ASSERT_TRUE(QFile::exists(QDir(inbox).filePath(QStringLiteral("D4200101ZQ.DBF"))));
+    struct Connection
+    {
+        QSqlDatabase db;
+        ~Connection()
+        {
+            const QString name = db.connectionName();
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+        }
+    } demoDb{QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("DEMO_MAIN"))};
+    demoDb.db.setDatabaseName(QDir(demo).filePath(QStringLiteral("dane/Pellar.sqlite")));
+    ASSERT_TRUE(demoDb.db.open());
+    auto demoInt = [&](const QString &sql) {
+        SqlQuery q(demoDb.db, sql);
+        q.exec();
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+    // the register knows the kindergarten under another REGON and name: it is matched by hand
+    execSql(demoDb.db, "update ZqOBS set REGON = '555555555', NAZWA = 'Przedszkole nr 2' where ID_Zq = 4");
+    execSql(demoDb.db, "update ZqDop set REGON = '555555555' where ID_Zq = 4");
+    const int before = demoInt("select count(*) from ZqSPRAWOZD");
+
+    ArchivePlace place = testPlace();
+    place.rok = QStringLiteral("04");
+    place.okres = QStringLiteral("2");
+    place.idWom = demoInt("select IDWOM from PARAMS");
+    TdtmUnArchZq importer(demoDb.db, m_buffer, place);
+    importer.setFolders(appConfig().PathTemp, copies());
+    importer.passwordCheck = [] { return true; };
+
+    TfrmDyskWizZq wizard(&importer);
+    wizard.show();
+    wizard.chooseFolder(inbox);
+    wizard.chooseFile(QStringLiteral("R4200101ZQ.ZIP"));
+    EXPECT_EQ(wizard.btnNext->text(), QStringLiteral("&Rozpakuj"));
+    EXPECT_TRUE(importer.wczytPlik.Description.contains(QStringLiteral("2004"))) << importer.wczytPlik.Description.toStdString();
+    wizard.btnNext->click();
+    ASSERT_EQ(wizard.wzrdImport->PageIndex(), 0);
+    EXPECT_EQ(wizard.edFile->text(), QStringLiteral("X4200101ZQ.DBF"));
+
+    // the list file's contents, then staging
+    wizard.btnDbf->click();
+    ASSERT_EQ(wizard.wzrdImport->PageIndex(), 1) << dialogs->texts().join('|').toStdString();
+    EXPECT_GT(wizard.gridDbf->rowCount(), 0);
+    wizard.btnNext->click();
+    if (wizard.wzrdImport->PageIndex() == 2) // what the buffer tests found, if anything
+        wizard.btnNext->click();
+    ASSERT_EQ(wizard.wzrdImport->PageIndex(), 3) << dialogs->texts().join('|').toStdString();
+    int handRow = -1;
+    for (int r = 0; r < wizard.gridMatch->rowCount(); ++r) {
+        if (wizard.gridMatch->item(r, 1)->text() == QStringLiteral("000993621")) {
+            handRow = r;
+            EXPECT_EQ(wizard.gridMatch->item(r, 4)->text(), QString());
+        } else {
+            EXPECT_FALSE(wizard.gridMatch->item(r, 4)->text().isEmpty()) << r;
+        }
+    }
+    ASSERT_GE(handRow, 0);
+    dialogs->enqueue(Answer::Yes);
+    wizard.pickUnit(handRow, 4);
+    EXPECT_EQ(wizard.gridMatch->item(handRow, 4)->text(), QStringLiteral("4"));
+
+    wizard.btnNext->click();
+    ASSERT_EQ(wizard.wzrdImport->PageIndex(), 5) << dialogs->texts().join('|').toStdString();
+    const int staged = wizard.gridReports->rowCount();
+    EXPECT_EQ(staged, 5);
+    // Back from the list undoes the matching; forward again
+    wizard.btnBack->click();
+    ASSERT_EQ(wizard.wzrdImport->PageIndex(), 3);
+    wizard.btnNext->click();
+    ASSERT_EQ(wizard.wzrdImport->PageIndex(), 5);
+
+    wizard.rgLoad->button(1)->click();
+    wizard.btnNext->click();
+    ASSERT_EQ(wizard.wzrdImport->PageIndex(), 7);
+    dialogs->clear();
+    for (int i = 0; i < 2 * staged + 1; ++i)
+        dialogs->enqueue(Answer::Yes); // load them all; each received again
+    wizard.btnNext->click();
+    EXPECT_EQ(wizard.result(), QDialog::Accepted) << dialogs->texts().join('|').toStdString();
+    EXPECT_EQ(demoInt("select count(*) from ZqSPRAWOZD where ZDARZIMP = 2"), staged)
+        << dialogs->texts().join('|').toStdString();
+    EXPECT_GE(demoInt("select count(*) from ZqSPRAWOZD"), before);
+    EXPECT_EQ(demoInt("select count(*) from ZqSPRAWOZD s join ZqSPRAWAKT a on a.IDSPRAW = s.IDSPRAW "
+                      "where a.ID_Zq = 4 and a.ROK = '04' and a.OKRES = '2' and s.ZDARZIMP = 2"),
+              2);
+}
+#endif
 
 PELLAR_ON_BOTH_BACKENDS(ImportWizard);
 

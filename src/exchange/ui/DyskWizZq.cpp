@@ -1,6 +1,9 @@
 #include "exchange/ui/DyskWizZq.h"
 
+#include "common/ui/ProgressWindow.h"
 #include "common/ui/WizardNotebook.h"
+#include "core/ReportContext.h"
+#include "core/ReportServices.h"
 #include "exchange/ExportDispatch.h"
 #include "exchange/ImportPreview.h"
 #include "exchange/dmUnArchZq.h"
@@ -9,6 +12,7 @@
 #include "platform/data/Database.h"
 #include "platform/exchange/DbfReader.h"
 #include "shell/AppConfig.h"
+#include "shell/PeriodHelpers.h"
 #include "shell/ui/HelpWindow.h"
 #include "shell/dmMainZq.h"
 
@@ -72,6 +76,27 @@ void fill(QTableWidget *g, const QStringList &titles, const QList<QStringList> &
 }
 
 } // namespace
+
+// A long step of the module: the buttons are off and the module's progress is shown in the
+// progress window until the step ends, however it ends.
+struct TfrmDyskWizZq::LongStep
+{
+    LongStep(TfrmDyskWizZq *wizard, const QString &title) : w(wizard), window(wizard)
+    {
+        w->setBusy(true);
+        window.start(title, 0);
+        w->m_module->progress = &window;
+    }
+    ~LongStep()
+    {
+        w->m_module->progress = nullptr;
+        window.finish();
+        w->setBusy(false);
+    }
+    TfrmDyskWizZq *w;
+    CursorGuard hourglass;
+    TfrmProgress window;
+};
 
 TfrmDyskWizZq::TfrmDyskWizZq(TdtmUnArchZq *module, QWidget *parent) : QDialog(parent), m_module(module)
 {
@@ -362,15 +387,34 @@ QWidget *TfrmDyskWizZq::page5()
         const int r = gridReports->currentRow();
         if (r < 0)
             return;
-        const QString kind = gridReports->item(r, 4)->data(Qt::UserRole).toString();
-        if (const ImportPreviewFn open = importPreview(kind))
-            open(kind, gridReports->item(r, 5)->data(Qt::UserRole).toInt());
+        const QString kind = gridReports->item(r, 4)->data(Qt::UserRole).toString().trimmed();
+        const ImportPreviewFn open = importPreview(kind);
+        if (!open || r >= m_reports.size())
+            return;
+        // The form reads the report's unit and period, which are the file's, not the main window's.
+        const QVariantMap &report = m_reports[r];
+        ReportContext c = currentReportContext();
+        c.ROK = report.value(QStringLiteral("ROK")).toString();
+        c.OKRES = report.value(QStringLiteral("OKRES")).toString();
+        c.OKRES2 = report.value(QStringLiteral("OKRES2")).toInt();
+        c.ID_Zq = report.value(QStringLiteral("ID_ZQ")).toInt();
+        if (const int idWom = report.value(QStringLiteral("ID_WOM")).toInt(); idWom > 0)
+            c.ID_Wom = idWom;
+        c.DKON = PeriodLastDay(c.ROK, c.OKRES);
+        ScopedReportContext scope(c);
+        open(kind, report.value(QStringLiteral("PODTYP")).toInt());
     });
     connect(gridReports, &QTableWidget::currentCellChanged, this, [this](int r) {
         btnPreview->setEnabled(r >= 0 && bool(importPreview(gridReports->item(r, 4)->data(Qt::UserRole).toString())));
     });
-    auto *btnRecount = new QPushButton(QStringLiteral("Przelicz błędy w buforze"), page);
-    btnRecount->setEnabled(false); // the checking rules over the buffer are not available here yet
+    btnRecount = new QPushButton(QStringLiteral("Przelicz błędy w buforze"), page);
+    connect(btnRecount, &QPushButton::clicked, this, [this] {
+        {
+            LongStep busy(this, QStringLiteral("Przeliczanie błędów..."));
+            m_module->ValidateStagedReports(ruleScriptPath());
+        }
+        showReports();
+    });
     lblRed = new QLabel(QStringLiteral("Kolorem czerwonym oznaczono sprawozdania, których nie można wczytać do bazy."), page);
     QPalette red = lblRed->palette();
     red.setColor(QPalette::WindowText, Qt::red);
@@ -448,10 +492,11 @@ void TfrmDyskWizZq::setBusy(bool busy)
 
 bool TfrmDyskWizZq::unpack()
 {
-    CursorGuard hourglass;
-    setBusy(true);
-    const bool ok = m_module->UnpackArchive(m_folder, m_file);
-    setBusy(false);
+    bool ok = false;
+    {
+        LongStep busy(this, QStringLiteral("Rozpakowywanie..."));
+        ok = m_module->UnpackArchive(m_folder, m_file);
+    }
     if (!ok)
         return false;
     // The list of reports of the unpacked archive is what is staged next.
@@ -467,13 +512,7 @@ bool TfrmDyskWizZq::unpack()
 
 bool TfrmDyskWizZq::stage()
 {
-    CursorGuard hourglass;
-    setBusy(true);
-    struct Enable
-    {
-        TfrmDyskWizZq *w;
-        ~Enable() { w->setBusy(false); }
-    } enable{this};
+    LongStep busy(this, QStringLiteral("Wczytywanie..."));
     // A file of the user's folder is copied away first; an unpacked archive is read where it is.
     if (m_folder != m_module->dbfFolder() && !m_module->TakeSingleFile(m_folder, m_file))
         return false;
@@ -525,7 +564,8 @@ void TfrmDyskWizZq::showReports()
         {"DATAZAK", "DATAZAK"},   {"DATAROZP", "DATAROZP"}, {"DATAWYSLANIA", "DATAWYSLANIA"}, {"COUNTB", "CountB"},
         {"COUNTO", "CountO"},     {"COUNTI", "CountI"},     {"STAMP", "Stamp"},       {"TESTSTAMP", "TESTSTAMP"},
         {"ZRODLODAN", "ZRODLODAN"}, {"WERPROG", "WERPROG"}};
-    const QList<QVariantMap> reports = m_module->BufferReports();
+    m_reports = m_module->BufferReports();
+    const QList<QVariantMap> &reports = m_reports;
     QStringList titles;
     for (const auto &[field, title] : columns)
         titles << QString::fromUtf8(title);
@@ -636,6 +676,10 @@ void TfrmDyskWizZq::beforeNext(int &page)
         if (!m_module->MatchBudgetUnits()) {
             page = 3;
             break;
+        }
+        if (m_module->ArchiveClass == 4) {
+            LongStep busy(this, QStringLiteral("Wczytywanie..."));
+            m_module->SynchronizeBalancePositions();
         }
         m_module->PrepareBalancePositions();
         {

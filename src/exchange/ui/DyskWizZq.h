@@ -5,6 +5,8 @@
 // them. The window holds no data: every step is an operation of the import module.
 
 #include <QDialog>
+#include <QList>
+#include <QVariantMap>
 
 class QButtonGroup;
 class QComboBox;
@@ -43,6 +45,7 @@ public:
     QButtonGroup *rgLoad = nullptr;
     QTableWidget *gridReports = nullptr;
     QPushButton *btnPreview = nullptr;
+    QPushButton *btnRecount = nullptr;
     QLabel *lblRed = nullptr;
     QLabel *lblSummary = nullptr;
     QLabel *lblDescription = nullptr;
@@ -80,8 +83,10 @@ private:
     void showDbf();
     int startPage() const { return m_showDbf ? 1 : 0; }
     void setBusy(bool busy);
+    struct LongStep;
 
     TdtmUnArchZq *m_module;
+    QList<QVariantMap> m_reports; ///< the rows of the report list
     QString m_folder;
     QString m_file;
     bool m_showDbf = false;

@@ -1,6 +1,8 @@
 #include "exchange/ui/ExchangeActions.h"
 
+#include "core/ui/ReportFormRegistry.h"
 #include "exchange/ExportDispatch.h"
+#include "exchange/ImportPreview.h"
 #include "exchange/dmDrukWysylka.h"
 #include "exchange/ui/KontrZip.h"
 #include "exchange/ui/WizEksportZq.h"
@@ -30,8 +32,18 @@ void PrintCurrentReportsList()
                                     QApplication::activeWindow());
 }
 
+void InstallImportPreviews()
+{
+    // The form opened in preview reads its report through DBi_Zq, which shows the buffer while
+    // the wizard is open; a preview writes nothing.
+    for (const char *kind : {"D", "W"})
+        registerImportPreview(QString::fromLatin1(kind),
+                              [](const QString &k, int podtyp) { openReportForm(k, true, podtyp); });
+}
+
 void installExchangeActions(MainWindowActions &actions)
 {
+    InstallImportPreviews();
     actions.openExportWizard = [] { return OpenExportWizard(QApplication::activeWindow()); };
     actions.openArchiveCheck = [] { return OpenArchiveCheck(QApplication::activeWindow()); };
     actions.printCurrentReportsList = [] { PrintCurrentReportsList(); };
