@@ -372,19 +372,7 @@ bool OpenGroupWizard(int mode, QWidget *parent)
         return false;
     if (!AcquireGroupModule())
         return false;
-    bool finished = false;
-    {
-        GroupWizard wizard(*GroupModule(), mode);
-        bool prepared = false;
-        {
-            CursorGuard hourglass;
-            prepared = wizard.Prepare();
-        }
-        if (prepared) {
-            TfrmWizAddGrpZq dialog(wizard, parent);
-            finished = dialog.exec() == QDialog::Accepted;
-        }
-    }
+    const bool finished = runWizardDialog<GroupWizard, TfrmWizAddGrpZq>(*GroupModule(), mode, parent);
     ReleaseGroupModule();
     return finished;
 }

@@ -1,7 +1,6 @@
 #include "registry/ui/UnitWizardDialog.h"
 
 #include "common/ui/WizardNotebook.h"
-#include "platform/base/CursorGuard.h"
 #include "registry/ui/WindowParts.h"
 
 #include <QCheckBox>
@@ -162,19 +161,7 @@ bool OpenUnitWizard(int mode, QWidget *parent)
 {
     if (!AcquireRegisterModule())
         return false;
-    bool finished = false;
-    {
-        UnitWizard wizard(*RegisterModule(), mode);
-        bool prepared = false;
-        {
-            CursorGuard hourglass;
-            prepared = wizard.Prepare();
-        }
-        if (prepared) {
-            TfrmWizDodajZq dialog(wizard, parent);
-            finished = dialog.exec() == QDialog::Accepted;
-        }
-    }
+    const bool finished = runWizardDialog<UnitWizard, TfrmWizDodajZq>(*RegisterModule(), mode, parent);
     ReleaseRegisterModule();
     return finished;
 }

@@ -3,11 +3,13 @@
 // Pieces the register's windows share: a read-only grid over a memory table, and the white top
 // panel and button row of a wizard window bound to its page book.
 
+#include "platform/base/CursorGuard.h"
+
+#include <QDialog>
 #include <QList>
 #include <QStringList>
 #include <utility>
 
-class QDialog;
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -43,5 +45,23 @@ struct WizardFrame
 /// the captions of its pages, and "&Anuluj" rejects the dialog.
 WizardFrame frameWizard(QDialog *dialog, QVBoxLayout *layout, TWizardNotebook *book,
                         const QStringList &headers, const QStringList &infos, bool cancelHint);
+
+/// Prepares a wizard over the module under the hourglass and, when that succeeds, runs its window;
+/// true when the user finished it. The wizard is gone before this returns, so the caller may let
+/// go of the module.
+template <class Wizard, class Dialog, class Module>
+bool runWizardDialog(Module &module, int mode, QWidget *parent)
+{
+    Wizard wizard(module, mode);
+    bool prepared = false;
+    {
+        CursorGuard hourglass;
+        prepared = wizard.Prepare();
+    }
+    if (!prepared)
+        return false;
+    Dialog dialog(wizard, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
 
 } // namespace pellar
