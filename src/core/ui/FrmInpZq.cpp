@@ -117,13 +117,10 @@ void TFrmInpZq::buildTop(QLayout *layout)
 
 void TFrmInpZq::buildBand(QLayout *layout)
 {
-    m_band = new QGroupBox(QStringLiteral("&Wybierz sprawozdanie"), this);
-    m_band->setObjectName(QStringLiteral("BandWybS"));
-    m_band->setCheckable(true);
-    m_band->setChecked(false);
-    auto *outer = new QVBoxLayout(m_band);
-    outer->setContentsMargins(4, 2, 4, 2);
-    m_bandBody = new QWidget(m_band);
+    const ReportChoiceBand band = CreateReportChoiceBand(this);
+    m_band = band.box;
+    m_bandBody = band.body;
+    QVBoxLayout *outer = band.layout;
     auto *body = new QVBoxLayout(m_bandBody);
     body->setContentsMargins(0, 0, 0, 0);
     auto *row = new QHBoxLayout;

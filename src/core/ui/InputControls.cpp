@@ -15,12 +15,14 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTimeEdit>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTextEdit>
+#include <QVBoxLayout>
 
 namespace pellar {
 
@@ -643,6 +645,19 @@ TShadowButton *CreateRemarksButton(QWidget *parent)
     b->setDeepth(3);
     b->setFixedSize(25, 25);
     return b;
+}
+
+ReportChoiceBand CreateReportChoiceBand(QWidget *parent)
+{
+    ReportChoiceBand band;
+    band.box = new QGroupBox(QStringLiteral("&Wybierz sprawozdanie"), parent);
+    band.box->setObjectName(QStringLiteral("BandWybS"));
+    band.box->setCheckable(true);
+    band.box->setChecked(false);
+    band.layout = new QVBoxLayout(band.box);
+    band.layout->setContentsMargins(4, 2, 4, 2);
+    band.body = new QWidget(band.box);
+    return band;
 }
 
 } // namespace pellar

@@ -17,7 +17,9 @@
 #include <functional>
 
 class QComboBox;
+class QGroupBox;
 class QKeyEvent;
+class QVBoxLayout;
 
 namespace pellar {
 
@@ -214,5 +216,15 @@ private:
 
 /// The remarks marker of a form: "U", the button face colour, 25 x 25.
 TShadowButton *CreateRemarksButton(QWidget *parent);
+
+/// The folded "&Wybierz sprawozdanie" band of an input form: a checkable box, unchecked, and the
+/// body widget the caller fills and adds to the box's layout.
+struct ReportChoiceBand
+{
+    QGroupBox *box = nullptr;
+    QVBoxLayout *layout = nullptr;
+    QWidget *body = nullptr;
+};
+ReportChoiceBand CreateReportChoiceBand(QWidget *parent);
 
 } // namespace pellar

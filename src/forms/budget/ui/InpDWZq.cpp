@@ -590,13 +590,10 @@ QWidget *TfrmInpDWZq::buildBottom()
 
 QWidget *TfrmInpDWZq::buildBand()
 {
-    m_band = new QGroupBox(QStringLiteral("&Wybierz sprawozdanie"), this);
-    m_band->setObjectName(QStringLiteral("BandWybS"));
-    m_band->setCheckable(true);
-    m_band->setChecked(false);
-    auto *outer = new QVBoxLayout(m_band);
-    outer->setContentsMargins(4, 2, 4, 2);
-    m_bandBody = new QWidget(m_band);
+    const ReportChoiceBand band = CreateReportChoiceBand(this);
+    m_band = band.box;
+    m_bandBody = band.body;
+    QVBoxLayout *outer = band.layout;
     auto *l = new QHBoxLayout(m_bandBody);
     l->setContentsMargins(0, 0, 0, 0);
     auto *period = new QLabel(m_bandBody);
