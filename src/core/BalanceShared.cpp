@@ -123,6 +123,15 @@ BalancePeriod CurrentBalancePeriod()
     return p;
 }
 
+void BalanceModulePeriod::setFromCurrentPeriod()
+{
+    const BalancePeriod p = CurrentBalancePeriod();
+    Year = p.ROK;
+    IdWom = p.ID_Wom;
+    PeriodFirst = p.first;
+    PeriodLast = p.last;
+}
+
 bool MayModifyBalance()
 {
     if (HasRight(kRightsGroup, kRightModifyReports))

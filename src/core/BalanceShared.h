@@ -49,6 +49,17 @@ struct BalancePeriod
 };
 BalancePeriod CurrentBalancePeriod();
 
+/// The year, unit and period a balance module works on ("4": the year's end).
+struct BalanceModulePeriod
+{
+    QString Year; ///< "03"
+    QString Period = QStringLiteral("4");
+    int IdWom = 0;
+    QDate PeriodFirst, PeriodLast; ///< the current reporting period
+    /// Year, unit and period days from MemMain.
+    void setFromCurrentPeriod();
+};
+
 /// The active operator's right "Modyfikacja"; without it says kBalanceNoModifyRight.
 bool MayModifyBalance();
 

@@ -114,15 +114,6 @@ TdtmBilMapZq::TdtmBilMapZq(QObject *parent) : QObject(parent)
     });
 }
 
-void TdtmBilMapZq::setFromCurrentPeriod()
-{
-    const BalancePeriod p = CurrentBalancePeriod();
-    Year = p.ROK;
-    IdWom = p.ID_Wom;
-    PeriodFirst = p.first;
-    PeriodLast = p.last;
-}
-
 void TdtmBilMapZq::LoadPositions()
 {
     CursorGuard wait;

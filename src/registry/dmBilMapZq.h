@@ -26,16 +26,10 @@ inline const QString kMappingUnresolved = QStringLiteral(
 inline const QString kMappingSaveFailed =
     QStringLiteral("Nie udało się zapisać mapowania. Zapisane wcześniej mapowanie pozostało bez zmian.\n");
 
-class TdtmBilMapZq : public QObject
+class TdtmBilMapZq : public QObject, public BalanceModulePeriod
 {
 public:
     explicit TdtmBilMapZq(QObject *parent = nullptr);
-
-    QString Year;
-    QString Period = QStringLiteral("4");
-    int IdWom = 0;
-    QDate PeriodFirst, PeriodLast;
-    void setFromCurrentPeriod();
 
     MemTable &memBilMapZq() { return m_unit; }
     MemTable &memBilMapSkons() { return m_consolidated; }

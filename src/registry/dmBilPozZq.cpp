@@ -152,11 +152,7 @@ bool TdtmBilPozZq::rowFiltered(MemTable &t) const
 
 void TdtmBilPozZq::setFromCurrentPeriod()
 {
-    const BalancePeriod p = CurrentBalancePeriod();
-    Year = p.ROK;
-    IdWom = p.ID_Wom;
-    PeriodFirst = p.first;
-    PeriodLast = p.last;
+    BalanceModulePeriod::setFromCurrentPeriod();
     Period = QStringLiteral("4");
     Kind = QStringLiteral("BILJ");
 }

@@ -42,17 +42,13 @@ inline constexpr int kOwnPositionOffset = 10000;
 /// Keys of positions not yet written count down from here (-1 means "none" to callers).
 inline constexpr int kFirstTemporaryKey = -100;
 
-class TdtmBilPozZq : public QObject
+class TdtmBilPozZq : public QObject, public BalanceModulePeriod
 {
 public:
     explicit TdtmBilPozZq(QObject *parent = nullptr);
 
-    // --- state the caller sets before working --------------------------------------------
-    QString Year; ///< "03"
-    QString Period = QStringLiteral("4");
+    // --- state the caller sets before working (also Year, Period, IdWom and the period days) --
     QString Kind = QStringLiteral("BILJ");
-    int IdWom = 0;
-    QDate PeriodFirst, PeriodLast; ///< the current reporting period
     /// Year, unit and period from MemMain (period "4", kind "BILJ").
     void setFromCurrentPeriod();
 
