@@ -170,16 +170,7 @@ void RB50Sums::defineRb50()
         t->addField(kSymbol, FieldType::String, 1);
         t->addField(kKodn, FieldType::String, 1);
         t->addField(QStringLiteral("KOD"), FieldType::String, 1);
-        t->addField(kDzial, FieldType::String, 3);
-        t->addField(kRozdzial, FieldType::String, 5);
-        t->addField(kPar, FieldType::String, 7);
-        t->addField(kPar4, FieldType::String, 1);
-        t->addField(kStatus, FieldType::String, 1);
-        for (const QString &a : m_amounts)
-            t->addField(a, FieldType::Money);
-        t->addField(kUwagi, FieldType::Memo);
-        t->addField(QStringLiteral("CZESC"), FieldType::String, 5);
-        t->addField(QStringLiteral("JESTU"), FieldType::String, 1);
+        addRowFields(*t);
     }
     m_sums->addField(kApar, FieldType::String, 7);
     m_sums->addField(QStringLiteral("AKW1"), FieldType::Money);
@@ -197,18 +188,8 @@ void RB50Sums::defineRbzz()
     m_chapterKey = QStringLiteral("DZIAL;ROZDZIAL");
     m_pos = std::make_unique<MemTable>(QStringLiteral("InpRBZZ"));
     m_sums = std::make_unique<MemTable>(QStringLiteral("InpRBZZSUM"));
-    for (MemTable *t : {m_pos.get(), m_sums.get()}) {
-        t->addField(kDzial, FieldType::String, 3);
-        t->addField(kRozdzial, FieldType::String, 5);
-        t->addField(kPar, FieldType::String, 7);
-        t->addField(kPar4, FieldType::String, 1);
-        t->addField(kStatus, FieldType::String, 1);
-        for (const QString &a : m_amounts)
-            t->addField(a, FieldType::Money);
-        t->addField(kUwagi, FieldType::Memo);
-        t->addField(QStringLiteral("CZESC"), FieldType::String, 5);
-        t->addField(QStringLiteral("JESTU"), FieldType::String, 1);
-    }
+    for (MemTable *t : {m_pos.get(), m_sums.get()})
+        addRowFields(*t);
     m_sums->addField(kKodn, FieldType::String, 1);
     m_sums->addField(kApar, FieldType::String, 7);
     for (const QString &a : m_amounts)
@@ -222,6 +203,20 @@ void RB50Sums::defineRbzz()
     }
     m_pos->addIndex(kChapterIdx, m_chapterKey);
     m_sums->addIndex(kPrim, m_chapterKey);
+}
+
+void RB50Sums::addRowFields(MemTable &t) const
+{
+    t.addField(kDzial, FieldType::String, 3);
+    t.addField(kRozdzial, FieldType::String, 5);
+    t.addField(kPar, FieldType::String, 7);
+    t.addField(kPar4, FieldType::String, 1);
+    t.addField(kStatus, FieldType::String, 1);
+    for (const QString &a : m_amounts)
+        t.addField(a, FieldType::Money);
+    t.addField(kUwagi, FieldType::Memo);
+    t.addField(QStringLiteral("CZESC"), FieldType::String, 5);
+    t.addField(QStringLiteral("JESTU"), FieldType::String, 1);
 }
 
 QStringList RB50Sums::computedFields() const

@@ -102,6 +102,8 @@ private:
     struct Scope;
     void defineRb50();
     void defineRbzz();
+    /// The classification, status, amount and remark fields both tables of either form carry.
+    void addRowFields(MemTable &t) const;
     void applyFilter();
     QVariantList keyOf(MemTable &t);
     void storeChapter(const QVariantList &key, qint64 control, const std::vector<Money> &sums);
