@@ -3,7 +3,10 @@
 #include "core/ReportContext.h"
 #include "core/ReportRights.h"
 #include "core/ReportServices.h"
+#include "core/dmSprawZq_PRB.h"
+#include "core/dmSprawZq_PU.h"
 #include "core/dmSprawZq_ZN.h"
+#include "forms/plans/DebtMatrix.h"
 #include "platform/data/Money.h"
 
 #include <QDate>
@@ -16,6 +19,9 @@ namespace {
 // does not report the kind in the period.
 bool openVersion(TdtmSprawZq &store, const QString &kind, const ReportContext &c)
 {
+    // The public-debt pair has one report per plan entry: its subtype comes from the entry.
+    if (kind.startsWith(QLatin1String("PRB")) && !store.OpenPlanEntry(kind))
+        return false;
     if (!store.IsReportDue(c.ID_Wom, c.ID_Zq, kind, c.ROK, c.OKRES, c.OKRES2))
         return false;
     if (store.LoadReportHeaders(kind) < 1 ||
@@ -45,7 +51,115 @@ void fillRow(MemTable &t, std::initializer_list<std::pair<const char *, qint64>>
     t.post();
 }
 
+// As the forms save a single-row report: the version's keys, then zeros for what was left empty.
+void fillFormRow(TdtmSprawZq &store, MemTable &t, std::initializer_list<std::pair<const char *, qint64>> amounts)
+{
+    StampReportRow(t, store.MemSprawozd());
+    if (!t.isEditing())
+        t.edit();
+    for (const auto &[field, grosze] : amounts)
+        set(t, field, grosze);
+    t.post();
+    ZeroEmptyFields(t);
+}
+
+ReportContext demoContext(int idWom, int idZq, const char *rok, const char *okres)
+{
+    ReportContext c;
+    c.ID_Wom = idWom;
+    c.ID_Zq = idZq;
+    c.ROK = QString::fromLatin1(rok);
+    c.OKRES = QString::fromLatin1(okres);
+    c.OKRES2 = 0;
+    c.TYPWom = QStringLiteral("G");
+    c.OPERATOR = QStringLiteral("ADM");
+    return c;
+}
+
 } // namespace
+
+bool FillPublicDebtDemoReports(int idWom, int idZq)
+{
+    ScopedReportRights rights([](const QString &) { return true; });
+    const ReportContext c = demoContext(idWom, idZq, "04", "1");
+    setReportContextSource([c] { return c; });
+    if (!AcquireStorePRB()) {
+        setReportContextSource({});
+        return false;
+    }
+    TdtmSprawZq_PRB &store = *StorePRB();
+    bool ok = true;
+    // Whole złoty: the pair is reported without grosze.
+    if (openVersion(store, QStringLiteral("PRBN"), c) && IsTableZero(store.MemPRBN())) {
+        fillFormRow(store, store.MemPRBN(),
+                    {{"N", 215000000}, {"NKO", 215000000}, {"N4", 215000000}, {"N4KO", 215000000},
+                     {"N41", 140000000}, {"N41KO", 140000000}});
+        ok = store.SaveCurrentReportWithHeaders(QStringLiteral("PRBN"), false);
+    }
+    if (ok && openVersion(store, QStringLiteral("PRBZ"), c) && IsTableZero(store.MemPRBZE())) {
+        fillFormRow(store, store.MemPRBZE(),
+                    {{"E", 1250000000}, {"EKO", 1250000000}, {"EKF", 300000000}, {"E2", 1000000000},
+                     {"E2KO", 1000000000}, {"E2KF", 300000000}, {"E21", 700000000}, {"E4", 250000000},
+                     {"E4KO", 250000000}, {"E41", 250000000}, {"E41KO", 250000000}});
+        fillFormRow(store, store.MEmPRBZF(), {{"F1", 80000000}, {"F1F", 80000000}, {"F3", 80000000}});
+        MemTable &pw = store.MemPRBZP();
+        pw.append();
+        pw.fieldByName(QStringLiteral("LP")).setValue(1);
+        pw.fieldByName(QStringLiteral("PRI")).setValue(QStringLiteral("z"));
+        set(pw, "PWN", 500000000);
+        pw.fieldByName(QStringLiteral("PWE")).setValue(QStringLiteral("PLN"));
+        pw.fieldByName(QStringLiteral("PDE")).setValue(QDate(2002, 9, 16));
+        pw.fieldByName(QStringLiteral("PDW")).setValue(QDate(2009, 9, 16));
+        pw.post();
+        MemTable &kz = store.MEmPRBZK();
+        kz.append();
+        kz.fieldByName(QStringLiteral("LP")).setValue(1);
+        set(kz, "KZN", 300000000);
+        kz.fieldByName(QStringLiteral("KZW")).setValue(QStringLiteral("EUR"));
+        kz.fieldByName(QStringLiteral("KZO")).setValue(QStringLiteral("z"));
+        set(kz, "KZP", 1395000);
+        kz.fieldByName(QStringLiteral("KDZ")).setValue(QDate(2001, 5, 10));
+        kz.fieldByName(QStringLiteral("KDS")).setValue(QDate(2011, 5, 10));
+        kz.post();
+        ok = store.SaveCurrentReportWithHeaders(QStringLiteral("PRBZ"), false);
+    }
+    ReleaseStorePRB();
+    setReportContextSource({});
+    return ok;
+}
+
+bool FillTaxDemoReports(int idWom, int idZq)
+{
+    ScopedReportRights rights([](const QString &) { return true; });
+    const ReportContext c = demoContext(idWom, idZq, "03", "4");
+    setReportContextSource([c] { return c; });
+    if (!AcquireStorePU()) {
+        setReportContextSource({});
+        return false;
+    }
+    TdtmSprawZq_PU &store = *StorePU();
+    bool ok = true;
+    // Rb-PDP: A1 is the sum of A2..A11, as its rule checks.
+    if (openVersion(store, QStringLiteral("P"), c) && IsTableZero(store.MemP2())) {
+        fillFormRow(store, store.MemP2(),
+                    {{"A1WP", 2465831200}, {"U1", 41250000}, {"UU1P", 18320000}, {"A2W", 98450000},
+                     {"A3W", 1120480000}, {"A4W", 18230000}, {"U4", 1850000}, {"UU4", 920000},
+                     {"A5W", 932100000}, {"U5", 36400000}, {"UU5", 15300000}, {"A6W", 1110000},
+                     {"U6", 0}, {"UU6", 100000}, {"A7W", 42300000}, {"U7", 3000000}, {"UU7", 2000000},
+                     {"A8W", 12800000}, {"A9W", 141200000}, {"A10W", 99161200}, {"A11W", 0}});
+        ok = store.SaveCurrentReportWithHeaders(QStringLiteral("P"), false);
+    }
+    // Lost income: G = G1+..+G9, H = I + J, I = I1+I2+I3.
+    if (ok && openVersion(store, QStringLiteral("U"), c) && IsTableZero(store.MemU2())) {
+        fillFormRow(store, store.MemU2(),
+                    {{"G", 1264050}, {"G1", 812000}, {"G6", 301550}, {"G7", 150500}, {"H", 2457020},
+                     {"I", 157020}, {"I1", 157020}, {"J", 2300000}});
+        ok = store.SaveCurrentReportWithHeaders(QStringLiteral("U"), false);
+    }
+    ReleaseStorePU();
+    setReportContextSource({});
+    return ok;
+}
 
 bool FillDebtDemoReports(int idWom, int idZq)
 {
