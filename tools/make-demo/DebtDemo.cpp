@@ -16,8 +16,9 @@ namespace pellar {
 namespace {
 
 // Loads the current version of the kind, started when the period plans it; false when the unit
-// does not report the kind in the period.
-bool openVersion(TdtmSprawZq &store, const QString &kind, const ReportContext &c)
+// does not report the kind in the period. With begin, a planned report is begun as the main window
+// begins it on opening, so the list shows it as the original version.
+bool openVersion(TdtmSprawZq &store, const QString &kind, const ReportContext &c, bool begin = false)
 {
     // The public-debt pair has one report per plan entry: its subtype comes from the entry.
     if (kind.startsWith(QLatin1String("PRB")) && !store.OpenPlanEntry(kind))
@@ -30,6 +31,10 @@ bool openVersion(TdtmSprawZq &store, const QString &kind, const ReportContext &c
             return false;
         store.LoadReportHeaders(kind);
     }
+    if (begin && store.MemSprawozd().fieldByName(QStringLiteral("WERSJA")).asInteger() == -1 &&
+        store.StartPlannedReport(kind, c.ID_Wom, c.ID_Zq, c.ROK, c.OKRES, c.OKRES2,
+                                 store.CurrentSubtype(kind)))
+        store.LoadReportHeaders(kind);
     store.MemSprawozd().last();
     return store.LoadCurrentReport(kind);
 }
@@ -90,13 +95,13 @@ bool FillPublicDebtDemoReports(int idWom, int idZq)
     TdtmSprawZq_PRB &store = *StorePRB();
     bool ok = true;
     // Whole złoty: the pair is reported without grosze.
-    if (openVersion(store, QStringLiteral("PRBN"), c) && IsTableZero(store.MemPRBN())) {
+    if (openVersion(store, QStringLiteral("PRBN"), c, true) && IsTableZero(store.MemPRBN())) {
         fillFormRow(store, store.MemPRBN(),
                     {{"N", 215000000}, {"NKO", 215000000}, {"N4", 215000000}, {"N4KO", 215000000},
                      {"N41", 140000000}, {"N41KO", 140000000}});
         ok = store.SaveCurrentReportWithHeaders(QStringLiteral("PRBN"), false);
     }
-    if (ok && openVersion(store, QStringLiteral("PRBZ"), c) && IsTableZero(store.MemPRBZE())) {
+    if (ok && openVersion(store, QStringLiteral("PRBZ"), c, true) && IsTableZero(store.MemPRBZE())) {
         fillFormRow(store, store.MemPRBZE(),
                     {{"E", 1250000000}, {"EKO", 1250000000}, {"EKF", 300000000}, {"E2", 1000000000},
                      {"E2KO", 1000000000}, {"E2KF", 300000000}, {"E21", 700000000}, {"E4", 250000000},
@@ -140,7 +145,7 @@ bool FillTaxDemoReports(int idWom, int idZq)
     TdtmSprawZq_PU &store = *StorePU();
     bool ok = true;
     // Rb-PDP: A1 is the sum of A2..A11, as its rule checks.
-    if (openVersion(store, QStringLiteral("P"), c) && IsTableZero(store.MemP2())) {
+    if (openVersion(store, QStringLiteral("P"), c, true) && IsTableZero(store.MemP2())) {
         fillFormRow(store, store.MemP2(),
                     {{"A1WP", 2465831200}, {"U1", 41250000}, {"UU1P", 18320000}, {"A2W", 98450000},
                      {"A3W", 1120480000}, {"A4W", 18230000}, {"U4", 1850000}, {"UU4", 920000},
@@ -150,7 +155,7 @@ bool FillTaxDemoReports(int idWom, int idZq)
         ok = store.SaveCurrentReportWithHeaders(QStringLiteral("P"), false);
     }
     // Lost income: G = G1+..+G9, H = I + J, I = I1+I2+I3.
-    if (ok && openVersion(store, QStringLiteral("U"), c) && IsTableZero(store.MemU2())) {
+    if (ok && openVersion(store, QStringLiteral("U"), c, true) && IsTableZero(store.MemU2())) {
         fillFormRow(store, store.MemU2(),
                     {{"G", 1264050}, {"G1", 812000}, {"G6", 301550}, {"G7", 150500}, {"H", 2457020},
                      {"I", 157020}, {"I1", 157020}, {"J", 2300000}});

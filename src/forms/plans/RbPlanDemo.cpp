@@ -102,7 +102,7 @@ void setAmounts(RbPlanSections &s, const DemoRow &row)
 
 // One report with a plan entry of its own, entered as the form enters it; false with the reason.
 bool makeReport(TdtmSprawZq_RB &store, const DemoReport &r, int idWom, int idZq, const QString &rok,
-                const QString &okres, QString *why)
+                const QString &okres, bool begin, QString *why)
 {
     const QString kind = QString::fromLatin1(r.kind);
     SqlQuery plan(mainDatabase(),
@@ -121,8 +121,11 @@ bool makeReport(TdtmSprawZq_RB &store, const DemoReport &r, int idWom, int idZq,
     if (!store.OpenPlanEntry(kind))
         return false;
     const int subtype = store.CurrentSubtype(kind);
-    if (store.CreateReportVersion(kind, idWom, idZq, rok, okres, 0, subtype, true) == 0 ||
-        store.LoadReportHeaders(kind) < 1 || !store.LoadCurrentReport(kind)) {
+    const int created = store.CreateReportVersion(kind, idWom, idZq, rok, okres, 0, subtype, true);
+    // Begun as the main window begins a planned report on opening: the original version.
+    if (created != 0 && begin)
+        store.StartPlannedReport(kind, idWom, idZq, rok, okres, 0, subtype);
+    if (created == 0 || store.LoadReportHeaders(kind) < 1 || !store.LoadCurrentReport(kind)) {
         if (why)
             *why = store.lastErrorText();
         return false;
@@ -149,7 +152,7 @@ bool makeReport(TdtmSprawZq_RB &store, const DemoReport &r, int idWom, int idZq,
 }
 
 int makeReports(const QList<DemoReport> &reports, int idWom, int idZq, const QString &typWom, const QString &rok,
-                const QString &okres, QString *why)
+                const QString &okres, bool begin, QString *why)
 {
     ReportContext c;
     c.ID_Zq = idZq;
@@ -177,7 +180,7 @@ int makeReports(const QList<DemoReport> &reports, int idWom, int idZq, const QSt
     TdtmSprawZq_RB &store = *StoreRB();
     int made = 0;
     for (const DemoReport &r : reports)
-        if (makeReport(store, r, idWom, idZq, rok, okres, why))
+        if (makeReport(store, r, idWom, idZq, rok, okres, begin, why))
             ++made;
     return made;
 }
@@ -187,7 +190,7 @@ int makeReports(const QList<DemoReport> &reports, int idWom, int idZq, const QSt
 int MakeDemoPlanReports(int idWom, int idZq, const QString &typWom, const QString &rok, const QString &okres,
                         QString *why)
 {
-    return makeReports(demoReports(), idWom, idZq, typWom, rok, okres, why);
+    return makeReports(demoReports(), idWom, idZq, typWom, rok, okres, false, why);
 }
 
 int MakeDemoYearEndRb31(int idWom, int idZq, const QString &typWom, const QString &rok, QString *why)
@@ -200,8 +203,8 @@ int MakeDemoYearEndRb31(int idWom, int idZq, const QString &typWom, const QStrin
          "85203",
          {{"TblA", "G", "083", "", 115000000, 118240000},
           {"TblA1", "K", "100", "", 2000000, 2000000},
-          {"TblB", "M", "421", "", 70000000, 71230000},
-          {"TblB", "M", "430", "", 38000000, 39150000},
+          {"TblB", "M", "421", "0", 70000000, 71230000},
+          {"TblB", "M", "430", "0", 38000000, 39150000},
           {"TblB1", "P", "100", "", 1000000, 1000000},
           {"TblC", "Q", "110", "", 1520000, 1683400},
           {"TblC", "R", "210", "", 3240000, 3588300},
@@ -214,7 +217,7 @@ int MakeDemoYearEndRb31(int idWom, int idZq, const QString &typWom, const QStrin
           {"TblF", "Z", "100", "", 1410000, 1683400},
           {"TblF", "Z", "101", "", 3010000, 3588300}}},
     };
-    return makeReports(reports, idWom, idZq, typWom, rok, QStringLiteral("4"), why);
+    return makeReports(reports, idWom, idZq, typWom, rok, QStringLiteral("4"), true, why);
 }
 
 } // namespace pellar
