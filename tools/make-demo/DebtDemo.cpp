@@ -56,6 +56,18 @@ void fillRow(MemTable &t, std::initializer_list<std::pair<const char *, qint64>>
     t.post();
 }
 
+// One row of a securities or credits list: its texts and dates, then its amounts.
+void addListRow(MemTable &t, std::initializer_list<std::pair<const char *, QVariant>> values,
+                std::initializer_list<std::pair<const char *, qint64>> amounts)
+{
+    t.append();
+    for (const auto &[field, value] : values)
+        t.fieldByName(QString::fromLatin1(field)).setValue(value);
+    for (const auto &[field, grosze] : amounts)
+        set(t, field, grosze);
+    t.post();
+}
+
 // As the forms save a single-row report: the version's keys, then zeros for what was left empty.
 void fillFormRow(TdtmSprawZq &store, MemTable &t, std::initializer_list<std::pair<const char *, qint64>> amounts)
 {
@@ -107,25 +119,14 @@ bool FillPublicDebtDemoReports(int idWom, int idZq)
                      {"E2KO", 1000000000}, {"E2KF", 300000000}, {"E21", 700000000}, {"E4", 250000000},
                      {"E4KO", 250000000}, {"E41", 250000000}, {"E41KO", 250000000}});
         fillFormRow(store, store.MEmPRBZF(), {{"F1", 80000000}, {"F1F", 80000000}, {"F3", 80000000}});
-        MemTable &pw = store.MemPRBZP();
-        pw.append();
-        pw.fieldByName(QStringLiteral("LP")).setValue(1);
-        pw.fieldByName(QStringLiteral("PRI")).setValue(QStringLiteral("z"));
-        set(pw, "PWN", 500000000);
-        pw.fieldByName(QStringLiteral("PWE")).setValue(QStringLiteral("PLN"));
-        pw.fieldByName(QStringLiteral("PDE")).setValue(QDate(2002, 9, 16));
-        pw.fieldByName(QStringLiteral("PDW")).setValue(QDate(2009, 9, 16));
-        pw.post();
-        MemTable &kz = store.MEmPRBZK();
-        kz.append();
-        kz.fieldByName(QStringLiteral("LP")).setValue(1);
-        set(kz, "KZN", 300000000);
-        kz.fieldByName(QStringLiteral("KZW")).setValue(QStringLiteral("EUR"));
-        kz.fieldByName(QStringLiteral("KZO")).setValue(QStringLiteral("z"));
-        set(kz, "KZP", 1395000);
-        kz.fieldByName(QStringLiteral("KDZ")).setValue(QDate(2001, 5, 10));
-        kz.fieldByName(QStringLiteral("KDS")).setValue(QDate(2011, 5, 10));
-        kz.post();
+        addListRow(store.MemPRBZP(),
+                   {{"LP", 1}, {"PRI", QStringLiteral("z")}, {"PWE", QStringLiteral("PLN")},
+                    {"PDE", QDate(2002, 9, 16)}, {"PDW", QDate(2009, 9, 16)}},
+                   {{"PWN", 500000000}});
+        addListRow(store.MEmPRBZK(),
+                   {{"LP", 1}, {"KZW", QStringLiteral("EUR")}, {"KZO", QStringLiteral("z")},
+                    {"KDZ", QDate(2001, 5, 10)}, {"KDS", QDate(2011, 5, 10)}},
+                   {{"KZN", 300000000}, {"KZP", 1395000}});
         ok = store.SaveCurrentReportWithHeaders(QStringLiteral("PRBZ"), false);
     }
     ReleaseStorePRB();
@@ -197,24 +198,14 @@ bool FillDebtDemoReports(int idWom, int idZq)
                                 {"E41", 512000},
                                 {"E41KO", 512000},
                                 {"E2KF", 1200000}});
-        MemTable &pw = store.MemZ2PW();
-        pw.append();
-        pw.fieldByName(QStringLiteral("LP")).setValue(1);
-        pw.fieldByName(QStringLiteral("PI")).setValue(QStringLiteral("s"));
-        set(pw, "PWN", 1000000);
-        pw.fieldByName(QStringLiteral("PWE")).setValue(QStringLiteral("PLN"));
-        pw.fieldByName(QStringLiteral("PDE")).setValue(QDate(2003, 6, 30));
-        pw.fieldByName(QStringLiteral("PDW")).setValue(QDate(2008, 6, 30));
-        pw.post();
-        MemTable &kz = store.MemZ2KZ();
-        kz.append();
-        kz.fieldByName(QStringLiteral("LP")).setValue(1);
-        set(kz, "KZN", 2500000);
-        kz.fieldByName(QStringLiteral("KZW")).setValue(QStringLiteral("EUR"));
-        set(kz, "KZO", 450);
-        kz.fieldByName(QStringLiteral("KDZ")).setValue(QDate(2002, 3, 1));
-        kz.fieldByName(QStringLiteral("KDS")).setValue(QDate(2012, 3, 1));
-        kz.post();
+        addListRow(store.MemZ2PW(),
+                   {{"LP", 1}, {"PI", QStringLiteral("s")}, {"PWE", QStringLiteral("PLN")},
+                    {"PDE", QDate(2003, 6, 30)}, {"PDW", QDate(2008, 6, 30)}},
+                   {{"PWN", 1000000}});
+        addListRow(store.MemZ2KZ(),
+                   {{"LP", 1}, {"KZW", QStringLiteral("EUR")}, {"KDZ", QDate(2002, 3, 1)},
+                    {"KDS", QDate(2012, 3, 1)}},
+                   {{"KZN", 2500000}, {"KZO", 450}});
         ok = store.SaveCurrentReportWithHeaders(QStringLiteral("Z"), false);
     }
     if (ok && openVersion(store, QStringLiteral("N"), c) && IsTableZero(store.MemN2())) {

@@ -2,9 +2,10 @@
 // program: the configuration under DIR/config (to be used as XDG_CONFIG_HOME), the data folder
 // DIR/dane with the schema and dictionaries, the first start done for a commune with the
 // administrator "ADM", a few budget units in the register, the first two quarters of 2004 opened
-// with the school's income and expenditure reports of both filled in, the debt, tax and
-// financial-plan reports filled in (the tax pair and a year-end Rb-31 in IV kwartał 2003), a group of two units, a
-// paragraph group, an entry on each tab of the plan of reports and sample archives of the export.
+// with the school's income and expenditure reports of both filled in, the debt and financial-plan
+// reports filled in (with the tax pair and a year-end Rb-31 in IV kwartał 2003), a group of two
+// units, a paragraph group, an entry on each tab of the plan of reports and sample archives of the
+// export.
 
 #include "exchange/DemoArchives.h"
 #include "DemoRb50.h"
