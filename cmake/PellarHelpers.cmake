@@ -1,7 +1,56 @@
-# pellar_add_library(<name> SOURCES ... [LIBS ...])
+# Build cost: the Qt and test framework headers are parsed once per layer, not once per file.
+# Off under a compiler launcher (ccache caches whole files, and a precompiled header defeats it).
+if(CMAKE_CXX_COMPILER_LAUNCHER)
+    set(_pellar_pch_default OFF)
+else()
+    set(_pellar_pch_default ON)
+endif()
+option(PELLAR_PRECOMPILED_HEADERS "Share precompiled Qt headers between targets" ${_pellar_pch_default})
+
+# A faster linker, when there is one: tests and tools link the same large libraries many times.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" PELLAR_HAVE_LLD)
+if(PELLAR_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
+# Data-side headers only: a library below the windows must not see a widget header, even here.
+set(PELLAR_PCH_DATA
+    <QString> <QStringList> <QList> <QHash> <QMap> <QSet> <QVariant> <QDate> <QDateTime>
+    <QDir> <QFile> <QFileInfo> <QObject> <QPointer> <QRegularExpression>
+    <QSqlDatabase> <QSqlQuery> <QSqlRecord> <QSqlError>
+    <functional> <memory> <vector>)
+set(PELLAR_PCH_UI ${PELLAR_PCH_DATA}
+    <QWidget> <QDialog> <QApplication> <QPushButton> <QLabel> <QLineEdit> <QCheckBox> <QComboBox>
+    <QVBoxLayout> <QHBoxLayout> <QTableView> <QHeaderView>)
+
+if(PELLAR_PRECOMPILED_HEADERS)
+    # Owners of the shared headers; a library reuses the one of its kind (same flags: all Qt
+    # code is position independent, executables apart).
+    # A header is used only where every macro it was made with is defined: the owners take the
+    # Sql headers' folders, not the module's macro, which a library without Sql lacks.
+    add_library(pellar_pch_data STATIC ${CMAKE_SOURCE_DIR}/cmake/pch/pch.cpp)
+    target_link_libraries(pellar_pch_data PRIVATE Qt6::Core)
+    target_include_directories(pellar_pch_data PRIVATE $<TARGET_PROPERTY:Qt6::Sql,INTERFACE_INCLUDE_DIRECTORIES>)
+    target_precompile_headers(pellar_pch_data PRIVATE ${PELLAR_PCH_DATA})
+    add_library(pellar_pch_ui STATIC ${CMAKE_SOURCE_DIR}/cmake/pch/pch.cpp)
+    target_link_libraries(pellar_pch_ui PRIVATE Qt6::Widgets)
+    target_include_directories(pellar_pch_ui PRIVATE $<TARGET_PROPERTY:Qt6::Sql,INTERFACE_INCLUDE_DIRECTORIES>)
+    target_precompile_headers(pellar_pch_ui PRIVATE ${PELLAR_PCH_UI})
+endif()
+
+# pellar_use_pch(<target> data|ui|tests)
+function(pellar_use_pch target kind)
+    if(PELLAR_PRECOMPILED_HEADERS AND TARGET pellar_pch_${kind})
+        target_precompile_headers(${target} REUSE_FROM pellar_pch_${kind})
+    endif()
+endfunction()
+
+# pellar_add_library(<name> [UI] SOURCES ... [LIBS ...])
 # A static library of one folder; its headers are reached as "<folder>/<file>.h" from src/.
+# UI marks a library of windows; any other may not reach a widget header.
 function(pellar_add_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "UI" "" "SOURCES;LIBS" ${ARGN})
     list(FILTER ARG_SOURCES INCLUDE REGEX "\\.cpp$")
     if(NOT ARG_SOURCES)
         return() # a folder whose code has not landed yet
@@ -9,6 +58,19 @@ function(pellar_add_library name)
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+    if(ARG_UI)
+        pellar_use_pch(${name} ui)
+    else()
+        pellar_use_pch(${name} data)
+        # Widget headers are out of reach without the Widgets link; the spelling with the module's
+        # folder would still find them, so it is refused here.
+        foreach(source ${ARG_SOURCES})
+            file(STRINGS ${source} widget_includes REGEX "#include <Qt(Widgets|PrintSupport)/")
+            if(widget_includes)
+                message(FATAL_ERROR "${source}: a library without windows includes ${widget_includes}")
+            endif()
+        endforeach()
+    endif()
 endfunction()
 
 # pellar_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...])
@@ -21,10 +83,26 @@ function(pellar_add_test name)
     target_compile_definitions(${name} PRIVATE
         PELLAR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         PELLAR_DATA_DIR="${CMAKE_SOURCE_DIR}/data")
+    # Tests are read in a debugger seldom: line tables are enough, and they link much faster.
+    if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+        target_compile_options(${name} PRIVATE -g1)
+    endif()
+    pellar_use_pch(${name} tests)
     include(GoogleTest)
     gtest_discover_tests(${name}
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${ARG_LABELS}"
         DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# pellar_add_tests(<name> [LIBS ...] [LABELS ...])
+# Every tst_*.cpp of the calling folder in one executable: one link per library, not per class.
+# The CTest names stay those of the test cases.
+function(pellar_add_tests name)
+    cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+    if(sources)
+        pellar_add_test(${name} SOURCES ${sources} LIBS ${ARG_LIBS} LABELS ${ARG_LABELS})
+    endif()
 endfunction()
 
 # Adds every listed subfolder that exists, so a subsystem joins the build when its folder lands.

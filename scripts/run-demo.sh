@@ -16,6 +16,6 @@ echo "Demo: użytkownik ADM, hasło: $DEMO_PASSWORD (katalog $DEMO)" >&2
 export XDG_CONFIG_HOME="$DEMO/config"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "Brak ekranu: uruchamiam pod xvfb-run." >&2
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$BUILD_DIR/src/shell/Pellar" "$@"
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$BUILD_DIR/src/app/Pellar" "$@"
 fi
-exec "$BUILD_DIR/src/shell/Pellar" "$@"
+exec "$BUILD_DIR/src/app/Pellar" "$@"

@@ -17,7 +17,7 @@
 #include "shell/UserRights.h"
 #include "support/TestDatabase.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -215,7 +215,7 @@ BENCHMARK(BM_GroupByMembers)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     setDialogService(std::make_unique<ScriptedDialogService>());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

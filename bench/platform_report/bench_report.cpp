@@ -3,7 +3,7 @@
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportRenderer.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <benchmark/benchmark.h>
 
@@ -165,7 +165,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv); // fonts for the PDF
+    QGuiApplication app(argc, argv); // fonts for the PDF
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -16,7 +16,7 @@
 #include "shell/dmMainZq.h"
 #include "support/TestDatabase.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -135,7 +135,7 @@ BENCHMARK(BM_BarePreparedInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     setDialogService(std::make_unique<ScriptedDialogService>());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,9 +1,8 @@
 #include "common/FileCopy.h"
 
-#include "common/ProgressWindow.h"
 #include "platform/base/Dialogs.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -54,11 +53,11 @@ bool TCopyFile::Execute()
             }
         }
 
-        std::unique_ptr<TfrmProgress> window;
+        std::unique_ptr<ProgressSink> window;
         NullProgress none;
         ProgressSink *sink = m_sink;
         if (!sink && m_progress) {
-            window = std::make_unique<TfrmProgress>();
+            window = makeProgressWindow();
             sink = window.get();
         }
         if (!sink)
@@ -79,7 +78,7 @@ TCopyFile::Result TCopyFile::copy(ProgressSink &sink)
 {
     const QFileInfo sourceInfo(m_copyFrom);
     sink.setText(m_showFileNames ? sourceInfo.fileName() : QString());
-    QApplication::processEvents();
+    QCoreApplication::processEvents();
 
     QFile source(m_copyFrom);
     if (!source.open(QIODevice::ReadOnly))

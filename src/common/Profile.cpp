@@ -47,8 +47,9 @@ QString TProfile::resolvedFileName() const
 {
     if (m_fileName.isEmpty() || m_fileName.contains(u'/'))
         return m_fileName;
-    // A bare name lives in the profile folder; the file system there tells case apart, Windows
-    // did not: an existing file is matched without regard to case, a new one is lower case.
+    // A bare name lives in the profile folder; the file system there tells case apart, the
+    // names written by other installations do not: an existing file is matched without regard
+    // to case, a new one is lower case.
     const QDir folder(profileFolder());
     if (folder.exists(m_fileName))
         return folder.filePath(m_fileName);
@@ -69,7 +70,7 @@ QString TProfile::text() const
 {
     if (!named())
         return {};
-    // The value read has room for 255 characters, as the Windows read was given.
+    // The value read has room for 255 characters, as the stored files expect.
     return limited(IniFile(resolvedFileName()).readString(m_section, m_entry, m_defaultText));
 }
 

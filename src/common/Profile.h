@@ -16,7 +16,7 @@ public:
     TProfile();
 
     /// "WIN.INI" by default. A name without a folder is a file of the profile folder (that of
-    /// winIniPath()), so "WIN.INI" is the system's WIN.INI stand-in.
+    /// winIniPath()), so "WIN.INI" is the user's own winIniPath().
     const QString &fileName() const { return m_fileName; }
     void setFileName(const QString &fileName);
     const QString &section() const { return m_section; }

@@ -4,6 +4,8 @@
 // call. By default they are read from MemMain of the main data module; tests and the import may
 // set a source of their own.
 
+#include "shell/PeriodKey.h"
+
 #include <QDate>
 #include <QString>
 
@@ -24,6 +26,9 @@ struct ReportContext
     // Whether a kind is due in a period code of the current year (the main window's rule);
     // empty: the store reads ZqS_TYPOKR for the unit's type itself.
     std::function<bool(const QString &kind, const QString &period)> kindDueInPeriod;
+
+    /// The selected unit's reports of the current period.
+    PeriodKey key() const { return PeriodKey(ID_Wom, ID_Zq, ROK, OKRES, OKRES2); }
 };
 
 using ReportContextSource = std::function<ReportContext()>;

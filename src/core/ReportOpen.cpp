@@ -285,9 +285,9 @@ void OpenReport(bool mayModify, const QString &kind, int subtype, ReportModules 
 
     const int podtyp = IsRbOrDebtKind(kind) ? store->CurrentSubtype(kind) : 0;
     QString previousCode;
-    if (store->FindPreviousReport(c.ID_Wom, c.ID_Zq, c.ROK, c.OKRES, c.OKRES2, kind, podtyp, previousCode) &&
+    if (store->FindPreviousReport(c.key(), kind, podtyp, previousCode) &&
         askYesNo(kCopyPlanFrom.arg(PeriodNameArabic(previousCode)), QStringLiteral("open.copyPlan")))
-        store->CopyPlanFromPrevious(c.ID_Wom, c.ID_Zq, c.ROK, c.OKRES, c.OKRES2, kind, podtyp);
+        store->CopyPlanFromPrevious(c.key(), kind, podtyp);
 
     OpenReportDictionaries(kind);
     store->LoadCurrentReport(kind);

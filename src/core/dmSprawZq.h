@@ -26,9 +26,10 @@
 //                                 "Src" + kind + "2" (one-letter kinds), "Src" + kind, "SrcPRBZE".
 // A family store's unit-level acquire/release pair is a ReportStoreSlot<TheStore>.
 //
-// Failures: every operation that writes catches, reports once in Polish through the dialog
-// service and returns its failure value (false, 0 or -1), leaving the database as it was before
-// the call; lastErrorText() keeps the reason. The row routines, the views and the loads of the
+// Failures: every operation that writes runs through guarded(), which reports once in Polish
+// through the dialog service and returns the operation's failure value (false, 0 or -1), leaving
+// the database as it was before the call; lastErrorText() keeps the reason. The unit and period
+// of a report travel as one PeriodKey (shell/PeriodKey.h). The row routines, the views and the loads of the
 // row-routine stores return false with lastErrorText() and show nothing (their caller does).
 
 #include "core/MemQueryView.h"
@@ -42,6 +43,8 @@
 #include <QPointer>
 #include <QSqlDatabase>
 #include <QString>
+
+#include <functional>
 
 namespace pellar {
 
@@ -100,15 +103,14 @@ public:
     ~TdtmSprawZq() override;
 
     /// Where one version's rows go, as SaveReport received it.
-    struct SaveTarget
+    struct SaveTarget : PeriodKey
     {
+        SaveTarget(const QString &kind, int idSpraw, const PeriodKey &key, bool final)
+            : PeriodKey(key), kind(kind), IDSPRAW(idSpraw), final(final)
+        {
+        }
         QString kind;
         int IDSPRAW = 0;
-        int ID_Wom = 0;
-        int ID_Zq = 0;
-        QString ROK;
-        QString OKRES;
-        int OKRES2 = 0;
         bool final = false;
     };
 
@@ -123,13 +125,11 @@ public:
     /// The save contract: right "Modyfikacja"; SumaKontrolna := 0 (unless !ResetsControlSum());
     /// a version closed after 1999-01-01 gives false and writes nothing; then SaveReportRows
     /// in one transaction. Failures are reported and undone.
-    bool SaveReport(const QString &kind, int idSpraw, int idWom, int idZq, const QString &rok,
-                    const QString &okres, int okres2, bool final);
+    bool SaveReport(const QString &kind, int idSpraw, const PeriodKey &key, bool final);
     virtual bool OpenChapters(const QString &kind);
-    virtual bool CopyPlanFromPrevious(int idWom, int idZq, const QString &rok, const QString &okres,
-                                      int okres2, const QString &kind, int podtyp);
-    virtual bool FindPreviousReport(int idWom, int idZq, const QString &rok, const QString &okres, int okres2,
-                                    const QString &kind, int podtyp, QString &periodCode);
+    virtual bool CopyPlanFromPrevious(const PeriodKey &key, const QString &kind, int podtyp);
+    virtual bool FindPreviousReport(const PeriodKey &key, const QString &kind, int podtyp,
+                                    QString &periodCode);
     virtual void DisableFamilyControls() {}
     virtual void EnableFamilyControls() {}
     virtual MemTable *SourceOfKind(const QString &kind);
@@ -164,8 +164,7 @@ public:
 
     // --- headers and the current version -----------------------------------------------------
     int LoadReportHeaders(const QString &kind);
-    int LoadReportHeadersFor(const QString &kind, int idWom, int idZq, const QString &rok,
-                             const QString &okres, int okres2);
+    int LoadReportHeadersFor(const QString &kind, const PeriodKey &key);
     /// Writes the editable header columns of every memory row (right "Modyfikacja").
     bool SaveReportHeaders();
     bool LoadCurrentReport(const QString &kind);
@@ -173,16 +172,13 @@ public:
     /// The form's save: headers and rows of the current version in one transaction.
     bool SaveCurrentReportWithHeaders(const QString &kind, bool final);
     bool OpenPlanEntry(const QString &kind);
-    bool OpenPlanEntryFor(const QString &kind, int idWom, int idZq, const QString &rok, const QString &okres,
-                          int okres2);
+    bool OpenPlanEntryFor(const QString &kind, const PeriodKey &key);
     int CurrentSubtype(const QString &kind);
 
     // --- lifecycle ---------------------------------------------------------------------------
-    bool IsReportDue(int idWom, int idZq, const QString &kind, const QString &rok, const QString &okres,
-                     int okres2);
+    bool IsReportDue(const PeriodKey &key, const QString &kind);
     /// New IDSPRAW, or 0 (no subtype, not due, or only-new and the report exists, or a failure).
-    int CreateReportVersion(const QString &kind, int idWom, int idZq, const QString &rok,
-                            const QString &okres, int okres2, int podtyp, bool onlyNew);
+    int CreateReportVersion(const QString &kind, const PeriodKey &key, int podtyp, bool onlyNew);
     /// One report for CreatePlannedReportVersions: kind, unit and subtype (-1: CurrentSubtype).
     struct PlannedReport
     {
@@ -191,25 +187,23 @@ public:
         int ID_Zq = 0;
         int PODTYP = -1;
     };
-    /// CreateReportVersion(kind, ID_Wom, ID_Zq, rok, okres, okres2, PODTYP, only-new) for every entry
+    /// CreateReportVersion(kind, PeriodKey(ID_Wom, ID_Zq, period), PODTYP, only-new) for every entry
     /// in order, writing the same rows, but with each statement prepared once and all of them in one
     /// transaction. The number of reports created; -1 on a failure, which is reported once and
     /// leaves nothing written. ids (when given) gets each entry's new IDSPRAW, 0 where none was made.
-    int CreatePlannedReportVersions(const QString &rok, const QString &okres, int okres2,
-                                    const QList<PlannedReport> &reports, QList<int> *ids = nullptr);
+    int CreatePlannedReportVersions(const Period &period, const QList<PlannedReport> &reports,
+                                    QList<int> *ids = nullptr);
     int CreateReportForCurrentUnit(const QString &kind);
-    bool StartPlannedReport(const QString &kind, int idWom, int idZq, const QString &rok,
-                            const QString &okres, int okres2, int podtyp);
+    bool StartPlannedReport(const QString &kind, const PeriodKey &key, int podtyp);
     /// Closing date today and the control stamp (right "Zamykanie sprawozdań").
     bool CloseReport(int idSpraw);
     bool CloseCurrentReport();
     /// New IDSPRAW with the rows held in memory, or 0 while a version is open or on a failure.
-    int CreateCorrectionVersionFor(const QString &kind, int idSpraw, int idWom, int idZq, const QString &rok,
-                                   const QString &okres, int okres2);
+    int CreateCorrectionVersionFor(const QString &kind, int idSpraw, const PeriodKey &key);
     int CreateCorrectionVersion(const QString &kind);
     /// Right "Usuwanie sprawozdań"; false for a missing or sent version.
     bool DeleteReportVersion(int idSpraw);
-    bool RebuildUnitPlan(int idWom, int idZq, const QString &rok, const QString &okres, int okres2);
+    bool RebuildUnitPlan(const PeriodKey &key);
 
     bool HasInvalidIncomeClassification(int idSpraw);
     bool HasInvalidExpenditureClassification(int idSpraw);
@@ -219,18 +213,14 @@ public:
     // --- row routines of the family stores (copy by column position) -------------------------
     bool LoadSingleRowTable(int idSpraw, MemTable &table, const QString &selectSql);
     bool LoadRowTable(int idSpraw, MemTable &table, const QString &selectSql);
-    bool SaveSingleRowTable(int idSpraw, int idWom, int idZq, const QString &rok, const QString &okres,
-                            int okres2, MemTable &table, const QString &deleteSql, const QString &insertSql,
-                            bool final);
-    bool SaveRowTable(const QString &kind, int idSpraw, int idWom, int idZq, const QString &rok,
-                      const QString &okres, int okres2, MemTable &table, const QString &deleteSql,
-                      const QString &insertSql, bool final);
-    bool SaveDebtSingleRowTable(int idSpraw, int idWom, int idZq, const QString &rok, const QString &okres,
-                                int okres2, MemTable &table, const QString &deleteSql,
+    bool SaveSingleRowTable(int idSpraw, const PeriodKey &key, MemTable &table, const QString &deleteSql,
+                            const QString &insertSql, bool final);
+    bool SaveRowTable(const QString &kind, int idSpraw, const PeriodKey &key, MemTable &table,
+                      const QString &deleteSql, const QString &insertSql, bool final);
+    bool SaveDebtSingleRowTable(int idSpraw, const PeriodKey &key, MemTable &table, const QString &deleteSql,
                                 const QString &insertSql, bool final);
-    bool SaveDebtRowTable(const QString &kind, int idSpraw, int idWom, int idZq, const QString &rok,
-                          const QString &okres, int okres2, MemTable &table, const QString &deleteSql,
-                          const QString &insertSql, bool final);
+    bool SaveDebtRowTable(const QString &kind, int idSpraw, const PeriodKey &key, MemTable &table,
+                          const QString &deleteSql, const QString &insertSql, bool final);
 
     // --- classification views and part names -------------------------------------------------
     bool OpenDivisions();
@@ -264,7 +254,7 @@ protected:
         bool found = false;
         QString REGON, WK, PK, GK, GT, PT, REGON_2, TYP_Zq;
     };
-    UnitIdentity readUnitIdentity(const QString &rok, const QString &okres, int okres2, int idWom, int idZq);
+    UnitIdentity readUnitIdentity(const PeriodKey &key);
     /// DAT_SKW of the header (a null date when missing).
     QDate readHeaderReportDate(int idSpraw);
     /// Adds every non-empty amount (Money or Float field) of the table's current row.
@@ -275,6 +265,31 @@ protected:
     MemQueryView &chapterView() { return m_rozdz; }
     MemQueryView &planView() { return m_plan; }
     void setLastError(const QString &text) { m_lastError = text; }
+
+    /// Runs one operation of the store and is its only failure path: a standard exception thrown
+    /// by body (a database, memory-table or store failure) is reported once through the dialog
+    /// service as "failure" followed by its reason (kept in lastErrorText()), afterFailure runs
+    /// first when given (restore the cursor, reload what the form shows), and `failed` is returned.
+    /// Open the operation's Transaction inside body, so a failure has rolled it back before the
+    /// message. Other exceptions pass on.
+    ///     return guarded(kSaveFailed, false, [&] { Transaction tx(db); ...; tx.commit(); return true; });
+    template <class Result, class Body>
+    Result guarded(const QString &failure, Result failed, Body &&body,
+                   const std::function<void()> &afterFailure = {})
+    {
+        try {
+            return body();
+        } catch (const std::exception &e) {
+            const QString reason = failureReason(e);
+            if (afterFailure)
+                afterFailure();
+            reportFailure(failure, reason);
+            return failed;
+        }
+    }
+    /// The Polish reason of a failure: the operator's sentence of a database error, the text of a
+    /// memory-table or store failure.
+    static QString failureReason(const std::exception &e);
 
 private:
     struct PointerRow
@@ -291,37 +306,25 @@ private:
     void computePartName(MemTable &plan);
 
     // Throwing bodies; the public operations wrap them in a transaction and a message.
-    int createReportVersionBody(const QString &kind, int idWom, int idZq, const QString &rok,
-                                const QString &okres, int okres2, int podtyp, bool onlyNew);
-    bool startPlannedReportBody(const QString &kind, int idWom, int idZq, const QString &rok,
-                                const QString &okres, int podtyp);
+    int createReportVersionBody(const QString &kind, const PeriodKey &key, int podtyp, bool onlyNew);
+    bool startPlannedReportBody(const QString &kind, const PeriodKey &key, int podtyp);
     void saveReportHeadersBody();
     bool saveReportBody(const SaveTarget &target);
-    bool copyPlanBody(int idWom, int idZq, const QString &rok, const QString &okres, int okres2,
-                      const QString &kind, int podtyp);
-    int loadHeadersBody(const QString &kind, int idWom, int idZq, const QString &rok, const QString &okres,
-                        int okres2);
-    PointerRow readPointerRow(int idWom, int idZq, const QString &rok, const QString &okres, int okres2,
-                              const QString &kind, int podtyp, bool compareSubPeriod);
+    bool copyPlanBody(const PeriodKey &key, const QString &kind, int podtyp);
+    int loadHeadersBody(const QString &kind, const PeriodKey &key);
+    PointerRow readPointerRow(const PeriodKey &key, const QString &kind, int podtyp, bool compareSubPeriod);
     bool isClosedInDatabase(int idSpraw);
     bool kindDueInPeriod(const QString &kind, const QString &period, const QString &unitType);
-    int findPreviousSimpleSource(int idWom, int idZq, const QString &rok, const QString &okres,
-                                 const QString &kind, int podtyp, QString *periodCode);
-    int findPreviousPlanSource(int idWom, int idZq, const QString &rok, const QString &okres,
-                               const QString &kind, int podtyp, QString *periodCode);
-    int targetOfPlanCopy(int idWom, int idZq, const QString &rok, const QString &okres, int okres2,
-                         const QString &kind, int podtyp);
-    bool copyIncomeExpenditurePlan(const QString &kind, int source, int target, int idWom, int idZq,
-                                   const QString &rok, const QString &okres, int okres2);
-    bool copyRbPlanRows(const QString &kind, int source, int target, int idWom, int idZq, const QString &rok,
-                        const QString &okres, int okres2);
-    void fillUnitColumns(const QString &table, int target, int idWom, int idZq, const QString &rok,
-                         const QString &okres, int okres2);
+    int findPreviousSimpleSource(const PeriodKey &key, const QString &kind, int podtyp, QString *periodCode);
+    int findPreviousPlanSource(const PeriodKey &key, const QString &kind, int podtyp, QString *periodCode);
+    int targetOfPlanCopy(const PeriodKey &key, const QString &kind, int podtyp);
+    bool copyIncomeExpenditurePlan(const QString &kind, int source, int target, const PeriodKey &key);
+    bool copyRbPlanRows(const QString &kind, int source, int target, const PeriodKey &key);
+    void fillUnitColumns(const QString &table, int target, const PeriodKey &key);
     bool classificationShortfall(const QString &countSql, const QString &validSql, int idSpraw,
                                  const QString &gpw);
-    bool saveRows(const QString &kind, int idSpraw, int idWom, int idZq, const QString &rok,
-                  const QString &okres, int okres2, MemTable &table, const QString &deleteSql,
-                  const QString &insertSql, bool final, bool manyRows, bool debt);
+    bool saveRows(const QString &kind, int idSpraw, const PeriodKey &key, MemTable &table,
+                  const QString &deleteSql, const QString &insertSql, bool final, bool manyRows, bool debt);
     bool loadRows(int idSpraw, MemTable &table, const QString &selectSql, bool manyRows);
     bool refuseWithoutRight(const QString &option, const QString &message);
     void reportFailure(const QString &what, const QString &detail);

@@ -88,15 +88,11 @@ bool TdtmSprawZqRows::SaveReportRows(const SaveTarget &t)
         const QString ins = sqlspraw::insertSql(*s.def);
         bool ok = false;
         if (s.def->debt) {
-            ok = s.manyRows ? SaveDebtRowTable(t.kind, t.IDSPRAW, t.ID_Wom, t.ID_Zq, t.ROK, t.OKRES, t.OKRES2,
-                                               *s.table, del, ins, final)
-                            : SaveDebtSingleRowTable(t.IDSPRAW, t.ID_Wom, t.ID_Zq, t.ROK, t.OKRES, t.OKRES2,
-                                                     *s.table, del, ins, final);
+            ok = s.manyRows ? SaveDebtRowTable(t.kind, t.IDSPRAW, t, *s.table, del, ins, final)
+                            : SaveDebtSingleRowTable(t.IDSPRAW, t, *s.table, del, ins, final);
         } else {
-            ok = s.manyRows ? SaveRowTable(t.kind, t.IDSPRAW, t.ID_Wom, t.ID_Zq, t.ROK, t.OKRES, t.OKRES2,
-                                           *s.table, del, ins, final)
-                            : SaveSingleRowTable(t.IDSPRAW, t.ID_Wom, t.ID_Zq, t.ROK, t.OKRES, t.OKRES2,
-                                                 *s.table, del, ins, final);
+            ok = s.manyRows ? SaveRowTable(t.kind, t.IDSPRAW, t, *s.table, del, ins, final)
+                            : SaveSingleRowTable(t.IDSPRAW, t, *s.table, del, ins, final);
         }
         if (!ok)
             return false;

@@ -88,7 +88,7 @@ bool TdtmSprawZq_Bil::saveExtra(const SaveTarget &t)
         return true; // the remarks stored earlier stay
     try {
         const QSqlDatabase db = reportDatabase();
-        const UnitIdentity unit = readUnitIdentity(t.ROK, t.OKRES, t.OKRES2, t.ID_Wom, t.ID_Zq);
+        const UnitIdentity unit = readUnitIdentity(t);
         Transaction tx(db);
         SqlQuery del(db, sqlspraw::kDeleteUwagi);
         del.setParam(QStringLiteral("IDSPRAW"), t.IDSPRAW);

@@ -396,8 +396,7 @@ void TdtmSprawZq_DW::save(const Kind &k, const SaveTarget &target)
 
     const QSqlDatabase db = reportDatabase();
     const QDate reportDate = readHeaderReportDate(target.IDSPRAW);
-    const UnitIdentity unit =
-        readUnitIdentity(target.ROK, target.OKRES, target.OKRES2, target.ID_Wom, target.ID_Zq);
+    const UnitIdentity unit = readUnitIdentity(target);
     auto text = [](const QString &t) { return t.isEmpty() ? QVariant() : QVariant(t); };
 
     SqlQuery del(db, sqlspraw::deleteSql(k.table));

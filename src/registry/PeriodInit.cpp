@@ -4,8 +4,8 @@
 #include "platform/data/Database.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
-#include "registry/PeriodQuery.h"
 #include "shell/PeriodHelpers.h"
+#include "shell/PeriodKey.h"
 #include "shell/dmMainZq.h"
 
 #include <QDateTime>
@@ -87,7 +87,7 @@ bool writePeriodRow(const QString &table, const QString &year, const QString &qu
 {
     const QSqlDatabase db = mainDatabase();
     SqlQuery row(db, kSelectPeriodRow.arg(table));
-    bindPeriod(row, year, quarter, subPeriod);
+    bindPeriodKey(row, Period(year, quarter, subPeriod));
     row.exec();
     const bool exists = row.next();
     const QDateTime now = QDateTime::currentDateTime();
@@ -97,7 +97,7 @@ bool writePeriodRow(const QString &table, const QString &year, const QString &qu
         SqlQuery up(db, kTakeOverPeriodRow.arg(table));
         up.setParam(QStringLiteral("OPOTW"), opOtw);
         up.setParam(QStringLiteral("TSTAMP"), now);
-        bindPeriod(up, year, quarter, subPeriod);
+        bindPeriodKey(up, Period(year, quarter, subPeriod));
         up.exec();
         return false;
     }
@@ -105,7 +105,7 @@ bool writePeriodRow(const QString &table, const QString &year, const QString &qu
         return false; // the row to take over is gone: nothing is written
     const QString code = SubPeriodToMonthCode(quarter, subPeriod);
     SqlQuery ins(db, kInsertPeriodRow.arg(table));
-    bindPeriod(ins, year, quarter, subPeriod);
+    bindPeriodKey(ins, Period(year, quarter, subPeriod));
     ins.setParam(QStringLiteral("TYPOKRESU"), subPeriod == 0 ? QStringLiteral("K") : QStringLiteral("M"));
     ins.setParam(QStringLiteral("TSTAMP"), now);
     ins.setParam(QStringLiteral("OTWARCIE"), now);
@@ -145,7 +145,7 @@ struct ServedUnit
 QList<ServedUnit> servedUnits(const QString &year, const QString &periodCode, int subPeriod)
 {
     SqlQuery q(mainDatabase(), kSelectServed);
-    bindPeriod(q, year, periodCode, subPeriod);
+    bindPeriodKey(q, Period(year, periodCode, subPeriod));
     q.exec();
     QList<ServedUnit> units;
     while (q.next())
@@ -165,7 +165,7 @@ QSet<QString> existingPointers(const QSqlDatabase &db, const QString &year, cons
                                int subPeriod)
 {
     SqlQuery q(db, kSelectPointerKeys);
-    bindPeriod(q, year, periodCode, subPeriod);
+    bindPeriodKey(q, Period(year, periodCode, subPeriod));
     q.exec();
     QSet<QString> keys;
     while (q.next())
@@ -218,7 +218,7 @@ OpenedPeriod InitReportingPeriod(const QString &year, const QString &quarter, in
     {
         // Scoped: a statement left open would keep the report store's connection from committing.
         SqlQuery row(mainDatabase(), kSelectPeriodRow.arg(QStringLiteral("OKRESD")));
-        bindPeriod(row, year, quarter, subPeriod);
+        bindPeriodKey(row, Period(year, quarter, subPeriod));
         row.exec();
         if (row.next()) {
             opened.DPOCZ = row.date(QStringLiteral("DPOCZ"));
@@ -263,14 +263,14 @@ void CopyGroupMembersToPeriod(const QString &year, const QString &quarter, int s
         SqlQuery count(db, kCountGroupMember);
         count.setParam(QStringLiteral("ID_GRUPY"), group);
         count.setParam(QStringLiteral("ID_Zq"), unit);
-        bindPeriod(count, year, newCode, 0);
+        bindPeriodKey(count, Period(year, newCode, 0));
         count.setParam(QStringLiteral("ID_Wom"), idWom);
         if (countOf(count) > 0)
             continue;
         SqlQuery ins(db, kInsertGroupMember);
         ins.setParam(QStringLiteral("ID_GRUPY"), group);
         ins.setParam(QStringLiteral("ID_Zq"), unit);
-        bindPeriod(ins, year, newCode, 0);
+        bindPeriodKey(ins, Period(year, newCode, 0));
         ins.setParam(QStringLiteral("ID_Wom"), idWom);
         ins.exec();
     }
@@ -289,13 +289,13 @@ bool AddPeriodLocalUnit(const QString &year, const QString &periodCode, int subP
         return false;
     const QSqlDatabase db = mainDatabase();
     SqlQuery count(db, kCountLocalUnitRow);
-    bindPeriod(count, year, periodCode, subPeriod);
+    bindPeriodKey(count, Period(year, periodCode, subPeriod));
     count.setParam(QStringLiteral("ID_Wom"), idWom);
     if (countOf(count) > 0)
         return false;
 
     SqlQuery ins(db, kInsertLocalUnitRow);
-    bindPeriod(ins, year, periodCode, subPeriod);
+    bindPeriodKey(ins, Period(year, periodCode, subPeriod));
     ins.setParam(QStringLiteral("ID_Wom"), idWom);
     for (const char *f : {"NAZWA", "REGON", "WK", "PK", "GK", "GT", "PT", "ZWK", "TYPWom", "GMINAG"})
         ins.setParam(QLatin1String(f), dict.fieldByName(QLatin1String(f)).value());
@@ -339,7 +339,7 @@ void AddPeriodUnits(const QString &year, const QString &periodCode, int subPerio
     MemTable &reg = main.OpenBudgetUnitHistory(paramsLocalUnitId(), 0, lastDay, lastDay);
 
     SqlQuery have(db, kSelectServedIds);
-    bindPeriod(have, year, periodCode, subPeriod);
+    bindPeriodKey(have, Period(year, periodCode, subPeriod));
     have.exec();
     QSet<int> served;
     while (have.next())
@@ -356,7 +356,7 @@ void AddPeriodUnits(const QString &year, const QString &periodCode, int subPerio
                 continue;
             served.insert(idZq);
             ins.clearParams();
-            bindPeriod(ins, year, periodCode, subPeriod);
+            bindPeriodKey(ins, Period(year, periodCode, subPeriod));
             ins.setParam(QStringLiteral("ID_Wom"), reg.fieldByName(QStringLiteral("ID_Wom")).value());
             ins.setParam(QStringLiteral("ID_Zq"), idZq);
             ins.setParam(QStringLiteral("NAZWA"), reg.fieldByName(QStringLiteral("URZAD")).value());
@@ -375,7 +375,7 @@ void AddPeriodUnits(const QString &year, const QString &periodCode, int subPerio
     const QList<ServedUnit> units = servedUnits(year, periodCode, subPeriod);
     if (copyReportList) {
         for (const ServedUnit &u : units)
-            store->RebuildUnitPlan(u.idWom, u.idZq, year, periodCode, subPeriod);
+            store->RebuildUnitPlan(PeriodKey(u.idWom, u.idZq, year, periodCode, subPeriod));
         CreatePlannedReports(year, periodCode, subPeriod, {});
     }
     if (copyFinancialPlans) {
@@ -383,13 +383,13 @@ void AddPeriodUnits(const QString &year, const QString &periodCode, int subPerio
             SqlQuery pointers(store->reportDatabase(), kSelectUnitPointers);
             pointers.setParam(QStringLiteral("ID_Zq"), u.idZq);
             pointers.setParam(QStringLiteral("ID_Wom"), u.idWom);
-            bindPeriod(pointers, year, periodCode, subPeriod);
+            bindPeriodKey(pointers, Period(year, periodCode, subPeriod));
             pointers.exec();
             QList<std::pair<QString, int>> reports;
             while (pointers.next())
                 reports.append({pointers.string(QStringLiteral("TYPSPR")), pointers.integer(QStringLiteral("PODTYP"))});
             for (const auto &[kind, podtyp] : reports)
-                store->CopyPlanFromPrevious(u.idWom, u.idZq, year, periodCode, subPeriod, kind, podtyp);
+                store->CopyPlanFromPrevious(PeriodKey(u.idWom, u.idZq, year, periodCode, subPeriod), kind, podtyp);
         }
     }
 }
@@ -429,7 +429,7 @@ bool BuildReportPlan(const QString &year, const QString &periodCode, int subPeri
     }
     // The store's one transaction joins this one: a failure it reports undoes the whole plan.
     Transaction tx(db);
-    store->CreatePlannedReportVersions(year, periodCode, 0, plan);
+    store->CreatePlannedReportVersions(Period(year, periodCode, 0), plan);
     tx.commit();
     return true;
 }
@@ -451,7 +451,7 @@ bool CreatePlannedReports(const QString &year, const QString &periodCode, int, c
         rows.append({plan.integer(QStringLiteral("ID_Zq")), plan.string(QStringLiteral("TYPSPR")),
                      plan.integer(QStringLiteral("PODTYP"))});
     for (const auto &[idZq, kind, podtyp] : rows)
-        store->CreateReportVersion(kind, idWom, idZq, year, periodCode, 0, podtyp, true);
+        store->CreateReportVersion(kind, PeriodKey(idWom, idZq, year, periodCode, 0), podtyp, true);
     return true;
 }
 

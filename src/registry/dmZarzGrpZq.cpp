@@ -8,12 +8,12 @@
 #include "platform/report/ListDataSet.h"
 #include "platform/report/MemTableDataSet.h"
 #include "platform/report/ReportEngine.h"
-#include "registry/PeriodQuery.h"
 #include "registry/SharedModule.h"
 #include "registry/dmWykazZq.h"
 #include "registry/dmZarzadzZq.h"
 #include "shell/AppConfig.h"
 #include "shell/PeriodHelpers.h"
+#include "shell/PeriodKey.h"
 #include "shell/dmMainZq.h"
 
 #include <QDir>
@@ -82,7 +82,7 @@ GroupPeriod currentPeriod()
 
 void bindCurrentPeriod(SqlQuery &q, const GroupPeriod &p)
 {
-    bindPeriod(q, p.year, p.code, p.sub);
+    bindPeriodKey(q, Period(p.year, p.code, p.sub));
     if (q.hasParam(QStringLiteral("ID_Wom")))
         q.setParam(QStringLiteral("ID_Wom"), p.idWom);
 }

@@ -8,10 +8,10 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
 #include "registry/PeriodInit.h"
-#include "registry/PeriodQuery.h"
 #include "registry/SharedModule.h"
 #include "registry/Regon.h"
 #include "shell/PeriodHelpers.h"
+#include "shell/PeriodKey.h"
 #include "shell/UserRights.h"
 #include "shell/dmMainZq.h"
 
@@ -530,7 +530,7 @@ bool TdtmZarzadzZq::DeleteRegisterEntry(const RegisterEntry &entry)
         q.setParam(QStringLiteral("CLOSED"), kClosedSince);
         q.setParam(QStringLiteral("ID_Wom"), entry.idWom);
         q.setParam(QStringLiteral("ID_Zq"), entry.idZq);
-        bindPeriod(q, p.year, p.code, 0);
+        bindPeriodKey(q, Period(p.year, p.code, 0));
         q.exec();
         if (q.next()) {
             closed += q.value(0).toInt();
@@ -574,7 +574,7 @@ void TdtmZarzadzZq::DeleteUnitPeriodData(int idWom, int idZq, const QString &yea
         SqlQuery q(db, sql);
         q.setParam(QStringLiteral("ID_Wom"), idWom);
         q.setParam(QStringLiteral("ID_Zq"), idZq);
-        bindPeriod(q, year, periodCode, subPeriod);
+        bindPeriodKey(q, Period(year, periodCode, subPeriod));
         q.exec();
     };
     for (const QString &table : ReportDataTables()) {
@@ -590,7 +590,7 @@ void TdtmZarzadzZq::DeleteUnitPeriodData(int idWom, int idZq, const QString &yea
         // The memberships of the group itself; its list rows stay.
         SqlQuery q(db, kDeleteGroupMembers);
         q.setParam(QStringLiteral("ID_GRUPY"), idZq);
-        bindPeriod(q, year, periodCode, subPeriod);
+        bindPeriodKey(q, Period(year, periodCode, subPeriod));
         q.exec();
     } else {
         for (const char *table : {"ZqGRUPS", "ZqSPRAWWYK"})
@@ -622,13 +622,13 @@ void TdtmZarzadzZq::ChangeRegonInPeriod(int idZq, const QString &regon, const QS
         q.setParam(QStringLiteral("REGON"), r1);
         q.setParam(QStringLiteral("REGON_2"), r2);
         q.setParam(QStringLiteral("ID_Zq"), idZq);
-        bindPeriod(q, year, periodCode, subPeriod);
+        bindPeriodKey(q, Period(year, periodCode, subPeriod));
         q.exec();
     }
     SqlQuery open(db, kOpenVersions);
     open.setParam(QStringLiteral("ID_Zq"), idZq);
     open.setParam(QStringLiteral("CLOSED"), kClosedSince);
-    bindPeriod(open, year, periodCode, subPeriod);
+    bindPeriodKey(open, Period(year, periodCode, subPeriod));
     open.exec();
     QList<std::pair<int, QString>> versions;
     while (open.next())
@@ -662,7 +662,7 @@ bool TdtmZarzadzZq::RenameUnitInPeriods(int idZq, const QString &name, const QDa
         SqlQuery q(mainDatabase(), kServedName);
         q.setParam(QStringLiteral("NAZWA"), name);
         q.setParam(QStringLiteral("ID_Zq"), idZq);
-        bindPeriod(q, p.year, p.code, 0);
+        bindPeriodKey(q, Period(p.year, p.code, 0));
         q.exec();
     }
     return true;
@@ -678,7 +678,7 @@ bool TdtmZarzadzZq::ChangeUnitTypeInPeriods(int idZq, const QString &newType, co
     const QList<PeriodRef> periods = periodsEndingIn(date, to);
     for (const PeriodRef &p : periods) {
         SqlQuery q(mainDatabase(), kReportsInPeriod);
-        bindPeriod(q, p.year, p.code, 0);
+        bindPeriodKey(q, Period(p.year, p.code, 0));
         if (countOf(q) > 0) {
             showPlain(kUnitTypeChangeRefused, QStringLiteral("register.typeChangeRefused"));
             return false;
@@ -688,7 +688,7 @@ bool TdtmZarzadzZq::ChangeUnitTypeInPeriods(int idZq, const QString &newType, co
         SqlQuery q(mainDatabase(), kServedKind);
         q.setParam(QStringLiteral("TypZq"), newType);
         q.setParam(QStringLiteral("ID_Zq"), idZq);
-        bindPeriod(q, p.year, p.code, 0);
+        bindPeriodKey(q, Period(p.year, p.code, 0));
         q.exec();
     }
     return true;

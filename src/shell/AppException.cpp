@@ -5,8 +5,7 @@
 #include "shell/AppConfig.h"
 #include "shell/FolderHelpers.h"
 
-#include <QAbstractItemView>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,7 +13,6 @@
 #include <QPointer>
 #include <QStorageInfo>
 #include <QSysInfo>
-#include <QWidget>
 
 #include <cstdlib>
 
@@ -49,7 +47,15 @@ std::terminate_handler &previousTerminate()
     return previous;
 }
 
-QString nameOf(const QObject *object)
+WindowProbe &windowProbe()
+{
+    static WindowProbe probe;
+    return probe;
+}
+
+} // namespace
+
+QString LogNameOf(const QObject *object)
 {
     if (!object)
         return {};
@@ -57,14 +63,7 @@ QString nameOf(const QObject *object)
     return name.isEmpty() ? QString::fromLatin1(object->metaObject()->className()) : name;
 }
 
-// Names of the parents of a window, nearest first.
-QStringList parentChain(const QWidget *window)
-{
-    QStringList names;
-    for (const QWidget *p = window->parentWidget(); p; p = p->parentWidget())
-        names.append(nameOf(p));
-    return names;
-}
+namespace {
 
 QString listLine(const QString &head, const QStringList &names)
 {
@@ -162,33 +161,6 @@ QString BuildLogBlock(const LogBlock &block)
     return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
-QString ActiveControlLine(const QWidget *focus, const QWidget *activeWindow)
-{
-    QString line;
-    try {
-        if (focus) {
-            line = QStringLiteral("Active control: ") + nameOf(focus);
-            const QWidget *owner = focus->window();
-            if (owner && owner != focus) {
-                QStringList names{nameOf(owner)};
-                names << parentChain(owner);
-                line +=
-                    QStringLiteral(" (owner/parent: ") + names.join(QStringLiteral(", ")) + QLatin1Char(')');
-            } else if (focus->parent()) {
-                line += QStringLiteral(" (owner: ") + nameOf(focus->parent()) + QLatin1Char(')');
-            }
-        } else if (activeWindow) {
-            line = QStringLiteral("Active form: ") + nameOf(activeWindow);
-            const QStringList parents = parentChain(activeWindow);
-            if (!parents.isEmpty())
-                line += QStringLiteral(" (parent: ") + parents.join(QStringLiteral(", ")) + QLatin1Char(')');
-        }
-    } catch (...) {
-        // what was collected so far is still worth a report
-    }
-    return line;
-}
-
 QString ExceptionReportText(const QStringList &forms, const QStringList &modules, const QString &activeLine,
                             const ExceptionDetails &error)
 {
@@ -232,23 +204,7 @@ QString LogErrorReportText(const QStringList &forms, const QStringList &modules,
 
 bool IsSkippedSender(const QObject *sender)
 {
-    if (!sender)
-        return false;
-    if (qobject_cast<const QAbstractItemView *>(sender))
-        return true;
-    const QWidget *widget = qobject_cast<const QWidget *>(sender);
-    if (!widget)
-        return false;
-    if (widget->property("pellarDataAware").toBool())
-        return true;
-    // An in-place editor lives inside its view.
-    for (const QWidget *p = widget->parentWidget(); p; p = p->parentWidget()) {
-        if (qobject_cast<const QAbstractItemView *>(p))
-            return true;
-        if (p->isWindow())
-            break;
-    }
-    return false;
+    return windowProbe().isSkippedSender && windowProbe().isSkippedSender(sender);
 }
 
 void RegisterDataModule(QObject *module)
@@ -266,26 +222,24 @@ QStringList DataModuleNames()
     QStringList names;
     for (const QPointer<QObject> &module : std::as_const(dataModules())) {
         if (module)
-            names.append(nameOf(module));
+            names.append(LogNameOf(module));
     }
     return names;
 }
 
 QStringList WindowNames()
 {
-    QStringList names;
-    try {
-        const QWidgetList windows = QApplication::topLevelWidgets();
-        for (const QWidget *window : windows) {
-            const Qt::WindowType type = window->windowType();
-            if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop)
-                continue;
-            names.append(nameOf(window));
-        }
-    } catch (...) {
-        // keep what was collected
-    }
-    return names;
+    return windowProbe().windowNames ? windowProbe().windowNames() : QStringList();
+}
+
+QString ActiveControlNow()
+{
+    return windowProbe().activeControlLine ? windowProbe().activeControlLine() : QString();
+}
+
+void setWindowProbe(WindowProbe probe)
+{
+    windowProbe() = std::move(probe);
 }
 
 TAppException::TAppException() = default;
@@ -372,7 +326,7 @@ void TAppException::HandleException(QObject *sender, std::exception_ptr error)
     if (m_active && !IsSkippedSender(sender)) {
         const QString report = ExceptionReportText(
             WindowNames(), DataModuleNames(),
-            ActiveControlLine(QApplication::focusWidget(), QApplication::activeWindow()), details);
+            ActiveControlNow(), details);
         QString failure;
         if (!WriteLog(report, &failure)) {
             Message box;
@@ -409,7 +363,7 @@ void TAppException::LogError(const QString &info, const QString &message, const 
             handled = Describe(current);
         const QString report =
             LogErrorReportText(WindowNames(), DataModuleNames(),
-                               ActiveControlLine(QApplication::focusWidget(), QApplication::activeWindow()),
+                               ActiveControlNow(),
                                info, message, procedure, current ? &handled : nullptr);
         QString failure;
         if (!WriteLog(report, &failure)) {

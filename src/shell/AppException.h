@@ -8,7 +8,6 @@
 #include <functional>
 
 class QObject;
-class QWidget;
 
 namespace pellar {
 
@@ -49,8 +48,6 @@ struct ExceptionDetails
     QString errorCode; // the database engine's code, for a database error
 };
 
-// "Active control: ... (owner/parent: ...)", "Active form: ... (parent: ...)", or empty.
-QString ActiveControlLine(const QWidget *focus, const QWidget *activeWindow);
 // The report text of an exception that reached the event loop.
 QString ExceptionReportText(const QStringList &forms, const QStringList &modules, const QString &activeLine,
                             const ExceptionDetails &error);
@@ -59,8 +56,19 @@ QString LogErrorReportText(const QStringList &forms, const QStringList &modules,
                            const QString &info, const QString &message, const QString &procedure,
                            const ExceptionDetails *handled);
 
-// Grids, their in-place editors and data-aware edits (widgets with the dynamic property
-// "pellarDataAware" set) report their own errors; the handler does not log for them.
+// What the log says of the windows. The windows' library installs it
+// (shell/ui/AppExceptionWindows.h); without one the log names no window.
+struct WindowProbe
+{
+    std::function<QStringList()> windowNames;
+    std::function<QString()> activeControlLine;
+    std::function<bool(const QObject *sender)> isSkippedSender;
+};
+void setWindowProbe(WindowProbe probe);
+// The name a log gives an object: its object name, else its class.
+QString LogNameOf(const QObject *object);
+
+// Senders that report their own errors (grids, in-place and data-aware editors): not logged.
 bool IsSkippedSender(const QObject *sender);
 
 // Data modules name themselves in the log while they exist.
@@ -68,6 +76,8 @@ void RegisterDataModule(QObject *module);
 QStringList DataModuleNames();
 // Names of the existing windows, for the log.
 QStringList WindowNames();
+// The active control line of the window in focus (ActiveControlLine), or empty.
+QString ActiveControlNow();
 
 // The program-wide handler of exceptions that reach the event loop, and the error log
 // "except.log". Each report is one block appended to the log in a single write, so that the

@@ -1,4 +1,5 @@
-#include "common/Backgnd.h"
+#include "common/ui/Backgnd.h"
+#include "support/QtPrinters.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -6,11 +7,6 @@
 #include <ostream>
 
 using namespace pellar;
-
-void PrintTo(const QColor &color, std::ostream *os)
-{
-    *os << "rgb(" << color.red() << ", " << color.green() << ", " << color.blue() << ")";
-}
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "common/FileCopy.h"
+#include "common/ui/ProgressWindow.h"
 #include "platform/base/Dialogs.h"
 
 #include <QDateTime>
@@ -154,19 +155,30 @@ TEST_F(FileCopyTest, CancelledCopyLeavesNoFileAndKeepsAnOlderTarget)
 
 TEST_F(FileCopyTest, UnwritableTargetFailsWithoutHalfFile)
 {
+    // A name longer than the file system takes: no rights let anyone create it.
     writeFile(path("src.bin"), pattern(100));
-    QDir().mkpath(path("ro"));
-    QFile::setPermissions(path("ro"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    if (QFileInfo(path("ro")).isWritable())
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    QDir().mkpath(path("out"));
+    const QString target = path("out/") + QString(300, u'x') + QStringLiteral(".bin");
     m_copy.setCopyFrom(path("src.bin"));
-    m_copy.setCopyTo(path("ro/dst.bin"));
+    m_copy.setCopyTo(target);
     EXPECT_FALSE(m_copy.Execute());
     EXPECT_EQ(m_copy.lastResult(), TCopyFile::Result::Failed);
-    EXPECT_EQ(m_copy.errorString(), "Nie można utworzyć pliku " + path("ro/dst.bin"));
-    EXPECT_TRUE(filesIn(path("ro")).isEmpty());
-    QFile::setPermissions(path("ro"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(m_copy.errorString(), "Nie można utworzyć pliku " + target);
+    EXPECT_TRUE(filesIn(path("out")).isEmpty());
+}
+
+TEST_F(FileCopyTest, TargetUnderAFileFailsWithoutWritingAnything)
+{
+    writeFile(path("src.bin"), pattern(100));
+    writeFile(path("plik"), "not a folder");
+    m_copy.setCopyFrom(path("src.bin"));
+    m_copy.setCopyTo(path("plik/dst.bin"));
+    m_dialogs->enqueue(Answer::Yes); // create the missing folder
+    EXPECT_FALSE(m_copy.Execute());
+    EXPECT_EQ(m_copy.lastResult(), TCopyFile::Result::Failed);
+    EXPECT_EQ(m_copy.errorString(), "Nie można utworzyć katalogu " + path("plik"));
+    EXPECT_EQ(filesIn(m_dir.path()), (QStringList{"plik", "src.bin"}));
+    EXPECT_EQ(readFile(path("plik")), "not a folder");
 }
 
 TEST_F(FileCopyTest, TargetThatIsAFolderFailsAndLeavesNothing)
@@ -240,6 +252,7 @@ TEST_F(FileCopyTest, MoveDeletesTheSourceAfterACompleteCopy)
 
 TEST_F(FileCopyTest, ProgressWindowIsUsedWithoutASink)
 {
+    InstallProgressWindow();
     writeFile(path("src.bin"), pattern(20000));
     TCopyFile copy;
     copy.setCaption(QStringLiteral("Kopiowanie pliku src.bin"));
@@ -247,6 +260,8 @@ TEST_F(FileCopyTest, ProgressWindowIsUsedWithoutASink)
     copy.setCopyTo(path("dst.bin"));
     EXPECT_TRUE(copy.Execute());
     EXPECT_EQ(readFile(path("dst.bin")), pattern(20000));
+    EXPECT_TRUE(dynamic_cast<TfrmProgress *>(makeProgressWindow().get()));
+    setProgressWindowMaker({});
 }
 
 } // namespace

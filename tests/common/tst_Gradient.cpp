@@ -1,5 +1,6 @@
 #include "common/Gradient.h"
 #include "common/Painting.h"
+#include "support/QtPrinters.h"
 
 #include <QImage>
 #include <QPainter>
@@ -8,11 +9,6 @@
 #include <ostream>
 
 using namespace pellar;
-
-void PrintTo(const QColor &color, std::ostream *os)
-{
-    *os << "rgb(" << color.red() << ", " << color.green() << ", " << color.blue() << ")";
-}
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "common/ProgressWindow.h"
-#include "common/WaitWindow.h"
+#include "common/ui/ProgressWindow.h"
+#include "common/ui/WaitWindow.h"
 
 #include <QMainWindow>
 #include <gtest/gtest.h>

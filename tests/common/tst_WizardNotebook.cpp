@@ -1,4 +1,5 @@
-#include "common/WizardNotebook.h"
+#include "common/ui/WizardNotebook.h"
+#include "support/QtPrinters.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -10,11 +11,6 @@
 #include <stdexcept>
 
 using pellar::TWizardNotebook;
-
-void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -175,8 +175,9 @@ TEST_P(FamilyStoreTest, EveryKindRoundTripsItsRows)
             }
             written.insert(name, rowTexts(t));
         }
-        ASSERT_TRUE(s->SaveReport(kind, id, m_context.ID_Wom, m_context.ID_Zq, QStringLiteral("24"),
-                                  QStringLiteral("4"), 0, true))
+        ASSERT_TRUE(s->SaveReport(
+            kind, id,
+            PeriodKey(m_context.ID_Wom, m_context.ID_Zq, QStringLiteral("24"), QStringLiteral("4"), 0), true))
             << s->lastErrorText().toStdString();
         EXPECT_EQ(s->SumaKontrolna(), c.countsIntoControlSum ? expected : Money());
         ASSERT_TRUE(s->LoadReport(kind, id));
@@ -231,8 +232,8 @@ TEST_P(FamilyStoreTest, RbZWithoutCreditsAndRbNWithAnEmptyTable)
     ASSERT_EQ(s->LoadReportHeaders(QStringLiteral("N")), 1);
     const int n = s->MemSprawozd().fieldByName(QStringLiteral("IDSPRAW")).asInteger();
     s->MemN2().emptyTable();
-    ASSERT_TRUE(s->SaveReport(QStringLiteral("N"), n, kWom, kUnit, QStringLiteral("24"), QStringLiteral("4"),
-                              0, true));
+    ASSERT_TRUE(s->SaveReport(QStringLiteral("N"), n,
+                              PeriodKey(kWom, kUnit, QStringLiteral("24"), QStringLiteral("4"), 0), true));
     EXPECT_EQ(count(QStringLiteral("ZqN2"), n), 1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT REGON FROM ZqN2 WHERE IDSPRAW=:ID"), n).toString(),
               QStringLiteral("123456785"));
@@ -250,15 +251,15 @@ TEST_P(FamilyStoreTest, BalanceSheetRemarksAreKeptOrReplaced)
     ASSERT_EQ(s->MemUwagi().recordCount(), 1);
     EXPECT_EQ(s->MemUwagi().fieldByName(QStringLiteral("UwagiA1")).asString(), QStringLiteral("stara"));
     s->MemUwagi().emptyTable();
-    ASSERT_TRUE(s->SaveReport(QStringLiteral("BILJ"), id, kWom, kUnit, QStringLiteral("24"),
-                              QStringLiteral("4"), 0, true));
+    ASSERT_TRUE(s->SaveReport(QStringLiteral("BILJ"), id,
+                              PeriodKey(kWom, kUnit, QStringLiteral("24"), QStringLiteral("4"), 0), true));
     EXPECT_EQ(scalar(QStringLiteral("SELECT UWAGIA1 FROM ZqUWAGI WHERE IDSPRAW=:ID"), id).toString(),
               QStringLiteral("stara"));
     s->MemUwagi().append();
     s->MemUwagi().fieldByName(QStringLiteral("UwagiA1")).setValue(QStringLiteral("nowa"));
     s->MemUwagi().post();
-    ASSERT_TRUE(s->SaveReport(QStringLiteral("BILJ"), id, kWom, kUnit, QStringLiteral("24"),
-                              QStringLiteral("4"), 0, true));
+    ASSERT_TRUE(s->SaveReport(QStringLiteral("BILJ"), id,
+                              PeriodKey(kWom, kUnit, QStringLiteral("24"), QStringLiteral("4"), 0), true));
     EXPECT_EQ(count(QStringLiteral("ZqUWAGI"), id), 1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT UWAGIA1 FROM ZqUWAGI WHERE IDSPRAW=:ID"), id).toString(),
               QStringLiteral("nowa"));

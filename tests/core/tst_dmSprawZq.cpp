@@ -114,8 +114,8 @@ TEST(ReportStoreModules, SourceOfKindAndSubtypeWithoutDatabase)
     EXPECT_EQ(dw->SourceOfKind(QStringLiteral("BILJ")), nullptr);
     EXPECT_EQ(dw->CurrentSubtype(kD), 0);
     EXPECT_EQ(dw->CurrentSubtype(QStringLiteral("RB30")), -1);
-    EXPECT_FALSE(
-        dw->SaveReport(QStringLiteral("Z"), 1, 1, 1, QStringLiteral("24"), QStringLiteral("1"), 0, true));
+    EXPECT_FALSE(dw->SaveReport(QStringLiteral("Z"), 1,
+                                PeriodKey(1, 1, QStringLiteral("24"), QStringLiteral("1"), 0), true));
     EXPECT_EQ(dw->SumaKontrolna(), Money());
     ReleaseStoreDW();
 }
@@ -147,18 +147,19 @@ TEST_P(ReportStoreTest, DueKindWithoutHeadersGetsAPlannedEntry)
 TEST_P(ReportStoreTest, KindNotDueWritesNothing)
 {
     EXPECT_EQ(store->LoadReportHeaders(QStringLiteral("P")), 0); // Rb-PDP is due in periods 2 and 4 only
-    EXPECT_EQ(store->CreateReportVersion(QStringLiteral("P"), kWom, kUnit, QStringLiteral("24"),
-                                         QStringLiteral("1"), 0, -1, false),
+    EXPECT_EQ(store->CreateReportVersion(QStringLiteral("P"),
+                                         PeriodKey(kWom, kUnit, QStringLiteral("24"), QStringLiteral("1"), 0),
+                                         -1, false),
               0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWOZD")).toInt(), 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWAKT")).toInt(), 0);
     // Only-new leaves an existing report alone.
-    ASSERT_GT(
-        store->CreateReportVersion(kD, kWom, kUnit, QStringLiteral("24"), QStringLiteral("1"), 0, -1, true),
-        0);
-    EXPECT_EQ(
-        store->CreateReportVersion(kD, kWom, kUnit, QStringLiteral("24"), QStringLiteral("1"), 0, -1, true),
-        0);
+    ASSERT_GT(store->CreateReportVersion(
+                  kD, PeriodKey(kWom, kUnit, QStringLiteral("24"), QStringLiteral("1"), 0), -1, true),
+              0);
+    EXPECT_EQ(store->CreateReportVersion(
+                  kD, PeriodKey(kWom, kUnit, QStringLiteral("24"), QStringLiteral("1"), 0), -1, true),
+              0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWOZD")).toInt(), 1);
 }
 
@@ -236,8 +237,8 @@ TEST_P(ReportStoreTest, SentVersionIsNotDeleted)
 
 TEST_P(ReportStoreTest, DeletingARbZVersionRemovesEveryTableOfTheKind)
 {
-    const int id = store->CreateReportVersion(QStringLiteral("Z"), kWom, kUnit, QStringLiteral("24"),
-                                              QStringLiteral("1"), 0, -1, false);
+    const int id = store->CreateReportVersion(
+        QStringLiteral("Z"), PeriodKey(kWom, kUnit, QStringLiteral("24"), QStringLiteral("1"), 0), -1, false);
     ASSERT_GT(id, 0);
     for (const char *table : {"ZqZ2", "ZqZ2KZ", "ZqZ2PW", "ZqBLEDY"})
         exec(QStringLiteral("INSERT INTO %1 (IDSPRAW) VALUES (%2)").arg(QString::fromLatin1(table)).arg(id));
@@ -274,7 +275,8 @@ TEST_P(ReportStoreTest, SaveOpenUntilTheFirstOfJanuary1999)
     exec(QStringLiteral("UPDATE ZqSPRAWOZD SET DATAZAK='1999-01-02' WHERE IDSPRAW=%1").arg(id));
     ASSERT_EQ(store->LoadReportHeaders(kD), 1);
     EXPECT_FALSE(store->SaveCurrentReport(kD, false));
-    EXPECT_FALSE(store->SaveReport(kD, id, kWom, kUnit, QStringLiteral("24"), QStringLiteral("1"), 0, false));
+    EXPECT_FALSE(store->SaveReport(
+        kD, id, PeriodKey(kWom, kUnit, QStringLiteral("24"), QStringLiteral("1"), 0), false));
     EXPECT_EQ(count(QStringLiteral("ZqD2"), id), 0);
     exec(QStringLiteral("UPDATE ZqSPRAWOZD SET DATAZAK='1999-01-01' WHERE IDSPRAW=%1").arg(id));
     ASSERT_EQ(store->LoadReportHeaders(kD), 1);
@@ -285,9 +287,9 @@ TEST_P(ReportStoreTest, SaveOpenUntilTheFirstOfJanuary1999)
 TEST_P(ReportStoreTest, FailedVersionCreationLeavesNoHeader)
 {
     failOn(QStringLiteral("ZqSPRAWAKT"), QStringLiteral("INSERT"), QStringLiteral("1=1"));
-    EXPECT_EQ(
-        store->CreateReportVersion(kD, kWom, kUnit, QStringLiteral("24"), QStringLiteral("1"), 0, -1, false),
-        0);
+    EXPECT_EQ(store->CreateReportVersion(
+                  kD, PeriodKey(kWom, kUnit, QStringLiteral("24"), QStringLiteral("1"), 0), -1, false),
+              0);
     EXPECT_EQ(messages().size(), 1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWOZD")).toInt(), 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWAKT")).toInt(), 0);
@@ -334,20 +336,20 @@ TEST_P(ReportStoreTest, PlanOfTheEarlierQuarterIsCopied)
     ASSERT_TRUE(store->SaveCurrentReport(kD, false));
 
     QString periodCode = QStringLiteral("x");
-    EXPECT_FALSE(store->FindPreviousReport(kWom, kUnit, QStringLiteral("24"), QStringLiteral("1"), 0, kD, 0,
-                                           periodCode));
+    EXPECT_FALSE(store->FindPreviousReport(
+        PeriodKey(kWom, kUnit, QStringLiteral("24"), QStringLiteral("1"), 0), kD, 0, periodCode));
     EXPECT_TRUE(periodCode.isEmpty());
-    EXPECT_FALSE(
-        store->CopyPlanFromPrevious(kWom, kUnit, QStringLiteral("24"), QStringLiteral("1"), 0, kD, 0));
+    EXPECT_FALSE(store->CopyPlanFromPrevious(
+        PeriodKey(kWom, kUnit, QStringLiteral("24"), QStringLiteral("1"), 0), kD, 0));
 
     setPeriod(QStringLiteral("2"));
     ASSERT_EQ(store->LoadReportHeaders(kD), 1);
     const int target = store->MemSprawozd().fieldByName(QStringLiteral("IDSPRAW")).asInteger();
-    ASSERT_TRUE(store->FindPreviousReport(kWom, kUnit, QStringLiteral("24"), QStringLiteral("2"), 0, kD, 0,
-                                          periodCode));
+    ASSERT_TRUE(store->FindPreviousReport(
+        PeriodKey(kWom, kUnit, QStringLiteral("24"), QStringLiteral("2"), 0), kD, 0, periodCode));
     EXPECT_EQ(periodCode, QStringLiteral("1"));
-    ASSERT_TRUE(
-        store->CopyPlanFromPrevious(kWom, kUnit, QStringLiteral("24"), QStringLiteral("2"), 0, kD, 0));
+    ASSERT_TRUE(store->CopyPlanFromPrevious(
+        PeriodKey(kWom, kUnit, QStringLiteral("24"), QStringLiteral("2"), 0), kD, 0));
     EXPECT_EQ(pointerVersion(), 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT NODATA FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), target).toString(),
               QStringLiteral("N"));
@@ -369,7 +371,7 @@ TEST_P(ReportStoreTest, RebuildingTheUnitPlanCopiesTheEntriesOfTheLatestDuePerio
              .arg(kUnit)
              .arg(kWom));
     setPeriod(QStringLiteral("2"));
-    ASSERT_TRUE(store->RebuildUnitPlan(kWom, kUnit, QStringLiteral("24"), QStringLiteral("2"), 0));
+    ASSERT_TRUE(store->RebuildUnitPlan(PeriodKey(kWom, kUnit, QStringLiteral("24"), QStringLiteral("2"), 0)));
     ASSERT_TRUE(store->OpenPlanEntry(QStringLiteral("RB30")));
     MemTable &plan = store->rxqrZqSprawPlan();
     ASSERT_EQ(plan.recordCount(), 1);
@@ -379,7 +381,7 @@ TEST_P(ReportStoreTest, RebuildingTheUnitPlanCopiesTheEntriesOfTheLatestDuePerio
               plan.fieldByName(QStringLiteral("PODTYP")).asInteger());
     EXPECT_EQ(store->CurrentSubtype(QStringLiteral("RB31")), -1);
     // Run again: the period's entries are replaced, not doubled.
-    ASSERT_TRUE(store->RebuildUnitPlan(kWom, kUnit, QStringLiteral("24"), QStringLiteral("2"), 0));
+    ASSERT_TRUE(store->RebuildUnitPlan(PeriodKey(kWom, kUnit, QStringLiteral("24"), QStringLiteral("2"), 0)));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWPLAN WHERE KWARTAL='2'")).toInt(), 1);
 }
 
@@ -440,25 +442,26 @@ TEST_P(ReportStoreTest, RbPlanCopyLeavesOutSheetsWAndZAndClearsTheExecution)
                 .arg(QString::fromLatin1(q)));
     const int p1 = scalar(QStringLiteral("SELECT PODTYP FROM ZqSPRAWPLAN WHERE KWARTAL='1'")).toInt();
     const int p2 = scalar(QStringLiteral("SELECT PODTYP FROM ZqSPRAWPLAN WHERE KWARTAL='2'")).toInt();
-    const int source =
-        rb->CreateReportVersion(kind, kWom, kUnit, QStringLiteral("24"), QStringLiteral("1"), 0, p1, false);
+    const int source = rb->CreateReportVersion(
+        kind, PeriodKey(kWom, kUnit, QStringLiteral("24"), QStringLiteral("1"), 0), p1, false);
     ASSERT_GT(source, 0);
-    ASSERT_TRUE(rb->StartPlannedReport(kind, kWom, kUnit, QStringLiteral("24"), QStringLiteral("1"), 0, p1));
+    ASSERT_TRUE(rb->StartPlannedReport(
+        kind, PeriodKey(kWom, kUnit, QStringLiteral("24"), QStringLiteral("1"), 0), p1));
     for (const char *kod : {"G", "M", "W", "Z"})
         exec(QStringLiteral("INSERT INTO ZqRB30 (IDSPRAW,RODZ,DZIAL,ROZDZIAL,KOD,PAR,R1,R4,R5) VALUES "
                             "(%1,'A','801','80101','%2','001',5,6,7)")
                  .arg(source)
                  .arg(QString::fromLatin1(kod)));
-    const int target =
-        rb->CreateReportVersion(kind, kWom, kUnit, QStringLiteral("24"), QStringLiteral("2"), 0, p2, false);
+    const int target = rb->CreateReportVersion(
+        kind, PeriodKey(kWom, kUnit, QStringLiteral("24"), QStringLiteral("2"), 0), p2, false);
     ASSERT_GT(target, 0);
     setPeriod(QStringLiteral("2"));
     QString code;
-    ASSERT_TRUE(
-        rb->FindPreviousReport(kWom, kUnit, QStringLiteral("24"), QStringLiteral("2"), 0, kind, p2, code));
+    ASSERT_TRUE(rb->FindPreviousReport(PeriodKey(kWom, kUnit, QStringLiteral("24"), QStringLiteral("2"), 0),
+                                       kind, p2, code));
     EXPECT_EQ(code, QStringLiteral("1"));
-    ASSERT_TRUE(
-        rb->CopyPlanFromPrevious(kWom, kUnit, QStringLiteral("24"), QStringLiteral("2"), 0, kind, p2));
+    ASSERT_TRUE(rb->CopyPlanFromPrevious(PeriodKey(kWom, kUnit, QStringLiteral("24"), QStringLiteral("2"), 0),
+                                         kind, p2));
     EXPECT_EQ(scalar(QStringLiteral("SELECT WERSJA FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), target).toInt(), 0);
     EXPECT_EQ(count(QStringLiteral("ZqRB30"), target), 2);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqRB30 WHERE IDSPRAW=:ID AND (KOD='W' OR KOD='Z')"),
@@ -484,7 +487,7 @@ TEST_P(ReportStoreTest, RowTableThatDoesNotMatchItsTableWritesNothing)
     wrong.addField(QStringLiteral("JESTU"), FieldType::String, 1);
     wrong.open();
     EXPECT_FALSE(store->SaveRowTable(
-        QStringLiteral("Z"), id, kWom, kUnit, QStringLiteral("24"), QStringLiteral("1"), 0, wrong,
+        QStringLiteral("Z"), id, PeriodKey(kWom, kUnit, QStringLiteral("24"), QStringLiteral("1"), 0), wrong,
         sqlspraw::deleteSql(QStringLiteral("ZqZ2KZ")), sqlspraw::insertSql(sqlspraw::ZqZ2KZ()), false));
     EXPECT_EQ(count(QStringLiteral("ZqZ2KZ"), id), 1);
     EXPECT_FALSE(store->LoadRowTable(id, wrong, sqlspraw::selectSql(QStringLiteral("ZqZ2KZ"))));
@@ -603,14 +606,15 @@ TEST_P(PlannedReportsTest, BulkPlanningWritesWhatOneByOneWrites)
     seed();
     QList<int> oneByOneIds;
     for (const TdtmSprawZq::PlannedReport &r : reports)
-        oneByOneIds << base->CreateReportVersion(r.kind, r.ID_Wom, r.ID_Zq, QStringLiteral("79"),
-                                                 QStringLiteral("1"), 0, r.PODTYP, true);
+        oneByOneIds << base->CreateReportVersion(
+            r.kind, PeriodKey(r.ID_Wom, r.ID_Zq, QStringLiteral("79"), QStringLiteral("1"), 0), r.PODTYP,
+            true);
     const QStringList oneByOne = tables(oneByOneIds);
     clear();
     seed();
     QList<int> bulkIds;
-    const int made =
-        base->CreatePlannedReportVersions(QStringLiteral("79"), QStringLiteral("1"), 0, reports, &bulkIds);
+    const int made = base->CreatePlannedReportVersions(Period(QStringLiteral("79"), QStringLiteral("1"), 0),
+                                                       reports, &bulkIds);
     const QStringList bulk = tables(bulkIds);
 
     EXPECT_EQ(made, int(std::count_if(bulkIds.begin(), bulkIds.end(), [](int id) { return id > 0; })));
@@ -631,8 +635,9 @@ TEST_P(PlannedReportsTest, FailedBulkPlanningWritesNothing)
     seed();
     failOn(QStringLiteral("ZqSPRAWAKT"), QStringLiteral("INSERT"), QStringLiteral("ROW.ID_Zq=202"));
     QList<int> ids{7};
-    EXPECT_EQ(base->CreatePlannedReportVersions(QStringLiteral("79"), QStringLiteral("1"), 0, plan(), &ids),
-              -1);
+    EXPECT_EQ(
+        base->CreatePlannedReportVersions(Period(QStringLiteral("79"), QStringLiteral("1"), 0), plan(), &ids),
+        -1);
     EXPECT_TRUE(ids.isEmpty());
     EXPECT_EQ(messages().size(), 1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWOZD")).toInt(), 0);

@@ -196,8 +196,8 @@ TEST_P(IncomeExpenditureStoreTest, ForeignKindLoadsAndWritesNothing)
 {
     const int id = openReport(QStringLiteral("D"));
     EXPECT_FALSE(store->LoadReport(QStringLiteral("Z"), id));
-    EXPECT_FALSE(store->SaveReport(QStringLiteral("Z"), id, kWom, kUnit, QStringLiteral("24"),
-                                   QStringLiteral("1"), 0, true));
+    EXPECT_FALSE(store->SaveReport(
+        QStringLiteral("Z"), id, PeriodKey(kWom, kUnit, QStringLiteral("24"), QStringLiteral("1"), 0), true));
     EXPECT_EQ(store->SumaKontrolna(), Money());
     EXPECT_TRUE(messages().isEmpty());
 }

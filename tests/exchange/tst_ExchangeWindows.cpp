@@ -4,7 +4,7 @@
 
 #include "ExchangeFixture.h"
 
-#include "common/WizardNotebook.h"
+#include "common/ui/WizardNotebook.h"
 #include "core/StampCod.h"
 #include "exchange/ExportDispatch.h"
 #include "exchange/dmArchZq.h"

@@ -1,6 +1,6 @@
 #include "exchange/ImportFixture.h"
 
-#include "common/WizardNotebook.h"
+#include "common/ui/WizardNotebook.h"
 #include "exchange/ui/DyskWizZq.h"
 
 #include <QButtonGroup>

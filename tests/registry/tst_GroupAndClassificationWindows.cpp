@@ -2,7 +2,7 @@
 // paragraph-group wizard, driven as an operator would. With PELLAR_SHOT_DIR set the windows are
 // also saved as pictures there.
 
-#include "common/WizardNotebook.h"
+#include "common/ui/WizardNotebook.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportRenderer.h"
 #include "registry/NewPeriod.h"

@@ -1,7 +1,7 @@
 // The windows driven as an operator would: the first period of a fresh database, then a unit
 // added, corrected, transformed and liquidated in the register window, and its list printed.
 
-#include "common/WizardNotebook.h"
+#include "common/ui/WizardNotebook.h"
 #include "platform/report/ReportRenderer.h"
 #include "registry/dmWykazZq.h"
 #include "registry/ui/NewPeriodWizard.h"

@@ -4,7 +4,7 @@
 #include "setup/ui/qupexec.h"
 
 #include "common/Profile.h"
-#include "common/WizardNotebook.h"
+#include "common/ui/WizardNotebook.h"
 #include "platform/base/Dialogs.h"
 #include "setup/SetupFixture.h"
 

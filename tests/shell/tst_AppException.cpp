@@ -2,6 +2,7 @@
 #include "platform/data/Database.h"
 #include "shell/AppConfig.h"
 #include "shell/AppException.h"
+#include "shell/ui/AppExceptionWindows.h"
 
 #include <QDialog>
 #include <QFile>
@@ -155,6 +156,7 @@ TEST(AppExceptionFormat, ActiveControlLine)
 
 TEST(AppExceptionFormat, SkippedSenders)
 {
+    InstallAppExceptionWindows();
     QDialog form;
     QTableView grid(&form);
     QLineEdit inPlaceEditor(grid.viewport());
@@ -196,6 +198,7 @@ protected:
         QDir().mkpath(appConfig().ProgramFolder);
         QDir().mkpath(appConfig().PathData);
         m_handler.PointAtDataFolder();
+        InstallAppExceptionWindows();
     }
     void TearDown() override
     {

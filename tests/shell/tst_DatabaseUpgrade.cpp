@@ -2,6 +2,7 @@
 
 #include "platform/base/Dialogs.h"
 #include "platform/data/SqlQuery.h"
+#include "support/QtPrinters.h"
 #include "support/TestDatabase.h"
 
 #include <QSqlQuery>
@@ -9,16 +10,6 @@
 #include <stdexcept>
 
 #include <gtest/gtest.h>
-
-// Failures show texts, not code units.
-void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-void PrintTo(const QStringList &l, std::ostream *os)
-{
-    *os << '[' << l.join(QStringLiteral(", ")).toStdString() << ']';
-}
 
 namespace pellar {
 namespace {

@@ -2,6 +2,7 @@
 #include "shell/AppConfig.h"
 #include "shell/HelpTopics.h"
 #include "shell/ui/HelpWindow.h"
+#include "support/QtPrinters.h"
 
 #include <QDialog>
 #include <QDir>
@@ -16,11 +17,6 @@
 #include <ostream>
 
 using namespace pellar;
-
-void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

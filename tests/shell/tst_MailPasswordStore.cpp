@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace pellar;
@@ -83,15 +86,42 @@ TEST_F(MailPasswordStoreTest, AnUnreadableFileIsNeverRewritten)
     EXPECT_TRUE(QFileInfo(m_file).isDir());
 }
 
+// Runs the work as the given unprivileged user in a child process, so that file rights apply
+// even when the test runs as the administrator; the child's exit code is the work's answer.
+bool runAsUser(uid_t uid, gid_t gid, const std::function<bool()> &work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(gid) != 0 || ::setuid(uid) != 0)
+            ::_exit(2);
+        ::_exit(work() ? 1 : 0);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return true; // counted as written: the test fails
+    return WEXITSTATUS(status) != 0;
+}
+
 TEST_F(MailPasswordStoreTest, AFileWithoutReadRightKeepsTheOtherDatabasesPasswords)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "the administrator reads every file";
     ASSERT_TRUE(RememberMailPassword(QStringLiteral("b"), QStringLiteral("y")));
+    // The owner may write the file but not read it.
     QFile::setPermissions(m_file, QFileDevice::WriteOwner);
-    EXPECT_FALSE(RememberMailPassword(QStringLiteral("a"), QStringLiteral("x")));
+    if (::geteuid() == 0) {
+        // The administrator reads every file: the file and its folders go to an unprivileged user,
+        // who then tries.
+        constexpr uid_t nobody = 65534;
+        for (QString p = m_file; p.startsWith(m_dir.path()); p = QFileInfo(p).absolutePath())
+            ASSERT_EQ(::chown(QFile::encodeName(p).constData(), nobody, nobody), 0) << p.toStdString();
+        EXPECT_FALSE(runAsUser(nobody, nobody, [] {
+            return RememberMailPassword(QStringLiteral("a"), QStringLiteral("x"));
+        }));
+    } else {
+        EXPECT_FALSE(RememberMailPassword(QStringLiteral("a"), QStringLiteral("x")));
+    }
     QFile::setPermissions(m_file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_EQ(RememberedMailPassword(QStringLiteral("b")), QStringLiteral("y"));
+    EXPECT_EQ(RememberedMailPassword(QStringLiteral("a")), QString());
 }
 
 } // namespace

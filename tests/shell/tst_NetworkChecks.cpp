@@ -3,17 +3,12 @@
 #include "platform/base/Dialogs.h"
 #include "platform/base/IniFile.h"
 #include "platform/data/SqlQuery.h"
+#include "support/QtPrinters.h"
 #include "support/TestDatabase.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-// Failures show texts, not code units.
-void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace pellar {
 namespace {

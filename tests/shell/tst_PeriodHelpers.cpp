@@ -275,8 +275,21 @@ TEST(FolderHelpers, ArchivePassword)
         SCOPED_TRACE(name);
         EXPECT_TRUE(ArchivePassword(QString::fromLatin1(name)).isEmpty());
     }
+    // Known values: the units' programs derive the same passwords from the same names.
+    const struct
+    {
+        const char *name;
+        const char *password;
+    } known[] = {
+        {"R4A61201ZQ.ZIP", "K778423"}, {"R4B61201ZQ.ZIP", "K975042"}, {"R5161201ZQ.ZIP", "K40195"},
+        {"Z4A30205ZQ.ZIP", "K262474"}, {"N4C14999ZQ.ZIP", "K13939"},  {"R0112345ZQ.ZIP", "K83836"},
+        {"B9Z00001ZQ.ZIP", "K29636"},  {"ABCDEFG", "K848318"},
+    };
+    for (const auto &k : known) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(ArchivePassword(QString::fromLatin1(k.name)), QString::fromLatin1(k.password));
+    }
     const QString password = ArchivePassword("R4A61201ZQ.ZIP");
-    EXPECT_FALSE(password.isEmpty());
     // Derived from the bare name, whatever the folder or the letter case.
     EXPECT_EQ(ArchivePassword("/tmp/wysylka/r4a61201zq.zip"), password);
     EXPECT_EQ(ArchivePassword("C:\\TEMP\\R4A61201ZQ.ZIP"), password);

@@ -45,8 +45,7 @@ int currentVersion(const char *kind, int unit)
 void unitSheet(TdtmSprawZq_Bil &store, int idWom, int unit,
                const QList<std::tuple<const char *, double, double>> &rows, bool approve)
 {
-    need(store.StartPlannedReport(QStringLiteral("BILJ"), idWom, unit, QStringLiteral("03"),
-                                  QStringLiteral("4"), 0, 0),
+    need(store.StartPlannedReport(QStringLiteral("BILJ"), PeriodKey(idWom, unit, QStringLiteral("03"), QStringLiteral("4"), 0), 0),
          "BILJ");
     const int idSpraw = currentVersion("BILJ", unit);
     need(store.LoadReport(QStringLiteral("BILJ"), idSpraw), "BILJ load");
@@ -69,8 +68,7 @@ void unitSheet(TdtmSprawZq_Bil &store, int idWom, int unit,
     }
     d.SumTotals();
     d.StoreView();
-    need(store.SaveReport(QStringLiteral("BILJ"), idSpraw, idWom, unit, QStringLiteral("03"),
-                          QStringLiteral("4"), 0, false),
+    need(store.SaveReport(QStringLiteral("BILJ"), idSpraw, PeriodKey(idWom, unit, QStringLiteral("03"), QStringLiteral("4"), 0), false),
          "BILJ save");
     if (approve)
         need(store.CloseReport(idSpraw), "BILJ approval");
@@ -129,8 +127,7 @@ void AddBalanceDemo()
               false);
 
     // The group's combined sheet, summed from its members.
-    need(store.StartPlannedReport(QStringLiteral("BILL"), idWom, kGroup, QStringLiteral("03"),
-                                  QStringLiteral("4"), 0, 0),
+    need(store.StartPlannedReport(QStringLiteral("BILL"), PeriodKey(idWom, kGroup, QStringLiteral("03"), QStringLiteral("4"), 0), 0),
          "BILL");
     const int combined = currentVersion("BILL", kGroup);
     need(store.LoadReport(QStringLiteral("BILL"), combined), "BILL load");
@@ -146,8 +143,7 @@ void AddBalanceDemo()
         need(d.StartCombined(true), "BILL sum");
         d.ReloadView();
         d.StoreView();
-        need(store.SaveReport(QStringLiteral("BILL"), combined, idWom, kGroup, QStringLiteral("03"),
-                              QStringLiteral("4"), 0, false),
+        need(store.SaveReport(QStringLiteral("BILL"), combined, PeriodKey(idWom, kGroup, QStringLiteral("03"), QStringLiteral("4"), 0), false),
              "BILL save");
     }
     ReleaseStoreBil();

@@ -23,17 +23,16 @@ bool openVersion(TdtmSprawZq &store, const QString &kind, const ReportContext &c
     // The public-debt pair has one report per plan entry: its subtype comes from the entry.
     if (kind.startsWith(QLatin1String("PRB")) && !store.OpenPlanEntry(kind))
         return false;
-    if (!store.IsReportDue(c.ID_Wom, c.ID_Zq, kind, c.ROK, c.OKRES, c.OKRES2))
+    if (!store.IsReportDue(c.key(), kind))
         return false;
     if (store.LoadReportHeaders(kind) < 1 ||
         store.MemSprawozd().fieldByName(QStringLiteral("IDSPRAW")).asInteger() <= 0) {
-        if (store.CreateReportVersion(kind, c.ID_Wom, c.ID_Zq, c.ROK, c.OKRES, c.OKRES2, 0, true) <= 0)
+        if (store.CreateReportVersion(kind, c.key(), 0, true) <= 0)
             return false;
         store.LoadReportHeaders(kind);
     }
     if (begin && store.MemSprawozd().fieldByName(QStringLiteral("WERSJA")).asInteger() == -1 &&
-        store.StartPlannedReport(kind, c.ID_Wom, c.ID_Zq, c.ROK, c.OKRES, c.OKRES2,
-                                 store.CurrentSubtype(kind)))
+        store.StartPlannedReport(kind, c.key(), store.CurrentSubtype(kind)))
         store.LoadReportHeaders(kind);
     store.MemSprawozd().last();
     return store.LoadCurrentReport(kind);

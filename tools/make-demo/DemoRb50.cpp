@@ -35,14 +35,14 @@ bool fill(TdtmSprawZq_RB &store, const QString &kind, const ReportContext &c, in
     if (!store.OpenPlanEntry(kind))
         return false;
     if (store.LoadReportHeaders(kind) < 1 &&
-        store.CreateReportVersion(kind, c.ID_Wom, c.ID_Zq, c.ROK, c.OKRES, c.OKRES2, podtyp, true) == 0)
+        store.CreateReportVersion(kind, c.key(), podtyp, true) == 0)
         return false;
     if (store.LoadReportHeaders(kind) < 1)
         return false;
     MemTable &header = store.MemSprawozd();
     header.last();
     if (header.fieldByName(QStringLiteral("WERSJA")).asInteger() < 0) {
-        if (!store.StartPlannedReport(kind, c.ID_Wom, c.ID_Zq, c.ROK, c.OKRES, c.OKRES2, podtyp) ||
+        if (!store.StartPlannedReport(kind, c.key(), podtyp) ||
             store.LoadReportHeaders(kind) < 1)
             return false;
         header.last();

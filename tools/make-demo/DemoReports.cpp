@@ -36,7 +36,7 @@ bool fillReport(TdtmSprawZq_DW &store, const QString &kind, const ReportContext 
     MemTable &header = store.MemSprawozd();
     header.last();
     if (header.fieldByName(QStringLiteral("WERSJA")).asInteger() < 0) {
-        if (!store.StartPlannedReport(kind, c.ID_Wom, c.ID_Zq, c.ROK, c.OKRES, c.OKRES2,
+        if (!store.StartPlannedReport(kind, c.key(),
                                       header.fieldByName(QStringLiteral("PODTYP")).asInteger()))
             return false;
         if (store.LoadReportHeaders(kind) < 1)

@@ -1,6 +1,6 @@
 #include "core/ui/ReportFormUi.h"
 
-#include "common/ProgressWindow.h"
+#include "common/ui/ProgressWindow.h"
 #include "core/ReportOpen.h"
 #include "core/ReportServices.h"
 #include "core/ui/BledyZq.h"

@@ -1,6 +1,6 @@
 #include "core/ui/ZatwWizZq.h"
 
-#include "common/WizardNotebook.h"
+#include "common/ui/WizardNotebook.h"
 #include "core/ReportServices.h"
 #include "core/dmSprawZq.h"
 #include "platform/base/CursorGuard.h"

@@ -1,6 +1,6 @@
 #include "exchange/ui/DyskWizZq.h"
 
-#include "common/WizardNotebook.h"
+#include "common/ui/WizardNotebook.h"
 #include "exchange/ExportDispatch.h"
 #include "exchange/ImportPreview.h"
 #include "exchange/dmUnArchZq.h"

@@ -1,6 +1,6 @@
 #include "exchange/ui/WizEksportZq.h"
 
-#include "common/WizardNotebook.h"
+#include "common/ui/WizardNotebook.h"
 #include "exchange/ExportDispatch.h"
 #include "exchange/dmArchZq.h"
 #include "exchange/dmPoczta.h"

@@ -67,6 +67,8 @@ public:
     TBalanceSheetData &operator=(const TBalanceSheetData &) = delete;
 
     const BalanceSheetContext &context() const { return m_ctx; }
+    /// Another version of the report (chosen in the band, or a correction) is in work.
+    void setContext(const BalanceSheetContext &context) { m_ctx = context; }
     MemTable &Rows(); ///< the store's MemBILJ or MemBILL
     MemTable &Aktywa() { return m_aktywa; }
     MemTable &Pasywa() { return m_pasywa; }

@@ -121,10 +121,11 @@ bool makeReport(TdtmSprawZq_RB &store, const DemoReport &r, int idWom, int idZq,
     if (!store.OpenPlanEntry(kind))
         return false;
     const int subtype = store.CurrentSubtype(kind);
-    const int created = store.CreateReportVersion(kind, idWom, idZq, rok, okres, 0, subtype, true);
+    const PeriodKey key(idWom, idZq, Period(rok, okres, 0));
+    const int created = store.CreateReportVersion(kind, key, subtype, true);
     // Begun as the main window begins a planned report on opening: the original version.
     if (created != 0 && begin)
-        store.StartPlannedReport(kind, idWom, idZq, rok, okres, 0, subtype);
+        store.StartPlannedReport(kind, key, subtype);
     if (created == 0 || store.LoadReportHeaders(kind) < 1 || !store.LoadCurrentReport(kind)) {
         if (why)
             *why = store.lastErrorText();

@@ -1,16 +1,28 @@
 #include "platform/base/Dialogs.h"
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QPushButton>
+#include <QDebug>
 
 namespace pellar {
 
 namespace {
 
+Answer defaultAnswer(Buttons buttons);
+
+// Until the program installs its windows' service: the text goes to the error stream and the
+// default answer is taken, so no message is ever lost or left waiting.
+class StreamDialogService : public DialogService
+{
+public:
+    Answer show(const Message &message) override
+    {
+        qWarning().noquote() << message.text;
+        return defaultAnswer(message.buttons);
+    }
+};
+
 std::unique_ptr<DialogService> &currentService()
 {
-    static std::unique_ptr<DialogService> service = std::make_unique<WidgetDialogService>();
+    static std::unique_ptr<DialogService> service = std::make_unique<StreamDialogService>();
     return service;
 }
 
@@ -91,68 +103,6 @@ bool confirmDeletion(const QString &text, const QString &id, MessageKind kind)
     message.buttons = Buttons::YesNo;
     message.defaultNo = true;
     return dialogs().show(message) == Answer::Yes;
-}
-
-Answer WidgetDialogService::show(const Message &message)
-{
-    QMessageBox box(QApplication::activeWindow());
-    box.setWindowTitle(message.title.isEmpty() ? QApplication::applicationName() : message.title);
-    box.setText(message.text);
-    switch (message.kind) {
-    case MessageKind::Error:
-        box.setIcon(QMessageBox::Critical);
-        break;
-    case MessageKind::Warning:
-        box.setIcon(QMessageBox::Warning);
-        break;
-    case MessageKind::Information:
-        box.setIcon(QMessageBox::Information);
-        break;
-    case MessageKind::Question:
-        box.setIcon(QMessageBox::Question);
-        break;
-    case MessageKind::Plain:
-        box.setIcon(QMessageBox::NoIcon);
-        break;
-    }
-
-    // Polish captions set here, so the boxes read right even without Qt's translation.
-    QPushButton *ok = nullptr, *cancel = nullptr, *yes = nullptr, *no = nullptr;
-    switch (message.buttons) {
-    case Buttons::Ok:
-        ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-        box.setDefaultButton(ok);
-        break;
-    case Buttons::OkCancel:
-        ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-        cancel = box.addButton(QStringLiteral("Anuluj"), QMessageBox::RejectRole);
-        box.setDefaultButton(ok);
-        break;
-    case Buttons::YesNo:
-        yes = box.addButton(QStringLiteral("Tak"), QMessageBox::YesRole);
-        no = box.addButton(QStringLiteral("Nie"), QMessageBox::NoRole);
-        box.setDefaultButton(message.defaultNo ? no : yes);
-        box.setEscapeButton(no);
-        break;
-    case Buttons::YesNoCancel:
-        yes = box.addButton(QStringLiteral("Tak"), QMessageBox::YesRole);
-        no = box.addButton(QStringLiteral("Nie"), QMessageBox::NoRole);
-        cancel = box.addButton(QStringLiteral("Anuluj"), QMessageBox::RejectRole);
-        box.setDefaultButton(message.defaultNo ? no : yes);
-        break;
-    }
-    box.exec();
-
-    QAbstractButton *clicked = box.clickedButton();
-    if (clicked == yes && yes)
-        return Answer::Yes;
-    if (clicked == no && no)
-        return Answer::No;
-    if (clicked == ok && ok)
-        return Answer::Ok;
-    if (cancel)
-        return Answer::Cancel;
-    return no ? Answer::No : Answer::Ok;
 }
 
 Answer ScriptedDialogService::show(const Message &message)

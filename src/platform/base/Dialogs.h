@@ -37,7 +37,8 @@ public:
     virtual Answer show(const Message &message) = 0;
 };
 
-// The service in force: the widget one in the program, a scripted one in tests.
+// The service in force: the windows' one in the program (platform/base/ui/WidgetDialogs.h), a
+// scripted one in tests.
 DialogService &dialogs();
 // Takes over the given service; returns the previous one.
 std::unique_ptr<DialogService> setDialogService(std::unique_ptr<DialogService> service);
@@ -53,13 +54,6 @@ Answer askYesNoCancel(const QString &text, const QString &id = {});
 // A question before data is deleted: "Nie" is the default, so Enter keeps the data. True only
 // when the operator answered Yes.
 bool confirmDeletion(const QString &text, const QString &id = {}, MessageKind kind = MessageKind::Question);
-
-// Standard message boxes with Polish buttons ("Tak", "Nie", "OK", "Anuluj").
-class WidgetDialogService : public DialogService
-{
-public:
-    Answer show(const Message &message) override;
-};
 
 // For tests: records every message and answers from a queue. With the queue empty it
 // answers the default of the buttons (Ok, or No for questions) and records that it did.

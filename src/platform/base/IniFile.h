@@ -5,7 +5,7 @@
 
 namespace pellar {
 
-/// An ini file read and written the way the Windows profile functions do it: section and key
+/// An ini file as the shared configuration files are written by every installation: section and key
 /// names compare without regard to case, the first match wins, values are taken as they stand
 /// (surrounding blanks dropped, one pair of matching quotes removed, no escapes). Writing one
 /// key changes only its own line and leaves every other byte of the file as it was.
@@ -36,7 +36,7 @@ private:
     QString m_error;
 };
 
-/// The stand-in for the system's WIN.INI: $XDG_CONFIG_HOME/win.ini, by default ~/.config/win.ini.
+/// The user's own ini file (WIN.INI): $XDG_CONFIG_HOME/win.ini, by default ~/.config/win.ini.
 QString winIniPath();
 
 /// The folder of winIniPath(); a profile file named without a folder lives there.

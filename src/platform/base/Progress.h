@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 namespace pellar {
 
 // Long work reports through this, so it runs the same under a progress window and in a test.
@@ -23,5 +26,12 @@ public:
     void step(int) override {}
     void finish() override {}
 };
+
+// The progress window of the program, for data-side work that shows its own: the windows'
+// library installs its maker at start; without one (tests, tools) the work shows nothing.
+using ProgressWindowMaker = std::function<std::unique_ptr<ProgressSink>()>;
+void setProgressWindowMaker(ProgressWindowMaker maker);
+// A new progress window, or nullptr when none is installed.
+std::unique_ptr<ProgressSink> makeProgressWindow();
 
 } // namespace pellar

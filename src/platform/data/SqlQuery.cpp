@@ -388,4 +388,10 @@ void execSql(const QSqlDatabase &db, const QString &sql)
         throw DatabaseError(kExecFailed, q.lastError().text() + QStringLiteral("\nSQL: ") + sql);
 }
 
+int countOf(SqlQuery &q)
+{
+    q.exec();
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
 } // namespace pellar

@@ -94,6 +94,9 @@ qint64 insertReturningKey(const QSqlDatabase &db, const QString &table, const QS
 // Runs one statement without result rows.
 void execSql(const QSqlDatabase &db, const QString &sql);
 
+// Runs the query and gives the first column of its first row as a number; 0 when there is no row.
+int countOf(SqlQuery &q);
+
 // Exact amount helpers shared with the query: "12.3" -> 1230; 1230 -> "12.30".
 qint64 decimalTextToGrosze(const QString &text, bool *ok = nullptr);
 QString groszeToDecimalText(qint64 grosze);

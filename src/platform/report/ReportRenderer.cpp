@@ -4,7 +4,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
 
 namespace pellar {
 
@@ -13,15 +12,15 @@ namespace {
 constexpr double MmPerPoint = 25.4 / 72.0;
 constexpr double TextInsetMm = 0.8;
 
-QPageLayout layoutFor(const ReportPreparedPage &page)
+} // namespace
+
+QPageLayout ReportRenderer::pageLayout(const ReportPreparedPage &page)
 {
     const QSizeF mm = page.size;
     const bool landscape = mm.width() > mm.height();
     const QPageSize size(landscape ? mm.transposed() : mm, QPageSize::Millimeter);
     return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
 }
-
-} // namespace
 
 void ReportRenderer::paintPage(QPainter &painter, const ReportPreparedPage &page, double dotsPerMm)
 {
@@ -96,7 +95,7 @@ bool ReportRenderer::writePdf(const PreparedReport &report, const QString &path,
     writer.setResolution(300);
     writer.setCreator(QStringLiteral("Pellar"));
     writer.setTitle(title);
-    writer.setPageLayout(layoutFor(report.pages.first()));
+    writer.setPageLayout(pageLayout(report.pages.first()));
     QPainter painter;
     if (!painter.begin(&writer)) {
         if (error)
@@ -106,40 +105,8 @@ bool ReportRenderer::writePdf(const PreparedReport &report, const QString &path,
     const double dotsPerMm = writer.resolution() / 25.4;
     for (int i = 0; i < report.pages.size(); ++i) {
         if (i > 0) {
-            writer.setPageLayout(layoutFor(report.pages[i]));
+            writer.setPageLayout(pageLayout(report.pages[i]));
             writer.newPage();
-        }
-        paintPage(painter, report.pages[i], dotsPerMm);
-    }
-    painter.end();
-    return true;
-}
-
-bool ReportRenderer::print(const PreparedReport &report, QPrinter &printer, QString *error)
-{
-    if (report.pages.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("Wydruk nie zawiera stron.");
-        return false;
-    }
-    printer.setFullPage(true);
-    printer.setPageLayout(layoutFor(report.pages.first()));
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        if (error)
-            *error = QStringLiteral("Nie można rozpocząć drukowania na drukarce %1.").arg(printer.printerName());
-        return false;
-    }
-    const double dotsPerMm = printer.resolution() / 25.4;
-    int first = 0, last = int(report.pages.size()) - 1;
-    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        first = qBound(0, printer.fromPage() - 1, last);
-        last = qBound(first, printer.toPage() - 1, last);
-    }
-    for (int i = first; i <= last; ++i) {
-        if (i > first) {
-            printer.setPageLayout(layoutFor(report.pages[i]));
-            printer.newPage();
         }
         paintPage(painter, report.pages[i], dotsPerMm);
     }

@@ -2,12 +2,13 @@
 
 #include "platform/report/PreparedReport.h"
 
+#include <QPageLayout>
+
 class QPainter;
-class QPrinter;
 
 namespace pellar {
 
-// Draws prepared pages: on screen, into a PDF file and on a printer.
+// Draws prepared pages: on screen and into a PDF file (the preview window prints them).
 class ReportRenderer
 {
 public:
@@ -16,8 +17,8 @@ public:
     // Text stays text in the file, so it can be searched and copied.
     static bool writePdf(const PreparedReport &report, const QString &path, QString *error,
                          const QString &title = {});
-    // The printer is set up by the caller (print dialog); pages go out at their own size.
-    static bool print(const PreparedReport &report, QPrinter &printer, QString *error);
+    // The page's own size and orientation, without margins.
+    static QPageLayout pageLayout(const ReportPreparedPage &page);
 };
 
 } // namespace pellar

@@ -6,7 +6,7 @@
 
 namespace pellar {
 
-/// Number and date conventions of the script library (Polish Windows defaults). One set
+/// Number and date conventions of the script library (Polish defaults). One set
 /// for the process, as the scripts' number texts must match what the program parses.
 struct ScriptFormat
 {
@@ -20,7 +20,7 @@ struct ScriptFormat
 
 ScriptFormat &scriptFormat();
 
-// Delphi-compatible conversions used by the values and the library routines.
+// Conversions of the script language used by the values and the library routines.
 QString floatToStr(double value);                                  // 15 significant digits
 bool textToFloat(const QString &text, double *value);             // either separator accepted
 bool textToInt(const QString &text, qint64 *value);               // also $hex
@@ -29,7 +29,7 @@ QString formatFixed(double value, int decimals, bool thousands);  // %f / %n
 double roundHalfAway(double value, int decimals);                  // decimal rounding of printed amounts
 QString formatDateTime(const QString &format, const QDateTime &value);
 
-// TDateTime numbers: days since 1899-12-30, time as the fraction.
+// Date numbers of the scripts: days since 1899-12-30, time as the fraction.
 double dateTimeToNumber(const QDateTime &value);
 QDateTime numberToDateTime(double value);
 

@@ -39,7 +39,7 @@ ScriptValue *varArg(Runtime &rt, ExprList &args, size_t i, const char *routine)
     return target;
 }
 
-// Trim and its kin drop spaces and control characters, as Delphi does.
+// Trim and its kin drop spaces and every control character, not only blanks.
 bool isBlank(QChar c)
 {
     return c.unicode() <= ' ';

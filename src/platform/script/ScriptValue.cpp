@@ -92,7 +92,7 @@ static qint64 bankersRound(double v)
 {
     if (!std::isfinite(v) || std::fabs(v) > 9.2e18)
         throw ScriptError(QStringLiteral("Liczba %1 poza zakresem liczb całkowitych").arg(floatToStr(v)));
-    return qint64(std::nearbyint(v)); // the default mode rounds half to even, as Delphi
+    return qint64(std::nearbyint(v)); // the default mode rounds half to even, as the scripts expect
 }
 
 qint64 ScriptValue::toInt() const

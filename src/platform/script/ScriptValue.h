@@ -14,7 +14,7 @@ class ScriptObject;
 
 /// A value of the script language: Null, Boolean, Integer (64-bit), Double, String or a
 /// reference to a host object. Dates travel as Double days since 1899-12-30, as the
-/// scripts' TDateTime arithmetic (Date + 1) expects.
+/// scripts' date arithmetic (Date + 1) expects.
 class ScriptValue
 {
 public:
@@ -37,7 +37,7 @@ public:
     static ScriptValue fromObject(ScriptObject *borrowed);
     static ScriptValue fromDateTime(const QDateTime &value);
     static ScriptValue fromDate(const QDate &value);
-    /// Null for an invalid or null QVariant; dates become TDateTime numbers.
+    /// Null for an invalid or null QVariant; dates become day numbers.
     static ScriptValue fromVariant(const QVariant &value);
 
     Type type() const { return Type(m_value.index()); }

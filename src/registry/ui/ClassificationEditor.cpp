@@ -1,6 +1,6 @@
 #include "registry/ui/ClassificationEditor.h"
 
-#include "common/WizardNotebook.h"
+#include "common/ui/WizardNotebook.h"
 #include "platform/base/CursorGuard.h"
 #include "platform/base/Dialogs.h"
 #include "platform/data/MemTableModel.h"

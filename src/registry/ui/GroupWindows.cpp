@@ -1,7 +1,7 @@
 #include "registry/ui/GroupWindows.h"
 
-#include "common/ProgressWindow.h"
-#include "common/WizardNotebook.h"
+#include "common/ui/ProgressWindow.h"
+#include "common/ui/WizardNotebook.h"
 #include "platform/base/CursorGuard.h"
 #include "platform/data/MemTableModel.h"
 #include "platform/report/ReportEngine.h"

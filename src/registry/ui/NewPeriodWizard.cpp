@@ -1,6 +1,6 @@
 #include "registry/ui/NewPeriodWizard.h"
 
-#include "common/WizardNotebook.h"
+#include "common/ui/WizardNotebook.h"
 #include "platform/base/CursorGuard.h"
 #include "platform/base/Dialogs.h"
 #include "registry/ui/ReportPlanEditor.h"

@@ -1,6 +1,6 @@
 #include "registry/ui/UnitWizardDialog.h"
 
-#include "common/WizardNotebook.h"
+#include "common/ui/WizardNotebook.h"
 #include "platform/base/CursorGuard.h"
 #include "registry/ui/WindowParts.h"
 

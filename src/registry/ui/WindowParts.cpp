@@ -1,6 +1,6 @@
 #include "registry/ui/WindowParts.h"
 
-#include "common/WizardNotebook.h"
+#include "common/ui/WizardNotebook.h"
 #include "platform/data/MemTableModel.h"
 
 #include <QDialog>

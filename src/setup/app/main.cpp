@@ -1,8 +1,9 @@
 // The setup program: decides how to install, runs the folder wizard and starts an installer.
 // It has no window of its own and ends when the run is over.
 
-#include "common/ScriptedRun.h"
+#include "common/ui/ScriptedRun.h"
 #include "platform/base/Dialogs.h"
+#include "platform/base/ui/WidgetDialogs.h"
 #include "platform/base/Translations.h"
 #include "setup/ui/FrmMain.h"
 

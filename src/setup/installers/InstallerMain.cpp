@@ -1,7 +1,8 @@
 #include "setup/installers/InstallerMain.h"
 
-#include "common/ScriptedRun.h"
+#include "common/ui/ScriptedRun.h"
 #include "platform/base/Dialogs.h"
+#include "platform/base/ui/WidgetDialogs.h"
 #include "platform/base/Translations.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "setup/ui/FrmConfig.h"
 
 #include "common/AdapterAddress.h"
-#include "common/WizardNotebook.h"
+#include "common/ui/WizardNotebook.h"
 #include "platform/base/Dialogs.h"
 
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 
 #include "shell/ui/MainForm.h"
 
-#include "common/ProgressWindow.h"
+#include "common/ui/ProgressWindow.h"
 #include "platform/base/CursorGuard.h"
 #include "platform/base/Dialogs.h"
 #include "platform/data/MemTableModel.h"

@@ -2,7 +2,7 @@
 
 #include "shell/ui/MainForm.h"
 
-#include "common/WaitWindow.h"
+#include "common/ui/WaitWindow.h"
 #include "platform/base/CursorGuard.h"
 #include "platform/base/Dialogs.h"
 #include "shell/Configuration.h"

@@ -1,10 +1,14 @@
 #include "shell/ui/PellarApplication.h"
 
 #include "shell/AppException.h"
+#include "shell/ui/AppExceptionWindows.h"
 
 namespace pellar {
 
-PellarApplication::PellarApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+PellarApplication::PellarApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    InstallAppExceptionWindows();
+}
 
 bool PellarApplication::notify(QObject *receiver, QEvent *event)
 {

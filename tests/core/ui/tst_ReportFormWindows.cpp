@@ -6,7 +6,7 @@
 #include "core/ReportFormFixture.h"
 #include "support/Screenshot.h"
 
-#include "common/WizardNotebook.h"
+#include "common/ui/WizardNotebook.h"
 #include "core/Adresat.h"
 #include "core/ClassificationChecks.h"
 #include "core/ui/Adresat.h"

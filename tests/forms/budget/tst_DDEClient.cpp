@@ -2,6 +2,7 @@
 // texts and retry counts, and what pokes and requests do to and read from the workbook.
 
 #include "forms/budget/ExcelDDEClient.h"
+#include "support/QtPrinters.h"
 
 #include <QTemporaryDir>
 
@@ -9,11 +10,6 @@
 
 using namespace pellar;
 using xlsx::Cell;
-
-void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

@@ -2,6 +2,7 @@
 // a combined run, and the failures that must stop a run without leaving a file.
 
 #include "forms/budget/DDEReports.h"
+#include "support/QtPrinters.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -13,11 +14,6 @@
 using namespace pellar;
 using xlsx::Cell;
 using xlsx::CellRange;
-
-void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "forms/budget/ui/ExcelExportDialog.h"
 #include "shell/AppConfig.h"
 #include "platform/workbook/Workbook.h"
+#include "support/QtPrinters.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,11 +19,6 @@
 using namespace pellar;
 using namespace pellar::test;
 using xlsx::Cell;
-
-void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

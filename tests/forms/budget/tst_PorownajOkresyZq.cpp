@@ -10,6 +10,7 @@
 #include "core/ReportServices.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportRenderer.h"
+#include "support/QtPrinters.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,11 +20,6 @@
 
 using namespace pellar;
 using namespace pellar::test;
-
-void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

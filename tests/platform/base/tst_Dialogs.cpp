@@ -1,4 +1,5 @@
 #include "platform/base/Dialogs.h"
+#include "platform/base/ui/WidgetDialogs.h"
 
 #include <QApplication>
 #include <QKeyEvent>

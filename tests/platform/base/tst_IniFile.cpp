@@ -51,7 +51,7 @@ class IniFileRead : public ::testing::TestWithParam<ReadCase>
 
 } // namespace
 
-TEST_P(IniFileRead, ReadsAsWindowsDoes)
+TEST_P(IniFileRead, ReadsFirstMatchCaseBlindUnquoted)
 {
     const ReadCase &c = GetParam();
     QTemporaryDir dir;

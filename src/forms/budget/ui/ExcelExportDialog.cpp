@@ -1,6 +1,6 @@
 #include "forms/budget/ui/ExcelExportDialog.h"
 
-#include "common/ProgressWindow.h"
+#include "common/ui/ProgressWindow.h"
 #include "core/dmSprawZq_DW.h"
 #include "forms/budget/ExcelExportDW.h"
 #include "platform/base/CursorGuard.h"

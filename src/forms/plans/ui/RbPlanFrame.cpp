@@ -1,6 +1,6 @@
 #include "forms/plans/ui/RbPlanFrame.h"
 
-#include "common/WaitWindow.h"
+#include "common/ui/WaitWindow.h"
 #include "core/ClassificationChecks.h"
 #include "core/InpZq.h"
 #include "core/ReportContext.h"

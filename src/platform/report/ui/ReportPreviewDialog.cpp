@@ -13,6 +13,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPrintDialog>
+#include <QPainter>
 #include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -20,6 +21,43 @@
 #include <QVBoxLayout>
 
 namespace pellar {
+
+namespace {
+
+// The printer is set up by the print dialog; pages go out at their own size.
+bool printReport(const PreparedReport &report, QPrinter &printer, QString *error)
+{
+    if (report.pages.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Wydruk nie zawiera stron.");
+        return false;
+    }
+    printer.setFullPage(true);
+    printer.setPageLayout(ReportRenderer::pageLayout(report.pages.first()));
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        if (error)
+            *error = QStringLiteral("Nie można rozpocząć drukowania na drukarce %1.").arg(printer.printerName());
+        return false;
+    }
+    const double dotsPerMm = printer.resolution() / 25.4;
+    int first = 0, last = int(report.pages.size()) - 1;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        first = qBound(0, printer.fromPage() - 1, last);
+        last = qBound(first, printer.toPage() - 1, last);
+    }
+    for (int i = first; i <= last; ++i) {
+        if (i > first) {
+            printer.setPageLayout(ReportRenderer::pageLayout(report.pages[i]));
+            printer.newPage();
+        }
+        ReportRenderer::paintPage(painter, report.pages[i], dotsPerMm);
+    }
+    painter.end();
+    return true;
+}
+
+} // namespace
 
 ReportPreviewDialog::ReportPreviewDialog(const PreparedReport &report, const QString &title, QWidget *parent)
     : QDialog(parent), m_report(report), m_title(title)
@@ -159,7 +197,7 @@ void ReportPreviewDialog::print()
     if (dialog.exec() != QDialog::Accepted)
         return;
     QString error;
-    if (!ReportRenderer::print(m_report, printer, &error))
+    if (!printReport(m_report, printer, &error))
         showError(error, QStringLiteral("report.print"));
 }
 

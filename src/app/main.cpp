@@ -1,9 +1,11 @@
 // The program's entry: one instance per user, the main window whose creation runs the start-up,
 // and the event loop only when the start-up went through.
 
-#include "common/ScriptedRun.h"
-#include "common/WaitWindow.h"
+#include "common/ui/ScriptedRun.h"
+#include "common/ui/ProgressWindow.h"
+#include "common/ui/WaitWindow.h"
 #include "core/DataModule1Zq.h"
+#include "core/RecountRules.h"
 #include "core/ReportContext.h"
 #include "core/ui/FunSpec.h"
 #include "core/ui/ReportFormRegistry.h"
@@ -15,7 +17,9 @@
 #include "forms/budget/ui/PorownajOkresyZqFrm.h"
 #include "forms/plans/ui/RbPlanFrame.h"
 #include "forms/plans/ui/DebtReportOpen.h"
+#include "forms/plans/ui/FrmInpBilJZq.h"
 #include "platform/base/Dialogs.h"
+#include "platform/base/ui/WidgetDialogs.h"
 #include "registry/Regon.h"
 #include "registry/ui/BalanceMappingWindow.h"
 #include "registry/ui/BalancePositionEditor.h"
@@ -66,17 +70,14 @@ pellar::ReportValidator createValidator(const QString &rok, const QString &okres
         MemTable &memMain = dtmMainZq().MemMain();
         const int idWom = memMain.fieldByName(QStringLiteral("ID_Wom")).asInteger();
         const QString unitType = memMain.fieldByName(QStringLiteral("TYPWom")).asString();
-        QString script = findInstallationFile(appConfig().ProgramFolder, QStringLiteral("definicjaZq.pas"));
-        if (script.isEmpty())
-            script = appConfig().ProgramFolder + QStringLiteral("/definicjaZq.pas");
+        const QString script = RuleScriptPath(appConfig().ProgramFolder);
         module->ProgressBar = &progress;
         struct Detach
         {
             TDataModule1Zq *m;
             ~Detach() { m->ProgressBar = nullptr; }
         } detach{module};
-        if (kind == QLatin1String("N") || kind == QLatin1String("Z") || kind == QLatin1String("PRBN") ||
-            kind == QLatin1String("PRBZ"))
+        if (ChecksStoredRows(kind))
             module->BindStoredRows(kind, idSpraw);
         return module->ValidateReport(idSpraw, kind, 0, idWom, script, QStringLiteral("Zq"), unitType);
     };
@@ -128,6 +129,7 @@ void wireMainWindowActions(pellar::MainWindowActions &actions)
         const QString k = QString::fromLatin1(kind);
         registerReportForm(k, [k](bool preview, int subtype) { OpenPlanReportForm(k, preview, subtype); });
     }
+    InstallBalanceForms();
     actions.openReport = [](const QString &kind, bool preview, int subtype) {
         openReportForm(kind, preview, subtype);
     };
@@ -153,6 +155,7 @@ int main(int argc, char **argv)
     pellar::setDialogService(std::make_unique<pellar::WidgetDialogService>());
     pellar::installScriptedRun(); // tests that start the installed program answer through it
     pellar::InstallAskDialogs();
+    pellar::InstallProgressWindow();
     wireMainWindowActions(pellar::mainWindowActions());
 
     auto form = std::make_unique<pellar::TMainForm>();

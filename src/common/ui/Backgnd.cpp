@@ -1,4 +1,4 @@
-#include "common/Backgnd.h"
+#include "common/ui/Backgnd.h"
 
 #include "common/Painting.h"
 

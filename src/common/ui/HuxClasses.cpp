@@ -1,4 +1,4 @@
-#include "common/HuxClasses.h"
+#include "common/ui/HuxClasses.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "common/ScriptedRun.h"
+#include "common/ui/ScriptedRun.h"
 
 #include "platform/base/Dialogs.h"
 

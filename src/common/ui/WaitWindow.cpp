@@ -1,4 +1,4 @@
-#include "common/WaitWindow.h"
+#include "common/ui/WaitWindow.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "common/WizardNotebook.h"
+#include "common/ui/WizardNotebook.h"
 
 #include <QAbstractButton>
 #include <QDialog>

@@ -40,4 +40,7 @@ private:
     DisabledWindows *m_disabled = nullptr;
 };
 
+// Makes this window the program's progress window (makeProgressWindow).
+void InstallProgressWindow();
+
 } // namespace pellar

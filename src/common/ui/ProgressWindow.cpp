@@ -1,6 +1,6 @@
-#include "common/ProgressWindow.h"
+#include "common/ui/ProgressWindow.h"
 
-#include "common/WaitWindow.h"
+#include "common/ui/WaitWindow.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -103,6 +103,11 @@ void TfrmProgress::changed()
     if (isVisible())
         repaint();
     QApplication::processEvents();
+}
+
+void InstallProgressWindow()
+{
+    setProgressWindowMaker([] { return std::make_unique<TfrmProgress>(); });
 }
 
 } // namespace pellar

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/Gradient.h"
-#include "common/HuxClasses.h"
+#include "common/ui/HuxClasses.h"
 
 #include <QColor>
 #include <QImage>

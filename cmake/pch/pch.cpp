@@ -1,0 +1,1 @@
+// Owner of a precompiled header shared by the libraries of one layer.

@@ -1,0 +1,71 @@
+#include "platform/base/ui/WidgetDialogs.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace pellar {
+
+Answer WidgetDialogService::show(const Message &message)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(message.title.isEmpty() ? QApplication::applicationName() : message.title);
+    box.setText(message.text);
+    switch (message.kind) {
+    case MessageKind::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MessageKind::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MessageKind::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case MessageKind::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MessageKind::Plain:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    }
+
+    // Polish captions set here, so the boxes read right even without Qt's translation.
+    QPushButton *ok = nullptr, *cancel = nullptr, *yes = nullptr, *no = nullptr;
+    switch (message.buttons) {
+    case Buttons::Ok:
+        ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        box.setDefaultButton(ok);
+        break;
+    case Buttons::OkCancel:
+        ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        cancel = box.addButton(QStringLiteral("Anuluj"), QMessageBox::RejectRole);
+        box.setDefaultButton(ok);
+        break;
+    case Buttons::YesNo:
+        yes = box.addButton(QStringLiteral("Tak"), QMessageBox::YesRole);
+        no = box.addButton(QStringLiteral("Nie"), QMessageBox::NoRole);
+        box.setDefaultButton(message.defaultNo ? no : yes);
+        box.setEscapeButton(no);
+        break;
+    case Buttons::YesNoCancel:
+        yes = box.addButton(QStringLiteral("Tak"), QMessageBox::YesRole);
+        no = box.addButton(QStringLiteral("Nie"), QMessageBox::NoRole);
+        cancel = box.addButton(QStringLiteral("Anuluj"), QMessageBox::RejectRole);
+        box.setDefaultButton(message.defaultNo ? no : yes);
+        break;
+    }
+    box.exec();
+
+    QAbstractButton *clicked = box.clickedButton();
+    if (clicked == yes && yes)
+        return Answer::Yes;
+    if (clicked == no && no)
+        return Answer::No;
+    if (clicked == ok && ok)
+        return Answer::Ok;
+    if (cancel)
+        return Answer::Cancel;
+    return no ? Answer::No : Answer::Ok;
+}
+
+} // namespace pellar

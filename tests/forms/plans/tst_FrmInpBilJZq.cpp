@@ -1,0 +1,282 @@
+// The balance-sheet window on the offscreen platform: a unit's sheet entered in grosze, summed,
+// shown in thousands and back, saved and printed; a group's sheet summed again from its members.
+// PELLAR_SCREENSHOT_DIR set: the window is also saved there as a picture, the printouts as PDF.
+
+#include "BalanceSheetFixture.h"
+#include "support/Screenshot.h"
+
+#include "core/ReportServices.h"
+#include "core/dmDrukZq.h"
+#include "core/dmSprawZq_Bil.h"
+#include "core/ui/ReportFormRegistry.h"
+#include "forms/plans/ui/FrmInpBilJZq.h"
+#include "platform/data/MemTableModel.h"
+#include "platform/report/ReportRenderer.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+
+using namespace pellar;
+using namespace pellar::test;
+
+namespace {
+
+class BalanceFormTest : public BalanceSheetTest
+{
+protected:
+    void SetUp() override
+    {
+        BalanceSheetTest::SetUp();
+        if (!m_ready)
+            return;
+        ASSERT_TRUE(AcquireStoreBil());
+        ASSERT_TRUE(CreatePrintModule());
+    }
+    void TearDown() override
+    {
+        if (m_ready) {
+            FreePrintModule();
+            while (StoreBil())
+                ReleaseStoreBil();
+        }
+        BalanceSheetTest::TearDown();
+    }
+    // The store on the sheet's header, as opening the report leaves it.
+    TdtmSprawZq_Bil &load(const QString &kind, int unit, int idSpraw)
+    {
+        execSql(mainDatabase(), QStringLiteral("update ZqSPRAWOZD set PODTYP=0, DAT_SKW='2004-02-20' where PODTYP is null"));
+        TdtmSprawZq_Bil &s = *StoreBil();
+        s.LoadReportHeadersFor(kind, PeriodKey(kTestWom, unit, QStringLiteral("03"), QStringLiteral("4"), 0));
+        EXPECT_TRUE(s.MemSprawozd().locate(QStringLiteral("IDSPRAW"), idSpraw));
+        EXPECT_TRUE(s.LoadCurrentReport(kind));
+        return s;
+    }
+    // The text a grid shows for a position's column.
+    static QString shown(QTableView *grid, int position, const char *field = "SKON")
+    {
+        auto *model = static_cast<MemTableModel *>(grid->model());
+        const int row = rowOf(grid, position);
+        if (row < 0)
+            return QStringLiteral("<none>");
+        return model->index(row, model->columnOfField(QLatin1String(field))).data().toString();
+    }
+    static int rowOf(QTableView *grid, int position)
+    {
+        auto *model = static_cast<MemTableModel *>(grid->model());
+        MemTable *t = model->table();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            t->setRecNo(row + 1);
+            if (t->fieldByName(QStringLiteral("ID_BILPOZ")).asInteger() == position)
+                return row;
+        }
+        return -1;
+    }
+};
+
+void keyClick(QWidget *w, int key, const QString &text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &release);
+}
+
+TEST_P(BalanceFormTest, UnitSheetEnteredSummedRoundedSavedAndPrinted)
+{
+    if (!m_ready)
+        return;
+    sheet(100, 1, 0, nullptr, {});
+    TdtmSprawZq_Bil &store = load(QStringLiteral("BILJ"), 1, 100);
+    TBalanceSheetData data(store, BalanceContextOfHeader(QStringLiteral("BILJ"), false));
+    TFrmInpBilJZq form(data, false);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QApplication::processEvents();
+
+    // A new sheet: one row per position, assets and liabilities on their sheets.
+    QTableView *grid = form.GridAktywa();
+    EXPECT_EQ(grid->model()->rowCount(), 8);
+    EXPECT_EQ(form.GridPasywa()->model()->rowCount(), 2);
+    EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Stan na początek roku"));
+    EXPECT_EQ(grid->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Stan na koniec roku"));
+    EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Aktywa"));
+    QStringList tabs;
+    for (int i = 0; i < form.pgZakladki()->count(); ++i)
+        tabs << form.pgZakladki()->tabText(i);
+    EXPECT_EQ(tabs, (QStringList{QStringLiteral("Aktywa"), QStringLiteral("Pasywa"), QStringLiteral("Uwagi")}));
+    EXPECT_FALSE(form.btnPrzelicz()->isVisible());
+    EXPECT_TRUE(form.btnSumy()->isEnabled());
+    EXPECT_EQ(form.cbxFlag()->currentIndex(), 0);
+
+    // Typed into the grid: a letter is refused, the amount goes in through the cell.
+    const int row = rowOf(grid, buildings);
+    ASSERT_GE(row, 0);
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(row, 2));
+    keyClick(grid, Qt::Key_A, QStringLiteral("a"));
+    for (QLineEdit *editor : grid->viewport()->findChildren<QLineEdit *>())
+        EXPECT_FALSE(editor->isVisible()); // no cell editor opened by the letter
+    // Typed as an officer does: the first key opens the cell, "." gives the comma, letters are
+    // refused, Enter moves on to the year's end and from there to the next row.
+    grid->setCurrentIndex(grid->model()->index(row, 1));
+    keyClick(grid, Qt::Key_7, QStringLiteral("7"));
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_TRUE(qobject_cast<QLineEdit *>(editor));
+    for (const QChar c : QStringLiteral("x.5"))
+        keyClick(editor, c.isLetter() ? int(c.toUpper().unicode()) : int(c.unicode()), QString(c));
+    EXPECT_EQ(static_cast<QLineEdit *>(editor)->text(), QStringLiteral("7,5"));
+    keyClick(editor, Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(shown(grid, buildings, "SPOCZ"), QStringLiteral("7,50"));
+    EXPECT_EQ(grid->currentIndex(), grid->model()->index(row, 2));
+    keyClick(grid, Qt::Key_1, QStringLiteral("1"));
+    editor = QApplication::focusWidget();
+    ASSERT_TRUE(qobject_cast<QLineEdit *>(editor));
+    for (const QChar c : QStringLiteral("234.56"))
+        keyClick(editor, int(c.unicode()), QString(c));
+    keyClick(editor, Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(grid->currentIndex(), grid->model()->index(row + 1, 0));
+    const int papers = rowOf(grid, shortPapers);
+    ASSERT_TRUE(grid->model()->setData(grid->model()->index(papers, 2), QStringLiteral("499,50")));
+    form.btnSumy()->click();
+    EXPECT_EQ(shown(grid, totalA), QStringLiteral("1 734,06"));
+    EXPECT_EQ(shown(grid, totalA, "SPOCZ"), QStringLiteral("7,50"));
+    EXPECT_EQ(shown(grid, tangible), QStringLiteral("1 234,56"));
+    shoot(&form, QStringLiteral("bilans-aktywa"));
+
+    // Thousands: asked, shown rounded and read-only; back in grosze as entered.
+    m_dialogs->clear();
+    m_dialogs->enqueue(Answer::Yes);
+    form.cbxFlag()->setCurrentIndex(2);
+    ASSERT_EQ(m_dialogs->messages().size(), 1);
+    EXPECT_EQ(m_dialogs->messages()[0].title, QStringLiteral("Ostrev - Potwierdzenie"));
+    grid = form.GridAktywa();
+    EXPECT_EQ(shown(grid, buildings), QStringLiteral("1"));
+    EXPECT_EQ(shown(grid, totalA), QStringLiteral("2"));
+    EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    shoot(&form, QStringLiteral("bilans-tysiace"));
+    m_dialogs->enqueue(Answer::No);
+    form.cbxFlag()->setCurrentIndex(0);
+    EXPECT_EQ(form.cbxFlag()->currentIndex(), 2); // No keeps the thousands
+    m_dialogs->enqueue(Answer::Yes);
+    form.cbxFlag()->setCurrentIndex(0);
+    grid = form.GridAktywa();
+    EXPECT_EQ(shown(grid, buildings), QStringLiteral("1 234,56"));
+    EXPECT_NE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+    // Printed in grosze and in thousands: assets beside liabilities, totals last.
+    for (int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        form.PrintMode = mode;
+        form.PreparePrintData();
+        ASSERT_FALSE(form.TemplateFile.isEmpty());
+        ReportEngine &engine = form.frReport1();
+        ASSERT_TRUE(engine.loadTemplate(appConfig().PathFrm, form.TemplateFile));
+        ASSERT_TRUE(engine.prepare()) << engine.errorString().toStdString();
+        const PreparedReport &r = engine.preparedReport();
+        EXPECT_EQ(r.pages.size(), 1);
+        EXPECT_EQ(r.textsOf(QStringLiteral("SkonA")).last(),
+                  mode == 0 ? QStringLiteral("1 734,06") : QStringLiteral("2"));
+        EXPECT_EQ(r.textsOf(QStringLiteral("NazwaA")).last(), QStringLiteral("Suma aktywów"));
+        EXPECT_EQ(r.textsOf(QStringLiteral("NazwaP")).last(), QStringLiteral("Suma pasywów"));
+        EXPECT_EQ(r.textsOf(QStringLiteral("dokladnosc")).value(0),
+                  mode == 0 ? QStringLiteral("w złotych z groszami") : QStringLiteral("w tysiącach złotych"));
+        const QString dir = qEnvironmentVariable("PELLAR_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            ReportRenderer::writePdf(r, dir + QStringLiteral("/bilans-okno-%1.pdf").arg(mode), nullptr);
+    }
+    form.PrintMode = 0;
+
+    // The report's remarks are kept with it.
+    auto *uwagi1 = form.findChild<QLineEdit *>(QStringLiteral("UwagiA1"));
+    ASSERT_NE(uwagi1, nullptr);
+    EXPECT_TRUE(uwagi1->isEnabled());
+    uwagi1->setText(QStringLiteral("12 345,00 zł"));
+
+    // Closing saves the amounts in grosze with the precision letter.
+    form.accept();
+    {
+        SqlQuery r(mainDatabase(), QStringLiteral("select UWAGIA1 from ZqUWAGI where IDSPRAW=100"));
+        r.exec();
+        ASSERT_TRUE(r.next());
+        EXPECT_EQ(r.value(0).toString(), QStringLiteral("12 345,00 zł"));
+    }
+    SqlQuery q(mainDatabase(), QStringLiteral("select SKON, FLAG from ZqBILJ where IDSPRAW=100 and ID_BILPOZ=:P"));
+    q.setParam(QStringLiteral("P"), buildings);
+    q.exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_NEAR(q.value(0).toDouble(), 1234.56, 0.001);
+    EXPECT_EQ(q.value(1).toString().trimmed(), QStringLiteral("G"));
+}
+
+TEST_P(BalanceFormTest, TheDesignerIsTheAdministratorsOnlyAndBothKindsAreRegistered)
+{
+    if (!m_ready)
+        return;
+    sheet(100, 1, 0, nullptr, {{buildings, "1", "2"}});
+    TdtmSprawZq_Bil &store = load(QStringLiteral("BILJ"), 1, 100);
+    TBalanceSheetData data(store, BalanceContextOfHeader(QStringLiteral("BILJ"), false));
+    TFrmInpBilJZq form(data, false);
+    form.show();
+    // Rows without a precision letter are taken as entered in grosze.
+    EXPECT_EQ(form.cbxFlag()->currentIndex(), 0);
+    for (int i = 0; i < 3; ++i) {
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                        Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.Image1(), &dbl);
+    }
+    EXPECT_EQ(form.designerRequests(), 0); // no right "Administrator"
+    form.accept();
+    registerReportForm(QStringLiteral("BILJ"), {});
+    registerReportForm(QStringLiteral("BILL"), {});
+    InstallBalanceForms();
+    EXPECT_TRUE(hasReportForm(QStringLiteral("BILJ")));
+    EXPECT_TRUE(hasReportForm(QStringLiteral("BILL")));
+}
+
+TEST_P(BalanceFormTest, GroupSheetIsSummedAgainFromItsMembers)
+{
+    if (!m_ready)
+        return;
+    sheet(10, 1, 0, "2004-02-01", {{buildings, "100", "200"}, {fund, "5", "6"}});
+    sheet(20, 2, 0, "2004-02-02", {{buildings, "1.10", "2.20"}});
+    sheet(30, kGroup, 0, nullptr, {}, QStringLiteral("4"), QStringLiteral("BILL"));
+    TdtmSprawZq_Bil &store = load(QStringLiteral("BILL"), kGroup, 30);
+    TBalanceSheetData data(store, BalanceContextOfHeader(QStringLiteral("BILL"), false));
+    ASSERT_TRUE(data.StartCombined(false));
+    TFrmInpBilJZq form(data, false);
+    form.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(form.btnPrzelicz()->isVisible());
+    EXPECT_EQ(form.pgZakladki()->tabText(3), QStringLiteral("Jednostkowe"));
+    EXPECT_EQ(shown(form.GridAktywa(), buildings), QStringLiteral("0,00"));
+
+    m_dialogs->clear();
+    form.btnPrzelicz()->click();
+    EXPECT_EQ(shown(form.GridAktywa(), buildings), QStringLiteral("202,20"));
+    EXPECT_EQ(shown(form.GridAktywa(), buildings, "SPOCZ"), QStringLiteral("101,10"));
+    EXPECT_EQ(shown(form.GridPasywa(), fund), QStringLiteral("6,00"));
+    form.btnSumy()->click();
+    EXPECT_EQ(shown(form.GridAktywa(), totalA), QStringLiteral("202,20"));
+    shoot(&form, QStringLiteral("bilans-laczny"));
+
+    // The members' sheets: the list, and a member's balance read-only.
+    form.pgZakladki()->setCurrentIndex(3);
+    QApplication::processEvents();
+    ASSERT_NE(form.GridJednostki(), nullptr);
+    EXPECT_EQ(form.GridJednostki()->model()->rowCount(), 2);
+    form.GridJednostki()->setCurrentIndex(form.GridJednostki()->model()->index(0, 0));
+    EXPECT_GT(data.MemberAktywa().recordCount(), 0);
+    shoot(&form, QStringLiteral("bilans-jednostkowe"));
+    form.pgZakladki()->setCurrentIndex(0);
+    form.accept();
+}
+
+} // namespace
+
+PELLAR_ON_BOTH_BACKENDS(BalanceFormTest);
