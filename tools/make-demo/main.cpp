@@ -2,8 +2,10 @@
 // program: the configuration under DIR/config (to be used as XDG_CONFIG_HOME), the data folder
 // DIR/dane with the schema and dictionaries, the first start done for a commune with the
 // administrator "ADM", a few budget units in the register, the first two quarters of 2004 opened
-// with the school's income and expenditure reports of both filled in, a group of two units, a
-// paragraph group, an entry on each tab of the plan of reports and sample archives of the export.
+// with the school's income and expenditure reports of both filled in, the debt and financial-plan
+// reports filled in (with the tax pair and a year-end Rb-31 in IV kwartał 2003), a group of two
+// units, a paragraph group, an entry on each tab of the plan of reports and sample archives of the
+// export.
 
 #include "exchange/DemoArchives.h"
 #include "DemoRb50.h"
@@ -207,12 +209,28 @@ int main(int argc, char **argv)
 
         // IV kwartał 2003 with balance sheets, then the first quarter of 2004.
         AddBalanceDemo();
+        // While 2003 is the period set up: the office's tax-income and lost-income reports (U is
+        // due last in 2003) and the school's year-end Rb-31 with its result and supplementary data.
+        {
+            QString rb31Why;
+            if (!FillTaxDemoReports(commune.ID_Wom.toInt(), 1) ||
+                MakeDemoYearEndRb31(commune.ID_Wom.toInt(), 2, QStringLiteral("G"), QStringLiteral("03"),
+                                    &rb31Why) < 1) {
+                say(QStringLiteral("Nie udało się zapisać sprawozdań za IV kwartał 2003. ") + rb31Why);
+                return abandon();
+            }
+        }
         // The first quarter of 2004, with its units served and planned reports.
         PeriodChoice period;
         period.year = 2004;
         period.item = 0;
         OpenChosenPeriod(period, false, false, false);
         AddRegistryDemo(commune.ID_Wom);
+        // The office's public-debt pair, on the plan entries just added.
+        if (!FillPublicDebtDemoReports(commune.ID_Wom.toInt(), 1)) {
+            say(QStringLiteral("Nie udało się zapisać sprawozdań o długu publicznym."));
+            return abandon();
+        }
         // The second quarter too, with the school's income and expenditure reports in both.
         period.item = 1;
         OpenChosenPeriod(period, false, false, false);

@@ -100,10 +100,60 @@ void setAmounts(RbPlanSections &s, const DemoRow &row)
     t.post();
 }
 
-} // namespace
+// One report with a plan entry of its own, entered as the form enters it; false with the reason.
+bool makeReport(TdtmSprawZq_RB &store, const DemoReport &r, int idWom, int idZq, const QString &rok,
+                const QString &okres, bool begin, QString *why)
+{
+    const QString kind = QString::fromLatin1(r.kind);
+    SqlQuery plan(mainDatabase(),
+                  QStringLiteral("INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,"
+                                 "DZIAL,ROZDZIAL,VAL1) VALUES (:ZQ,:WOM,:ROK,:OKRES,0,:KIND,"
+                                 ":DZIAL,:ROZDZIAL,:VAL1)"));
+    plan.setParam(QStringLiteral("ZQ"), idZq);
+    plan.setParam(QStringLiteral("WOM"), idWom);
+    plan.setParam(QStringLiteral("ROK"), rok);
+    plan.setParam(QStringLiteral("OKRES"), okres);
+    plan.setParam(QStringLiteral("KIND"), kind);
+    plan.setParam(QStringLiteral("DZIAL"), QString::fromLatin1(r.dzial));
+    plan.setParam(QStringLiteral("ROZDZIAL"), QString::fromLatin1(r.rozdzial));
+    plan.setParam(QStringLiteral("VAL1"), QString::fromLatin1(r.val1));
+    plan.exec();
+    if (!store.OpenPlanEntry(kind))
+        return false;
+    const int subtype = store.CurrentSubtype(kind);
+    const PeriodKey key(idWom, idZq, Period(rok, okres, 0));
+    const int created = store.CreateReportVersion(kind, key, subtype, true);
+    // Begun as the main window begins a planned report on opening: the original version.
+    if (created != 0 && begin)
+        store.StartPlannedReport(kind, key, subtype);
+    if (created == 0 || store.LoadReportHeaders(kind) < 1 || !store.LoadCurrentReport(kind)) {
+        if (why)
+            *why = store.lastErrorText();
+        return false;
+    }
+    RbPlanSections sections(*RbPlanMemberOf(kind), true);
+    MemTable &rows = *store.SourceOfKind(kind);
+    sections.load(rows, okres, true);
+    sections.duplicateMode = 0;
+    for (const DemoRow &row : r.rows)
+        setAmounts(sections, row);
+    QStringList sheets;
+    for (const RbSheet &s : sections.member().sheets)
+        sheets << s.name;
+    sections.computeTotals(
+        {QString::fromLatin1(r.val1), QString::fromLatin1(r.dzial), QString::fromLatin1(r.rozdzial)}, okres,
+        sheets);
+    sections.join(rows);
+    const bool saved = store.SaveCurrentReport(kind, false);
+    SqlQuery header(mainDatabase(),
+                    QStringLiteral("UPDATE ZqSPRAWOZD SET AUTOSUM='T', NODATA='N' WHERE IDSPRAW=:ID"));
+    header.setParam(QStringLiteral("ID"), store.MemSprawozd().fieldByName(QStringLiteral("IDSPRAW")).asInteger());
+    header.exec();
+    return saved;
+}
 
-int MakeDemoPlanReports(int idWom, int idZq, const QString &typWom, const QString &rok, const QString &okres,
-                        QString *why)
+int makeReports(const QList<DemoReport> &reports, int idWom, int idZq, const QString &typWom, const QString &rok,
+                const QString &okres, bool begin, QString *why)
 {
     ReportContext c;
     c.ID_Zq = idZq;
@@ -130,52 +180,45 @@ int MakeDemoPlanReports(int idWom, int idZq, const QString &typWom, const QStrin
     }
     TdtmSprawZq_RB &store = *StoreRB();
     int made = 0;
-    for (const DemoReport &r : demoReports()) {
-        const QString kind = QString::fromLatin1(r.kind);
-        SqlQuery plan(mainDatabase(),
-                      QStringLiteral("INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,"
-                                     "DZIAL,ROZDZIAL,VAL1) VALUES (:ZQ,:WOM,:ROK,:OKRES,0,:KIND,"
-                                     ":DZIAL,:ROZDZIAL,:VAL1)"));
-        plan.setParam(QStringLiteral("ZQ"), idZq);
-        plan.setParam(QStringLiteral("WOM"), idWom);
-        plan.setParam(QStringLiteral("ROK"), rok);
-        plan.setParam(QStringLiteral("OKRES"), okres);
-        plan.setParam(QStringLiteral("KIND"), kind);
-        plan.setParam(QStringLiteral("DZIAL"), QString::fromLatin1(r.dzial));
-        plan.setParam(QStringLiteral("ROZDZIAL"), QString::fromLatin1(r.rozdzial));
-        plan.setParam(QStringLiteral("VAL1"), QString::fromLatin1(r.val1));
-        plan.exec();
-        if (!store.OpenPlanEntry(kind))
-            continue;
-        const int subtype = store.CurrentSubtype(kind);
-        if (store.CreateReportVersion(kind, PeriodKey(idWom, idZq, Period(rok, okres, 0)), subtype, true) == 0 ||
-            store.LoadReportHeaders(kind) < 1 || !store.LoadCurrentReport(kind)) {
-            if (why)
-                *why = store.lastErrorText();
-            continue;
-        }
-        RbPlanSections sections(*RbPlanMemberOf(kind), true);
-        MemTable &rows = *store.SourceOfKind(kind);
-        sections.load(rows, okres, true);
-        sections.duplicateMode = 0;
-        for (const DemoRow &row : r.rows)
-            setAmounts(sections, row);
-        QStringList sheets;
-        for (const RbSheet &s : sections.member().sheets)
-            sheets << s.name;
-        sections.computeTotals(
-            {QString::fromLatin1(r.val1), QString::fromLatin1(r.dzial), QString::fromLatin1(r.rozdzial)},
-            okres, sheets);
-        sections.join(rows);
-        if (store.SaveCurrentReport(kind, false))
+    for (const DemoReport &r : reports)
+        if (makeReport(store, r, idWom, idZq, rok, okres, begin, why))
             ++made;
-        SqlQuery header(mainDatabase(),
-                        QStringLiteral("UPDATE ZqSPRAWOZD SET AUTOSUM='T', NODATA='N' WHERE IDSPRAW=:ID"));
-        header.setParam(QStringLiteral("ID"),
-                        store.MemSprawozd().fieldByName(QStringLiteral("IDSPRAW")).asInteger());
-        header.exec();
-    }
     return made;
+}
+
+} // namespace
+
+int MakeDemoPlanReports(int idWom, int idZq, const QString &typWom, const QString &rok, const QString &okres,
+                        QString *why)
+{
+    return makeReports(demoReports(), idWom, idZq, typWom, rok, okres, false, why);
+}
+
+int MakeDemoYearEndRb31(int idWom, int idZq, const QString &typWom, const QString &rok, QString *why)
+{
+    // A year's closing: the result settled (C, S 100 and R 200 computed) and the supplementary data (F).
+    static const QList<DemoReport> reports{
+        {"RB31",
+         "2",
+         "852",
+         "85203",
+         {{"TblA", "G", "083", "", 115000000, 118240000},
+          {"TblA1", "K", "100", "", 2000000, 2000000},
+          {"TblB", "M", "421", "0", 70000000, 71230000},
+          {"TblB", "M", "430", "0", 38000000, 39150000},
+          {"TblB1", "P", "100", "", 1000000, 1000000},
+          {"TblC", "Q", "110", "", 1520000, 1683400},
+          {"TblC", "R", "210", "", 3240000, 3588300},
+          {"TblC", "R", "100", "", 3240000, 3588300},
+          {"TblD", "T", "100", "", 3240000, 3588300},
+          {"TblD", "T", "120", "", 3240000, 3588300},
+          {"TblE", "W", "010", "", 4000000, 5200000},
+          {"TblE", "W", "020", "", 1800000, 2150000},
+          {"TblE", "W", "040", "", 2500000, 2730000},
+          {"TblF", "Z", "100", "", 1410000, 1683400},
+          {"TblF", "Z", "101", "", 3010000, 3588300}}},
+    };
+    return makeReports(reports, idWom, idZq, typWom, rok, QStringLiteral("4"), true, why);
 }
 
 } // namespace pellar

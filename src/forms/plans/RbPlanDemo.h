@@ -12,4 +12,9 @@ namespace pellar {
 int MakeDemoPlanReports(int idWom, int idZq, const QString &typWom, const QString &rok, const QString &okres,
                         QString *why = nullptr);
 
+/// An Rb-31 of the unit in the fourth quarter of the year, with the settled result (sheet C) and the
+/// supplementary data (sheet F) only that quarter has; the number made (0 or 1), or -1 with the reason.
+int MakeDemoYearEndRb31(int idWom, int idZq, const QString &typWom, const QString &rok,
+                        QString *why = nullptr);
+
 } // namespace pellar
