@@ -184,7 +184,7 @@ bool FillDebtDemoReports(int idWom, int idZq)
     }
     TdtmSprawZq_ZN &store = *StoreZN();
     bool ok = true;
-    if (openVersion(store, QStringLiteral("Z"), c) && store.MemZ2PW().isEmpty()) {
+    if (openVersion(store, QStringLiteral("Z"), c, true) && store.MemZ2PW().isEmpty()) {
         // Debts by title add up; the guarantees are empty at a school.
         fillRow(store.MemZ2(), {{"E", 4512000},
                                 {"EKO", 4512000},
@@ -207,7 +207,7 @@ bool FillDebtDemoReports(int idWom, int idZq)
                    {{"KZN", 2500000}, {"KZO", 450}});
         ok = store.SaveCurrentReportWithHeaders(QStringLiteral("Z"), false);
     }
-    if (ok && openVersion(store, QStringLiteral("N"), c) && IsTableZero(store.MemN2())) {
+    if (ok && openVersion(store, QStringLiteral("N"), c, true) && IsTableZero(store.MemN2())) {
         fillRow(store.MemN2(), {{"N", 1830050},
                                 {"NKO", 1830050},
                                 {"N4", 1830050},

@@ -191,7 +191,7 @@ int makeReports(const QList<DemoReport> &reports, int idWom, int idZq, const QSt
 int MakeDemoPlanReports(int idWom, int idZq, const QString &typWom, const QString &rok, const QString &okres,
                         QString *why)
 {
-    return makeReports(demoReports(), idWom, idZq, typWom, rok, okres, false, why);
+    return makeReports(demoReports(), idWom, idZq, typWom, rok, okres, true, why);
 }
 
 int MakeDemoYearEndRb31(int idWom, int idZq, const QString &typWom, const QString &rok, QString *why)
