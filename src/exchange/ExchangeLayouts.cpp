@@ -104,7 +104,7 @@ struct LayoutSpec
     QStringList own;
 };
 
-QList<LayoutSpec> specs()
+QList<LayoutSpec> layoutEntries()
 {
     const QStringList rb3 = {"RODZ", "DZIAL", "ROZDZIAL", "KOD", "PAR+PAR4", "R1", "R4", "R5"};
     return {
@@ -158,8 +158,8 @@ QHash<QString, ExchangeLayout> buildLayouts()
 {
     const auto schema = readSchema();
     QHash<QString, ExchangeLayout> layouts;
-    for (const LayoutSpec &spec : specs()) {
-        const QString table = QString::fromLatin1(spec.table).toUpper();
+    for (const LayoutSpec &entry : layoutEntries()) {
+        const QString table = QString::fromLatin1(entry.table).toUpper();
         const auto it = schema.constFind(table);
         if (it == schema.constEnd())
             throw std::runtime_error("W opisie bazy danych brak tabeli potrzebnej do eksportu.");
@@ -171,10 +171,10 @@ QHash<QString, ExchangeLayout> buildLayouts()
             throw std::runtime_error("W opisie bazy danych brak kolumny potrzebnej do eksportu.");
         };
         ExchangeLayout layout;
-        layout.content = QString::fromLatin1(spec.content);
-        layout.sourceTable = QString::fromLatin1(spec.table);
-        layout.reportRows = spec.reportRows;
-        if (!spec.reportRows) {
+        layout.content = QString::fromLatin1(entry.content);
+        layout.sourceTable = QString::fromLatin1(entry.table);
+        layout.reportRows = entry.reportRows;
+        if (!entry.reportRows) {
             for (const SchemaColumn &c : columns)
                 layout.columns.append(dbfColumn(c, table));
         } else {
@@ -195,11 +195,11 @@ QHash<QString, ExchangeLayout> buildLayouts()
                 }
                 layout.columns.append(dbfColumn(columns[i], table));
             }
-            if (spec.own.isEmpty()) {
+            if (entry.own.isEmpty()) {
                 for (int i = afterRemarks; i < columns.size(); ++i)
                     layout.columns.append(dbfColumn(columns[i], table));
             } else {
-                for (const QString &name : spec.own) {
+                for (const QString &name : entry.own) {
                     if (name == QLatin1String("PAR+PAR4")) {
                         // As wide as the two source columns: a sum row keeps its control number
                         // (five digits and more) in PAR, and a four-character column would cut it.
