@@ -64,7 +64,10 @@ TEST_P(ImportWizard, AnArchiveGoesThroughEveryPageWithOneUnitMatchedByHand)
     // the preview opens the kind's form on the report's own unit and period, then gives the
     // main window's back
     InstallImportPreviews();
-    for (const char *kind : {"RB50", "RBZZ", "PRBN", "PRBZ", "BILJ", "Z"})
+    for (const char *kind : {"RB50", "RBZZ", "PRBN", "PRBZ", "Z", "RB31", "U"})
+        EXPECT_TRUE(importPreview(QString::fromLatin1(kind))) << kind;
+    // The balance sheets' form completes its rows on opening: no preview of the buffer.
+    for (const char *kind : {"BILJ", "BILL", "XX"})
         EXPECT_FALSE(importPreview(QString::fromLatin1(kind))) << kind;
     ASSERT_TRUE(importPreview(QStringLiteral("W")));
     ReportContext seen;
