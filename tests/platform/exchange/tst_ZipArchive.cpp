@@ -2,6 +2,7 @@
 #include "platform/exchange/ExchangeTestTools.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -92,7 +93,11 @@ TEST_F(ZipArchiveTest, EncryptedArchiveOpensWithInfoZipOnlyGivenThePassword)
     EXPECT_NE(wrongPassword.exitCode, 0);
     for (const auto &[name, data] : m_contents) {
         EXPECT_FALSE(QFileInfo::exists(path("none/") + name)) << name.toStdString();
-        EXPECT_FALSE(QFileInfo::exists(path("wrong/") + name)) << name.toStdString();
+        // A wrong password passes an entry's check byte once in 256 tries; unzip may then leave
+        // what it decoded, but never the real content.
+        QFile wrong(path("wrong/") + name);
+        if (wrong.open(QIODevice::ReadOnly))
+            EXPECT_NE(wrong.readAll(), data) << name.toStdString();
     }
 }
 
