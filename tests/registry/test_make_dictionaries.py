@@ -7,10 +7,10 @@ import os
 import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-spec = importlib.util.spec_from_file_location("make_dictionaries",
-                                              os.path.join(ROOT, "scripts", "make-dictionaries.py"))
-md = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(md)
+_maker = importlib.util.spec_from_file_location("make_dictionaries",
+                                                os.path.join(ROOT, "scripts", "make-dictionaries.py"))
+md = importlib.util.module_from_spec(_maker)
+_maker.loader.exec_module(md)
 
 
 def seed(table):
