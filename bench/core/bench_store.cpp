@@ -1,6 +1,7 @@
 // Load and save of a 10,000-row expenditure report on the local back end, beside a bare
 // prepared bulk insert of the same rows in one transaction (the floor any save stands on).
 // Run: bench_store --benchmark_counters_tabular=true; the ratio is save / bare insert.
+#include "BenchMain.h"
 #include "core/ReportContext.h"
 #include "core/ReportRights.h"
 #include "core/dmSprawZq_DW.h"
@@ -182,15 +183,5 @@ BENCHMARK(BM_SaveToBareRatio)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    setDialogService(std::make_unique<ScriptedDialogService>());
-    benchmark::Initialize(&argc, argv);
-    {
-        Fixture f;
-        g_fixture = &f;
-        benchmark::RunSpecifiedBenchmarks();
-        g_fixture = nullptr;
-    }
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithFixture(argc, argv, g_fixture);
 }

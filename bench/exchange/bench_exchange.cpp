@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -159,43 +161,6 @@ BENCHMARK(BM_PackIncomeArchive_InfoZip)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteIncomeTable_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteIncomeTable_PythonDbf)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
-// Keeps every run's time and size so that the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type != Run::RT_Iteration)
-                continue;
-            const std::string name = run.benchmark_name();
-            m_time[name] = run.GetAdjustedRealTime();
-            if (run.counters.count("bytes"))
-                m_bytes[name] = run.counters.at("bytes");
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatios() const
-    {
-        const auto ratio = [](const std::map<std::string, double> &m, const char *a, const char *b) {
-            const auto x = m.find(a), y = m.find(b);
-            return x != m.end() && y != m.end() && y->second > 0 ? x->second / y->second : 0.0;
-        };
-        std::printf("\nRatios, ours / theirs (below 1 means ours is faster or smaller):\n");
-        std::printf("  ZIP packing time  ours / zip -9 -P : %.2f\n",
-                    ratio(m_time, "BM_PackIncomeArchive_Ours", "BM_PackIncomeArchive_InfoZip"));
-        std::printf("  ZIP archive size  ours / zip -9 -P : %.3f\n",
-                    ratio(m_bytes, "BM_PackIncomeArchive_Ours", "BM_PackIncomeArchive_InfoZip"));
-        std::printf("  dBASE writing     ours / python3-dbf: %.3f\n",
-                    ratio(m_time, "BM_WriteIncomeTable_Ours", "BM_WriteIncomeTable_PythonDbf/iterations:3/manual_time"));
-    }
-
-private:
-    std::map<std::string, double> m_time;
-    std::map<std::string, double> m_bytes;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -204,7 +169,13 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    std::printf("\nRatios, ours / theirs (below 1 means ours is faster or smaller):\n");
+    std::printf("  ZIP packing time  ours / zip -9 -P : %.2f\n",
+                reporter.timeRatio("BM_PackIncomeArchive_Ours", "BM_PackIncomeArchive_InfoZip"));
+    std::printf("  ZIP archive size  ours / zip -9 -P : %.3f\n",
+                reporter.bytesRatio("BM_PackIncomeArchive_Ours", "BM_PackIncomeArchive_InfoZip"));
+    std::printf("  dBASE writing     ours / python3-dbf: %.3f\n",
+                reporter.timeRatio("BM_WriteIncomeTable_Ours", "BM_WriteIncomeTable_PythonDbf/iterations:3/manual_time"));
     benchmark::Shutdown();
     return 0;
 }

@@ -18,6 +18,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -222,33 +224,6 @@ BENCHMARK(BM_BarePreparedInsert)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadIncomeTable_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadIncomeTable_Dbfread)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                m_time[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void printRatios() const
-    {
-        const auto ratio = [this](const char *a, const char *b) {
-            const auto x = m_time.find(a), y = m_time.find(b);
-            return x != m_time.end() && y != m_time.end() && y->second > 0 ? x->second / y->second : 0.0;
-        };
-        std::printf("\nRatios, ours / theirs:\n");
-        std::printf("  staging + loading / bare prepared insert: %.2f\n",
-                    ratio("BM_StageAndLoad_Import", "BM_BarePreparedInsert"));
-        std::printf("  dBASE reading     ours / dbfread        : %.3f\n",
-                    ratio("BM_ReadIncomeTable_Ours", "BM_ReadIncomeTable_Dbfread/iterations:3/manual_time"));
-    }
-
-private:
-    std::map<std::string, double> m_time;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -257,6 +232,10 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    std::printf("\nRatios, ours / theirs:\n");
+    std::printf("  staging + loading / bare prepared insert: %.2f\n",
+                reporter.timeRatio("BM_StageAndLoad_Import", "BM_BarePreparedInsert"));
+    std::printf("  dBASE reading     ours / dbfread        : %.3f\n",
+                reporter.timeRatio("BM_ReadIncomeTable_Ours", "BM_ReadIncomeTable_Dbfread/iterations:3/manual_time"));
     return 0;
 }

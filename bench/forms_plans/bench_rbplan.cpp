@@ -2,6 +2,7 @@
 // the store's bare load and save: opening (load, split, totals) against the bare load, saving
 // (join, save) against the bare save, and one recomputation after a posted row against a bare
 // sum of the section's rows. Run: bench_rbplan --benchmark_counters_tabular=true.
+#include "BenchMain.h"
 #include "core/ReportContext.h"
 #include "core/ReportRights.h"
 #include "core/dmSprawZq_RB.h"
@@ -150,15 +151,5 @@ BENCHMARK(BM_FormAgainstStore)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    setDialogService(std::make_unique<ScriptedDialogService>());
-    benchmark::Initialize(&argc, argv);
-    {
-        Fixture f;
-        g_fixture = &f;
-        benchmark::RunSpecifiedBenchmarks();
-        g_fixture = nullptr;
-    }
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithFixture(argc, argv, g_fixture);
 }
