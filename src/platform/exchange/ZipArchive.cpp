@@ -9,6 +9,8 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
+
 namespace pellar {
 
 namespace {
@@ -36,6 +38,90 @@ bool isBareName(const QByteArray &raw)
     for (char c : raw) {
         if (uchar(c) < 0x20 || uchar(c) == 0x7F)
             return false;
+    }
+    return true;
+}
+
+quint32 le16(const char *p)
+{
+    return quint32(uchar(p[0])) | quint32(uchar(p[1])) << 8;
+}
+
+quint32 le32(const char *p)
+{
+    return le16(p) | le16(p + 2) << 16;
+}
+
+quint64 le64(const char *p)
+{
+    return quint64(le32(p)) | quint64(le32(p + 4)) << 32;
+}
+
+// The entry names as the central directory stores them, with their full lengths (libzip hands
+// a name out as a C string, which ends at a NUL byte the stored name may hold). False when the
+// directory cannot be read.
+bool storedNames(const QString &archivePath, QList<QByteArray> &names)
+{
+    names.clear();
+    QFile file(archivePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    const qint64 tailSize = std::min<qint64>(size, 22 + 0xFFFF + 20);
+    if (tailSize < 22 || !file.seek(size - tailSize))
+        return false;
+    const QByteArray tail = file.read(tailSize);
+    if (tail.size() != tailSize)
+        return false;
+    qint64 eocd = -1;
+    for (qint64 i = tail.size() - 22; i >= 0; --i) {
+        if (le32(tail.constData() + i) == 0x06054b50 && i + 22 + le16(tail.constData() + i + 20) <= tail.size()) {
+            eocd = i;
+            break;
+        }
+    }
+    if (eocd < 0)
+        return false;
+    const char *e = tail.constData() + eocd;
+    const qint64 eocdOffset = size - tailSize + eocd;
+    quint64 count = le16(e + 10);
+    quint64 cdSize = le32(e + 12);
+    quint64 cdOffset = le32(e + 16);
+    if (count == 0xFFFF || cdSize == 0xFFFFFFFF || cdOffset == 0xFFFFFFFF) {
+        // ZIP64: the locator just before the end record points at the larger record
+        if (eocd < 20 || le32(e - 20) != 0x07064b50)
+            return false;
+        QByteArray record;
+        if (!file.seek(qint64(le64(e - 20 + 8))) || (record = file.read(56)).size() != 56 ||
+            le32(record.constData()) != 0x06064b50)
+            return false;
+        count = le64(record.constData() + 32);
+        cdSize = le64(record.constData() + 40);
+        cdOffset = le64(record.constData() + 48);
+    }
+    if (cdSize > quint64(64) * 1024 * 1024 || count > 0xFFFF)
+        return false;
+    // Data prepended to the archive shifts every offset; the directory then ends at the end record.
+    auto readDirectory = [&](quint64 offset, QByteArray &cd) {
+        if (offset + cdSize > quint64(size) || !file.seek(qint64(offset)))
+            return false;
+        cd = file.read(qint64(cdSize));
+        return cd.size() == qint64(cdSize) && (count == 0 || (cd.size() >= 4 && le32(cd.constData()) == 0x02014b50));
+    };
+    QByteArray cd;
+    if (!readDirectory(cdOffset, cd) && !(quint64(eocdOffset) >= cdSize && readDirectory(quint64(eocdOffset) - cdSize, cd)))
+        return false;
+    qint64 at = 0;
+    for (quint64 n = 0; n < count; ++n) {
+        if (at + 46 > cd.size() || le32(cd.constData() + at) != 0x02014b50)
+            return false;
+        const qint64 nameLength = le16(cd.constData() + at + 28);
+        const qint64 extraLength = le16(cd.constData() + at + 30);
+        const qint64 commentLength = le16(cd.constData() + at + 32);
+        if (at + 46 + nameLength > cd.size())
+            return false;
+        names.append(cd.mid(at + 46, nameLength));
+        at += 46 + nameLength + extraLength + commentLength;
     }
     return true;
 }
@@ -174,6 +260,11 @@ bool ZipReader::open(const QString &archivePath)
         close();
         return fail(QStringLiteral("Archiwum %1 zawiera więcej niż %2 plików.").arg(m_archiveName).arg(m_limits.maxEntries));
     }
+    QList<QByteArray> stored;
+    if (!storedNames(archivePath, stored) || stored.size() != count) {
+        close();
+        return fail(damaged);
+    }
     QSet<QString> seen;
     for (zip_int64_t i = 0; i < count; ++i) {
         const char *raw = zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_RAW);
@@ -185,7 +276,8 @@ bool ZipReader::open(const QString &archivePath)
             return fail(damaged);
         }
         const QString name = QString::fromUtf8(guessed);
-        if (!isBareName(QByteArray(raw))) {
+        // The stored name whole: "X.DBF\0.TXT" must not pass as "X.DBF".
+        if (!isBareName(QByteArray(raw)) || stored.at(int(i)) != QByteArray(raw) || stored.at(int(i)).contains('\0')) {
             close();
             return fail(QStringLiteral("Archiwum %1 zawiera plik o niedozwolonej nazwie %2.").arg(m_archiveName, printable(name)));
         }

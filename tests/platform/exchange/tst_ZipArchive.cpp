@@ -246,6 +246,11 @@ const HostileCase HostileCases[] = {
     {"sub_folder", "z.writestr('sub/D.DBF', b'x'); z.close()", true, "niedozwolonej nazwie"},
     {"backslash", "z.writestr('..\\\\evil.txt', b'x'); z.close()", true, "niedozwolonej nazwie"},
     {"control_character", "z.writestr('D\\x01.DBF', b'x'); z.close()", true, "niedozwolonej nazwie"},
+    {"nul_in_name", // zipfile cuts a name at NUL itself: the byte is put into both headers afterwards
+     "z.writestr('X.DBFZ.TXT', b'x'); z.close()\n"
+     "d = open(sys.argv[1], 'rb').read().replace(b'X.DBFZ.TXT', b'X.DBF\\x00.TXT')\n"
+     "open(sys.argv[1], 'wb').write(d)",
+     true, "niedozwolonej nazwie"},
     {"symlink",
      "i = zipfile.ZipInfo('link.dbf'); i.create_system = 3; i.external_attr = (0o120777 << 16)\n"
      "z.writestr(i, '/etc/passwd'); z.close()",
