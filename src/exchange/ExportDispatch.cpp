@@ -108,7 +108,10 @@ DispatchOutcome RunDispatch(TdtmArchZq &module, TdtmPoczta *mail, const Dispatch
     const DispatchResult result =
         module.Dispatch(request.mode, request.kind, request.unitIdZq, request.eventId, deliver);
     if (!result.ok) {
-        showPlain(kDispatchFailed, QStringLiteral("dispatch.failed"));
+        // The mail server's reason, when the message is what failed.
+        const QString reason = request.byMail && mail ? mail->lastError() : QString();
+        showPlain(reason.isEmpty() ? kDispatchFailed : kDispatchFailed + QStringLiteral("\r\n") + reason,
+                  QStringLiteral("dispatch.failed"));
         return outcome;
     }
     outcome.ok = true;

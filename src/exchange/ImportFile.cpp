@@ -452,12 +452,29 @@ QString LocalUnitDisplayName(const QSqlDatabase &main, const QString &regon)
     return rows == 1 ? name : QString();
 }
 
+QString RefusedNameDescription(const QString &fileName)
+{
+    if (fileName.trimmed().isEmpty() || fileName == QLatin1String("*.*"))
+        return {};
+    // The name comes from outside: control characters are shown, not passed on.
+    QString shown;
+    for (QChar c : fileName) {
+        const ushort u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u < 0xA0))
+            shown += QStringLiteral("\\x") + QStringLiteral("%1").arg(u, 2, 16, QLatin1Char('0')).toUpper();
+        else
+            shown += c;
+    }
+    return QStringLiteral("Nazwa pliku nie odpowiada żadnemu rodzajowi zbioru: \"") + shown + QLatin1Char('"');
+}
+
 bool RecognizeImportFile(TWczytywanyPlik &p, const QSqlDatabase &main, const QDate &today)
 {
     p.FileName = p.FileName.toUpper();
     p.clear();
     if (!classify(p)) {
         p.clear();
+        p.Description = RefusedNameDescription(p.FileName);
         return false;
     }
     bool senderDecoded = false;
@@ -465,6 +482,7 @@ bool RecognizeImportFile(TWczytywanyPlik &p, const QSqlDatabase &main, const QDa
         if (p.FileName.size() >= 8) {
             if (!decode(p, main, today, senderDecoded) || !checkUnitMarker(p, main)) {
                 p.clear();
+                p.Description = RefusedNameDescription(p.FileName);
                 return false;
             }
         }
@@ -473,6 +491,9 @@ bool RecognizeImportFile(TWczytywanyPlik &p, const QSqlDatabase &main, const QDa
     } catch (const DatabaseError &) {
         return false;
     }
+    // A control-data table names no unit; it is taken when its period is opened.
+    if (p.Kind == 1 && !p.IsArchive)
+        return p.PeriodInitialised;
     return (p.Kind == 4 || senderDecoded) && p.HasUnitMarker && p.PeriodInitialised;
 }
 

@@ -41,6 +41,10 @@ struct TWczytywanyPlik
 /// today: the date the year digit is read against when the database has no such period.
 bool RecognizeImportFile(TWczytywanyPlik &plik, const QSqlDatabase &main, const QDate &today);
 
+/// The description of a name refused at recognition (control characters escaped); empty for
+/// no name.
+QString RefusedNameDescription(const QString &fileName);
+
 /// The year a one-digit year of a name stands for: the latest period of OKRESD of that period
 /// code whose year ends in the digit, else that digit in the decade of today.
 QString YearFromDigit(const QSqlDatabase &main, QChar digit, const QString &period, const QDate &today);

@@ -183,7 +183,9 @@ bool TdtmKontrZip::CheckFile(const QString &path)
             m_log << QStringLiteral("    Plik nie został rozpakowany");
             return fail();
         }
-        m_log << QStringLiteral("    Plik został rozpakowany po podaniu prawidłowego hasła");
+        // An archive with an open entry among encrypted ones is not protected either.
+        m_log << (reader.areAllEntriesEncrypted() ? QStringLiteral("    Plik został rozpakowany po podaniu prawidłowego hasła")
+                                                  : QStringLiteral("  UWAGA! Plik nie jest chroniony hasłem"));
     }
     m_folder = std::move(folder);
     m_saveEnabled = true;

@@ -98,6 +98,9 @@ bool TdtmPoczta::SendMailFiles(const QStringList &paths, const QString &subject,
     client.setTimeoutMs(m_timeoutMs);
     if (!client.send(message)) {
         m_error = client.errorString();
+        // shown to the operator: never the mailbox password, whatever the server echoed
+        if (!m_password.isEmpty())
+            m_error.replace(m_password, QStringLiteral("***"));
         return false;
     }
     return true;

@@ -167,7 +167,8 @@ void TdtmUnArchZq::RunBufferTests(const QString &kind)
         lookupTest(QStringLiteral("ZqD2"), QStringLiteral("STATUS='0'"), QStringLiteral("D"),
                    kDictionary + QStringLiteral("\r\nSprawozdanie o dochodach - błędne paragrafy.\r\n") + kLoadedOpen, false,
                    paragraphWrong(income, day, letter));
-        lookupTest(QStringLiteral("ZqD2"), QStringLiteral("STATUS='0'"), QStringLiteral("D"),
+        // chapters on every row, whatever its status
+        lookupTest(QStringLiteral("ZqD2"), QStringLiteral("1=1"), QStringLiteral("D"),
                    kDictionary + QStringLiteral("\r\nSprawozdanie o dochodach - błędne rozdziały.\r\n") + kLoadedOpen, false,
                    chapterWrong);
         duplicateTest(lineDuplicates.arg(QStringLiteral("ZqD2")), QStringLiteral("D"),
@@ -177,7 +178,7 @@ void TdtmUnArchZq::RunBufferTests(const QString &kind)
         lookupTest(QStringLiteral("ZqW2"), QStringLiteral("STATUS='0'"), QStringLiteral("W"),
                    kDictionary + QStringLiteral("\r\nSprawozdanie o wydatkach - błędne paragrafy."), true,
                    paragraphWrong(expenditure, day, letter));
-        lookupTest(QStringLiteral("ZqW2"), QStringLiteral("STATUS='0'"), QStringLiteral("W"),
+        lookupTest(QStringLiteral("ZqW2"), QStringLiteral("1=1"), QStringLiteral("W"),
                    kDictionary + QStringLiteral("\r\nSprawozdanie o wydatkach - błędne rozdziały."), false, chapterWrong);
         duplicateTest(lineDuplicates.arg(QStringLiteral("ZqW2")), QStringLiteral("W"),
                       QStringLiteral("BŁĄD! Spr. o wyd. ") + kDuplicateLines + QStringLiteral("\r\n") + kStaysOpen, true);

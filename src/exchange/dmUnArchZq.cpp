@@ -7,6 +7,7 @@
 #include "platform/exchange/ZipArchive.h"
 #include "shell/FolderHelpers.h"
 #include "shell/PeriodHelpers.h"
+#include "shell/dmMainZq.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,9 @@ ImportError::ImportError(const QString &message) : std::runtime_error(message.to
 
 const QString kUnpackFailed =
     QStringLiteral("Rozpakowanie pliku do katalogu tymczasowego się nie powiodło! Prawdopodobnie uszkodzony plik \"ZIP\"");
+const QString kBufferIsMain =
+    QStringLiteral("Bufor importu wskazuje na główną bazę danych programu. Wczytanie pliku usunęłoby dane z bazy - "
+                   "wczytywanie przerwano. Sprawdź ustawienia bufora.");
 const QString kNoPasswordQuestion = QStringLiteral(
     "Rozpakowany plik nie jest chroniony hasłem wygenerowanym przez program \"Harlomix\". Istnieje duże "
     "prawdopodobieństwo, że plik zawiera niepoprawne dane lub dane, których program nie potrafi zinterpretować. "
@@ -42,6 +46,10 @@ QString FindFileNoCase(const QString &folder, const QString &name)
 TdtmUnArchZq::TdtmUnArchZq(const QSqlDatabase &main, const QSqlDatabase &buffer, const ArchivePlace &place)
     : m_main(main), m_buffer(buffer), m_place(place)
 {
+    SetCurrentPeriod = [](const QString &year, const QString &period) {
+        if (mainDataModuleExists())
+            dtmMainZq().period().SetCurrentPeriod(year, period);
+    };
 }
 
 TdtmUnArchZq::~TdtmUnArchZq() = default;
@@ -123,18 +131,15 @@ bool TdtmUnArchZq::UnpackArchive(const QString &folder, const QString &fileName)
     QDir().mkpath(parent);
     bool ok = reader.open(path);
     if (ok) {
-        if (!reader.isAnyEntryEncrypted()) {
-            // Basic-report archives always travel encrypted; an open one is suspect.
-            if (name.startsWith(QLatin1Char('R'))) {
-                const Message question{QStringLiteral("import.unpack.nopassword"), MessageKind::Warning, QString(),
-                                       kNoPasswordQuestion, Buttons::YesNo};
-                if (dialogs().show(question) != Answer::Yes)
-                    return false;
-            }
-            ok = reader.extractAll(parent, QString(), *extracted);
-        } else {
-            ok = reader.extractAll(parent, ArchivePassword(name), *extracted);
+        // Basic-report archives always travel encrypted, every entry; one open entry is enough
+        // for anybody to have replaced that table.
+        if (!reader.areAllEntriesEncrypted() && name.startsWith(QLatin1Char('R'))) {
+            const Message question{QStringLiteral("import.unpack.nopassword"), MessageKind::Warning, QString(),
+                                   kNoPasswordQuestion, Buttons::YesNo};
+            if (dialogs().show(question) != Answer::Yes)
+                return false;
         }
+        ok = reader.extractAll(parent, reader.isAnyEntryEncrypted() ? ArchivePassword(name) : QString(), *extracted);
     }
     if (!ok) {
         showError(kUnpackFailed + QStringLiteral("\r\n") + reader.errorString(), QStringLiteral("import.unpack.failed"));
@@ -228,8 +233,48 @@ QString TdtmUnArchZq::ReportKindFromFileLetter(const QString &fileName)
     return kinds.value(n.at(0));
 }
 
+namespace {
+
+QString canonicalDatabaseName(const QSqlDatabase &db)
+{
+    const QString name = db.databaseName();
+    const QString canonical = QFileInfo(name).canonicalFilePath();
+    return canonical.isEmpty() ? name : canonical;
+}
+
+QString hostOf(const QSqlDatabase &db)
+{
+    const QString host = db.hostName().trimmed().toLower();
+    return host.isEmpty() || host == QLatin1String("127.0.0.1") ? QStringLiteral("localhost") : host;
+}
+
+} // namespace
+
+bool TdtmUnArchZq::BufferIsMainDatabase() const
+{
+    if (m_buffer.connectionName() == m_main.connectionName())
+        return true;
+    if (m_buffer.driverName() != m_main.driverName())
+        return false;
+    const QString name = canonicalDatabaseName(m_buffer);
+    if (name.isEmpty() || name == QLatin1String(":memory:"))
+        return false;
+    return name == canonicalDatabaseName(m_main) && hostOf(m_buffer) == hostOf(m_main) && m_buffer.port() == m_main.port();
+}
+
+bool TdtmUnArchZq::RefuseMainAsBuffer()
+{
+    if (!BufferIsMainDatabase())
+        return false;
+    showError(kBufferIsMain, QStringLiteral("import.buffer.main"));
+    return true;
+}
+
 void TdtmUnArchZq::EmptyBufferTables()
 {
+    // Never the main database's tables, whatever connection the module was given.
+    if (BufferIsMainDatabase())
+        return;
     static const char *tables[] = {"ZqSPRAWOZD", "ZqSPRAWPLAN", "ZqSPRAWAKT", "ZqBLEDY", "ZqOBS",   "ZqDOP",
                                    "ZqD2",       "ZqW2",        "ZqF2",       "ZqZ2",    "ZqZ2KZ",  "ZqZ2PW",
                                    "ZqN2",       "ZqP2",        "ZqU2",       "ZqRB30",  "ZqRB31",  "ZqRB32",

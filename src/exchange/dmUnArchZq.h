@@ -62,6 +62,14 @@ struct UnitMatch
     bool removed = false; ///< taken out of the table: the unit's reports are never loaded
 };
 
+/// What a bulk load did.
+enum class LoadResult
+{
+    None, ///< nothing loaded (refused, abandoned or failed)
+    Some, ///< some reports loaded, the others named in a warning
+    All,  ///< every report loaded
+};
+
 class TdtmUnArchZq
 {
 public:
@@ -73,6 +81,9 @@ public:
     void setFolders(const QString &tempFolder, const QString &archiveCopyFolder);
     /// Asked again before an open report with data is overwritten; the operator's password check.
     std::function<bool()> passwordCheck;
+    /// Moves the main window to a year and period (the file's): by default the current period of
+    /// the main data module, which the main window follows.
+    std::function<void(const QString &year, const QString &period)> SetCurrentPeriod;
 
     // ---- state of one import ----
     bool ArchiveMode = false;
@@ -111,7 +122,12 @@ public:
     /// Empties the buffer and stages the file (from dbfFolder()). False after a Polish message,
     /// with the buffer empty.
     bool StageArchive(const QString &fileName);
+    /// Empties the buffer tables; does nothing when the buffer is the main database.
     void EmptyBufferTables();
+    /// Whether the buffer connection reaches the main database (the same connection or file).
+    bool BufferIsMainDatabase() const;
+    /// Says so (Polish message) and answers true when the buffer is the main database.
+    bool RefuseMainAsBuffer();
     void DetermineArchiveClass();
     bool KindBelongsToArchiveClass(const QString &kind) const;
 
@@ -158,9 +174,9 @@ public:
     // ---- loading ----
     /// Loads one buffer report; quiet: a step of a bulk load (no question, no plan or unit step).
     bool LoadReportFromBuffer(int idSpraw, bool quiet = false);
-    /// Both bulk loads report false, naming the reports not loaded.
-    bool LoadAllBufferReports();
-    bool LoadSelectedBufferReports(const QList<int> &idSpraws);
+    /// The bulk loads; the reports not loaded are named in a warning.
+    LoadResult LoadAllBufferReports();
+    LoadResult LoadSelectedBufferReports(const QList<int> &idSpraws);
 
     /// The control-data file into ZqKONTR, in one transaction: the rows of each local-government
     /// unit served replace its earlier rows of the same source. False after the message.
@@ -181,7 +197,7 @@ private:
     void stageAll(Staging &s, const QString &fileName, const QString &kind);
     void stageBalance(Staging &s);
     void copyBalance(const QSqlRecord &header, int targetId);
-    int nextChildOrder(int parentId);
+    int nextChildOrder(int parentId, int unit);
     void addEvent(const QString &typSpr, const QString &opis, const QList<QVariantMap> &details);
     void renumber(const QList<std::pair<int, int>> &mapping, const QHash<int, std::pair<QString, QString>> &regons);
 
@@ -197,7 +213,7 @@ private:
     void updateUnitData();
     bool prepareLoad(int idSpraw, bool quiet, QSqlRecord &header, Decision &decision);
     bool writeLoad(const QSqlRecord &header, const Decision &decision);
-    bool loadMany(const QList<int> &idSpraws, const QString &logLine, const std::function<void()> &planStep);
+    LoadResult loadMany(const QList<int> &idSpraws, const QString &logLine, const std::function<void()> &planStep);
     QString reportLabel(const QSqlRecord &header) const;
 
     QSqlDatabase m_main;

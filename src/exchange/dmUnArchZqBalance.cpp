@@ -180,19 +180,45 @@ QList<QVariantMap> TdtmUnArchZq::NewBalancePositions() const
     return list;
 }
 
-int TdtmUnArchZq::nextChildOrder(int parentId)
+int TdtmUnArchZq::nextChildOrder(int parentId, int unit)
 {
     SqlQuery parent(m_main, QStringLiteral("SELECT KOLEJ FROM ZqBILPOZ WHERE ID_BILPOZ= :ID"));
     parent.setParam(QStringLiteral("ID"), parentId);
     parent.exec();
     if (!parent.next())
         return -1;
-    const int base = parent.integer(QStringLiteral("KOLEJ"));
-    SqlQuery children(m_main, QStringLiteral("SELECT MAX(KOLEJ) FROM ZqBILPOZ WHERE PARENT= :ID"));
+    const int parentOrder = parent.integer(QStringLiteral("KOLEJ"));
+    // The position module's rule, as the editor adds a position: numbers count per unit and are
+    // closed up when they run out. Its copy holds only the parent and its children.
+    TdtmBilPozZq positions;
+    MemTable &view = positions.Aktywa();
+    SqlQuery children(m_main, QStringLiteral("SELECT ID_BILPOZ, PARENT, ID_Zq, KOLEJ, ID_S_BILPOZ FROM ZqBILPOZ WHERE "
+                                             "PARENT= :ID OR ID_BILPOZ= :ID"));
     children.setParam(QStringLiteral("ID"), parentId);
     children.exec();
-    const int last = children.next() && !children.value(0).isNull() ? children.value(0).toInt() : base;
-    return last + 1 > base + 99 ? -1 : last + 1;
+    QHash<int, int> stored; // key -> order as read
+    view.setFiltered(false);
+    while (children.next()) {
+        view.append();
+        for (const char *f : {"ID_BILPOZ", "PARENT", "ID_Zq", "KOLEJ", "ID_S_BILPOZ"})
+            view.fieldByName(QLatin1String(f)).setValue(children.value(QLatin1String(f)));
+        view.post();
+        stored.insert(children.integer(QStringLiteral("ID_BILPOZ")), children.integer(QStringLiteral("KOLEJ")));
+    }
+    const int order = positions.NextChildOrder(view, parentId, parentOrder, unit);
+    SqlQuery renumber(m_main, QStringLiteral("UPDATE ZqBILPOZ SET KOLEJ= :K WHERE ID_BILPOZ= :ID"));
+    view.setFiltered(false);
+    view.checkBrowseMode();
+    for (view.first(); !view.eof(); view.next()) {
+        const int id = view.fieldByName(QStringLiteral("ID_BILPOZ")).asInteger();
+        const int now = view.fieldByName(QStringLiteral("KOLEJ")).asInteger();
+        if (stored.value(id, now) == now)
+            continue;
+        renumber.setParam(QStringLiteral("K"), now);
+        renumber.setParam(QStringLiteral("ID"), id);
+        renumber.exec();
+    }
+    return order;
 }
 
 void TdtmUnArchZq::copyBalance(const QSqlRecord &h, int targetId)
@@ -221,7 +247,7 @@ void TdtmUnArchZq::copyBalance(const QSqlRecord &h, int targetId)
             const int parent = added.value(bufferParent, m_positionMap.value(bufferParent));
             if (parent == 0)
                 continue;
-            const int order = nextChildOrder(parent);
+            const int order = nextChildOrder(parent, p.value(QStringLiteral("ID_Zq")).toInt());
             if (order < 0)
                 throw ImportError(QStringLiteral("Nie można dodać pozycji bilansu \"%1\": pod jej pozycją nadrzędną "
                                                  "nie ma już miejsca.")

@@ -608,10 +608,12 @@ void TdtmUnArchZq::syncPlan(const QSqlRecord *single)
 
 void TdtmUnArchZq::updateUnitData()
 {
-    // Only the address, contact and officials of the register row valid at the period's end;
-    // identifiers, REGON, codes, kind, status and validity stay as the register has them.
+    // Only the descriptive fields (address, contact, officials, remark) of the register row valid
+    // at the period's end; identifiers, REGON, codes, kind, status and validity stay as the
+    // register has them.
     static const QStringList columns = {"MIEJSC", "ULICA",   "KODPOCZ",   "POCZTA",    "TELEFON", "FAKS",
-                                        "TELFAX", "KONTAKT", "EMAIL",     "PRZEWRADY", "PRZEWZARZ", "SKARNIK"};
+                                        "TELFAX", "KONTAKT", "EMAIL",     "PRZEWRADY", "PRZEWZARZ", "SKARNIK",
+                                        "UWAGI"};
     Transaction t(m_main);
     SqlQuery rows(m_buffer, QStringLiteral("SELECT * FROM ZqDOP WHERE ID_Zq > 0 ORDER BY ID_Zq, DPOCZ"));
     rows.exec();
@@ -773,16 +775,16 @@ bool TdtmUnArchZq::LoadReportFromBuffer(int idSpraw, bool quiet)
     return ok;
 }
 
-bool TdtmUnArchZq::loadMany(const QList<int> &ids, const QString &logLine, const std::function<void()> &planStep)
+LoadResult TdtmUnArchZq::loadMany(const QList<int> &ids, const QString &logLine, const std::function<void()> &planStep)
 {
     if (!mayLoad())
-        return false;
+        return LoadResult::None;
     if (ids.isEmpty()) {
         showWarning(QStringLiteral("Brak sprawozdań w buforze."), QStringLiteral("import.load.empty"));
-        return false;
+        return LoadResult::None;
     }
     if (!askYesNo(QStringLiteral("Czy jesteś pewien, że chcesz wczytać sprawozdania?"), QStringLiteral("import.load.confirmAll")))
-        return false;
+        return LoadResult::None;
     LoadLog.clear();
     LoadLog << logLine + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     QStringList notLoaded;
@@ -811,11 +813,15 @@ bool TdtmUnArchZq::loadMany(const QList<int> &ids, const QString &logLine, const
     } catch (const DatabaseError &e) {
         showError(QStringLiteral("Nie udało się uzgodnić planu sprawozdań.\r\n") + e.operatorMessage(),
                   QStringLiteral("import.load.plan"));
-        return false;
+        return LoadResult::None;
     }
-    for (const auto &[h, d] : chosen)
-        if (!writeLoad(h, d))
+    int loaded = 0;
+    for (const auto &[h, d] : chosen) {
+        if (writeLoad(h, d))
+            ++loaded;
+        else
             name(number(h, "IDSPRAW"));
+    }
     try {
         updateUnitData();
     } catch (const DatabaseError &e) {
@@ -825,27 +831,29 @@ bool TdtmUnArchZq::loadMany(const QList<int> &ids, const QString &logLine, const
     if (!notLoaded.isEmpty())
         showWarning(QStringLiteral("Nie wczytano sprawozdań:\r\n") + notLoaded.join(QStringLiteral("\r\n")),
                     QStringLiteral("import.load.notLoaded"));
-    return false;
+    if (loaded == 0)
+        return LoadResult::None;
+    return loaded == ids.size() ? LoadResult::All : LoadResult::Some;
 }
 
-bool TdtmUnArchZq::LoadAllBufferReports()
+LoadResult TdtmUnArchZq::LoadAllBufferReports()
 {
     const bool matchedOnly = MatchedOnly;
     MatchedOnly = false;
     QList<int> ids;
     for (const QVariantMap &r : BufferReports())
         ids << r.value(QStringLiteral("IDSPRAW")).toInt();
-    const bool result =
+    const LoadResult result =
         loadMany(ids, QStringLiteral("Wczytywanie wszystkich sprawozdan z bufora do bazy "), [this] { syncPlan(nullptr); });
     MatchedOnly = matchedOnly;
     return result;
 }
 
-bool TdtmUnArchZq::LoadSelectedBufferReports(const QList<int> &idSpraws)
+LoadResult TdtmUnArchZq::LoadSelectedBufferReports(const QList<int> &idSpraws)
 {
     const bool matchedOnly = MatchedOnly;
     MatchedOnly = false;
-    const bool result = loadMany(idSpraws, QStringLiteral("Wczytywanie wybranych sprawozdań do bazy "), [this, &idSpraws] {
+    const LoadResult result = loadMany(idSpraws, QStringLiteral("Wczytywanie wybranych sprawozdań do bazy "), [this, &idSpraws] {
         if (ArchiveMode) {
             syncPlan(nullptr);
         } else if (!idSpraws.isEmpty()) {

@@ -701,6 +701,8 @@ bool TdtmUnArchZq::StageArchive(const QString &fileName)
 {
     RowMismatch = false;
     events.clear();
+    if (RefuseMainAsBuffer())
+        return false;
     const QString kind = ReportKindFromFileLetter(fileName);
     try {
         EmptyBufferTables();

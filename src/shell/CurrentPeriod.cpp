@@ -388,6 +388,40 @@ bool CurrentPeriod::SwitchPeriod(PeriodSelector sender)
     return true;
 }
 
+bool CurrentPeriod::SetCurrentPeriod(const QString &year, const QString &periodCode)
+{
+    if (year.isEmpty() || periodCode.isEmpty())
+        return false;
+    if (rok() != year) {
+        // a year this program has not opened is not shown
+        SqlQuery q(mainDatabase(), kOkresDSql);
+        q.setParam(QStringLiteral("ROK"), year);
+        q.exec();
+        if (!q.next())
+            return false;
+        SelectYear(year);
+        SwitchPeriod(PeriodSelector::Year);
+    }
+    if (okres() == periodCode)
+        return true;
+    if (m_okresDYear != rok())
+        reloadOkresD(rok());
+    QString key;
+    {
+        ControlsDisabler quiet(m_okresD);
+        for (m_okresD.first(); !m_okresD.eof(); m_okresD.next())
+            if (SubPeriodToMonthCode(m_okresD.fieldByName(QStringLiteral("OKRES")).asString(),
+                                     m_okresD.fieldByName(QStringLiteral("OKRES2")).asInteger()) == periodCode) {
+                key = m_okresD.fieldByName(QStringLiteral("OPZAM")).asString();
+                break;
+            }
+    }
+    if (key.isEmpty() || !SelectPeriod(key))
+        return false;
+    SwitchPeriod(PeriodSelector::Period);
+    return true;
+}
+
 MemTable &CurrentPeriod::OpenZqDopAkt()
 {
     SqlQuery q(mainDatabase(), kZqDopAktSql);

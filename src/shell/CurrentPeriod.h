@@ -82,6 +82,9 @@ public:
     /// The year or period selector changed MemMain (or the import wrote a year): makes the period
     /// current and re-reads the unit lists. False when nothing changed.
     bool SwitchPeriod(PeriodSelector sender);
+    /// Moves the current period to a year and period code (the import's file), as the selectors
+    /// would; false when this program has not opened that period.
+    bool SetCurrentPeriod(const QString &rok, const QString &periodCode);
     /// Makes the unit of that identifier the selected one; false when it is not served.
     bool SelectUnit(int idZq);
 

@@ -6,8 +6,11 @@
 #include "exchange/dmArchZq.h"
 #include "exchange/dmUnArchZq.h"
 #include "exchange/ExchangeFixture.h"
+#include "platform/exchange/DbfWriter.h"
 
 #include <QFile>
+
+#include <tuple>
 
 namespace pellar::test {
 
@@ -93,6 +96,29 @@ protected:
         if (!module().UnpackArchive(inbox(), name))
             return false;
         return module().StageArchive(module().UnpackedListFile());
+    }
+
+    /// A control-data table of rows for the fixture's commune: (WK, KWOTA1, ZRODLO) each, the other
+    /// codes those of the commune's units; source widened to sourceWidth characters.
+    static bool writeControlData(const QString &path, const QList<std::tuple<QString, QString, QString>> &rows,
+                                 int sourceWidth = 20)
+    {
+        const DbfLayout layout = {DbfField::character("WK", 2),       DbfField::character("PK", 2),
+                                  DbfField::character("GK", 2),       DbfField::character("GT", 1),
+                                  DbfField::character("PT", 1),       DbfField::numeric("ID_Zq", 10),
+                                  DbfField::character("ROK", 2),      DbfField::character("KWARTAL", 1),
+                                  DbfField::character("REGON", 9),    DbfField::character("REGON_2", 5),
+                                  DbfField::character("DZIAL", 3),    DbfField::character("ROZDZIAL", 5),
+                                  DbfField::character("PAR", 7),      DbfField::character("TYPSPR", 4),
+                                  DbfField::numeric("KWOTA1", 15, 2), DbfField::numeric("KWOTA2", 15, 2),
+                                  DbfField::numeric("KWOTA3", 15, 2), DbfField::numeric("KWOTA4", 15, 2),
+                                  DbfField::character("ZRODLO", sourceWidth)};
+        QList<QVariantList> records;
+        for (const auto &[wk, kwota, source] : rows)
+            records << QVariantList{wk,    "01",  "02",    "2",  "1",  1,      "04",   "A",    "123456789", "00012",
+                                    "801", "80101", "0690", "D", kwota, "0.10", "0.20", "0", source};
+        QString error;
+        return writeDbfTable(path, layout, records, &error);
     }
 
     QString bufferText(const QString &sql) const

@@ -36,7 +36,7 @@ TEST_P(Recognition, NamesAreReadByPositionAndCheckedAgainstTheDatabase)
         {"M4A00102ZQ.DBF", false, 0, "", "", "", 0},
         {"A4A00102ZQ.DBF", false, 0, "", "", "", 0},
         {"K4A00102ZQ.DBF", false, 0, "", "", "", 0},
-        {"V4AXY.DBF", false, 1, "04", "", "", 0},
+        {"V4AXY.DBF", true, 1, "04", "", "", 0}, // control data: no unit, the period opened
         {"H4AXY.DBF", false, 2, "04", "", "", 0},
         {"R4A0X102ZQ.ZIP", false, 0, "", "", "", 0},       // county code with a letter
         {"R4A00102ZQ12345678X00012.ZIP", false, 0, "", "", "", 0},
@@ -83,9 +83,26 @@ TEST_P(Recognition, DescriptionTellsKindPeriodSenderAndWarnings)
         << p.Description.toStdString();
 
     p.FileName = QStringLiteral("V4AXY.DBF");
-    EXPECT_FALSE(RecognizeImportFile(p, db(), QDate(2026, 5, 1)));
+    EXPECT_TRUE(RecognizeImportFile(p, db(), QDate(2026, 5, 1)));
     EXPECT_EQ(p.Description, QStringLiteral("Plik nie zawiera sprawozdań dla Zq   \r\nPlik z danymi kontrolnymi - Rok "
                                             "2004, Styczeń dla wykonawcy XY"));
+
+    // a refused name says so, its control characters shown escaped
+    const std::pair<QString, QString> refused[] = {
+        {"R4A0X102ZQ.ZIP", "\"R4A0X102ZQ.ZIP\""},
+        {"R4A00102ZQ12345\"789.ZIP", "\"R4A00102ZQ12345\"789.ZIP\""},
+        {"R4AG0102ZQ.ZIP", "\"R4AG0102ZQ.ZIP\""}, // no such province code
+        {"D4A00102ZQ12\n\x1b[2J.DBF", "\"D4A00102ZQ12\\x0A\\x1B[2J.DBF\""},
+        {"notatki.txt", "\"NOTATKI.TXT\""},
+    };
+    for (const auto &[name, shown] : refused) {
+        p.FileName = name;
+        EXPECT_FALSE(RecognizeImportFile(p, db(), QDate(2026, 5, 1))) << name.toStdString();
+        EXPECT_EQ(p.Description, QStringLiteral("Nazwa pliku nie odpowiada żadnemu rodzajowi zbioru: ") + shown);
+    }
+    p.FileName = QStringLiteral("*.*");
+    EXPECT_FALSE(RecognizeImportFile(p, db(), QDate(2026, 5, 1)));
+    EXPECT_TRUE(p.Description.isEmpty());
 }
 
 TEST_P(Recognition, OneYearDigitMeansTheLatestOpenedYearEndingInIt)

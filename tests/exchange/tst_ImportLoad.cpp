@@ -183,20 +183,21 @@ TEST_P(Loading, ATriggerFailingHalfWayLeavesTheReportAsItWas)
     dialogs->enqueue(Answer::Yes); // confirm
     dialogs->enqueue(Answer::Yes); // again: first report
     dialogs->enqueue(Answer::Yes); // again: second report; every question comes before the writes
-    EXPECT_FALSE(module().LoadAllBufferReports());
+    EXPECT_EQ(module().LoadAllBufferReports(), LoadResult::Some);
     EXPECT_EQ(dialogs->messages().last().id, QStringLiteral("import.load.notLoaded"));
     EXPECT_TRUE(dialogs->messages().last().text.contains(QStringLiteral("\"D\" jednostki 1")));
     EXPECT_FALSE(dialogs->messages().last().text.contains(QStringLiteral("\"D\" jednostki 2")));
     EXPECT_EQ(sqlInt("select ZDARZIMP from ZqSPRAWOZD where IDSPRAW=103"), 2);
 }
 
-TEST_P(Loading, UnitDataTakeOnlyAddressContactAndOfficials)
+TEST_P(Loading, UnitDataTakeDescriptiveFieldsButNoIdentifiers)
 {
     if (!m_ready)
         return;
     ScopedScriptedDialogs dialogs;
     ASSERT_TRUE(prepare(*dialogs));
-    execSql(m_buffer, "update ZqDOP set ULICA='Nowa 1', TELEFON='42 000', REGON='000000000', URZAD='Obca', STATUS='X'");
+    execSql(m_buffer, "update ZqDOP set ULICA='Nowa 1', TELEFON='42 000', REGON='000000000', URZAD='Obca', STATUS='X', "
+                      "UWAGI='Nowa uwaga: źrebię'");
     exec("delete from ZqSPRAWOZD where IDSPRAW=101");
     exec("delete from ZqSPRAWAKT where IDSPRAW=101");
     dialogs->enqueue(Answer::Yes);
@@ -205,6 +206,8 @@ TEST_P(Loading, UnitDataTakeOnlyAddressContactAndOfficials)
     EXPECT_EQ(sqlText("select TELEFON from ZqDOP where ID_Zq=1 and HISTORIA=1"), QStringLiteral("42 000"));
     EXPECT_EQ(sqlText("select REGON from ZqDOP where ID_Zq=1 and HISTORIA=1"), QStringLiteral("123456789"));
     EXPECT_EQ(sqlText("select URZAD from ZqDOP where ID_Zq=1 and HISTORIA=1"), QStringLiteral("Szkoła Podstawowa nr 1 w Łodzi"));
+    EXPECT_EQ(sqlText("select UWAGI from ZqDOP where ID_Zq=1 and HISTORIA=1"), QStringLiteral("Nowa uwaga: źrebię"));
+    EXPECT_EQ(sqlText("select STATUS from ZqDOP where ID_Zq=1 and HISTORIA=1"), QStringLiteral(""));
     EXPECT_EQ(sqlText("select ULICA from ZqDOP where ID_Zq=1 and HISTORIA=0"), QStringLiteral(""));
 }
 
@@ -216,7 +219,7 @@ TEST_P(Loading, WithoutTheRightNothingIsLoaded)
     ASSERT_TRUE(prepare(*dialogs));
     exec("delete from RIGHTS where OPCJA = 'Wczytywanie danych'");
     EXPECT_FALSE(module().LoadReportFromBuffer(bufferIncome()));
-    EXPECT_FALSE(module().LoadAllBufferReports());
+    EXPECT_EQ(module().LoadAllBufferReports(), LoadResult::None);
     EXPECT_EQ(ids(*dialogs), QStringList({"import.load.noRight", "import.load.noRight"}));
     EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD where ZDARZIMP=2"), 0);
 }
@@ -239,7 +242,7 @@ TEST_P(Loading, ThePlanFollowsTheArchiveButKeepsEntriesWhoseReportsHoldData)
     dialogs->clear();
     dialogs->enqueue(Answer::Yes); // load them all
     dialogs->enqueue(Answer::Yes); // the same stamp: again
-    module().LoadAllBufferReports();
+    EXPECT_EQ(module().LoadAllBufferReports(), LoadResult::All);
     EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWPLAN where VAL1='98'"), 0);
     EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWPLAN where VAL1='99'"), 1);
     EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWPLAN where VAL1='85'"), 1);
@@ -315,6 +318,29 @@ TEST_P(BalanceImport, NewPositionsAreAddedParentsFirstAndTheRowsPointAtThem)
     EXPECT_EQ(sqlInt("select IDU from ZqUWAGI where IDSPRAW=" + current), 0);
 }
 
+TEST_P(BalanceImport, ChildNumbersCountPerUnitAndCloseUpWhenTheyRunOut)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    ASSERT_TRUE(prepareBalance(*dialogs)) << dialogs->texts().join('|').toStdString();
+    // unit 2 has used every number under "Aktywa razem"; unit 1 has one position at its end
+    const QString columns = "insert into ZqBILPOZ (ID_Wom, ID_Zq, ROK, OKRES, OKRES2, TYP, NAZWA, KOLEJ, PARENT, TYPSPR, "
+                            "STATUS, WIDOCZNE, MOZNADODAC) values (" + QString::number(kWom);
+    for (int i = 1; i <= 99; ++i)
+        exec(columns + QStringLiteral(", 2, '04', 'A', 0, 'A', 'Pozycja %1', %2, 1, 'BILJ', 'U', 'T', 'T')").arg(i).arg(100 + i));
+    exec(columns + ", 1, '04', 'A', 0, 'A', 'Inne', 199, 1, 'BILJ', 'U', 'T', 'T')");
+    dialogs->enqueue(Answer::Yes); // load
+    dialogs->enqueue(Answer::Yes); // the same stamp: again
+    ASSERT_TRUE(module().LoadReportFromBuffer(bufferBalance())) << dialogs->texts().join('|').toStdString();
+    EXPECT_EQ(sqlInt("select KOLEJ from ZqBILPOZ where NAZWA='Inne'"), 101);
+    EXPECT_EQ(sqlInt("select KOLEJ from ZqBILPOZ where NAZWA='Środki trwałe'"), 102);
+    EXPECT_EQ(sqlInt("select KOLEJ from ZqBILPOZ where NAZWA='Grunty'"), 103);
+    EXPECT_EQ(sqlInt("select count(*) from ZqBILPOZ where ID_Zq=2 and PARENT=1 and KOLEJ between 101 and 199"), 99);
+    const QString current = sqlText("select IDSPRAW from ZqSPRAWAKT where TYPSPR='BILJ' and ID_Zq=1");
+    EXPECT_EQ(sqlInt("select count(*) from ZqBILJ where IDSPRAW=" + current), 3);
+}
+
 TEST_P(BalanceImport, APositionThatCannotBeAddedKeepsTheReportOut)
 {
     if (!m_ready)
@@ -362,36 +388,18 @@ TEST_P(Loading, ControlDataReplaceTheRowsOfTheirSourceInOneTransaction)
     if (!m_ready)
         return;
     ScopedScriptedDialogs dialogs;
-    const DbfLayout layout = {DbfField::character("WK", 2),      DbfField::character("PK", 2),
-                              DbfField::character("GK", 2),      DbfField::character("GT", 1),
-                              DbfField::character("PT", 1),      DbfField::numeric("ID_Zq", 10),
-                              DbfField::character("ROK", 2),     DbfField::character("KWARTAL", 1),
-                              DbfField::character("REGON", 9),   DbfField::character("REGON_2", 5),
-                              DbfField::character("DZIAL", 3),   DbfField::character("ROZDZIAL", 5),
-                              DbfField::character("PAR", 7),     DbfField::character("TYPSPR", 4),
-                              DbfField::numeric("KWOTA1", 15, 2), DbfField::numeric("KWOTA2", 15, 2),
-                              DbfField::numeric("KWOTA3", 15, 2), DbfField::numeric("KWOTA4", 15, 2),
-                              DbfField::character("ZRODLO", 20)};
-    auto row = [](const char *wk, const char *kwota, const char *source) {
-        return QVariantList{wk, "01", "02", "2", "1", 1, "04", "A", "123456789", "00012", "801", "80101", "0690", "D",
-                            QString::fromLatin1(kwota), "0.10", "0.20", "0", source};
-    };
     exec("insert into ZqKONTR (ID_Wom, ROK, OKRES, OKRES2, ZRODLO, KWOTA1) values (" + QString::number(kWom) +
          ", '04', 'A', 0, 'RIO', 1)");
     exec("insert into ZqKONTR (ID_Wom, ROK, OKRES, OKRES2, ZRODLO, KWOTA1) values (" + QString::number(kWom) +
          ", '04', 'A', 0, 'INNE', 2)");
     const QString path = m_dir.filePath("kontr.dbf");
-    QString error;
-    ASSERT_TRUE(writeDbfTable(path, layout, {row("02", "1234.56", "RIO"), row("30", "9", "RIO"), row("02", "0.01", "RIO")},
-                              &error));
+    ASSERT_TRUE(writeControlData(path, {{"02", "1234.56", "RIO"}, {"30", "9", "RIO"}, {"02", "0.01", "RIO"}}));
     ASSERT_TRUE(module().ImportControlData(path)) << dialogs->texts().join('|').toStdString();
     EXPECT_EQ(sqlInt("select count(*) from ZqKONTR where ZRODLO='RIO'"), 2); // the unknown unit's row skipped
     EXPECT_EQ(sqlInt("select count(*) from ZqKONTR where ZRODLO='INNE'"), 1);
     EXPECT_EQ(sqlText("select sum(KWOTA1) * 100 from ZqKONTR where ZRODLO='RIO'").toDouble(), 123457.0);
     // a value too wide for its column: nothing changes
-    DbfLayout wide = layout;
-    wide.last().length = 40;
-    ASSERT_TRUE(writeDbfTable(path, wide, {row("02", "5", "RIO"), row("02", "5", "ŹRÓDŁO ZBYT DŁUGIE NA KOLUMNĘ")}, &error));
+    ASSERT_TRUE(writeControlData(path, {{"02", "5", "RIO"}, {"02", "5", "ŹRÓDŁO ZBYT DŁUGIE NA KOLUMNĘ"}}, 40));
     EXPECT_FALSE(module().ImportControlData(path));
     EXPECT_EQ(dialogs->messages().last().id, QStringLiteral("import.control"));
     EXPECT_EQ(sqlInt("select count(*) from ZqKONTR where ZRODLO='RIO'"), 2);

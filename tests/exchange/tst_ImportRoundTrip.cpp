@@ -92,7 +92,7 @@ TEST_P(RoundTrip, AnExportImportedIntoAFreshDatabaseOnTheOtherBackEndKeepsItsRep
     ASSERT_TRUE(import.MatchBudgetUnits());
     dialogs->clear();
     dialogs->enqueue(Answer::Yes);
-    import.LoadAllBufferReports();
+    EXPECT_EQ(import.LoadAllBufferReports(), LoadResult::All);
     EXPECT_EQ(dialogs->messages().size(), 1) << dialogs->texts().join('|').toStdString();
 
     // What the sender sets on dispatch or keeps for itself differs: the key, the import mark and

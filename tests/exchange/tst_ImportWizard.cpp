@@ -32,6 +32,8 @@ TEST_P(ImportWizard, AnArchiveGoesThroughEveryPageWithOneUnitMatchedByHand)
     exec("update ZqOBS set ID_Zq = 7, REGON = '555555555', NAZWA = 'Żłobek nr 2' where ID_Zq = 2");
     dialogs->clear();
 
+    QStringList moves;
+    module().SetCurrentPeriod = [&](const QString &year, const QString &period) { moves << year + "/" + period; };
     TfrmDyskWizZq wizard(&module());
     wizard.show();
     wizard.chooseFolder(inbox());
@@ -47,9 +49,12 @@ TEST_P(ImportWizard, AnArchiveGoesThroughEveryPageWithOneUnitMatchedByHand)
     EXPECT_TRUE(wizard.btnNext->isEnabled()) << wizard.memDescription->toPlainText().toStdString();
     EXPECT_FALSE(wizard.btnBack->isVisible());
 
-    // staging finds nothing wrong: straight to the matching
+    EXPECT_TRUE(moves.isEmpty());
+
+    // staging finds nothing wrong: straight to the matching; the main window follows the file's period
     wizard.btnNext->click();
     ASSERT_EQ(wizard.wzrdImport->PageIndex(), 3) << dialogs->texts().join('|').toStdString();
+    EXPECT_EQ(moves, QStringList({"04/A"}));
     ASSERT_EQ(wizard.gridMatch->rowCount(), 2);
     EXPECT_EQ(wizard.gridMatch->item(0, 4)->text(), QStringLiteral("1"));
     EXPECT_EQ(wizard.gridMatch->item(1, 4)->text(), QString());
@@ -64,11 +69,9 @@ TEST_P(ImportWizard, AnArchiveGoesThroughEveryPageWithOneUnitMatchedByHand)
     // the preview opens the kind's form on the report's own unit and period, then gives the
     // main window's back
     InstallImportPreviews();
-    for (const char *kind : {"RB50", "RBZZ", "PRBN", "PRBZ", "Z", "RB31", "U"})
+    for (const char *kind : {"RB50", "RBZZ", "PRBN", "PRBZ", "Z", "RB31", "U", "BILJ", "BILL"})
         EXPECT_TRUE(importPreview(QString::fromLatin1(kind))) << kind;
-    // The balance sheets' form completes its rows on opening: no preview of the buffer.
-    for (const char *kind : {"BILJ", "BILL", "XX"})
-        EXPECT_FALSE(importPreview(QString::fromLatin1(kind))) << kind;
+    EXPECT_FALSE(importPreview(QStringLiteral("XX")));
     ASSERT_TRUE(importPreview(QStringLiteral("W")));
     ReportContext seen;
     QString seenKind;
@@ -119,9 +122,63 @@ TEST_P(ImportWizard, AnArchiveGoesThroughEveryPageWithOneUnitMatchedByHand)
     dialogs->enqueue(Answer::Yes); // the school's report again
     wizard.btnNext->click();
     EXPECT_EQ(wizard.result(), QDialog::Accepted);
+    EXPECT_EQ(dialogs->messages().last().id, QStringLiteral("import.done")) << dialogs->texts().join('|').toStdString();
+    EXPECT_EQ(dialogs->messages().last().text, QStringLiteral("Wczytywanie zakończone"));
     EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD where ZDARZIMP = 2"), 2) << dialogs->texts().join('|').toStdString();
     EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD where ID_Zq = 7 and TYPSPR = 'D'"), 1);
     EXPECT_EQ(sqlInt("select count(*) from ZqD2 d join ZqSPRAWAKT a on a.IDSPRAW = d.IDSPRAW where a.ID_Zq = 7"), 1);
+}
+
+TEST_P(ImportWizard, AControlDataFileIsImportedInTheFilesPeriod)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    ASSERT_TRUE(writeControlData(QDir(inbox()).filePath("V4AXY.DBF"), {{"02", "1234.56", "RIO"}, {"02", "0.01", "RIO"}}));
+    QStringList moves;
+    module().SetCurrentPeriod = [&](const QString &year, const QString &period) { moves << year + "/" + period; };
+    TfrmDyskWizZq wizard(&module());
+    wizard.show();
+    wizard.chooseFolder(inbox());
+    wizard.chooseFile(QStringLiteral("V4AXY.DBF"));
+    ASSERT_TRUE(wizard.btnNext->isEnabled()) << wizard.memDescription->toPlainText().toStdString();
+    EXPECT_EQ(wizard.btnNext->text(), QStringLiteral("&Dalej>>"));
+
+    wizard.btnNext->click();
+    ASSERT_EQ(wizard.wzrdImport->PageIndex(), 6) << dialogs->texts().join('|').toStdString();
+    EXPECT_EQ(wizard.gridControl->rowCount(), 2);
+    EXPECT_EQ(moves, QStringList({"04/A"}));
+    wizard.btnNext->click();
+    ASSERT_EQ(wizard.wzrdImport->PageIndex(), 7);
+    EXPECT_EQ(wizard.lblSummary->text(), QStringLiteral("Wczytanie danych kontrolnych"));
+    wizard.btnBack->click();
+    ASSERT_EQ(wizard.wzrdImport->PageIndex(), 6);
+    wizard.btnNext->click();
+    ASSERT_EQ(wizard.wzrdImport->PageIndex(), 7);
+
+    wizard.btnNext->click();
+    EXPECT_EQ(wizard.result(), QDialog::Accepted);
+    EXPECT_EQ(dialogs->texts(), QStringList({"Wczytywanie zakończone"}));
+    EXPECT_EQ(sqlInt("select count(*) from ZqKONTR where ZRODLO='RIO' and ROK='04' and OKRES='A'"), 2);
+    EXPECT_EQ(sqlText("select sum(KWOTA1) * 100 from ZqKONTR").toDouble(), 123457.0);
+}
+
+TEST_P(ImportWizard, ARefusedNameSaysWhyAndNextStaysOff)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    QFile f(QDir(inbox()).filePath("R4A0X102ZQ.ZIP"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    TfrmDyskWizZq wizard(&module());
+    wizard.show();
+    EXPECT_TRUE(wizard.memDescription->toPlainText().isEmpty());
+    wizard.chooseFolder(inbox());
+    wizard.chooseFile(QStringLiteral("R4A0X102ZQ.ZIP"));
+    EXPECT_FALSE(wizard.btnNext->isEnabled());
+    EXPECT_EQ(wizard.memDescription->toPlainText(),
+              QStringLiteral("Nazwa pliku nie odpowiada żadnemu rodzajowi zbioru: \"R4A0X102ZQ.ZIP\""));
 }
 
 #ifdef PELLAR_MAKE_DEMO

@@ -270,4 +270,32 @@ TEST_P(ArchiveCheckTest, ArchivesPackedByInfoZipAreReadToo)
     EXPECT_EQ(check->reports().size(), 2);
 }
 
+TEST_P(ArchiveCheckTest, AnArchiveWithOneOpenEntryAmongEncryptedOnesIsNotProtected)
+{
+    if (!m_ready)
+        return;
+    const QString zip = exported(ArchiveKind::Basic);
+    const QString files = m_dir.filePath(QStringLiteral("pliki"));
+    ASSERT_EQ(runTool(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-P"), ArchivePassword(zip), zip,
+                                                QStringLiteral("-d"), files}),
+              0);
+    const QString repacked = m_dir.filePath(QStringLiteral("mieszany/R4A00102ZQ.ZIP"));
+    QDir().mkpath(QFileInfo(repacked).path());
+    QStringList encrypted{QStringLiteral("-q"), QStringLiteral("-j"), QStringLiteral("-P"), ArchivePassword(zip), repacked};
+    QString open;
+    for (const QString &f : QDir(files).entryList(QDir::Files)) {
+        if (f.startsWith(QLatin1Char('D')))
+            open = QDir(files).filePath(f);
+        else
+            encrypted << QDir(files).filePath(f);
+    }
+    ASSERT_FALSE(open.isEmpty());
+    ASSERT_EQ(runTool(QStringLiteral("zip"), encrypted), 0);
+    ASSERT_EQ(runTool(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-j"), repacked, open}), 0);
+    ScopedScriptedDialogs dialogs;
+    auto check = checker();
+    EXPECT_TRUE(check->CheckFile(repacked)) << check->log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(check->log().at(4), QStringLiteral("  UWAGA! Plik nie jest chroniony hasłem"));
+}
+
 } // namespace

@@ -174,7 +174,12 @@ TEST_P(MailTest, WrongPasswordOrDeadServerRecordsNothing)
         const DispatchOutcome out =
             RunDispatch(module, &mail, mailRequest(ArchiveKind::Basic, QStringLiteral("R.ZIP")));
         EXPECT_FALSE(out.ok);
-        EXPECT_EQ(dialogs->texts().value(0), kDispatchFailed);
+        ASSERT_FALSE(mail.lastError().isEmpty());
+        EXPECT_EQ(dialogs->texts().value(0), kDispatchFailed + QStringLiteral("\r\n") + mail.lastError());
+        EXPECT_TRUE(dialogs->texts().value(0).contains(target == port ? QStringLiteral("odrzucił")
+                                                                       : QStringLiteral("Nie można połączyć")))
+            << dialogs->texts().value(0).toStdString();
+        EXPECT_FALSE(dialogs->texts().value(0).contains(QStringLiteral("zle-haslo")));
         EXPECT_FALSE(mail.lastError().contains(QStringLiteral("zle-haslo")));
         EXPECT_EQ(recorded(), 0);
     }

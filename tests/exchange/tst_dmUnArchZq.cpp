@@ -81,6 +81,31 @@ TEST_P(Staging, Rb50AndPublicDebtArchivesFindTheirPlanEntries)
     EXPECT_TRUE(module().events[0].opis.contains(QStringLiteral("brak ich pozycji planu")));
 }
 
+TEST_P(Staging, TheMainDatabaseIsNeverTakenForTheBuffer)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    const QString name = exportArchive(ArchiveKind::Basic);
+    const int headers = sqlInt("select count(*) from ZqSPRAWOZD");
+    ASSERT_GT(headers, 0);
+    TdtmUnArchZq same(db(), db(), testPlace());
+    same.setFolders(appConfig().PathTemp, copies());
+    EXPECT_TRUE(same.BufferIsMainDatabase());
+    EXPECT_FALSE(module().BufferIsMainDatabase());
+    same.Recognize(name, QDate(2026, 1, 1));
+    dialogs->enqueue(Answer::Ok); // the copy made
+    ASSERT_TRUE(same.UnpackArchive(inbox(), name));
+    dialogs->clear();
+    EXPECT_FALSE(same.StageArchive(same.UnpackedListFile()));
+    same.EmptyBufferTables();
+    ASSERT_EQ(dialogs->messages().size(), 1);
+    EXPECT_EQ(dialogs->messages()[0].id, QStringLiteral("import.buffer.main"));
+    EXPECT_TRUE(dialogs->messages()[0].text.startsWith(QStringLiteral("Bufor importu wskazuje na główną bazę danych")));
+    EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD"), headers);
+    EXPECT_GT(sqlInt("select count(*) from ZqD2"), 0);
+}
+
 TEST_P(Staging, SingleIncomeFileIsCopiedAwayAndGetsItsUnitsAndHeaders)
 {
     if (!m_ready)
@@ -247,6 +272,35 @@ TEST_P(Hostile, AnRArchiveWithoutPasswordAsksAndNoStopsIt)
     EXPECT_TRUE(module().dbfFolder().isEmpty());
 }
 
+TEST_P(Hostile, AnRArchiveWithOneOpenEntryAmongEncryptedOnesAsksToo)
+{
+    if (!m_ready)
+        return;
+    const QString name = exportArchive(ArchiveKind::Basic);
+    const QString zip = QDir(inbox()).filePath(name);
+    const QString files = m_dir.filePath("pliki");
+    ASSERT_EQ(runTool("unzip", {"-q", "-P", ArchivePassword(zip), zip, "-d", files}), 0);
+    QFile::remove(zip);
+    QStringList encrypted{"-q", "-j", "-P", ArchivePassword(zip), zip};
+    QString open;
+    for (const QString &f : QDir(files).entryList(QDir::Files)) {
+        if (f.startsWith('D'))
+            open = QDir(files).filePath(f);
+        else
+            encrypted << QDir(files).filePath(f);
+    }
+    ASSERT_FALSE(open.isEmpty());
+    ASSERT_EQ(runTool("zip", encrypted), 0);
+    ASSERT_EQ(runTool("zip", {"-q", "-j", zip, open}), 0);
+    ScopedScriptedDialogs dialogs;
+    dialogs->enqueue(Answer::Ok);
+    dialogs->enqueue(Answer::No);
+    EXPECT_FALSE(module().UnpackArchive(inbox(), name));
+    ASSERT_EQ(dialogs->messages().size(), 2);
+    EXPECT_TRUE(dialogs->messages()[1].text.startsWith(QStringLiteral("Rozpakowany plik nie jest chroniony hasłem")));
+    EXPECT_TRUE(module().dbfFolder().isEmpty());
+}
+
 TEST_P(Hostile, BackupCopiesRunOnToZ100AndAFailedCopyStopsTheUnpacking)
 {
     if (!m_ready)
@@ -300,6 +354,21 @@ TEST_P(BufferTests, AWrongParagraphMarksTheReportToBeLoadedOpen)
     EXPECT_EQ(e.details[0].value("PAR").toString(), QStringLiteral("097"));
     EXPECT_EQ(bufferInt("select count(*) from ZqSPRAWOZD where ZDARZIMP = 1"), 1);
     EXPECT_EQ(bufferInt("select ID_Zq from ZqSPRAWOZD where ZDARZIMP = 1"), 1);
+}
+
+TEST_P(BufferTests, AWrongChapterIsFoundOnARowOfAnyStatus)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    exec("insert into ZqD2 (IDSPRAW, ID_Zq, ID_Wom, REGON, REGON_2, ROK, KWARTAL, DZIAL, ROZDZIAL, STATUS, PAR, PAR4, R1) "
+         "values (103, 2, " + QString::number(kWom) + ", '987654321', '00001', '04', 'A', '999', '99999', '1', '083', '0', 1)");
+    ASSERT_TRUE(stageArchive(exportArchive(ArchiveKind::Basic)));
+    QStringList texts;
+    for (const ImportEvent &e : module().events)
+        texts << e.typSpr + ":" + e.opis.section("\r\n", 1, 1);
+    EXPECT_EQ(texts, QStringList({"D:Sprawozdanie o dochodach - błędne rozdziały."}));
+    EXPECT_EQ(bufferInt("select ZDARZIMP from ZqSPRAWOZD where ID_Zq=2 and TYPSPR='D'"), 1);
 }
 
 TEST_P(BufferTests, DuplicatedLinesAndOneRowReportsAreFound)

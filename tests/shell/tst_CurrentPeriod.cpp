@@ -209,6 +209,28 @@ TEST_P(CurrentPeriodTest, SelectorsSwitchThePeriod)
     EXPECT_EQ(m_switches, 3);
 }
 
+TEST_P(CurrentPeriodTest, TheImportMovesThePeriodToItsFilesYearAndPeriod)
+{
+    m_period->SelectYear(QStringLiteral("03"));
+    ASSERT_TRUE(m_period->SwitchPeriod(PeriodSelector::Year));
+    const int before = m_switches;
+    // December 2004: another year and a month of its quarter
+    EXPECT_TRUE(m_period->SetCurrentPeriod(QStringLiteral("04"), QStringLiteral("L")));
+    EXPECT_EQ(text("ROK"), QStringLiteral("04"));
+    EXPECT_EQ(text("OKRES"), QStringLiteral("L"));
+    EXPECT_EQ(text("OkresOkres2"), QStringLiteral("4050"));
+    EXPECT_EQ(value("DKON").toDate(), QDate(2004, 12, 31));
+    EXPECT_GT(m_switches, before);
+    // the same period again changes nothing; a period never opened here is not taken
+    const int now = m_switches;
+    EXPECT_TRUE(m_period->SetCurrentPeriod(QStringLiteral("04"), QStringLiteral("L")));
+    EXPECT_FALSE(m_period->SetCurrentPeriod(QStringLiteral("04"), QStringLiteral("A")));
+    EXPECT_FALSE(m_period->SetCurrentPeriod(QStringLiteral("09"), QStringLiteral("1")));
+    EXPECT_EQ(m_switches, now);
+    EXPECT_EQ(text("ROK"), QStringLiteral("04"));
+    EXPECT_EQ(text("OKRES"), QStringLiteral("L"));
+}
+
 TEST_P(CurrentPeriodTest, SelectingAUnitAndReopeningTheViews)
 {
     const int before = m_unitSelections;

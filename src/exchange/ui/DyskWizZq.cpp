@@ -431,7 +431,8 @@ QWidget *TfrmDyskWizZq::page6()
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(new QLabel(QStringLiteral("Tabela KONTR.DBF"), page));
-    layout->addWidget(grid(page), 1);
+    gridControl = grid(page);
+    layout->addWidget(gridControl, 1);
     return page;
 }
 
@@ -479,6 +480,7 @@ void TfrmDyskWizZq::fileChanged()
     btnNext->setEnabled(accepted);
     memDescription->setPlainText(m_module->wczytPlik.Description);
     const bool archive = m_module->wczytPlik.IsArchive;
+    m_controlData = accepted && !archive && m_module->wczytPlik.Kind == 1;
     btnNext->setText(archive ? kUnpackCaption : kNextCaption);
     btnDbf->setEnabled(accepted && !archive);
 }
@@ -598,14 +600,24 @@ void TfrmDyskWizZq::showReports()
 
 void TfrmDyskWizZq::showDbf()
 {
-    DbfReader reader;
     QString name = m_file;
     if (name.startsWith(QLatin1Char('X')) || name.startsWith(QLatin1String("PRB_X")))
         name = MemberFileName(m_file, QStringLiteral("X"));
-    const QString path = FindFileNoCase(m_folder, name);
+    fillDbfGrid(gridDbf, FindFileNoCase(m_folder, name));
+}
+
+void TfrmDyskWizZq::moveMainPeriod()
+{
+    if (m_module->SetCurrentPeriod && !m_module->ImportYear.isEmpty() && !m_module->ImportPeriod.isEmpty())
+        m_module->SetCurrentPeriod(m_module->ImportYear, m_module->ImportPeriod);
+}
+
+void TfrmDyskWizZq::fillDbfGrid(QTableWidget *target, const QString &path)
+{
+    DbfReader reader;
     QList<DbfRecord> records;
     if (path.isEmpty() || !reader.open(path) || !reader.readAll(records)) {
-        fill(gridDbf, {}, {});
+        fill(target, {}, {});
         if (!path.isEmpty())
             showError(reader.errorString(), QStringLiteral("import.dbf.view"));
         return;
@@ -620,7 +632,7 @@ void TfrmDyskWizZq::showDbf()
             cells << cellText(v);
         rows << cells;
     }
-    fill(gridDbf, titles, rows);
+    fill(target, titles, rows);
 }
 
 void TfrmDyskWizZq::beforeNext(int &page)
@@ -648,10 +660,16 @@ void TfrmDyskWizZq::beforeNext(int &page)
             btnNext->setText(kNextCaption);
             unpack();
             page = 0;
+        } else if (m_controlData) {
+            moveMainPeriod();
+            fillDbfGrid(gridControl, FindFileNoCase(m_folder, m_file));
+            page = 6;
         } else if (m_showDbf) {
+            moveMainPeriod();
             showDbf();
             page = 1;
         } else {
+            moveMainPeriod();
             afterStaging();
         }
         break;
@@ -737,7 +755,7 @@ void TfrmDyskWizZq::beforeBack(int &page)
         page = 0;
         break;
     case 7:
-        page = 5;
+        page = m_controlData ? 6 : 5;
         break;
     default:
         break;
@@ -757,7 +775,9 @@ void TfrmDyskWizZq::pageChanged(int page)
         m_module->MatchedOnly = true;
         showReports();
     }
-    if (page == 7) {
+    if (page == 7 && m_controlData) {
+        lblSummary->setText(QStringLiteral("Wczytanie danych kontrolnych"));
+    } else if (page == 7) {
         QString summary = QStringLiteral("Import informacji z pliku ") + m_file + QStringLiteral("\r\n") +
                           m_module->wczytPlik.Description + QStringLiteral("\r\n");
         const int selected = int(gridReports->selectionModel()->selectedRows().size());
@@ -777,21 +797,27 @@ void TfrmDyskWizZq::pageChanged(int page)
 void TfrmDyskWizZq::finish()
 {
     m_module->MatchedOnly = false;
-    bool ok = false;
+    LoadResult result = LoadResult::None;
     QList<int> selected;
     for (const QModelIndex &i : gridReports->selectionModel()->selectedRows())
         selected << gridReports->item(i.row(), 0)->data(Qt::UserRole).toInt();
-    if (m_loadAll) {
-        ok = m_module->LoadAllBufferReports();
+    if (m_controlData) {
+        if (m_module->ImportControlData(FindFileNoCase(m_folder, m_file)))
+            result = LoadResult::All;
+    } else if (m_loadAll) {
+        result = m_module->LoadAllBufferReports();
     } else if (selected.size() < 2) {
         const int r = gridReports->currentRow();
-        if (r >= 0)
-            ok = m_module->LoadReportFromBuffer(gridReports->item(r, 0)->data(Qt::UserRole).toInt());
+        if (r >= 0 && m_module->LoadReportFromBuffer(gridReports->item(r, 0)->data(Qt::UserRole).toInt()))
+            result = LoadResult::All;
     } else {
-        ok = m_module->LoadSelectedBufferReports(selected);
+        result = m_module->LoadSelectedBufferReports(selected);
     }
-    if (ok)
+    if (result == LoadResult::All)
         showInformation(QStringLiteral("Wczytywanie zakończone"), QStringLiteral("import.done"));
+    else if (result == LoadResult::Some)
+        showWarning(QStringLiteral("Wczytywanie zakończone. Nie wszystkie sprawozdania zostały wczytane."),
+                    QStringLiteral("import.done.partly"));
     accept();
 }
 

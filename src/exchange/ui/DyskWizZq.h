@@ -42,6 +42,7 @@ public:
     QTableWidget *gridEventRows = nullptr;
     QTableWidget *gridMatch = nullptr;
     QTableWidget *gridPositions = nullptr;
+    QTableWidget *gridControl = nullptr;
     QButtonGroup *rgLoad = nullptr;
     QTableWidget *gridReports = nullptr;
     QPushButton *btnPreview = nullptr;
@@ -81,6 +82,8 @@ private:
     void showMatch();
     void showReports();
     void showDbf();
+    void fillDbfGrid(QTableWidget *grid, const QString &path);
+    void moveMainPeriod();
     int startPage() const { return m_showDbf ? 1 : 0; }
     void setBusy(bool busy);
     struct LongStep;
@@ -93,6 +96,7 @@ private:
     bool m_staged = false;
     bool m_loadAll = false;
     bool m_newPositions = false;
+    bool m_controlData = false;
 };
 
 /// The main window's "Sprawdź dyskietkę": runs the wizard with the buffer in DBi_Zq, which

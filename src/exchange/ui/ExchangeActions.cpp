@@ -37,7 +37,7 @@ void InstallImportPreviews()
     // The form opened in preview reads its report through DBi_Zq, which shows the buffer while
     // the wizard is open; a preview writes nothing.
     for (const char *kind : {"D", "W", "RB50", "RBZZ", "RB30", "RB31", "RB32", "RB33", "Z", "N", "PRBN", "PRBZ",
-                             "P", "U"})
+                             "P", "U", "BILJ", "BILL"})
         registerImportPreview(QString::fromLatin1(kind),
                               [](const QString &k, int podtyp) { openReportForm(k, true, podtyp); });
 }

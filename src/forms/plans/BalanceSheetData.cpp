@@ -44,9 +44,9 @@ bool zeroAmounts(MemTable &t)
 
 } // namespace
 
-bool NoBalancePositions(int idWom, const QString &rok)
+bool NoBalancePositions(int idWom, const QString &rok, bool inBuffer)
 {
-    SqlQuery q(mainDatabase(), QStringLiteral("SELECT COUNT(*) FROM ZqBILPOZ WHERE ID_Wom=:W AND ROK=:R AND "
+    SqlQuery q(inBuffer ? importDatabase() : mainDatabase(), QStringLiteral("SELECT COUNT(*) FROM ZqBILPOZ WHERE ID_Wom=:W AND ROK=:R AND "
                                               "(ZqBILPOZ.TYPSPR = 'BILJ') and (ZqBILPOZ.WIDOCZNE <> 'N') and "
                                               "(ZqBILPOZ.STATUS <> 'D')"));
     q.setParam(QStringLiteral("W"), idWom);
@@ -242,9 +242,16 @@ void TBalanceSheetData::defineView(MemTable &t, bool withParent)
     t.open();
 }
 
+QSqlDatabase TBalanceSheetData::positionDatabase() const
+{
+    // A preview reads its positions where it reads its report: a staged report's rows point at
+    // the buffer's positions. Outside the import both are the main database.
+    return m_ctx.preview ? importDatabase() : mainDatabase();
+}
+
 QHash<int, TBalanceSheetData::Position> TBalanceSheetData::readPositions()
 {
-    SqlQuery q(mainDatabase(),
+    SqlQuery q(positionDatabase(),
                QStringLiteral("SELECT ID_BILPOZ, TYP, NAZWA, KOLEJ, PARENT, ID_S_BILPOZ FROM ZqBILPOZ "
                               "WHERE ID_Wom=:W AND ROK=:R AND (ZqBILPOZ.TYPSPR = 'BILJ') "));
     q.setParam(QStringLiteral("W"), m_ctx.ID_Wom);
@@ -275,7 +282,7 @@ void TBalanceSheetData::CompletePositions()
         return;
     const bool combined = m_ctx.kind == QLatin1String("BILL");
     SqlQuery q(
-        mainDatabase(),
+        positionDatabase(),
         QStringLiteral("SELECT ID_BILPOZ, ID_Wom, ROK, OKRES, ID_S_BILPOZ FROM ZqBILPOZ WHERE ID_Wom=:W AND "
                        "ROK=:R AND %1 (ZqBILPOZ.TYPSPR = 'BILJ') and (ZqBILPOZ.WIDOCZNE <> 'N') and "
                        "(ZqBILPOZ.STATUS <> 'D') order by ZqBILPOZ.KOLEJ")

@@ -9,6 +9,7 @@
 #include "platform/data/MemTable.h"
 
 #include <QDate>
+#include <QSqlDatabase>
 #include <QString>
 
 namespace pellar {
@@ -47,11 +48,12 @@ struct BalanceSheetContext
     QDate DAT_SKW;
     QString REGON;
     bool closed = false;
-    bool preview = false;
+    bool preview = false; ///< read-only; positions come from where the report is read (the buffer in an import)
 };
 
-/// True when the year has no visible active position of kind BILJ.
-bool NoBalancePositions(int idWom, const QString &rok);
+/// True when the year has no visible active position of kind BILJ; inBuffer: in the database
+/// the reports are read from (the import's buffer while the import wizard previews).
+bool NoBalancePositions(int idWom, const QString &rok, bool inBuffer = false);
 
 /// Sums each position holding children from its children (by the tree, whatever the row order)
 /// and the top-level positions into the total row (KOLEJ 10000), when there is one. A loop of
@@ -130,6 +132,7 @@ private:
         int kolej = 0, parent = 0, idS = 0;
     };
     QHash<int, Position> readPositions();
+    QSqlDatabase positionDatabase() const;
     void fillView(MemTable &view, MemTable &source, int mode);
     /// The combined module for the report's group and period; false when it cannot be had.
     bool acquireCombined();

@@ -654,7 +654,7 @@ void OpenBalanceReport(bool preview, const QString &kind)
     {
         CursorGuard hourglass;
         const ReportContext c = currentReportContext();
-        if (NoBalancePositions(c.ID_Wom, c.ROK)) {
+        if (NoBalancePositions(c.ID_Wom, c.ROK, preview)) {
             hourglass.restore();
             showInformation(kBalanceNoPositions);
             return;
