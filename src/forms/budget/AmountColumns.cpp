@@ -15,7 +15,7 @@ const QList<AmountColumn> &AmountColumnsOf(const QString &kind)
         {"R6", "11 (R6)", "Nadpłaty", "Nadpłaty"},
         {"R7", "12 (R7)", "Skutki obniżenia górnych stawek podatków", "Skutki obniżenia\ngórnych stawek"},
         {"R8", "13 (R8)", "Skutki udzielonych ulg, odroczeń, umorzeń i zwolnień",
-         "Skutki udzielonych\nulg, odroczeń,\numorzeń i zwolnień"},
+         "Skutki ulg,\nodroczeń, umorzeń\ni zwolnień"},
     };
     static const QList<AmountColumn> expenditure{
         {"R1", "4 (R1)", "Plan", "Plan\npo zmianach"},

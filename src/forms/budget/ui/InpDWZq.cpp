@@ -80,10 +80,10 @@ QList<ColumnSpec> columnsFor(const QString &kind)
         {"PAR", "3", "Para-\ngraf", 30},
         {"PAR4", " ", "", 14},
     };
+    // The short headings take narrower columns; the reliefs' heading needs three full lines.
     for (const AmountColumn &a : AmountColumnsOf(kind)) {
-        const bool narrow = !w && (qstrcmp(a.field, "R3") == 0 || qstrcmp(a.field, "R5") == 0 ||
-                                   qstrcmp(a.field, "R6") == 0);
-        c.append({a.field, a.number, a.caption, w ? 104 : narrow ? 80 : 86});
+        const auto is = [&a](const char *f) { return qstrcmp(a.field, f) == 0; };
+        c.append({a.field, a.number, a.caption, w || is("R8") ? 104 : is("R3") || is("R5") || is("R6") ? 80 : 86});
     }
     c.append({"JESTU", "U", "U", 20});
     return c;
