@@ -49,10 +49,11 @@ INCOME = {
     "symbol": "Rb-27S",
     "title": "SPRAWOZDANIE Z WYKONANIA PLANU DOCHODÓW BUDŻETOWYCH SAMORZĄDOWEJ JEDNOSTKI BUDŻETOWEJ",
     # (heading, code in the body)
-    "columns": [("Plan", 20), ("Należności", 21), ("Dochody otrzymane", 22),
-                ("Dochody wykonane (wpływy minus zwroty)", 23), ("Dochody przekazane", 24),
+    "columns": [("Plan", 20), ("Należności", 21), ("Potrącenia", 22),
+                ("Dochody wykonane (wpływy minus zwroty)", 23), ("Dochody otrzymane", 24),
                 ("Należności pozostałe do zapłaty ogółem", 25), ("w tym zaległości", 26), ("Nadpłaty", 27),
-                ("Skutki obniżenia górnych stawek podatków", 28), ("Skutki udzielonych ulg i zwolnień", 29)],
+                ("Skutki obniżenia górnych stawek podatków", 28),
+                ("Skutki udzielonych ulg, odroczeń, umorzeń i zwolnień", 29)],
 }
 EXPENDITURE = {
     "file": "zq_W2.xlsx",

@@ -221,6 +221,11 @@ void GetReportVariable(const QString &name, QVariant &value, const QString &kind
         value = PeriodEndDayText(headerText("ROK"), headerText("OKRES"));
     else if (name == QLatin1String("rok1"))
         value = QStringLiteral("20") + headerText("ROK");
+    else if (name == QLatin1String("data_spr")) {
+        // The report's date, which an approval fixes, above "(rok, miesiąc, dzień)".
+        const QDate date = hasHeader() ? headerField("DAT_SKW").asDateTime().date() : QDate();
+        value = date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral(" ");
+    }
     else if (name == QLatin1String("woj"))
         value = unit().WK;
     else if (name == QLatin1String("gmina"))

@@ -203,6 +203,7 @@ TEST_P(ReportFormServicesTest, PrintVariables)
     h.edit();
     h.fieldByName(QStringLiteral("WERSJA")).setValue(2);
     h.fieldByName(QStringLiteral("Stamp")).setValue(QStringLiteral("AB12CD"));
+    h.fieldByName(QStringLiteral("DAT_SKW")).setValue(QDateTime(QDate(2024, 4, 15), QTime(0, 0)));
     h.post();
     setChosenAddressee(3, QStringLiteral("Urząd Skarbowy\rKraków"));
     struct Case
@@ -229,6 +230,7 @@ TEST_P(ReportFormServicesTest, PrintVariables)
         {"typ_wom", QStringLiteral("jednostki organizacyjnej")},
         {"data1", QStringLiteral("31 marca")},
         {"rok1", QStringLiteral("2024")},
+        {"data_spr", QStringLiteral("2024-04-15")},
         {"woj", QStringLiteral("12")},
         {"gmina", QStringLiteral("05")},
         {"zwiazek_wom", QStringLiteral(" ")},

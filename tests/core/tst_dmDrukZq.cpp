@@ -37,6 +37,7 @@ void answerVariables(const QString &name, QVariant &value)
         {QStringLiteral("stopka"), QStringLiteral("7A3F-19C2 Korekta Nr 1")},
         {QStringLiteral("data1"), QStringLiteral("30 września")},
         {QStringLiteral("rok1"), QStringLiteral("2005")},
+        {QStringLiteral("data_spr"), QStringLiteral("2005-10-12")},
         {QStringLiteral("nazwa_woj"), QStringLiteral("łódzkie")},
         {QStringLiteral("nazwa_powiatu"), QStringLiteral("m. Łódź")},
         {QStringLiteral("nazwa_gminy"), QStringLiteral("Łódź")},
@@ -207,6 +208,8 @@ TEST_P(PrintModuleTest, IncomePrintoutPlacesPositionsChapterAndDivisionSums)
               QStringList{QStringLiteral("Opłaty za duplikaty – zażółć gęślą jaźń")});
     EXPECT_EQ(r.textsOf(QStringLiteral("stopka")),
               QStringList{QStringLiteral("Pieczęć kontrolna: 7A3F-19C2 Korekta Nr 1")});
+    // The report's date above "(rok, miesiąc, dzień)".
+    EXPECT_EQ(r.textsOf(QStringLiteral("data_spr")), QStringList{QStringLiteral("2005-10-12")});
 
     // The division totals of the entered chapter sums.
     TdrukQuery &divisions = *m_module->query(QStringLiteral("Query1"));

@@ -95,6 +95,9 @@ private:
     void placeTexts(CompiledBand *band, double y, const QStringList &texts, double height);
     double evaluateBand(CompiledBand *band, QStringList *texts);
     double textHeightMm(const ReportTemplateObject &object, const QString &text);
+    // The size a text needs at font f in a box widthMm wide, the renderer's insets included.
+    QSizeF textSizeMm(const ReportTemplateObject &object, const ReportFont &f, const QString &text, double widthMm);
+    double fittedFontSize(const ReportTemplateObject &object, const QString &text, const QSizeF &box);
     bool hasPageNumber(CompiledBand *band) const;
     void accumulate(CompiledBand *band);
     void startPage(bool withTitle);
@@ -123,6 +126,10 @@ private:
     ReportPreparedPage *m_out = nullptr;
     double m_y = 0;
     bool m_pageHasBody = false;
+    // The body bands placed on the page, and where the last of them stands.
+    int m_bodyBands = 0;
+    int m_lastBodyInstance = 0;
+    double m_lastBodyTop = 0, m_lastBodyHeight = 0;
     QImage m_measure;
 };
 
@@ -430,6 +437,8 @@ void ReportPreparer::startPage(bool withTitle)
     m_out->size = m_page->sizeMm();
     m_y = m_page->marginTop;
     m_pageHasBody = false;
+    m_bodyBands = 0;
+    m_lastBodyInstance = 0;
     if (withTitle && m_title) {
         m_current = m_title;
         placeAt(m_title, m_y);
@@ -460,15 +469,41 @@ void ReportPreparer::placeBand(CompiledBand *band)
     QStringList texts;
     const double height = evaluateBand(band, &texts);
     if (m_pageHasBody && m_y + height > bottom + Epsilon) {
+        // Kept with the previous band: that band moves along, unless it is the page's only one.
+        QList<ReportPlacedObject> carried;
+        if (band->band->keepWithPrevious && m_bodyBands > 1 && m_lastBodyInstance > 0) {
+            for (qsizetype i = 0; i < m_out->objects.size();) {
+                if (m_out->objects[i].bandInstance == m_lastBodyInstance)
+                    carried.append(m_out->objects.takeAt(i));
+                else
+                    ++i;
+            }
+        }
+        const double carriedTop = m_lastBodyTop, carriedHeight = m_lastBodyHeight;
         CompiledBand *saved = m_current;
         finishPage();
         startPage(false);
         m_current = saved;
+        if (!carried.isEmpty()) {
+            for (ReportPlacedObject &o : carried) {
+                o.rect.translate(0, m_y - carriedTop);
+                m_out->objects.append(o);
+            }
+            m_lastBodyTop = m_y;
+            m_y += carriedHeight;
+            m_pageHasBody = true;
+            m_bodyBands = 1;
+        }
         if (hasPageNumber(band))
             evaluateBand(band, &texts);
     }
+    const double top = m_y;
     placeTexts(band, m_y, texts, height);
     m_pageHasBody = true;
+    ++m_bodyBands;
+    m_lastBodyInstance = m_instance;
+    m_lastBodyTop = top;
+    m_lastBodyHeight = height;
 }
 
 bool ReportPreparer::hasPageNumber(CompiledBand *band) const
@@ -492,7 +527,8 @@ double ReportPreparer::evaluateBand(CompiledBand *band, QStringList *texts)
     return height;
 }
 
-double ReportPreparer::textHeightMm(const ReportTemplateObject &o, const QString &text)
+QSizeF ReportPreparer::textSizeMm(const ReportTemplateObject &o, const ReportFont &f, const QString &text,
+                                  double widthMm)
 {
     // Measured at the PDF's resolution, so that what fits here fits on paper.
     constexpr double Dpi = 300;
@@ -501,16 +537,34 @@ double ReportPreparer::textHeightMm(const ReportTemplateObject &o, const QString
         m_measure.setDotsPerMeterX(qRound(Dpi / 0.0254));
         m_measure.setDotsPerMeterY(qRound(Dpi / 0.0254));
     }
-    QFont font(o.font.family);
-    font.setPointSizeF(o.font.size);
-    font.setBold(o.font.bold);
-    font.setItalic(o.font.italic);
+    QFont font(f.family);
+    font.setPointSizeF(f.size);
+    font.setBold(f.bold);
+    font.setItalic(f.italic);
     const QFontMetricsF metrics(font, &m_measure);
     const double dotsPerMm = Dpi / 25.4;
-    const double width = qMax(1.0, (o.rect.width() - 2 * 0.8) * dotsPerMm); // the renderer's inset
+    const double width = qMax(1.0, (widthMm - 2 * 0.8) * dotsPerMm); // the renderer's inset
     const int flags = int(o.alignment) | (o.wordWrap ? int(Qt::TextWordWrap) : 0);
     const QRectF need = metrics.boundingRect(QRectF(0, 0, width, 1e6), flags, text);
-    return need.height() / dotsPerMm + 0.5;
+    return QSizeF(need.width() / dotsPerMm + 2 * 0.8, need.height() / dotsPerMm);
+}
+
+double ReportPreparer::textHeightMm(const ReportTemplateObject &o, const QString &text)
+{
+    return textSizeMm(o, o.font, text, o.rect.width()).height() + 0.5;
+}
+
+double ReportPreparer::fittedFontSize(const ReportTemplateObject &o, const QString &text, const QSizeF &box)
+{
+    // A text never loses its end to the frame: it shrinks, down to half its size, until it fits.
+    ReportFont f = o.font;
+    const double least = f.size / 2;
+    for (;;) {
+        const QSizeF need = textSizeMm(o, f, text, box.width());
+        if ((need.width() <= box.width() + 0.05 && need.height() <= box.height() + 0.05) || f.size <= least)
+            return f.size;
+        f.size = qMax(least, f.size - 0.25);
+    }
 }
 
 void ReportPreparer::placeAt(CompiledBand *band, double y)
@@ -540,6 +594,8 @@ void ReportPreparer::placeTexts(CompiledBand *band, double y, const QStringList 
                 p.rect.setHeight(qMax(o.rect.height(), textHeightMm(o, p.text)));
         }
         p.font = o.font;
+        if (o.type == ReportObjectType::Text && !p.text.isEmpty())
+            p.font.size = fittedFontSize(o, p.text, p.rect.size());
         p.alignment = o.alignment;
         p.wordWrap = o.wordWrap;
         p.frame = o.frame;

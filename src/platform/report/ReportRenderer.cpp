@@ -68,6 +68,16 @@ void ReportRenderer::paintPage(QPainter &painter, const ReportPreparedPage &page
         int flags = int(o.alignment);
         if (o.wordWrap)
             flags |= Qt::TextWordWrap;
+        // Fitted when prepared; a device whose glyphs run wider (a screen at a small zoom) shrinks it
+        // further rather than cut its end.
+        for (double size = font.pointSizeF(), least = size * 0.7; size > least;) {
+            const QRectF need = painter.boundingRect(textRect, flags, o.text);
+            if (need.width() <= textRect.width() + 0.5 && need.height() <= textRect.height() + 0.5)
+                break;
+            size = qMax(least, size * 0.95);
+            font.setPointSizeF(size);
+            painter.setFont(font);
+        }
         painter.save();
         painter.setClipRect(r.adjusted(-1, -1, 1, 1));
         painter.drawText(textRect, flags, o.text);

@@ -148,6 +148,7 @@ bool ReportTemplate::fromXml(const QString &xml, ReportTemplate *out, QString *e
             b.condition = text(a, "condition");
             b.group = text(a, "group");
             b.stretch = flag(a, "stretch", false);
+            b.keepWithPrevious = flag(a, "keepWithPrevious", b.type == ReportBandType::ReportSummary);
             page->bands.append(b);
             band = &page->bands.last();
         } else if (tag == u"text" || tag == u"line" || tag == u"rect") {
@@ -251,6 +252,9 @@ QString ReportTemplate::toXml() const
             opt("group", b.group);
             if (b.stretch)
                 w.writeAttribute(QStringLiteral("stretch"), QStringLiteral("true"));
+            if (b.keepWithPrevious != (b.type == ReportBandType::ReportSummary))
+                w.writeAttribute(QStringLiteral("keepWithPrevious"),
+                                 b.keepWithPrevious ? QStringLiteral("true") : QStringLiteral("false"));
             for (const ReportTemplateObject &o : b.objects) {
                 w.writeStartElement(o.type == ReportObjectType::Text
                                         ? QStringLiteral("text")

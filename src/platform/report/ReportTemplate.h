@@ -64,6 +64,10 @@ struct ReportTemplateBand
     // Text objects grow to hold their wrapped text, and the band with them; objects that reach
     // the band's bottom grow with the band, so the frames of a table row stay aligned.
     bool stretch = false;
+    // A band that does not fit on the page takes the last band printed before it along to the
+    // next one, so that it never stands alone there (the signatures below a table's last row).
+    // On by default for the summary.
+    bool keepWithPrevious = false;
     QList<ReportTemplateObject> objects;
 };
 

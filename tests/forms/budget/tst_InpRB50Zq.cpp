@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
@@ -270,6 +271,9 @@ TEST_P(Rb50FormTest, CommuneEntersSavesApprovesPrintsCorrectsAndDeletes)
     EXPECT_EQ(form->lastTemplate(), QStringLiteral("zq_frSprRB50.frf"));
     QString text = printedText();
     EXPECT_TRUE(text.contains(QStringLiteral("Rb-50"))) << text.toStdString();
+    // The period line is whole, its year and "roku" on the same line.
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("do dnia \\d+ \\S+ 20\\d\\d roku"))))
+        << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("123456785")));
     EXPECT_TRUE(text.contains(QStringLiteral("84912")));
     EXPECT_TRUE(text.contains(QStringLiteral("1 000,10")));

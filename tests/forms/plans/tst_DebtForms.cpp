@@ -268,6 +268,11 @@ TEST_P(DebtFormTest, RbZTypedByKeysListsSavedReopenedApprovedAndPrinted)
         for (const char *expected : {"Rb-Z", "ZOBOWIĄZANIA WG", "1 500,50", "1 000,00", "EUR", "50 000,00",
                                      "Szkoła Podstawowa nr 1", "F1.", "77,00"})
             EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+        // The report's date stands above "(rok, miesiąc, dzień)".
+        const QString date = header().fieldByName(QStringLiteral("DAT_SKW")).asDateTime().date().toString(Qt::ISODate);
+        ASSERT_FALSE(date.isEmpty());
+        EXPECT_EQ(engine.preparedReport().textsOf(QStringLiteral("data_spr")), QStringList{date});
+        EXPECT_TRUE(text.contains(date)) << text.toStdString();
     }
 
     // Approved through the wizard (the fixture answers it), no print; then read-only.
@@ -382,6 +387,8 @@ TEST_P(DebtFormTest, RbNLastFieldAndSavedWithOneAmount)
     for (const char *expected :
          {"Rb-N", "NALEŻNOŚCI", "321,09", "dostaw towarów i usług", "Szkoła Podstawowa nr 1"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    EXPECT_EQ(engine.preparedReport().textsOf(QStringLiteral("data_spr")).size(), 1);
+    EXPECT_NE(engine.preparedReport().textsOf(QStringLiteral("data_spr")).value(0).trimmed(), QString());
 }
 
 TEST_P(DebtFormTest, PublicDebtFormsTakeWholeZlotyAndNameTheirGroup)

@@ -3,6 +3,7 @@
 // PELLAR_SCREENSHOT_DIR set: the window is also saved there as a picture, the printouts as PDF.
 
 #include "BalanceSheetFixture.h"
+#include "support/PreviewText.h"
 #include "support/Screenshot.h"
 
 #include "core/ReportServices.h"
@@ -17,10 +18,13 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
 
 using namespace pellar;
 using namespace pellar::test;
@@ -214,6 +218,55 @@ TEST_P(BalanceFormTest, UnitSheetEnteredSummedRoundedSavedAndPrinted)
     EXPECT_EQ(q.value(1).toString().trimmed(), QStringLiteral("G"));
 }
 
+// The three printouts of an approved sheet as the buttons give them: "Drukuj" and the two rounded
+// ones of its drop-down, each position on its line with its amounts.
+TEST_P(BalanceFormTest, ApprovedSheetPrintsThroughItsButtons)
+{
+    if (!m_ready)
+        return;
+    sheet(100, 1, 0, "2004-02-20",
+          {{buildings, "1234.56", "2500.49"}, {tangible, "1234.56", "2500.49"}, {fixed, "1234.56", "2500.49"},
+           {shortPapers, "0", "499.50"}, {current, "0", "499.50"}, {totalA, "1234.56", "2999.99"},
+           {fund, "1234.56", "2999.99"}, {totalP, "1234.56", "2999.99"}});
+    TdtmSprawZq_Bil &store = load(QStringLiteral("BILJ"), 1, 100);
+    TBalanceSheetData data(store, BalanceContextOfHeader(QStringLiteral("BILJ"), false));
+    TFrmInpBilJZq form(data, false);
+    form.show();
+    QApplication::processEvents();
+    auto *drop = form.findChild<QToolButton *>(QStringLiteral("btnViewMenu"));
+    ASSERT_TRUE(drop && drop->menu());
+    const QList<QAction *> rounded = drop->menu()->actions();
+    ASSERT_EQ(rounded.size(), 2);
+    QTemporaryDir dir;
+    struct Case
+    {
+        const char *name;
+        std::function<void()> press;
+        QString precision, buildingsStart, buildingsEnd, totalEnd;
+    };
+    const QList<Case> cases{
+        {"grosze", [&] { form.btnView()->click(); }, QStringLiteral("w złotych z groszami"),
+         QStringLiteral("1 234,56"), QStringLiteral("2 500,49"), QStringLiteral("2 999,99")},
+        {"zlote", [&] { rounded[0]->trigger(); }, QStringLiteral("w złotych"), QStringLiteral("1 235"),
+         QStringLiteral("2 500"), QStringLiteral("3 000")},
+        {"tysiace", [&] { rounded[1]->trigger(); }, QStringLiteral("w tysiącach złotych"), QStringLiteral("1"),
+         QStringLiteral("3"), QStringLiteral("3")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_dialogs->clear();
+        const QString text =
+            previewText(c.press, dir.filePath(QStringLiteral("bilans-%1.pdf").arg(QLatin1String(c.name))));
+        ASSERT_FALSE(text.isEmpty()) << m_dialogs->texts().join(u'|').toStdString();
+        EXPECT_TRUE(text.contains(c.precision));
+        EXPECT_FALSE(lineWith(text, {QStringLiteral("1. Środki trwałe"), c.buildingsStart, c.buildingsEnd}).isEmpty())
+            << text.toStdString();
+        EXPECT_FALSE(lineWith(text, {QStringLiteral("Suma aktywów"), c.totalEnd}).isEmpty()) << text.toStdString();
+        EXPECT_FALSE(lineWith(text, {QStringLiteral("Suma pasywów"), c.totalEnd}).isEmpty()) << text.toStdString();
+    }
+    form.accept();
+}
+
 TEST_P(BalanceFormTest, TheDesignerIsTheAdministratorsOnlyAndBothKindsAreRegistered)
 {
     if (!m_ready)
@@ -274,6 +327,15 @@ TEST_P(BalanceFormTest, GroupSheetIsSummedAgainFromItsMembers)
     EXPECT_GT(data.MemberAktywa().recordCount(), 0);
     shoot(&form, QStringLiteral("bilans-jednostkowe"));
     form.pgZakladki()->setCurrentIndex(0);
+
+    // Printed through "Drukuj": the combined amounts on their positions' lines.
+    QTemporaryDir dir;
+    const QString text = previewText([&] { form.btnView()->click(); }, dir.filePath(QStringLiteral("bill.pdf")));
+    ASSERT_FALSE(text.isEmpty()) << m_dialogs->texts().join(u'|').toStdString();
+    EXPECT_FALSE(lineWith(text, {QStringLiteral("1. Środki trwałe"), QStringLiteral("101,10"), QStringLiteral("202,20")})
+                     .isEmpty())
+        << text.toStdString();
+    EXPECT_FALSE(lineWith(text, {QStringLiteral("Suma aktywów"), QStringLiteral("202,20")}).isEmpty());
     form.accept();
 }
 

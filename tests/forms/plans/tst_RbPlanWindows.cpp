@@ -287,6 +287,10 @@ TEST_P(PlanWindowsTest, Rb30ByKeysSavedVerifiedApprovedCorrectedPrintedAndDelete
     EXPECT_TRUE(pdf.contains(QStringLiteral("Rb-30"))) << pdf.toStdString();
     EXPECT_TRUE(pdf.contains(QStringLiteral("77576"))) << pdf.toStdString();
     EXPECT_TRUE(pdf.contains(QStringLiteral("110,00"))) << pdf.toStdString();
+    // The signatures never stand alone on a page: a row of the table comes along.
+    const QString lastPage = pdf.section(u'\f', -2, -2);
+    EXPECT_TRUE(lastPage.contains(QStringLiteral("(główny księgowy)"))) << lastPage.toStdString();
+    EXPECT_TRUE(lastPage.contains(QStringLiteral("0,00"))) << lastPage.toStdString();
 }
 
 TEST_P(PlanWindowsTest, Rb31InTheFourthQuarterSettlesTheResultAndInTheSecondShowsZeros)

@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -143,12 +145,100 @@ TEST(ReportEngine, PageBreaksRepeatHeadersAndFooters)
 
 TEST(ReportEngine, SummaryThatDoesNotFitGoesToANewPage)
 {
+    // The summary takes the last row along (the signatures never stand alone); a band not kept
+    // with the previous one goes alone.
+    const struct
+    {
+        bool keep;
+        QStringList firstPageEnd, secondPageRows;
+    } cases[] = {{true, strings({"23", "24"}), strings({"25"})}, {false, strings({"24", "25"}), {}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.keep);
+        ReportTemplate t = longListTemplate();
+        for (ReportTemplateBand &b : t.pages[0].bands)
+            if (b.type == ReportBandType::ReportSummary)
+                b.keepWithPrevious = c.keep;
+        ReportEngine engine;
+        engine.setTemplate(t);
+        engine.registerDataSet(QStringLiteral("lista"), numbers(25));
+        ASSERT_TRUE(engine.prepare());
+        const PreparedReport &r = engine.preparedReport();
+        ASSERT_EQ(r.pages.size(), 2);
+        EXPECT_EQ(r.pages[1].textsOf(QStringLiteral("suma")), strings({"325"}));
+        EXPECT_EQ(r.pages[0].textsOf(QStringLiteral("nr")).mid(c.keep ? 22 : 23), c.firstPageEnd);
+        EXPECT_EQ(r.pages[1].textsOf(QStringLiteral("nr")), c.secondPageRows);
+        // The carried row stands below the page header, the summary below it.
+        if (c.keep) {
+            double rowTop = -1, sumTop = -1;
+            for (const ReportPlacedObject &o : r.pages[1].objects) {
+                if (o.objectName == QLatin1String("nr"))
+                    rowTop = o.rect.top();
+                if (o.objectName == QLatin1String("suma"))
+                    sumTop = o.rect.top();
+            }
+            EXPECT_DOUBLE_EQ(rowTop, 20.0);
+            EXPECT_DOUBLE_EQ(sumTop, 30.0);
+        }
+    }
+    // Read from and written to the template file.
+    ReportTemplate t;
+    QString error;
+    ASSERT_TRUE(ReportTemplate::fromXml(QStringLiteral(R"(<report><page>
+        <band type="MasterData" name="md" dataset="x" height="6" keepWithPrevious="true"/>
+        <band type="ReportSummary" name="rs" height="6" keepWithPrevious="false"/>
+        <band type="PageFooter" name="pf" height="6"/>
+        </page><page><band type="ReportSummary" name="rs2" height="6"/></page></report>)"), &t, &error))
+        << error.toStdString();
+    ReportTemplate back;
+    ASSERT_TRUE(ReportTemplate::fromXml(t.toXml(), &back, &error)) << error.toStdString();
+    for (const ReportTemplate &x : {t, back}) {
+        EXPECT_TRUE(x.pages[0].bands[0].keepWithPrevious);
+        EXPECT_FALSE(x.pages[0].bands[1].keepWithPrevious);
+        EXPECT_FALSE(x.pages[0].bands[2].keepWithPrevious);
+        EXPECT_TRUE(x.pages[1].bands[0].keepWithPrevious); // the summary's default
+    }
+}
+
+TEST(ReportEngine, TextsThatDoNotFitShrinkIntoTheirBox)
+{
+    ReportTemplate t;
+    QString error;
+    ASSERT_TRUE(ReportTemplate::fromXml(QStringLiteral(R"(<report><page>
+        <band type="ReportTitle" name="rt" height="30">
+          <text name="adresat" x="0" y="0" w="60" h="9" size="10" bold="true">[adresat]</text>
+          <text name="okres" x="0" y="10" w="80" h="5" size="10" wrap="false">za okres od początku roku do dnia 31 grudnia 2004 roku</text>
+          <text name="krotki" x="0" y="20" w="50" h="5" size="10">Adresat</text>
+        </band>
+        </page></report>)"), &t, &error)) << error.toStdString();
     ReportEngine engine;
-    engine.setTemplate(longListTemplate());
-    engine.registerDataSet(QStringLiteral("lista"), numbers(25));
-    ASSERT_TRUE(engine.prepare());
-    ASSERT_EQ(engine.preparedReport().pages.size(), 2);
-    EXPECT_EQ(engine.preparedReport().pages[1].textsOf(QStringLiteral("suma")), strings({"325"}));
+    engine.setTemplate(t);
+    engine.setVariableHandler([](const QString &name, QVariant &value) {
+        if (name == QLatin1String("adresat"))
+            value = QStringLiteral("REGIONALNA IZBA OBRACHUNKOWA w Krakowie\rZespół Zamiejscowy w Tarnowie");
+    });
+    ASSERT_TRUE(engine.prepare()) << engine.errorString().toStdString();
+    const QList<ReportPlacedObject> &objects = engine.preparedReport().pages.first().objects;
+    ASSERT_EQ(objects.size(), 3);
+    for (int i : {0, 1}) {
+        SCOPED_TRACE(i);
+        EXPECT_LT(objects[i].font.size, 10.0);
+        EXPECT_GE(objects[i].font.size, 5.0);
+        // What the renderer draws at that size stays within the box.
+        QFont font(objects[i].font.family);
+        font.setPointSizeF(objects[i].font.size);
+        font.setBold(objects[i].font.bold);
+        QImage device(1, 1, QImage::Format_RGB32);
+        device.setDotsPerMeterX(qRound(300 / 0.0254));
+        device.setDotsPerMeterY(qRound(300 / 0.0254));
+        const double dotsPerMm = 300 / 25.4;
+        const QRectF box(0, 0, (objects[i].rect.width() - 1.6) * dotsPerMm, objects[i].rect.height() * dotsPerMm);
+        const QRectF need = QFontMetricsF(font, &device)
+                                .boundingRect(QRectF(0, 0, box.width(), 1e6),
+                                              objects[i].wordWrap ? int(Qt::TextWordWrap) : 0, objects[i].text);
+        EXPECT_LE(need.width(), box.width() + 1);
+        EXPECT_LE(need.height(), box.height() + 1);
+    }
+    EXPECT_DOUBLE_EQ(objects[2].font.size, 10.0); // a text that fits keeps its size
 }
 
 TEST(ReportEngine, SwitchedOffPagesAreLeftOut)

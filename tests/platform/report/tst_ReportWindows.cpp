@@ -69,6 +69,8 @@ TEST(ReportWindows, EditorPreviewsTheTextAndSavesIt)
     }
     ReportEngine engine;
     setUpIncomeReport(engine);
+    // As a form hands it over: data sets registered, the template only named by its path.
+    engine.setTemplate(ReportTemplate());
     ScopedScriptedDialogs scripted;
     ReportEditorWindow editor(engine, path);
     EXPECT_EQ(editor.pageCount(), 1);
@@ -152,6 +154,8 @@ TEST(ReportWindows, ShowReportOpensPreviewOrDesigner)
     }
     ReportEngine engine;
     setUpIncomeReport(engine);
+    // As a form hands it over: data sets registered, the template only named by its path.
+    engine.setTemplate(ReportTemplate());
     ScopedScriptedDialogs scripted;
 
     closeModalSoon();
@@ -176,4 +180,13 @@ TEST(ReportWindows, ShowReportOpensPreviewOrDesigner)
     ASSERT_EQ(scripted->messages().size(), 1);
     EXPECT_EQ(scripted->messages()[0].kind, MessageKind::Error);
     EXPECT_EQ(scripted->texts()[0], QStringLiteral("Brak zbioru danych \"frD\" pasma Pozycje"));
+
+    // A template file that is not there: named to the operator, nothing opens.
+    scripted->clear();
+    closeModalSoon();
+    EXPECT_FALSE(ReportPreviewDialog::showReport(engine, dir.filePath(QStringLiteral("zq_brak.frf")),
+                                                 QStringLiteral("Rb-27S"), nullptr, ReportPreviewDialog::ShowMode::Preview));
+    EXPECT_TRUE(g_shown.isEmpty());
+    ASSERT_EQ(scripted->texts().size(), 1);
+    EXPECT_TRUE(scripted->texts()[0].contains(QStringLiteral("zq_brak.frf"))) << scripted->texts()[0].toStdString();
 }

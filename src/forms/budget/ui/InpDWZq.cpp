@@ -1,5 +1,7 @@
 #include "forms/budget/ui/InpDWZq.h"
+
 #include "forms/budget/ui/ExcelExportDialog.h"
+#include "forms/budget/AmountColumns.h"
 #include "forms/budget/PorownajOkresyZq.h"
 #include "forms/budget/ui/InpDWZqInternal.h"
 
@@ -68,49 +70,30 @@ struct ColumnSpec
     int width;
 };
 
-const QList<ColumnSpec> &incomeColumns()
+// The codes, the amount columns of the shared table, the remark marker.
+QList<ColumnSpec> columnsFor(const QString &kind)
 {
-    static const QList<ColumnSpec> c{
+    const bool w = kind == QLatin1String("W");
+    QList<ColumnSpec> c{
         {"DZIAL", "1", "Dział", 34},
         {"ROZDZIAL", "2", "Roz-\ndział", 46},
         {"PAR", "3", "Para-\ngraf", 30},
         {"PAR4", " ", "", 14},
-        {"R1", "4 (R1)", "Plan\npo zmianach", 86},
-        {"R2", "5 (R2)", "Należności", 86},
-        {"R3", "6 (R3)", "Potrącenia", 80},
-        {"R4", "7 (R4)", "Dochody\nwykonane", 86},
-        {"R9", "8 (R9)", "Dochody\notrzymane", 86},
-        {"R10", "9 (R10)", "Pozostałe\nnależności\nogółem", 86},
-        {"R5", "10 (R5)", "w tym\nzaległości", 80},
-        {"R6", "11 (R6)", "Nadpłaty", 80},
-        {"R7", "12 (R7)", "Skutki obniżenia\ngórnych stawek", 86},
-        {"R8", "13 (R8)", "Skutki ulg,\nodroczeń, umorzeń", 86},
-        {"JESTU", "U", "U", 20},
     };
-    return c;
-}
-
-const QList<ColumnSpec> &expenditureColumns()
-{
-    static const QList<ColumnSpec> c{
-        {"DZIAL", "1", "Dział", 34},
-        {"ROZDZIAL", "2", "Roz-\ndział", 46},
-        {"PAR", "3", "Para-\ngraf", 30},
-        {"PAR4", " ", "", 14},
-        {"R1", "4 (R1)", "Plan\npo zmianach", 104},
-        {"R10", "5 (R10)", "Zaangażo-\nwanie", 104},
-        {"R4", "6 (R4)", "Wydatki\nwykonane", 104},
-        {"R11", "7 (R11)", "Zobowiązania\nna koniec okresu\nogółem", 104},
-        {"R12", "8 (R12)", "w tym\nwymagalne", 104},
-        {"R9", "9 (R9)", "Wydatki\nniewygasające", 104},
-        {"JESTU", "U", "U", 20},
-    };
+    // The short headings take narrower columns; the reliefs' heading needs three full lines.
+    for (const AmountColumn &a : AmountColumnsOf(kind)) {
+        const auto is = [&a](const char *f) { return qstrcmp(a.field, f) == 0; };
+        c.append({a.field, a.number, a.caption, w || is("R8") ? 104 : is("R3") || is("R5") || is("R6") ? 80 : 86});
+    }
+    c.append({"JESTU", "U", "U", 20});
     return c;
 }
 
 const QList<ColumnSpec> &columnsOf(const QString &kind)
 {
-    return kind == QLatin1String("W") ? expenditureColumns() : incomeColumns();
+    static const QList<ColumnSpec> income = columnsFor(QStringLiteral("D"));
+    static const QList<ColumnSpec> expenditure = columnsFor(QStringLiteral("W"));
+    return kind == QLatin1String("W") ? expenditure : income;
 }
 
 QString configFile()

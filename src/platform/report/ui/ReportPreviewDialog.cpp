@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QKeySequence>
 #include <QLabel>
@@ -126,6 +127,12 @@ bool ReportPreviewDialog::showReport(ReportEngine &engine, const QString &templa
         ReportEditorWindow editor(engine, templatePath, parent);
         editor.exec();
         return true;
+    }
+    // The preview shows the template it is given, whatever the engine held before.
+    const QFileInfo file(templatePath);
+    if (!templatePath.isEmpty() && !engine.loadTemplate(file.absolutePath(), file.fileName())) {
+        showError(engine.errorString(), QStringLiteral("report.template"));
+        return false;
     }
     if (!engine.prepare()) {
         showError(engine.errorString(), QStringLiteral("report.prepare"));

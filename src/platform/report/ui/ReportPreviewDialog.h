@@ -29,8 +29,8 @@ public:
     static ShowMode modeFromArguments(const QStringList &arguments);
 
     // What a form does to show its printout: in Designer mode the template editor opens on
-    // templatePath (the engine's data sets feed its live preview), otherwise the engine prepares
-    // the report and the preview shows it. A report that cannot be prepared is reported to the
+    // templatePath (the engine's data sets feed its live preview), otherwise the engine loads
+    // templatePath, prepares the report and the preview shows it. A report that cannot be prepared is reported to the
     // operator; false then. Both windows are modal.
     static bool showReport(ReportEngine &engine, const QString &templatePath, const QString &title,
                            QWidget *parent = nullptr);
