@@ -1,5 +1,6 @@
 #include "registry/ui/BalancePositionEditor.h"
 
+#include "shell/AppException.h"
 #include "platform/base/CursorGuard.h"
 #include "platform/base/Dialogs.h"
 #include "registry/dmBilPozZq.h"
@@ -463,9 +464,15 @@ bool OpenBalancePositionEditor(const QString &kind)
     m.Kind = kind;
     try {
         m.SynchronizeWithDictionary();
+    } catch (const DatabaseError &e) {
+        wait.restore();
+        LogFailureDetail(QStringLiteral("OpenBalancePositionEditor"), kBalanceSyncFailed, e.logText());
+        showError(kBalanceSyncFailed);
+        return false;
     } catch (const std::exception &e) {
         wait.restore();
-        showError(QString::fromUtf8(e.what()));
+        LogFailureDetail(QStringLiteral("OpenBalancePositionEditor"), kBalanceSyncFailed, QString::fromUtf8(e.what()));
+        showError(kBalanceSyncFailed);
         return false;
     }
     wait.restore();
