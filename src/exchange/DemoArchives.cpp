@@ -2,6 +2,7 @@
 
 #include "exchange/ExportDispatch.h"
 #include "exchange/dmArchZq.h"
+#include "platform/data/Database.h"
 #include "platform/exchange/ZipArchive.h"
 #include "shell/FolderHelpers.h"
 

@@ -112,14 +112,14 @@ TEST(DemoInstallation, EveryIncomeAndExpenditureReportCarriesTheChapterSumsOfIts
             EXPECT_EQ(entered, positions) << describe(entered) << " / " << describe(positions);
 
             // An approved report's stamp is its own.
-            SqlQuery head(demoDb.db, QStringLiteral("SELECT a.WERSJA, a.ROK, a.OKRES, a.TYPSPR, s.STAMP FROM "
+            SqlQuery head(demoDb.db, QStringLiteral("SELECT s.DATAZAK, a.ROK, a.OKRES, a.TYPSPR, s.STAMP FROM "
                                                     "ZqSPRAWAKT a JOIN ZqSPRAWOZD s ON s.IDSPRAW = a.IDSPRAW "
                                                     "WHERE a.IDSPRAW=:ID"));
             head.setParam(QStringLiteral("ID"), id);
             head.exec();
             ASSERT_TRUE(head.next());
-            if (head.integer(QStringLiteral("WERSJA")) != 0)
-                continue;
+            if (head.value(QStringLiteral("DATAZAK")).isNull())
+                continue; // not approved
             QString year, period, kind;
             int version = -1, unit = -1;
             ASSERT_TRUE(DecodeStamp(head.string(QStringLiteral("STAMP")), year, period, kind, version, unit));
@@ -131,7 +131,7 @@ TEST(DemoInstallation, EveryIncomeAndExpenditureReportCarriesTheChapterSumsOfIts
         }
     }
     EXPECT_GE(reports, 6);
-    EXPECT_GE(approvedIncome, 2); // the social-care centre's and a planned one of another unit
+    EXPECT_GE(approvedIncome, 3); // the social-care centre's and the planned ones of two other units
 }
 
 #endif

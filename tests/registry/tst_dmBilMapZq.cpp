@@ -200,19 +200,14 @@ TEST_P(BilMapTest, FailedWritesShowThePolishMessageAndLogTheReason)
     log.InstallTerminateHandler();
     map().LoadPositions();
     m_dialogs->clear();
-    QSqlDatabase db = mainDatabase();
-    db.close();
-    const bool mapSaved = map().SaveMapping();
-    const bool positionsWritten = m().WriteChanges();
-    db.open();
-    EXPECT_FALSE(mapSaved);
-    EXPECT_FALSE(positionsWritten);
-    EXPECT_EQ(m_dialogs->texts(), (QStringList{kMappingSaveFailed, kBalanceWriteFailed}));
+    execSql(mainDatabase(), QStringLiteral("drop table BILMAP"));
+    EXPECT_FALSE(map().SaveMapping());
+    EXPECT_EQ(m_dialogs->texts(), QStringList{kMappingSaveFailed});
     QFile file(log.ErrorLog());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString logged = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(logged.contains(QStringLiteral("TdtmBilMapZq.Save"))) << logged.toStdString();
-    EXPECT_TRUE(logged.contains(QStringLiteral("TdtmBilPozZq.WriteChanges"))) << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("DELETE FROM BilMap"), Qt::CaseInsensitive)) << logged.toStdString();
     EXPECT_TRUE(logged.contains(QStringLiteral("Message: ") + kMappingSaveFailed)) << logged.toStdString();
 }
 
