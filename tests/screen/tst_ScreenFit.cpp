@@ -104,3 +104,20 @@ TEST_F(ScreenFit, AFormsScrollAreaShowsItsContentWholeWhereTheScreenHasRoom)
 }
 
 } // namespace
+
+namespace {
+
+// A dialog placed before it is shown (the log-in prompt in the middle of the screen) stays there.
+TEST_F(ScreenFit, AWindowPlacedBeforeShowingStaysWhereItWasPlaced)
+{
+    QDialog prompt;
+    prompt.setWindowTitle(QStringLiteral("Pellar"));
+    prompt.resize(300, 90);
+    const QPoint placed = available().center() - prompt.rect().center();
+    prompt.move(placed);
+    prompt.show();
+    QApplication::processEvents();
+    EXPECT_EQ(prompt.pos(), placed);
+}
+
+} // namespace

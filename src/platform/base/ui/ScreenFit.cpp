@@ -135,7 +135,8 @@ void FitToScreen(QWidget *window)
         setWidth(window, size.width());
     if (size.height() != window->height())
         setHeight(window, size.height());
-    window->resize(size);
+    if (size != window->size())
+        window->resize(size);
 
     // Inside the area, frame included.
     QRect outer(window->pos(), size + QSize(frame.left() + frame.right(), frame.top() + frame.bottom()));
@@ -147,7 +148,8 @@ void FitToScreen(QWidget *window)
         outer.moveLeft(area.left());
     if (outer.top() < area.top())
         outer.moveTop(area.top());
-    window->move(outer.topLeft());
+    if (outer.topLeft() != window->pos())
+        window->move(outer.topLeft());
 }
 
 void InstallScreenFit(QApplication &app)
