@@ -73,10 +73,14 @@ function(pellar_add_library name)
     endif()
 endfunction()
 
-# pellar_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...])
-# One GoogleTest executable, registered with CTest test by test.
+# pellar_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [PLATFORM <qpa>])
+# One GoogleTest executable, registered with CTest test by test. PLATFORM: the Qt platform the
+# tests run on (default "offscreen"; "offscreen:configfile=..." gives it other screens).
 function(pellar_add_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "PLATFORM" "SOURCES;LIBS;LABELS" ${ARGN})
+    if(NOT ARG_PLATFORM)
+        set(ARG_PLATFORM offscreen)
+    endif()
     add_executable(${name} ${ARG_SOURCES})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} pellar_test_main GTest::gtest GTest::gmock)
@@ -90,7 +94,7 @@ function(pellar_add_test name)
     pellar_use_pch(${name} tests)
     include(GoogleTest)
     gtest_discover_tests(${name}
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${ARG_LABELS}"
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${ARG_PLATFORM}" LABELS "${ARG_LABELS}"
         DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -291,6 +291,18 @@ def parse_divisions(lines):
     return out
 
 
+def division_marks(lines, divisions):
+    """Division code -> its footnote mark in the table of divisions, where the mark is glued
+    to the code ('8558) Rodzina')."""
+    known = {d for d, _ in divisions}
+    marks = {}
+    for l in lines:
+        for code, mark in re.findall(r"(?:^|\s)(\d{3})(\d{1,2})\)(?=\s|$)", l):
+            if code in known:
+                marks.setdefault(code, mark)
+    return marks
+
+
 def parse_entries(lines, width, accept):
     """Entries 'code Name' where the code has `width` digits (a footnote mark such as
     11) may be glued to it) and the name begins with a capital letter. A line that
@@ -517,24 +529,38 @@ MONTHS_PL = {m: i + 1 for i, m in enumerate([
     "stycznia", "lutego", "marca", "kwietnia", "maja", "czerwca", "lipca", "sierpnia",
     "września", "października", "listopada", "grudnia"])}
 FOOTNOTE_DEF = re.compile(r"^\s*(\d{1,2})\) ([A-ZŁŚŻ][%s]+ .*)$" % LOWER)
+FOOTNOTE_TEXT = re.compile(r"^(Dodan|W brzmieniu|Przez|Ze zmianą|Wszedł|Uchylon|Objaśnienia|Zdanie)")
 IN_FORCE = re.compile(r"(?:z dniem|z mocą od dnia) (\d{1,2}) (%s) (\d{4})" % "|".join(MONTHS_PL))
 
 
 def footnotes(lines):
-    """Footnote number -> its text (continuation lines joined)."""
+    """Footnote number -> its text, read across its line breaks: a line that begins with a
+    small letter continues it, and so does any line while its sentence is unfinished (a date
+    such as "z dniem" / "1 stycznia 2017 r." may be broken anywhere)."""
     notes, last = {}, None
     for raw in lines:
+        line = raw.strip()
         m = FOOTNOTE_DEF.match(raw)
         if m and not re.match(r"^\d", m.group(2)):
             last = m.group(1)
+            # a line of the table may look like a footnote; the real one says what it did
+            if last in notes and not FOOTNOTE_TEXT.match(notes[last]) and FOOTNOTE_TEXT.match(m.group(2)):
+                del notes[last]
             notes.setdefault(last, m.group(2))
             if notes[last] != m.group(2):
                 last = None
-        elif last and re.match(r"^[%s]" % LOWER, raw.strip()):
-            notes[last] += " " + raw.strip()
+        elif last and (not line or NOISE.match(line)):
+            continue        # a page break inside the footnote
+        elif last and (re.match(r"^[%s]" % LOWER, line) or not notes[last].rstrip().endswith(".")):
+            notes[last] += " " + line
         else:
             last = None
     return notes
+
+
+def adds_entry(text):
+    """The footnote says that its entry was added (not reworded or renamed)."""
+    return text.startswith("Dodany") or (text.startswith("Wszedł w życie") and "zmiana" not in text)
 
 
 def footnote_start(notes, mark):
@@ -542,10 +568,7 @@ def footnote_start(notes, mark):
     footnote names itself, else the date of the footnote it refers to; None for a
     footnote that only rewords an entry (or names no date the text holds)."""
     text = notes.get(mark or "")
-    if not text:
-        return None
-    added = text.startswith("Dodany") or (text.startswith("Wszedł w życie") and "zmiana" not in text)
-    if not added:
+    if not text or not adds_entry(text):
         return None
 
     def date_of(t):
@@ -658,12 +681,30 @@ def classification(path):
     income = parse_paragraphs(after_marker(income_part), "S_PARD")
     expend = parse_paragraphs(after_marker(expend_part), "S_PARW")
     notes = footnotes(lines)
+    marks = division_marks(section(lines, "KLASYFIKACJA DZIAŁÓW", "KLASYFIKACJA ROZDZIAŁÓW"), divisions)
 
     def dated(rows):
         return [r + (footnote_start(notes, r[-1]) or VALID_FROM,) for r in rows]
 
-    return (divisions, dated(chapters), dated(income), dated(expend),
+    divisions = dated([(d, n, marks.get(d)) for d, n in divisions])
+    division_start = {d: start for d, _, _, start in divisions}
+    # a chapter is never in force before its division
+    chapters = [(c, n, m, max(start, division_start[c[:3]])) for c, n, m, start in dated(chapters)]
+    return (divisions, chapters, dated(income), dated(expend),
             parse_fourth_digits(income_part), parse_fourth_digits(expend_part))
+
+
+def undated_entries(path):
+    """Codes of the entries whose footnote says they were added but gives no date that the
+    text holds: they stay valid from the start of the shipped range."""
+    lines = read_lines(path)
+    notes = footnotes(lines)
+    out = []
+    for rows in classification(path)[:4]:
+        for r in rows:
+            if adds_entry(notes.get(r[2] or "", "")) and footnote_start(notes, r[2]) is None:
+                out.append(r[0])
+    return out
 
 
 # ---------------------------------------------------------------- main
@@ -704,7 +745,7 @@ def main():
 
     div, chap, pard, parw, pard4, parw4 = classification(os.path.join(args.data, "klasyfikacja-budzetowa.md"))
     write_csv(args.out, "S_DZIAL", ["DZIAL", "HISTORIA", "NAZWA", "DPOCZ", "DKON"],
-              [(d, 0, n, VALID_FROM, VALID_TO) for d, n in div])
+              [(d, 0, n, start, VALID_TO) for d, n, _, start in div])
     write_csv(args.out, "S_ROZDZ", ["DZIAL", "ROZDZIAL", "HIST", "NAZWA", "DPOCZ", "DKON"],
               [(r[:3], r, 0, n, start, VALID_TO) for r, n, _, start in chap])
     write_csv(args.out, "S_PARD", ["PAR", "HIST", "NAZWA", "GPW", "DPOCZ", "DKON"],

@@ -4,8 +4,7 @@
 
 namespace pellar {
 
-/// For the demo installation: approves a few planned income and expenditure reports of the
-/// current period (with rows, report dates and control stamps) and dispatches them with the
+/// For the demo installation: dispatches the approved reports of the current period with the
 /// export into the folder, as an operator would. The number of archives made; -1 on failure
 /// with *message.
 int MakeDemoArchives(const QString &targetFolder, QString *message);

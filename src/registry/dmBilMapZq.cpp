@@ -1,5 +1,6 @@
 #include "registry/dmBilMapZq.h"
 
+#include "shell/AppException.h"
 #include "platform/base/CursorGuard.h"
 #include "platform/base/Dialogs.h"
 #include "platform/data/Database.h"
@@ -295,9 +296,11 @@ bool TdtmBilMapZq::SaveMapping()
         tx.commit();
         return true;
     } catch (const DatabaseError &e) {
-        showError(kMappingSaveFailed + e.operatorMessage());
+        LogFailureDetail(QStringLiteral("TdtmBilMapZq.Save"), kMappingSaveFailed, e.logText());
+        showError(kMappingSaveFailed);
     } catch (const std::exception &e) {
-        showError(kMappingSaveFailed + QString::fromUtf8(e.what()));
+        LogFailureDetail(QStringLiteral("TdtmBilMapZq.Save"), kMappingSaveFailed, QString::fromUtf8(e.what()));
+        showError(kMappingSaveFailed);
     }
     return false;
 }

@@ -22,9 +22,9 @@ inline const QString kMappingSaveQuestion = QStringLiteral("Czy chcesz zapisać 
 /// %1: how many pairs of the default mapping name positions the year does not have.
 inline const QString kMappingUnresolved = QStringLiteral(
     "Mapowanie domyślne zawiera przypisania pozycji, których nie ma w bieżącym roku (%1). Pominięto je.");
-/// Followed by the database's reason.
+/// The reason goes to except.log.
 inline const QString kMappingSaveFailed =
-    QStringLiteral("Nie udało się zapisać mapowania. Zapisane wcześniej mapowanie pozostało bez zmian.\n");
+    QStringLiteral("Nie udało się zapisać mapowania. Zapisane wcześniej mapowanie pozostało bez zmian.");
 
 class TdtmBilMapZq : public QObject, public BalanceModulePeriod
 {

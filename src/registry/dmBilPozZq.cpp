@@ -1,5 +1,6 @@
 #include "registry/dmBilPozZq.h"
 
+#include "shell/AppException.h"
 #include "platform/base/CursorGuard.h"
 #include "platform/base/Dialogs.h"
 #include "platform/data/Database.h"
@@ -826,10 +827,12 @@ bool TdtmBilPozZq::WriteChanges()
         }
         tx.commit();
     } catch (const DatabaseError &e) {
-        showError(kBalanceWriteFailed + e.operatorMessage());
+        LogFailureDetail(QStringLiteral("TdtmBilPozZq.WriteChanges"), kBalanceWriteFailed, e.logText());
+        showError(kBalanceWriteFailed);
         return false;
     } catch (const std::exception &e) {
-        showError(kBalanceWriteFailed + QString::fromUtf8(e.what()));
+        LogFailureDetail(QStringLiteral("TdtmBilPozZq.WriteChanges"), kBalanceWriteFailed, QString::fromUtf8(e.what()));
+        showError(kBalanceWriteFailed);
         return false;
     }
     Load();

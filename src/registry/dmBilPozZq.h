@@ -31,9 +31,12 @@ inline const QString kBalanceCancelQuestion = QStringLiteral(
     "UWAGA! Wybranie tej funkcji spowoduje usunięcie wprowadzonych zmian. Czy chcesz kontynuować?");
 inline const QString kBalanceDescendantParent =
     QStringLiteral("Nie można wybrać pozycji podrzędnej jako nadrzędnej.");
-/// Followed by the database's reason.
+/// The positions could not be brought in line with the dictionary; the reason goes to except.log.
+inline const QString kBalanceSyncFailed = QStringLiteral(
+    "Nie udało się uzgodnić pozycji bilansu ze słownikiem. Edycja pozycji nie zostanie otwarta.");
+/// The reason goes to except.log.
 inline const QString kBalanceWriteFailed =
-    QStringLiteral("Nie udało się zapisać pozycji bilansu. Zmiany pozostały niezapisane.\n");
+    QStringLiteral("Nie udało się zapisać pozycji bilansu. Zmiany pozostały niezapisane.");
 
 /// Order number of each side's total row.
 inline constexpr int kBalanceTotalOrder = 10000;

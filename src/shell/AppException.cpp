@@ -390,6 +390,19 @@ void TAppException::LogError(const QString &info, const QString &message, const 
     }
 }
 
+void LogFailureDetail(const QString &procedure, const QString &message, const QString &detail)
+{
+    TAppException dataFolderLog;
+    TAppException *log = terminateHandlerOwner();
+    if (!log) {
+        dataFolderLog.PointAtDataFolder();
+        log = &dataFolderLog;
+    }
+    if (log->Active())
+        log->WriteLog(LogErrorReportText(WindowNames(), DataModuleNames(), ActiveControlNow(), detail, message,
+                                         procedure, nullptr));
+}
+
 void TAppException::InstallTerminateHandler()
 {
     terminateHandlerOwner() = this;

@@ -79,6 +79,11 @@ QStringList WindowNames();
 // The active control line of the window in focus (ActiveControlLine), or empty.
 QString ActiveControlNow();
 
+// For code that shows its own Polish message: writes the technical detail (a driver's or a
+// library's text, maybe English) into except.log through the program's handler, or the data
+// folder's log when none runs. The operator sees the message only.
+void LogFailureDetail(const QString &procedure, const QString &message, const QString &detail);
+
 // The program-wide handler of exceptions that reach the event loop, and the error log
 // "except.log". Each report is one block appended to the log in a single write, so that the
 // computers sharing the data folder do not interleave their reports.

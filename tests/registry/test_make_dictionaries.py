@@ -13,6 +13,9 @@ md = importlib.util.module_from_spec(_maker)
 _maker.loader.exec_module(md)
 
 
+DATA = os.environ.get("PELLAR_SHARED_DATA", os.path.join(os.path.dirname(ROOT), "shared", "data"))
+
+
 def seed(table):
     with open(os.path.join(ROOT, "data", "seed", table + ".csv"), encoding="utf-8") as f:
         return list(csv.DictReader(f, delimiter=";"))
@@ -29,6 +32,12 @@ NOTES = [
     "22) Wszedł w życie z dniem 6 sierpnia 2020 r.; rozdział ma po raz pierwszy zastosowanie",
     "23) Wszedł w życie z dniem 6 sierpnia 2020 r.; zmiana nazwy rozdziału ma po raz pierwszy zastosowanie",
     "35) Dodany przez § 1 pkt 3 lit. b rozporządzenia, o którym mowa w odnośniku 2.",
+    "41) Dodany przez § 1 rozporządzenia (Dz. U. poz. 1), które weszło w życie z mocą od dnia",
+    "1 stycznia 2021 r.",
+    "42) Dodany przez § 2 rozporządzenia (Dz. U. poz. 2), które weszło w życie z dniem",
+    "Dziennik Ustaw – 14 – Poz. 513",
+    "1 marca 2019 r.",
+    "Dział 900 – Gospodarka komunalna",
 ]
 
 
@@ -44,10 +53,17 @@ class FootnoteDates(unittest.TestCase):
             ("12", None),            # reworded
             ("6", None),             # reworded, though it names a date
             ("35", None),            # refers to a footnote the text does not hold
+            ("41", "2021-01-01"),    # "z mocą od dnia" / the date on lines of their own
+            ("42", "2019-03-01"),    # the date after a page's header
             (None, None),
         ]:
             with self.subTest(mark=mark):
                 self.assertEqual(md.footnote_start(notes, mark), start)
+
+    def test_division_marks_glued_to_codes(self):
+        divisions = [("852", "Pomoc społeczna"), ("855", "Rodzina"), ("730", "Szkolnictwo wyższe i nauka")]
+        lines = ["852 Pomoc społeczna", "8558) Rodzina", "7306)", "ex 85.51–85.52 (Dz. U. poz. 1121)"]
+        self.assertEqual(md.division_marks(lines, divisions), {"855": "8", "730": "6"})
 
 
 class CodeBlocks(unittest.TestCase):
@@ -125,6 +141,25 @@ class ShippedDictionaries(unittest.TestCase):
                 self.assertEqual(chapters[code]["DPOCZ"], start)
                 self.assertEqual(chapters[code]["DKON"], "2080-12-31")
         self.assertNotIn("01010", chapters)   # repealed
+
+    def test_divisions_and_chapters_from_the_day_they_were_added(self):
+        divisions = {r["DZIAL"]: r for r in seed("S_DZIAL")}
+        chapters = {r["ROZDZIAL"]: r for r in seed("S_ROZDZ")}
+        self.assertEqual(divisions["855"]["DPOCZ"], "2017-01-01")
+        self.assertEqual(divisions["852"]["DPOCZ"], "2000-01-01")
+        self.assertEqual(chapters["85501"]["DPOCZ"], "2017-01-01")
+        self.assertEqual(chapters["85516"]["DPOCZ"], "2020-08-06")
+        for r in chapters.values():
+            with self.subTest(chapter=r["ROZDZIAL"]):
+                self.assertGreaterEqual(r["DPOCZ"], divisions[r["DZIAL"]]["DPOCZ"])
+
+    def test_entries_added_without_a_date_the_text_holds(self):
+        # their footnotes refer to a regulation the consolidated text does not quote
+        source = os.path.join(DATA, "klasyfikacja-budzetowa.md")
+        if not os.path.exists(source):
+            self.skipTest("the regulation's text is not beside the checkout: " + source)
+        self.assertEqual(md.undated_entries(os.path.join(DATA, "klasyfikacja-budzetowa.md")),
+                         ["70005", "75110", "75605", "75638", "025", "026"])
 
     def test_program_lists(self):
         parts = {r["CZESCBUDZET"]: r["NAZWA"] for r in seed("S_CZESCIB")}

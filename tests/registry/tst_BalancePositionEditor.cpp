@@ -6,8 +6,11 @@
 #include "BalanceFixture.h"
 #include "ModalSteps.h"
 #include "shell/UserRights.h"
+#include "support/GridHeadings.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
+#include <QBrush>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -66,6 +69,23 @@ TEST_P(EditorTest, AdditionForAllUnitsIsWrittenOnCloseWithYes)
         editor->UpdatePositionControls();
         EXPECT_TRUE(editor->btnAdd->isEnabled());
         EXPECT_FALSE(editor->btnZmien->isEnabled());
+        // The window says what its colours mean and why the buttons may be grey.
+        QAbstractItemModel *model = editor->GridAktywa->model();
+        const auto painted = [&](const QString &name) {
+            for (int r = 0; r < model->rowCount(); ++r)
+                if (model->index(r, 0).data().toString() == name)
+                    return model->index(r, 0).data(Qt::BackgroundRole).value<QBrush>().color();
+            return QColor();
+        };
+        const auto swatch = [&](const char *name) {
+            auto *label = editor->findChild<QLabel *>(QLatin1String(name));
+            return label ? label->palette().color(QPalette::Window) : QColor();
+        };
+        EXPECT_EQ(swatch("legendDictionary"), painted(QStringLiteral("1.1. Grunty")));
+        EXPECT_EQ(swatch("legendParent"), painted(QStringLiteral("1.5. Inne środki trwałe")));
+        pellar::test::ExpectHeadingsWhole(editor->GridAktywa);
+        EXPECT_TRUE(editor->lblButtonsHint->isVisible());
+        EXPECT_TRUE(editor->lblButtonsHint->text().contains(QStringLiteral("„Wszystkie”")));
         keepPicture(editor, "balance-editor.png");
         editor->btnAdd->click();
         EXPECT_FALSE(a.locate(QStringLiteral("NAZWA"), QStringLiteral("Zbiory biblioteczne"))); // common only

@@ -7,6 +7,10 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/report/ReportRenderer.h"
 #include "registry/dmBilMapZq.h"
+#include "shell/AppException.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 using namespace pellar;
 using namespace pellar::test;
@@ -183,5 +187,28 @@ TEST_P(BilMapTest, PrintoutNamesTheUnitOrAll)
 }
 
 } // namespace
+
+// A failed write shows the Polish message alone; the driver's text goes to except.log.
+TEST_P(BilMapTest, FailedWritesShowThePolishMessageAndLogTheReason)
+{
+    if (!m_ready)
+        return;
+    QTemporaryDir logDir;
+    ASSERT_TRUE(logDir.isValid());
+    TAppException log;
+    log.setErrorLog(logDir.filePath(QStringLiteral("except.log")));
+    log.InstallTerminateHandler();
+    map().LoadPositions();
+    m_dialogs->clear();
+    execSql(mainDatabase(), QStringLiteral("drop table BILMAP"));
+    EXPECT_FALSE(map().SaveMapping());
+    EXPECT_EQ(m_dialogs->texts(), QStringList{kMappingSaveFailed});
+    QFile file(log.ErrorLog());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(logged.contains(QStringLiteral("TdtmBilMapZq.Save"))) << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("DELETE FROM BilMap"), Qt::CaseInsensitive)) << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("Message: ") + kMappingSaveFailed)) << logged.toStdString();
+}
 
 PELLAR_ON_BOTH_BACKENDS(BilMapTest);

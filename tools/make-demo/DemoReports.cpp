@@ -3,6 +3,7 @@
 #include "core/ReportContext.h"
 #include "core/ReportRights.h"
 #include "core/dmSprawZq_DW.h"
+#include "forms/budget/ChapterSums.h"
 #include "platform/data/Money.h"
 
 namespace pellar {
@@ -50,13 +51,7 @@ bool fillReport(TdtmSprawZq_DW &store, const QString &kind, const ReportContext 
     const bool income = kind == QLatin1String("D");
     const DemoRow *first = income ? std::begin(kIncome) : std::begin(kExpenditure);
     const DemoRow *last = income ? std::end(kIncome) : std::end(kExpenditure);
-    // The chapter's sum row as the form fills it: the control number and the sums of the rows.
-    qint64 control = QString::fromLatin1(first->dzial).toInt() + QString::fromLatin1(first->rozdzial).toInt();
-    Money plan, done;
     for (const DemoRow *r = first; r != last; ++r) {
-        control += (QString::fromLatin1(r->par) + QString::fromLatin1(r->par4)).toInt();
-        plan += Money::fromGrosze(r->plan);
-        done += Money::fromGrosze(r->done * quarter + quarter * 1001);
         rows.append();
         rows.fieldByName(QStringLiteral("DZIAL")).setValue(QString::fromLatin1(r->dzial));
         rows.fieldByName(QStringLiteral("ROZDZIAL")).setValue(QString::fromLatin1(r->rozdzial));
@@ -66,16 +61,13 @@ bool fillReport(TdtmSprawZq_DW &store, const QString &kind, const ReportContext 
         rows.fieldByName(QStringLiteral("R4")).setValue(Money::fromGrosze(r->done * quarter + quarter * 1001));
         rows.post();
     }
-    MemTable &sums = income ? store.MemD2Sum() : store.MemW2Sum();
-    sums.setMasterLinkActive(false);
-    sums.append();
-    sums.fieldByName(QStringLiteral("DZIAL")).setValue(QString::fromLatin1(first->dzial));
-    sums.fieldByName(QStringLiteral("ROZDZIAL")).setValue(QString::fromLatin1(first->rozdzial));
-    sums.fieldByName(QStringLiteral("PAR")).setValue(QString::number(control));
-    sums.fieldByName(QStringLiteral("R1")).setValue(plan);
-    sums.fieldByName(QStringLiteral("R4")).setValue(done);
-    sums.post();
-    sums.setMasterLinkActive(true);
+    // The chapter sums as the form computes them on saving, summed automatically.
+    ChapterSums(rows, income ? store.MemD2Sum() : store.MemW2Sum(),
+                income ? BudgetLayout::income(true) : BudgetLayout::expenditure())
+        .RecomputeAllSums(true);
+    header.edit();
+    header.fieldByName(QStringLiteral("AutoSum")).setValue(QStringLiteral("T"));
+    header.post();
     return store.SaveCurrentReportWithHeaders(kind, false);
 }
 

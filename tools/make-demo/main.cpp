@@ -270,7 +270,11 @@ int main(int argc, char **argv)
                                 &planWhy) < 4)
             say(QStringLiteral("Nie wszystkie plany finansowe zostały wypełnione. ") + planWhy);
 
-        // A few approved reports, dispatched by the export into the demo folder.
+        // A few approved reports of other units, dispatched by the export into the demo folder.
+        if (ApproveDemoPlannedReports(unit, QStringLiteral(PELLAR_DATA_DIR "/rules/definicjaZq.pas"), 4, &why) < 0) {
+            say(why);
+            return abandon();
+        }
         if (MakeDemoArchives(dir.filePath(QStringLiteral("wysylka")), &why) < 0) {
             say(QStringLiteral("Nie udało się przygotować przykładowych archiwów: ") + why);
             return abandon();

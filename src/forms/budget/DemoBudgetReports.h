@@ -14,4 +14,10 @@ namespace pellar {
 /// *message when a report could not be made.
 bool MakeDemoBudgetReports(const ReportContext &context, const QString &rulesScript, QString *message);
 
+/// Fills and approves up to `most` planned income and expenditure reports of the context's
+/// period that have no rows yet (one row each), through the store, sums, checks and approval
+/// of the form. The number approved; -1 with *message on a failure.
+int ApproveDemoPlannedReports(const ReportContext &context, const QString &rulesScript, int most,
+                              QString *message);
+
 } // namespace pellar

@@ -1,10 +1,13 @@
 #include "registry/ui/BalancePositionEditor.h"
 
+#include "shell/AppException.h"
 #include "platform/base/CursorGuard.h"
 #include "platform/base/Dialogs.h"
+#include "platform/data/Database.h"
 #include "registry/dmBilPozZq.h"
 #include "registry/ui/PositionGridModel.h"
 #include "shell/UserRights.h"
+#include "platform/base/ui/GridColumns.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -139,6 +142,44 @@ TfrmBilPozZq::TfrmBilPozZq(QWidget *parent) : QDialog(parent)
     middle->addLayout(buttons);
     layout->addLayout(middle, 1);
 
+    // What the row colours mean and why the buttons may all be grey.
+    auto *legend = new QHBoxLayout;
+    const struct
+    {
+        const char *name;
+        QColor colour;
+        const char *text;
+    } kLegend[] = {
+        {"legendDictionary", QColor(160, 160, 160), "ze słownika – bez zmian"},
+        {"legendParent", QColor(0, 255, 255), "można dodać pozycję podrzędną"},
+        {"legendOwn", QColor(Qt::white), "dodana przez użytkownika"},
+        {"legendWithdrawn", QColor(Qt::red), "usunięta"},
+    };
+    for (const auto &entry : kLegend) {
+        auto *swatch = new QLabel(this);
+        swatch->setObjectName(QLatin1String(entry.name));
+        swatch->setFixedSize(14, 14);
+        swatch->setAutoFillBackground(true);
+        QPalette p = swatch->palette();
+        p.setColor(QPalette::Window, entry.colour);
+        swatch->setPalette(p);
+        swatch->setFrameShape(QFrame::Box);
+        legend->addWidget(swatch);
+        legend->addWidget(new QLabel(QString::fromUtf8(entry.text), this));
+        legend->addSpacing(12);
+    }
+    legend->addStretch();
+    layout->addLayout(legend);
+    lblButtonsHint = new QLabel(
+        QStringLiteral("Przyciski po prawej są nieaktywne, dopóki nie zostanie wybrana odpowiednia pozycja: "
+                       "aby dodać pozycję, zaznacz pozycję turkusową (dla jednej jednostki: odznacz „Wszystkie” i "
+                       "wybierz jednostkę); "
+                       "usunąć, przesunąć lub zmienić można tylko pozycję dodaną przez użytkownika (białą)."),
+        this);
+    lblButtonsHint->setObjectName(QStringLiteral("lblButtonsHint"));
+    lblButtonsHint->setWordWrap(true);
+    layout->addWidget(lblButtonsHint);
+
     auto *bottom = new QHBoxLayout;
     BitBtnZBazy = new QPushButton(QStringLiteral("Synchronizuj ze słownikiem"), this);
     BitBtnZBazy->setToolTip(QStringLiteral("Uaktualnienie wpisów zgodnie ze słownikiem"));
@@ -220,6 +261,7 @@ QWidget *TfrmBilPozZq::buildPage(Page &page, MemTable &view)
     page.grid->setColumnWidth(1, 90);
     page.grid->setColumnWidth(2, 90);
     page.grid->setColumnWidth(3, 80);
+    FitColumnsToHeadings(page.grid);
     l->addWidget(page.grid, 0, 0, 1, 4);
     page.name = new QLineEdit(w);
     page.name->setToolTip(QStringLiteral("Nazwa pozycji bilansu"));
@@ -463,9 +505,15 @@ bool OpenBalancePositionEditor(const QString &kind)
     m.Kind = kind;
     try {
         m.SynchronizeWithDictionary();
+    } catch (const DatabaseError &e) {
+        wait.restore();
+        LogFailureDetail(QStringLiteral("OpenBalancePositionEditor"), kBalanceSyncFailed, e.logText());
+        showError(kBalanceSyncFailed);
+        return false;
     } catch (const std::exception &e) {
         wait.restore();
-        showError(QString::fromUtf8(e.what()));
+        LogFailureDetail(QStringLiteral("OpenBalancePositionEditor"), kBalanceSyncFailed, QString::fromUtf8(e.what()));
+        showError(kBalanceSyncFailed);
         return false;
     }
     wait.restore();

@@ -29,6 +29,7 @@ public:
 
     QLabel *lblRok = nullptr;
     QLabel *lblPozycje = nullptr;
+    QLabel *lblButtonsHint = nullptr; ///< why the position buttons may be grey
     QCheckBox *CheckBoxWszystkie = nullptr;
     QComboBox *lcJednostka = nullptr;
     QGroupBox *rgPozycje = nullptr;

@@ -1,4 +1,5 @@
 #include "setup/installers/InstallerMain.h"
+#include "platform/base/ui/ScreenFit.h"
 
 #include "common/ui/ScriptedRun.h"
 #include "platform/base/Dialogs.h"
@@ -14,6 +15,7 @@ int runInstaller(int argc, char **argv, const std::function<bool(const QString &
 {
     pellar::usePolishSystemLocale();
     QApplication app(argc, argv);
+    pellar::InstallScreenFit(app); // every window inside the screen, whatever its size
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
     installQtTranslation(app);
     setDialogService(std::make_unique<WidgetDialogService>());

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -244,7 +245,7 @@ TEST_P(ExcelExportTest, LibreOfficeReadsTheExport)
 }
 
 
-// The forms' menu item: the save dialog in the documents folder, the export under the progress
+// The forms' menu item: the save dialog proposing the report's name in the documents folder, the export under the progress
 // window, then the result handed to the desktop's program (a hook here).
 TEST_P(ExcelExportTest, MenuItemAsksForTheFileAndOpensTheResult)
 {
@@ -260,7 +261,10 @@ TEST_P(ExcelExportTest, MenuItemAsksForTheFileAndOpensTheResult)
     });
     SetDocumentOpener([&](const QString &file) { opened << file; });
     EXPECT_FALSE(ExportExcelClick(nullptr, *store, QStringLiteral("W"))); // cancelled: nothing happens
-    EXPECT_EQ(askedFolder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    // the report's name in the documents folder, not the folder's own name
+    EXPECT_EQ(QFileInfo(askedFolder).path(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    EXPECT_TRUE(QFileInfo(askedFolder).fileName().startsWith(QStringLiteral("Rb-28S "))) << askedFolder.toStdString();
+    EXPECT_TRUE(askedFolder.endsWith(QStringLiteral(" roku.xlsx"))) << askedFolder.toStdString();
     EXPECT_EQ(askedFilter, QStringLiteral("Skoroszyt Excela (*.xlsx)"));
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(messages().isEmpty());

@@ -18,6 +18,7 @@
 #include "platform/data/MemTableModel.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportRenderer.h"
+#include "support/GridHeadings.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -154,6 +155,8 @@ TEST_P(DebtFormTest, RbZTypedByKeysListsSavedReopenedApprovedAndPrinted)
     QApplication::setActiveWindow(form.get());
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Rb-Z - Szkoła Podstawowa nr 1"));
     ASSERT_EQ(nameOfFocus(), QStringLiteral("Ed_E"));
+    for (const char *list : {"GridPW", "GridKZ"})
+        pellar::test::ExpectHeadingsWhole(form->findChild<QTableView *>(QLatin1String(list)));
 
     // Down each column: Enter and Down go to the next row, Ctrl+Right to the next column.
     keyClicks(focused(), QStringLiteral("1500.5"));

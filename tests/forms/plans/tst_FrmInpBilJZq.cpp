@@ -13,6 +13,7 @@
 #include "forms/plans/ui/FrmInpBilJZq.h"
 #include "platform/data/MemTableModel.h"
 #include "platform/report/ReportRenderer.h"
+#include "support/GridHeadings.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -108,6 +109,8 @@ TEST_P(BalanceFormTest, UnitSheetEnteredSummedRoundedSavedAndPrinted)
     EXPECT_EQ(grid->model()->rowCount(), 8);
     EXPECT_EQ(form.GridPasywa()->model()->rowCount(), 2);
     EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Stan na początek roku"));
+    pellar::test::ExpectHeadingsWhole(grid);
+    pellar::test::ExpectHeadingsWhole(form.GridPasywa());
     EXPECT_EQ(grid->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Stan na koniec roku"));
     EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Aktywa"));
     QStringList tabs;

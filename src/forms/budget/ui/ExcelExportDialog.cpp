@@ -1,13 +1,16 @@
 #include "forms/budget/ui/ExcelExportDialog.h"
 
 #include "common/ui/ProgressWindow.h"
+#include "core/ReportServices.h"
 #include "core/dmSprawZq_DW.h"
 #include "forms/budget/ExcelExportDW.h"
 #include "platform/base/CursorGuard.h"
 #include "shell/AppConfig.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -41,14 +44,30 @@ void SetDocumentOpener(std::function<void(const QString &)> hook)
     opener() = std::move(hook);
 }
 
+QString ProposedWorkbookName(TdtmSprawZq_DW &store, const QString &kind)
+{
+    MemTable &header = store.MemSprawozd();
+    QString name = ReportSymbol(kind).trimmed();
+    if (!header.isEmpty()) {
+        const QString period = PeriodText(header.fieldByName(QStringLiteral("OKRES")).asString(),
+                                          header.fieldByName(QStringLiteral("ROK")).asString());
+        if (!period.isEmpty())
+            name += QLatin1Char(' ') + period;
+    }
+    // nothing a file system would refuse
+    name.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("_"));
+    return (name.isEmpty() ? QStringLiteral("Sprawozdanie") : name) + QStringLiteral(".xlsx");
+}
+
 bool ExportExcelClick(QWidget *parent, TdtmSprawZq_DW &store, const QString &kind)
 {
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString proposed = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                                 .filePath(ProposedWorkbookName(store, kind));
     QString path;
     if (chooser()) {
-        path = chooser()(parent, documents, kFilter);
+        path = chooser()(parent, proposed, kFilter);
     } else {
-        QFileDialog dialog(parent, QString(), documents, kFilter);
+        QFileDialog dialog(parent, QString(), proposed, kFilter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("xlsx"));
         dialog.setFileMode(QFileDialog::AnyFile);

@@ -17,8 +17,12 @@ class TdtmSprawZq_DW;
 /// True when a workbook was written (and handed to the opener). Kind "D" or "W".
 bool ExportExcelClick(QWidget *parent, TdtmSprawZq_DW &store, const QString &kind);
 
-/// Tests: the save dialog's answer (empty: cancelled), given its folder and filter.
-void SetExcelExportFileChooser(std::function<QString(QWidget *, const QString &folder, const QString &filter)> chooser);
+/// The file name the save dialog proposes: the report's symbol and period ("Rb-28S 2 kwartał 2024 roku.xlsx").
+QString ProposedWorkbookName(TdtmSprawZq_DW &store, const QString &kind);
+
+/// Tests: the save dialog's answer (empty: cancelled), given the proposed file (in the documents
+/// folder) and the filter.
+void SetExcelExportFileChooser(std::function<QString(QWidget *, const QString &proposed, const QString &filter)> chooser);
 /// Tests: what opens the written workbook (default: the desktop's program).
 void SetDocumentOpener(std::function<void(const QString &path)> opener);
 

@@ -4,6 +4,7 @@
 #include "forms/plans/DebtMatrix.h"
 #include "platform/base/Dialogs.h"
 #include "platform/data/MemTableModel.h"
+#include "platform/base/ui/GridColumns.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -73,7 +74,9 @@ DebtListSheet::DebtListSheet(Kind kind, MemTable &table, const QList<Column> &co
     m_grid->setModel(m_model);
     m_grid->setItemDelegate(new AmountCellDelegate(m_model, amounts, m_grid));
     m_grid->verticalHeader()->setVisible(false);
-    m_grid->horizontalHeader()->setStretchLastSection(true);
+    // every heading whole; the last column no wider than it needs
+    m_grid->horizontalHeader()->setStretchLastSection(false);
+    FitColumnsToHeadings(m_grid);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->installEventFilter(this);
     layout->addWidget(m_grid);

@@ -17,6 +17,7 @@
 #include "platform/report/MemTableDataSet.h"
 #include "platform/report/ui/ReportPreviewDialog.h"
 #include "shell/AppConfig.h"
+#include "platform/base/ui/GridColumns.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -271,6 +272,7 @@ QWidget *TFrmInpBilJZq::buildSheetTab(QTableView *&grid, MemTableModel *&model, 
     grid->setColumnWidth(1, 140);
     grid->setColumnWidth(2, 140);
     grid->setColumnWidth(3, 24);
+    FitColumnsToHeadings(grid);
     grid->horizontalHeader()->setStretchLastSection(false);
     grid->verticalHeader()->setDefaultSectionSize(20);
     grid->setWordWrap(false);
