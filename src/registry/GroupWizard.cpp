@@ -51,6 +51,8 @@ bool GroupWizard::Prepare()
             m_groups.OpenChosenMembers();
     }
     m_keyId = m_row.value(QStringLiteral("ID_Zq")).toInt();
+    // The register row is found by its own history number, not by the first one.
+    m_keyHistoria = m_row.value(QStringLiteral("HISTORIA")).toInt();
     m_prepared = true;
     return true;
 }
@@ -67,7 +69,7 @@ bool GroupWizard::ChangeIdentifier(const QString &text)
         return false;
     }
     m_row.insert(QStringLiteral("ID_Zq"), id);
-    m_groups.registerModule().updateRow(m_keyId, 0, m_row);
+    m_groups.registerModule().updateRow(m_keyId, m_keyHistoria, m_row);
     m_keyId = id;
     m_groups.Refresh();
     m_groups.LocateGroup(id);
@@ -97,7 +99,7 @@ bool GroupWizard::EnterMembersPage()
 {
     m_row.insert(QStringLiteral("EDYCJA"), QStringLiteral("T"));
     try {
-        m_groups.registerModule().updateRow(m_keyId, 0, m_row);
+        m_groups.registerModule().updateRow(m_keyId, m_keyHistoria, m_row);
     } catch (const std::exception &) {
         showError(kSaveFailed, QStringLiteral("groupWizard.saveFailed"));
         return false;
@@ -131,7 +133,7 @@ void GroupWizard::Cancel()
         return;
     // The row appended by a new group's wizard goes with its cancelling.
     if (m_mode == NewGroup)
-        m_groups.registerModule().deleteRow(m_keyId, 0);
+        m_groups.registerModule().deleteRow(m_keyId, m_keyHistoria);
     m_groups.CloseChosenMembers();
     m_groups.Refresh();
     m_prepared = false;

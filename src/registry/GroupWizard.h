@@ -51,6 +51,7 @@ private:
     int m_mode;
     QVariantMap m_row;
     int m_keyId = 0;
+    int m_keyHistoria = 0;
     bool m_finished = false;
     bool m_prepared = false;
 };

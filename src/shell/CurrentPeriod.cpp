@@ -214,6 +214,10 @@ void CurrentPeriod::ChooseCurrentPeriod()
 
 void CurrentPeriod::ReopenUnitLists()
 {
+    // The unit the operator works on stays chosen while it is served in the period shown.
+    const QVariant unit = m_zqObs.isActive() && !m_zqObs.isEmpty()
+                              ? m_zqObs.fieldByName(QStringLiteral("ID_Zq")).value()
+                              : fieldOrNull(m_memMain, QStringLiteral("ID_Zq"));
     m_loadingUnits = true;
     try {
         for (MemTable *table : {&m_womObs, &m_zqObs}) {
@@ -233,7 +237,8 @@ void CurrentPeriod::ReopenUnitLists()
                           m_zqObs.fieldByName(QStringLiteral("REGON_2")).asString());
             m_zqObs.post();
         }
-        m_zqObs.first();
+        if (unit.isNull() || !m_zqObs.locate(QStringLiteral("ID_Zq"), unit))
+            m_zqObs.first();
     } catch (...) {
         m_loadingUnits = false;
         throw;

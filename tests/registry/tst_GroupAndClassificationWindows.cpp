@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -144,6 +145,70 @@ TEST_P(GroupWindowsTest, GroupAddedWithTwoUnitsListedAndBroughtIntoThePeriods)
               QStringLiteral("BILL"));
 }
 
+TEST_P(GroupWindowsTest, ChangedGroupDataAreShownAgainAndKeptByTheNextChange)
+{
+    if (!m_ready)
+        return;
+    grant(kRightModifyReports);
+    addUnit(1, QStringLiteral("Szkoła Podstawowa nr 1"), QStringLiteral("130000002"), QDate(2004, 1, 1));
+    // A group whose register row is not the first of its history.
+    addUnit(90001, QStringLiteral("Oświata"), QString(), QDate(2004, 1, 1), QDate(2080, 12, 31),
+            QStringLiteral("G"), 1);
+    OpenChosenPeriod(PeriodChoice{2004, 3}, false, false, false);
+
+    // One change through "Zmień dane grupy": the name and the addressee.
+    const auto change = [](const QString &name, const QString &addressee) {
+        onNextModal([name, addressee](QWidget *w) {
+            auto *wizard = qobject_cast<TfrmWizAddGrpZq *>(w);
+            ASSERT_NE(wizard, nullptr);
+            if (!name.isEmpty())
+                wizard->edtName->setText(name);
+            if (!addressee.isEmpty())
+                wizard->edtAddressee->setPlainText(addressee);
+            wizard->btnNext->click();
+            ASSERT_EQ(wizard->Wizard->PageIndex(), 1);
+            wizard->btnNext->click(); // "Zakończ"
+        });
+    };
+    const auto shownName = [](TfrmZarzGrpZq *manager) {
+        QAbstractItemModel *m = manager->gridGrupy->model();
+        const int row = manager->gridGrupy->currentIndex().isValid() ? manager->gridGrupy->currentIndex().row() : 0;
+        return m->data(m->index(row, 1)).toString();
+    };
+
+    onNextModal([&](QWidget *w) {
+        auto *manager = qobject_cast<TfrmZarzGrpZq *>(w);
+        ASSERT_NE(manager, nullptr);
+        change(QStringLiteral("Oświata gminy"), QStringLiteral("Wydział Oświaty"));
+        manager->btnZmienDane->click();
+        EXPECT_EQ(shownName(manager), QStringLiteral("Oświata gminy"));
+        // The wizard opened again shows what was stored; a change of the addressee alone keeps the name.
+        onNextModal([](QWidget *w2) {
+            auto *wizard = qobject_cast<TfrmWizAddGrpZq *>(w2);
+            ASSERT_NE(wizard, nullptr);
+            EXPECT_EQ(wizard->edtName->text(), QStringLiteral("Oświata gminy"));
+            EXPECT_EQ(wizard->edtAddressee->toPlainText(), QStringLiteral("Wydział Oświaty"));
+            wizard->edtAddressee->setPlainText(QStringLiteral("Wydział Edukacji"));
+            wizard->btnNext->click();
+            wizard->btnNext->click();
+        });
+        manager->btnZmienDane->click();
+        manager->btnZamknij->click();
+    });
+    ASSERT_TRUE(OpenGroupManager());
+    EXPECT_EQ(text(QStringLiteral("select URZAD from ZqDOP where ID_Zq=90001")), QStringLiteral("Oświata gminy"));
+    EXPECT_EQ(text(QStringLiteral("select UWAGI from ZqDOP where ID_Zq=90001")), QStringLiteral("Wydział Edukacji"));
+
+    // Reopened, the manager lists the group as stored.
+    onNextModal([&](QWidget *w) {
+        auto *manager = qobject_cast<TfrmZarzGrpZq *>(w);
+        ASSERT_NE(manager, nullptr);
+        EXPECT_EQ(shownName(manager), QStringLiteral("Oświata gminy"));
+        manager->btnZamknij->click();
+    });
+    OpenGroupManager();
+}
+
 TEST_P(GroupWindowsTest, ClassificationEditsRefusalsAndAParagraphGroup)
 {
     if (!m_ready)
@@ -249,6 +314,54 @@ TEST_P(GroupWindowsTest, ClassificationEditsRefusalsAndAParagraphGroup)
     });
     OpenClassificationEditor();
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from S_ROZDZ where ROZDZIAL='80199'")), 1);
+}
+
+TEST_P(GroupWindowsTest, ClassificationEditKeepsTheValidityDatesNotEdited)
+{
+    if (!m_ready)
+        return;
+    // 80101 is valid from 2000-01-01 (the shipped dictionary); 80110 from a day within a quarter.
+    execSql(mainDatabase(), QStringLiteral("update S_ROZDZ set DPOCZ='2004-02-15' where ROZDZIAL='80110'"));
+    onNextModal([](QWidget *w) {
+        auto *editor = qobject_cast<TFrmKlasyfB *>(w);
+        ASSERT_NE(editor, nullptr);
+        QApplication::setActiveWindow(editor);
+        ASSERT_TRUE(editor->module().TblDzialy().locate(QStringLiteral("DZIAL"), QStringLiteral("801")));
+        editor->pgKlasyfikacja->setCurrentIndex(TFrmKlasyfB::PageChapters);
+        TFrmKlasyfB::EditPage &p = editor->page(KlasTable::Chapters);
+        for (const char *chapter : {"80101", "80110"}) {
+            SCOPED_TRACE(chapter);
+            QAbstractItemModel *m = p.grid->model();
+            int row = -1;
+            for (int r = 0; r < m->rowCount(); ++r)
+                if (m->data(m->index(r, 0)).toString() == QLatin1String(chapter))
+                    row = r;
+            ASSERT_GE(row, 0);
+            p.grid->setCurrentIndex(m->index(row, 0));
+            if (QLatin1String(chapter) == QLatin1String("80101")) {
+                EXPECT_EQ(p.yearFrom->value(), 2000);
+                EXPECT_EQ(p.quarterFrom->currentText(), QStringLiteral("I kwart."));
+            }
+            // Edit, Tab through the period fields, accept: the dates stay as stored.
+            p.btnEdit->click();
+            p.yearFrom->setFocus();
+            QApplication::processEvents();
+            for (int i = 0; i < 4; ++i) {
+                QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+                QApplication::sendEvent(QApplication::focusWidget(), &tab);
+                QApplication::processEvents();
+            }
+            p.btnAccept->click();
+        }
+        editor->btnZamknij->click();
+    });
+    OpenClassificationEditor();
+    EXPECT_EQ(text(QStringLiteral("select DPOCZ from S_ROZDZ where ROZDZIAL='80101'")).left(10),
+              QStringLiteral("2000-01-01"));
+    EXPECT_EQ(text(QStringLiteral("select DPOCZ from S_ROZDZ where ROZDZIAL='80110'")).left(10),
+              QStringLiteral("2004-02-15"));
+    EXPECT_EQ(text(QStringLiteral("select DKON from S_ROZDZ where ROZDZIAL='80110'")).left(10),
+              QStringLiteral("2080-12-31"));
 }
 
 PELLAR_ON_BOTH_BACKENDS(GroupWindowsTest);

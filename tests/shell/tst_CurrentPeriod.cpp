@@ -249,7 +249,8 @@ TEST_P(CurrentPeriodTest, SelectingAUnitAndReopeningTheViews)
                       "values (10, 201000, '04', '4', 0, 'D', 0, 0)"));
     m_period->ReopenPeriodViews();
     EXPECT_EQ(m_period->rxqrZqObs().recordCount(), 3);
-    EXPECT_EQ(value("ID_Zq").toInt(), 10); // the first unit again
+    EXPECT_EQ(value("ID_Zq").toInt(), 12); // the unit chosen stays
+    ASSERT_TRUE(m_period->SelectUnit(10));
     EXPECT_EQ(column(m_period->reportList().table(), "TYPSPR"), QStringList({"D"}));
 }
 

@@ -197,7 +197,7 @@ void TFrmInpZq::buildBottom(QLayout *layout)
         b->setText(navButtons.at(i).first);
         b->setToolTip(navButtons.at(i).second);
         connect(b, &QToolButton::clicked, this, [this, i] {
-            MemTable *t = kindTable();
+            MemTable *t = navigatorTable();
             if (!t || !t->isActive())
                 return;
             try {

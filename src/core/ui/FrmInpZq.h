@@ -63,6 +63,8 @@ public:
     virtual void RefreshView();
     virtual void FocusFirstField() {}
     virtual void PostHeader();
+    /// The table the navigator acts on: the report's rows unless a form shows another list.
+    virtual MemTable *navigatorTable() const { return kindTable(); }
 
     // --- operations ----------------------------------------------------------------------------
     /// Posts a table being edited, its before-post check detached unless keepCheck.

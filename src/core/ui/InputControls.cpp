@@ -285,12 +285,21 @@ bool GridKeyFilter(QTableView *grid, QKeyEvent *event, bool amounts)
     const auto *model = qobject_cast<const MemTableModel *>(grid->model());
     const QString field = model && current.isValid() ? model->column(current.column()).field : QString();
     if (field == QLatin1String("PAR4")) {
+        // A grid names its paragraphs (kParagraphKindProperty); one that does not takes a digit
+        // either dictionary knows.
+        const QString kind = grid->property(kParagraphKindProperty).toString();
         TdtmSprawZq *s = CurrentReportStore();
-        for (MemTable *dict : {s ? &s->rxqrS_ParW4() : nullptr, s ? &s->rxqrS_ParD4() : nullptr}) {
-            if (dict && dict->isActive() &&
-                dict->lookup(QStringLiteral("PAR4"), {QString(key)}, QStringLiteral("PAR4")).isNull())
-                return true;
+        bool checked = false, known = false;
+        for (MemTable *dict : {s && kind != QLatin1String("D") ? &s->rxqrS_ParW4() : nullptr,
+                               s && kind != QLatin1String("W") ? &s->rxqrS_ParD4() : nullptr}) {
+            if (!dict || !dict->isActive())
+                continue;
+            checked = true;
+            known = known ||
+                    !dict->lookup(QStringLiteral("PAR4"), {QString(key)}, QStringLiteral("PAR4")).isNull();
         }
+        if (checked && !known)
+            return true;
     }
     const QChar result = FilterFieldKey(key, amounts, LetterColumns().contains(field));
     return result.isNull();

@@ -77,7 +77,10 @@ FieldLink *BindAmountEdit(QLineEdit *edit, MemTable *table, const QString &field
 /// The key filter of a fixed-field form's "Ed_" fields: true when the key was used up (refused,
 /// or replaced by the decimal separator).
 bool FormKeyFilter(QWidget *form, QKeyEvent *event, bool amounts);
+/// The grid property naming the paragraphs a grid takes: "D" income, "W" expenditure.
+inline constexpr const char *kParagraphKindProperty = "paragraphKind";
 /// The key filter of a report grid: only while the current header is open. True when used up.
+/// A fourth digit is checked against the dictionary of the grid's paragraph kind.
 bool GridKeyFilter(QTableView *grid, QKeyEvent *event, bool amounts);
 /// Enter in an "Ed_" field moves on in tab order; at the last field the last-field notice.
 bool EnterToNextField(QWidget *form, QWidget *lastField, QKeyEvent *event);

@@ -112,23 +112,32 @@ bool ChapterSums::postPending()
     return !m_pos.isEditing();
 }
 
-ChapterAccumulator ChapterSums::Compute(const QString &dzial, const QString &rozdzial)
+void ChapterSums::accumulateChapter(ChapterAccumulator &acc, bool wholeReport)
 {
-    ChapterAccumulator acc(dzial, rozdzial, int(m_layout.amounts.size()));
-    PositionKeeper keep(m_pos);
-    if (!m_pos.locate(kChapter, QVariantList{dzial, rozdzial}))
-        return acc;
     std::vector<MemField> amounts;
     for (const QString &a : m_layout.amounts)
         amounts.push_back(m_pos.fieldByName(a));
     const MemField d = m_pos.fieldByName(kDzial), r = m_pos.fieldByName(kRozdzial);
     const MemField par = m_pos.fieldByName(QStringLiteral("PAR")),
                    par4 = m_pos.fieldByName(QStringLiteral("PAR4"));
-    for (; !m_pos.eof() && d.asString() == dzial && r.asString() == rozdzial; m_pos.next()) {
+    // The income form's chapter recompute leaves a row without a paragraph out of the control
+    // number; the full recompute counts its fourth digit alone.
+    const bool skipEmptyParagraph = !wholeReport && m_layout.kind == QLatin1String("D");
+    for (; !m_pos.eof() && d.asString() == acc.Dzial && r.asString() == acc.Rozdzial; m_pos.next()) {
         for (size_t i = 0; i < amounts.size(); ++i)
             acc.Sums[i] += amounts[i].asMoney();
+        if (skipEmptyParagraph && par.asString().trimmed().isEmpty())
+            continue;
         acc.ControlNumber += ParagraphValue(par.asString(), par4.asString(), m_layout.fourDigit);
     }
+}
+
+ChapterAccumulator ChapterSums::Compute(const QString &dzial, const QString &rozdzial)
+{
+    ChapterAccumulator acc(dzial, rozdzial, int(m_layout.amounts.size()));
+    PositionKeeper keep(m_pos);
+    if (m_pos.locate(kChapter, QVariantList{dzial, rozdzial}))
+        accumulateChapter(acc, false);
     return acc;
 }
 
@@ -190,20 +199,10 @@ bool ChapterSums::RecomputeAllSums(bool autoSum)
         ControlsDisabler quietSums(m_sums);
         PositionKeeper keep(m_pos);
         ChapterAccumulator acc({}, {}, int(m_layout.amounts.size()));
-        std::vector<MemField> amounts;
-        for (const QString &a : m_layout.amounts)
-            amounts.push_back(m_pos.fieldByName(a));
-        const MemField d = m_pos.fieldByName(kDzial), r = m_pos.fieldByName(kRozdzial);
-        const MemField par = m_pos.fieldByName(QStringLiteral("PAR"));
-        const MemField par4 = m_pos.fieldByName(QStringLiteral("PAR4"));
         m_pos.first();
         while (!m_pos.eof()) {
-            acc.Reset(d.asString(), r.asString());
-            for (; !m_pos.eof() && d.asString() == acc.Dzial && r.asString() == acc.Rozdzial; m_pos.next()) {
-                for (size_t i = 0; i < amounts.size(); ++i)
-                    acc.Sums[i] += amounts[i].asMoney();
-                acc.ControlNumber += ParagraphValue(par.asString(), par4.asString(), m_layout.fourDigit);
-            }
+            acc.Reset(fieldText(m_pos, kDzial), fieldText(m_pos, kRozdzial));
+            accumulateChapter(acc, true);
             writeSumRow(acc, autoSum);
         }
         PruneSumRows();

@@ -68,6 +68,8 @@ public:
 
 private:
     bool postPending();
+    /// Adds the chapter's rows from the current one on; wholeReport: a step of RecomputeAllSums.
+    void accumulateChapter(ChapterAccumulator &acc, bool wholeReport);
     void writeSumRow(const ChapterAccumulator &acc, bool autoSum);
 
     MemTable &m_pos;

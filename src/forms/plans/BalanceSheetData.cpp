@@ -553,6 +553,9 @@ bool TBalanceSheetData::Recalculate()
         header.post();
     }
     ReloadView();
+    if (summed)
+        showInformation(kCombinedSummed.arg(CombinedModule()->summedReports())
+                            .arg(CombinedModule()->summedPositions()));
     return summed;
 }
 

@@ -274,16 +274,12 @@ bool TdtmSprLaczne::SumMemberBalances(MemTable &memBill, int idSpraw)
         ~Reattach() { t.enableControls(); }
     } reattach{memBill};
     if (sums.isEmpty()) {
-        // Old sums would pass for the members' figures: they go, and the operator hears why.
-        for (memBill.first(); !memBill.eof(); memBill.next()) {
-            memBill.edit();
-            memBill.fieldByName(QStringLiteral("SPOCZ")).setValue(Money());
-            memBill.fieldByName(QStringLiteral("SKON")).setValue(Money());
-            memBill.post();
-        }
+        // Nothing to sum: the stored sheet stays, and so does the summing still due.
         showInformation(kCombinedNoMemberRows);
         return false;
     }
+    m_summedReports = int(members.size());
+    m_summedPositions = int(sums.size());
     memBill.emptyTable();
     for (auto it = sums.cbegin(); it != sums.cend(); ++it) {
         memBill.append();

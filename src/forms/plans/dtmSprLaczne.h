@@ -29,8 +29,10 @@ inline const QString kCombinedOpenMembers = QStringLiteral(
     "jednostkowych może nie być zgodna z dotychczasowymi danymi bilansu łącznego. ");
 inline const QString kCombinedNoMemberReports = QStringLiteral("Brak sprawozdań jednostkowych w grupie");
 inline const QString kCombinedNoMemberRows = QStringLiteral(
-    "Sprawozdania jednostkowe grupy nie zawierają żadnych pozycji bilansu. Kwoty bilansu łącznego "
-    "wyzerowano.");
+    "Sprawozdania jednostkowe grupy nie zawierają żadnych pozycji bilansu. Bilans łączny pozostaje bez "
+    "zmian.");
+inline const QString kCombinedSummed = QStringLiteral(
+    "Bilans łączny przeliczono. Zsumowane sprawozdania jednostkowe: %1, pozycje bilansu: %2.");
 
 /// The period a combined module works in (MemMain's unless a caller says otherwise).
 struct CombinedPeriod
@@ -64,12 +66,17 @@ public:
     void WarnMemberChanges();
     /// Sums the members' current unit sheets into the store's rows table (MemBILL) when the
     /// newly-initialised flag is set, records the summed versions on the member rows and clears
-    /// the flag. No member rows: the amounts become 0 and the operator is told.
+    /// the flag. No member rows: the stored sheet and the flag stay and the operator is told.
     bool SumMemberBalances(MemTable &memBill, int idSpraw);
+    /// What the last summing took in: member reports and balance positions.
+    int summedReports() const { return m_summedReports; }
+    int summedPositions() const { return m_summedPositions; }
 
 private:
     MemTable m_members{QStringLiteral("TblZqGrups")};
     int m_group = 0;
+    int m_summedReports = 0;
+    int m_summedPositions = 0;
 };
 
 /// The flag outlives the module: set when a planned combined report becomes its first version

@@ -59,7 +59,8 @@ QDateEdit *dateEdit(QWidget *parent)
 QSpinBox *yearEdit(QWidget *parent)
 {
     auto *s = new QSpinBox(parent);
-    s->setRange(2001, 2080);
+    // The dictionaries hold rows valid from 2000 on.
+    s->setRange(2000, 2080);
     s->setValue(2001);
     s->setReadOnly(true);
     return s;
@@ -572,6 +573,11 @@ void TFrmKlasyfB::periodLeft(KlasTable t, bool from)
         quarter->setCurrentIndex(0);
     const QString y = QString::number(year->value());
     const QString q = QString::number(quarter->currentIndex() + 1);
+    // A date already in the year and quarter shown stays as stored: only an edit moves it.
+    const QDate shown = (from ? p.from : p.to)->date();
+    if (dateOf(from ? p.from : p.to).isValid() && shown.year() == year->value() &&
+        TdtmKlasyFb::QuarterOfDate(shown) == q)
+        return;
     if (from)
         setDate(p.from, TdtmKlasyFb::QuarterFirstDay(y, q));
     else

@@ -141,8 +141,15 @@ TfrmZarzGrpZq::TfrmZarzGrpZq(QWidget *parent) : QDialog(parent)
 
 void TfrmZarzGrpZq::runWizard(int mode)
 {
+    TdtmZarzGrpZq *g = GroupModule();
+    const int group = g->tblZqDop().isEmpty() ? 0 : g->tblZqDop().fieldByName(QStringLiteral("ID_Zq")).asInteger();
     if (OpenGroupWizard(mode, this))
         m_changed = true;
+    // The lists show what is stored now, on the group just edited (its identifier may be new).
+    const int edited = g->tblZqDop().isEmpty() ? group : g->tblZqDop().fieldByName(QStringLiteral("ID_Zq")).asInteger();
+    g->Refresh();
+    if (!g->LocateGroup(edited))
+        g->LocateGroup(group);
     syncGrids();
 }
 

@@ -67,6 +67,7 @@ struct ControlCase
     QList<Row> rows;
     const char *dzial, *rozdzial;
     qint64 control;
+    qint64 chapterControl = -1; ///< what the chapter recompute gives, when it differs
 };
 
 TEST_F(ChapterSumsTest, ControlNumbersOfTheChapter)
@@ -107,6 +108,23 @@ TEST_F(ChapterSumsTest, ControlNumbersOfTheChapter)
          "801",
          "80101",
          801 + 80101 + 4010},
+        // A row without a paragraph: the full recompute counts its fourth digit, the income
+        // form's chapter recompute leaves it out.
+        {"income row without a paragraph",
+         "D",
+         true,
+         {{"756", "75615", "031", "0", 0}, {"756", "75615", "", "5", 0}},
+         "756",
+         "75615",
+         76686,
+         76681},
+        {"expenditure row without a paragraph",
+         "W",
+         true,
+         {{"801", "80101", "401", "0", 0}, {"801", "80101", "", "5", 0}},
+         "801",
+         "80101",
+         801 + 80101 + 4010 + 5},
     };
     for (const ControlCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,8 +138,13 @@ TEST_F(ChapterSumsTest, ControlNumbersOfTheChapter)
         ASSERT_TRUE(sums.RecomputeAllSums(true));
         EXPECT_EQ(sumText(kind, c.dzial, c.rozdzial, "APAR"), QString::number(c.control));
         EXPECT_EQ(sumText(kind, c.dzial, c.rozdzial, "PAR"), QString::number(c.control));
+        const qint64 chapter = c.chapterControl < 0 ? c.control : c.chapterControl;
         EXPECT_EQ(sums.Compute(QString::fromLatin1(c.dzial), QString::fromLatin1(c.rozdzial)).ControlNumber,
-                  c.control);
+                  chapter);
+        ASSERT_TRUE(pos(kind).locate(QStringLiteral("DZIAL;ROZDZIAL"),
+                                     QVariantList{QString::fromLatin1(c.dzial), QString::fromLatin1(c.rozdzial)}));
+        ASSERT_TRUE(sums.RecomputeChapterSum(true));
+        EXPECT_EQ(sumText(kind, c.dzial, c.rozdzial, "APAR"), QString::number(chapter));
     }
 }
 

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
@@ -381,6 +382,24 @@ TEST_P(Rb50FormTest, RbzzEntersRefusesARepeatApprovesAndPrints)
     EXPECT_TRUE(text.contains(QStringLiteral("Rb-27ZZ"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("75615")));
     EXPECT_FALSE(text.contains(QStringLiteral("UWAGI")));
+}
+
+TEST_P(Rb50FormTest, RbzzShiftDelEmptiesTheFourthDigit)
+{
+    if (!m_database)
+        return;
+    TfrmInpRB50Zq *form = openForm(kRbzzKind, QStringLiteral("Z"));
+    ASSERT_TRUE(form);
+    QApplication::setActiveWindow(form);
+    enterRow({"750", "75011", "069", "1"}, {100});
+    EXPECT_EQ(sumField(QStringLiteral("Ed_APAR")), QStringLiteral("76452")); // 750 + 75011 + 691
+    form->Grid()->setFocus();
+    form->Grid()->setCurrentIndex(model().index(0, form->columnOf(QStringLiteral("PAR4"))));
+    QKeyEvent shiftDel(QEvent::KeyPress, Qt::Key_Delete, Qt::ShiftModifier);
+    QApplication::sendEvent(form->Grid(), &shiftDel);
+    EXPECT_TRUE(pos().fieldByName(QStringLiteral("PAR4")).asString().isEmpty());
+    pos().post();
+    EXPECT_TRUE(pos().fieldByName(QStringLiteral("PAR4")).asString().isEmpty());
 }
 
 TEST_P(Rb50FormTest, StoredRepeatedClassificationIsNamedAndNothingOpens)

@@ -32,6 +32,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QMenu>
 #include <QTemporaryDir>
 
 using namespace pellar;
@@ -144,6 +147,11 @@ protected:
     }
 
     std::unique_ptr<ReportEngine> m_engine;
+
+    // The foreign credits of Rb-Z or of its public-debt pair, by keys: rows numbered 1..n as typed,
+    // the currency chosen on a new row, saved, reopened and deleted by Shift+Del, Ctrl+Del and
+    // the navigator.
+    template <class Form> void creditsByKeys(const QString &table, qint64 nominal);
 };
 
 TEST_P(DebtFormTest, RbZTypedByKeysListsSavedReopenedApprovedAndPrinted)
@@ -204,6 +212,7 @@ TEST_P(DebtFormTest, RbZTypedByKeysListsSavedReopenedApprovedAndPrinted)
     ASSERT_TRUE(pw->postRow());
     securities.first();
     pw->grid()->setFocus();
+    (*m_dialogs)->enqueue(Answer::Yes);
     keyClick(pw->grid(), Qt::Key_Delete, {}, Qt::ShiftModifier);
     ASSERT_EQ(securities.recordCount(), 1);
     securities.first();
@@ -297,6 +306,92 @@ TEST_P(DebtFormTest, RbZTypedByKeysListsSavedReopenedApprovedAndPrinted)
     EXPECT_EQ(header().fieldByName(QStringLiteral("WERSJA")).asInteger(), 0);
     EXPECT_TRUE(form->SaveOnClose);
     form->close();
+}
+
+template <class Form> void DebtFormTest::creditsByKeys(const QString &table, qint64 nominal)
+{
+    const int id = headerId();
+    {
+        Form form;
+        form.show();
+        QApplication::setActiveWindow(&form);
+        form.PCtrl()->setCurrentIndex(3);
+        DebtListSheet *kz = form.list(1);
+        EXPECT_EQ(form.navigatorTable(), &kz->table());
+        MemTable &t = kz->table();
+        QTableView *grid = kz->grid();
+        grid->setFocus();
+        keyClick(grid, Qt::Key_Insert);
+        ASSERT_TRUE(t.isEditing());
+        EXPECT_EQ(t.fieldByName(QStringLiteral("LP")).asInteger(), 1);
+        // F5 offers the currencies; the choice goes into the row being entered.
+        keyClick(grid, Qt::Key_F5);
+        EXPECT_TRUE(kz->currencyMenu()->isVisible());
+        kz->currencyMenu()->actions().at(1)->trigger(); // "EUR - Euro"
+        kz->currencyMenu()->hide();
+        EXPECT_EQ(t.fieldByName(QStringLiteral("KZW")).asString(), QStringLiteral("EUR"));
+        t.fieldByName(QStringLiteral("KZN")).setValue(Money::fromGrosze(nominal));
+        keyClick(grid, Qt::Key_Insert);
+        EXPECT_EQ(t.fieldByName(QStringLiteral("LP")).asInteger(), 2);
+        t.fieldByName(QStringLiteral("KZN")).setValue(Money::fromGrosze(2 * nominal));
+        form.close(); // posts the second row
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE IDSPRAW=:ID AND LP=1 AND KZW='EUR'").arg(table),
+                     id)
+                  .toInt(),
+              1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE IDSPRAW=:ID AND LP=2 AND KZW='PLN'").arg(table),
+                     id)
+                  .toInt(),
+              1);
+    {
+        Form form;
+        form.show();
+        QApplication::setActiveWindow(&form);
+        form.PCtrl()->setCurrentIndex(3);
+        DebtListSheet *kz = form.list(1);
+        MemTable &t = kz->table();
+        QTableView *grid = kz->grid();
+        ASSERT_EQ(t.recordCount(), 2);
+        grid->setFocus();
+        grid->setCurrentIndex(kz->model()->index(0, 1));
+        // Shift+Del asks; the rest is numbered anew.
+        clearMessages();
+        (*m_dialogs)->enqueue(Answer::Yes);
+        keyClick(grid, Qt::Key_Delete, {}, Qt::ShiftModifier);
+        EXPECT_EQ(messages(), QStringList{kDeleteListRow});
+        ASSERT_EQ(t.recordCount(), 1);
+        t.first();
+        EXPECT_EQ(t.fieldByName(QStringLiteral("LP")).asInteger(), 1);
+        EXPECT_EQ(t.fieldByName(QStringLiteral("KZW")).asString(), QStringLiteral("PLN"));
+        // Ctrl+Del answered No keeps the row; the navigator's delete removes it.
+        (*m_dialogs)->enqueue(Answer::No);
+        keyClick(grid, Qt::Key_Delete, {}, Qt::ControlModifier);
+        EXPECT_EQ(t.recordCount(), 1);
+        ASSERT_NE(form.navigatorDelete(), nullptr);
+        EXPECT_TRUE(form.navigatorDelete()->isVisibleTo(&form));
+        (*m_dialogs)->enqueue(Answer::Yes);
+        form.navigatorDelete()->click();
+        EXPECT_EQ(t.recordCount(), 0);
+        // On a fixed sheet the navigator is the amounts' and has no delete.
+        form.PCtrl()->setCurrentIndex(0);
+        EXPECT_FALSE(form.navigatorDelete()->isVisibleTo(&form));
+        EXPECT_NE(form.navigatorTable(), &t);
+        form.close();
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE IDSPRAW=:ID").arg(table), id).toInt(), 0);
+}
+
+TEST_P(DebtFormTest, RbZCreditsNumberedGivenTheirCurrencyAndDeletedByKeys)
+{
+    openReport(QStringLiteral("Z"));
+    creditsByKeys<TFrmInpZ2Zq>(QStringLiteral("ZqZ2KZ"), 5000050);
+}
+
+TEST_P(DebtFormTest, PublicDebtCreditsNumberedGivenTheirCurrencyAndDeletedByKeys)
+{
+    openSubtype(QStringLiteral("PRBZ"), addPlanEntry(QStringLiteral("PRBZ"), QStringLiteral("02")));
+    creditsByKeys<TfrmInpPRBZZq>(QStringLiteral("ZqPRBZK"), 5000000);
 }
 
 TEST_P(DebtFormTest, RbZSavedUntouchedIsOneRowOfZerosAndPreviewWritesNothing)

@@ -10,6 +10,7 @@
 #include "core/dmDrukZq.h"
 #include "core/dmSprawZq_Bil.h"
 #include "core/ui/ReportFormRegistry.h"
+#include "forms/plans/dtmSprLaczne.h"
 #include "forms/plans/ui/FrmInpBilJZq.h"
 #include "platform/data/MemTableModel.h"
 #include "platform/report/ReportRenderer.h"
@@ -314,9 +315,32 @@ TEST_P(BalanceFormTest, GroupSheetIsSummedAgainFromItsMembers)
 
     m_dialogs->clear();
     form.btnPrzelicz()->click();
+    // Nothing typed by hand yet: no question, and a word on what was summed.
+    EXPECT_EQ(m_dialogs->texts(), QStringList{kCombinedSummed.arg(2).arg(2)});
     EXPECT_EQ(shown(form.GridAktywa(), buildings), QStringLiteral("202,20"));
     EXPECT_EQ(shown(form.GridAktywa(), buildings, "SPOCZ"), QStringLiteral("101,10"));
     EXPECT_EQ(shown(form.GridPasywa(), fund), QStringLiteral("6,00"));
+
+    // A change typed into the sheet: "Przelicz" asks first, No keeps the change.
+    QApplication::setActiveWindow(&form);
+    QTableView *grid = form.GridAktywa();
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(rowOf(grid, buildings), 2));
+    keyClick(grid, Qt::Key_3, QStringLiteral("3"));
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_TRUE(qobject_cast<QLineEdit *>(editor));
+    keyClick(editor, Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(shown(grid, buildings), QStringLiteral("3,00"));
+    m_dialogs->clear();
+    m_dialogs->enqueue(Answer::No);
+    form.btnPrzelicz()->click();
+    EXPECT_EQ(m_dialogs->texts(), QStringList{kRecalculateOverwrites});
+    EXPECT_EQ(shown(form.GridAktywa(), buildings), QStringLiteral("3,00"));
+    m_dialogs->clear();
+    m_dialogs->enqueue(Answer::Yes);
+    form.btnPrzelicz()->click();
+    EXPECT_EQ(m_dialogs->texts(), (QStringList{kRecalculateOverwrites, kCombinedSummed.arg(2).arg(2)}));
+    EXPECT_EQ(shown(form.GridAktywa(), buildings), QStringLiteral("202,20"));
     form.btnSumy()->click();
     EXPECT_EQ(shown(form.GridAktywa(), totalA), QStringLiteral("202,20"));
     shoot(&form, QStringLiteral("bilans-laczny"));

@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
@@ -291,6 +292,50 @@ TEST_P(PlanWindowsTest, Rb30ByKeysSavedVerifiedApprovedCorrectedPrintedAndDelete
     const QString lastPage = pdf.section(u'\f', -2, -2);
     EXPECT_TRUE(lastPage.contains(QStringLiteral("(główny księgowy)"))) << lastPage.toStdString();
     EXPECT_TRUE(lastPage.contains(QStringLiteral("0,00"))) << lastPage.toStdString();
+}
+
+TEST_P(PlanWindowsTest, Rb30RemarkFollowsTheGridEnteredAndTheFourthDigitItsSectionsDictionary)
+{
+    // An income fourth digit the dictionary no longer has; the expenditure one still has it.
+    exec(QStringLiteral("DELETE FROM S_PARD4 WHERE PAR4='9'"));
+    runForm(QStringLiteral("RB30"), QStringLiteral("1"), [&](RbPlanFrame &f) {
+        QApplication::setActiveWindow(&f);
+        QTableView *a = f.grid(QStringLiteral("GridA"));
+        QTableView *a1 = f.grid(QStringLiteral("GridA1"));
+        key(a, Qt::Key_Insert);
+        type(a, 0, QStringLiteral("PAR"), QStringLiteral("083"));
+        type(a, 0, QStringLiteral("PAR4"), QStringLiteral("0"));
+        const auto remark = [](QTableView *g, const QString &text) {
+            MemTable &t = *modelOf(g)->table();
+            modelOf(g)->setCurrentRow(0);
+            if (!t.isEditing())
+                t.edit();
+            t.fieldByName(QStringLiteral("UWAGI")).setValue(text);
+            t.post();
+        };
+        remark(a, QStringLiteral("uwaga do paragrafu"));
+        remark(a1, QStringLiteral("uwaga do wiersza K"));
+        // Entering a grid shows its row's remark, without a change of sheet.
+        a->setFocus();
+        a->setCurrentIndex(modelOf(a)->index(0, 1));
+        QApplication::processEvents();
+        EXPECT_EQ(f.Uwagi()->toPlainText(), QStringLiteral("uwaga do paragrafu"));
+        a1->setCurrentIndex(modelOf(a1)->index(0, 2));
+        a1->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(f.Uwagi()->toPlainText(), QStringLiteral("uwaga do wiersza K"));
+
+        // The fourth digit: each section checks its own dictionary.
+        QKeyEvent nine(QEvent::KeyPress, Qt::Key_9, Qt::NoModifier, QStringLiteral("9"));
+        a->setCurrentIndex(modelOf(a)->index(0, modelOf(a)->columnOfField(QStringLiteral("PAR4"))));
+        EXPECT_TRUE(GridKeyFilter(a, &nine, true)); // refused in income
+        f.PCtrl()->setCurrentIndex(1);
+        QTableView *b = f.grid(QStringLiteral("GridB"));
+        key(b, Qt::Key_Insert);
+        b->setCurrentIndex(modelOf(b)->index(0, modelOf(b)->columnOfField(QStringLiteral("PAR4"))));
+        EXPECT_FALSE(GridKeyFilter(b, &nine, true)); // taken in expenditure
+        modelOf(b)->table()->cancel();
+    });
 }
 
 TEST_P(PlanWindowsTest, Rb31InTheFourthQuarterSettlesTheResultAndInTheSecondShowsZeros)

@@ -1,5 +1,6 @@
 // The combined balance sheet of a group: sums by position key, the members' versions recorded,
-// the two warnings within the period, "Przelicz" without member rows; on both back ends.
+// the two warnings within the period, "Przelicz" without member rows keeping the sheet; on both
+// back ends.
 
 #include "BalanceSheetFixture.h"
 
@@ -114,7 +115,9 @@ TEST_P(CombinedTest, RecalculationWithoutMemberRowsSaysSo)
     m_dialogs->clear();
     EXPECT_FALSE(d.Recalculate());
     EXPECT_EQ(m_dialogs->texts(), QStringList{kCombinedNoMemberRows});
-    EXPECT_EQ(at(d.Aktywa(), longPapers), QStringLiteral("0.00"));
+    // Nothing to sum: the stored sheet stays, and the summing is still due.
+    EXPECT_EQ(at(d.Aktywa(), longPapers), QStringLiteral("1.00"));
+    EXPECT_TRUE(CombinedNewlyInitialised());
     // Without the right nothing is summed.
     execSql(mainDatabase(), QStringLiteral("delete from RIGHTS"));
     m_dialogs->clear();

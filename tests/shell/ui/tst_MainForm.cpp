@@ -264,6 +264,42 @@ TEST_P(MainFormTest, ANewcomerStartsOnAFreshDataFolderAndSeesThePeriod)
     EXPECT_EQ(dialogs->messages()[0].buttons, Buttons::YesNo);
 }
 
+TEST_P(MainFormTest, TheUnitChosenStaysAfterAReportFormClosesAndTheNavigatorMovesIt)
+{
+    ScopedScriptedDialogs dialogs;
+    ASSERT_TRUE(start()) << dialogs->texts().join('\n').toStdString();
+    TMainForm &form = *m_form;
+    QComboBox *units = form.unitSelector();
+    ASSERT_EQ(units->count(), 3);
+    // The last unit of the list, chosen in the box.
+    const int chosen = units->count() - 1;
+    ASSERT_NE(units->currentIndex(), chosen);
+    const QString name = units->itemText(chosen);
+    units->setCurrentIndex(chosen);
+    emit units->activated(chosen);
+    EXPECT_EQ(dtmMainZq().MemMain().fieldByName(QStringLiteral("ID_Zq")).value(), units->itemData(chosen));
+
+    // A report form opened and closed: the same unit.
+    form.button(MainButton::KindD)->click();
+    EXPECT_EQ(m_opened, QStringList{QStringLiteral("D")});
+    EXPECT_EQ(units->currentText(), name);
+    EXPECT_EQ(dtmMainZq().MemMain().fieldByName(QStringLiteral("ID_Zq")).value(), units->itemData(chosen));
+
+    // The navigator's "Następna jednostka" moves one unit on.
+    QToolButton *next = nullptr;
+    for (QToolButton *b : form.findChildren<QToolButton *>())
+        if (b->toolTip() == QStringLiteral("Następna jednostka"))
+            next = b;
+    ASSERT_NE(next, nullptr);
+    units->setCurrentIndex(0);
+    emit units->activated(0);
+    next->click();
+    EXPECT_EQ(units->currentIndex(), 1);
+    EXPECT_EQ(dtmMainZq().MemMain().fieldByName(QStringLiteral("ID_Zq")).value(), units->itemData(1));
+    dialogs->enqueue(Answer::Yes);
+    form.close();
+}
+
 TEST_P(MainFormTest, CancellingTheLogInStopsTheProgramWithOneMessage)
 {
     ScopedScriptedDialogs dialogs;

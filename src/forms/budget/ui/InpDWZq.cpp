@@ -227,6 +227,7 @@ void TfrmInpDWZq::buildUi()
     col->addWidget(buildCaptions());
     m_grid = new TInpGrid(content);
     m_grid->setObjectName(m_kind == QLatin1String("W") ? QStringLiteral("GridW") : QStringLiteral("GridD"));
+    m_grid->setProperty(kParagraphKindProperty, m_kind);
     m_model = new MemTableModel(m_pos, this);
     QList<MemTableModel::Column> columns;
     for (const ColumnSpec &c : columnsOf(m_kind))
@@ -691,6 +692,9 @@ void TfrmInpDWZq::showEvent(QShowEvent *event)
         m_grid->setFocus();
         if (m_model->rowCount() > 0)
             m_grid->setCurrentIndex(m_model->index(qMax(0, m_model->currentRow()), 0));
+        // The computed row shows the current chapter from the start, stored sums or not.
+        if (reportOpen())
+            RecomputeChapterSum();
         m_saveOnClose = true;
     }
     QDialog::showEvent(event);

@@ -1093,7 +1093,8 @@ void TfrmInpRB50Zq::ShiftDelete()
     if (!current.isValid())
         return;
     const QString field = fieldOfColumn(current.column());
-    if (field == kPar4)
+    // Rb-50 keeps "0" as the fourth digit of a cleared row; Rb-27ZZ has no such default.
+    if (field == kPar4 && isRb50())
         writeCell(current.column(), QStringLiteral("0"));
     else if (m_sums->amountFields().contains(field))
         writeCell(current.column(), QVariant::fromValue(Money()));
@@ -1165,6 +1166,9 @@ bool TfrmInpRB50Zq::eventFilter(QObject *watched, QEvent *event)
             ShiftDelete();
             return true;
         }
+        m_grid->setProperty(kParagraphKindProperty,
+                            isRb50() && m_sums->sheetSymbol() != QLatin1String("D") ? QStringLiteral("W")
+                                                                                    : QStringLiteral("D"));
         if (GridKeyFilter(m_grid, key, true))
             return true;
     }

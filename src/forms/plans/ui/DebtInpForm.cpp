@@ -13,7 +13,9 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QTabWidget>
+#include <QToolButton>
 
 namespace pellar {
 
@@ -88,8 +90,44 @@ void TFrmDebtInpZq::PostPending(bool keepCheck)
 {
     for (MemTable *t : m_tables)
         PostTable(t, keepCheck);
-    for (DebtListSheet *l : m_lists)
+    for (DebtListSheet *l : m_lists) {
         PostTable(&l->table(), keepCheck);
+        // Rows posted here (closing, saving, printing) are numbered as the grid numbers them.
+        l->renumber();
+    }
+}
+
+DebtListSheet *TFrmDebtInpZq::addList(DebtListSheet *sheet)
+{
+    m_lists << sheet;
+    if (!m_navDelete && DBNavigator1() && DBNavigator1()->layout()) {
+        m_navDelete = new QToolButton(DBNavigator1());
+        m_navDelete->setObjectName(QStringLiteral("navDelete"));
+        m_navDelete->setText(QStringLiteral("-"));
+        m_navDelete->setToolTip(QStringLiteral("Usuń wiersz"));
+        m_navDelete->hide();
+        DBNavigator1()->layout()->addWidget(m_navDelete);
+        connect(m_navDelete, &QToolButton::clicked, this, [this] {
+            if (DebtListSheet *l = currentList())
+                l->deleteRow();
+        });
+        if (m_pages)
+            connect(m_pages, &QTabWidget::currentChanged, this,
+                    [this] { m_navDelete->setVisible(currentList() != nullptr); });
+    }
+    return sheet;
+}
+
+DebtListSheet *TFrmDebtInpZq::currentList() const
+{
+    return m_pages ? qobject_cast<DebtListSheet *>(m_pages->currentWidget()) : nullptr;
+}
+
+MemTable *TFrmDebtInpZq::navigatorTable() const
+{
+    if (DebtListSheet *l = currentList())
+        return &l->table();
+    return TFrmInpZq::navigatorTable();
 }
 
 void TFrmDebtInpZq::PrepareSave()

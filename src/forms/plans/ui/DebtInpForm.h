@@ -11,6 +11,7 @@
 #include <QHash>
 
 class QTabWidget;
+class QToolButton;
 
 namespace pellar {
 
@@ -37,6 +38,10 @@ public:
     QString groupCaption() const;
 
     void PostPending(bool keepCheck) override;
+    MemTable *navigatorTable() const override;
+    /// The list sheet shown, null on the fixed sheets.
+    DebtListSheet *currentList() const;
+    QToolButton *navigatorDelete() const { return m_navDelete; }
     void PrepareSave() override;
     void RefreshView() override;
     void FocusFirstField() override;
@@ -47,11 +52,8 @@ protected:
     DebtMatrixWidget *addMatrix(const DebtMatrix &m, MemTable &table, QWidget *parent);
     /// One "Ed_" field of a fixed layout bound to a field of the report's one-row table.
     QLineEdit *addField(QLineEdit *edit, MemTable &table, const QString &field);
-    DebtListSheet *addList(DebtListSheet *sheet)
-    {
-        m_lists << sheet;
-        return sheet;
-    }
+    /// A list sheet; on its page the navigator acts on the list and offers deleting its rows.
+    DebtListSheet *addList(DebtListSheet *sheet);
     /// Arrow keys between the fields (Rb-Z, Rb-N): steps per matrix.
     void enableMatrixNavigation();
     void showGroupName(bool on) { m_showGroup = on; }
@@ -66,6 +68,7 @@ private:
     QHash<QString, QLineEdit *> m_fields;
     QList<DebtListSheet *> m_lists;
     bool m_showGroup = false;
+    QToolButton *m_navDelete = nullptr;
 };
 
 /// Opens a report of the kind and shows the form on it modally (preview: read-only, nothing saved).

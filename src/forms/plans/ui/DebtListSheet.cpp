@@ -212,9 +212,10 @@ void DebtListSheet::addRow()
     if (!m_editable || !m_table || !postRow())
         return;
     Depth user(m_userAction);
+    // The row being inserted is not counted until it is posted.
+    const int count = m_table->recordCount();
     m_table->append();
-    m_table->fieldByName(QStringLiteral("LP"))
-        .setValue(m_table->recordCount() + (m_table->isEditing() ? 0 : 1));
+    m_table->fieldByName(QStringLiteral("LP")).setValue(count + 1);
     m_table->fieldByName(m_currencyField).setValue(QStringLiteral("PLN"));
     const int row = m_model->rowCount() - 1;
     const QString column = m_kind == Kind::Securities ? m_interestField : currentField();
@@ -224,19 +225,32 @@ void DebtListSheet::addRow()
 
 void DebtListSheet::deleteRow()
 {
-    if (!m_editable || !m_table || m_table->isEmpty())
+    if (!m_editable || !m_table || (m_table->isEmpty() && !m_table->isEditing()))
         return;
     Depth user(m_userAction);
-    if (m_table->state() == MemTable::State::Insert)
+    if (m_table->state() == MemTable::State::Insert) {
+        // A row not yet stored goes without a question.
         m_table->cancel();
-    else
+    } else {
+        if (!askYesNo(kDeleteListRow, QStringLiteral("debt.deleteRow")))
+            return;
+        if (m_table->isEditing())
+            m_table->cancel();
         m_table->deleteRecord();
+    }
     m_grid->viewport()->update();
+}
+
+void DebtListSheet::renumber()
+{
+    if (m_table && m_table->isActive() && !m_table->isReadOnly() && !m_table->isEditing())
+        RenumberRows(*m_table);
 }
 
 void DebtListSheet::chooseCurrency(const QString &item)
 {
-    if (!m_table || m_table->isReadOnly() || m_table->isEmpty())
+    // A new row being entered takes the currency too, before it is posted.
+    if (!m_table || m_table->isReadOnly() || (m_table->isEmpty() && !m_table->isEditing()))
         return;
     if (!m_table->isEditing())
         m_table->edit();
@@ -300,7 +314,8 @@ bool DebtListSheet::eventFilter(QObject *watched, QEvent *event)
             pickInterestType(true);
         return true;
     }
-    if (m_kind == Kind::Securities && key->key() == Qt::Key_Delete && key->modifiers() == Qt::ShiftModifier) {
+    if (key->key() == Qt::Key_Delete &&
+        (key->modifiers() == Qt::ShiftModifier || key->modifiers() == Qt::ControlModifier)) {
         deleteRow();
         return true;
     }

@@ -19,6 +19,7 @@ class MemTableModel;
 class TdtmSprawZq;
 
 inline const QString kPickFromDictionary = QStringLiteral("Podaj wartość ze słownika.");
+inline const QString kDeleteListRow = QStringLiteral("Usunąć wiersz?");
 inline const QString kCreditWithoutNominal =
     QStringLiteral("Podaj wartość nominalną kredytu albo usuń wiersz (Shift+Del).");
 
@@ -51,8 +52,10 @@ public:
     void setEditable(bool editable);
     /// Appends a new row: LP the row number, currency "PLN".
     void addRow();
-    /// Deletes the current row and numbers the rest anew.
+    /// Deletes the current row after a question (a new row unasked) and numbers the rest anew.
     void deleteRow();
+    /// Numbers the rows 1..n when the list may be changed (before the report is saved).
+    void renumber();
     /// Stores the first three letters of a currency menu item in the current row.
     void chooseCurrency(const QString &item);
     /// The lookup over the interest-type cell: opened when the code is missing (forced: always).

@@ -268,6 +268,8 @@ QWidget *TFrmInpBilJZq::buildSheetTab(QTableView *&grid, MemTableModel *&model, 
     SetFieldFormats(model, true);
     grid->setModel(model);
     grid->setItemDelegate(new BalanceCellDelegate(grid, [this, grid] { moveOnEnter(grid); }));
+    if (!readOnly)
+        connect(grid->itemDelegate(), &QAbstractItemDelegate::commitData, this, [this] { m_handEdited = true; });
     grid->setColumnWidth(0, 420);
     grid->setColumnWidth(1, 140);
     grid->setColumnWidth(2, 140);
@@ -538,8 +540,11 @@ void TFrmInpBilJZq::btnSumyClick()
 
 void TFrmInpBilJZq::btnPrzeliczClick()
 {
+    if (m_handEdited && !askYesNo(kRecalculateOverwrites, QStringLiteral("balance.recalculate")))
+        return;
     PostPending(false);
-    m_data.Recalculate();
+    if (m_data.Recalculate())
+        m_handEdited = false;
     showShownTables();
     RefreshView();
 }

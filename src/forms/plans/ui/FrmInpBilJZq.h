@@ -18,6 +18,10 @@ class FieldLink;
 class TBalanceSheetData;
 struct BalanceSheetContext;
 
+inline const QString kRecalculateOverwrites =
+    QStringLiteral("Bilans łączny zawiera zmiany wprowadzone ręcznie. Przeliczenie zastąpi je sumami "
+                   "sprawozdań jednostkowych. Czy kontynuować?");
+
 class TFrmInpBilJZq : public TFrmInpZq
 {
     Q_OBJECT
@@ -81,6 +85,7 @@ private:
     int m_designerClicks = 0;
     int m_designerRequests = 0;
     bool m_closing = false;
+    bool m_handEdited = false; // amounts typed since opening or the last "Przelicz"
     QComboBox *m_cbxFlag = nullptr;
     QTabWidget *m_tabs = nullptr;
     QTableView *m_gridA = nullptr, *m_gridP = nullptr, *m_gridMembers = nullptr;

@@ -264,6 +264,9 @@ QTableView *RbPlanFrame::makeGrid(const QString &name, MemTable *table, const Rb
 {
     QTableView *grid = detail ? new QTableView(parent) : new TInpGrid(parent);
     grid->setObjectName(name);
+    // Section B's paragraphs are expenditure, the rest income, as their lookups are.
+    grid->setProperty(kParagraphKindProperty,
+                      sheet.name == QLatin1String("B") ? QStringLiteral("W") : QStringLiteral("D"));
     auto *model = new RbGridModel(table, grid);
     const bool sheetRows = !sheet.hasDetail();
     model->addColumn(QStringLiteral("KOD"), QStringLiteral("Kod"), true);
@@ -813,17 +816,24 @@ void RbPlanFrame::pageChanged()
         return;
     const QString sheetName = page->objectName().mid(8);
     QTableView *g = grid(QStringLiteral("Grid") + sheetName);
-    delete m_memoLink;
-    m_memoLink = nullptr;
-    if (g) {
-        auto *model = static_cast<MemTableModel *>(g->model());
-        m_memoLink = new FieldLink(m_memo, model->table(), QStringLiteral("UWAGI"));
-        m_memoLink->refresh();
+    bindMemo(g);
+    if (g)
         m_lastGrid = g;
-    }
     const RbSheet *s = m_member.sheet(sheetName);
     DBNavigator1()->setVisible(s && s->hasDetail());
     placeControlEdits();
+}
+
+void RbPlanFrame::bindMemo(QTableView *g)
+{
+    delete m_memoLink;
+    m_memoLink = nullptr;
+    m_memoGrid = g;
+    if (!g)
+        return;
+    auto *model = static_cast<MemTableModel *>(g->model());
+    m_memoLink = new FieldLink(m_memo, model->table(), QStringLiteral("UWAGI"));
+    m_memoLink->refresh();
 }
 
 void RbPlanFrame::focusGrid(const QString &sheet, const QString &gridName, int column, int row)
@@ -1008,8 +1018,12 @@ bool RbPlanFrame::eventFilter(QObject *watched, QEvent *event)
         }
     }
     if (event->type() == QEvent::FocusIn) {
-        if (auto *g = qobject_cast<QTableView *>(watched); g && m_gridSheet.contains(g))
+        if (auto *g = qobject_cast<QTableView *>(watched); g && m_gridSheet.contains(g)) {
             m_lastGrid = g;
+            // The remark shown is the one of the grid being entered (Rb-31 keeps its sheet's).
+            if (g != m_memoGrid && m_member.kind != QLatin1String("RB31"))
+                bindMemo(g);
+        }
     }
     if (event->type() == QEvent::FocusOut) {
         if (auto *g = qobject_cast<QTableView *>(watched);

@@ -97,6 +97,8 @@ private:
     void rewireBaseButtons();
     void placeControlEdits();
     void pageChanged();
+    /// Binds the remark memo to the rows of a grid (none: unbound).
+    void bindMemo(QTableView *g);
     void showPlanEntry();
     void tableChanged(MemTable &table);
     void controlEditChanged(QLineEdit *edit, const QString &code);
@@ -135,6 +137,7 @@ private:
     QPlainTextEdit *m_memo = nullptr;
     class FieldLink *m_memoLink = nullptr;
     QTableView *m_lastGrid = nullptr;
+    QTableView *m_memoGrid = nullptr; // the grid whose rows the remark memo shows
 };
 
 /// Opens the form of a financial-plan kind for the selected unit and the current period; returns

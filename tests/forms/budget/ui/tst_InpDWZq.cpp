@@ -301,6 +301,38 @@ TEST_P(BudgetFormTest, ExpenditureReportFromEntryToCsv)
     runScenario(QStringLiteral("W"));
 }
 
+TEST_P(BudgetFormTest, ComputedSumsAreShownAsTheFormOpens)
+{
+    InstallBudgetForms();
+    for (const char *kind : {"D", "W"}) {
+        SCOPED_TRACE(kind);
+        const KindCase &c = caseOf(QString::fromLatin1(kind));
+        (*m_dialogs)->enqueue(Answer::Yes); // start the report
+        m_onForm = [&](TfrmInpDWZq *form) {
+            m_onForm = nullptr;
+            for (const Entry &e : c.rows)
+                enter(*form, e);
+            EXPECT_TRUE(form->SaveData(false)) << messages().join(QLatin1Char('|')).toStdString();
+            form->close();
+        };
+        ASSERT_TRUE(openReportForm(QString::fromLatin1(kind), false, 0));
+        // Rows stored without their computed sums (as an older program or an import leaves them).
+        exec(QStringLiteral("DELETE FROM %1SUM").arg(table(QString::fromLatin1(kind))));
+        // Opened again, before any move in the grid: the chapter's computed row is filled.
+        QString control, sum;
+        m_onForm = [&](TfrmInpDWZq *form) {
+            m_onForm = nullptr;
+            QApplication::processEvents();
+            control = form->sumEdit(QStringLiteral("PAR"), false)->text();
+            sum = form->sumEdit(QStringLiteral("R1"), false)->text();
+            form->close();
+        };
+        ASSERT_TRUE(openReportForm(QString::fromLatin1(kind), false, 0));
+        EXPECT_EQ(control, QString::fromLatin1(c.control));
+        EXPECT_EQ(sum, Money::fromGrosze(c.rows[0].r1 + c.rows[1].r1).format());
+    }
+}
+
 TEST_P(BudgetFormTest, ExpenditureCarryOverOnlyInTheFourthQuarter)
 {
     for (const char *okres : {"3", "4"}) {
