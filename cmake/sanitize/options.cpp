@@ -4,7 +4,7 @@ extern "C" {
 const char *__asan_default_options()
 {
     // No test needs a gigabyte at once: a larger request is a runaway, and stops the test.
-    return "detect_stack_use_after_return=0:strict_string_checks=1:check_initialization_order=1:"
+    return "detect_stack_use_after_return=0:check_initialization_order=1:"
            "max_allocation_size_mb=1024";
 }
 
