@@ -47,8 +47,8 @@ private:
         return nullptr;
     }
 
-    // Every recursion passes a sign or "not": brackets and function arguments come back to
-    // parseUnary, so counting there bounds them all.
+    // Every recursion (brackets, function arguments, signs) passes parseUnary, or parseNot for
+    // "not": counting there bounds them all.
     struct Nesting
     {
         explicit Nesting(Parser &p) : parser(p) { ++parser.m_depth; }
@@ -423,6 +423,8 @@ ReportValue applyBinary(const ReportExpr &e, const ReportValue &a, ReportExpress
 // walked in a loop, so a long chain does not recurse.
 ReportValue evalBinary(const ReportExpr &e, ReportExpressionContext &ctx)
 {
+    if (e.args[0]->kind != ReportExpr::Kind::Binary)
+        return applyBinary(e, evaluate(*e.args[0], ctx), ctx);
     std::vector<const ReportExpr *> spine{&e};
     const ReportExpr *leftmost = e.args[0].get();
     while (leftmost->kind == ReportExpr::Kind::Binary) {
