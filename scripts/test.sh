@@ -14,5 +14,17 @@ cmake --build "$BUILD_DIR" -j "$(nproc)"
 
 export QT_QPA_PLATFORM=offscreen
 export PELLAR_REQUIRE_FIREBIRD=1
-cd "$BUILD_DIR"
-ctest --output-on-failure -j "$(nproc)" "$@"
+(cd "$BUILD_DIR" && ctest --output-on-failure -j "$(nproc)" "$@")
+
+# A full run also builds the template, rule-script and workbook tests with AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs them (those libraries read what users and other programs wrote;
+# a few CPU-minutes). The whole suite under the sanitizers: see the README's developer notes.
+if [ $# -eq 0 ]; then
+    SANITIZE_DIR="${PELLAR_SANITIZE_BUILD_DIR:-build-sanitize}"
+    cmake -S . -B "$SANITIZE_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELLAR_SANITIZE=ON \
+        -DPELLAR_BUILD_BENCH=OFF >/dev/null
+    cmake --build "$SANITIZE_DIR" -j "$(nproc)" --target tst_platform_script tst_platform_workbook tst_platform_report
+    for test in script workbook report; do
+        "$SANITIZE_DIR/tests/platform/$test/tst_platform_$test" --gtest_brief=1
+    done
+fi

@@ -20,15 +20,16 @@ constexpr __int128 One = pow10(ReportDecimal::Scale);
 __int128 divRound(__int128 a, __int128 b)
 {
     const bool negative = (a < 0) != (b < 0);
-    const __int128 ua = a < 0 ? -a : a;
-    const __int128 ub = b < 0 ? -b : b;
-    __int128 q = ua / ub;
-    if ((ua % ub) * 2 >= ub)
+    using U = unsigned __int128;
+    const U ua = a < 0 ? 0 - U(a) : U(a);
+    const U ub = b < 0 ? 0 - U(b) : U(b);
+    U q = ua / ub;
+    if ((ua % ub) >= ub - ua % ub) // the remainder is at least half the divisor
         ++q;
-    return negative ? -q : q;
+    return negative ? __int128(0 - q) : __int128(q);
 }
 
-QString toDigits(__int128 v)
+QString toDigits(unsigned __int128 v)
 {
     if (v == 0)
         return QStringLiteral("0");
@@ -135,14 +136,17 @@ ReportDecimal ReportDecimal::rounded(int decimals) const
 {
     decimals = qBound(0, decimals, Scale);
     const __int128 step = pow10(Scale - decimals);
-    return raw(divRound(m_units, step) * step);
+    __int128 r;
+    if (__builtin_mul_overflow(divRound(m_units, step), step, &r))
+        r = m_units - m_units % step; // rounding up would leave the mantissa's range
+    return raw(r);
 }
 
 void ReportDecimal::digits(int decimals, QString *integerPart, QString *fraction) const
 {
     decimals = qBound(0, decimals, Scale);
     const ReportDecimal r = rounded(decimals);
-    const __int128 a = r.m_units < 0 ? -r.m_units : r.m_units;
+    const auto a = r.m_units < 0 ? 0 - (unsigned __int128)(r.m_units) : (unsigned __int128)(r.m_units);
     *integerPart = toDigits(a / One);
     QString frac = toDigits(a % One).rightJustified(Scale, QLatin1Char('0'));
     *fraction = frac.left(decimals);
@@ -162,18 +166,129 @@ QString ReportDecimal::toString() const
     return s;
 }
 
+namespace {
+
+using U128 = unsigned __int128;
+constexpr __int128 MaxUnits = __int128(~U128(0) >> 1);
+
+U128 magnitude(__int128 v)
+{
+    return v < 0 ? U128(0) - U128(v) : U128(v);
+}
+
+// The signed result of a magnitude, when it fits.
+bool signedUnits(U128 magnitude, bool negative, __int128 *out)
+{
+    if (magnitude > U128(MaxUnits))
+        return false;
+    *out = negative ? -__int128(magnitude) : __int128(magnitude);
+    return true;
+}
+
+} // namespace
+
+bool ReportDecimal::add(const ReportDecimal &a, const ReportDecimal &b, ReportDecimal *out)
+{
+    __int128 r;
+    if (__builtin_add_overflow(a.m_units, b.m_units, &r))
+        return false;
+    *out = raw(r);
+    return true;
+}
+
+bool ReportDecimal::subtract(const ReportDecimal &a, const ReportDecimal &b, ReportDecimal *out)
+{
+    __int128 r;
+    if (__builtin_sub_overflow(a.m_units, b.m_units, &r))
+        return false;
+    *out = raw(r);
+    return true;
+}
+
+bool ReportDecimal::multiply(const ReportDecimal &a, const ReportDecimal &b, ReportDecimal *out)
+{
+    // (aw + ap/One) * (bw + bp/One) in units: every partial product checked, as the whole product
+    // of two mantissas does not fit in 128 bits even when the result does.
+    const U128 one = U128(One);
+    const U128 x = magnitude(a.m_units), y = magnitude(b.m_units);
+    const U128 xw = x / one, xp = x % one, yw = y / one, yp = y % one;
+    U128 ww, wp, pw, sum;
+    const U128 pp = xp * yp; // below 10^20
+    U128 ppUnits = pp / one;
+    if ((pp % one) * 2 >= one)
+        ++ppUnits;
+    if (__builtin_mul_overflow(xw, yw, &ww) || __builtin_mul_overflow(ww, one, &ww)
+        || __builtin_mul_overflow(xw, yp, &wp) || __builtin_mul_overflow(xp, yw, &pw)
+        || __builtin_add_overflow(ww, wp, &sum) || __builtin_add_overflow(sum, pw, &sum)
+        || __builtin_add_overflow(sum, ppUnits, &sum))
+        return false;
+    __int128 r;
+    if (!signedUnits(sum, (a.m_units < 0) != (b.m_units < 0), &r))
+        return false;
+    *out = raw(r);
+    return true;
+}
+
+bool ReportDecimal::divide(const ReportDecimal &a, const ReportDecimal &b, ReportDecimal *out)
+{
+    if (b.m_units == 0)
+        return false;
+    // Long division: the whole quotient, then Scale decimals digit by digit, then the rounding.
+    U128 x = magnitude(a.m_units), y = magnitude(b.m_units);
+    U128 q = x / y, r = x % y;
+    if (y > (~U128(0)) / 10) {
+        // Ten times the remainder would not fit; a divisor this large loses nothing in the decimals kept.
+        y >>= 4;
+        r >>= 4;
+    }
+    for (int i = 0; i < Scale; ++i) {
+        if (__builtin_mul_overflow(q, U128(10), &q))
+            return false;
+        r *= 10;
+        if (__builtin_add_overflow(q, r / y, &q))
+            return false;
+        r %= y;
+    }
+    if (r * 2 >= y && __builtin_add_overflow(q, U128(1), &q))
+        return false;
+    __int128 units;
+    if (!signedUnits(q, (a.m_units < 0) != (b.m_units < 0), &units))
+        return false;
+    *out = raw(units);
+    return true;
+}
+
+ReportDecimal ReportDecimal::operator+(const ReportDecimal &o) const
+{
+    ReportDecimal r;
+    add(*this, o, &r);
+    return r;
+}
+
+ReportDecimal ReportDecimal::operator-(const ReportDecimal &o) const
+{
+    ReportDecimal r;
+    subtract(*this, o, &r);
+    return r;
+}
+
+ReportDecimal ReportDecimal::operator-() const
+{
+    return *this == ReportDecimal() ? *this : ReportDecimal() - *this;
+}
+
 ReportDecimal ReportDecimal::operator*(const ReportDecimal &o) const
 {
-    // Split so that the product of two large amounts does not leave 128 bits.
-    const __int128 whole = m_units / One, part = m_units % One;
-    return raw(whole * o.m_units + divRound(part * o.m_units, One));
+    ReportDecimal r;
+    multiply(*this, o, &r);
+    return r;
 }
 
 ReportDecimal ReportDecimal::operator/(const ReportDecimal &o) const
 {
-    if (o.m_units == 0)
-        return {};
-    return raw(divRound(m_units * One, o.m_units));
+    ReportDecimal r;
+    divide(*this, o, &r);
+    return r;
 }
 
 } // namespace pellar

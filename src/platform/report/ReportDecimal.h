@@ -31,17 +31,20 @@ public:
     // Shortest plain text with a dot ("12.5", "-3").
     QString toString() const;
 
-    ReportDecimal operator+(const ReportDecimal &o) const { return raw(m_units + o.m_units); }
-    ReportDecimal operator-(const ReportDecimal &o) const { return raw(m_units - o.m_units); }
-    ReportDecimal operator-() const { return raw(-m_units); }
+    // Arithmetic that tells when the result leaves the 128-bit mantissa (about 1.7e28): false,
+    // and *out untouched. Division rounds the tenth decimal half away from zero; by zero it fails.
+    static bool add(const ReportDecimal &a, const ReportDecimal &b, ReportDecimal *out);
+    static bool subtract(const ReportDecimal &a, const ReportDecimal &b, ReportDecimal *out);
+    static bool multiply(const ReportDecimal &a, const ReportDecimal &b, ReportDecimal *out);
+    static bool divide(const ReportDecimal &a, const ReportDecimal &b, ReportDecimal *out);
+
+    // The operators give zero where the checked forms above fail.
+    ReportDecimal operator+(const ReportDecimal &o) const;
+    ReportDecimal operator-(const ReportDecimal &o) const;
+    ReportDecimal operator-() const;
     ReportDecimal operator*(const ReportDecimal &o) const;
-    // Division rounds the tenth decimal half away from zero; the caller checks for zero first.
     ReportDecimal operator/(const ReportDecimal &o) const;
-    ReportDecimal &operator+=(const ReportDecimal &o)
-    {
-        m_units += o.m_units;
-        return *this;
-    }
+    ReportDecimal &operator+=(const ReportDecimal &o) { return *this = *this + o; }
     auto operator<=>(const ReportDecimal &o) const = default;
     bool operator==(const ReportDecimal &o) const = default;
 

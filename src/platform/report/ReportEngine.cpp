@@ -185,7 +185,8 @@ bool ReportPreparer::compilePage(const ReportTemplatePage &page)
                 QString error;
                 co.parts = ReportExpression::parseMemo(o.memo, &error);
                 if (!error.isEmpty())
-                    return fail(QStringLiteral("Pasmo %1: %2").arg(b.name, error));
+                    return fail(o.name.isEmpty() ? QStringLiteral("Pasmo %1: %2").arg(b.name, error)
+                                                 : QStringLiteral("Pasmo %1, obiekt %2: %3").arg(b.name, o.name, error));
             }
             c->objects.append(co);
         }
@@ -421,9 +422,10 @@ void ReportPreparer::accumulate(CompiledBand *band)
             ReportDecimal n;
             if (v.isNull())
                 continue;
-            if (v.toNumber(&n))
-                agg->sum += n;
-            else
+            if (v.toNumber(&n)) {
+                if (!ReportDecimal::add(agg->sum, n, &agg->sum))
+                    warn(QStringLiteral("SUM: suma poza zakresem liczb"));
+            } else
                 warn(QStringLiteral("SUM: wartość \"%1\" nie jest liczbą").arg(v.toText()));
         }
         ++agg->count;

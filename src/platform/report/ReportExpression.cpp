@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace pellar {
 namespace ReportExpression {
 
@@ -37,9 +39,26 @@ public:
 private:
     ExprPtr fail(const QString &why)
     {
-        if (error.isEmpty())
-            error = QStringLiteral("Błąd w wyrażeniu \"%1\" (pozycja %2): %3").arg(m_text).arg(m_pos + 1).arg(why);
+        if (error.isEmpty()) {
+            // A runaway expression is quoted by its start only.
+            const QString quoted = m_text.size() > 80 ? m_text.left(80) + QStringLiteral("…") : m_text;
+            error = QStringLiteral("Błąd w wyrażeniu \"%1\" (pozycja %2): %3").arg(quoted).arg(m_pos + 1).arg(why);
+        }
         return nullptr;
+    }
+
+    // Every recursion (brackets, function arguments, signs) passes parseUnary, or parseNot for
+    // "not": counting there bounds them all.
+    struct Nesting
+    {
+        explicit Nesting(Parser &p) : parser(p) { ++parser.m_depth; }
+        ~Nesting() { --parser.m_depth; }
+        bool tooDeep() const { return parser.m_depth > MaxNesting; }
+        Parser &parser;
+    };
+    ExprPtr failTooDeep()
+    {
+        return fail(QStringLiteral("zbyt głębokie zagnieżdżenie (dopuszczalne %1 poziomów)").arg(MaxNesting));
     }
 
     void skipSpace()
@@ -108,6 +127,9 @@ private:
     ExprPtr parseNot()
     {
         if (keyword("not")) {
+            const Nesting nesting(*this);
+            if (nesting.tooDeep())
+                return failTooDeep();
             ExprPtr operand = parseNot();
             if (!operand)
                 return nullptr;
@@ -181,6 +203,9 @@ private:
 
     ExprPtr parseUnary()
     {
+        const Nesting nesting(*this);
+        if (nesting.tooDeep())
+            return failTooDeep();
         if (symbol("-")) {
             ExprPtr operand = parseUnary();
             if (!operand)
@@ -306,6 +331,7 @@ private:
 
     const QString &m_text;
     int m_pos = 0;
+    int m_depth = 0;
     bool m_unterminated = false;
 };
 
@@ -331,18 +357,18 @@ int compareValues(const ReportValue &a, const ReportValue &b)
     return a.toText().compare(b.toText());
 }
 
-ReportValue evalBinary(const ReportExpr &e, ReportExpressionContext &ctx)
+// The operator of e applied to its left operand's value a.
+ReportValue applyBinary(const ReportExpr &e, const ReportValue &a, ReportExpressionContext &ctx)
 {
     const QString &op = e.name;
     if (op == u"and" || op == u"or") {
-        const bool left = evaluate(*e.args[0], ctx).toBool();
+        const bool left = a.toBool();
         if (op == u"and" && !left)
             return ReportValue::fromBool(false);
         if (op == u"or" && left)
             return ReportValue::fromBool(true);
         return ReportValue::fromBool(evaluate(*e.args[1], ctx).toBool());
     }
-    const ReportValue a = evaluate(*e.args[0], ctx);
     const ReportValue b = evaluate(*e.args[1], ctx);
     if (op == u"=")
         return ReportValue::fromBool(compareValues(a, b) == 0);
@@ -363,19 +389,27 @@ ReportValue evalBinary(const ReportExpr &e, ReportExpressionContext &ctx)
         return ReportValue::fromString(a.toText() + b.toText());
     if (numberOrNull(ctx, a, &x).isNull() || numberOrNull(ctx, b, &y).isNull())
         return ReportValue::null();
-    if (op == u"+")
-        return ReportValue::fromNumber(x + y);
-    if (op == u"-")
-        return ReportValue::fromNumber(x - y);
-    if (op == u"*")
-        return ReportValue::fromNumber(x * y);
+    if (op == u"+" || op == u"-" || op == u"*" || (op == u"/" && !y.isZero())) {
+        ReportDecimal r;
+        const bool fits = op == u"+"   ? ReportDecimal::add(x, y, &r)
+                          : op == u"-" ? ReportDecimal::subtract(x, y, &r)
+                          : op == u"*" ? ReportDecimal::multiply(x, y, &r)
+                                       : ReportDecimal::divide(x, y, &r);
+        if (fits)
+            return ReportValue::fromNumber(r);
+        ctx.warn(QStringLiteral("Wynik działania \"%1\" poza zakresem liczb").arg(op));
+        return ReportValue::null();
+    }
     if (y.isZero()) {
         ctx.warn(QStringLiteral("Dzielenie przez zero"));
         return ReportValue::null();
     }
-    if (op == u"/")
-        return ReportValue::fromNumber(x / y);
-    const qint64 ix = qint64(x.rounded(0).toDouble()), iy = qint64(y.rounded(0).toDouble());
+    const double dx = x.rounded(0).toDouble(), dy = y.rounded(0).toDouble();
+    if (std::fabs(dx) > 9e18 || std::fabs(dy) > 9e18) {
+        ctx.warn(QStringLiteral("Wynik działania \"%1\" poza zakresem liczb").arg(op));
+        return ReportValue::null();
+    }
+    const qint64 ix = qint64(dx), iy = qint64(dy);
     if (iy == 0) {
         ctx.warn(QStringLiteral("Dzielenie przez zero"));
         return ReportValue::null();
@@ -383,6 +417,24 @@ ReportValue evalBinary(const ReportExpr &e, ReportExpressionContext &ctx)
     if (op == u"div")
         return ReportValue::fromNumber(ReportDecimal::fromInt(ix / iy));
     return ReportValue::fromNumber(ReportDecimal::fromInt(ix % iy));
+}
+
+// Operators lean left: a chain (1 + 2 + ...) is a tree as deep as it is long. Its left spine is
+// walked in a loop, so a long chain does not recurse.
+ReportValue evalBinary(const ReportExpr &e, ReportExpressionContext &ctx)
+{
+    if (e.args[0]->kind != ReportExpr::Kind::Binary)
+        return applyBinary(e, evaluate(*e.args[0], ctx), ctx);
+    std::vector<const ReportExpr *> spine{&e};
+    const ReportExpr *leftmost = e.args[0].get();
+    while (leftmost->kind == ReportExpr::Kind::Binary) {
+        spine.push_back(leftmost);
+        leftmost = leftmost->args[0].get();
+    }
+    ReportValue value = evaluate(*leftmost, ctx);
+    for (auto it = spine.rbegin(); it != spine.rend(); ++it)
+        value = applyBinary(**it, value, ctx);
+    return value;
 }
 
 ReportValue evalCall(const ReportExpr &e, ReportExpressionContext &ctx)
@@ -406,7 +458,7 @@ ReportValue evalCall(const ReportExpr &e, ReportExpressionContext &ctx)
             return ReportValue::fromNumber(ReportDecimal());
         int decimals = 0;
         if (argc == 2 && evaluate(*e.args[1], ctx).toNumber(&d))
-            decimals = int(d.rounded(0).toDouble());
+            decimals = int(qBound(-1.0, d.rounded(0).toDouble(), double(ReportDecimal::Scale)));
         return ReportValue::fromNumber(roundPL(x, decimals));
     }
     if (f == u"FORMATFLOAT" && argc == 2) {
@@ -426,6 +478,25 @@ ReportValue evalCall(const ReportExpr &e, ReportExpressionContext &ctx)
 }
 
 } // namespace
+
+} // namespace ReportExpression
+
+ReportExpr::~ReportExpr()
+{
+    // Operands held only here are taken apart one at a time, so freeing a deep tree does not recurse.
+    std::vector<std::shared_ptr<ReportExpr>> pending = std::move(args);
+    while (!pending.empty()) {
+        std::shared_ptr<ReportExpr> e = std::move(pending.back());
+        pending.pop_back();
+        if (e && e.use_count() == 1) {
+            for (auto &a : e->args)
+                pending.push_back(std::move(a));
+            e->args.clear();
+        }
+    }
+}
+
+namespace ReportExpression {
 
 ReportDecimal roundPL(const ReportDecimal &value, int decimals)
 {
@@ -528,14 +599,20 @@ ReportValue evaluate(const ReportExpr &e, ReportExpressionContext &ctx)
 
 void collectAggregates(const std::shared_ptr<ReportExpr> &expr, QList<std::shared_ptr<ReportExpr>> *out)
 {
-    if (!expr)
-        return;
-    if (expr->kind == ReportExpr::Kind::Call && (expr->name == u"SUM" || expr->name == u"COUNT")) {
-        out->append(expr);
-        return; // an aggregate inside an aggregate is evaluated as part of it
+    // Depth first, left to right, with a stack of its own: a long chain is a deep tree.
+    std::vector<std::shared_ptr<ReportExpr>> pending{expr};
+    while (!pending.empty()) {
+        const std::shared_ptr<ReportExpr> e = std::move(pending.back());
+        pending.pop_back();
+        if (!e)
+            continue;
+        if (e->kind == ReportExpr::Kind::Call && (e->name == u"SUM" || e->name == u"COUNT")) {
+            out->append(e);
+            continue; // an aggregate inside an aggregate is evaluated as part of it
+        }
+        for (auto it = e->args.rbegin(); it != e->args.rend(); ++it)
+            pending.push_back(*it);
     }
-    for (const auto &a : expr->args)
-        collectAggregates(a, out);
 }
 
 } // namespace ReportExpression

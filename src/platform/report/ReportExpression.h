@@ -13,6 +13,11 @@ namespace pellar {
 // A parsed expression of a template: what stands between [ and ] in a text object.
 struct ReportExpr
 {
+    ReportExpr() = default;
+    ReportExpr(const ReportExpr &) = default;
+    ReportExpr &operator=(const ReportExpr &) = default;
+    ~ReportExpr(); // frees a long chain of operands without recursion
+
     enum class Kind { Literal, Name, Field, Unary, Binary, Call };
     Kind kind = Kind::Literal;
     ReportValue literal;
@@ -43,6 +48,10 @@ struct ReportMemoPart
 };
 
 namespace ReportExpression {
+
+// Brackets, signs, "not" and function calls nest at most this deep; a chain of operators
+// (1 + 2 + ... ) may be of any length.
+constexpr int MaxNesting = 100;
 
 // Operators: + - * / mod div, = <> < > <= >=, and or not, parentheses; 'text' in single quotes;
 // numbers with a dot; [name] and bare names; dataset."field"; functions SUM(expr[, band]),

@@ -125,10 +125,22 @@ struct Runtime
     int line = 0;
     std::vector<ScriptError> handling; // errors whose except block runs, for a bare `raise`
 
+    /// The longest text a script may build; a runaway loop stops here, not at the memory's end.
+    static constexpr qint64 MaxTextLength = 16 * 1024 * 1024;
+
     [[noreturn]] void fail(const QString &message) const;
     void step()
     {
         if (++steps > budget)
+            abortBudget();
+    }
+    /// Before a text of `length` characters is built: the budget pays a step for each 64 of them.
+    void text(qint64 length)
+    {
+        if (length > MaxTextLength)
+            fail(QStringLiteral("Zbyt długi tekst (%1 znaków, dopuszczalne %2)").arg(length).arg(MaxTextLength));
+        steps += length / 64;
+        if (steps > budget)
             abortBudget();
     }
     [[noreturn]] void abortBudget() const;
@@ -239,7 +251,10 @@ struct BinaryExpr : Expr
     Op op = Op::Add;
     ExprPtr left;
     ExprPtr right;
+    ~BinaryExpr() override;
     ScriptValue eval(Runtime &rt) override;
+    /// This operator with its left side already evaluated.
+    ScriptValue apply(Runtime &rt, const ScriptValue &a);
 };
 
 ScriptValue binaryOp(Runtime &rt, Op op, const ScriptValue &a, const ScriptValue &b);

@@ -384,8 +384,10 @@ ScriptValue binaryOp(Runtime &rt, Op op, const ScriptValue &a, const ScriptValue
         return {}; // Null spreads through arithmetic, as with Variants
     switch (op) {
     case Op::Add:
-        if (a.isString() && b.isString())
+        if (a.isString() && b.isString()) {
+            rt.text(qint64(a.stringRef().size()) + b.stringRef().size());
             return a.stringRef() + b.stringRef();
+        }
         if (isIntegral(a) && isIntegral(b))
             return wrapAdd(a.toInt(), b.toInt());
         return a.toDouble() + b.toDouble();
@@ -459,16 +461,41 @@ ScriptValue UnaryExpr::eval(Runtime &rt)
     }
 }
 
+// Operators are left-associative: a long flat chain (0 + 1 + 1 ...) is a tree as deep as it is
+// long. Its left spine is walked in a loop, so neither evaluating nor freeing it recurses.
+BinaryExpr::~BinaryExpr()
+{
+    ExprPtr next = std::move(left);
+    while (auto *inner = dynamic_cast<BinaryExpr *>(next.get())) {
+        ExprPtr innerLeft = std::move(inner->left);
+        next = std::move(innerLeft);
+    }
+}
+
 ScriptValue BinaryExpr::eval(Runtime &rt)
 {
+    auto *inner = dynamic_cast<BinaryExpr *>(left.get());
+    if (!inner)
+        return apply(rt, left->eval(rt));
+    std::vector<BinaryExpr *> spine{this};
+    while (inner) {
+        spine.push_back(inner);
+        inner = dynamic_cast<BinaryExpr *>(inner->left.get());
+    }
+    ScriptValue value = spine.back()->left->eval(rt);
+    for (auto it = spine.rbegin(); it != spine.rend(); ++it)
+        value = (*it)->apply(rt, value);
+    return value;
+}
+
+ScriptValue BinaryExpr::apply(Runtime &rt, const ScriptValue &a)
+{
     if (op == Op::In) {
-        const ScriptValue v = left->eval(rt);
         auto *set = dynamic_cast<SetExpr *>(right.get());
         if (!set)
             rt.fail(QStringLiteral("Po 'in' oczekiwano zbioru [...]"));
-        return set->contains(rt, v);
+        return set->contains(rt, a);
     }
-    const ScriptValue a = left->eval(rt);
     // Boolean and/or stop early, as compiled Pascal does ({$B-}).
     if (a.isBool()) {
         if (op == Op::And && !a.boolRef())

@@ -152,7 +152,8 @@ ScriptValue stepVar(Runtime &rt, ExprList &a, int sign, const char *routine)
 {
     ScriptValue *target = varArg(rt, a, 0, routine);
     const qint64 by = a.size() > 1 ? integer(rt, a, 1) : 1;
-    *target = target->toInt() + sign * by;
+    // Integers wrap, as the arithmetic operators do.
+    *target = qint64(quint64(target->toInt()) + quint64(sign) * quint64(by));
     return {};
 }
 
@@ -198,6 +199,15 @@ QString pad(const QString &s, int width, bool left)
     return left ? s + QString(width - s.size(), QLatin1Char(' ')) : QString(width - s.size(), QLatin1Char(' ')) + s;
 }
 
+// Widths, precisions and IntToHex digits above this are a script error, not a giant text.
+constexpr int MaxFormatWidth = 1000;
+
+// |x| as text; the smallest Int64 has no positive counterpart.
+QString magnitude(qint64 x)
+{
+    return QString::number(x < 0 ? 0 - quint64(x) : quint64(x));
+}
+
 ScriptValue bFormat(Runtime &rt, ExprList &a)
 {
     const QString fmt = str(rt, a, 0);
@@ -226,6 +236,9 @@ ScriptValue bFormat(Runtime &rt, ExprList &a)
             int v = -1;
             while (j < n && fmt[j].isDigit()) {
                 v = (v < 0 ? 0 : v * 10) + fmt[j].digitValue();
+                if (v > MaxFormatWidth)
+                    rt.fail(QStringLiteral("Szerokość lub precyzja w formacie '%1' przekracza %2")
+                                .arg(fmt.left(40)).arg(MaxFormatWidth));
                 ++j;
             }
             return v;
@@ -260,7 +273,7 @@ ScriptValue bFormat(Runtime &rt, ExprList &a)
             if (v.isDouble() && v.doubleRef() != std::trunc(v.doubleRef()))
                 rt.fail(QStringLiteral("Format '%d' wymaga liczby całkowitej"));
             const qint64 x = v.toInt();
-            text = QString::number(std::llabs(x));
+            text = magnitude(x);
             if (precision > text.size())
                 text.prepend(QString(precision - text.size(), QLatin1Char('0')));
             if (x < 0)
@@ -289,6 +302,7 @@ ScriptValue bFormat(Runtime &rt, ExprList &a)
         }
         default: rt.fail(QStringLiteral("Niepoprawny format '%1'").arg(fmt));
         }
+        rt.text(qint64(out.size()) + std::max<qint64>(width, text.size()));
         out += width > 0 ? pad(text, width, left) : text;
         i = j;
     }
@@ -305,8 +319,8 @@ ScriptValue bQuotedStr(Runtime &rt, ExprList &a)
 ScriptValue bAbs(Runtime &rt, ExprList &a)
 {
     const ScriptValue v = arg(rt, a, 0);
-    if (v.isInt())
-        return std::llabs(v.intRef());
+    if (v.isInt()) // the smallest Int64 stays itself, as the integers wrap
+        return v.intRef() < 0 ? qint64(0 - quint64(v.intRef())) : v.intRef();
     return std::fabs(v.toDouble());
 }
 
@@ -336,6 +350,8 @@ ScriptValue bIntToHex(Runtime &rt, ExprList &a)
 {
     QString s = QString::number(quint64(integer(rt, a, 0)), 16).toUpper();
     const qint64 digits = integer(rt, a, 1);
+    if (digits > MaxFormatWidth)
+        rt.fail(QStringLiteral("IntToHex: liczba cyfr %1 przekracza %2").arg(digits).arg(MaxFormatWidth));
     if (digits > s.size())
         s.prepend(QString(int(digits - s.size()), QLatin1Char('0')));
     return s;
@@ -395,7 +411,8 @@ ScriptValue bStringOfChar(Runtime &rt, ExprList &a)
     const qint64 count = integer(rt, a, 1);
     if (c.isEmpty() || count <= 0)
         return QString();
-    return QString(int(std::min<qint64>(count, 100'000'000)), c[0]);
+    rt.text(count);
+    return QString(int(count), c[0]);
 }
 
 ScriptValue bVarIsNull(Runtime &rt, ExprList &a) { return arg(rt, a, 0).isNull(); }

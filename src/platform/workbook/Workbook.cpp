@@ -553,8 +553,12 @@ bool Workbook::parseSheet(const QByteArray &xml, Sheet &sheet, const QStringList
             sheet.rawHeaderFooter = captureRaw(r, src, before);
         else if (name == QLatin1String("col")) {
             if (boolAttr(a, QStringLiteral("customWidth")) || a.hasAttribute(QLatin1String("width"))) {
-                const int lo = a.value(QLatin1String("min")).toInt();
-                const int hi = std::min(a.value(QLatin1String("max")).toInt(), kMaxColumns);
+                // Columns run from 1 to the sheet's last; a range outside that is a damaged file.
+                bool loOk = false, hiOk = false;
+                const int lo = a.value(QLatin1String("min")).toInt(&loOk);
+                const int hi = std::min(a.value(QLatin1String("max")).toInt(&hiOk), kMaxColumns);
+                if (!loOk || !hiOk || lo < 1 || lo > hi)
+                    return false;
                 const double w = a.value(QLatin1String("width")).toDouble();
                 if (lo >= 1 && hi - lo < 1024) // a width for every column to the end is the default
                     for (int c = lo; c <= hi; ++c)
@@ -563,7 +567,10 @@ bool Workbook::parseSheet(const QByteArray &xml, Sheet &sheet, const QStringList
                     sheet.defaultColumnWidth = w;
             }
         } else if (name == QLatin1String("row")) {
-            rowNo = a.hasAttribute(QLatin1String("r")) ? a.value(QLatin1String("r")).toInt() : rowNo + 1;
+            bool ok = true;
+            rowNo = a.hasAttribute(QLatin1String("r")) ? a.value(QLatin1String("r")).toInt(&ok) : rowNo + 1;
+            if (!ok || rowNo < 1 || rowNo > kMaxRows)
+                return false;
             colNo = 0;
             if (boolAttr(a, QStringLiteral("customHeight")) && a.hasAttribute(QLatin1String("ht")))
                 sheet.rowHeights[rowNo] = a.value(QLatin1String("ht")).toDouble();
@@ -576,6 +583,8 @@ bool Workbook::parseSheet(const QByteArray &xml, Sheet &sheet, const QStringList
                 row = rr;
                 col = cc;
             }
+            if (row < 1 || col > kMaxColumns)
+                return false;
             colNo = col;
             Cell cell;
             cell.style = a.value(QLatin1String("s")).toInt();

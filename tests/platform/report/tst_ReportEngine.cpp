@@ -282,6 +282,10 @@ TEST(ReportEngine, TemplateErrorsStopPreparing)
          "Pasmo t: Błąd w wyrażeniu \"1 +\" (pozycja 4): niepełne wyrażenie"},
         {"<report><page><band type=\"ReportSummary\" name=\"s\" height=\"5\"><text>[SUM(1, nic)]</text></band></page></report>",
          "Pasmo s: SUM wskazuje nieznane pasmo danych \"nic\""},
+        {"<report><page><band type=\"ReportTitle\" name=\"t\" height=\"5\"><text name=\"suma\">[(((((((((((((((((((((((((((((((((((((((((((((((((("
+         "((((((((((((((((((((((((((((((((((((((((((((((((((((((1]</text></band></page></report>",
+         "Pasmo t, obiekt suma: Błąd w wyrażeniu \"((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((…\" "
+         "(pozycja 101): zbyt głębokie zagnieżdżenie (dopuszczalne 100 poziomów)"},
     };
     for (const Case &c : cases) {
         ReportTemplate t;

@@ -25,6 +25,18 @@ public:
     void warn(const QString &text) override { warnings.append(text); }
 };
 
+// The exact number an expression gives ("12.5"), or "null".
+QString evalNumber(const QString &expr)
+{
+    MapContext ctx;
+    QString error;
+    const auto e = ReportExpression::parse(expr, &error);
+    if (!e)
+        return QStringLiteral("ERROR: ") + error;
+    const ReportValue v = ReportExpression::evaluate(*e, ctx);
+    return v.isNull() ? QStringLiteral("null") : v.number.toString();
+}
+
 QString evalText(const QString &memo, const QString &format = {})
 {
     MapContext ctx;
@@ -142,4 +154,78 @@ TEST(ReportExpression, BadExpressionsAreReported)
     auto e = ReportExpression::parse(QStringLiteral("1 / 0"), &error);
     EXPECT_TRUE(ReportExpression::evaluate(*e, ctx).isNull());
     EXPECT_EQ(ctx.warnings, QStringList{QStringLiteral("Dzielenie przez zero")});
+}
+
+TEST(ReportExpression, DeepNestingIsAnErrorAndLongChainsEvaluate)
+{
+    // Nesting fails at parse time with a message that quotes only the start of the expression.
+    const QString deep[] = {
+        QString(3000, QLatin1Char('(')) + QLatin1Char('1') + QString(3000, QLatin1Char(')')),
+        QString(200000, QLatin1Char('-')) + QLatin1Char('1'),
+        QStringLiteral("not ").repeated(5000) + QStringLiteral("1"),
+        QStringLiteral("IIF(1, ").repeated(3000) + QLatin1Char('1') + QStringLiteral(", 2)").repeated(3000),
+        QString(200000, QLatin1Char('[')) + QLatin1Char('1') + QString(200000, QLatin1Char(']')),
+    };
+    for (const QString &text : deep) {
+        QString error;
+        EXPECT_FALSE(ReportExpression::parse(text, &error)) << text.left(20).toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("zbyt głębokie zagnieżdżenie"))) << error.left(200).toStdString();
+        EXPECT_LT(error.size(), 300);
+    }
+    // As deep as a template may go.
+    const int ok = ReportExpression::MaxNesting - 2;
+    EXPECT_EQ(evalNumber(QString(ok, QLatin1Char('(')) + QStringLiteral("-7") + QString(ok, QLatin1Char(')'))),
+              QStringLiteral("-7"));
+
+    // A long flat chain is no nesting: it parses, evaluates and is freed without recursion.
+    struct Chain
+    {
+        QString text;
+        QString value;
+    };
+    const Chain chains[] = {
+        {QStringLiteral("[0") + QStringLiteral("+1").repeated(200000) + QLatin1Char(']'), QStringLiteral("200000")},
+        {QStringLiteral("[1") + QStringLiteral("*1").repeated(200000) + QLatin1Char(']'), QStringLiteral("1")},
+        {QStringLiteral("[1=1") + QStringLiteral(" and 1=1").repeated(100000) + QLatin1Char(']'), QStringLiteral("Tak")},
+        {QStringLiteral("['a'") + QStringLiteral("+''").repeated(200000) + QLatin1Char(']'), QStringLiteral("a")},
+    };
+    for (const Chain &c : chains)
+        EXPECT_EQ(evalText(c.text), c.value) << c.text.left(20).toStdString();
+    EXPECT_EQ(evalNumber(QStringLiteral("10") + QStringLiteral(" - 1 - -1 * 2").repeated(1000)), QStringLiteral("1010"));
+    QList<std::shared_ptr<ReportExpr>> calls;
+    ReportExpression::collectAggregates(
+        ReportExpression::parse(QStringLiteral("SUM(R1)") + QStringLiteral("+COUNT()").repeated(100000), nullptr), &calls);
+    EXPECT_EQ(calls.size(), 100001);
+}
+
+TEST(ReportExpression, OverflowIsAnErrorValue)
+{
+    for (const char *memo : {"[99999999999999999999 * 99999999999999999999]",
+                             "[1 / 0.0000000001 / 0.0000000001 / 0.0000000001]",
+                             "[99999999999999 * 99999999999999 + 99999999999999 * 99999999999999]",
+                             "[0 - 99999999999999 * 99999999999999 - 99999999999999 * 99999999999999]",
+                             "[(99999999999999999999 * 99999999) mod 7]"}) {
+        MapContext ctx;
+        QString error;
+        const QList<ReportMemoPart> parts = ReportExpression::parseMemo(QString::fromUtf8(memo), &error);
+        ASSERT_EQ(parts.size(), 1) << memo << error.toStdString();
+        EXPECT_TRUE(ReportExpression::evaluate(*parts[0].expr, ctx).isNull()) << memo;
+        ASSERT_EQ(ctx.warnings.size(), 1) << memo;
+        EXPECT_TRUE(ctx.warnings[0].contains(QStringLiteral("poza zakresem liczb"))) << memo;
+    }
+    // Large results that fit stay exact.
+    const std::pair<const char *, const char *> exact[] = {
+        {"99999999999999 * 99999999999999", "9999999999999800000000000001"},
+        {"1 / 0.0000000001 / 0.0000000001", "100000000000000000000"},
+        {"-2.5 * 1.5", "-3.75"},
+        {"123456789.123 * -1000.5", "-123518517517.5615"},
+        {"2 / 3", "0.6666666667"},
+        {"-2 / 3", "-0.6666666667"},
+        {"2 / -0.000003", "-666666.6666666667"},
+        {"0.00001 * 0.00001", "0.0000000001"},
+        {"0.00001 * 0.000004", "0"},
+        {"0.00001 * -0.000005", "-0.0000000001"},
+    };
+    for (const auto &[expr, value] : exact)
+        EXPECT_EQ(evalNumber(QString::fromUtf8(expr)), QString::fromUtf8(value)) << expr;
 }

@@ -7,6 +7,7 @@
 
 #include <QMap>
 
+#include <limits>
 #include <random>
 
 using namespace pellar;
@@ -584,6 +585,68 @@ TEST(Script, DeepNestingIsASyntaxErrorNotACrash)
     ASSERT_TRUE(engine.compile(QStringLiteral("function F: Integer;\nbegin\n  Result := 0")
                                + QStringLiteral(" + 1").repeated(20000) + QStringLiteral(";\nend;")));
     EXPECT_EQ(engine.call(QStringLiteral("F")), ScriptValue(20000));
+}
+
+TEST(Script, LibraryIntegersWrapAndWidthsHaveALimit)
+{
+    const ScriptValue smallest = qint64(std::numeric_limits<qint64>::min());
+    const Case cases[] = {
+        {"Format('%d', [-9223372036854775807 - 1])", "-9223372036854775808"},
+        {"Abs(-9223372036854775807 - 1)", smallest},
+        {"Abs(-5)", 5},
+        {"Length(Format('%1000d', [1]))", 1000},
+        {"Length(Format('%.1000f', [1.5]))", 1002},
+        {"Length(IntToHex(-1, 1000))", 1000},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(evalExpr(QString::fromUtf8(c.code)), c.expected) << c.code;
+    ScriptEngine engine;
+    ASSERT_TRUE(engine.compile(QStringLiteral("function F: Variant;\nvar i: Integer;\nbegin\n"
+                                              "  i := 9223372036854775807;\n  Inc(i);\n  Result := i;\nend;\n")));
+    EXPECT_EQ(engine.call(QStringLiteral("F")), smallest);
+
+    // Widths read as digits once overflowed an int; huge ones asked for gigabytes.
+    for (const char *code : {"Format('%2147483648d', [1])", "Format('%999999999d', [1])",
+                             "Format('%.999999999f', [1.5])", "Format('%-4294967297s', ['a'])",
+                             "IntToHex(-1, 2147483647)"}) {
+        ASSERT_TRUE(engine.compile(QStringLiteral("function F: Variant;\nbegin\n  Result := %1;\nend;\n")
+                                       .arg(QString::fromUtf8(code))));
+        try {
+            engine.call(QStringLiteral("F"));
+            ADD_FAILURE() << code << ": no error";
+        } catch (const ScriptError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("przekracza 1000"))) << e.text().toStdString();
+        }
+    }
+}
+
+TEST(Script, BuildingAHugeTextStopsTheScript)
+{
+    // Five rounds of this once reached a 1 GB allocation.
+    ScriptEngine engine;
+    ASSERT_TRUE(engine.compile(QStringLiteral("function F: Integer;\nvar s: String;\n  i: Integer;\nbegin\n"
+                                              "  s := '';\n  for i := 1 to 5 do\n"
+                                              "    s := s + StringOfChar('x', 100000000) + s;\n"
+                                              "  Result := Length(s);\nend;\n"
+                                              "function G: Integer;\nvar s: String;\n  i: Integer;\nbegin\n"
+                                              "  s := 'x';\n  for i := 1 to 26 do\n    s := s + s;\n"
+                                              "  Result := Length(s);\nend;\n")));
+    for (const char *name : {"F", "G"}) {
+        try {
+            engine.call(QString::fromLatin1(name));
+            ADD_FAILURE() << name << ": no error";
+        } catch (const ScriptError &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Zbyt długi tekst"))) << e.text().toStdString();
+        }
+    }
+    // What a rule script builds stays well inside the limit, and its budget pays for the characters.
+    engine.setStepBudget(1000);
+    ASSERT_TRUE(engine.compile(QStringLiteral("function F: Integer;\nbegin\n"
+                                              "  Result := Length(StringOfChar('x', 10000) + StringOfChar('y', 10000));\nend;\n"
+                                              "function G: Integer;\nbegin\n"
+                                              "  Result := Length(StringOfChar('x', 1000000));\nend;\n")));
+    EXPECT_EQ(engine.call(QStringLiteral("F")), ScriptValue(20000));
+    EXPECT_THROW(engine.call(QStringLiteral("G")), ScriptAbort);
 }
 
 TEST(Script, RandomTextCompilesOrReportsALine)

@@ -218,6 +218,36 @@ TEST(Workbook, ForeignPackageReadsAndKeepsItsParts)
     EXPECT_EQ(again.names().size(), 2);
 }
 
+TEST(Workbook, OutOfRangeRowsAndColumnsRefuseTheFile)
+{
+    // The foreign package's sheet with its columns or rows replaced by hand-made damage.
+    const char *damaged[] = {
+        R"(<cols><col min="1" max="-2147483648" width="5" customWidth="1"/></cols><sheetData/>)",
+        R"(<cols><col min="-2147483647" max="3" width="5"/></cols><sheetData/>)",
+        R"(<cols><col min="5" max="2" width="5"/></cols><sheetData/>)",
+        R"(<sheetData><row r="2147483647"/><row><c><v>1</v></c></row></sheetData>)",
+        R"(<sheetData><row r="1048576"/><row/></sheetData>)",
+        R"(<sheetData><row r="0"><c><v>1</v></c></row></sheetData>)",
+        R"(<sheetData><row r="99999999999"/></sheetData>)",
+        R"(<sheetData><row r="1"><c r="XFD1"><v>1</v></c><c><v>2</v></c></row></sheetData>)",
+    };
+    QTemporaryDir dir;
+    for (const char *body : damaged) {
+        auto parts = foreignPackage();
+        for (auto &[name, data] : parts)
+            if (name == QLatin1String("xl/worksheets/sheet1.xml"))
+                data = QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)")
+                       + body + "</worksheet>";
+        const QString path = dir.filePath(QStringLiteral("zly.xlsx"));
+        writePackage(path, parts);
+        Workbook wb;
+        EXPECT_FALSE(wb.load(path)) << body;
+        EXPECT_EQ(wb.errorString(), QStringLiteral("Arkusz Arkusz 1 skoroszytu %1 jest uszkodzony.")
+                                        .arg(QDir::toNativeSeparators(path)))
+            << body;
+    }
+}
+
 TEST(Workbook, CopiedAndRemovedSheetsCarryTheirNames)
 {
     Workbook wb = Workbook::create(QStringLiteral("dochody"));
