@@ -115,6 +115,11 @@ void TMainForm::prepareFolders()
             FatalStop(StopWithReason(stop, DatabaseOpenProblem(config)));
         }
     }
+    // A folder this user cannot write to still lets the database be read, so the start would
+    // go on until the first write (the database keeps its journal beside its file).
+    const QString problem = DatabaseOpenProblem(config);
+    if (!problem.isEmpty())
+        FatalStop(StopWithReason(kDatabaseOpenError, problem));
 }
 
 void TMainForm::checkDatabaseVersion()
