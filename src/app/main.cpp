@@ -29,6 +29,8 @@
 #include "registry/ui/RegistryActions.h"
 #include "registry/ui/ReportPlanEditor.h"
 #include "platform/base/SingleInstance.h"
+#include "platform/base/TerminationSignals.h"
+#include "platform/data/ConnectionShutdown.h"
 #include "platform/base/Translations.h"
 #include "shell/ParamData.h"
 #include "shell/Startup.h"
@@ -45,7 +47,10 @@
 
 #include <QLocale>
 
+#include <cstdio>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -136,6 +141,28 @@ void wireMainWindowActions(pellar::MainWindowActions &actions)
     };
 }
 
+// The exit status of a start that stopped before the main window ran (its message was shown).
+constexpr int kStartStoppedExitStatus = 1;
+// How long closing the connections may take after a signal: a lost server may never answer.
+constexpr int kSignalEndSeconds = 5;
+
+const QString kAlreadyRunningNoAnswer =
+    QStringLiteral("Program Pellar jest już uruchomiony przez tego użytkownika, ale nie odpowiada. Poczekaj, "
+                   "aż skończy pracę, albo zakończ go i uruchom ponownie.");
+
+// A signal ends the program as "Koniec" does, without a question: the next start finds no
+// socket, whatever was not committed is rolled back and the connections are closed. Nothing
+// else runs: a window's own saving must not write half of its data on the way out.
+[[noreturn]] void endOnSignal(pellar::SingleInstance &instance, int signal)
+{
+    pellar::TerminationSignals::armDeadline(kSignalEndSeconds);
+    pellar::scriptedRunLog(QStringLiteral("signal %1").arg(signal));
+    instance.stopListening();
+    pellar::rollBackAndCloseAllConnections();
+    std::fflush(nullptr);
+    ::_exit(pellar::TerminationSignals::exitStatusFor(signal));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -146,29 +173,43 @@ int main(int argc, char **argv)
     pellar::PellarApplication::setApplicationDisplayName(pellar::kApplicationTitle);
     pellar::InstallScreenFit(app); // every window inside the screen, whatever its size
 
-    // A second start shows the running instance and ends, creating nothing.
-    pellar::SingleInstance instance;
-    if (instance.notifyRunning())
-        return 0;
-    instance.listen();
-
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
     pellar::installQtTranslation(app);
     pellar::setDialogService(std::make_unique<pellar::WidgetDialogService>());
     pellar::installScriptedRun(); // tests that start the installed program answer through it
+
+    // A second start shows the running instance and ends, creating nothing. One that does not
+    // answer is not replaced by a second copy.
+    pellar::SingleInstance instance;
+    switch (instance.findRunning()) {
+    case pellar::SingleInstance::Peer::Shown:
+        std::fputs("Pellar: program jest już uruchomiony; jego okno zostało przywołane.\n", stderr);
+        return 0;
+    case pellar::SingleInstance::Peer::Silent:
+        pellar::showError(kAlreadyRunningNoAnswer, QStringLiteral("main.alreadyRunning"));
+        return kStartStoppedExitStatus;
+    case pellar::SingleInstance::Peer::None:
+        break;
+    }
+    instance.listen();
+
+    // From here a signal ends the program cleanly, during the start-up as well.
+    pellar::TerminationSignals termination;
+    QObject::connect(&termination, &pellar::TerminationSignals::terminationRequested,
+                     [&instance](int signal) { endOnSignal(instance, signal); });
     pellar::InstallAskDialogs();
     pellar::InstallProgressWindow();
     wireMainWindowActions(pellar::mainWindowActions());
 
     auto form = std::make_unique<pellar::TMainForm>();
-    QObject::connect(&instance, &pellar::SingleInstance::activateRequested, form.get(), [window = form.get()] {
-        if (window->isMinimized())
-            window->showNormal();
-        window->raise();
-        window->activateWindow();
-    });
-    int result = 0;
+    QObject::connect(&instance, &pellar::SingleInstance::activateRequested, form.get(),
+                     &pellar::TMainForm::ActivateInstanceMessage);
+    int result = kStartStoppedExitStatus;
     if (form->FormCreate()) {
+        // The server's client library put its own signal handlers in place when it connected;
+        // they only cut the connections and leave the program running.
+        termination.install();
+        pellar::scriptedRunLog(QStringLiteral("running"));
         form->show();
         result = app.exec();
     }

@@ -38,29 +38,34 @@ QString storedConfigFilePath()
 
 QString missingConfigurationText(const QString &folder)
 {
-    return QStringLiteral("Instalator wykrył niepoprawną konfigurację programu Pellar.\rW katalogu ") +
-           folder + QStringLiteral(" brak pliku konfiguracyjnego WomZq.ini") + QStringLiteral("\r") +
+    TProfile winIni;
+    winIni.setFileName(QStringLiteral("win.ini"));
+    return QStringLiteral("Instalator wykrył niepoprawną konfigurację programu Pellar.\rW katalogu ") + folder +
+           QStringLiteral(" brak pliku konfiguracyjnego WomZq.ini") + QStringLiteral("\r") +
            QStringLiteral("Nie można dokonać poprawnej aktualizacji programu.") + QStringLiteral("\r") +
            QStringLiteral("\r") +
-           QStringLiteral("Naciśnij klawisz TAK, aby ponownie zainstalować program Pellar.") +
+           QStringLiteral("Naciśnij klawisz TAK, aby ponownie zainstalować program Pellar i wybrać jego katalogi "
+                          "w konfiguratorze.") +
            QStringLiteral("\r") +
            QStringLiteral("Ponowna instalacja programu może spowodować utratę wszystkich danych.") +
+           QStringLiteral("\r") + QStringLiteral("Aby dokonać aktualizacji naciśnij klawisz NIE, aby przerwać pracę instalatora.") +
            QStringLiteral("\r") +
-           QStringLiteral("Aby dokonać aktualizacji naciśnij klawisz NIE, aby przerwać pracę instalatora.") +
+           QStringLiteral("Następnie przywróć plik WomZq.ini w katalogu %1 albo popraw ręcznie plik %2: w sekcji "
+                          "[Halbrin] klucze WomZq i Pellar mają podawać pełną ścieżkę istniejącego pliku "
+                          "WomZq.ini.")
+               .arg(folder, winIni.resolvedFileName()) +
            QStringLiteral("\r") +
-           QStringLiteral(
-               "Następnie uruchom program Kostril.exe i ustaw poprawnie wszystkie parametry programu.") +
-           QStringLiteral("\r") +
-           QStringLiteral("Po zapisaniu poprawnej konfiguracji ponownie uruchom program instalacyjny.");
+           QStringLiteral("Po zapisaniu poprawnej konfiguracji ponownie uruchom program pellar-setup.");
 }
 
-bool askWarningYesNo(const QString &text, const QString &id)
+bool askWarningYesNo(const QString &text, const QString &id, bool defaultNo)
 {
     Message message;
     message.id = id;
     message.kind = MessageKind::Warning;
     message.text = text;
     message.buttons = Buttons::YesNo;
+    message.defaultNo = defaultNo;
     return dialogs().show(message) == Answer::Yes;
 }
 
@@ -79,8 +84,9 @@ SetupDecision decideInstallation(const QString &installationFolder, SetupWindows
         }
         return SetupDecision::Stop;
     }
+    // "Tak" reinstalls, which may lose the data: Enter must not do it.
     return askWarningYesNo(missingConfigurationText(installationFolder),
-                           QStringLiteral("setup.missingConfiguration"))
+                           QStringLiteral("setup.missingConfiguration"), true)
                ? SetupDecision::Install
                : SetupDecision::Stop;
 }

@@ -70,8 +70,9 @@ QString storedConfigFilePath();
 /// The warning when WIN.INI names a folder without a configuration file.
 QString missingConfigurationText(const QString &folder);
 
-/// A warning with the buttons Yes and No; true for Yes.
-bool askWarningYesNo(const QString &text, const QString &id);
+/// A warning with the buttons Yes and No; true for Yes. defaultNo for a question whose "Tak"
+/// may lose data.
+bool askWarningYesNo(const QString &text, const QString &id, bool defaultNo = false);
 
 /// Decides between installing, upgrading and stopping for the installation folder.
 SetupDecision decideInstallation(const QString &installationFolder, SetupWindows &windows);

@@ -230,6 +230,7 @@ bool TdtmMainZq::OpenMainDatabase()
 {
     m_stopMessage.clear();
     m_failureDetail.clear();
+    m_failureReason.clear();
     m_tablePassword = tablePassword(appConfig());
     closeMainConnections();
     DetectBackEnd();
@@ -237,6 +238,8 @@ bool TdtmMainZq::OpenMainDatabase()
         connectDatabases();
         ReloadParams();
     } catch (const std::exception &e) {
+        if (const auto *db = dynamic_cast<const DatabaseError *>(&e))
+            m_failureReason = db->operatorMessage();
         fail(kDatabaseOpenError, QString::fromStdString(e.what()));
         return false;
     }

@@ -85,6 +85,8 @@ public:
     const QString &stopMessage() const { return m_stopMessage; }
     /// The technical reason of the last failure, for except.log (never a password).
     const QString &failureDetail() const { return m_failureDetail; }
+    /// The database layer's sentence for the operator when opening failed on it (else empty).
+    const QString &failureReason() const { return m_failureReason; }
 
     void DetectBackEnd();
     bool IsServerBackEnd() const { return m_serverBackEnd; }
@@ -153,6 +155,7 @@ private:
     bool m_importOnBuffer = false;
     QString m_stopMessage;
     QString m_failureDetail;
+    QString m_failureReason;
     QString m_tablePassword;
     MemTable m_params;
     MemTable m_womDop;

@@ -25,6 +25,17 @@ deb)
     fi
     dpkg-deb -x "$deb" "$work/root"
     dpkg-deb -f "$deb" Depends | grep -q "libqt6sql6-sqlite" || fail "Depends lacks the SQLite driver"
+    # Debian's own checks of a package: no error may remain.
+    if command -v lintian >/dev/null; then
+        lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 \
+            || fail "lintian reports errors on $deb"
+        grep -q '^E:' "$work/lintian.log" && fail "lintian reports errors on $deb"
+    else
+        echo "lintian missing (scripts/install-deps.sh installs it)"; exit 77
+    fi
+    maintainer=$(dpkg-deb -f "$deb" Maintainer)
+    case "$maintainer" in *@localhost*|"") fail "maintainer address: $maintainer" ;; esac
+    [ "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 2 ] || fail "no extended description"
     ;;
 build) ;;
 *) echo "mode: install, deb or build" >&2; exit 2 ;;
@@ -38,8 +49,26 @@ else
     [ -L "$prefix/bin/pellar" ] && [ -L "$prefix/bin/pellar-setup" ] || fail "bin links missing"
     for f in lib/pellar/Pellar lib/pellar/Setup lib/pellar/Grenna lib/pellar/Hovet lib/pellar/definicjaZq.pas \
              lib/pellar/help/index.html share/pellar/schema/pellar.sql share/applications/pellar.desktop \
-             share/applications/pellar-setup.desktop; do
+             share/applications/pellar-setup.desktop share/icons/hicolor/scalable/apps/pellar.svg \
+             share/doc/pellar/copyright share/doc/pellar/changelog.Debian.gz \
+             share/man/man1/pellar.1.gz share/man/man1/pellar-setup.1.gz; do
         [ -e "$prefix/$f" ] || fail "missing $f"
+    done
+    # The menu entries as the desktop reads them, and the icon they name.
+    if command -v desktop-file-validate >/dev/null; then
+        desktop-file-validate "$prefix"/share/applications/pellar*.desktop >"$work/desktop.log" 2>&1 \
+            || fail "desktop entries: $(cat "$work/desktop.log")"
+    else
+        echo "desktop-file-validate missing (scripts/install-deps.sh installs it)"; exit 77
+    fi
+    for entry in "$prefix"/share/applications/pellar*.desktop; do
+        icon=$(sed -n 's/^Icon=//p' "$entry")
+        [ -n "$icon" ] && [ -e "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no icon for $entry"
+    done
+    for page in pellar pellar-setup; do
+        command -v man >/dev/null || break
+        out=$(LC_ALL=C.UTF-8 man --warnings -l "$prefix/share/man/man1/$page.1.gz" 2>&1 >/dev/null) || fail "man $page"
+        [ -z "$out" ] || fail "man $page: $out"
     done
 fi
 
@@ -61,8 +90,10 @@ for t in "$templates"/*; do
 done
 
 # Pellar's first start: the database is created from the installed schema and the first-start
-# wizard comes up (closed by the scripted run, so the start stops there).
-PELLAR_SCRIPTED_RUN="$work/pellar.log" timeout 120 "$pellar_program" || fail "Pellar ended with $?"
+# wizard comes up (closed by the scripted run, so the start stops there, with status 1).
+status=0
+PELLAR_SCRIPTED_RUN="$work/pellar.log" timeout 120 "$pellar_program" || status=$?
+[ "$status" -eq 1 ] || fail "Pellar's stopped start ended with $status, not 1"
 grep -q '^window frmStartWiz ' "$work/pellar.log" || fail "first-start wizard not reached"
 if grep -q "Brak plików instalacyjnych" "$work/pellar.log"; then fail "schema not found"; fi
 /usr/bin/python3 - "$HOME/WomZq/Dane/Pellar.sqlite" <<'PY' || fail "database without the schema"

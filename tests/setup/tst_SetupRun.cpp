@@ -119,22 +119,24 @@ TEST_F(SetupRunTest, DecisionTable)
             EXPECT_EQ(dialogs->messages().at(0).text, missingConfigurationText(folder));
             EXPECT_EQ(dialogs->messages().at(0).buttons, Buttons::YesNo);
             EXPECT_EQ(dialogs->messages().at(0).kind, MessageKind::Warning);
+            // "Tak" reinstalls and may lose the data: Enter answers "Nie".
+            EXPECT_TRUE(dialogs->messages().at(0).defaultNo);
         }
     }
 }
 
-TEST_F(SetupRunTest, MissingFileWarningNamesTheFolder)
+TEST_F(SetupRunTest, MissingFileWarningNamesTheFolderAndWhatToDoHere)
 {
-    EXPECT_EQ(missingConfigurationText(QStringLiteral("/srv/x")),
-              QStringLiteral(
-                  "Instalator wykrył niepoprawną konfigurację programu Pellar.\rW katalogu /srv/x brak pliku "
-                  "konfiguracyjnego WomZq.ini\rNie można dokonać poprawnej aktualizacji "
-                  "programu.\r\rNaciśnij klawisz "
-                  "TAK, aby ponownie zainstalować program Pellar.\rPonowna instalacja programu może "
-                  "spowodować utratę "
-                  "wszystkich danych.\rAby dokonać aktualizacji naciśnij klawisz NIE, aby przerwać pracę "
-                  "instalatora.\rNastępnie uruchom program Kostril.exe i ustaw poprawnie wszystkie parametry "
-                  "programu.\rPo zapisaniu poprawnej konfiguracji ponownie uruchom program instalacyjny."));
+    const QString text = missingConfigurationText(QStringLiteral("/srv/x"));
+    EXPECT_TRUE(text.startsWith(QStringLiteral(
+        "Instalator wykrył niepoprawną konfigurację programu Pellar.\rW katalogu /srv/x brak pliku "
+        "konfiguracyjnego WomZq.ini\r")));
+    // What can be done on this system: the configurator of this setup, or the files by hand.
+    EXPECT_TRUE(text.contains(QStringLiteral("wybrać jego katalogi w konfiguratorze")));
+    EXPECT_TRUE(text.contains(QStringLiteral("przywróć plik WomZq.ini w katalogu /srv/x albo popraw ręcznie plik ") +
+                              winIni()));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("ponownie uruchom program pellar-setup.")));
+    EXPECT_FALSE(text.contains(QStringLiteral(".exe")));
 }
 
 TEST_F(SetupRunTest, FailingWizardStartsNoInstaller)

@@ -223,6 +223,12 @@ TEST_F(SetupWindowsTest, UpgradeWindowsAnswer)
     EXPECT_EQ(confirm.findChildren<QPushButton *>().size(), 2);
     confirm.open();
     snapshot(&confirm, "reinstall");
+    // The warning before the data go: Enter keeps them.
+    EXPECT_EQ(confirm.focusWidget(), confirm.BtnStop());
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(confirm.focusWidget(), &enter);
+    EXPECT_EQ(confirm.result(), QDialog::Rejected);
+    confirm.open();
     confirm.BtnDalej()->click();
     EXPECT_EQ(confirm.result(), QDialog::Accepted);
 }

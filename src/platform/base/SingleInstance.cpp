@@ -40,14 +40,16 @@ QString SingleInstance::defaultServerName()
     return QStringLiteral("Halbrin Pellar-") + userName();
 }
 
-bool SingleInstance::notifyRunning()
+SingleInstance::Peer SingleInstance::findRunning()
 {
     QLocalSocket socket;
     bool taken = false;
+    bool connected = false;
     QEventLoop loop;
     // The answer is awaited in an event loop rather than blocking, so that a listener in the
     // same thread (as in the tests) can answer.
-    connect(&socket, &QLocalSocket::connected, &loop, [&socket] {
+    connect(&socket, &QLocalSocket::connected, &loop, [&socket, &connected] {
+        connected = true;
         char message[4];
         qToBigEndian<quint32>(ActivateMessage, message);
         socket.write(message, sizeof message);
@@ -60,10 +62,14 @@ bool SingleInstance::notifyRunning()
     connect(&socket, &QLocalSocket::disconnected, &loop, &QEventLoop::quit);
     QTimer::singleShot(kAnswerWaitMs, &loop, &QEventLoop::quit);
     socket.connectToServer(m_serverName);
+    if (socket.state() == QLocalSocket::ConnectedState)
+        connected = true;
     if (socket.state() != QLocalSocket::UnconnectedState)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     socket.abort();
-    return taken;
+    if (taken)
+        return Peer::Shown;
+    return connected ? Peer::Silent : Peer::None;
 }
 
 bool SingleInstance::listen()
@@ -86,6 +92,12 @@ bool SingleInstance::listen()
 bool SingleInstance::isListening() const
 {
     return m_server && m_server->isListening();
+}
+
+void SingleInstance::stopListening()
+{
+    if (m_server)
+        m_server->close();
 }
 
 void SingleInstance::acceptConnection()

@@ -28,13 +28,25 @@ public:
 
     const QString &serverName() const { return m_serverName; }
 
-    /// Second start: sends the activation message to a running instance. True when one took it.
-    bool notifyRunning();
+    /// What a second start finds under the name.
+    enum class Peer
+    {
+        None,     ///< nobody listens (or a socket left by an instance that died)
+        Shown,    ///< a running instance took the activation message
+        Silent    ///< something listens but did not take the message
+    };
+
+    /// Second start: sends the activation message to a running instance.
+    Peer findRunning();
+    /// True when a running instance took the activation message.
+    bool notifyRunning() { return findRunning() == Peer::Shown; }
 
     /// First start: listens for the activation message. A socket left behind by an instance
     /// that died is taken over. False when listening is impossible.
     bool listen();
     bool isListening() const;
+    /// Stops listening and removes the socket, so that a later start does not meet it.
+    void stopListening();
 
 signals:
     /// A second start asked this instance to show itself.

@@ -103,7 +103,12 @@ TInstallerWindow::TInstallerWindow(const QString &text, bool withReinstall, QWid
 void TInstallerWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    m_btnDalej->setFocus();
+    // Enter presses the focused button: on the reinstallation warning, whose "Dalej" removes
+    // the data, that is "Anuluj".
+    if (m_focusOnStop)
+        m_btnStop->setFocus();
+    else
+        m_btnDalej->setFocus();
 }
 
 TFrmUpg::TFrmUpg(QWidget *parent) : TInstallerWindow(kUpgradeText, true, parent)
@@ -114,6 +119,7 @@ TFrmUpg::TFrmUpg(QWidget *parent) : TInstallerWindow(kUpgradeText, true, parent)
 TFrmUpgConf::TFrmUpgConf(QWidget *parent) : TInstallerWindow(kReinstallText, false, parent)
 {
     setObjectName(QStringLiteral("FrmUpgConf"));
+    m_focusOnStop = true;
 }
 
 } // namespace pellar

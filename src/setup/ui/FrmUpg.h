@@ -41,6 +41,7 @@ protected:
     QPushButton *m_btnDalej = nullptr;
     QPushButton *m_btnStop = nullptr;
     QPushButton *m_btnNowa = nullptr;
+    bool m_focusOnStop = false;
 };
 
 class TFrmUpg : public TInstallerWindow

@@ -77,6 +77,9 @@ public:
     void PasswordClick();
     void ShowAboutBox();
     void ExitButtonClick();
+    /// A second start asked to see the program: restores and brings to the front the window the
+    /// operator works in, a modal one (a start-up prompt among them) above the main window.
+    void ActivateInstanceMessage();
     void SearchByName(const QString &text);
     void SearchById(const QString &text);
 

@@ -8,10 +8,12 @@
 #include "shell/Configuration.h"
 #include "shell/DatabaseUpgrade.h"
 #include "shell/Startup.h"
+#include "shell/StartupDiagnosis.h"
 #include "shell/dmMainZq.h"
 #include "shell/ui/MainWindowActions.h"
 #include "shell/ui/PellarApplication.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
@@ -66,6 +68,13 @@ void TMainForm::runStartupChain()
     if (!CreateMainDataModule(mainWindowActions().runStartWizard, &stop)) {
         if (mainDataModuleExists() && !dtmMainZq().failureDetail().isEmpty())
             m_appException.WriteLog(dtmMainZq().failureDetail());
+        if (stop == kDatabaseOpenError) {
+            // Which file or folder stands in the way, else what the database layer said.
+            QString reason = DatabaseOpenProblem(appConfig());
+            if (reason.isEmpty() && mainDataModuleExists())
+                reason = dtmMainZq().failureReason();
+            stop = StopWithReason(stop, reason);
+        }
         FatalStop(stop);
     }
     if (ProgramStopping())
@@ -101,9 +110,16 @@ void TMainForm::prepareFolders()
     if (!config.GDBPath.trimmed().isEmpty())
         return;
     for (const QString &folder : {config.PathData, config.PathBufor}) {
-        if (folder.isEmpty() || !QDir().mkpath(folder))
-            FatalStop(folder == config.PathData && folder.isEmpty() ? kDatabaseOpenError : kFoldersUnusableStop);
+        if (folder.isEmpty() || !QDir().mkpath(folder)) {
+            const QString stop = folder == config.PathData ? kDatabaseOpenError : kFoldersUnusableStop;
+            FatalStop(StopWithReason(stop, DatabaseOpenProblem(config)));
+        }
     }
+    // A folder this user cannot write to still lets the database be read, so the start would
+    // go on until the first write (the database keeps its journal beside its file).
+    const QString problem = DatabaseOpenProblem(config);
+    if (!problem.isEmpty())
+        FatalStop(StopWithReason(kDatabaseOpenError, problem));
 }
 
 void TMainForm::checkDatabaseVersion()
@@ -169,6 +185,24 @@ void TMainForm::closeEvent(QCloseEvent *event)
 void TMainForm::ExitButtonClick()
 {
     close();
+}
+
+void TMainForm::ActivateInstanceMessage()
+{
+    const auto bringUp = [](QWidget *window) {
+        if (window->isMinimized())
+            window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        window->raise();
+        window->activateWindow();
+    };
+    // Before the start-up ends the main window is hidden: only its prompts can be shown.
+    if (isVisible())
+        bringUp(this);
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal && modal->isVisible())
+        bringUp(modal);
+    // A desktop that refuses to hand the focus over marks the window instead.
+    QApplication::alert(modal ? modal : this);
 }
 
 } // namespace pellar

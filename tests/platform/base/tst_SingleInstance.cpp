@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QUuid>
 
@@ -82,4 +83,26 @@ TEST(SingleInstance, SocketLeftByDeadInstanceIsTakenOver)
     SingleInstance first(name);
     EXPECT_TRUE(first.listen());
     EXPECT_TRUE(SingleInstance(name).notifyRunning());
+}
+
+TEST(SingleInstance, AnInstanceThatDoesNotAnswerIsNotTakenOver)
+{
+    const QString name = uniqueName();
+    // Listens but never answers, as a program stuck in a long step.
+    QLocalServer stuck;
+    ASSERT_TRUE(stuck.listen(name));
+    SingleInstance second(name);
+    EXPECT_EQ(second.findRunning(), SingleInstance::Peer::Silent);
+    EXPECT_EQ(SingleInstance(uniqueName()).findRunning(), SingleInstance::Peer::None);
+}
+
+TEST(SingleInstance, StoppingRemovesTheSocket)
+{
+    const QString name = uniqueName();
+    SingleInstance first(name);
+    ASSERT_TRUE(first.listen());
+    EXPECT_TRUE(QFile::exists(QDir::tempPath() + u'/' + name));
+    first.stopListening();
+    EXPECT_FALSE(QFile::exists(QDir::tempPath() + u'/' + name));
+    EXPECT_EQ(SingleInstance(name).findRunning(), SingleInstance::Peer::None);
 }

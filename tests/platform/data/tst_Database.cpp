@@ -1,3 +1,4 @@
+#include "platform/data/ConnectionShutdown.h"
 #include "platform/data/Database.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
@@ -119,6 +120,22 @@ TEST_P(DatabaseTest, CommittedTransactionKeepsItsRows)
     } // no commit: rolled back
     EXPECT_EQ(count(db(), QStringLiteral("TYPSPR IN ('T1', 'T2')")), 1);
     EXPECT_EQ(count(importDatabase(), QStringLiteral("TYPSPR = 'T1'")), 1);
+}
+
+TEST_P(DatabaseTest, EndingFromOutsideRollsBackWhatIsNotCommitted)
+{
+    add(db(), QStringLiteral("C1"));
+    auto open = std::make_unique<Transaction>(db());
+    add(db(), QStringLiteral("H1")); // half of a save
+
+    EXPECT_GE(rollBackAndCloseAllConnections(), 2);
+    EXPECT_FALSE(mainDatabase().isOpen());
+    EXPECT_FALSE(importDatabase().isOpen());
+    open.reset();
+
+    const QSqlDatabase check = database().open(QStringLiteral("after_end"));
+    EXPECT_EQ(count(check, QStringLiteral("TYPSPR = 'C1'")), 1);
+    EXPECT_EQ(count(check, QStringLiteral("TYPSPR = 'H1'")), 0);
 }
 
 TEST_P(DatabaseTest, InnerGuardJoinsTheOuterTransaction)

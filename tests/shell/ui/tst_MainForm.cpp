@@ -5,6 +5,7 @@
 #include "platform/data/SqlQuery.h"
 #include "shell/AppConfig.h"
 #include "shell/Startup.h"
+#include "shell/StartupDiagnosis.h"
 #include "shell/UserRights.h"
 #include "shell/dmMainZq.h"
 #include "shell/ui/MainForm.h"
@@ -13,6 +14,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QDir>
@@ -25,6 +29,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace pellar;
 
@@ -397,4 +403,96 @@ TEST_P(MainFormTest, AnUnreadableConfigurationStopsTheStart)
               QStringList{QStringLiteral("Błąd w odczycie konfiguracji systemu. Program zakończy teraz pracę!")});
 }
 
+TEST_P(MainFormTest, ADatabaseThatCannotBeOpenedIsNamedWithItsReason)
+{
+    const QString data = m_dir.filePath(QStringLiteral("dane"));
+    const QString winIni = m_dir.filePath(QStringLiteral("config/win.ini"));
+    struct Case
+    {
+        const char *name;
+        bool localOnly;
+        bool asRootToo;
+        std::function<void()> arrange;
+        QString reason;
+    };
+    const QList<Case> cases = {
+        {"configuration file missing", false, true, [this] { QFile::remove(m_configFile); },
+         QStringLiteral("Plik konfiguracji %1, wskazany w pliku %2, nie istnieje.").arg(m_configFile, winIni)},
+        {"win.ini names none", false, true, [&] { writeFile(winIni, QStringLiteral("[Halbrin]\n")); },
+         QStringLiteral("Plik %1 nie wskazuje pliku konfiguracji programu (sekcja [Halbrin], klucz %2).")
+             .arg(winIni, QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName())},
+        {"data folder is a file", true, true, [&] { writeFile(data, QStringLiteral("x")); },
+         QStringLiteral("Katalog danych %1 nie jest katalogiem.").arg(data)},
+        {"not a database", true, true,
+         [&] {
+             QDir().mkpath(data);
+             writeFile(data + QStringLiteral("/Pellar.sqlite"), QStringLiteral("to nie jest baza danych"));
+         },
+         QStringLiteral("Plik %1/Pellar.sqlite nie jest bazą danych programu.").arg(data)},
+        {"data folder not writable", true, false,
+         [&] {
+             QDir().mkpath(data);
+             QFile::setPermissions(data, QFile::ReadOwner | QFile::ExeOwner);
+         },
+         QStringLiteral("Katalog danych %1 nie pozwala na zapis (brak uprawnień).").arg(data)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.localOnly && GetParam() != Backend::Sqlite)
+            continue;
+        if (!c.asRootToo && ::geteuid() == 0)
+            continue; // root writes anywhere
+        SetUp();
+        c.arrange();
+        ScopedScriptedDialogs dialogs;
+        EXPECT_FALSE(start());
+        ASSERT_EQ(dialogs->messages().size(), 1) << dialogs->texts().join('\n').toStdString();
+        EXPECT_EQ(dialogs->texts().at(0),
+                  QStringLiteral("Błąd otwarcia podstawowych tabel bazy danych systemu.\n") + c.reason +
+                      QLatin1Char('\n') + kConfigurationHint + QStringLiteral(" Program zakończy teraz pracę!"));
+        EXPECT_TRUE(kConfigurationHint.contains(QStringLiteral("pellar-setup")));
+        QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        TearDown();
+        QFile::remove(data);
+        QDir(data).removeRecursively();
+    }
+}
+
 PELLAR_ON_BOTH_BACKENDS(MainFormTest);
+
+// A second start asks the running program to show itself: the operator must see the window that
+// waits for them, which during the start-up is a prompt while the main window is still hidden.
+TEST(MainFormActivation, ASecondStartBringsUpTheWindowTheOperatorWorksIn)
+{
+    const auto settle = [] {
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+    };
+    TMainForm form;
+    QWidget other;
+    other.show();
+    QDialog prompt;
+    QWidget *activeAfter = nullptr;
+    QTimer::singleShot(0, &prompt, [&] {
+        other.activateWindow();
+        settle();
+        ASSERT_EQ(QApplication::activeWindow(), &other);
+        form.ActivateInstanceMessage();
+        settle();
+        activeAfter = QApplication::activeWindow();
+        prompt.reject();
+    });
+    prompt.exec();
+    EXPECT_EQ(activeAfter, &prompt);
+    EXPECT_FALSE(form.isVisible()); // the start-up shows it when it is over
+
+    // Running and minimised: restored, and active.
+    form.show();
+    form.setWindowState(Qt::WindowMinimized);
+    other.activateWindow();
+    settle();
+    form.ActivateInstanceMessage();
+    settle();
+    EXPECT_FALSE(form.isMinimized());
+    EXPECT_EQ(QApplication::activeWindow(), &form);
+}

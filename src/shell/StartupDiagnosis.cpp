@@ -1,0 +1,115 @@
+#include "shell/StartupDiagnosis.h"
+
+#include "common/Profile.h"
+#include "shell/Configuration.h"
+#include "shell/dmMainZq.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+namespace pellar {
+
+namespace {
+
+// Whether this user may create and change files in the folder: the permission bits alone do not
+// tell (the owner, groups and root differ).
+bool writableFolder(const QString &folder)
+{
+    return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+}
+
+bool writableFile(const QString &file)
+{
+    return ::access(QFile::encodeName(file).constData(), R_OK | W_OK) == 0;
+}
+
+// An empty file is an empty database; anything else starts with the format's header.
+bool looksLikeDatabase(const QString &file)
+{
+    QFile f(file);
+    if (f.size() == 0)
+        return true;
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    return f.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+QString folderProblem(const QString &what, const QString &folder)
+{
+    const QFileInfo info(folder);
+    if (!info.exists())
+        return QStringLiteral("%1 %2 nie istnieje i nie można go utworzyć.").arg(what, folder);
+    if (!info.isDir())
+        return QStringLiteral("%1 %2 nie jest katalogiem.").arg(what, folder);
+    if (!writableFolder(folder))
+        return QStringLiteral("%1 %2 nie pozwala na zapis (brak uprawnień).").arg(what, folder);
+    return {};
+}
+
+QString databaseFileProblem(const QString &file)
+{
+    const QFileInfo info(file);
+    if (!info.exists())
+        return {};
+    if (!info.isFile())
+        return QStringLiteral("%1 nie jest plikiem bazy danych.").arg(file);
+    if (!writableFile(file))
+        return QStringLiteral("Plik bazy danych %1 nie pozwala na odczyt i zapis (brak uprawnień).").arg(file);
+    if (!looksLikeDatabase(file))
+        return QStringLiteral("Plik %1 nie jest bazą danych programu.").arg(file);
+    return {};
+}
+
+} // namespace
+
+QString DatabaseOpenProblem(const AppConfig &config)
+{
+    TProfile winIni;
+    const QString winIniPath = winIni.resolvedFileName();
+    if (config.ConfigFileName.isEmpty()) {
+        if (!QFileInfo::exists(winIniPath))
+            return QStringLiteral("Brak pliku %1, który wskazuje plik konfiguracji programu.").arg(winIniPath);
+        const QString key = configurationKey(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+        return QStringLiteral("Plik %1 nie wskazuje pliku konfiguracji programu (sekcja [Halbrin], klucz %2).")
+            .arg(winIniPath, key);
+    }
+    TProfile configFile;
+    configFile.setFileName(config.ConfigFileName);
+    const QString configPath = configFile.resolvedFileName();
+    if (!QFileInfo::exists(configPath)) {
+        return QStringLiteral("Plik konfiguracji %1, wskazany w pliku %2, nie istnieje.").arg(configPath, winIniPath);
+    }
+    if (!config.GDBPath.trimmed().isEmpty())
+        return {};
+    if (config.PathData.isEmpty())
+        return QStringLiteral("Plik konfiguracji %1 nie podaje katalogu danych (PathData).").arg(configPath);
+    const struct
+    {
+        QString what;
+        QString folder;
+    } folders[] = {{QStringLiteral("Katalog danych"), config.PathData},
+                   {QStringLiteral("Katalog bufora"), config.PathBufor}};
+    for (const auto &[what, folder] : folders) {
+        if (folder.isEmpty())
+            continue;
+        QString problem = folderProblem(what, folder);
+        if (problem.isEmpty())
+            problem = databaseFileProblem(QDir(folder).filePath(kLocalDatabaseFileName));
+        if (!problem.isEmpty())
+            return problem;
+    }
+    return {};
+}
+
+QString StopWithReason(const QString &stop, const QString &reason)
+{
+    if (reason.isEmpty())
+        return stop;
+    return stop + QLatin1Char('\n') + reason + QLatin1Char('\n') + kConfigurationHint;
+}
+
+} // namespace pellar

@@ -1,0 +1,188 @@
+// The program as the menu starts it, on the offscreen platform with its scripted run: a start
+// that cannot go on says why and ends with a non-zero status; a second start leaves the first
+// one running; a signal ends a running program on either back end as "Koniec" does.
+
+#include "platform/base/SingleInstance.h"
+#include "platform/data/SqlQuery.h"
+#include "shell/UserRights.h"
+#include "support/TestDatabase.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace pellar;
+
+namespace {
+
+void writeFile(const QString &path, const QString &text)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
+}
+
+QString readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// What the first-start and new-period wizards leave: the unit, its administrator, a period.
+void fillFirstStart(const QSqlDatabase &db)
+{
+    execSql(db, QStringLiteral("insert into PARAMS (TYPUZYTK, IDWOM, TYPWOM, REGON, WK, PK, GK, GT, PT, NAZWA, "
+                               "WOJEWODZTWO, POWIAT, GMINA) values ('G', 5, 'G', '000000000', '02', '01', '01', "
+                               "'1', '1', 'Gmina Bolesławiec', 'DOLNOŚLĄSKIE', 'bolesławiecki', 'Bolesławiec')"));
+    TdtmUser::createAdministrator(db, QStringLiteral("ADM"), QStringLiteral("tajne"));
+    SqlQuery period(db, QStringLiteral("insert into OKRESD (ROK, OKRES, OKRES2, OPZAM, OPOTW, DPOCZ, DKON) "
+                                       "values ('04', '1', 0, '1000', 'B', :P, :K)"));
+    period.setParam(QStringLiteral("P"), QDate(2004, 1, 1));
+    period.setParam(QStringLiteral("K"), QDate(2004, 3, 31));
+    period.exec();
+    execSql(db, QStringLiteral("insert into WomOBS (ROK, OKRES, OKRES2, ID_Wom, NAZWA, WK, PK, GK, GT, PT, TYPWom, "
+                               "GMINA, POWIAT, WOJEWODZTWO) values ('04', '1', 0, 5, 'Gmina Bolesławiec', '02', "
+                               "'01', '01', '1', '1', 'G', 'Bolesławiec', 'bolesławiecki', 'DOLNOŚLĄSKIE')"));
+}
+
+class ProgramTest : public ::testing::TestWithParam<Backend>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        const QString data = m_dir.filePath(QStringLiteral("dane"));
+        QDir().mkpath(data);
+        QDir().mkpath(m_dir.filePath(QStringLiteral("tmp")));
+        QDir().mkpath(m_dir.filePath(QStringLiteral("config")));
+        m_database = test::createOrSkip(GetParam(), QStringLiteral(PELLAR_DATA_DIR));
+        if (!m_database)
+            return;
+        fillFirstStart(m_database->open(QStringLiteral("fill")));
+        m_database->closeAll();
+        QString server;
+        if (GetParam() == Backend::Sqlite) {
+            ASSERT_TRUE(QFile::copy(m_database->settings().sqlitePath, data + QStringLiteral("/Pellar.sqlite")));
+        } else {
+            const ConnectionSettings &s = m_database->settings();
+            server = QStringLiteral("GDBPath=%1\nGDBBuforPath=%1\nGDBUser=%2\nGDBPassword=%3\n")
+                         .arg(s.gdbPath, s.user, s.password);
+        }
+        m_configFile = m_dir.filePath(QStringLiteral("WomZq.ini"));
+        writeFile(m_dir.filePath(QStringLiteral("config/win.ini")),
+                  QStringLiteral("[Halbrin]\nPellar=%1\n").arg(m_configFile));
+        writeFile(m_configFile, QStringLiteral("[configZq]\nPathData=%1\nPathMain=%2\n%3")
+                                    .arg(data, QStringLiteral(PELLAR_SOURCE_DIR), server));
+    }
+
+    // Starts the program; the log of its scripted run is log.
+    void start(QProcess &program, const QString &log)
+    {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+        e.insert(QStringLiteral("TMPDIR"), m_dir.filePath(QStringLiteral("tmp")));
+        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        e.insert(QStringLiteral("PELLAR_SCRIPTED_RUN"), log);
+        // The identifier prompt is accepted empty: an unknown operator, and the program runs.
+        e.insert(QStringLiteral("PELLAR_SCRIPTED_WINDOWS"), QStringLiteral("accept"));
+        program.setProcessEnvironment(e);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(PELLAR_PROGRAM), QStringList());
+        ASSERT_TRUE(program.waitForStarted(10000));
+    }
+
+    // Waits until the start-up is over and the program waits for the operator.
+    bool waitUntilRunning(QProcess &program, const QString &log)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 120000 && program.state() == QProcess::Running) {
+            if (readFile(log).contains(QStringLiteral("\nrunning\n")))
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    QString socketFile() const
+    {
+        return m_dir.filePath(QStringLiteral("tmp/")) + SingleInstance::defaultServerName();
+    }
+
+    QTemporaryDir m_dir;
+    QString m_configFile;
+    std::unique_ptr<test::TestDatabase> m_database;
+};
+
+} // namespace
+
+TEST_P(ProgramTest, ASignalEndsTheRunningProgramLikeKoniec)
+{
+    if (!m_database)
+        return;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const QString log = m_dir.filePath(QStringLiteral("pellar-%1.log").arg(signal));
+        QProcess program;
+        start(program, log);
+        ASSERT_TRUE(waitUntilRunning(program, log)) << readFile(log).toStdString();
+        EXPECT_TRUE(QFileInfo::exists(socketFile()));
+
+        if (signal == SIGTERM) {
+            // A second start leaves the running one as it is and ends at once.
+            QProcess second;
+            start(second, m_dir.filePath(QStringLiteral("second.log")));
+            ASSERT_TRUE(second.waitForFinished(30000));
+            EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(second.exitCode(), 0);
+            EXPECT_EQ(program.state(), QProcess::Running);
+        }
+
+        ::kill(static_cast<pid_t>(program.processId()), signal);
+        // Ended well before a supervisor's patience (systemd waits 90 s before it kills).
+        ASSERT_TRUE(program.waitForFinished(30000)) << readFile(log).toStdString();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 128 + signal);
+        EXPECT_TRUE(readFile(log).contains(QStringLiteral("\nsignal %1\n").arg(signal)));
+        EXPECT_FALSE(QFileInfo::exists(socketFile())) << "the next start would meet the socket";
+    }
+}
+
+PELLAR_ON_BOTH_BACKENDS(ProgramTest);
+
+// A start that stops says which file is missing and what writes it, and ends with a non-zero
+// status, so a script or a desktop launcher sees the failure.
+TEST(ProgramStart, AMissingConfigurationFileIsNamedAndTheStatusIsNotZero)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir().mkpath(dir.filePath(QStringLiteral("config")));
+    QDir().mkpath(dir.filePath(QStringLiteral("tmp")));
+    const QString missing = dir.filePath(QStringLiteral("WomZq/WomZq.ini"));
+    writeFile(dir.filePath(QStringLiteral("config/win.ini")), QStringLiteral("[Halbrin]\nPellar=%1\n").arg(missing));
+    const QString log = dir.filePath(QStringLiteral("pellar.log"));
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    e.insert(QStringLiteral("TMPDIR"), dir.filePath(QStringLiteral("tmp")));
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    e.insert(QStringLiteral("PELLAR_SCRIPTED_RUN"), log);
+    QProcess program;
+    program.setProcessEnvironment(e);
+    program.start(QStringLiteral(PELLAR_PROGRAM), QStringList());
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);
+    const QString text = readFile(log);
+    EXPECT_TRUE(text.contains(QStringLiteral("Plik konfiguracji %1, wskazany w pliku %2, nie istnieje.")
+                                  .arg(missing, dir.filePath(QStringLiteral("config/win.ini")))))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("pellar-setup"))) << text.toStdString();
+}
