@@ -63,6 +63,10 @@ public:
     virtual void RefreshView();
     virtual void FocusFirstField() {}
     virtual void PostHeader();
+    /// The table the navigator's buttons act on (default: the kind's table).
+    virtual MemTable *NavigatorTable();
+    /// Whether that table is a list whose rows the navigator inserts and deletes.
+    virtual bool NavigatorAddsRows() const { return false; }
 
     // --- operations ----------------------------------------------------------------------------
     /// Posts a table being edited, its before-post check detached unless keepCheck.

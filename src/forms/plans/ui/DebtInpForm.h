@@ -6,6 +6,7 @@
 
 #include "core/ReportOpen.h"
 #include "core/ui/FrmInpZq.h"
+#include "core/ui/InputControls.h"
 #include "forms/plans/DebtMatrix.h"
 
 #include <QHash>
@@ -17,8 +18,6 @@ namespace pellar {
 class DebtListSheet;
 class DebtMatrixWidget;
 
-inline const QString kWholeZlotyHint =
-    QStringLiteral("Kwoty wpisuje się w pełnych złotych - bez przecinka, kropki i groszy.");
 inline const QString kAmountRefused =
     QStringLiteral("Niepoprawna kwota: dozwolone są cyfry, znak minus i najwyżej dwie cyfry po przecinku.");
 inline const QString kGroupCaption = QStringLiteral("Grupa jednostek: ");
