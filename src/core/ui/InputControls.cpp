@@ -508,8 +508,11 @@ bool TInpGrid::commitEditor()
     QWidget *editor = indexWidget(currentIndex());
     if (!editor || !editor->isVisible())
         return false;
+    const QPersistentModelIndex at = currentIndex();
     commitData(editor);
-    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    // The commit may have redrawn the rows, releasing the editor already.
+    if (at.isValid() && indexWidget(at) == editor)
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
     return true;
 }
 
@@ -559,14 +562,25 @@ void TInpGrid::keyPressEvent(QKeyEvent *event)
     QTableView::keyPressEvent(event);
 }
 
+bool TInpGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    const bool opened = QTableView::edit(index, trigger, event);
+    if (opened && indexWidget(index))
+        m_editIndex = index;
+    return opened;
+}
+
 void TInpGrid::commitData(QWidget *editor)
 {
     auto *m = qobject_cast<MemTableModel *>(model());
-    const QModelIndex at = currentIndex();
-    QTableView::commitData(editor);
-    if (!m || !at.isValid() || m->errorString().isEmpty())
+    // A second commit of an editor already closed (its focus going) is no new value.
+    const bool own = m_editIndex.isValid() && indexWidget(m_editIndex) == editor;
+    if (!own && indexWidget(currentIndex()) != editor)
         return;
-    const QString field = m->column(at.column()).field;
+    QTableView::commitData(editor);
+    if (!m || !own || m->errorString().isEmpty())
+        return;
+    const QString field = m->column(m_editIndex.column()).field;
     MemTable *t = m->table();
     if (t && t->fieldIndex(field) >= 0 && t->fieldDef(t->fieldIndex(field)).type == FieldType::Date)
         showError(m->errorString(), QStringLiteral("grid.date"));

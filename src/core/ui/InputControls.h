@@ -140,8 +140,10 @@ protected Q_SLOTS:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
 
 private:
+    QPersistentModelIndex m_editIndex;
     void followRecord();
     MemTable *table() const;
 };

@@ -13,6 +13,9 @@
 #include "forms/budget/RB50Sums.h"
 #include "forms/budget/ui/InpDWZq.h"
 #include "forms/budget/ui/InpRB50Zq.h"
+#include "forms/plans/ui/DebtListSheet.h"
+#include "forms/plans/ui/InpPRBZZq.h"
+#include "forms/plans/ui/InpZ2Zq.h"
 #include "forms/plans/ui/RbPlanFrame.h"
 #include "platform/data/MemTableModel.h"
 #include "platform/report/ui/ReportPreviewDialog.h"
@@ -23,6 +26,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 
@@ -341,6 +345,139 @@ TEST_P(ReportGridTest, RowsAreAddedAndDeletedByKeysAndNavigator)
     }
 }
 
+// An open list over a cell closes when the operator clicks another cell: what is typed then
+// goes to the clicked cell, not into the list.
+TEST_P(ReportGridTest, ClickElsewhereClosesAnOpenList)
+{
+    for (const FormCase &c : formCases()) {
+        onForm(c, [&](GridForm &f) {
+            const QStringList fields = keyFields(c);
+            const int row = f.model->currentRow();
+            f.grid->setCurrentIndex(f.model->index(row, f.model->columnOfField(QStringLiteral("PAR"))));
+            press(Qt::Key_F5);
+            QComboBox *list = nullptr;
+            for (QComboBox *l : f.grid->findChildren<QComboBox *>())
+                if (l->isVisible())
+                    list = l;
+            ASSERT_TRUE(list) << "F5 opens the paragraph list";
+            list->hidePopup(); // the list stays, closed, with the focus
+            QApplication::processEvents();
+            clickCell(f.grid, row, f.model->columnOfField(QString::fromLatin1(c.amount)));
+            EXPECT_FALSE(list->isVisible());
+            typeText(QStringLiteral("1000"));
+            press(Qt::Key_Tab, QStringLiteral("\t"));
+            f.table->checkBrowseMode();
+            ASSERT_TRUE(locateRow(*f.table, fields, c.existing)) << "the codes are as they were";
+            EXPECT_EQ(f.table->fieldByName(QString::fromLatin1(c.amount)).asMoney(), Money::fromGrosze(100000));
+        });
+    }
+}
+
+// The list sheets of the liabilities reports: dates typed as they are shown, whole złoty.
+class DebtGridTest : public ReportFormTest
+{
+protected:
+    void SetUp() override
+    {
+        ReportFormTest::SetUp();
+        if (!m_database)
+            return;
+        setPeriod(QStringLiteral("1"));
+    }
+    // The list of the page, a new row appended and its cell current.
+    DebtListSheet *newRow(TFrmDebtInpZq &form, int page, const QString &field)
+    {
+        form.show();
+        QApplication::setActiveWindow(&form);
+        form.PCtrl()->setCurrentIndex(page);
+        auto *list = qobject_cast<DebtListSheet *>(form.PCtrl()->widget(page));
+        if (!list)
+            return nullptr;
+        list->grid()->setFocus();
+        press(Qt::Key_Insert);
+        const int row = list->model()->currentRow();
+        list->grid()->setCurrentIndex(list->model()->index(row, list->model()->columnOfField(field)));
+        return list;
+    }
+};
+
+// "2004-03-15" as the cell shows it is 15 March 2004, "15.03.2005" too; an empty cell opens empty
+// and stays so; what cannot be read is refused with a message.
+TEST_P(DebtGridTest, DatesAreReadAsTheyAreShown)
+{
+    openReport(QStringLiteral("Z"));
+    TFrmInpZ2Zq form;
+    for (const auto &[page, field] : {std::pair{2, "PDE"}, std::pair{3, "KDZ"}}) {
+        SCOPED_TRACE(field);
+        const QString name = QString::fromLatin1(field);
+        DebtListSheet *list = newRow(form, page, name);
+        ASSERT_TRUE(list);
+        MemTable &t = *list->model()->table();
+        press(Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        ASSERT_TRUE(editor) << "a date is edited as text";
+        EXPECT_EQ(editor->text(), QString());
+        press(Qt::Key_Return, QStringLiteral("\r"));
+        EXPECT_TRUE(t.fieldByName(name).isNull());
+        for (const auto &[typed, date] : {std::pair{"2004-03-15", QDate(2004, 3, 15)},
+                                          std::pair{"15.03.2005", QDate(2005, 3, 15)}}) {
+            list->grid()->setCurrentIndex(list->model()->index(list->model()->currentRow(),
+                                                               list->model()->columnOfField(name)));
+            press(Qt::Key_F2);
+            auto *line = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            ASSERT_TRUE(line);
+            line->selectAll();
+            typeText(QString::fromLatin1(typed));
+            press(Qt::Key_Return, QStringLiteral("\r"));
+            EXPECT_EQ(t.fieldByName(name).asDate(), date) << typed;
+            EXPECT_EQ(list->model()->index(list->model()->currentRow(), list->model()->columnOfField(name))
+                          .data()
+                          .toString(),
+                      date.toString(QStringLiteral("yyyy-MM-dd")));
+        }
+        clearMessages();
+        press(Qt::Key_F2);
+        auto *line = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        ASSERT_TRUE(line);
+        line->selectAll();
+        typeText(QStringLiteral("2004-13-45"));
+        EXPECT_EQ(line->text(), QStringLiteral("2004-13-45"));
+        press(Qt::Key_Return, QStringLiteral("\r"));
+        EXPECT_EQ(t.fieldByName(name).asDate(), QDate(2005, 3, 15)) << "an unreadable date changes nothing";
+        EXPECT_TRUE(messages().join(u'|').contains(QStringLiteral("Niepoprawna data"))) << messages().join(u'|').toStdString();
+        t.cancel();
+    }
+    form.close();
+}
+
+// A decimal typed into a whole-złoty cell of the public-debt liabilities is refused with the hint.
+TEST_P(DebtGridTest, DecimalInAWholeZlotyCellIsRefusedWithTheHint)
+{
+    exec(QStringLiteral("INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,DZIAL,ROZDZIAL,VAL1,VAL3) "
+                        "VALUES (%1,%2,'24','1',0,'PRBZ','801','80101','02','12')")
+             .arg(kUnit)
+             .arg(kWom));
+    const int subtype = scalar(QStringLiteral("SELECT MAX(PODTYP) FROM ZqSPRAWPLAN")).toInt();
+    (*m_dialogs)->enqueue(Answer::Yes);
+    m_opening.emplace();
+    ASSERT_TRUE(m_opening->open(true, QStringLiteral("PRBZ"), subtype));
+    TfrmInpPRBZZq form;
+    for (const auto &[page, field] : {std::pair{2, "PWN"}, std::pair{3, "KZN"}}) {
+        SCOPED_TRACE(field);
+        DebtListSheet *list = newRow(form, page, QString::fromLatin1(field));
+        ASSERT_TRUE(list);
+        form.EdBl()->clear();
+        typeText(QStringLiteral("1234"));
+        EXPECT_TRUE(form.EdBl()->text().isEmpty());
+        typeText(QStringLiteral(","));
+        EXPECT_EQ(form.EdBl()->text(), kWholeZlotyHint);
+        press(Qt::Key_Escape);
+        list->model()->table()->cancel();
+    }
+    form.close();
+}
+
 PELLAR_ON_BOTH_BACKENDS(ReportGridTest);
+PELLAR_ON_BOTH_BACKENDS(DebtGridTest);
 
 } // namespace
