@@ -52,16 +52,17 @@ struct FormCase
     QStringList existing; // key codes of a stored row, in the order of the key columns
     QStringList added;    // key codes of the row typed; they sort before the stored row
     const char *amount;   // an amount column
+    const char *paragraph; // a paragraph of the dictionary typed into a new row
 };
 
 const QList<FormCase> &formCases()
 {
     static const QList<FormCase> cases{
-        {"Rb-27S", "D", {"756", "75615", "031", "0"}, {"750", "75023", "069", "0"}, "R1"},
-        {"Rb-28S", "W", {"801", "80101", "430", "0"}, {"750", "75023", "401", "0"}, "R1"},
-        {"Rb-50", "RB50", {"756", "75615", "031", "0"}, {"750", "75023", "069", "0"}, "KW1"},
-        {"Rb-27ZZ", "RBZZ", {"756", "75615", "075", "1"}, {"750", "75023", "069", "0"}, "R1"},
-        {"Rb-30", "RB30", {"083", "0"}, {"069", "0"}, "R1"},
+        {"Rb-27S", "D", {"756", "75615", "031", "0"}, {"750", "75023", "069", "0"}, "R1", "083"},
+        {"Rb-28S", "W", {"801", "80101", "430", "0"}, {"750", "75023", "401", "0"}, "R1", "444"},
+        {"Rb-50", "RB50", {"756", "75615", "031", "0"}, {"750", "75023", "069", "0"}, "KW1", "083"},
+        {"Rb-27ZZ", "RBZZ", {"756", "75615", "075", "1"}, {"750", "75023", "069", "0"}, "R1", "083"},
+        {"Rb-30", "RB30", {"083", "0"}, {"069", "0"}, "R1", "097"},
     };
     return cases;
 }
@@ -369,6 +370,30 @@ TEST_P(ReportGridTest, ClickElsewhereClosesAnOpenList)
             f.table->checkBrowseMode();
             ASSERT_TRUE(locateRow(*f.table, fields, c.existing)) << "the codes are as they were";
             EXPECT_EQ(f.table->fieldByName(QString::fromLatin1(c.amount)).asMoney(), Money::fromGrosze(100000));
+        });
+    }
+}
+
+// Digits typed into the paragraph cell of a new row go into the cell, not into a list.
+TEST_P(ReportGridTest, TypedParagraphGoesIntoTheCell)
+{
+    for (const FormCase &c : formCases()) {
+        onForm(c, [&](GridForm &f) {
+            press(Qt::Key_Insert);
+            ASSERT_EQ(f.table->state(), MemTable::State::Insert);
+            const int par = f.model->columnOfField(QStringLiteral("PAR"));
+            f.grid->setCurrentIndex(f.model->index(f.model->currentRow(), par));
+            const QString code = QString::fromLatin1(c.paragraph);
+            typeText(code);
+            auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            ASSERT_TRUE(editor && f.grid->isAncestorOf(editor)) << "the cell is being edited";
+            EXPECT_EQ(editor->text(), code);
+            for (QComboBox *l : f.grid->findChildren<QComboBox *>())
+                EXPECT_FALSE(l->isVisible()) << "no list opens while typing";
+            press(Qt::Key_Tab, QStringLiteral("\t"));
+            EXPECT_EQ(text(*f.table, QStringLiteral("PAR")), code);
+            f.grid->closeDropDowns();
+            f.table->cancel();
         });
     }
 }
