@@ -183,39 +183,14 @@ void TFrmInpZq::buildBottom(QLayout *layout)
             [] { ShowHelpTopic(QStringLiteral("2.3.1.2 Opis formularza sprawozdań"), true); });
     row->addWidget(help);
 
-    m_navigator = new QWidget(panel);
-    m_navigator->setObjectName(QStringLiteral("DBNavigator1"));
-    auto *nav = new QHBoxLayout(m_navigator);
-    nav->setContentsMargins(0, 0, 0, 0);
-    nav->setSpacing(1);
-    const QList<std::pair<QString, QString>> navButtons{{QStringLiteral("▲"), QStringLiteral("Edytuj")},
-                                                        {QStringLiteral("✓"), QStringLiteral("Zapisz")},
-                                                        {QStringLiteral("✗"), QStringLiteral("Anuluj")},
-                                                        {QStringLiteral("↻"), QStringLiteral("Odśwież")}};
-    for (int i = 0; i < navButtons.size(); ++i) {
-        auto *b = new QToolButton(m_navigator);
-        b->setText(navButtons.at(i).first);
-        b->setToolTip(navButtons.at(i).second);
-        connect(b, &QToolButton::clicked, this, [this, i] {
-            MemTable *t = navigatorTable();
-            if (!t || !t->isActive())
-                return;
-            try {
-                if (i == 0 && !t->isEditing())
-                    t->edit();
-                else if (i == 1)
-                    PostPending(true);
-                else if (i == 2 && t->isEditing())
-                    t->cancel();
-                else if (i == 3)
-                    RefreshView();
-            } catch (const OperationAborted &) {
-            } catch (const MemTableError &e) {
-                showError(e.message(), QStringLiteral("form.navigator"));
-            }
-        });
-        nav->addWidget(b);
-    }
+    m_navigator = CreateTableNavigator(panel, [this] { return NavigatorTable(); },
+                                       {[this] {
+                                            PostPending(true);
+                                            if (MemTable *t = NavigatorTable(); t && t->isEditing())
+                                                t->post();
+                                        },
+                                        [this] { RefreshView(); }, {}, [this] { return NavigatorAddsRows(); },
+                                        [this](MemTable &t) { NavigatorDelete(t); }});
     row->addWidget(m_navigator);
     row->addStretch();
 
@@ -258,6 +233,16 @@ MemTable *TFrmInpZq::kindTable() const
     return Store ? Store->SourceOfKind(Kind) : nullptr;
 }
 
+MemTable *TFrmInpZq::NavigatorTable()
+{
+    return kindTable();
+}
+
+void TFrmInpZq::NavigatorDelete(MemTable &table)
+{
+    DeleteTableRow(table);
+}
+
 // --- show, activate, close ---------------------------------------------------------------------------
 
 void TFrmInpZq::showEvent(QShowEvent *event)
@@ -295,12 +280,14 @@ void TFrmInpZq::formClose()
 
 void TFrmInpZq::closeEvent(QCloseEvent *event)
 {
+    CommitGridEditors(this);
     formClose();
     QDialog::closeEvent(event);
 }
 
 void TFrmInpZq::done(int result)
 {
+    CommitGridEditors(this);
     formClose();
     QDialog::done(result);
 }
@@ -368,6 +355,10 @@ void TFrmInpZq::UpdateButtons()
 {
     UpdateReportCommandButtons({m_btnUsun, m_btnKor, m_btnZakoncz, m_btnWeryfikuj, m_navigator, m_lblKor}, m_header,
                                Preview, Editable, MayDelete, MayClose);
+    // Insert and delete only where the navigator acts on a list of rows.
+    for (const char *name : {"NavInsert", "NavDelete"})
+        if (auto *b = m_navigator->findChild<QWidget *>(QLatin1String(name)))
+            b->setEnabled(NavigatorAddsRows());
 }
 
 void TFrmInpZq::DisableDataControls()
@@ -397,6 +388,7 @@ void TFrmInpZq::PostHeader()
 
 void TFrmInpZq::commitFields()
 {
+    CommitGridEditors(this);
     if (m_dateLink)
         m_dateLink->commit();
     for (FieldLink *link : m_fieldLinks)

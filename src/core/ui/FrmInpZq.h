@@ -63,8 +63,12 @@ public:
     virtual void RefreshView();
     virtual void FocusFirstField() {}
     virtual void PostHeader();
-    /// The table the navigator acts on: the report's rows unless a form shows another list.
-    virtual MemTable *navigatorTable() const { return kindTable(); }
+    /// The table the navigator's buttons act on (default: the kind's table).
+    virtual MemTable *NavigatorTable();
+    /// Whether that table is a list whose rows the navigator inserts and deletes.
+    virtual bool NavigatorAddsRows() const { return false; }
+    /// The navigator's delete on that table (default: asks when the row holds amounts).
+    virtual void NavigatorDelete(MemTable &table);
 
     // --- operations ----------------------------------------------------------------------------
     /// Posts a table being edited, its before-post check detached unless keepCheck.

@@ -22,6 +22,9 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTextEdit>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace pellar {
@@ -36,6 +39,13 @@ bool IsReportField(const QObject *widget)
 AmountValidator::AmountValidator(bool amounts, QObject *parent, std::function<bool()> checksOn)
     : QValidator(parent), m_amounts(amounts), m_checksOn(std::move(checksOn))
 {
+    // "1234,56" would otherwise become 123456 without a word.
+    if (auto *edit = qobject_cast<QLineEdit *>(parent); edit && !amounts) {
+        connect(edit, &QLineEdit::inputRejected, edit, [edit] {
+            if (auto *line = edit->window()->findChild<QLineEdit *>(QStringLiteral("EdBl")))
+                line->setText(kWholeZlotyHint);
+        });
+    }
 }
 
 QValidator::State AmountValidator::validate(QString &input, int &pos) const
@@ -302,6 +312,10 @@ bool GridKeyFilter(QTableView *grid, QKeyEvent *event, bool amounts)
             return true;
     }
     const QChar result = FilterFieldKey(key, amounts, LetterColumns().contains(field));
+    if (result.isNull() && !amounts && (key == QLatin1Char(',') || key == QLatin1Char('.'))) {
+        if (auto *line = grid->window()->findChild<QLineEdit *>(QStringLiteral("EdBl")))
+            line->setText(kWholeZlotyHint);
+    }
     return result.isNull();
 }
 
@@ -456,6 +470,261 @@ void TInpGrid::SetCtrlPos(QWidget *edit, int column, int row)
     pellar::SetCtrlPos(this, edit, column, row);
 }
 
+TInpGrid::TInpGrid(QWidget *parent) : QTableView(parent)
+{
+    // A typed character starts editing the cell, as F2 and a double click do.
+    setEditTriggers(AnyKeyPressed | DoubleClicked | EditKeyPressed);
+}
+
+void TInpGrid::setModel(QAbstractItemModel *model)
+{
+    if (QAbstractItemModel *old = this->model())
+        disconnect(old, nullptr, this, nullptr);
+    QTableView::setModel(model);
+    if (!qobject_cast<MemTableModel *>(model))
+        return;
+    // After the table has settled (a post sorts the record into place in several steps).
+    auto follow = [this] { QMetaObject::invokeMethod(this, &TInpGrid::followRecord, Qt::QueuedConnection); };
+    connect(model, &QAbstractItemModel::rowsInserted, this, follow);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, follow);
+    connect(model, &QAbstractItemModel::modelReset, this, follow);
+    connect(model, &QAbstractItemModel::layoutChanged, this, follow);
+}
+
+MemTable *TInpGrid::table() const
+{
+    auto *m = qobject_cast<MemTableModel *>(model());
+    return m ? m->table() : nullptr;
+}
+
+void TInpGrid::followRecord()
+{
+    auto *m = qobject_cast<MemTableModel *>(model());
+    if (!m)
+        return;
+    const int row = m->currentRow();
+    if (row < 0 || row >= m->rowCount() || currentIndex().row() == row)
+        return;
+    // The record moved under the cursor: an editor of the old screen row is not its own.
+    if (QWidget *editor = indexWidget(currentIndex()))
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+    setCurrentIndex(m->index(row, column));
+}
+
+bool TInpGrid::commitEditor()
+{
+    QWidget *editor = indexWidget(currentIndex());
+    if (!editor || !editor->isVisible())
+        return false;
+    const QPersistentModelIndex at = currentIndex();
+    commitData(editor);
+    // The commit may have redrawn the rows, releasing the editor already.
+    if (at.isValid() && indexWidget(at) == editor)
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
+bool TInpGrid::closeDropDowns()
+{
+    bool closed = false;
+    for (QComboBox *list : findChildren<QComboBox *>()) {
+        if (!list->isVisible())
+            continue;
+        list->hidePopup();
+        list->hide();
+        closed = true;
+    }
+    if (closed)
+        setFocus();
+    return closed;
+}
+
+void TInpGrid::keyPressEvent(QKeyEvent *event)
+{
+    MemTable *t = table();
+    auto *m = qobject_cast<MemTableModel *>(model());
+    const bool editable = t && t->isActive() && !t->isReadOnly() && editTriggers() != NoEditTriggers;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    auto run = [](const std::function<void()> &operation) {
+        try {
+            operation();
+        } catch (const OperationAborted &) {
+        } catch (const MemTableError &e) {
+            showError(e.message(), QStringLiteral("grid.row"));
+        }
+    };
+    if (editable && mods == Qt::NoModifier && event->key() == Qt::Key_Down &&
+        currentIndex().row() == m->rowCount() - 1 && t->state() != MemTable::State::Insert) {
+        run([t] { t->append(); });
+        return;
+    }
+    if (editable && mods == Qt::NoModifier && event->key() == Qt::Key_Insert) {
+        run([t] { t->insert(); });
+        return;
+    }
+    if (editable && mods == Qt::ControlModifier && event->key() == Qt::Key_Delete) {
+        closeDropDowns();
+        DeleteTableRow(*t);
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+bool TInpGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    const bool opened = QTableView::edit(index, trigger, event);
+    if (opened && indexWidget(index))
+        m_editIndex = index;
+    return opened;
+}
+
+void TInpGrid::commitData(QWidget *editor)
+{
+    auto *m = qobject_cast<MemTableModel *>(model());
+    // A second commit of an editor already closed (its focus going) is no new value.
+    const bool own = m_editIndex.isValid() && indexWidget(m_editIndex) == editor;
+    if (!own && indexWidget(currentIndex()) != editor)
+        return;
+    QTableView::commitData(editor);
+    if (!m || !own || m->errorString().isEmpty())
+        return;
+    const QString field = m->column(m_editIndex.column()).field;
+    MemTable *t = m->table();
+    if (t && t->fieldIndex(field) >= 0 && t->fieldDef(t->fieldIndex(field)).type == FieldType::Date)
+        showError(m->errorString(), QStringLiteral("grid.date"));
+}
+
+void TInpGrid::mousePressEvent(QMouseEvent *event)
+{
+    // A click elsewhere closes an open list first: what is typed next goes to the clicked cell.
+    closeDropDowns();
+    QTableView::mousePressEvent(event);
+}
+
+bool FocusLeftGrid(const QWidget *grid)
+{
+    const QWidget *to = QApplication::focusWidget();
+    return grid && to != grid && !grid->isAncestorOf(to);
+}
+
+void CommitGridEditors(QWidget *root)
+{
+    if (!root)
+        return;
+    for (QAbstractItemView *view : root->findChildren<QAbstractItemView *>()) {
+        if (auto *grid = qobject_cast<TInpGrid *>(view)) {
+            grid->commitEditor();
+        } else if (QWidget *editor = view->indexWidget(view->currentIndex()); editor && editor->isVisible()) {
+            QMetaObject::invokeMethod(view, "commitData", Qt::DirectConnection, Q_ARG(QWidget *, editor));
+        }
+    }
+}
+
+namespace {
+bool holdsAmounts(MemTable &t)
+{
+    for (int f = 0; f < t.fieldCount(); ++f) {
+        const FieldType type = t.fieldDef(f).type;
+        if (type != FieldType::Money && type != FieldType::Float)
+            continue;
+        const MemField field = t.field(f);
+        if (!field.isNull() && !field.asMoney().isZero())
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+bool DeleteTableRow(MemTable &table)
+{
+    try {
+        if (table.state() == MemTable::State::Insert) {
+            table.cancel();
+            return true;
+        }
+        if (table.isEmpty())
+            return false;
+        if (holdsAmounts(table) && !askYesNo(QStringLiteral("Usunąć wiersz?"), QStringLiteral("grid.deleteRow")))
+            return false;
+        if (table.isEditing())
+            table.cancel();
+        table.deleteRecord();
+        return true;
+    } catch (const OperationAborted &) {
+    } catch (const MemTableError &e) {
+        showError(e.message(), QStringLiteral("grid.row"));
+    }
+    return false;
+}
+
+QWidget *CreateTableNavigator(QWidget *parent, std::function<MemTable *()> table, const TableNavigatorHooks &hooks)
+{
+    auto *navigator = new QWidget(parent);
+    navigator->setObjectName(QStringLiteral("DBNavigator1"));
+    auto *layout = new QHBoxLayout(navigator);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+    struct Button
+    {
+        const char *name;
+        QString text, hint;
+        std::function<void(MemTable &)> action;
+        bool changesRows = false;
+    };
+    const QList<Button> buttons{
+        {"NavInsert", QStringLiteral("+"), QStringLiteral("Wstaw wiersz"), [](MemTable &t) { t.insert(); }, true},
+        {"NavDelete", QStringLiteral("−"), QStringLiteral("Usuń wiersz"),
+         [remove = hooks.remove](MemTable &t) {
+             if (remove)
+                 remove(t);
+             else
+                 DeleteTableRow(t);
+         },
+         true},
+        {"NavEdit", QStringLiteral("▲"), QStringLiteral("Edytuj"),
+         [](MemTable &t) {
+             if (!t.isEditing())
+                 t.edit();
+         }},
+        {"NavPost", QStringLiteral("✓"), QStringLiteral("Zapisz"),
+         [post = hooks.post](MemTable &t) {
+             if (post)
+                 post();
+             else
+                 t.post();
+         }},
+        {"NavCancel", QStringLiteral("✗"), QStringLiteral("Anuluj"), [](MemTable &t) { t.cancel(); }},
+        {"NavRefresh", QStringLiteral("↻"), QStringLiteral("Odśwież"),
+         [refresh = hooks.refresh](MemTable &) {
+             if (refresh)
+                 refresh();
+         }},
+    };
+    for (const Button &b : buttons) {
+        auto *button = new QToolButton(navigator);
+        button->setObjectName(QString::fromLatin1(b.name));
+        button->setText(b.text);
+        button->setToolTip(b.hint);
+        QObject::connect(button, &QToolButton::clicked, navigator,
+                         [table, action = b.action, after = hooks.after, rows = b.changesRows ? hooks.rows : nullptr] {
+            MemTable *t = table ? table() : nullptr;
+            if (t && t->isActive() && (!rows || rows())) {
+                try {
+                    action(*t);
+                } catch (const OperationAborted &) {
+                } catch (const MemTableError &e) {
+                    showError(e.message(), QStringLiteral("grid.navigator"));
+                }
+            }
+            if (after)
+                after();
+        });
+        layout->addWidget(button);
+    }
+    return navigator;
+}
+
 void RefreshGridRow(QTableView *grid)
 {
     if (!grid || !grid->model())
@@ -567,8 +836,18 @@ bool ParagraphLookup(QTableView *grid, QComboBox *list, bool keep, const QString
     }
     list->setCurrentIndex(qMax(0, list->findData(code)));
     list->view()->setMinimumWidth(qMax(grid->width() / 2, 360)); // the names need room
+    // The choice belongs to the record the list was opened on: never written into another.
+    const bool inserting = rows.state() == MemTable::State::Insert;
+    const MemTable::Bookmark own = rows.bookmark();
     QObject::connect(list, qOverload<int>(&QComboBox::activated), grid,
-                     [list, &rows, field = plan.keyField](int i) {
+                     [list, &rows, field = plan.keyField, inserting, own](int i) {
+                         const bool same = inserting ? rows.state() == MemTable::State::Insert
+                                                     : rows.state() != MemTable::State::Insert &&
+                                                           rows.bookmark() == own;
+                         if (!same) {
+                             list->setVisible(false);
+                             return;
+                         }
                          if (!rows.isEditing())
                              rows.edit();
                          rows.fieldByName(field).setValue(list->itemData(i).toString());

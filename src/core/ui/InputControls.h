@@ -19,6 +19,7 @@
 class QComboBox;
 class QGroupBox;
 class QKeyEvent;
+class QMouseEvent;
 class QVBoxLayout;
 
 namespace pellar {
@@ -26,12 +27,17 @@ namespace pellar {
 class MemTable;
 class MemTableModel;
 
+/// The hint a whole-złoty amount field gives when a decimal is typed into it.
+inline const QString kWholeZlotyHint =
+    QStringLiteral("Kwoty wpisuje się w pełnych złotych - bez przecinka, kropki i groszy.");
+
 /// True when a widget is one of the report fields of a fixed-field form.
 bool IsReportField(const QObject *widget);
 
 /// Amount text: digits, blanks as group separators, a sign, one decimal separator ("." or ",",
 /// shown as ","), and, while the checks are on, at most two decimals. Whole-number mode takes
-/// no separator. Text that breaks a rule (also pasted text) is refused as a whole.
+/// no separator. Text that breaks a rule (also pasted text) is refused as a whole; a whole-number
+/// edit that refuses it says why in the form's error line ("EdBl").
 class AmountValidator : public QValidator
 {
     Q_OBJECT
@@ -113,15 +119,57 @@ private:
     std::function<int()> m_page;
 };
 
-/// A report grid: places an edit exactly over a cell.
+/// A report grid: places an edit exactly over a cell. On a table's grid (MemTableModel) the current
+/// cell follows the record being edited through posts and re-sorts (by the record, not the screen
+/// row), an open editor or drop-down is closed before its row moves or a click lands elsewhere,
+/// Down on the last row appends, Insert inserts and Ctrl+Del deletes (asking when the row holds
+/// amounts).
 class TInpGrid : public QTableView
 {
     Q_OBJECT
 public:
-    using QTableView::QTableView;
+    explicit TInpGrid(QWidget *parent = nullptr);
+    void setModel(QAbstractItemModel *model) override;
     void SetCtrlPos(QWidget *edit, int column, int row);
+    /// Writes an open cell editor into its record and closes it; false when none was open.
+    bool commitEditor();
+    /// Hides the drop-down lists shown over the grid, choosing nothing; true when one was shown.
+    bool closeDropDowns();
+
+protected Q_SLOTS:
+    /// A refused cell (a date that cannot be read, for one) is said, not dropped silently.
+    void commitData(QWidget *editor) override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+
+private:
+    QPersistentModelIndex m_editIndex;
+    void followRecord();
+    MemTable *table() const;
 };
 void SetCtrlPos(QTableView *grid, QWidget *edit, int column, int row);
+/// True when the focus went outside the grid (not into its own cell editor or drop-down list).
+bool FocusLeftGrid(const QWidget *grid);
+/// Commits the open cell editors of the grids under root (before a close, save, check or print).
+void CommitGridEditors(QWidget *root);
+/// Deletes the table's current row, after a question when it holds amounts; false when kept.
+bool DeleteTableRow(MemTable &table);
+/// What a table navigator does besides the table's own operations.
+struct TableNavigatorHooks
+{
+    std::function<void()> post;    ///< "Zapisz" (default: the table's post)
+    std::function<void()> refresh; ///< "Odśwież"
+    std::function<void()> after;   ///< after every button (the grid takes the focus, for instance)
+    std::function<bool()> rows;    ///< whether rows may be inserted and deleted now (default: yes)
+    std::function<void(MemTable &)> remove; ///< deletes the current row (default: DeleteTableRow)
+};
+/// The navigator of a grid: insert, delete, edit, post, cancel and refresh ("NavInsert" ...
+/// "NavRefresh") on the table the function gives when clicked (nothing when it gives none).
+QWidget *CreateTableNavigator(QWidget *parent, std::function<MemTable *()> table,
+                              const TableNavigatorHooks &hooks = {});
 /// Focuses the grid and draws its current row anew, leaving it current.
 void RefreshGridRow(QTableView *grid);
 /// The form's grid named like the table with "Tbl" replaced by "Grid", or nullptr.

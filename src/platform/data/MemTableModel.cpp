@@ -40,6 +40,19 @@ bool isNumeric(FieldType type)
 
 } // namespace
 
+std::optional<QDate> MemTableModel::parseDateText(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return QDate();
+    for (const char *format : {"yyyy-MM-dd", "yyyy-M-d", "d.MM.yyyy", "d.M.yyyy"}) {
+        const QDate date = QDate::fromString(t, QLatin1String(format));
+        if (date.isValid())
+            return date;
+    }
+    return std::nullopt;
+}
+
 MemTableModel::MemTableModel(MemTable *table, QObject *parent) : QAbstractTableModel(parent), m_table(table)
 {
     connect(table, &MemTable::reset, this, &MemTableModel::onReset);
@@ -169,8 +182,11 @@ QVariant MemTableModel::data(const QModelIndex &index, int role) const
     }
     case Qt::EditRole: {
         const QVariant v = valueAt(index.row(), fieldIndex);
+        // A date is edited as it is shown; an empty one stays empty until something is typed.
+        if (def.type == FieldType::Date)
+            return v.isValid() ? v.toDate().toString(QStringLiteral("yyyy-MM-dd")) : QString();
         if (!v.isValid())
-            return def.type == FieldType::Date ? QVariant(QDate()) : QVariant(QString());
+            return QString();
         if (def.type == FieldType::Money)
             return v.value<Money>().format(false);
         if (def.type == FieldType::Float)
@@ -199,16 +215,27 @@ bool MemTableModel::tryTable(const std::function<void()> &operation)
 
 bool MemTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
+    m_error.clear();
     if (!index.isValid() || role != Qt::EditRole || !m_table || !(flags(index) & Qt::ItemIsEditable))
         return false;
     const int fieldIndex = m_fieldIndexes[index.column()];
+    QVariant stored = value;
+    if (m_table->fieldDef(fieldIndex).type == FieldType::Date && value.userType() == QMetaType::QString) {
+        const std::optional<QDate> date = parseDateText(value.toString());
+        if (!date) {
+            m_error = QStringLiteral("Niepoprawna data \"%1\": wpisz ją jako rrrr-mm-dd (np. 2004-03-15).")
+                          .arg(value.toString().trimmed());
+            return false;
+        }
+        stored = date->isValid() ? QVariant(*date) : QVariant();
+    }
     const bool ok = tryTable([&] {
         if (tableRowOf(index.row()) >= 0) {
             if (currentRow() != index.row())
                 m_table->setRecNo(tableRowOf(index.row()) + 1);
             m_table->edit();
         }
-        m_table->field(fieldIndex).setValue(value);
+        m_table->field(fieldIndex).setValue(stored);
     });
     if (ok) {
         const int row = currentRow();

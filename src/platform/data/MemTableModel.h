@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 namespace pellar {
 
@@ -46,6 +47,9 @@ public:
     /// when the table refused; OperationAborted refusals leave errorString() empty.
     bool setCurrentRow(int row);
     int currentRow() const;
+    /// A date typed into a cell: "2004-03-15" as shown, or "15.03.2004"; an invalid QDate for an
+    /// empty text, nothing when it cannot be read.
+    static std::optional<QDate> parseDateText(const QString &text);
     /// Why the last setData or setCurrentRow failed, in Polish.
     QString errorString() const { return m_error; }
 

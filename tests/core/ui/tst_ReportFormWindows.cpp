@@ -530,6 +530,7 @@ TEST_P(ReportWindowsTest, IncomeGridKeysFormatsAndParagraphLookup)
     rows.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("002"));
     rows.post();
     rows.first();
+    QApplication::processEvents(); // the grid follows the posted row first
     grid->setCurrentIndex(model->index(0, 3));
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     EXPECT_TRUE(GridKeyFilter(grid, &enter, true));

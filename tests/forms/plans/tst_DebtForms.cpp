@@ -317,7 +317,7 @@ template <class Form> void DebtFormTest::creditsByKeys(const QString &table, qin
         QApplication::setActiveWindow(&form);
         form.PCtrl()->setCurrentIndex(3);
         DebtListSheet *kz = form.list(1);
-        EXPECT_EQ(form.navigatorTable(), &kz->table());
+        EXPECT_EQ(form.NavigatorTable(), &kz->table());
         MemTable &t = kz->table();
         QTableView *grid = kz->grid();
         grid->setFocus();
@@ -369,14 +369,14 @@ template <class Form> void DebtFormTest::creditsByKeys(const QString &table, qin
         keyClick(grid, Qt::Key_Delete, {}, Qt::ControlModifier);
         EXPECT_EQ(t.recordCount(), 1);
         ASSERT_NE(form.navigatorDelete(), nullptr);
-        EXPECT_TRUE(form.navigatorDelete()->isVisibleTo(&form));
+        EXPECT_TRUE(form.navigatorDelete()->isEnabled());
         (*m_dialogs)->enqueue(Answer::Yes);
         form.navigatorDelete()->click();
         EXPECT_EQ(t.recordCount(), 0);
         // On a fixed sheet the navigator is the amounts' and has no delete.
         form.PCtrl()->setCurrentIndex(0);
-        EXPECT_FALSE(form.navigatorDelete()->isVisibleTo(&form));
-        EXPECT_NE(form.navigatorTable(), &t);
+        EXPECT_FALSE(form.navigatorDelete()->isEnabled());
+        EXPECT_NE(form.NavigatorTable(), &t);
         form.close();
     }
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE IDSPRAW=:ID").arg(table), id).toInt(), 0);

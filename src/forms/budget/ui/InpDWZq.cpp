@@ -381,41 +381,9 @@ QWidget *TfrmInpDWZq::buildToolbar()
     m_btnUsun = button("btnUsunSpr", QStringLiteral("Usuń"), QStringLiteral("Usuń niewysłane sprawozdanie"));
     connect(m_btnUsun, &QPushButton::clicked, this, &TfrmInpDWZq::btnUsunSprClick);
 
-    m_navigator = new QWidget(bar);
-    m_navigator->setObjectName(QStringLiteral("DBNavigator1"));
-    auto *nav = new QHBoxLayout(m_navigator);
-    nav->setContentsMargins(0, 0, 0, 0);
-    nav->setSpacing(0);
-    const QList<std::tuple<const char *, const char *, std::function<void()>>> navButtons{
-        {"+", "Wstaw wiersz",
-         [this] {
-             m_pos->insert();
-             m_grid->setFocus();
-         }},
-        {"-", "Usuń wiersz",
-         [this] {
-             if (!m_pos->isEmpty() &&
-                 askYesNo(QStringLiteral("Usunąć wiersz?"), QStringLiteral("budget.deleteRow")))
-                 m_pos->deleteRecord();
-         }},
-        {"\u25b2", "Edytuj wiersz", [this] { m_pos->edit(); }},
-        {"\u2714", "Zapisz wiersz", [this] { PostPending(); }},
-        {"\u2716", "Anuluj zmiany wiersza", [this] { m_pos->cancel(); }},
-        {"\u21bb", "Odśwież", [this] { m_grid->viewport()->update(); }}};
-    for (const auto &[text, hint, action] : navButtons) {
-        auto *b = new QToolButton(m_navigator);
-        b->setText(QString::fromUtf8(text));
-        b->setToolTip(QString::fromUtf8(hint));
-        connect(b, &QToolButton::clicked, this, [this, action] {
-            try {
-                action();
-            } catch (const OperationAborted &) {
-            } catch (const MemTableError &e) {
-                showError(e.message(), QStringLiteral("budget.row"));
-            }
-        });
-        nav->addWidget(b);
-    }
+    m_navigator = CreateTableNavigator(bar, [this] { return m_pos; },
+                                       {[this] { PostPending(); }, [this] { m_grid->viewport()->update(); },
+                                        [this] { m_grid->setFocus(); }});
 
     m_switch = new QToolButton(bar);
     m_switch->setObjectName(QStringLiteral("RxSwitch1"));

@@ -169,6 +169,7 @@ void TfrmInpDWZq::SortBy(bool byParagraph)
 
 void TfrmInpDWZq::PostPending()
 {
+    CommitGridEditors(this);
     PostWithoutBeforePost(m_sums, false);
     PostWithoutBeforePost(m_header, false);
     if (m_pos->isEditing())
@@ -185,6 +186,8 @@ bool TfrmInpDWZq::SaveData(bool final)
         ~Back() { f->setHandlersActive(on); }
     } back{this, handlers};
     try {
+        // A cell still open (typed without Tab) is the operator's value too.
+        CommitGridEditors(this);
         for (FieldLink *l : m_sumLinks)
             if (l->widget()->hasFocus())
                 l->commit();

@@ -418,8 +418,9 @@ bool TfrmInpDWZq::eventFilter(QObject *watched, QEvent *event)
         if (GridKeyFilter(m_grid, key, true))
             return true;
     }
+    // The grid's own cell editor taking the focus is no leaving of the grid.
     if (watched == m_grid && event->type() == QEvent::FocusOut && !m_preview && reportOpen() &&
-        !m_lookup->isVisible() && m_editable) {
+        !m_lookup->isVisible() && m_editable && FocusLeftGrid(m_grid)) {
         try {
             if (!CheckColumnValue(false) && currentColumn() < 4 && m_pos->isEditing())
                 PostWithoutBeforePost(m_pos, false);

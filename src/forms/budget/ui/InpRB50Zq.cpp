@@ -399,55 +399,8 @@ void TfrmInpRB50Zq::buildUi()
     layout->addWidget(m_enteredPanel);
     layout->addWidget(sumRow(false));
 
-    // Our own navigator on the position rows; the base form's one serves single-row tables.
-    DBNavigator1()->setVisible(false);
-    m_navigator = new QWidget(CentralPanel());
-    m_navigator->setObjectName(QStringLiteral("DBNavigator1"));
-    auto *nav = new QHBoxLayout(m_navigator);
-    nav->setContentsMargins(0, 0, 0, 0);
-    nav->setSpacing(1);
-    const QList<std::pair<QString, QString>> navButtons{
-        {QStringLiteral("+"), QStringLiteral("Wstaw")},   {QStringLiteral("−"), QStringLiteral("Usuń")},
-        {QStringLiteral("▲"), QStringLiteral("Edytuj")},  {QStringLiteral("✓"), QStringLiteral("Zapisz")},
-        {QStringLiteral("✗"), QStringLiteral("Anuluj")},  {QStringLiteral("↻"), QStringLiteral("Odśwież")}};
-    for (int i = 0; i < navButtons.size(); ++i) {
-        auto *b = new QToolButton(m_navigator);
-        b->setText(navButtons[i].first);
-        b->setToolTip(navButtons[i].second);
-        connect(b, &QToolButton::clicked, this, [this, i] {
-            MemTable &t = m_sums->Pos();
-            try {
-                switch (i) {
-                case 0:
-                    t.checkBrowseMode();
-                    t.append();
-                    break;
-                case 1:
-                    if (!t.isEmpty() && confirmDeletion(QStringLiteral("Usunąć pozycję?"), QStringLiteral("rb50.deleteRow")))
-                        t.deleteRecord();
-                    break;
-                case 2:
-                    t.edit();
-                    break;
-                case 3:
-                    PostPending(true);
-                    break;
-                case 4:
-                    if (t.isEditing())
-                        t.cancel();
-                    break;
-                default:
-                    m_grid->viewport()->update();
-                }
-            } catch (const OperationAborted &) {
-            } catch (const MemTableError &e) {
-                showError(e.message(), QStringLiteral("rb50.navigator"));
-            }
-            m_grid->setFocus();
-        });
-        nav->addWidget(b);
-    }
-    DBNavigator1()->parentWidget()->layout()->replaceWidget(DBNavigator1(), m_navigator);
+    // The base form's navigator acts on the position rows.
+    m_navigator = DBNavigator1();
 
     // The print button with its whole-złoty item (Rb-50) or the plain preview (Rb-27ZZ).
     btnView()->setVisible(false);
@@ -1277,8 +1230,14 @@ void TfrmInpRB50Zq::EnableDataControls()
     TFrmInpZq::EnableDataControls();
 }
 
+MemTable *TfrmInpRB50Zq::NavigatorTable()
+{
+    return &m_sums->Pos();
+}
+
 void TfrmInpRB50Zq::PostPending(bool keepCheck)
 {
+    CommitGridEditors(this);
     for (MemTable *t : {&m_sums->Pos(), &m_sums->Sums()}) {
         try {
             PostWithoutBeforePost(t, keepCheck || t == &m_sums->Pos());

@@ -118,6 +118,8 @@ public:
     void DisableDataControls() override;
     void EnableDataControls() override;
     void PostPending(bool keepCheck) override;
+    MemTable *NavigatorTable() override;
+    bool NavigatorAddsRows() const override { return true; }
     void RefreshView() override;
     void FocusFirstField() override;
     void PreparePrintData() override;

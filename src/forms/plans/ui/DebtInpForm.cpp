@@ -99,22 +99,10 @@ void TFrmDebtInpZq::PostPending(bool keepCheck)
 
 DebtListSheet *TFrmDebtInpZq::addList(DebtListSheet *sheet)
 {
+    if (m_lists.isEmpty() && m_pages)
+        // Insert and delete of the navigator serve the list sheets only.
+        connect(m_pages, &QTabWidget::currentChanged, this, [this] { UpdateButtons(); });
     m_lists << sheet;
-    if (!m_navDelete && DBNavigator1() && DBNavigator1()->layout()) {
-        m_navDelete = new QToolButton(DBNavigator1());
-        m_navDelete->setObjectName(QStringLiteral("navDelete"));
-        m_navDelete->setText(QStringLiteral("-"));
-        m_navDelete->setToolTip(QStringLiteral("Usuń wiersz"));
-        m_navDelete->hide();
-        DBNavigator1()->layout()->addWidget(m_navDelete);
-        connect(m_navDelete, &QToolButton::clicked, this, [this] {
-            if (DebtListSheet *l = currentList())
-                l->deleteRow();
-        });
-        if (m_pages)
-            connect(m_pages, &QTabWidget::currentChanged, this,
-                    [this] { m_navDelete->setVisible(currentList() != nullptr); });
-    }
     return sheet;
 }
 
@@ -123,11 +111,22 @@ DebtListSheet *TFrmDebtInpZq::currentList() const
     return m_pages ? qobject_cast<DebtListSheet *>(m_pages->currentWidget()) : nullptr;
 }
 
-MemTable *TFrmDebtInpZq::navigatorTable() const
+MemTable *TFrmDebtInpZq::NavigatorTable()
 {
     if (DebtListSheet *l = currentList())
         return &l->table();
-    return TFrmInpZq::navigatorTable();
+    return TFrmInpZq::NavigatorTable();
+}
+
+void TFrmDebtInpZq::NavigatorDelete(MemTable &)
+{
+    if (DebtListSheet *l = currentList())
+        l->deleteRow();
+}
+
+QToolButton *TFrmDebtInpZq::navigatorDelete() const
+{
+    return DBNavigator1() ? DBNavigator1()->findChild<QToolButton *>(QStringLiteral("NavDelete")) : nullptr;
 }
 
 void TFrmDebtInpZq::PrepareSave()

@@ -6,6 +6,7 @@
 
 #include "core/ReportOpen.h"
 #include "core/ui/FrmInpZq.h"
+#include "core/ui/InputControls.h"
 #include "forms/plans/DebtMatrix.h"
 
 #include <QHash>
@@ -18,8 +19,6 @@ namespace pellar {
 class DebtListSheet;
 class DebtMatrixWidget;
 
-inline const QString kWholeZlotyHint =
-    QStringLiteral("Kwoty wpisuje się w pełnych złotych - bez przecinka, kropki i groszy.");
 inline const QString kAmountRefused =
     QStringLiteral("Niepoprawna kwota: dozwolone są cyfry, znak minus i najwyżej dwie cyfry po przecinku.");
 inline const QString kGroupCaption = QStringLiteral("Grupa jednostek: ");
@@ -38,10 +37,12 @@ public:
     QString groupCaption() const;
 
     void PostPending(bool keepCheck) override;
-    MemTable *navigatorTable() const override;
+    MemTable *NavigatorTable() override;
+    bool NavigatorAddsRows() const override { return currentList() != nullptr; }
+    void NavigatorDelete(MemTable &table) override;
     /// The list sheet shown, null on the fixed sheets.
     DebtListSheet *currentList() const;
-    QToolButton *navigatorDelete() const { return m_navDelete; }
+    QToolButton *navigatorDelete() const;
     void PrepareSave() override;
     void RefreshView() override;
     void FocusFirstField() override;
@@ -68,7 +69,6 @@ private:
     QHash<QString, QLineEdit *> m_fields;
     QList<DebtListSheet *> m_lists;
     bool m_showGroup = false;
-    QToolButton *m_navDelete = nullptr;
 };
 
 /// Opens a report of the kind and shows the form on it modally (preview: read-only, nothing saved).

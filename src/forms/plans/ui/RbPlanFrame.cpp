@@ -262,7 +262,7 @@ void RbPlanFrame::buildPlanPanel(QWidget *panel)
 QTableView *RbPlanFrame::makeGrid(const QString &name, MemTable *table, const RbSheet &sheet, bool detail,
                                   QWidget *parent)
 {
-    QTableView *grid = detail ? new QTableView(parent) : new TInpGrid(parent);
+    QTableView *grid = new TInpGrid(parent);
     grid->setObjectName(name);
     // Section B's paragraphs are expenditure, the rest income, as their lookups are.
     grid->setProperty(kParagraphKindProperty,
@@ -407,26 +407,13 @@ void RbPlanFrame::rewireBaseButtons()
                 BandCancel();
         });
     }
-    // The navigator acts on the detail table of the sheet shown.
-    const auto navButtons = DBNavigator1()->findChildren<QToolButton *>();
-    for (int i = 0; i < navButtons.size(); ++i) {
-        rewire(navButtons.at(i), [this, i] {
-            const RbSheet *s = m_member.sheet(m_pages->currentWidget()->objectName().mid(8));
-            MemTable *t = s && s->hasDetail() ? m_sections->table(s->detailTableName()) : nullptr;
-            if (!t)
-                return;
-            tryRun([&] {
-                if (i == 0 && !t->isEditing())
-                    t->edit();
-                else if (i == 1 && t->isEditing())
-                    t->post();
-                else if (i == 2 && t->isEditing())
-                    t->cancel();
-                else if (i == 3)
-                    RefreshView();
-            });
-        });
-    }
+}
+
+// The navigator acts on the detail table of the sheet shown.
+MemTable *RbPlanFrame::NavigatorTable()
+{
+    const RbSheet *s = m_pages ? m_member.sheet(m_pages->currentWidget()->objectName().mid(8)) : nullptr;
+    return s && s->hasDetail() ? m_sections->table(s->detailTableName()) : nullptr;
 }
 
 // --- show, close ---------------------------------------------------------------------------------
@@ -569,6 +556,7 @@ void RbPlanFrame::LoadSections(bool reload)
 
 bool RbPlanFrame::SaveSections(bool final)
 {
+    CommitGridEditors(this);
     MemTable &store = *Store->SourceOfKind(Kind);
     PostWithoutBeforePost(&store, false);
     if (!Editable || m_loadFailed)
@@ -961,14 +949,12 @@ bool RbPlanFrame::gridKey(QTableView *g, QKeyEvent *event)
         return true;
     }
     if (event->key() == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier)) {
-        if (detailGrid && editable && !t.isEmpty()) {
+        if (detailGrid && editable && (!t.isEmpty() || t.isEditing())) {
             const int row = g->currentIndex().row();
-            tryRun([&] {
-                model->setCurrentRow(row);
-                if (t.isEditing())
-                    t.cancel();
-                t.deleteRecord();
-            });
+            if (auto *grid = qobject_cast<TInpGrid *>(g))
+                grid->closeDropDowns(); // no list left drawn over a row that goes
+            if (tryRun([&] { model->setCurrentRow(row); }))
+                DeleteTableRow(t);
         }
         return true;
     }

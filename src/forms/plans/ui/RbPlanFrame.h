@@ -67,6 +67,8 @@ public:
     void btnSumyClick(bool on);
 
     void UpdateButtons() override;
+    MemTable *NavigatorTable() override;
+    bool NavigatorAddsRows() const override { return true; }
     void RefreshView() override;
     void FocusFirstField() override;
 

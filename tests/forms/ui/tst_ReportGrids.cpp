@@ -1,0 +1,508 @@
+// The grid behaviour the report forms share, driven by keys and clicks as an officer enters a
+// report, on every grid form that has it (Rb-27S, Rb-28S, Rb-50, Rb-27ZZ, Rb-30) and on each back
+// end: what is typed lands in the record being entered after it is sorted into place, an open
+// cell is kept by "Zamknij", Down on the last row appends, Insert inserts, Ctrl+Del asks for a row
+// with amounts, the navigator inserts and deletes, a click closes an open list, a decimal typed
+// into a whole-złoty cell is refused with the hint.
+
+#include "core/ReportFormFixture.h"
+
+#include "core/ui/Adresat.h"
+#include "core/ui/InputControls.h"
+#include "core/ui/ReportDialogs.h"
+#include "forms/budget/RB50Sums.h"
+#include "forms/budget/ui/InpDWZq.h"
+#include "forms/budget/ui/InpRB50Zq.h"
+#include "forms/plans/ui/DebtListSheet.h"
+#include "forms/plans/ui/InpPRBZZq.h"
+#include "forms/plans/ui/InpZ2Zq.h"
+#include "forms/plans/ui/RbPlanFrame.h"
+#include "platform/data/MemTableModel.h"
+#include "platform/report/ui/ReportPreviewDialog.h"
+#include "shell/AppConfig.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace pellar;
+using namespace pellar::test;
+
+namespace {
+
+// A grid form as the test drives it: the window, its row grid and the grid's table.
+struct GridForm
+{
+    QWidget *window = nullptr;
+    TInpGrid *grid = nullptr;
+    MemTableModel *model = nullptr;
+    MemTable *table = nullptr;
+    QAbstractButton *close = nullptr;
+};
+
+struct FormCase
+{
+    const char *name;
+    const char *kind;
+    QStringList existing; // key codes of a stored row, in the order of the key columns
+    QStringList added;    // key codes of the row typed; they sort before the stored row
+    const char *amount;   // an amount column
+    const char *paragraph; // a paragraph of the dictionary typed into a new row
+};
+
+const QList<FormCase> &formCases()
+{
+    static const QList<FormCase> cases{
+        {"Rb-27S", "D", {"756", "75615", "031", "0"}, {"750", "75023", "069", "0"}, "R1", "083"},
+        {"Rb-28S", "W", {"801", "80101", "430", "0"}, {"750", "75023", "401", "0"}, "R1", "444"},
+        {"Rb-50", "RB50", {"756", "75615", "031", "0"}, {"750", "75023", "069", "0"}, "KW1", "083"},
+        {"Rb-27ZZ", "RBZZ", {"756", "75615", "075", "1"}, {"750", "75023", "069", "0"}, "R1", "083"},
+        {"Rb-30", "RB30", {"083", "0"}, {"069", "0"}, "R1", "097"},
+    };
+    return cases;
+}
+
+QStringList keyFields(const FormCase &c)
+{
+    return c.existing.size() == 2 ? QStringList{QStringLiteral("PAR"), QStringLiteral("PAR4")}
+                                  : QStringList{QStringLiteral("DZIAL"), QStringLiteral("ROZDZIAL"),
+                                                QStringLiteral("PAR"), QStringLiteral("PAR4")};
+}
+
+// Keys go where the window system sends them: to the focused widget.
+void press(int key, const QString &text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QApplication::processEvents();
+    QWidget *to = QApplication::focusWidget();
+    ASSERT_TRUE(to);
+    QKeyEvent down(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(to, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : to, &up);
+    QApplication::processEvents();
+}
+void typeText(const QString &text)
+{
+    for (const QChar c : text)
+        press(c.isDigit() ? Qt::Key_0 + c.digitValue() : (c == u',' ? Qt::Key_Comma : int(c.unicode())), QString(c));
+}
+void clickCell(QTableView *grid, int row, int column)
+{
+    const QPoint at = grid->visualRect(grid->model()->index(row, column)).center();
+    QMouseEvent pressEvent(QEvent::MouseButtonPress, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton,
+                           Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &pressEvent);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &release);
+    QApplication::processEvents();
+}
+
+QString text(MemTable &t, const QString &field)
+{
+    return t.fieldByName(field).asString();
+}
+
+// The record with the codes, or false.
+bool locateRow(MemTable &t, const QStringList &fields, const QStringList &codes)
+{
+    for (t.first(); !t.eof(); t.next()) {
+        bool same = true;
+        for (int i = 0; i < fields.size(); ++i)
+            same = same && text(t, fields[i]) == codes[i];
+        if (same)
+            return true;
+    }
+    return false;
+}
+
+class ReportGridTest : public ReportFormTest
+{
+protected:
+    void SetUp() override
+    {
+        ReportFormTest::SetUp();
+        if (!m_database)
+            return;
+        m_savedConfig = appConfig();
+        appConfig().PathFrm = QStringLiteral(PELLAR_DATA_DIR "/templates");
+        setPlanEntryChooser([](const QString &) { return true; });
+        setErrorListViewer([](const QString &, int) {});
+        m_closer.setInterval(20);
+        QObject::connect(&m_closer, &QTimer::timeout, [] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *preview = qobject_cast<ReportPreviewDialog *>(modal))
+                preview->reject();
+            else if (auto *addressee = qobject_cast<TfrmAdresat *>(modal))
+                addressee->reject();
+            else if (auto *remark = qobject_cast<TFrmUwagiZq *>(modal))
+                remark->reject();
+        });
+        m_closer.start();
+    }
+    void TearDown() override
+    {
+        m_closer.stop();
+        m_budget.reset();
+        m_rb50.reset();
+        setRbPlanFrameHook({});
+        setPlanEntryChooser({});
+        setErrorListViewer({});
+        if (m_database)
+            appConfig() = m_savedConfig;
+        ReportFormTest::TearDown();
+    }
+
+    void addPlanEntry(const QString &kind)
+    {
+        if (kind == QLatin1String("RB30")) {
+            exec(QStringLiteral("INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,DZIAL,ROZDZIAL,VAL1) "
+                                "VALUES (%1,%2,'24','1',0,'RB30','750','75023','3')")
+                     .arg(kUnit)
+                     .arg(kWom));
+            return;
+        }
+        exec(QStringLiteral("INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,VAL1,VAL3) "
+                            "SELECT %1,%2,'24','1',0,'%3','85/12',CAST(CZB_ID AS VARCHAR(10)) FROM S_CZESCIB "
+                            "WHERE CZESCBUDZET='85/12'")
+                 .arg(kUnit)
+                 .arg(kWom)
+                 .arg(kind));
+    }
+
+    // Opens the case's form with one stored row and runs the script on it, the form active.
+    void onForm(const FormCase &c, const std::function<void(GridForm &)> &script)
+    {
+        SCOPED_TRACE(c.name);
+        const QString kind = QString::fromLatin1(c.kind);
+        GridForm f;
+        if (kind == QLatin1String("D") || kind == QLatin1String("W")) {
+            openReport(kind);
+            m_budget = std::make_unique<TfrmInpDWZq>(kind, true, false);
+            f.window = m_budget.get();
+            f.grid = qobject_cast<TInpGrid *>(m_budget->Grid());
+            f.close = m_budget->findChild<QToolButton *>(
+                kind == QLatin1String("W") ? QStringLiteral("ToolbarButton971") : QStringLiteral("BtnZamknij"));
+        } else if (kind == QLatin1String("RB30")) {
+            addPlanEntry(kind);
+            const int subtype = scalar(QStringLiteral("SELECT MAX(PODTYP) FROM ZqSPRAWPLAN")).toInt();
+            (*m_dialogs)->enqueue(Answer::Yes); // start the planned report
+            bool ran = false;
+            setRbPlanFrameHook([&](RbPlanFrame &form) {
+                QTimer::singleShot(0, &form, [&] {
+                    ran = true;
+                    f.window = &form;
+                    f.grid = qobject_cast<TInpGrid *>(form.grid(QStringLiteral("GridA")));
+                    f.close = form.ToolbarButton971();
+                    run(c, f, script);
+                    if (form.isVisible())
+                        form.ToolbarButton971()->click();
+                });
+            });
+            EXPECT_TRUE(OpenPlanReportForm(kind, false, subtype));
+            EXPECT_TRUE(ran);
+            return;
+        } else {
+            m_context.TYPWom = kind == kRbzzKind ? QStringLiteral("Z") : QStringLiteral("G");
+            addPlanEntry(kind);
+            openReport(kind).EnablePartNames();
+            m_rb50 = std::make_unique<TfrmInpRB50Zq>(kind, false);
+            ASSERT_TRUE(m_rb50->PrepareForm());
+            f.window = m_rb50.get();
+            f.grid = qobject_cast<TInpGrid *>(m_rb50->Grid());
+            f.close = m_rb50->ToolbarButton971();
+        }
+        f.window->show();
+        run(c, f, script);
+        if (f.window->isVisible())
+            f.window->close();
+    }
+
+    void run(const FormCase &c, GridForm &f, const std::function<void(GridForm &)> &script)
+    {
+        ASSERT_TRUE(f.grid) << "the row grid is a report grid";
+        f.model = qobject_cast<MemTableModel *>(f.grid->model());
+        ASSERT_TRUE(f.model);
+        f.table = f.model->table();
+        QApplication::setActiveWindow(f.window);
+        f.window->activateWindow();
+        // The stored row, as if entered before.
+        MemTable &t = *f.table;
+        const QStringList fields = keyFields(c);
+        if (t.isEditing())
+            t.cancel();
+        if (!t.isEmpty() && text(t, fields[0]).isEmpty())
+            t.edit();
+        else
+            t.append();
+        for (int i = 0; i < fields.size(); ++i)
+            t.fieldByName(fields[i]).setValue(c.existing[i]);
+        t.fieldByName(QString::fromLatin1(c.amount)).setValue(Money::fromGrosze(50000));
+        t.post();
+        ASSERT_TRUE(locateRow(t, fields, c.existing));
+        f.grid->setFocus();
+        f.grid->setCurrentIndex(f.model->index(f.model->currentRow(), f.model->columnOfField(fields[0])));
+        QApplication::processEvents();
+        clearMessages();
+        script(f);
+    }
+
+
+    AppConfig m_savedConfig;
+    QTimer m_closer;
+    std::unique_ptr<TfrmInpDWZq> m_budget;
+    std::unique_ptr<TfrmInpRB50Zq> m_rb50;
+};
+
+// Insert, then the codes typed cell by cell with Tab, then the amount: the row is sorted into
+// place on the way, and every key still lands in it.
+TEST_P(ReportGridTest, TypedRowStaysWhereItIsTypedThroughItsSorting)
+{
+    for (const FormCase &c : formCases()) {
+        onForm(c, [&](GridForm &f) {
+            const QStringList fields = keyFields(c);
+            press(Qt::Key_Insert);
+            ASSERT_EQ(f.table->state(), MemTable::State::Insert) << "Insert inserts a row";
+            f.grid->setCurrentIndex(f.model->index(f.model->currentRow(), f.model->columnOfField(fields[0])));
+            for (const QString &code : c.added) {
+                typeText(code);
+                press(Qt::Key_Tab, QStringLiteral("\t"));
+            }
+            // The cell after the codes is where the amount goes.
+            const QString amount = f.model->column(f.grid->currentIndex().column()).field;
+            typeText(QStringLiteral("10000"));
+            press(Qt::Key_Tab, QStringLiteral("\t"));
+            f.table->checkBrowseMode();
+            ASSERT_TRUE(locateRow(*f.table, fields, c.added))
+                << "the typed row is kept: " << messages().join(u'|').toStdString();
+            EXPECT_EQ(f.table->fieldByName(amount).asMoney(), Money::fromGrosze(1000000)) << amount.toStdString();
+            ASSERT_TRUE(locateRow(*f.table, fields, c.existing)) << "the stored row keeps its codes";
+            EXPECT_EQ(f.table->fieldByName(QString::fromLatin1(c.amount)).asMoney(), Money::fromGrosze(50000));
+            EXPECT_EQ(f.table->recordCount(), 2);
+        });
+    }
+}
+
+// A cell typed into without Tab is the operator's value: "Zamknij" keeps it.
+TEST_P(ReportGridTest, CloseKeepsTheValueOfAnOpenCell)
+{
+    for (const FormCase &c : formCases()) {
+        onForm(c, [&](GridForm &f) {
+            const QStringList fields = keyFields(c);
+            f.grid->setCurrentIndex(f.model->index(f.model->currentRow(), f.model->columnOfField(QString::fromLatin1(c.amount))));
+            typeText(QStringLiteral("123,45"));
+            ASSERT_TRUE(f.close);
+            f.close->click();
+            ASSERT_TRUE(locateRow(*f.table, fields, c.existing));
+            EXPECT_EQ(f.table->fieldByName(QString::fromLatin1(c.amount)).asMoney(), Money::fromGrosze(12345));
+        });
+    }
+}
+
+// Down on the last row appends, a digit starts editing it, Ctrl+Del asks before a row with
+// amounts goes, and the navigator inserts and deletes.
+TEST_P(ReportGridTest, RowsAreAddedAndDeletedByKeysAndNavigator)
+{
+    for (const FormCase &c : formCases()) {
+        onForm(c, [&](GridForm &f) {
+            const QStringList fields = keyFields(c);
+            const int rows = f.table->recordCount();
+            f.grid->setCurrentIndex(f.model->index(f.model->rowCount() - 1, f.model->columnOfField(fields[0])));
+            press(Qt::Key_Down);
+            EXPECT_EQ(f.table->state(), MemTable::State::Insert) << "Down on the last row appends";
+            EXPECT_EQ(f.grid->currentIndex().row(), f.model->currentRow());
+            f.table->cancel();
+            QApplication::processEvents();
+
+            ASSERT_TRUE(locateRow(*f.table, fields, c.existing));
+            f.grid->setCurrentIndex(f.model->index(f.model->currentRow(), f.model->columnOfField(QString::fromLatin1(c.amount))));
+            (*m_dialogs)->enqueue(Answer::No);
+            press(Qt::Key_Delete, {}, Qt::ControlModifier);
+            EXPECT_TRUE(messages().contains(QStringLiteral("Usunąć wiersz?")) ||
+                        messages().contains(QStringLiteral("Usunąć pozycję?")))
+                << messages().join(u'|').toStdString();
+            EXPECT_EQ(f.table->recordCount(), rows) << "No keeps the row";
+
+            QWidget *navigator = f.window->findChild<QWidget *>(QStringLiteral("DBNavigator1"));
+            ASSERT_TRUE(navigator);
+            auto *insert = navigator->findChild<QToolButton *>(QStringLiteral("NavInsert"));
+            auto *remove = navigator->findChild<QToolButton *>(QStringLiteral("NavDelete"));
+            ASSERT_TRUE(insert && remove);
+            EXPECT_TRUE(insert->isEnabled() && remove->isEnabled());
+            insert->click();
+            EXPECT_EQ(f.table->state(), MemTable::State::Insert);
+            remove->click(); // a new row goes without a word
+            EXPECT_EQ(f.table->state(), MemTable::State::Browse);
+            ASSERT_TRUE(locateRow(*f.table, fields, c.existing));
+            (*m_dialogs)->enqueue(Answer::Yes);
+            remove->click();
+            EXPECT_EQ(f.table->recordCount(), rows - 1);
+        });
+    }
+}
+
+// An open list over a cell closes when the operator clicks another cell: what is typed then
+// goes to the clicked cell, not into the list.
+TEST_P(ReportGridTest, ClickElsewhereClosesAnOpenList)
+{
+    for (const FormCase &c : formCases()) {
+        onForm(c, [&](GridForm &f) {
+            const QStringList fields = keyFields(c);
+            const int row = f.model->currentRow();
+            f.grid->setCurrentIndex(f.model->index(row, f.model->columnOfField(QStringLiteral("PAR"))));
+            press(Qt::Key_F5);
+            QComboBox *list = nullptr;
+            for (QComboBox *l : f.grid->findChildren<QComboBox *>())
+                if (l->isVisible())
+                    list = l;
+            ASSERT_TRUE(list) << "F5 opens the paragraph list";
+            list->hidePopup(); // the list stays, closed, with the focus
+            QApplication::processEvents();
+            clickCell(f.grid, row, f.model->columnOfField(QString::fromLatin1(c.amount)));
+            EXPECT_FALSE(list->isVisible());
+            typeText(QStringLiteral("1000"));
+            press(Qt::Key_Tab, QStringLiteral("\t"));
+            f.table->checkBrowseMode();
+            ASSERT_TRUE(locateRow(*f.table, fields, c.existing)) << "the codes are as they were";
+            EXPECT_EQ(f.table->fieldByName(QString::fromLatin1(c.amount)).asMoney(), Money::fromGrosze(100000));
+        });
+    }
+}
+
+// Digits typed into the paragraph cell of a new row go into the cell, not into a list.
+TEST_P(ReportGridTest, TypedParagraphGoesIntoTheCell)
+{
+    for (const FormCase &c : formCases()) {
+        onForm(c, [&](GridForm &f) {
+            press(Qt::Key_Insert);
+            ASSERT_EQ(f.table->state(), MemTable::State::Insert);
+            const int par = f.model->columnOfField(QStringLiteral("PAR"));
+            f.grid->setCurrentIndex(f.model->index(f.model->currentRow(), par));
+            const QString code = QString::fromLatin1(c.paragraph);
+            typeText(code);
+            auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            ASSERT_TRUE(editor && f.grid->isAncestorOf(editor)) << "the cell is being edited";
+            EXPECT_EQ(editor->text(), code);
+            for (QComboBox *l : f.grid->findChildren<QComboBox *>())
+                EXPECT_FALSE(l->isVisible()) << "no list opens while typing";
+            press(Qt::Key_Tab, QStringLiteral("\t"));
+            EXPECT_EQ(text(*f.table, QStringLiteral("PAR")), code);
+            f.grid->closeDropDowns();
+            f.table->cancel();
+        });
+    }
+}
+
+// The list sheets of the liabilities reports: dates typed as they are shown, whole złoty.
+class DebtGridTest : public ReportFormTest
+{
+protected:
+    void SetUp() override
+    {
+        ReportFormTest::SetUp();
+        if (!m_database)
+            return;
+        setPeriod(QStringLiteral("1"));
+    }
+    // The list of the page, a new row appended and its cell current.
+    DebtListSheet *newRow(TFrmDebtInpZq &form, int page, const QString &field)
+    {
+        form.show();
+        QApplication::setActiveWindow(&form);
+        form.PCtrl()->setCurrentIndex(page);
+        auto *list = qobject_cast<DebtListSheet *>(form.PCtrl()->widget(page));
+        if (!list)
+            return nullptr;
+        list->grid()->setFocus();
+        press(Qt::Key_Insert);
+        const int row = list->model()->currentRow();
+        list->grid()->setCurrentIndex(list->model()->index(row, list->model()->columnOfField(field)));
+        return list;
+    }
+};
+
+// "2004-03-15" as the cell shows it is 15 March 2004, "15.03.2005" too; an empty cell opens empty
+// and stays so; what cannot be read is refused with a message.
+TEST_P(DebtGridTest, DatesAreReadAsTheyAreShown)
+{
+    openReport(QStringLiteral("Z"));
+    TFrmInpZ2Zq form;
+    for (const auto &[page, field] : {std::pair{2, "PDE"}, std::pair{3, "KDZ"}}) {
+        SCOPED_TRACE(field);
+        const QString name = QString::fromLatin1(field);
+        DebtListSheet *list = newRow(form, page, name);
+        ASSERT_TRUE(list);
+        MemTable &t = *list->model()->table();
+        press(Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        ASSERT_TRUE(editor) << "a date is edited as text";
+        EXPECT_EQ(editor->text(), QString());
+        press(Qt::Key_Return, QStringLiteral("\r"));
+        EXPECT_TRUE(t.fieldByName(name).isNull());
+        for (const auto &[typed, date] : {std::pair{"2004-03-15", QDate(2004, 3, 15)},
+                                          std::pair{"15.03.2005", QDate(2005, 3, 15)}}) {
+            list->grid()->setCurrentIndex(list->model()->index(list->model()->currentRow(),
+                                                               list->model()->columnOfField(name)));
+            press(Qt::Key_F2);
+            auto *line = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            ASSERT_TRUE(line);
+            line->selectAll();
+            typeText(QString::fromLatin1(typed));
+            press(Qt::Key_Return, QStringLiteral("\r"));
+            EXPECT_EQ(t.fieldByName(name).asDate(), date) << typed;
+            EXPECT_EQ(list->model()->index(list->model()->currentRow(), list->model()->columnOfField(name))
+                          .data()
+                          .toString(),
+                      date.toString(QStringLiteral("yyyy-MM-dd")));
+        }
+        clearMessages();
+        press(Qt::Key_F2);
+        auto *line = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        ASSERT_TRUE(line);
+        line->selectAll();
+        typeText(QStringLiteral("2004-13-45"));
+        EXPECT_EQ(line->text(), QStringLiteral("2004-13-45"));
+        press(Qt::Key_Return, QStringLiteral("\r"));
+        EXPECT_EQ(t.fieldByName(name).asDate(), QDate(2005, 3, 15)) << "an unreadable date changes nothing";
+        EXPECT_TRUE(messages().join(u'|').contains(QStringLiteral("Niepoprawna data"))) << messages().join(u'|').toStdString();
+        t.cancel();
+    }
+    form.close();
+}
+
+// A decimal typed into a whole-złoty cell of the public-debt liabilities is refused with the hint.
+TEST_P(DebtGridTest, DecimalInAWholeZlotyCellIsRefusedWithTheHint)
+{
+    exec(QStringLiteral("INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,DZIAL,ROZDZIAL,VAL1,VAL3) "
+                        "VALUES (%1,%2,'24','1',0,'PRBZ','801','80101','02','12')")
+             .arg(kUnit)
+             .arg(kWom));
+    const int subtype = scalar(QStringLiteral("SELECT MAX(PODTYP) FROM ZqSPRAWPLAN")).toInt();
+    (*m_dialogs)->enqueue(Answer::Yes);
+    m_opening.emplace();
+    ASSERT_TRUE(m_opening->open(true, QStringLiteral("PRBZ"), subtype));
+    TfrmInpPRBZZq form;
+    for (const auto &[page, field] : {std::pair{2, "PWN"}, std::pair{3, "KZN"}}) {
+        SCOPED_TRACE(field);
+        DebtListSheet *list = newRow(form, page, QString::fromLatin1(field));
+        ASSERT_TRUE(list);
+        form.EdBl()->clear();
+        typeText(QStringLiteral("1234"));
+        EXPECT_TRUE(form.EdBl()->text().isEmpty());
+        typeText(QStringLiteral(","));
+        EXPECT_EQ(form.EdBl()->text(), kWholeZlotyHint);
+        press(Qt::Key_Escape);
+        list->model()->table()->cancel();
+    }
+    form.close();
+}
+
+PELLAR_ON_BOTH_BACKENDS(ReportGridTest);
+PELLAR_ON_BOTH_BACKENDS(DebtGridTest);
+
+} // namespace
