@@ -6,6 +6,7 @@
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportRenderer.h"
 #include "platform/report/ReportValue.h"
+#include "support/PdfText.h"
 #include "support/TestDatabase.h"
 
 #include <QFile>
@@ -51,19 +52,7 @@ void answerVariables(const QString &name, QVariant &value)
         value = *it;
 }
 
-QString pdfText(const PreparedReport &report, const QString &path)
-{
-    QString error;
-    if (!ReportRenderer::writePdf(report, path, &error))
-        return QStringLiteral("PDF: ") + error;
-    // PELLAR_KEEP_PRINTS=<folder> keeps the printouts for a look.
-    if (qEnvironmentVariableIsSet("PELLAR_KEEP_PRINTS"))
-        QFile::copy(path, qEnvironmentVariable("PELLAR_KEEP_PRINTS") + u'/' + QFileInfo(path).fileName());
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using test::pdfText;
 
 class PrintModuleTest : public test::BothBackendsTest
 {

@@ -4,6 +4,7 @@
 // turned into text by pdftotext (PELLAR_KEEP_PRINTS keeps the files).
 
 #include "platform/report/ui/ReportPreviewDialog.h"
+#include "support/PdfText.h"
 
 #include <QApplication>
 #include <QFile>
@@ -33,14 +34,7 @@ QString previewText(Press press, const QString &path)
     poll.start();
     press();
     poll.stop();
-    if (!QFile::exists(path))
-        return {};
-    if (qEnvironmentVariableIsSet("PELLAR_KEEP_PRINTS"))
-        QFile::copy(path, qEnvironmentVariable("PELLAR_KEEP_PRINTS") + u'/' + QFileInfo(path).fileName());
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return pdfFileText(path);
 }
 
 // The first line of a printout's text holding every one of parts in that order; empty when none does.

@@ -6,6 +6,7 @@
 
 #include "platform/report/PreparedReport.h"
 #include "platform/report/ReportRenderer.h"
+#include "support/PdfText.h"
 
 #include <QApplication>
 #include <QFile>
@@ -54,17 +55,5 @@ inline void shoot(QWidget *w, const QString &name)
     w->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
-inline QString pdfText(const PreparedReport &report, const QString &path)
-{
-    QString error;
-    if (!ReportRenderer::writePdf(report, path, &error))
-        return QStringLiteral("PDF: ") + error;
-    if (qEnvironmentVariableIsSet("PELLAR_KEEP_PRINTS"))
-        QFile::copy(path, qEnvironmentVariable("PELLAR_KEEP_PRINTS") + u'/' + QFileInfo(path).fileName());
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 } // namespace pellar::test

@@ -10,6 +10,7 @@
 #include "platform/data/MemTableModel.h"
 #include "platform/report/ui/ReportPreviewDialog.h"
 #include "shell/AppConfig.h"
+#include "support/PreviewText.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -123,29 +124,10 @@ protected:
     QString printed(RbPlanFrame &f, const QString &name)
     {
         const QString path = m_prints.filePath(name + QStringLiteral(".pdf"));
-        // The save before the preview may run the event loop: wait for the preview itself.
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [path, &poll] {
-            for (QWidget *w : QApplication::topLevelWidgets()) {
-                if (auto *preview = qobject_cast<ReportPreviewDialog *>(w); preview && preview->isVisible()) {
-                    poll.stop();
-                    preview->savePdfTo(path);
-                    preview->accept();
-                }
-            }
-        });
-        poll.start();
         clearMessages();
-        f.btnView()->click();
+        const QString text = test::previewText([&f] { f.btnView()->click(); }, path);
         EXPECT_TRUE(QFile::exists(path)) << messages().join(u'|').toStdString();
-        if (qEnvironmentVariableIsSet("PELLAR_KEEP_PRINTS"))
-            QFile::copy(path,
-                        qEnvironmentVariable("PELLAR_KEEP_PRINTS") + u'/' + name + QStringLiteral(".pdf"));
-        QProcess p;
-        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-        p.waitForFinished(30000);
-        return QString::fromUtf8(p.readAllStandardOutput());
+        return text;
     }
 
     QTemporaryDir m_prints;
