@@ -1,6 +1,7 @@
 // The demo installation shows what an officer's forms make: every income and expenditure report
 // carries the chapter sums and control numbers the form computes, entered and computed alike.
 #include "ExchangeFixture.h"
+#include "support/SqliteFile.h"
 
 #include "core/StampCod.h"
 #include "platform/data/SqlQuery.h"
@@ -46,19 +47,8 @@ TEST(DemoInstallation, EveryIncomeAndExpenditureReportCarriesTheChapterSumsOfIts
     const QString demo = QDir(dir.path()).filePath(QStringLiteral("demo"));
     QString out;
     ASSERT_EQ(runTool(QStringLiteral(PELLAR_MAKE_DEMO), {demo}, &out), 0) << out.toStdString();
-    struct Connection
-    {
-        QSqlDatabase db;
-        ~Connection()
-        {
-            const QString name = db.connectionName();
-            db.close();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(name);
-        }
-    } demoDb{QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("DEMO_SUMS"))};
-    demoDb.db.setDatabaseName(QDir(demo).filePath(QStringLiteral("dane/Pellar.sqlite")));
-    ASSERT_TRUE(demoDb.db.open());
+    SqliteFile demoDb(QStringLiteral("DEMO_SUMS"), QDir(demo).filePath(QStringLiteral("dane/Pellar.sqlite")));
+    ASSERT_TRUE(demoDb.db.isOpen());
 
     int reports = 0, approvedIncome = 0;
     for (const QString table : {QStringLiteral("ZqD2"), QStringLiteral("ZqW2")}) {

@@ -6,6 +6,7 @@
 #include "exchange/ImportPreview.h"
 #include "exchange/ui/ExchangeActions.h"
 #include "exchange/ui/DyskWizZq.h"
+#include "support/SqliteFile.h"
 
 #include <QButtonGroup>
 #include <QLabel>
@@ -194,19 +195,8 @@ TEST_P(ImportWizard, TheDemosSampleArchiveGoesThroughEveryPage)
     const QString inbox = QDir(demo).filePath(QStringLiteral("wysylka"));
     ASSERT_TRUE(QFile::exists(QDir(inbox).filePath(QStringLiteral("R4200101ZQ.ZIP"))));
     ASSERT_TRUE(QFile::exists(QDir(inbox).filePath(QStringLiteral("D4200101ZQ.DBF"))));
-    struct Connection
-    {
-        QSqlDatabase db;
-        ~Connection()
-        {
-            const QString name = db.connectionName();
-            db.close();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(name);
-        }
-    } demoDb{QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("DEMO_MAIN"))};
-    demoDb.db.setDatabaseName(QDir(demo).filePath(QStringLiteral("dane/Pellar.sqlite")));
-    ASSERT_TRUE(demoDb.db.open());
+    SqliteFile demoDb(QStringLiteral("DEMO_MAIN"), QDir(demo).filePath(QStringLiteral("dane/Pellar.sqlite")));
+    ASSERT_TRUE(demoDb.db.isOpen());
     auto demoInt = [&](const QString &sql) {
         SqlQuery q(demoDb.db, sql);
         q.exec();
