@@ -298,7 +298,7 @@ protected:
     /// ConcurrentChangeError; the header is stamped anew (LASTMODIFY, OPERATOR), and the memory
     /// row takes the new stamp once the operation succeeded.
     void claimVersion(int idSpraw);
-    /// What a save does when another workstation wrote the version first: reload it (true).
+    /// What a save offers when another workstation wrote the version first: reload it.
     void setReloadAfterConflict(std::function<void()> reload) { m_reloadAfterConflict = std::move(reload); }
     /// The Polish reason of a failure: the operator's sentence of a database error, the text of a
     /// memory-table or store failure.

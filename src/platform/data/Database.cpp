@@ -39,10 +39,10 @@ const QString kConnectionLost = QStringLiteral(
     "Utracono połączenie z serwerem bazy danych %1. Sprawdź, czy serwer działa i czy sieć jest dostępna; "
     "połączenie zostanie nawiązane ponownie przy następnej czynności.");
 
-// Connections by name: how each was opened (to reopen it) and whether it is known to be gone.
+// Connections by name: where each leads (for the message) and whether it is known to be gone.
 struct ConnectionState
 {
-    ConnectionSettings settings;
+    QString gdbPath;
     bool lost = false;
 };
 
@@ -61,11 +61,11 @@ ConnectionLossLog &lossLog()
 QString serverAddressOf(const QSqlDatabase &db)
 {
     const auto it = connectionStates().constFind(db.connectionName());
-    if (it != connectionStates().cend() && !it->settings.gdbPath.isEmpty()) {
-        const ServerAddress a = parseGdbPath(it->settings.gdbPath);
+    if (it != connectionStates().cend() && !it->gdbPath.isEmpty()) {
+        const ServerAddress a = parseGdbPath(it->gdbPath);
         if (!a.host.isEmpty())
             return a.port > 0 ? QStringLiteral("%1/%2").arg(a.host).arg(a.port) : a.host;
-        return it->settings.gdbPath;
+        return it->gdbPath;
     }
     QString host = db.hostName().isEmpty() ? QStringLiteral("localhost") : db.hostName();
     if (db.port() > 0)
@@ -219,7 +219,7 @@ QSqlDatabase openConnection(const QString &connectionName, const ConnectionSetti
         throw DatabaseError(QStringLiteral("Nie można połączyć się z bazą danych %1.").arg(settings.displayName()),
                             driverText);
     }
-    connectionStates().insert(connectionName, ConnectionState{settings, false});
+    connectionStates().insert(connectionName, ConnectionState{settings.gdbPath, false});
     return db;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/data/Database.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
