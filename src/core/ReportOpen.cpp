@@ -248,7 +248,9 @@ void OpenReport(bool mayModify, const QString &kind, int subtype, ReportModules 
     }
 
     const ReportContext c = currentReportContext();
-    store->LoadReportHeaders(kind);
+    // A failed read has said why: no second message about a report that only seems missing.
+    if (store->LoadReportHeaders(kind) < 0)
+        stop();
     MemTable &header = store->MemSprawozd();
     if (!header.isEmpty() && header.fieldByName(QStringLiteral("WERSJA")).asInteger() > -1) {
         OpenReportDictionaries(kind);
@@ -358,7 +360,16 @@ void OpenReportForm(const QString &kind, bool preview, int subtype,
     // for this opening only when it is the kind's store.
     if (TdtmSprawZq *held = CurrentReportStore(); held && held->HandlesKind(kind))
         liftReadOnlyOfHeldStore(kind);
-    const bool editable = hasReportRight(kRightModify) && !preview;
+    bool mayModify = false;
+    try {
+        mayModify = hasReportRight(kRightModify);
+    } catch (const DatabaseError &e) {
+        // The rights could not be read: a database failure, not a missing right.
+        logDatabaseFailure(e);
+        showError(e.operatorMessage(), QStringLiteral("open.failed"));
+        return;
+    }
+    const bool editable = mayModify && !preview;
     ReportOpening opening;
     struct PartNames
     {

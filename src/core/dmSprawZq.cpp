@@ -10,6 +10,7 @@
 #include "platform/data/Database.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
+#include "shell/UserRights.h"
 #include "shell/PeriodHelpers.h"
 
 #include <QMetaObject>
@@ -193,6 +194,8 @@ void TdtmSprawZq::defineDictionaryViews()
 
 QSqlDatabase TdtmSprawZq::reportDatabase() const
 {
+    if (!m_reportConnection.isEmpty())
+        return QSqlDatabase::database(m_reportConnection, false);
     return importDatabase();
 }
 
@@ -205,8 +208,16 @@ QSqlDatabase TdtmSprawZq::dictionaryDatabase() const
 
 bool TdtmSprawZq::refuseWithoutRight(const QString &option, const QString &message)
 {
-    if (hasReportRight(option))
-        return false;
+    try {
+        if (hasReportRight(option))
+            return false;
+    } catch (const DatabaseError &e) {
+        // Rights that cannot be read are a database failure: said and logged as one.
+        logDatabaseFailure(e);
+        m_lastError = e.operatorMessage();
+        showError(m_lastError, QStringLiteral("dmSprawZq.failure"));
+        return true;
+    }
     m_lastError = message;
     showError(message, QStringLiteral("dmSprawZq.rights"));
     return true;
@@ -221,6 +232,73 @@ void TdtmSprawZq::reportFailure(const QString &what, const QString &detail)
 {
     m_lastError = detail.isEmpty() ? what : what + QStringLiteral("\r\n") + detail;
     showError(m_lastError, QStringLiteral("dmSprawZq.failure"));
+}
+
+void TdtmSprawZq::reportFailureOf(const std::exception &e, const QString &what, const QString &detail)
+{
+    std::function<void()> reload = std::move(m_reloadAfterConflict);
+    m_reloadAfterConflict = {};
+    if (!dynamic_cast<const ConcurrentChangeError *>(&e) || !reload) {
+        reportFailure(what, detail);
+        return;
+    }
+    // One question: who wrote the version first, and whether to reload it (the edits are lost)
+    // or keep the window open to copy them.
+    m_lastError = what + QStringLiteral("\r\n") + detail;
+    if (askYesNo(m_lastError + QStringLiteral("\r\n") + kReloadAfterConcurrentChange,
+                 QStringLiteral("dmSprawZq.concurrentChange")))
+        reload();
+}
+
+void TdtmSprawZq::claimVersion(int idSpraw)
+{
+    RecordStamp loaded;
+    if (m_claimed.contains(idSpraw)) {
+        loaded = m_claimed.value(idSpraw);
+    } else {
+        const QVariantList key{idSpraw};
+        const QVariant when = m_memSprawozd.lookup(QStringLiteral("IDSPRAW"), key, QStringLiteral("LastModify"));
+        // A version no window loaded (an import, a batch) is stamped without a check.
+        const bool loadedHere =
+            m_memSprawozd.isActive() && !m_memSprawozd.lookup(QStringLiteral("IDSPRAW"), key, QStringLiteral("IDSPRAW")).isNull();
+        if (!loadedHere) {
+            m_claimed.insert(idSpraw, stampRow(reportDatabase(), versionRow(idSpraw), QDateTime(), ActiveUserId()));
+            return;
+        }
+        loaded.when = when.toDateTime();
+    }
+    m_claimed.insert(idSpraw, claimStampedRow(reportDatabase(), versionRow(idSpraw), loaded, ActiveUserId()));
+}
+
+void TdtmSprawZq::applyClaimedStamps()
+{
+    m_reloadAfterConflict = {};
+    if (m_claimed.isEmpty())
+        return;
+    const QHash<int, RecordStamp> claimed = std::exchange(m_claimed, {});
+    MemTable &m = m_memSprawozd;
+    if (!m.isActive() || m.isEmpty())
+        return;
+    ControlsDisabler quiet(m);
+    const MemTable::Bookmark place = m.bookmark();
+    for (auto it = claimed.cbegin(); it != claimed.cend(); ++it) {
+        if (!m.locate(QStringLiteral("IDSPRAW"), it.key()))
+            continue;
+        m.edit();
+        m.fieldByName(QStringLiteral("LastModify")).setValue(it.value().when);
+        m.fieldByName(QStringLiteral("OPERATOR")).setValue(nullIfEmpty(it.value().who));
+        m.post();
+    }
+    m.gotoBookmark(place);
+}
+
+void TdtmSprawZq::reloadVersion(const QString &kind, int idSpraw, const PeriodKey &key)
+{
+    if (LoadReportHeadersFor(kind, key) < 0)
+        return;
+    m_memSprawozd.locate(QStringLiteral("IDSPRAW"), idSpraw);
+    if (HandlesKind(kind))
+        LoadReport(kind, idSpraw);
 }
 
 TdtmSprawZq::UnitIdentity TdtmSprawZq::readUnitIdentity(const PeriodKey &key)
@@ -317,6 +395,7 @@ bool TdtmSprawZq::saveReportBody(const SaveTarget &target)
     if (isClosedInDatabase(target.IDSPRAW))
         return false;
     Transaction tx(reportDatabase());
+    claimVersion(target.IDSPRAW);
     m_lastError.clear();
     bool written = false;
     try {
@@ -343,6 +422,7 @@ bool TdtmSprawZq::SaveReport(const QString &kind, int idSpraw, const PeriodKey &
         return false; // a kind of another store: nothing is written
     if (refuseWithoutRight(kRightModify, kNoRightModify))
         return false;
+    setReloadAfterConflict([this, kind, idSpraw, key] { reloadVersion(kind, idSpraw, key); });
     return guarded(kSaveFailed, false, [&] { return saveReportBody(SaveTarget{kind, idSpraw, key, final}); });
 }
 
@@ -463,6 +543,7 @@ void TdtmSprawZq::saveReportHeadersBody()
         u.setParam(QStringLiteral("DOKIEDY"), v("DOKIEDY"));
         u.setParam(QStringLiteral("AKTUALNE"), v("Aktualne"));
         u.setParam(QStringLiteral("IDSPRAW"), v("IDSPRAW"));
+        claimVersion(v("IDSPRAW").toInt());
         u.exec();
     }
     tx.commit();
@@ -504,6 +585,9 @@ bool TdtmSprawZq::SaveCurrentReportWithHeaders(const QString &kind, bool final)
         return false;
     if (m_memSprawozd.isEmpty())
         return false;
+    const int current = m_memSprawozd.fieldByName(QStringLiteral("IDSPRAW")).asInteger();
+    const PeriodKey currentKey = currentReportContext().key();
+    setReloadAfterConflict([this, kind, current, currentKey] { reloadVersion(kind, current, currentKey); });
     return guarded(kSaveFailed, false, [&] {
         Transaction tx(reportDatabase());
         saveReportHeadersBody();

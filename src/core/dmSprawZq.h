@@ -36,6 +36,7 @@
 #include "core/ReportContext.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/Money.h"
+#include "platform/data/RecordStamp.h"
 
 #include <QHash>
 #include <QList>
@@ -161,6 +162,8 @@ public:
     /// Report data: DBi_Zq (the buffer while the import points it there). Dictionaries: DB_Zq.
     QSqlDatabase reportDatabase() const;
     QSqlDatabase dictionaryDatabase() const;
+    /// Reads and writes report data on another open connection (empty: DBi_Zq again).
+    void setReportConnection(const QString &connectionName) { m_reportConnection = connectionName; }
 
     // --- headers and the current version -----------------------------------------------------
     int LoadReportHeaders(const QString &kind);
@@ -278,15 +281,25 @@ protected:
                    const std::function<void()> &afterFailure = {})
     {
         try {
-            return body();
+            Result result = body();
+            applyClaimedStamps();
+            return result;
         } catch (const std::exception &e) {
+            m_claimed.clear();
             const QString reason = failureReason(e);
             if (afterFailure)
                 afterFailure();
-            reportFailure(failure, reason);
+            reportFailureOf(e, failure, reason);
             return failed;
         }
     }
+    /// Inside a save's transaction, before a version's header or rows are written: the stored
+    /// header must still be the one loaded into MemSprawozd (LASTMODIFY), else
+    /// ConcurrentChangeError; the header is stamped anew (LASTMODIFY, OPERATOR), and the memory
+    /// row takes the new stamp once the operation succeeded.
+    void claimVersion(int idSpraw);
+    /// What a save offers when another workstation wrote the version first: reload it.
+    void setReloadAfterConflict(std::function<void()> reload) { m_reloadAfterConflict = std::move(reload); }
     /// The Polish reason of a failure: the operator's sentence of a database error, the text of a
     /// memory-table or store failure.
     static QString failureReason(const std::exception &e);
@@ -328,6 +341,9 @@ private:
     bool loadRows(int idSpraw, MemTable &table, const QString &selectSql, bool manyRows);
     bool refuseWithoutRight(const QString &option, const QString &message);
     void reportFailure(const QString &what, const QString &detail);
+    void reportFailureOf(const std::exception &e, const QString &what, const QString &detail);
+    void applyClaimedStamps();
+    void reloadVersion(const QString &kind, int idSpraw, const PeriodKey &key);
 
     MemTable m_memSprawozd;
     MemQueryView m_plan{QStringLiteral("rxqrZqSprawPlan")};
@@ -350,6 +366,10 @@ private:
     QPointer<QObject> m_closeForm;
     bool *m_closeSaveFlag = nullptr;
     QString m_lastError;
+    QString m_reportConnection;
+    // Versions stamped by the operation in progress, applied to MemSprawozd when it succeeds.
+    QHash<int, RecordStamp> m_claimed;
+    std::function<void()> m_reloadAfterConflict;
 };
 
 // --- template ----------------------------------------------------------------------------------

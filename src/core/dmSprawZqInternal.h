@@ -177,6 +177,14 @@ inline QString failureText(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 
+// The header row of a version, as its stamp is checked and written.
+inline StampedRow versionRow(int idSpraw)
+{
+    return StampedRow{QStringLiteral("ZqSPRAWOZD"), QStringLiteral("IDSPRAW=:IDSPRAW"),
+                      {{QStringLiteral("IDSPRAW"), idSpraw}}, QStringLiteral("LASTMODIFY"),
+                      QStringLiteral("OPERATOR")};
+}
+
 inline QVariant nullIfEmpty(const QString &text)
 {
     return text.isEmpty() ? QVariant() : QVariant(text);

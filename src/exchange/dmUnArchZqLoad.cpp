@@ -5,6 +5,7 @@
 #include "exchange/ExchangeLayouts.h"
 #include "exchange/dmUnArchZq.h"
 #include "platform/base/Dialogs.h"
+#include "platform/data/RecordStamp.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
 #include "shell/PeriodHelpers.h"
@@ -649,6 +650,11 @@ void TdtmUnArchZq::updateUnitData()
         upd.setParam(QStringLiteral("KEY_ZQ"), rows.integer(QStringLiteral("ID_Zq")));
         upd.setParam(QStringLiteral("KEY_H"), target.integer(QStringLiteral("HISTORIA")));
         upd.exec();
+        // A register write says who and when: a window holding the row's older stamp is refused.
+        const StampedRow stamped{QStringLiteral("ZqDOP"), QStringLiteral("ID_Zq=:KEY_ZQ AND HISTORIA=:KEY_H"),
+                                 {{QStringLiteral("KEY_ZQ"), rows.integer(QStringLiteral("ID_Zq"))},
+                                  {QStringLiteral("KEY_H"), target.integer(QStringLiteral("HISTORIA"))}}};
+        stampRow(m_main, stamped, readStamp(m_main, stamped).when, ActiveUserId());
     }
     t.commit();
 }

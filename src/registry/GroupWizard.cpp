@@ -1,6 +1,7 @@
 #include "registry/GroupWizard.h"
 
 #include "platform/base/Dialogs.h"
+#include "platform/data/RecordStamp.h"
 #include "registry/dmZarzGrpZq.h"
 #include "registry/dmZarzadzZq.h"
 #include "shell/PeriodHelpers.h"
@@ -100,6 +101,11 @@ bool GroupWizard::EnterMembersPage()
     m_row.insert(QStringLiteral("EDYCJA"), QStringLiteral("T"));
     try {
         m_groups.registerModule().updateRow(m_keyId, m_keyHistoria, m_row);
+    } catch (const ConcurrentChangeError &e) {
+        // Another workstation changed the group first: say who and when; the page keeps the edits.
+        showError(kSaveFailed + QStringLiteral("\r\n") + e.operatorMessage(),
+                  QStringLiteral("groupWizard.concurrentChange"));
+        return false;
     } catch (const std::exception &) {
         showError(kSaveFailed, QStringLiteral("groupWizard.saveFailed"));
         return false;

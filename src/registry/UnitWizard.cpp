@@ -2,6 +2,7 @@
 
 #include "platform/base/Dialogs.h"
 #include "platform/data/Database.h"
+#include "platform/data/RecordStamp.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
 #include "shell/PeriodHelpers.h"
@@ -165,6 +166,8 @@ bool UnitWizard::Finish()
     m_row.insert(QStringLiteral("TYP_Zq"), reportsEditable ? QStringLiteral("J") : QStringLiteral("B"));
     const int keyId = m_keyId;
     const bool editable = reportsEditable;
+    const QVariant loadedStamp = m_row.value(QStringLiteral("TSTAMP"));
+    const QVariant loadedOperator = m_row.value(QStringLiteral("OPERATOR"));
     try {
         // The row and what the periods copied from it change together or not at all.
         Transaction tx(mainDatabase());
@@ -175,9 +178,30 @@ bool UnitWizard::Finish()
         m_reg.SaveConsolidationRow(m_keyId, m_row.value(QStringLiteral("ID_Wom")).toInt(), m_keyHistoria,
                                    consolidation);
         tx.commit();
+    } catch (const ConcurrentChangeError &e) {
+        m_keyId = keyId;
+        reportsEditable = editable;
+        // Another workstation finished its change first: the operator reloads or copies his edits.
+        if (askYesNo(e.operatorMessage() + QStringLiteral("\r\n") + kReloadAfterConcurrentChange,
+                     QStringLiteral("unitWizard.concurrentChange"))) {
+            const QVariantMap fresh = m_reg.readRow(m_keyId, m_keyHistoria);
+            if (!fresh.isEmpty()) {
+                m_row = fresh;
+                reportsEditable = text("EDYCJA") == QLatin1String("T");
+                m_oldRegon = text("REGON");
+                m_oldRegon2 = text("REGON_2");
+                m_oldName = text("URZAD");
+            }
+        } else {
+            m_row.insert(QStringLiteral("TSTAMP"), loadedStamp);
+            m_row.insert(QStringLiteral("OPERATOR"), loadedOperator);
+        }
+        return false;
     } catch (const std::exception &) {
         m_keyId = keyId;
         reportsEditable = editable;
+        m_row.insert(QStringLiteral("TSTAMP"), loadedStamp);
+        m_row.insert(QStringLiteral("OPERATOR"), loadedOperator);
         showError(kSaveFailed, QStringLiteral("unitWizard.saveFailed"));
         return false;
     }

@@ -5,6 +5,7 @@
 #include "platform/base/Dialogs.h"
 #include "platform/base/Progress.h"
 #include "platform/data/Database.h"
+#include "platform/data/RecordStamp.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
 #include "registry/PeriodInit.h"
@@ -150,6 +151,11 @@ QVariant readColumn(const SqlQuery &q, const Column &c)
 }
 
 // Empty texts are stored as NULL, so that "no value" reads the same on both back ends.
+QVariant nullIfEmptyId(const QString &id)
+{
+    return id.isEmpty() ? QVariant() : QVariant(id);
+}
+
 QVariant bindValue(const QVariantMap &row, const Column &c)
 {
     const QVariant v = row.value(QLatin1String(c.name));
@@ -398,8 +404,10 @@ QVariantMap TdtmZarzadzZq::readRow(int idZq, int historia)
     return row;
 }
 
-void TdtmZarzadzZq::insertRow(const QVariantMap &row)
+void TdtmZarzadzZq::insertRow(QVariantMap &row)
 {
+    row.insert(QStringLiteral("TSTAMP"), nextStamp(QDateTime()));
+    row.insert(QStringLiteral("OPERATOR"), nullIfEmptyId(ActiveUserId()));
     const int idZq = row.value(QStringLiteral("ID_Zq")).toInt();
     const int historia = row.value(QStringLiteral("HISTORIA")).toInt();
     QStringList names, params;
@@ -422,13 +430,22 @@ void TdtmZarzadzZq::insertRow(const QVariantMap &row)
     tx.commit();
 }
 
-void TdtmZarzadzZq::updateRow(int idZq, int historia, const QVariantMap &row)
+void TdtmZarzadzZq::updateRow(int idZq, int historia, QVariantMap &row)
 {
     QStringList sets;
     for (const Column &c : kColumns)
         sets << QLatin1String(c.name) + QStringLiteral("=:") + QLatin1String(c.name);
     const QSqlDatabase db = mainDatabase();
     Transaction tx(db);
+    // Another workstation may have finished its own change of the row since it was read here.
+    const StampedRow stamped{QStringLiteral("ZqDOP"), QStringLiteral("ID_Zq=:ID_Zq AND HISTORIA=:HISTORIA"),
+                             {{QStringLiteral("ID_Zq"), idZq}, {QStringLiteral("HISTORIA"), historia}}};
+    const RecordStamp loaded{row.value(QStringLiteral("TSTAMP")).toDateTime(),
+                             row.value(QStringLiteral("OPERATOR")).toString()};
+    const RecordStamp claimed = claimStampedRow(db, stamped, loaded, ActiveUserId());
+    QVariantMap written = row;
+    written.insert(QStringLiteral("TSTAMP"), claimed.when);
+    written.insert(QStringLiteral("OPERATOR"), nullIfEmptyId(claimed.who));
     const int newId = row.value(QStringLiteral("ID_Zq")).toInt();
     const int newHistoria = row.value(QStringLiteral("HISTORIA")).toInt();
     if (newId != idZq || newHistoria != historia) {
@@ -441,11 +458,13 @@ void TdtmZarzadzZq::updateRow(int idZq, int historia, const QVariantMap &row)
     SqlQuery up(db, QStringLiteral("UPDATE ZqDOP SET %1 WHERE ID_Zq=:OLD_ID_Zq AND HISTORIA=:OLD_HISTORIA")
                         .arg(sets.join(QLatin1Char(','))));
     for (const Column &c : kColumns)
-        up.setParam(QLatin1String(c.name), bindValue(row, c));
+        up.setParam(QLatin1String(c.name), bindValue(written, c));
     up.setParam(QStringLiteral("OLD_ID_Zq"), idZq);
     up.setParam(QStringLiteral("OLD_HISTORIA"), historia);
     up.exec();
     tx.commit();
+    row.insert(QStringLiteral("TSTAMP"), written.value(QStringLiteral("TSTAMP")));
+    row.insert(QStringLiteral("OPERATOR"), written.value(QStringLiteral("OPERATOR")));
 }
 
 void TdtmZarzadzZq::deleteRow(int idZq, int historia)

@@ -99,10 +99,13 @@ public:
     // --- rows ----------------------------------------------------------------------------------
     /// The stored row (every column) or an empty map.
     QVariantMap readRow(int idZq, int historia);
-    /// Inserts a row after removing an abandoned row under its key.
-    void insertRow(const QVariantMap &row);
-    /// Writes every column of the row stored under (idZq, historia), key columns included.
-    void updateRow(int idZq, int historia, const QVariantMap &row);
+    /// Inserts a row after removing an abandoned row under its key; the row gets its stamp
+    /// (TSTAMP, OPERATOR) as stored.
+    void insertRow(QVariantMap &row);
+    /// Writes every column of the row stored under (idZq, historia), key columns included, when
+    /// the stored stamp is still the row's (else ConcurrentChangeError and nothing is written);
+    /// the row gets its new stamp.
+    void updateRow(int idZq, int historia, QVariantMap &row);
     void deleteRow(int idZq, int historia);
     /// Removes the rows of an identifier that no wizard completed (EDYCJA empty), except one key.
     void discardAbandonedRows(int idZq, int keepHistoria = -1);

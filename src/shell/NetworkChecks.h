@@ -22,9 +22,8 @@ inline const QString kTempFolderRowKod = QStringLiteral("Temp");
 inline const QString kNetworkSettingsError =
     QStringLiteral("Błąd!!! nie można określić poprawnych ustawień programu w sieci komputerowej.");
 inline const QString kDataFolderTakenStop = QStringLiteral(
-    "Jeśli na komputerze są uruchomione inne programy korzystające z silnika bazy danych PARADOX to należy "
-    "teraz "
-    "zakończyć ich pracę. Nowe ustawienia będą uwzględnione po ponownym uruchomieniu programu.");
+    "Jeśli na komputerze są uruchomione inne kopie programu Pellar korzystające z tej bazy danych, to należy "
+    "teraz zakończyć ich pracę. Nowe ustawienia będą uwzględnione po ponownym uruchomieniu programu.");
 inline const QString kTakeDatabaseFolderQuestion = QStringLiteral(
     "Uwaga! Jeśli nie masz poprawnie skonfigurowanego komputera w sieci program może zgłosić szereg błędow, "
     "działać niepoprawnie lub nawet uszkodzić bazę danych. Czy kontynuować?");

@@ -239,11 +239,8 @@ bool HasRight(const QSqlDatabase &db, const QString &group, const QString &optio
     const QString user = ActiveUserId();
     if (user.isEmpty())
         return false;
-    try {
-        return storedRightValue(db, user, group, option) == kRightGranted;
-    } catch (const DatabaseError &) {
-        return false;
-    }
+    // A failure to read the rights is a database error for the caller to show, never "no right".
+    return storedRightValue(db, user, group, option) == kRightGranted;
 }
 
 bool HasRight(const QString &group, const QString &option)

@@ -99,6 +99,7 @@ bool ChangePassword(QString &password);
 // ---- Rights and password checks of the active operator (main database) ----
 
 /// True when the active operator has the option of the group with the value exactly "Tak".
+/// Throws DatabaseError when the rights cannot be read.
 bool HasRight(const QString &group, const QString &option);
 bool HasRight(const QSqlDatabase &db, const QString &group, const QString &option);
 

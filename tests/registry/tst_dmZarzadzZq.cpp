@@ -251,6 +251,64 @@ TEST_P(RegisterModuleTest, CorrectionRefusedByAPeriodLeavesTheRowAndThePeriodsAs
     EXPECT_FALSE(Transaction::isActive(mainDatabase()));
 }
 
+// Two operators changing the same unit: who finishes second is told who changed it and when,
+// writes nothing and may reload; every register write records who and when.
+TEST_P(RegisterModuleTest, ASecondChangeOfTheSameUnitIsRefusedAndNamesWhoChangedIt)
+{
+    if (!m_ready)
+        return;
+    addUnit(1, QStringLiteral("Szkoła"), QStringLiteral("351556080"), QDate(2004, 1, 1));
+    OpenChosenPeriod(PeriodChoice{2004, 0}, false, false, false);
+    ASSERT_TRUE(reg().LocateRow(1, 0));
+    UnitWizard a(reg(), UnitWizard::CorrectUnit);
+    ASSERT_TRUE(a.Prepare());
+    UnitWizard b(reg(), UnitWizard::CorrectUnit);
+    ASSERT_TRUE(b.Prepare());
+
+    a.row()[QStringLiteral("ULICA")] = QStringLiteral("Nowa 1");
+    ASSERT_TRUE(a.Finish());
+    EXPECT_EQ(text(QStringLiteral("select OPERATOR from ZqDOP where ID_Zq=1")), QStringLiteral("ADM"));
+    EXPECT_FALSE(text(QStringLiteral("select TSTAMP from ZqDOP where ID_Zq=1")).isEmpty());
+
+    b.row()[QStringLiteral("MIEJSC")] = QStringLiteral("Wieliczka");
+    m_dialogs->clear();
+    m_dialogs->enqueue(Answer::No); // keep the window open
+    {
+        ScopedActiveUser other(QStringLiteral("KOWA"));
+        EXPECT_FALSE(b.Finish());
+    }
+    ASSERT_EQ(m_dialogs->texts().size(), 1);
+    EXPECT_TRUE(m_dialogs->texts().at(0).contains(QStringLiteral("zmienione przez użytkownika ADM")))
+        << m_dialogs->texts().at(0).toStdString();
+    EXPECT_EQ(text(QStringLiteral("select ULICA from ZqDOP where ID_Zq=1")), QStringLiteral("Nowa 1"));
+    EXPECT_EQ(b.row().value(QStringLiteral("MIEJSC")).toString(), QStringLiteral("Wieliczka"));
+
+    // "Yes" reloads the stored row (B's edit is gone); B's change over it then keeps A's street.
+    m_dialogs->enqueue(Answer::Yes);
+    EXPECT_FALSE(b.Finish());
+    EXPECT_EQ(b.row().value(QStringLiteral("ULICA")).toString(), QStringLiteral("Nowa 1"));
+    b.row()[QStringLiteral("MIEJSC")] = QStringLiteral("Wieliczka");
+    {
+        ScopedActiveUser other(QStringLiteral("KOWA"));
+        ASSERT_TRUE(b.Finish());
+    }
+    EXPECT_EQ(text(QStringLiteral("select ULICA from ZqDOP where ID_Zq=1")), QStringLiteral("Nowa 1"));
+    EXPECT_EQ(text(QStringLiteral("select MIEJSC from ZqDOP where ID_Zq=1")), QStringLiteral("Wieliczka"));
+    EXPECT_EQ(text(QStringLiteral("select OPERATOR from ZqDOP where ID_Zq=1")), QStringLiteral("KOWA"));
+
+    // Two changes finished at once are still told apart: a third wizard opened before both is refused.
+    ASSERT_TRUE(reg().LocateRow(1, 0));
+    UnitWizard c(reg(), UnitWizard::CorrectUnit);
+    ASSERT_TRUE(c.Prepare());
+    UnitWizard d(reg(), UnitWizard::CorrectUnit);
+    ASSERT_TRUE(d.Prepare());
+    ASSERT_TRUE(c.Finish());
+    m_dialogs->clear();
+    m_dialogs->enqueue(Answer::No);
+    EXPECT_FALSE(d.Finish());
+    EXPECT_EQ(m_dialogs->texts().size(), 1);
+}
+
 TEST_P(RegisterModuleTest, TransformationAndLiquidationProposeTheirDates)
 {
     if (!m_ready)

@@ -188,6 +188,11 @@ TEST_P(NetworkChecksTest, ChoicesOfTheNetworkWarning)
         QString stop = QStringLiteral("-");
         EXPECT_EQ(start(second, &stop), c.goOn);
         EXPECT_EQ(stop, c.stop);
+        if (!c.stop.isEmpty()) {
+            // The notice names what holds this database: other running copies of the program.
+            EXPECT_TRUE(stop.contains(QStringLiteral("inne kopie programu Pellar"))) << stop.toStdString();
+            EXPECT_FALSE(stop.contains(QStringLiteral("PARADOX")));
+        }
         ASSERT_EQ(second.windows.size(), 1);
         EXPECT_EQ(second.windows.first(), std::make_pair(QStringLiteral("/srv/a"), QStringLiteral("/mnt/b")));
         QStringList ids;

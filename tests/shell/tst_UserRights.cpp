@@ -135,6 +135,14 @@ TEST_P(UserRightsTest, RightsAreReadAtEachCheck)
     EXPECT_FALSE(HasRight(kRightsGroup, kRightImport));
 }
 
+TEST_P(UserRightsTest, RightsThatCannotBeReadAreADatabaseErrorNotANo)
+{
+    ScopedActiveUser user(QStringLiteral("ADM"));
+    ASSERT_TRUE(HasRight(kRightsGroup, kRightModifyReports));
+    exec(QStringLiteral("DROP TABLE RIGHTS"));
+    EXPECT_THROW(HasRight(kRightsGroup, kRightModifyReports), DatabaseError);
+}
+
 TEST_P(UserRightsTest, PasswordsAreStoredAsSaltedHashesWithPtypeKept)
 {
     EXPECT_EQ(ptype(QStringLiteral("ADM")), 1);

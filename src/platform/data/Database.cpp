@@ -1,6 +1,10 @@
 #include "platform/data/Database.h"
 
+#include "platform/data/Transaction.h"
+
 #include <QDir>
+#include <QHash>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -31,7 +35,111 @@ void applySettings(QSqlDatabase &db, const ConnectionSettings &settings)
     db.setPassword(settings.password);
 }
 
+const QString kConnectionLost = QStringLiteral(
+    "Utracono połączenie z serwerem bazy danych %1. Sprawdź, czy serwer działa i czy sieć jest dostępna; "
+    "połączenie zostanie nawiązane ponownie przy następnej czynności.");
+
+// Connections by name: where each leads (for the message) and whether it is known to be gone.
+struct ConnectionState
+{
+    QString gdbPath;
+    bool lost = false;
+};
+
+QHash<QString, ConnectionState> &connectionStates()
+{
+    static QHash<QString, ConnectionState> states;
+    return states;
+}
+
+ConnectionLossLog &lossLog()
+{
+    static ConnectionLossLog log;
+    return log;
+}
+
+QString serverAddressOf(const QSqlDatabase &db)
+{
+    const auto it = connectionStates().constFind(db.connectionName());
+    if (it != connectionStates().cend() && !it->gdbPath.isEmpty()) {
+        const ServerAddress a = parseGdbPath(it->gdbPath);
+        if (!a.host.isEmpty())
+            return a.port > 0 ? QStringLiteral("%1/%2").arg(a.host).arg(a.port) : a.host;
+        return it->gdbPath;
+    }
+    QString host = db.hostName().isEmpty() ? QStringLiteral("localhost") : db.hostName();
+    if (db.port() > 0)
+        host += QStringLiteral("/%1").arg(db.port());
+    return host;
+}
+
 } // namespace
+
+ConnectionLostError::ConnectionLostError(const QString &serverAddress, const QString &driverText)
+    : DatabaseError(kConnectionLost.arg(serverAddress), driverText)
+{
+}
+
+bool isConnectionLostText(const QString &driverText)
+{
+    // The client library's texts of a broken or shut-down attachment.
+    static const QRegularExpression lost(
+        QStringLiteral("Error (reading|writing) data (from|to) the connection|connection shutdown|"
+                       "connection lost to database|Unable to complete network request|"
+                       "invalid database handle|connection rejected by remote interface|"
+                       "Connection reset by peer|Broken pipe|attachment .*shut ?down"),
+        QRegularExpression::CaseInsensitiveOption);
+    return lost.match(driverText).hasMatch();
+}
+
+ConnectionLostError connectionLost(const QSqlDatabase &db, const QString &driverText)
+{
+    ConnectionLostError error(serverAddressOf(db), driverText);
+    ConnectionState &state = connectionStates()[db.connectionName()];
+    if (!state.lost) {
+        state.lost = true;
+        if (lossLog())
+            lossLog()(error.logText());
+    }
+    return error;
+}
+
+bool isConnectionMarkedLost(const QSqlDatabase &db)
+{
+    return connectionStates().value(db.connectionName()).lost;
+}
+
+QSqlDatabase usableConnection(const QSqlDatabase &db)
+{
+    if (!isConnectionMarkedLost(db))
+        return db;
+    // The work of a transaction begun on the lost connection is gone: it fails as a whole.
+    if (Transaction::isActive(db))
+        throw ConnectionLostError(serverAddressOf(db), QStringLiteral("transaction begun before the loss"));
+    QSqlDatabase handle = db;
+    handle.close();
+    if (!handle.open()) {
+        const QString driverText = handle.lastError().text();
+        throw ConnectionLostError(serverAddressOf(db), driverText);
+    }
+    connectionStates()[db.connectionName()].lost = false;
+    return handle;
+}
+
+void logDatabaseFailure(const DatabaseError &error)
+{
+    if (dynamic_cast<const ConnectionLostError *>(&error))
+        return;
+    if (lossLog())
+        lossLog()(error.logText());
+}
+
+ConnectionLossLog setConnectionLossLog(ConnectionLossLog log)
+{
+    ConnectionLossLog previous = std::move(lossLog());
+    lossLog() = std::move(log);
+    return previous;
+}
 
 ConnectionSettings ConnectionSettings::sqlite(const QString &filePath)
 {
@@ -111,6 +219,7 @@ QSqlDatabase openConnection(const QString &connectionName, const ConnectionSetti
         throw DatabaseError(QStringLiteral("Nie można połączyć się z bazą danych %1.").arg(settings.displayName()),
                             driverText);
     }
+    connectionStates().insert(connectionName, ConnectionState{settings.gdbPath, false});
     return db;
 }
 
@@ -132,6 +241,7 @@ QSqlDatabase repointImportConnection(const ConnectionSettings &settings)
 
 void closeConnection(const QString &connectionName)
 {
+    connectionStates().remove(connectionName);
     if (!QSqlDatabase::contains(connectionName))
         return;
     {

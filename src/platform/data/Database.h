@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <stdexcept>
 
 namespace pellar {
@@ -70,6 +71,35 @@ private:
     QString m_operatorMessage;
     QString m_driverText;
 };
+
+// The server (or the network to it) went away: said plainly, with the server's address. The
+// connection is reopened at the next statement once the server answers again.
+class ConnectionLostError : public DatabaseError
+{
+public:
+    ConnectionLostError(const QString &serverAddress, const QString &driverText);
+};
+
+// True for the driver's texts of a connection that is gone (network, shut down by the server).
+bool isConnectionLostText(const QString &driverText);
+
+// Notes that the connection is gone (once per loss: the hook below logs the driver's text) and
+// returns the error to throw.
+ConnectionLostError connectionLost(const QSqlDatabase &db, const QString &driverText);
+bool isConnectionMarkedLost(const QSqlDatabase &db);
+
+// Every statement and transaction passes its connection through here: a connection lost before
+// is reopened (outside a transaction), else ConnectionLostError again while the server is away.
+QSqlDatabase usableConnection(const QSqlDatabase &db);
+
+// Where a lost connection is logged (the program's error log); the text holds the operator's
+// sentence and the driver's text. Returns the previous hook.
+using ConnectionLossLog = std::function<void(const QString &text)>;
+ConnectionLossLog setConnectionLossLog(ConnectionLossLog log);
+
+// Writes a database failure that its catcher shows itself to the same log (a lost connection
+// was logged when it was found).
+void logDatabaseFailure(const DatabaseError &error);
 
 // Opens (or re-opens) the named connection with the given settings. Throws DatabaseError.
 QSqlDatabase openConnection(const QString &connectionName, const ConnectionSettings &settings);

@@ -116,7 +116,8 @@ QString groszeToDecimalText(qint64 grosze)
         .arg(magnitude % 100, 2, 10, QLatin1Char('0'));
 }
 
-SqlQuery::SqlQuery(const QSqlDatabase &db) : m_db(db), m_backend(pellar::backend(db)), m_query(db)
+SqlQuery::SqlQuery(const QSqlDatabase &db)
+    : m_db(usableConnection(db)), m_backend(pellar::backend(db)), m_query(m_db)
 {
     // QIBASE hands NUMERIC over as a double unless asked for the exact text.
     if (m_backend == Backend::Firebird)
@@ -342,8 +343,10 @@ QString SqlQuery::decimalText(const QString &name) const
 
 void SqlQuery::fail(const QString &operatorMessage) const
 {
-    throw DatabaseError(operatorMessage,
-                        m_query.lastError().text() + QStringLiteral("\nSQL: ") + m_sql);
+    const QString driverText = m_query.lastError().text();
+    if (m_backend == Backend::Firebird && isConnectionLostText(driverText))
+        throw connectionLost(m_db, driverText + QStringLiteral("\nSQL: ") + m_sql);
+    throw DatabaseError(operatorMessage, driverText + QStringLiteral("\nSQL: ") + m_sql);
 }
 
 qint64 insertReturningKey(const QSqlDatabase &db, const QString &table, const QString &keyColumn,
@@ -383,9 +386,14 @@ qint64 insertReturningKey(const QSqlDatabase &db, const QString &table, const QS
 
 void execSql(const QSqlDatabase &db, const QString &sql)
 {
-    QSqlQuery q(db);
-    if (!q.exec(sql))
-        throw DatabaseError(kExecFailed, q.lastError().text() + QStringLiteral("\nSQL: ") + sql);
+    const QSqlDatabase usable = usableConnection(db);
+    QSqlQuery q(usable);
+    if (!q.exec(sql)) {
+        const QString driverText = q.lastError().text();
+        if (backend(usable) == Backend::Firebird && isConnectionLostText(driverText))
+            throw connectionLost(usable, driverText + QStringLiteral("\nSQL: ") + sql);
+        throw DatabaseError(kExecFailed, driverText + QStringLiteral("\nSQL: ") + sql);
+    }
 }
 
 int countOf(SqlQuery &q)

@@ -30,6 +30,8 @@ const QString kCommitFailed = QStringLiteral("Nie można zatwierdzić zmian w ba
 
 Transaction::Transaction(const QSqlDatabase &db) : m_db(db)
 {
+    if (states().value(m_db.connectionName()).depth == 0)
+        m_db = usableConnection(m_db);
     State &state = states()[m_db.connectionName()];
     if (state.depth == 0) {
         bool ok = false;
@@ -45,6 +47,8 @@ Transaction::Transaction(const QSqlDatabase &db) : m_db(db)
         }
         if (!ok) {
             states().remove(m_db.connectionName());
+            if (backend(m_db) == Backend::Firebird && isConnectionLostText(error))
+                throw connectionLost(m_db, error);
             throw DatabaseError(kBeginFailed, error);
         }
         state = State{};
@@ -83,6 +87,8 @@ void Transaction::commit()
     if (!m_db.commit()) {
         const QString error = m_db.lastError().text();
         m_db.rollback();
+        if (backend(m_db) == Backend::Firebird && isConnectionLostText(error))
+            throw connectionLost(m_db, error);
         throw DatabaseError(kCommitFailed, error);
     }
 }

@@ -95,10 +95,12 @@ TfrmWizDodajZq::TfrmWizDodajZq(UnitWizard &wizard, QWidget *parent) : QDialog(pa
         if (!finalState)
             return;
         storeRow();
-        if (m_wizard.Finish())
+        if (m_wizard.Finish()) {
             accept();
-        else
+        } else {
             setResult(0); // stays open for a correction
+            loadRow();    // the row as the wizard holds it now (reloaded after another's change)
+        }
     });
     Wizard->loaded();
     Wizard->setPageIndex(0);

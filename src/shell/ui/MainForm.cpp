@@ -1,5 +1,7 @@
 #include "shell/ui/MainForm.h"
 
+#include "platform/data/Database.h"
+
 #include "common/Gradient.h"
 #include "platform/data/MemTableModel.h"
 #include "shell/Startup.h"
@@ -102,6 +104,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 
 TMainForm::~TMainForm()
 {
+    setConnectionLossLog({});
     if (g_mainForm == this)
         g_mainForm = nullptr;
 }

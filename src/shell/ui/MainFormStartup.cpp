@@ -5,6 +5,7 @@
 #include "common/ui/WaitWindow.h"
 #include "platform/base/CursorGuard.h"
 #include "platform/base/Dialogs.h"
+#include "platform/data/Database.h"
 #include "shell/Configuration.h"
 #include "shell/DatabaseUpgrade.h"
 #include "shell/Startup.h"
@@ -49,6 +50,12 @@ void TMainForm::runStartupChain()
     if (auto *app = dynamic_cast<PellarApplication *>(QCoreApplication::instance()))
         app->setExceptionHandler(&m_appException);
     m_appException.InstallTerminateHandler();
+    // Database failures that their windows report themselves (a lost server, unreadable rights)
+    // still go to the error log with the driver's text.
+    setConnectionLossLog([this](const QString &text) {
+        m_appException.WriteLog(LogErrorReportText(WindowNames(), DataModuleNames(), ActiveControlNow(), QString(),
+                                                   text, QStringLiteral("Database"), nullptr));
+    });
 
     bool configured = false;
     QString reason;

@@ -1,0 +1,170 @@
+// Two workstations saving the same report version: the second save, made over a version the first
+// one changed after it was loaded, writes nothing and names who changed it and when.
+
+#include "StoreFixture.h"
+
+#include "core/dmSprawZq_DW.h"
+#include "platform/data/RecordStamp.h"
+#include "shell/UserRights.h"
+
+using namespace pellar;
+using namespace pellar::test;
+
+namespace {
+
+const QString kSecondConnection = QStringLiteral("WORKSTATION_B");
+
+class ConcurrentSaveTest : public IncomeStoreTest
+{
+protected:
+    void SetUp() override
+    {
+        IncomeStoreTest::SetUp();
+        if (!m_database)
+            return;
+        // The other workstation: its own store on its own connection to the same database.
+        database().open(kSecondConnection);
+        other = std::make_unique<TdtmSprawZq_DW>();
+        other->setReportConnection(kSecondConnection);
+
+        ScopedActiveUser first(QStringLiteral("ADM"));
+        ASSERT_EQ(store->LoadReportHeaders(QStringLiteral("D")), 1);
+        MemTable &h = store->MemSprawozd();
+        h.edit();
+        h.fieldByName(QStringLiteral("WERSJA")).setValue(0);
+        h.post();
+        ASSERT_TRUE(store->SaveReportHeaders());
+        id = h.fieldByName(QStringLiteral("IDSPRAW")).asInteger();
+        MemTable &rows = store->MemD2();
+        rows.append();
+        rows.fieldByName(QStringLiteral("DZIAL")).setValue(QStringLiteral("010"));
+        rows.fieldByName(QStringLiteral("ROZDZIAL")).setValue(QStringLiteral("01010"));
+        rows.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("097"));
+        rows.fieldByName(QStringLiteral("R4")).setValue(Money::fromGrosze(50000));
+        rows.post();
+        ASSERT_TRUE(store->SaveCurrentReportWithHeaders(QStringLiteral("D"), false));
+    }
+    void TearDown() override
+    {
+        other.reset();
+        IncomeStoreTest::TearDown();
+    }
+
+    // Both windows open the report as it is stored now.
+    static void open(TdtmSprawZq_DW &s)
+    {
+        ASSERT_EQ(s.LoadReportHeaders(QStringLiteral("D")), 1);
+        ASSERT_TRUE(s.LoadCurrentReport(QStringLiteral("D")));
+        ASSERT_EQ(s.MemD2().recordCount(), 1);
+    }
+    static void setAmount(TdtmSprawZq_DW &s, const char *field, qint64 grosze)
+    {
+        MemTable &rows = s.MemD2();
+        rows.first();
+        rows.edit();
+        rows.fieldByName(QString::fromLatin1(field)).setValue(Money::fromGrosze(grosze));
+        rows.post();
+    }
+    static bool save(TdtmSprawZq_DW &s, const QString &user)
+    {
+        ScopedActiveUser as(user);
+        return s.SaveCurrentReportWithHeaders(QStringLiteral("D"), false);
+    }
+    // The stored amount of the report's row, 0 when empty.
+    qint64 stored(const char *field)
+    {
+        const QString name = QString::fromLatin1(field);
+        SqlQuery q(db(), QStringLiteral("SELECT %1 FROM ZqD2 WHERE IDSPRAW=:ID").arg(name));
+        q.setParam(QStringLiteral("ID"), id);
+        q.exec();
+        if (!q.next() || q.isNull(name))
+            return 0;
+        return q.grosze(name);
+    }
+
+    std::unique_ptr<TdtmSprawZq_DW> other;
+    int id = 0;
+};
+
+} // namespace
+
+TEST_P(ConcurrentSaveTest, TheLaterSaveOverAChangedVersionWritesNothingAndSaysWhoChangedIt)
+{
+    if (!m_database)
+        return;
+    open(*store);
+    open(*other);
+
+    setAmount(*store, "R4", 11100);
+    ASSERT_TRUE(save(*store, QStringLiteral("ADM")));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT OPERATOR FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id).toString(),
+              QStringLiteral("ADM"));
+
+    // B still shows R4 = 500; it sets R9 and keeps the window open ("No").
+    setAmount(*other, "R9", 22200);
+    clearMessages();
+    (*m_dialogs)->enqueue(Answer::No);
+    EXPECT_FALSE(save(*other, QStringLiteral("KOWA")));
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages().at(0).contains(QStringLiteral("zmienione przez użytkownika ADM"))) << messages().at(0).toStdString();
+    EXPECT_EQ(stored("R4"), 11100);
+    EXPECT_EQ(stored("R9"), 0);
+    // The window still holds what B typed, to be copied.
+    EXPECT_EQ(other->MemD2().fieldByName(QStringLiteral("R9")).asMoney(), Money::fromGrosze(22200));
+    EXPECT_EQ(other->MemD2().fieldByName(QStringLiteral("R4")).asMoney(), Money::fromGrosze(50000));
+
+    // Saving again without reloading is refused again; "Yes" reloads what A stored.
+    clearMessages();
+    (*m_dialogs)->enqueue(Answer::Yes);
+    EXPECT_FALSE(save(*other, QStringLiteral("KOWA")));
+    EXPECT_EQ(messages().size(), 1);
+    ASSERT_EQ(other->MemD2().recordCount(), 1);
+    EXPECT_EQ(other->MemD2().fieldByName(QStringLiteral("R4")).asMoney(), Money::fromGrosze(11100));
+
+    // Over the reloaded version B's change is saved, and both values stay.
+    setAmount(*other, "R9", 22200);
+    clearMessages();
+    ASSERT_TRUE(save(*other, QStringLiteral("KOWA")));
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(stored("R4"), 11100);
+    EXPECT_EQ(stored("R9"), 22200);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT OPERATOR FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id).toString(),
+              QStringLiteral("KOWA"));
+}
+
+TEST_P(ConcurrentSaveTest, SavesInQuickSuccessionAreToldApartAndAWindowMaySaveAgain)
+{
+    if (!m_database)
+        return;
+    open(*store);
+    open(*other);
+    // A saves twice at once (within the same millisecond, as like as not): its own second save is
+    // over its own first; B, who loaded before both, is still refused.
+    setAmount(*store, "R4", 100);
+    ASSERT_TRUE(save(*store, QStringLiteral("ADM")));
+    setAmount(*store, "R4", 200);
+    ASSERT_TRUE(save(*store, QStringLiteral("ADM")));
+    open(*other);
+    setAmount(*store, "R4", 300);
+    ASSERT_TRUE(save(*store, QStringLiteral("ADM")));
+    setAmount(*other, "R9", 1);
+    (*m_dialogs)->enqueue(Answer::No);
+    clearMessages();
+    EXPECT_FALSE(save(*other, QStringLiteral("KOWA")));
+    EXPECT_EQ(messages().size(), 1);
+    EXPECT_EQ(stored("R4"), 300);
+    EXPECT_EQ(stored("R9"), 0);
+}
+
+TEST(RecordStamp, ANewStampIsAlwaysLaterThanTheOneItReplaces)
+{
+    const QDateTime ahead = QDateTime::currentDateTime().addSecs(3600);
+    EXPECT_GT(nextStamp(ahead), ahead);
+    EXPECT_FALSE(sameStamp(nextStamp(ahead), ahead));
+    const QDateTime now = nextStamp(QDateTime());
+    EXPECT_TRUE(sameStamp(now, now.addMSecs(0)));
+    EXPECT_FALSE(sameStamp(now, QDateTime()));
+    EXPECT_TRUE(sameStamp(QDateTime(), QDateTime()));
+}
+
+PELLAR_ON_BOTH_BACKENDS(ConcurrentSaveTest);

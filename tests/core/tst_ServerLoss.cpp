@@ -1,0 +1,152 @@
+// A report window whose server goes away: the save says so once and writes nothing, the edits
+// stay, and once the server answers the same save stores them. Rights that cannot be read are a
+// database failure, never "no right".
+
+#include "ReportFormFixture.h"
+
+#include "core/dmSprawZq_DW.h"
+#include "support/TcpProxy.h"
+#include "shell/UserRights.h"
+
+using namespace pellar;
+using namespace pellar::test;
+
+namespace {
+
+const QString kProxied = QStringLiteral("PROXIED_STORE");
+
+struct ScopedLossLog
+{
+    QStringList texts;
+    ConnectionLossLog previous;
+    ScopedLossLog() : previous(setConnectionLossLog([this](const QString &t) { texts << t; })) {}
+    ~ScopedLossLog() { setConnectionLossLog(std::move(previous)); }
+};
+
+class ReportSaveTest : public IncomeStoreTest
+{
+protected:
+    int openReport()
+    {
+        EXPECT_EQ(store->LoadReportHeaders(QStringLiteral("D")), 1);
+        MemTable &h = store->MemSprawozd();
+        h.edit();
+        h.fieldByName(QStringLiteral("WERSJA")).setValue(0);
+        h.post();
+        EXPECT_TRUE(store->SaveReportHeaders());
+        return h.fieldByName(QStringLiteral("IDSPRAW")).asInteger();
+    }
+    void addRow(qint64 r4)
+    {
+        MemTable &rows = store->MemD2();
+        rows.append();
+        rows.fieldByName(QStringLiteral("DZIAL")).setValue(QStringLiteral("010"));
+        rows.fieldByName(QStringLiteral("ROZDZIAL")).setValue(QStringLiteral("01010"));
+        rows.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("097"));
+        rows.fieldByName(QStringLiteral("R4")).setValue(Money::fromGrosze(r4));
+        rows.post();
+    }
+};
+
+// The server is cut off through a proxy: a Firebird matter (a local file has no server to lose).
+using ServerLossTest = ReportSaveTest;
+using UnreadableRightsTest = ReportSaveTest;
+
+} // namespace
+
+TEST_P(ServerLossTest, ASaveDuringTheLossSaysSoOnceAndTheSameEditsAreSavedOnceTheServerIsBack)
+{
+    if (!m_database)
+        return;
+    const ServerAddress server = parseGdbPath(database().settings().gdbPath);
+    TcpProxy proxy(server.host.isEmpty() ? QStringLiteral("127.0.0.1") : server.host,
+                   quint16(server.port > 0 ? server.port : 3050));
+    ASSERT_TRUE(proxy.serve());
+    ConnectionSettings viaProxy = database().settings();
+    viaProxy.gdbPath = QStringLiteral("127.0.0.1/%1:%2").arg(proxy.port()).arg(server.path);
+    openConnection(kProxied, viaProxy);
+    store->setReportConnection(kProxied);
+    ScopedLossLog log;
+
+    const int id = openReport();
+    addRow(12345);
+    proxy.cut();
+    clearMessages();
+    EXPECT_FALSE(store->SaveCurrentReportWithHeaders(QStringLiteral("D"), false));
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages().at(0).contains(
+        QStringLiteral("Utracono połączenie z serwerem bazy danych 127.0.0.1/%1").arg(proxy.port())))
+        << messages().at(0).toStdString();
+    EXPECT_EQ(log.texts.size(), 1);
+    EXPECT_EQ(count(QStringLiteral("ZqD2"), id), 0);
+    EXPECT_EQ(store->MemD2().recordCount(), 1); // the edits stay in the window
+
+    ASSERT_TRUE(proxy.serve());
+    clearMessages();
+    EXPECT_TRUE(store->SaveCurrentReportWithHeaders(QStringLiteral("D"), false)) << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(count(QStringLiteral("ZqD2"), id), 1);
+    store->setReportConnection(QString());
+    closeConnection(kProxied);
+}
+
+TEST_P(UnreadableRightsTest, AreADatabaseFailureNotAMissingRight)
+{
+    if (!m_database)
+        return;
+    openReport();
+    addRow(100);
+    // The active operator's own rights decide (not the test's stand-in), and they cannot be read.
+    m_rights.reset();
+    ScopedActiveUser admin(QStringLiteral("ADM"));
+    exec(QStringLiteral("DROP TABLE RIGHTS"));
+    ScopedLossLog log;
+    clearMessages();
+    EXPECT_FALSE(store->SaveCurrentReportWithHeaders(QStringLiteral("D"), false));
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_NE(messages().at(0), QStringLiteral("Nie posiadasz uprawnień do modyfikacji sprawozdań."));
+    EXPECT_FALSE(messages().at(0).contains(QStringLiteral("uprawnień")));
+    EXPECT_EQ(log.texts.size(), 1); // logged with the driver's text
+    EXPECT_THROW(HasRight(kRightsGroup, kRightModifyReports), DatabaseError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ServerLossTest, ::testing::Values(Backend::Firebird), backendName);
+PELLAR_ON_BOTH_BACKENDS(UnreadableRightsTest);
+
+namespace {
+using ReportOpenServerLossTest = ReportFormTest;
+}
+
+// "Otwórz sprawozdanie" while the server is away: one message, the loss; no talk of rights.
+TEST_P(ReportOpenServerLossTest, OpeningDuringTheLossGivesOneMessage)
+{
+    if (!m_database)
+        return;
+    const ServerAddress server = parseGdbPath(database().settings().gdbPath);
+    TcpProxy proxy(server.host.isEmpty() ? QStringLiteral("127.0.0.1") : server.host,
+                   quint16(server.port > 0 ? server.port : 3050));
+    ASSERT_TRUE(proxy.serve());
+    ConnectionSettings viaProxy = database().settings();
+    viaProxy.gdbPath = QStringLiteral("127.0.0.1/%1:%2").arg(proxy.port()).arg(server.path);
+    repointImportConnection(viaProxy); // the report data of the forms
+    proxy.cut();
+    clearMessages();
+    const bool heldBefore = !nothingHeld();
+    {
+        ReportOpening opening;
+        EXPECT_FALSE(opening.open(false, kIncome, 0));
+    }
+    ASSERT_EQ(messages().size(), 1) << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages().at(0).contains(QStringLiteral("Utracono połączenie z serwerem bazy danych")));
+    EXPECT_EQ(!nothingHeld(), heldBefore); // the failed opening gave back what it took
+
+    // Back again: the same opening works.
+    ASSERT_TRUE(proxy.serve());
+    clearMessages();
+    openIncome();
+    EXPECT_EQ(header().fieldByName(QStringLiteral("WERSJA")).asInteger(), 0);
+    m_opening.reset();
+    repointImportConnection(database().settings());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ReportOpenServerLossTest, ::testing::Values(Backend::Firebird), backendName);

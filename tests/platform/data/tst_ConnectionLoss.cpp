@@ -1,0 +1,105 @@
+// A database server that goes away and comes back: the loss is said plainly with the server's
+// address and logged once with the driver's text, and the connection is reopened at the next
+// statement once the server answers.
+
+#include "platform/data/Database.h"
+#include "platform/data/SqlQuery.h"
+#include "platform/data/Transaction.h"
+#include "support/TcpProxy.h"
+#include "support/TestDatabase.h"
+
+using namespace pellar;
+using namespace pellar::test;
+
+namespace {
+
+const QString kProxied = QStringLiteral("PROXIED");
+
+struct ScopedLossLog
+{
+    QStringList texts;
+    ConnectionLossLog previous;
+    ScopedLossLog() : previous(setConnectionLossLog([this](const QString &t) { texts << t; })) {}
+    ~ScopedLossLog() { setConnectionLossLog(std::move(previous)); }
+};
+
+int countRows(const QSqlDatabase &db)
+{
+    SqlQuery q(db, QStringLiteral("SELECT COUNT(*) FROM T"));
+    q.exec();
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+} // namespace
+
+TEST(ConnectionLoss, ALostServerIsSaidPlainlyLoggedOnceAndTheConnectionComesBack)
+{
+    auto database = createOrSkip(Backend::Firebird, QString());
+    if (!database)
+        return;
+    const ServerAddress server = parseGdbPath(database->settings().gdbPath);
+    TcpProxy proxy(server.host.isEmpty() ? QStringLiteral("127.0.0.1") : server.host,
+                   quint16(server.port > 0 ? server.port : 3050));
+    ASSERT_TRUE(proxy.serve());
+    ConnectionSettings viaProxy = database->settings();
+    viaProxy.gdbPath = QStringLiteral("127.0.0.1/%1:%2").arg(proxy.port()).arg(server.path);
+    const QString address = QStringLiteral("127.0.0.1/%1").arg(proxy.port());
+
+    ScopedLossLog log;
+    QSqlDatabase db = openConnection(kProxied, viaProxy);
+    execSql(db, QStringLiteral("CREATE TABLE T (A INTEGER)"));
+    EXPECT_EQ(countRows(db), 0);
+
+    proxy.cut();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        try {
+            countRows(db);
+            ADD_FAILURE() << "a statement on a lost connection succeeded";
+        } catch (const ConnectionLostError &e) {
+            EXPECT_TRUE(e.operatorMessage().startsWith(
+                QStringLiteral("Utracono połączenie z serwerem bazy danych %1").arg(address)))
+                << e.operatorMessage().toStdString();
+        }
+    }
+    try {
+        Transaction tx(db);
+        ADD_FAILURE() << "a transaction began on a lost connection";
+    } catch (const ConnectionLostError &) {
+    }
+    // Logged once, when the loss was found, with the driver's own text.
+    ASSERT_EQ(log.texts.size(), 1);
+    EXPECT_TRUE(log.texts.at(0).contains(QStringLiteral("Utracono połączenie")));
+    EXPECT_GT(log.texts.at(0).split(QLatin1Char('\n')).size(), 1);
+
+    // The server answers again: the next statement reopens the connection.
+    ASSERT_TRUE(proxy.serve());
+    EXPECT_EQ(countRows(db), 0);
+    {
+        Transaction tx(db);
+        execSql(db, QStringLiteral("INSERT INTO T (A) VALUES (1)"));
+        tx.commit();
+    }
+    EXPECT_EQ(countRows(db), 1);
+    EXPECT_FALSE(isConnectionMarkedLost(db));
+    db = QSqlDatabase();
+    closeConnection(kProxied);
+}
+
+TEST(ConnectionLoss, OnlyTheClientsTextsOfABrokenConnectionCountAsALoss)
+{
+    const struct
+    {
+        const char *text;
+        bool lost;
+    } cases[] = {
+        {"Error reading data from the connection.", true},
+        {"Error writing data to the connection.", true},
+        {"connection shutdown", true},
+        {"Unable to complete network request to host \"127.0.0.1\".", true},
+        {"violation of PRIMARY or UNIQUE KEY constraint", false},
+        {"Table unknown T", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(isConnectionLostText(QString::fromLatin1(c.text)), c.lost) << c.text;
+}
