@@ -256,16 +256,12 @@ void TdtmSprawZq::claimVersion(int idSpraw)
     if (m_claimed.contains(idSpraw)) {
         loaded = m_claimed.value(idSpraw);
     } else {
-        const QVariantList key{idSpraw};
-        const QVariant when = m_memSprawozd.lookup(QStringLiteral("IDSPRAW"), key, QStringLiteral("LastModify"));
         // A version no window loaded (an import, a batch) is stamped without a check.
-        const bool loadedHere =
-            m_memSprawozd.isActive() && !m_memSprawozd.lookup(QStringLiteral("IDSPRAW"), key, QStringLiteral("IDSPRAW")).isNull();
-        if (!loadedHere) {
+        if (!m_loadedStamps.contains(idSpraw)) {
             m_claimed.insert(idSpraw, stampRow(reportDatabase(), versionRow(idSpraw), QDateTime(), ActiveUserId()));
             return;
         }
-        loaded.when = when.toDateTime();
+        loaded.when = m_loadedStamps.value(idSpraw);
     }
     m_claimed.insert(idSpraw, claimStampedRow(reportDatabase(), versionRow(idSpraw), loaded, ActiveUserId()));
 }
@@ -276,6 +272,8 @@ void TdtmSprawZq::applyClaimedStamps()
     if (m_claimed.isEmpty())
         return;
     const QHash<int, RecordStamp> claimed = std::exchange(m_claimed, {});
+    for (auto it = claimed.cbegin(); it != claimed.cend(); ++it)
+        m_loadedStamps.insert(it.key(), it.value().when);
     MemTable &m = m_memSprawozd;
     if (!m.isActive() || m.isEmpty())
         return;
@@ -485,6 +483,8 @@ int TdtmSprawZq::loadHeadersBody(const QString &kind, const PeriodKey &key)
                 .setValue(remark ? QStringLiteral("U") : QVariant());
             m_memSprawozd.fieldByName(QStringLiteral("ZDOPIS")).setValue(nullIfEmpty(DataSourceText(source)));
             m_memSprawozd.post();
+            m_loadedStamps.insert(q->value(QStringLiteral("IDSPRAW")).toInt(),
+                                  m_memSprawozd.fieldByName(QStringLiteral("LastModify")).asDateTime());
         } catch (...) {
             m_memSprawozd.cancel();
             throw;

@@ -369,6 +369,9 @@ private:
     QString m_reportConnection;
     // Versions stamped by the operation in progress, applied to MemSprawozd when it succeeds.
     QHash<int, RecordStamp> m_claimed;
+    // The stamps of the versions as read from the database: forms set the header's LastModify
+    // field themselves before a save, so the check cannot take the loaded stamp from there.
+    QHash<int, QDateTime> m_loadedStamps;
     std::function<void()> m_reloadAfterConflict;
 };
 
