@@ -12,7 +12,11 @@ class CursorGuard
 public:
     explicit CursorGuard(Qt::CursorShape shape = Qt::WaitCursor)
     {
-        QGuiApplication::setOverrideCursor(QCursor(shape));
+        // Command-line tools run the same code without a screen: no cursor to change there.
+        const QCoreApplication *app = QCoreApplication::instance();
+        m_active = app && app->inherits("QGuiApplication");
+        if (m_active)
+            QGuiApplication::setOverrideCursor(QCursor(shape));
     }
     ~CursorGuard() { restore(); }
 

@@ -417,7 +417,8 @@ void TfrmInpRB50Zq::buildUi()
         m_print->setMenu(menu);
         m_print->setPopupMode(QToolButton::MenuButtonPopup);
     }
-    btnView()->parentWidget()->layout()->replaceWidget(btnView(), m_print);
+    // The layout hands back the old button's item: ours to free.
+    delete btnView()->parentWidget()->layout()->replaceWidget(btnView(), m_print);
 
     // The base form's remark button is the row remark here.
     QObject::disconnect(ButtonUwagi(), nullptr, this, nullptr);
@@ -1136,15 +1137,16 @@ bool TfrmInpRB50Zq::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (event->type() == QEvent::MouseButtonPress &&
-        (m_current.contains(static_cast<QLineEdit *>(watched)) ||
+        (m_current.contains(qobject_cast<QLineEdit *>(watched)) ||
          watched->objectName() == QLatin1String("LblBiezacy"))) {
         const bool expenditure = isRb50() && m_sums->sheetSymbol() != QLatin1String("D");
         ShowClassificationDescription(m_current[0]->text(), m_current[1]->text(), m_current[2]->text(),
                                       m_current[3]->text(), expenditure);
         return true;
     }
-    if (event->type() == QEvent::FocusOut && m_entered.contains(static_cast<QLineEdit *>(watched))) {
-        auto *edit = static_cast<QLineEdit *>(watched);
+    auto *watchedEdit = qobject_cast<QLineEdit *>(watched);
+    if (event->type() == QEvent::FocusOut && watchedEdit && m_entered.contains(watchedEdit)) {
+        auto *edit = watchedEdit;
         const int i = int(m_entered.indexOf(edit));
         FieldLink *link = m_enteredLinks.value(i);
         if (link && gridEditable() && !m_sums->Sums().isEmpty()) {
