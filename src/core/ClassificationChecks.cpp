@@ -247,16 +247,9 @@ ParagraphLookupPlan PrepareParagraphLookup(MemTable &rows, const QString &column
     const bool known = !code.isEmpty() && dict.isActive() && dict.locate(plan.keyField, code);
     if (known && !keep)
         return plan;
-    if (!known && dict.isActive()) {
-        if (!code.isEmpty())
-            showError(kNoSuchClassification, QStringLiteral("classification.lookup"));
-        dict.first();
-        if (!dict.isEmpty()) {
-            if (!rows.isEditing())
-                rows.edit();
-            rows.fieldByName(plan.keyField).setValue(dict.fieldByName(plan.keyField).asString());
-        }
-    }
+    // The typed code stays until the operator picks an entry; the row's own check refuses it.
+    if (!known && dict.isActive() && !code.isEmpty())
+        showError(kNoSuchClassification, QStringLiteral("classification.lookup"));
     plan.openList = true;
     return plan;
 }

@@ -30,8 +30,8 @@ struct ParagraphLookupPlan
     QString displayFields; ///< "PAR;NAZWA" or "PAR4;NAZWA"
 };
 /// Pads the code of the column ("PAR" to 3, "PAR4" to 1), looks it up in the income or
-/// expenditure dictionary (kind "D" / "W"; empty: "W" when the rows have PAR4), puts the first
-/// entry in for an unknown code (after the message) and says whether the list is to be opened.
+/// expenditure dictionary (kind "D" / "W"; empty: "W" when the rows have PAR4), says when the code
+/// is unknown (keeping it as typed) and whether the list is to be opened.
 ParagraphLookupPlan PrepareParagraphLookup(MemTable &rows, const QString &column, bool keep,
                                            const QString &kind);
 

@@ -194,8 +194,8 @@ protected:
 };
 /// Puts the error text recorded for the field into the report's error line (empty when none).
 void ShowFieldErrorText(const QString &field, QLineEdit *line);
-/// The paragraph lookup of the grid's current PAR or PAR4 cell: prepares it (padding, unknown
-/// code replaced by the first entry after the message) and drops the list down over the cell
+/// The paragraph lookup of the grid's current PAR or PAR4 cell: prepares it (padding, the message
+/// for an unknown code, which stays as typed) and drops the list down over the cell
 /// when it is to be shown. True when the list was opened; choosing an entry writes its code.
 bool ParagraphLookup(QTableView *grid, QComboBox *list, bool keep, const QString &kind);
 

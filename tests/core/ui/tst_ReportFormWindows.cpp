@@ -540,7 +540,7 @@ TEST_P(ReportWindowsTest, IncomeGridKeysFormatsAndParagraphLookup)
     QApplication::processEvents();
     EXPECT_EQ(grid->currentIndex().row(), 1);
 
-    // An unknown paragraph: the message, the first entry, and the list over the cell.
+    // An unknown paragraph: the message, the list over the cell, the typed code kept until chosen.
     rows.first();
     rows.edit();
     rows.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("999"));
@@ -551,6 +551,7 @@ TEST_P(ReportWindowsTest, IncomeGridKeysFormatsAndParagraphLookup)
     EXPECT_EQ(messages(), QStringList{kNoSuchClassification});
     EXPECT_TRUE(list->isVisible());
     EXPECT_GT(list->count(), 100);
+    EXPECT_EQ(rows.fieldByName(QStringLiteral("PAR")).asString(), QStringLiteral("999"));
     const QRect cell = grid->visualRect(model->index(0, 2));
     EXPECT_EQ(list->geometry().topLeft(), grid->viewport()->mapTo(&form, cell.topLeft()));
     shoot(&form, QStringLiteral("grid-lookup"));

@@ -437,15 +437,15 @@ TEST_P(Rb50FormTest, LookupsEscapeShiftDeleteAndARefusedDeletion)
     const int dzial = form->columnOf(QStringLiteral("DZIAL"));
     const int par = form->columnOf(QStringLiteral("PAR"));
     const int par4 = form->columnOf(QStringLiteral("PAR4"));
-    // An unknown division: the message, the first division proposed and the list opened.
+    // An unknown division: the message and the list opened, the typed code kept.
     clearMessages();
     pos().edit();
     pos().fieldByName(QStringLiteral("DZIAL")).setValue(QStringLiteral("999"));
     EXPECT_TRUE(form->Lookup(dzial, false));
     EXPECT_TRUE(messages().contains(kNoSuchClassification));
     EXPECT_TRUE(form->LookupList()->isVisible());
-    EXPECT_NE(pos().fieldByName(QStringLiteral("DZIAL")).asString(), QStringLiteral("999"));
-    // Esc: the code typed before comes back and the grid moves one column left (not before
+    EXPECT_EQ(pos().fieldByName(QStringLiteral("DZIAL")).asString(), QStringLiteral("999"));
+    // Esc: the code typed stays and the grid moves one column left (not before
     // the division column).
     form->CancelLookup();
     EXPECT_FALSE(form->LookupList()->isVisible());

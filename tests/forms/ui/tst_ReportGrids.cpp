@@ -3,10 +3,11 @@
 // end: what is typed lands in the record being entered after it is sorted into place, an open
 // cell is kept by "Zamknij", Down on the last row appends, Insert inserts, Ctrl+Del asks for a row
 // with amounts, the navigator inserts and deletes, a click closes an open list, a decimal typed
-// into a whole-złoty cell is refused with the hint.
+// into a whole-złoty cell is refused with the hint, a typed code stays unless an entry is chosen.
 
 #include "core/ReportFormFixture.h"
 
+#include "core/ClassificationChecks.h"
 #include "core/ui/Adresat.h"
 #include "core/ui/InputControls.h"
 #include "core/ui/ReportDialogs.h"
@@ -399,6 +400,52 @@ TEST_P(ReportGridTest, TypedParagraphGoesIntoTheCell)
 }
 
 // The list sheets of the liabilities reports: dates typed as they are shown, whole złoty.
+// A code typed into the paragraph cell of a stored row stays as typed: no list opens while
+// typing and Tab takes the code itself, not a near entry. A code the dictionary lacks opens the
+// list on leaving the cell, still showing what was typed; Esc keeps it.
+TEST_P(ReportGridTest, TypedCodeIsKeptUnlessAnEntryIsChosen)
+{
+    auto visibleList = [](QTableView *grid) -> QComboBox * {
+        for (QComboBox *l : grid->findChildren<QComboBox *>())
+            if (l->isVisible())
+                return l;
+        return nullptr;
+    };
+    for (const FormCase &c : formCases()) {
+        onForm(c, [&](GridForm &f) {
+            const int par = f.model->columnOfField(QStringLiteral("PAR"));
+            const QString code = QString::fromLatin1(c.paragraph);
+            f.grid->setCurrentIndex(f.model->index(f.model->currentRow(), par));
+            typeText(code);
+            EXPECT_FALSE(visibleList(f.grid)) << "no list opens while typing";
+            press(Qt::Key_Tab, QStringLiteral("\t"));
+            EXPECT_EQ(text(*f.table, QStringLiteral("PAR")), code) << "Tab takes the typed code";
+            EXPECT_FALSE(visibleList(f.grid)) << "a known code opens no list";
+            f.grid->closeDropDowns();
+            if (f.table->isEditing())
+                f.table->cancel();
+            if (QLatin1String(c.kind) == QLatin1String("RB30"))
+                return; // Rb-30 checks the paragraph when the row is posted
+
+            clearMessages();
+            f.grid->setFocus();
+            f.grid->setCurrentIndex(f.model->index(f.model->currentRow(), par));
+            typeText(QStringLiteral("999"));
+            press(Qt::Key_Tab, QStringLiteral("\t"));
+            EXPECT_TRUE(messages().contains(kNoSuchClassification)) << messages().join(u'|').toStdString();
+            EXPECT_EQ(text(*f.table, QStringLiteral("PAR")), QStringLiteral("999"))
+                << "the list does not put its first entry in";
+            QComboBox *list = visibleList(f.grid);
+            ASSERT_TRUE(list) << "an unknown code opens the list";
+            press(Qt::Key_Escape);
+            EXPECT_EQ(text(*f.table, QStringLiteral("PAR")), QStringLiteral("999")) << "Esc keeps what was typed";
+            f.grid->closeDropDowns();
+            if (f.table->isEditing())
+                f.table->cancel();
+        });
+    }
+}
+
 class DebtGridTest : public ReportFormTest
 {
 protected:

@@ -253,9 +253,7 @@ bool TfrmInpDWZq::CheckColumnValue(bool force)
             m_pos->insert();
         if (!m_pos->isEditing())
             m_pos->edit();
-        dict->first();
-        if (!dict->isEmpty())
-            m_pos->fieldByName(field).setValue(dict->fieldByName(field).asString());
+        // The typed code stays until an entry is chosen; the row's check refuses it on posting.
     }
     openLookup(column, *dict, field);
     return true;

@@ -977,11 +977,9 @@ bool TfrmInpRB50Zq::Lookup(int column, bool request)
     if (!request && known)
         return false;
     if (!known) {
+        // The typed code stays until an entry is chosen.
         if (!code.isEmpty())
             showError(kNoSuchClassification, QStringLiteral("rb50.lookup"));
-        dict.first();
-        if (!dict.isEmpty())
-            writeCell(column, dict.fieldByName(field).asString());
     }
     return openList(column, dict, field);
 }
