@@ -8,10 +8,25 @@
 #include "support/TcpProxy.h"
 #include "shell/UserRights.h"
 
+#include <memory>
+
 using namespace pellar;
 using namespace pellar::test;
 
 namespace {
+
+// A proxy serving in front of the test database's server, and the settings pointed through it.
+std::unique_ptr<TcpProxy> serveProxyFor(const ConnectionSettings &direct, ConnectionSettings *viaProxy)
+{
+    const ServerAddress server = parseGdbPath(direct.gdbPath);
+    auto proxy = std::make_unique<TcpProxy>(server.host.isEmpty() ? QStringLiteral("127.0.0.1") : server.host,
+                                            quint16(server.port > 0 ? server.port : 3050));
+    if (!proxy->serve())
+        return nullptr;
+    *viaProxy = direct;
+    viaProxy->gdbPath = QStringLiteral("127.0.0.1/%1:%2").arg(proxy->port()).arg(server.path);
+    return proxy;
+}
 
 const QString kProxied = QStringLiteral("PROXIED_STORE");
 
@@ -58,30 +73,27 @@ TEST_P(ServerLossTest, ASaveDuringTheLossSaysSoOnceAndTheSameEditsAreSavedOnceTh
 {
     if (!m_database)
         return;
-    const ServerAddress server = parseGdbPath(database().settings().gdbPath);
-    TcpProxy proxy(server.host.isEmpty() ? QStringLiteral("127.0.0.1") : server.host,
-                   quint16(server.port > 0 ? server.port : 3050));
-    ASSERT_TRUE(proxy.serve());
-    ConnectionSettings viaProxy = database().settings();
-    viaProxy.gdbPath = QStringLiteral("127.0.0.1/%1:%2").arg(proxy.port()).arg(server.path);
+    ConnectionSettings viaProxy;
+    const std::unique_ptr<TcpProxy> proxy = serveProxyFor(database().settings(), &viaProxy);
+    ASSERT_TRUE(proxy);
     openConnection(kProxied, viaProxy);
     store->setReportConnection(kProxied);
     ScopedLossLog log;
 
     const int id = openReport();
     addRow(12345);
-    proxy.cut();
+    proxy->cut();
     clearMessages();
     EXPECT_FALSE(store->SaveCurrentReportWithHeaders(QStringLiteral("D"), false));
     ASSERT_EQ(messages().size(), 1);
     EXPECT_TRUE(messages().at(0).contains(
-        QStringLiteral("Utracono połączenie z serwerem bazy danych 127.0.0.1/%1").arg(proxy.port())))
+        QStringLiteral("Utracono połączenie z serwerem bazy danych 127.0.0.1/%1").arg(proxy->port())))
         << messages().at(0).toStdString();
     EXPECT_EQ(log.texts.size(), 1);
     EXPECT_EQ(count(QStringLiteral("ZqD2"), id), 0);
     EXPECT_EQ(store->MemD2().recordCount(), 1); // the edits stay in the window
 
-    ASSERT_TRUE(proxy.serve());
+    ASSERT_TRUE(proxy->serve());
     clearMessages();
     EXPECT_TRUE(store->SaveCurrentReportWithHeaders(QStringLiteral("D"), false)) << messages().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(messages().isEmpty());
@@ -122,14 +134,11 @@ TEST_P(ReportOpenServerLossTest, OpeningDuringTheLossGivesOneMessage)
 {
     if (!m_database)
         return;
-    const ServerAddress server = parseGdbPath(database().settings().gdbPath);
-    TcpProxy proxy(server.host.isEmpty() ? QStringLiteral("127.0.0.1") : server.host,
-                   quint16(server.port > 0 ? server.port : 3050));
-    ASSERT_TRUE(proxy.serve());
-    ConnectionSettings viaProxy = database().settings();
-    viaProxy.gdbPath = QStringLiteral("127.0.0.1/%1:%2").arg(proxy.port()).arg(server.path);
+    ConnectionSettings viaProxy;
+    const std::unique_ptr<TcpProxy> proxy = serveProxyFor(database().settings(), &viaProxy);
+    ASSERT_TRUE(proxy);
     repointImportConnection(viaProxy); // the report data of the forms
-    proxy.cut();
+    proxy->cut();
     clearMessages();
     const bool heldBefore = !nothingHeld();
     {
@@ -141,7 +150,7 @@ TEST_P(ReportOpenServerLossTest, OpeningDuringTheLossGivesOneMessage)
     EXPECT_EQ(!nothingHeld(), heldBefore); // the failed opening gave back what it took
 
     // Back again: the same opening works.
-    ASSERT_TRUE(proxy.serve());
+    ASSERT_TRUE(proxy->serve());
     clearMessages();
     openIncome();
     EXPECT_EQ(header().fieldByName(QStringLiteral("WERSJA")).asInteger(), 0);
