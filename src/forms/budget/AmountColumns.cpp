@@ -25,7 +25,31 @@ const QList<AmountColumn> &AmountColumnsOf(const QString &kind)
         {"R12", "8 (R12)", "w tym wymagalne", "w tym\nwymagalne"},
         {"R9", "9 (R9)", "Wydatki, które nie wygasły z upływem roku budżetowego", "Wydatki\nniewygasające"},
     };
-    return kind == QLatin1String("W") ? expenditure : income;
+    // Rb-50 and Rb-27ZZ title a window column with its caption lines over the column's number.
+    static const QList<AmountColumn> rb50{
+        {"KW1", "13", "Plan (po zmianach)",
+         "Plan (po zmianach)\nw pełnych złotych\n(bez znaku po przecinku)"},
+        {"KW2", "14", "Wykonanie", "Wykonanie\nw pełnych złotych\n(bez znaku po przecinku)"},
+    };
+    static const QList<AmountColumn> rbzz{
+        {"R1", "4", "Plan (po zmianach)", "Plan\n(po zmianach)\n"},
+        {"R2", "5", "Należności (saldo pocz. + przypisy - odpisy)",
+         "Należności\n(s. pocz. + przypisy\n- odpisy)"},
+        {"R4", "6", "Dochody wykonane ogółem", "Dochody\nwykonane\nogółem"},
+        {"R11", "7", "w tym należne j.s.t.", "w tym\nnależne\nj.s.t."},
+        {"R12", "8", "Dochody przekazane", "Dochody\nprzekazane\n"},
+        {"R10", "9", "Saldo końcowe – należności pozostałe do zapłaty ogółem",
+         "Saldo końc. należn.\npozost. do zapł.\nogółem"},
+        {"R5", "10", "w tym zaległości", "w tym\nzaległości\n"},
+        {"R6", "11", "Nadpłaty", "Nadpłaty\n\n"},
+    };
+    if (kind == QLatin1String("W"))
+        return expenditure;
+    if (kind == QLatin1String("RB50"))
+        return rb50;
+    if (kind == QLatin1String("RBZZ"))
+        return rbzz;
+    return income;
 }
 
 } // namespace pellar

@@ -175,6 +175,15 @@ TBalanceSheetData::~TBalanceSheetData()
         ReleaseCombinedModule();
 }
 
+const QList<BalanceAmountColumn> &BalanceAmountColumns()
+{
+    static const QList<BalanceAmountColumn> columns{
+        {QStringLiteral("SPOCZ"), QStringLiteral("Stan na początek roku")},
+        {QStringLiteral("SKON"), QStringLiteral("Stan na koniec roku")},
+    };
+    return columns;
+}
+
 QString CombinedCountsMessage(int total, int missing, int unfinished)
 {
     return QStringLiteral("Ilość sprawozdań - %1, brakujących - %2, nie zakończonych - %3")

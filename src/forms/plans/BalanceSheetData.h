@@ -35,6 +35,14 @@ QString CombinedCountsMessage(int total, int missing, int unfinished);
 inline const QString kBalanceQuestionTitle = QStringLiteral("Ostrev - Potwierdzenie");
 inline const QString kBalanceErrorTitle = QStringLiteral("BŁĄD");
 
+/// An amount column of the sheet: the window and the printouts head it the same way.
+struct BalanceAmountColumn
+{
+    QString field; ///< SPOCZ, SKON (printed per side with _A and _P)
+    QString heading;
+};
+const QList<BalanceAmountColumn> &BalanceAmountColumns();
+
 /// The report this data works on.
 struct BalanceSheetContext
 {

@@ -40,6 +40,14 @@ QList<TaxIncomeRow> TaxIncomeRows(bool from2003)
     };
 }
 
+const QStringList &TaxIncomeHeadings()
+{
+    static const QStringList headings{QStringLiteral("Wykonanie"),
+                                      QStringLiteral("Skutki obniżenia górnych stawek podatków"),
+                                      QStringLiteral("Skutki udzielonych ulg, odroczeń, umorzeń, itp")};
+    return headings;
+}
+
 QStringList TaxIncomeFields(bool from2003)
 {
     QStringList out;

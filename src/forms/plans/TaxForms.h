@@ -26,6 +26,8 @@ struct TaxIncomeRow
     QStringList fields; ///< "Wykonanie", lowered rates, reliefs
 };
 QList<TaxIncomeRow> TaxIncomeRows(bool from2003);
+/// The headings of the three amount columns, as the window and the printout head them.
+const QStringList &TaxIncomeHeadings();
 /// The fields in tab order (row by row).
 QStringList TaxIncomeFields(bool from2003);
 enum class TaxMove

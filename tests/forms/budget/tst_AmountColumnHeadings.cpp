@@ -1,14 +1,24 @@
-// Every shipped printout and spreadsheet template of the income and expenditure reports heads each
-// amount column as the form's column table does: the heading above a column is the one of the
-// field printed in it.
+// Every shipped printout and spreadsheet template heads each amount column as its form's column
+// table does (the income and expenditure reports and their comparison, Rb-50, Rb-27ZZ, Rb-30..33,
+// the debt reports, Rb-PDP, the balance sheet): the heading above a column is the one of the field
+// printed in it. The lost-income application has one amount column: each field prints beside its
+// line's caption.
 
 #include "forms/budget/AmountColumns.h"
+#include "forms/plans/BalanceSheetData.h"
+#include "forms/plans/DebtMatrix.h"
+#include "forms/plans/RbPlanMembers.h"
+#include "forms/plans/TaxForms.h"
 #include "platform/report/ReportTemplate.h"
 #include "platform/workbook/Workbook.h"
 
 #include <gtest/gtest.h>
 
+#include <QHash>
 #include <QRegularExpression>
+
+#include <functional>
+#include <optional>
 
 using namespace pellar;
 
@@ -16,82 +26,256 @@ namespace {
 
 const QString kTemplates = QStringLiteral(PELLAR_DATA_DIR "/templates");
 
-QString headingOf(const QString &kind, const QString &field)
+// What a form heads a field with; nothing for a field that is not one of its amounts.
+using Expected = std::function<std::optional<QString>(const QString &dataSet, const QString &field)>;
+
+Expected tableOf(const QList<AmountColumn> &columns)
 {
-    for (const AmountColumn &c : AmountColumnsOf(kind))
-        if (field == QLatin1String(c.field))
-            return QString::fromUtf8(c.heading);
-    return QStringLiteral("<no column %1>").arg(field);
+    return [&columns](const QString &, const QString &field) -> std::optional<QString> {
+        for (const AmountColumn &c : columns)
+            if (field == QLatin1String(c.field))
+                return QString::fromUtf8(c.heading);
+        return std::nullopt;
+    };
 }
 
-bool isHeadingBand(ReportBandType t)
+Expected matricesOf(const QList<const DebtMatrix *> &matrices)
 {
-    return t == ReportBandType::ReportTitle || t == ReportBandType::PageHeader || t == ReportBandType::ColumnHeader;
+    QHash<QString, QString> headings;
+    for (const DebtMatrix *m : matrices)
+        for (int r = 0; r < m->rows.size(); ++r)
+            for (int c = 0; c < m->columns.size(); ++c)
+                headings.insert(m->field(r, c), m->columns.at(c).header.simplified());
+    return [headings](const QString &, const QString &field) -> std::optional<QString> {
+        if (!headings.contains(field))
+            return std::nullopt;
+        return headings.value(field);
+    };
 }
 
-// (field, heading printed above it) for every text that prints an amount field alone.
-QList<std::pair<QString, QString>> headedFields(const ReportTemplate &t)
+Expected taxIncome()
 {
-    static const QRegularExpression field(QStringLiteral(R"re(^\[(?:\w+\.)?"?(R\d+)"?\]$)re"));
-    QList<std::pair<QString, QString>> out;
-    for (const ReportTemplatePage &page : t.pages) {
-        for (const ReportTemplateBand &band : page.bands) {
-            if (isHeadingBand(band.type))
-                continue;
-            for (const ReportTemplateObject &o : band.objects) {
-                const auto m = field.match(o.memo.trimmed());
-                if (!m.hasMatch())
-                    continue;
-                // The lowest heading text of the same column above it, the column's number left out.
-                QString heading = QStringLiteral("<no heading>");
-                double lowest = -1;
-                for (const ReportTemplateBand &h : page.bands) {
-                    if (!isHeadingBand(h.type))
-                        continue;
-                    for (const ReportTemplateObject &c : h.objects) {
-                        const QString text = c.memo.simplified();
-                        bool number = false;
-                        text.toInt(&number);
-                        if (text.isEmpty() || number || qAbs(c.rect.left() - o.rect.left()) > 0.01 ||
-                            qAbs(c.rect.width() - o.rect.width()) > 0.01 || c.rect.top() <= lowest)
-                            continue;
-                        lowest = c.rect.top();
-                        heading = text;
-                    }
-                }
-                out.append({m.captured(1), heading});
-            }
+    QHash<QString, QString> headings;
+    for (bool from2003 : {false, true})
+        for (const TaxIncomeRow &r : TaxIncomeRows(from2003))
+            for (int c = 0; c < r.fields.size(); ++c)
+                if (!r.fields.at(c).isEmpty())
+                    headings.insert(r.fields.at(c), TaxIncomeHeadings().at(c));
+    return [headings](const QString &, const QString &field) -> std::optional<QString> {
+        if (!headings.contains(field))
+            return std::nullopt;
+        return headings.value(field);
+    };
+}
+
+Expected balanceSheet()
+{
+    return [](const QString &, const QString &field) -> std::optional<QString> {
+        for (const BalanceAmountColumn &c : BalanceAmountColumns())
+            if (field == c.field + QStringLiteral("_A") || field == c.field + QStringLiteral("_P"))
+                return c.heading;
+        return std::nullopt;
+    };
+}
+
+// A financial plan's bands print one sheet's rows each: "frRB30K100" the row K 100, "frRB30G" the
+// paragraph rows of the section G. The window's captions name the field after the heading.
+Expected financialPlan(const QString &kind)
+{
+    return [kind](const QString &dataSet, const QString &field) -> std::optional<QString> {
+        static const QStringList amounts{QStringLiteral("R1"), QStringLiteral("R4"), QStringLiteral("R5")};
+        const qsizetype at = amounts.indexOf(field);
+        const QString prefix = QStringLiteral("fr") + kind;
+        if (at < 0 || !dataSet.startsWith(prefix))
+            return std::nullopt;
+        const QString code = dataSet.mid(prefix.size());
+        const QString kod = code.left(1), par = code.mid(1);
+        for (const RbSheet &sheet : RbPlanMemberOf(kind)->sheets) {
+            bool holds = sheet.detailCode == code;
+            for (const RbFixedRow &row : sheet.rows)
+                holds = holds || (row.kod == kod && row.par == par);
+            if (holds)
+                return sheet.amountCaptions.value(at, QStringLiteral("<no column %1>").arg(field))
+                    .remove(QRegularExpression(QStringLiteral(R"(\s*\(R\d+\)$)")));
         }
+        return QStringLiteral("<no sheet prints %1>").arg(dataSet);
+    };
+}
+
+struct Placed
+{
+    int band;
+    const ReportTemplateObject *object;
+};
+
+bool isNumber(const QString &text)
+{
+    bool number = false;
+    text.toInt(&number);
+    return number;
+}
+
+// The heading of a column above a field: the nearest text above it in the same column (same left
+// edge and width), in its band or in any band before it, that is neither an expression, the
+// column's number nor a cross-out; a note under the numbered row ("w złotych z groszami") is not
+// the heading either.
+QString headingAbove(const QList<Placed> &page, const ReportTemplatePage &t, const Placed &field)
+{
+    QList<Placed> column;
+    for (const Placed &p : page) {
+        const QRectF &r = p.object->rect, &f = field.object->rect;
+        if (qAbs(r.left() - f.left()) > 0.01 || qAbs(r.width() - f.width()) > 0.01)
+            continue;
+        if (std::pair(p.band, r.top()) >= std::pair(field.band, f.top()) ||
+            t.bands.at(p.band).type == ReportBandType::PageFooter || p.object->memo.trimmed().isEmpty())
+            continue;
+        column.append(p);
     }
-    return out;
+    std::sort(column.begin(), column.end(), [](const Placed &a, const Placed &b) {
+        return std::pair(a.band, a.object->rect.top()) > std::pair(b.band, b.object->rect.top());
+    });
+    for (qsizetype i = 0; i < column.size(); ++i) {
+        const QString text = column.at(i).object->memo.simplified();
+        if (text.contains(u'[') || isNumber(text) || text == u"x")
+            continue;
+        if (i + 1 < column.size() && isNumber(column.at(i + 1).object->memo.simplified()))
+            continue;
+        return text;
+    }
+    return QStringLiteral("<no heading>");
+}
+
+// The caption printed on a field's line, left of it (the line's item number left out).
+QString captionBeside(const QList<Placed> &page, const Placed &field)
+{
+    QString caption = QStringLiteral("<no caption>");
+    double nearest = -1;
+    for (const Placed &p : page) {
+        const QRectF &r = p.object->rect, &f = field.object->rect;
+        const QString text = p.object->memo.simplified();
+        if (p.band != field.band || qAbs(r.top() - f.top()) > 0.01 || r.right() > f.left() + 0.01 ||
+            r.right() <= nearest || text.contains(u'[') || r.width() < 20)
+            continue;
+        nearest = r.right();
+        caption = text;
+    }
+    return caption;
+}
+
+struct Printout
+{
+    const char *file;
+    Expected expected;
+    int amounts;           // fields of the form's table the printout must show (U: lines)
+    bool captions = false; // the lost-income application: fields beside their lines' captions
+    std::function<QString(const QString &)> captionOf = {};
+};
+
+QString lostIncomeCaption(bool from2003, const QString &field)
+{
+    for (const LostIncomeSheet &sheet : LostIncomeSheets(from2003))
+        for (const LostIncomeLine &line : sheet.lines)
+            if (line.field == field)
+                return line.caption.simplified();
+    return {};
+}
+
+QList<Printout> printouts()
+{
+    const Expected d = tableOf(AmountColumnsOf(QStringLiteral("D")));
+    const Expected w = tableOf(AmountColumnsOf(QStringLiteral("W")));
+    const Expected z = matricesOf({&LiabilitiesMatrix(), &GuaranteesMatrixZ()});
+    const Expected prbz = matricesOf({&LiabilitiesMatrix(), &GuaranteesMatrixPRBZ()});
+    const Expected n = matricesOf({&ReceivablesMatrix()});
+    const int all = int(LiabilitiesMatrix().cellCount());
+    const auto lostIncome = [](bool from2003) {
+        return [from2003](const QString &field) { return lostIncomeCaption(from2003, field); };
+    };
+    const auto lines = [](bool from2003) {
+        int n = 0;
+        for (const LostIncomeSheet &sheet : LostIncomeSheets(from2003))
+            n += int(sheet.lines.size());
+        return n;
+    };
+    return {
+        {"zq_frSprD.frf", d, 10},
+        {"zq_frSprD_csv.frf", d, 10},
+        {"zqfrSprD_par.frf", d, 10},
+        {"zq_PorownanieD.frf", d, 3},
+        {"zq_frSprW.frf", w, 6},
+        {"zq_frSprW_csv.frf", w, 6},
+        {"zqfrSprW_par.frf", w, 6},
+        {"zq_PorownanieW.frf", w, 3},
+        {"zq_frSprRB50.frf", tableOf(AmountColumnsOf(QStringLiteral("RB50"))), 2},
+        {"zq_frSprRB50_zl.frf", tableOf(AmountColumnsOf(QStringLiteral("RB50"))), 2},
+        {"zq_frSprRBZZ.frf", tableOf(AmountColumnsOf(QStringLiteral("RBZZ"))), 8},
+        {"zq_frSprRB30.frf", financialPlan(QStringLiteral("RB30")), 3},
+        {"zq_frSprRB31.frf", financialPlan(QStringLiteral("RB31")), 3},
+        {"zq_frSprRB32.frf", financialPlan(QStringLiteral("RB32")), 2},
+        {"zq_frSprRB33.frf", financialPlan(QStringLiteral("RB33")), 3},
+        {"zq_frSprZ.frf", z, all + int(GuaranteesMatrixZ().cellCount())},
+        {"zq_frSprPRBZ.frf", prbz, all + int(GuaranteesMatrixPRBZ().cellCount())},
+        {"zq_frSprN.frf", n, int(ReceivablesMatrix().cellCount())},
+        {"zq_frSprPRBN.frf", n, int(ReceivablesMatrix().cellCount())},
+        {"zq_frSprP.frf", taxIncome(), int(TaxIncomeFields(true).size())},
+        {"frSprBILJ.frf", balanceSheet(), 4},
+        {"frSprBILJ_ZL.frf", balanceSheet(), 4},
+        {"zq_frSprU.frf", {}, lines(true), true, lostIncome(true)},
+        {"zq_frSprU_1.frf", {}, lines(false), true, lostIncome(false)},
+    };
 }
 
 TEST(AmountColumnHeadings, EveryPrintoutHeadsItsAmountColumnsAsTheForm)
 {
-    const struct
-    {
-        const char *file, *kind;
-    } templates[] = {
-        {"zq_frSprD.frf", "D"},      {"zq_frSprD_csv.frf", "D"}, {"zqfrSprD_par.frf", "D"},
-        {"zq_PorownanieD.frf", "D"}, {"zq_frSprW.frf", "W"},     {"zq_frSprW_csv.frf", "W"},
-        {"zqfrSprW_par.frf", "W"},   {"zq_PorownanieW.frf", "W"},
-    };
-    for (const auto &c : templates) {
+    // A field alone, or rounded to whole złoty.
+    static const QRegularExpression fieldText(
+        QStringLiteral(R"re(^\[(?:ROUNDPL\(\[)?(?:(\w+)\.)?"?(\w+)"?(?:\]\))?\]$)re"));
+    for (const Printout &c : printouts()) {
         SCOPED_TRACE(c.file);
         ReportTemplate t;
         QString error;
         ASSERT_TRUE(loadReportTemplate(kTemplates, QLatin1String(c.file), &t, &error)) << error.toStdString();
-        const auto fields = headedFields(t);
         QSet<QString> seen;
-        for (const auto &[field, heading] : fields) {
-            EXPECT_EQ(heading.toStdString(), headingOf(QLatin1String(c.kind), field).toStdString()) << field.toStdString();
-            seen.insert(field);
+        int captioned = 0;
+        for (const ReportTemplatePage &page : t.pages) {
+            QList<Placed> placed;
+            for (int b = 0; b < page.bands.size(); ++b)
+                for (const ReportTemplateObject &o : page.bands.at(b).objects)
+                    if (o.type == ReportObjectType::Text)
+                        placed.append({b, &o});
+            for (const Placed &p : placed) {
+                const auto m = fieldText.match(p.object->memo.trimmed());
+                if (!m.hasMatch())
+                    continue;
+                const QString field = m.captured(2);
+                if (c.captions) {
+                    const QString expected = c.captionOf(field);
+                    if (expected.isEmpty())
+                        continue;
+                    EXPECT_EQ(captionBeside(placed, p).toStdString(), expected.toStdString())
+                        << field.toStdString();
+                    ++captioned;
+                    continue;
+                }
+                const QString dataSet =
+                    m.captured(1).isEmpty() ? page.bands.at(p.band).dataSet : m.captured(1);
+                const std::optional<QString> expected = c.expected(dataSet, field);
+                if (!expected)
+                    continue;
+                EXPECT_EQ(headingAbove(placed, page, p).toStdString(), expected->toStdString())
+                    << field.toStdString() << " in " << dataSet.toStdString();
+                seen.insert(field);
+            }
         }
-        // The printouts of the report itself show every amount column; the comparison a few.
-        const qsizetype all = AmountColumnsOf(QLatin1String(c.kind)).size();
-        EXPECT_GE(seen.size(), QByteArray(c.file).contains("Porownanie") ? 3 : all);
-        // The printed tables span the page between its margins.
-        if (!QByteArray(c.file).contains("_csv")) {
+        // Every amount column of the form is printed (the comparison shows a few).
+        if (c.captions)
+            EXPECT_EQ(captioned, c.amounts);
+        else
+            EXPECT_GE(seen.size(), c.amounts);
+        // The printed tables of the income and expenditure reports span the page between its margins.
+        const QByteArray file(c.file);
+        if ((file.contains("SprD") || file.contains("SprW") || file.contains("Porownanie")) &&
+            !file.contains("_csv")) {
             const ReportTemplatePage &page = t.pages.first();
             double right = 0;
             for (const ReportTemplateBand &b : page.bands)
@@ -108,7 +292,8 @@ TEST(AmountColumnHeadings, SpreadsheetTemplatesHeadTheirAmountColumnsAsTheForm)
     for (const char *kind : {"D", "W"}) {
         SCOPED_TRACE(kind);
         xlsx::Workbook book;
-        ASSERT_TRUE(book.load(kTemplates + QStringLiteral("/zq_") + QLatin1String(kind) + QStringLiteral("2.xlsx")))
+        ASSERT_TRUE(
+            book.load(kTemplates + QStringLiteral("/zq_") + QLatin1String(kind) + QStringLiteral("2.xlsx")))
             << book.errorString().toStdString();
         const xlsx::Sheet &sheet = book.sheets().first();
         const QList<AmountColumn> &columns = AmountColumnsOf(QLatin1String(kind));

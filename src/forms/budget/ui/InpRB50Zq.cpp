@@ -13,6 +13,7 @@
 #include "core/ui/Adresat.h"
 #include "core/ui/InputControls.h"
 #include "core/ui/ReportDialogs.h"
+#include "forms/budget/AmountColumns.h"
 #include "platform/base/CursorGuard.h"
 #include "platform/base/Dialogs.h"
 #include "platform/data/MemTableModel.h"
@@ -54,41 +55,46 @@ const QString kPar4 = QStringLiteral("PAR4");
 
 struct ColumnSpec
 {
-    const char *field;
-    const char *title;
+    QByteArray field;
+    QByteArray title;
     int width;
 };
 
+// The classification columns of the window, then the form's amount columns titled by their
+// heading lines and the paper's column number.
+QList<ColumnSpec> columnsWith(QList<ColumnSpec> c, const char *kind, const QList<int> &widths)
+{
+    const QList<AmountColumn> &amounts = AmountColumnsOf(QLatin1String(kind));
+    for (int i = 0; i < amounts.size(); ++i)
+        c.append({amounts[i].field, QByteArray(amounts[i].caption) + '\n' + amounts[i].number,
+                  widths.value(i, 110)});
+    return c;
+}
+
 const QList<ColumnSpec> &rb50Columns()
 {
-    static const QList<ColumnSpec> c{
-        {"KOD", "Kod\n\n9", 32},
-        {"DZIAL", "Dział\n\n10", 44},
-        {"ROZDZIAL", "Rozdział\n\n11", 62},
-        {"PAR", "Paragraf\n\n12", 60},
-        {"PAR4", "\n\n ", 22},
-        {"KW1", "Plan (po zmianach)\nw pełnych złotych\n(bez znaku po przecinku)\n13", 170},
-        {"KW2", "Wykonanie\nw pełnych złotych\n(bez znaku po przecinku)\n14", 170},
-    };
+    static const QList<ColumnSpec> c = columnsWith(
+        {
+            {"KOD", "Kod\n\n9", 32},
+            {"DZIAL", "Dział\n\n10", 44},
+            {"ROZDZIAL", "Rozdział\n\n11", 62},
+            {"PAR", "Paragraf\n\n12", 60},
+            {"PAR4", "\n\n ", 22},
+        },
+        "RB50", {170, 170});
     return c;
 }
 
 const QList<ColumnSpec> &rbzzColumns()
 {
-    static const QList<ColumnSpec> c{
-        {"DZIAL", "Dział\n\n\n1", 40},
-        {"ROZDZIAL", "Rozdział\n\n\n2", 56},
-        {"PAR", "Para-\ngraf\n\n3", 44},
-        {"PAR4", "\n\n\n ", 20},
-        {"R1", "Plan\n(po zmianach)\n\n4", 110},
-        {"R2", "Należności\n(s. pocz. + przypisy\n- odpisy)\n5", 120},
-        {"R4", "Dochody\nwykonane\nogółem\n6", 110},
-        {"R11", "w tym\nnależne\nj.s.t.\n7", 110},
-        {"R12", "Dochody\nprzekazane\n\n8", 110},
-        {"R10", "Saldo końc. należn.\npozost. do zapł.\nogółem\n9", 120},
-        {"R5", "w tym\nzaległości\n\n10", 110},
-        {"R6", "Nadpłaty\n\n\n11", 100},
-    };
+    static const QList<ColumnSpec> c = columnsWith(
+        {
+            {"DZIAL", "Dział\n\n\n1", 40},
+            {"ROZDZIAL", "Rozdział\n\n\n2", 56},
+            {"PAR", "Para-\ngraf\n\n3", 44},
+            {"PAR4", "\n\n\n ", 20},
+        },
+        "RBZZ", {110, 120, 110, 110, 110, 120, 110, 100});
     return c;
 }
 

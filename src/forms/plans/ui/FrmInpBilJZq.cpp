@@ -261,10 +261,11 @@ QWidget *TFrmInpBilJZq::buildSheetTab(QTableView *&grid, MemTableModel *&model, 
     grid = new QTableView;
     grid->setObjectName(QStringLiteral("Grid") + side + (readOnly ? QStringLiteral("Zq") : QString()));
     model = new MemTableModel(&table, this);
-    model->setColumns({{QStringLiteral("Nazwa"), side, true, {}},
-                       {QStringLiteral("SPOCZ"), QStringLiteral("Stan na początek roku"), readOnly, {}},
-                       {QStringLiteral("SKON"), QStringLiteral("Stan na koniec roku"), readOnly, {}},
-                       {QStringLiteral("JESTU"), QStringLiteral("U"), true, {}}});
+    QList<MemTableModel::Column> columns{{QStringLiteral("Nazwa"), side, true, {}}};
+    for (const BalanceAmountColumn &c : BalanceAmountColumns())
+        columns.append({c.field, c.heading, readOnly, {}});
+    columns.append({QStringLiteral("JESTU"), QStringLiteral("U"), true, {}});
+    model->setColumns(columns);
     SetFieldFormats(model, true);
     grid->setModel(model);
     grid->setItemDelegate(new BalanceCellDelegate(grid, [this, grid] { moveOnEnter(grid); }));

@@ -61,9 +61,7 @@ TFrmInpP2Zq::TFrmInpP2Zq(QWidget *parent) : TFrmDebtInpZq(QStringLiteral("P"), t
     grid->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(panel);
     outer->addStretch();
-    const QStringList headers{QStringLiteral("Wyszczególnienie"), QStringLiteral("Wykonanie"),
-                              QStringLiteral("Skutki obniżenia górnych stawek podatków"),
-                              QStringLiteral("Skutki udzielonych ulg, odroczeń, umorzeń, itp")};
+    const QStringList headers = QStringList{QStringLiteral("Wyszczególnienie")} + TaxIncomeHeadings();
     grid->addWidget(cell(headers.at(0), panel), 0, 0, 1, 2);
     for (int c = 1; c < 4; ++c) {
         QLabel *h = cell(headers.at(c), panel);
