@@ -1,11 +1,13 @@
 // The print button of each fixed-layout report form (Rb-Z, Rb-N, Rb-PDP, the public-debt pair,
-// Rb-U) pressed as the officer presses it, on a report filled as the demo fills one: the amounts
-// typed print on their positions' lines, under the report's date.
+// Rb-U) pressed as the officer presses it, on a report with amounts typed into its fields and a
+// security on the debt lists: each amount prints on its position's line, and the report's date
+// above "(rok, miesiąc, dzień)".
 
 #include "core/ReportFormFixture.h"
 #include "forms/plans/FormTestSupport.h"
 
 #include "core/ui/Adresat.h"
+#include "forms/plans/ui/DebtListSheet.h"
 #include "forms/plans/ui/InpN2Zq.h"
 #include "forms/plans/ui/InpPRBNZq.h"
 #include "forms/plans/ui/InpPRBZZq.h"
@@ -17,8 +19,10 @@
 #include "support/PreviewText.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -94,7 +98,25 @@ struct Case
     std::function<std::unique_ptr<TFrmDebtInpZq>()> make;
     QList<std::pair<const char *, const char *>> typed; // field, what is typed
     QList<QStringList> lines;                           // parts printed on one line, in order
+    const char *interest = nullptr;                     // Rb-Z, PRBZ: a security, with its interest field
 };
+
+// A security of the list, its amount in whole złoty so that both forms take it.
+void addSecurity(TFrmDebtInpZq &form, const char *interest)
+{
+    form.PCtrl()->setCurrentIndex(2);
+    DebtListSheet *securities = form.list(0);
+    ASSERT_NE(securities, nullptr);
+    securities->addRow();
+    MemTable &t = securities->table();
+    t.fieldByName(QLatin1String(interest)).setValue(QStringLiteral("z"));
+    t.fieldByName(QStringLiteral("PWE")).setValue(QStringLiteral("PLN"));
+    t.fieldByName(QStringLiteral("PDE")).setValue(QDate(2002, 9, 16));
+    t.fieldByName(QStringLiteral("PDW")).setValue(QDate(2009, 9, 16));
+    t.fieldByName(QStringLiteral("PWN")).setValue(Money::fromGrosze(500000000));
+    ASSERT_TRUE(securities->postRow());
+    form.PCtrl()->setCurrentIndex(0);
+}
 
 TEST_P(FixedFormPrintTest, ThePrintButtonPrintsTheTypedAmountsAndTheReportDate)
 {
@@ -106,14 +128,18 @@ TEST_P(FixedFormPrintTest, ThePrintButtonPrintsTheTypedAmountsAndTheReportDate)
          {{"E", "1234567,89"}, {"E1KO", "2345,67"}, {"F2", "3456,78"}},
          {{QStringLiteral("1 234 567,89"), QStringLiteral("0,00")},
           {QStringLiteral("E1. papiery wartościowe"), QStringLiteral("0,00"), QStringLiteral("2 345,67")},
-          {QStringLiteral("F1."), QStringLiteral("3 456,78"), QStringLiteral("0,00")}}},
+          {QStringLiteral("F1."), QStringLiteral("3 456,78"), QStringLiteral("0,00")},
+          {QStringLiteral("1"), QStringLiteral("z"), QStringLiteral("5 000 000,00"), QStringLiteral("PLN"),
+           QStringLiteral("2002-09-16"), QStringLiteral("2009-09-16")}},
+         "PI"},
         {"N", "", [] { return std::make_unique<TFrmInpN2Zq>(); },
          {{"N", "7654321,09"}, {"N1KO", "4321,05"}},
          {{QStringLiteral("7 654 321,09"), QStringLiteral("0,00")},
           {QStringLiteral("N1. papiery wartościowe"), QStringLiteral("0,00"), QStringLiteral("4 321,05")}}},
         {"P", "", [] { return std::make_unique<TFrmInpP2Zq>(); },
          {{"A1WP", "9876,54"}, {"U1", "123,45"}, {"UU1P", "678,90"}},
-         {{QStringLiteral("A1."), QStringLiteral("9 876,54"), QStringLiteral("123,45"), QStringLiteral("678,90")}}},
+         {{QStringLiteral("A1."), QStringLiteral("9 876,54"), QStringLiteral("123,45"),
+           QStringLiteral("678,90")}}},
         {"PRBN", "03", [] { return std::make_unique<TfrmInpPRBNZq>(); },
          {{"N", "555666"}, {"N1KO", "4321"}},
          {{QStringLiteral("555 666"), QStringLiteral("0")},
@@ -121,10 +147,14 @@ TEST_P(FixedFormPrintTest, ThePrintButtonPrintsTheTypedAmountsAndTheReportDate)
         {"PRBZ", "02", [] { return std::make_unique<TfrmInpPRBZZq>(); },
          {{"E", "777888"}, {"E1KO", "2345"}},
          {{QStringLiteral("777 888"), QStringLiteral("0")},
-          {QStringLiteral("E1. papiery wartościowe"), QStringLiteral("0"), QStringLiteral("2 345")}}},
+          {QStringLiteral("E1. papiery wartościowe"), QStringLiteral("0"), QStringLiteral("2 345")},
+          {QStringLiteral("1"), QStringLiteral("z"), QStringLiteral("5 000 000"), QStringLiteral("PLN"),
+           QStringLiteral("2002-09-16"), QStringLiteral("2009-09-16")}},
+         "PRI"},
         {"U", "", [] { return std::make_unique<TFrmInpU2Zq>(); },
          {{"G", "4444,44"}, {"G1", "12,34"}},
-         {{QStringLiteral("G"), QStringLiteral("4 444,44")}, {QStringLiteral("G1"), QStringLiteral("12,34")}}},
+         {{QStringLiteral("G"), QStringLiteral("4 444,44")},
+          {QStringLiteral("G1"), QStringLiteral("12,34")}}},
     };
     QTemporaryDir dir;
     for (const Case &c : cases) {
@@ -134,7 +164,8 @@ TEST_P(FixedFormPrintTest, ThePrintButtonPrintsTheTypedAmountsAndTheReportDate)
         ASSERT_TRUE(CurrentReportStore());
         // The report's date, as an approval fixes it.
         header().edit();
-        header().fieldByName(QStringLiteral("DAT_SKW")).setValue(QDateTime(QDate(2024, 12, 20), QTime(10, 0)));
+        header().fieldByName(QStringLiteral("DAT_SKW"))
+            .setValue(QDateTime(QDate(2024, 12, 20), QTime(10, 0)));
         header().post();
         {
             std::unique_ptr<TFrmDebtInpZq> form = c.make();
@@ -147,6 +178,8 @@ TEST_P(FixedFormPrintTest, ThePrintButtonPrintsTheTypedAmountsAndTheReportDate)
                 e->selectAll();
                 keyClicks(e, QString::fromUtf8(text));
             }
+            if (c.interest)
+                addSecurity(*form, c.interest);
             clearMessages();
             const QString printed =
                 printedThrough(form->btnView(), dir.filePath(kind + QStringLiteral(".pdf")));
