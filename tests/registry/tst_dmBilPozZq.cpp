@@ -351,34 +351,6 @@ TEST_P(BilPozTest, ResetToDictionaryAndCancel)
     EXPECT_TRUE(m().Aktywa().locate(QStringLiteral("NAZWA"), QStringLiteral("Własna")));
 }
 
-// The other workstation: its own positions module on its own connection to the same database,
-// with the right to write them.
-class OtherWorkstation
-{
-public:
-    explicit OtherWorkstation(const QString &connection) : m_connection(connection)
-    {
-        QSqlDatabase db = QSqlDatabase::cloneDatabase(mainDatabase(), connection);
-        m_open = db.open();
-        module.setConnection(connection);
-        module.setFromCurrentPeriod();
-        module.Load();
-        module.setSelection(true, false, 0);
-    }
-    ~OtherWorkstation()
-    {
-        QSqlDatabase::database(m_connection, false).close();
-        QSqlDatabase::removeDatabase(m_connection);
-    }
-    bool isOpen() const { return m_open; }
-
-    TdtmBilPozZq module;
-
-private:
-    QString m_connection;
-    bool m_open = false;
-};
-
 void rename(MemTable &view, int id, const QString &name)
 {
     ASSERT_TRUE(view.locate(QStringLiteral("ID_BILPOZ"), id)) << id;
