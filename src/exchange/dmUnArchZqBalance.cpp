@@ -220,7 +220,8 @@ int TdtmUnArchZq::nextChildOrder(int parentId, int unit)
         renumber.setParam(QStringLiteral("ID"), id);
         renumber.exec();
         // An editor holding the position's older order is refused at its write.
-        const StampedRow row{QStringLiteral("ZqBILPOZ"), QStringLiteral("ID_BILPOZ=:ID_BILPOZ"),
+        const StampedRow row{QStringLiteral("ZqBILPOZ"),
+                             QStringLiteral("ID_BILPOZ=:ID_BILPOZ"),
                              {{QStringLiteral("ID_BILPOZ"), id}}};
         stampRow(m_main, row, readStamp(m_main, row).when, ActiveUserId());
     }

@@ -194,9 +194,8 @@ void TdtmBilPozZq::Load()
     loadSide(m_aktywa, QStringLiteral("A"));
     loadSide(m_pasywa, QStringLiteral("P"));
     m_units.emptyTable();
-    SqlQuery q(db(),
-               QStringLiteral("select ID_Zq,URZAD from ZqDop where DPOCZ <= :DPOCZ AND DKON >= "
-                              ":DKON AND ID_Wom=:idwom AND ID_Zq<:max_id_zq ORDER BY ID_Zq"));
+    SqlQuery q(db(), QStringLiteral("select ID_Zq,URZAD from ZqDop where DPOCZ <= :DPOCZ AND DKON >= "
+                                    ":DKON AND ID_Wom=:idwom AND ID_Zq<:max_id_zq ORDER BY ID_Zq"));
     q.setParam(QStringLiteral("DPOCZ"), PeriodFirst);
     q.setParam(QStringLiteral("DKON"), PeriodLast);
     q.setParam(QStringLiteral("idwom"), IdWom);
@@ -218,9 +217,8 @@ void TdtmBilPozZq::loadSide(MemTable &t, const QString &side)
     t.checkBrowseMode();
     t.disableControls();
     t.emptyTable();
-    SqlQuery q(db(),
-               QStringLiteral("select * from ZqBILPOZ where TYP=:Typ and TYPSPR=:TYPSPR AND ROK=:Rok "
-                              "AND OKRES=:Okres AND OKRES2=0 AND ID_Wom=:idwom"));
+    SqlQuery q(db(), QStringLiteral("select * from ZqBILPOZ where TYP=:Typ and TYPSPR=:TYPSPR AND ROK=:Rok "
+                                    "AND OKRES=:Okres AND OKRES2=0 AND ID_Wom=:idwom"));
     q.setParam(QStringLiteral("Typ"), side);
     q.setParam(QStringLiteral("TYPSPR"), Kind);
     q.setParam(QStringLiteral("Rok"), Year);
@@ -233,8 +231,9 @@ void TdtmBilPozZq::loadSide(MemTable &t, const QString &side)
             t.fieldByName(F(c)).setValue(q.value(F(c)));
         t.post();
         m_original.insert(q.integer(QStringLiteral("ID_BILPOZ")), storedValues(t));
-        m_loadedStamps.insert(q.integer(QStringLiteral("ID_BILPOZ")),
-                              RecordStamp{q.dateTime(QStringLiteral("TSTAMP")), q.string(QStringLiteral("OPERATOR"))});
+        m_loadedStamps.insert(
+            q.integer(QStringLiteral("ID_BILPOZ")),
+            RecordStamp{q.dateTime(QStringLiteral("TSTAMP")), q.string(QStringLiteral("OPERATOR"))});
     }
     t.first();
     t.enableControls();
@@ -285,9 +284,8 @@ void TdtmBilPozZq::syncSide(MemTable &t, const QString &side)
     };
     QList<Entry> entries;
     {
-        SqlQuery q(db(),
-                   QStringLiteral("select * from s_bilanspoz where (TYP=:TYP) and (TYPSPR=:TYPSPR) "
-                                  "order by ID_S_BILPOZ"));
+        SqlQuery q(db(), QStringLiteral("select * from s_bilanspoz where (TYP=:TYP) and (TYPSPR=:TYPSPR) "
+                                        "order by ID_S_BILPOZ"));
         q.setParam(QStringLiteral("TYP"), side);
         q.setParam(QStringLiteral("TYPSPR"), Kind);
         q.exec();
@@ -573,9 +571,8 @@ bool TdtmBilPozZq::canDeleteStored(int idBilPoz, const QString &kind, bool showM
         return true;
     if (kind != QLatin1String("BILJ"))
         return false; // the sibling program's kinds are not ours to check
-    SqlQuery rows(db(),
-                  QStringLiteral("Select distinct IDSPRAW,SPOCZ,SKON From ZqBilJ Where ID_Wom=:idwom "
-                                 "AND ROK=:Rok AND ID_BILPOZ=:ID_BILPOZ"));
+    SqlQuery rows(db(), QStringLiteral("Select distinct IDSPRAW,SPOCZ,SKON From ZqBilJ Where ID_Wom=:idwom "
+                                       "AND ROK=:Rok AND ID_BILPOZ=:ID_BILPOZ"));
     rows.setParam(QStringLiteral("idwom"), IdWom);
     rows.setParam(QStringLiteral("Rok"), Year);
     rows.setParam(QStringLiteral("ID_BILPOZ"), idBilPoz);
@@ -586,8 +583,7 @@ bool TdtmBilPozZq::canDeleteStored(int idBilPoz, const QString &kind, bool showM
                 showInformation(kBalanceUsedWithValue);
             return false;
         }
-        SqlQuery head(db(),
-                      QStringLiteral("SELECT DATAZAK FROM ZqSPRAWOZD WHERE IDSPRAW=:IDSPRAW"));
+        SqlQuery head(db(), QStringLiteral("SELECT DATAZAK FROM ZqSPRAWOZD WHERE IDSPRAW=:IDSPRAW"));
         head.setParam(QStringLiteral("IDSPRAW"), rows.integer(QStringLiteral("IDSPRAW")));
         head.exec();
         if (head.next() && head.date(QStringLiteral("DATAZAK")).isValid() &&
@@ -739,7 +735,8 @@ bool TdtmBilPozZq::WriteChanges()
     // have written it since. It is stamped anew with the write.
     const auto claim = [&](int id) {
         claimStampedRow(db,
-                        StampedRow{QStringLiteral("ZqBILPOZ"), QStringLiteral("ID_BILPOZ=:ID_BILPOZ"),
+                        StampedRow{QStringLiteral("ZqBILPOZ"),
+                                   QStringLiteral("ID_BILPOZ=:ID_BILPOZ"),
                                    {{QStringLiteral("ID_BILPOZ"), id}}},
                         m_loadedStamps.value(id), operatorId);
     };
@@ -826,8 +823,9 @@ bool TdtmBilPozZq::WriteChanges()
             realKey.insert(r.values.at(0).toInt(), id);
         }
         auto key = [&](int id) { return id < 0 ? realKey.value(id, 0) : id; };
-        SqlQuery up(db, QStringLiteral("UPDATE ZqBILPOZ SET PARENT=:P, ID_S_BILPOZ=:S, TSTAMP=:T, OPERATOR=:O "
-                                       "WHERE ID_BILPOZ=:ID"));
+        SqlQuery up(db,
+                    QStringLiteral("UPDATE ZqBILPOZ SET PARENT=:P, ID_S_BILPOZ=:S, TSTAMP=:T, OPERATOR=:O "
+                                   "WHERE ID_BILPOZ=:ID"));
         for (const Row &r : std::as_const(added)) {
             const int id = key(r.values.at(0).toInt());
             up.setParam(QStringLiteral("P"), key(r.values.at(11).toInt()));
@@ -854,9 +852,15 @@ bool TdtmBilPozZq::WriteChanges()
     } catch (const ConcurrentChangeError &e) {
         // Nothing was written: "Tak" reads the positions anew (the changes are lost), "Nie"
         // keeps them in the window to be copied.
-        if (askYesNo(e.operatorMessage() + QStringLiteral("\r\n") + kReloadAfterConcurrentChange,
-                     QStringLiteral("bilPoz.concurrentChange")))
+        if (!askYesNo(e.operatorMessage() + QStringLiteral("\r\n") + kReloadAfterConcurrentChange,
+                      QStringLiteral("bilPoz.concurrentChange")))
+            return false;
+        try {
             Load();
+        } catch (const DatabaseError &again) {
+            LogFailureDetail(QStringLiteral("TdtmBilPozZq.Load"), again.operatorMessage(), again.logText());
+            showError(again.operatorMessage());
+        }
         return false;
     } catch (const DatabaseError &e) {
         LogFailureDetail(QStringLiteral("TdtmBilPozZq.WriteChanges"), kBalanceWriteFailed, e.logText());

@@ -21,8 +21,8 @@ namespace {
 const QString kViewColumns = QStringLiteral(
     "SELECT "
     "PODTYP,ID_Zq,ID_Wom,REGON,REGON_2,WK,PK,GK,GT,PT,ROK,KWARTAL,OKRES2,TYPSPR,DZIAL,ROZDZIAL,VAL1,VAL2,"
-    "VAL3,TYMCZ,TSTAMP,OPERATOR FROM ZqSPRAWPLAN WHERE ID_Wom=:ID_Wom AND ID_Zq=:ID_Zq AND ROK=:ROK AND KWARTAL=:OKRES AND "
-    "TYPSPR IN (%1)");
+    "VAL3,TYMCZ,TSTAMP,OPERATOR FROM ZqSPRAWPLAN WHERE ID_Wom=:ID_Wom AND ID_Zq=:ID_Zq AND ROK=:ROK AND "
+    "KWARTAL=:OKRES AND TYPSPR IN (%1)");
 const QString kViewIndex = QStringLiteral("ID_Wom;ID_Zq;ROK;KWARTAL;OKRES2;TYPSPR;VAL1;DZIAL;ROZDZIAL");
 const QString kDebtViewIndex = QStringLiteral("ID_Wom;ID_Zq;ROK;KWARTAL;PODTYP");
 
@@ -83,7 +83,8 @@ QVariant textOrNull(const QString &text)
 
 StampedRow entryRow(int podtyp)
 {
-    return StampedRow{QStringLiteral("ZqSPRAWPLAN"), QStringLiteral("PODTYP=:PODTYP"),
+    return StampedRow{QStringLiteral("ZqSPRAWPLAN"),
+                      QStringLiteral("PODTYP=:PODTYP"),
                       {{QStringLiteral("PODTYP"), podtyp}}};
 }
 
@@ -479,11 +480,13 @@ RecordStamp TdtmSprawPlanZq::loadedStamp(int podtyp, bool *loaded)
 {
     *loaded = false;
     for (MemTable *t : {&tabView(), &m_rb30, &m_rb50, &m_rbBP}) {
-        if (!t->isActive() || t->lookup(QStringLiteral("PODTYP"), {podtyp}, QStringLiteral("PODTYP")).isNull())
+        if (!t->isActive() ||
+            t->lookup(QStringLiteral("PODTYP"), {podtyp}, QStringLiteral("PODTYP")).isNull())
             continue;
         *loaded = true;
-        return RecordStamp{t->lookup(QStringLiteral("PODTYP"), {podtyp}, QStringLiteral("TSTAMP")).toDateTime(),
-                           t->lookup(QStringLiteral("PODTYP"), {podtyp}, QStringLiteral("OPERATOR")).toString()};
+        return RecordStamp{
+            t->lookup(QStringLiteral("PODTYP"), {podtyp}, QStringLiteral("TSTAMP")).toDateTime(),
+            t->lookup(QStringLiteral("PODTYP"), {podtyp}, QStringLiteral("OPERATOR")).toString()};
     }
     return {};
 }

@@ -374,7 +374,8 @@ TEST_P(BilPozTest, AWriteOverAPositionChangedOrRemovedElsewhereWritesNothing)
     const int own = idOf(QStringLiteral("Własna"), 1);
     const int land = idOf(kLand);
     const auto stored = [&](const char *column, int id) {
-        return text(QStringLiteral("select %1 from ZqBILPOZ where ID_BILPOZ=%2").arg(QLatin1String(column)).arg(id));
+        return text(
+            QStringLiteral("select %1 from ZqBILPOZ where ID_BILPOZ=%2").arg(QLatin1String(column)).arg(id));
     };
     EXPECT_EQ(stored("OPERATOR", own), QStringLiteral("ADM"));
     EXPECT_NE(stored("TSTAMP", own), QString());

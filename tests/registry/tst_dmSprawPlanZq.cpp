@@ -368,7 +368,8 @@ TEST_P(PlanTest, AnEntryChangedOrRemovedElsewhereIsNeitherMarkedNorRemoved)
     add(TabRb30, QStringLiteral("801"), QStringLiteral("80101"), {Answer::Yes});
     const int key = keyOf(QStringLiteral("RB30"), QStringLiteral("ROZDZIAL='80101'"));
     const auto stored = [&](const char *column) {
-        return text(QStringLiteral("select %1 from ZqSPRAWPLAN where PODTYP=%2").arg(QLatin1String(column)).arg(key));
+        return text(
+            QStringLiteral("select %1 from ZqSPRAWPLAN where PODTYP=%2").arg(QLatin1String(column)).arg(key));
     };
     EXPECT_EQ(stored("OPERATOR"), QStringLiteral("ADM"));
     EXPECT_NE(stored("TSTAMP"), QString());

@@ -412,9 +412,9 @@ TEST_P(DatabaseUpgradeTest, PlanEntriesAndBalancePositionsGetTheirStampsKeepingT
                                    {{QStringLiteral("ID_Zq"), 5},
                                     {QStringLiteral("TYPSPR"), QStringLiteral("RB30")},
                                     {QStringLiteral("VAL1"), QStringLiteral("100")}});
-    const qint64 position = insertRow(db(), QStringLiteral("ZqBILPOZ"), QStringLiteral("ID_BILPOZ"),
-                                      {{QStringLiteral("NAZWA"), QStringLiteral("Grunty")},
-                                       {QStringLiteral("KOLEJ"), 1010}});
+    const qint64 position =
+        insertRow(db(), QStringLiteral("ZqBILPOZ"), QStringLiteral("ID_BILPOZ"),
+                  {{QStringLiteral("NAZWA"), QStringLiteral("Grunty")}, {QStringLiteral("KOLEJ"), 1010}});
 
     ScopedScriptedDialogs dialogs;
     const UpgradeOutcome out = DatabaseUpgrade(db(), m_config).checkAndUpgrade();
@@ -425,13 +425,17 @@ TEST_P(DatabaseUpgradeTest, PlanEntriesAndBalancePositionsGetTheirStampsKeepingT
         const QStringList columns = tableColumns(db(), QLatin1String(table));
         EXPECT_EQ(columns.mid(columns.size() - 2), stampColumns) << table;
     }
-    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT VAL1 FROM ZqSPRAWPLAN WHERE PODTYP = %1").arg(entry)).toString(),
-              QStringLiteral("100"));
-    EXPECT_TRUE(scalar(db(), QStringLiteral("SELECT TSTAMP FROM ZqSPRAWPLAN WHERE PODTYP = %1").arg(entry)).isNull());
-    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT KOLEJ FROM ZqBILPOZ WHERE ID_BILPOZ = %1").arg(position)).toInt(),
-              1010);
+    EXPECT_EQ(
+        scalar(db(), QStringLiteral("SELECT VAL1 FROM ZqSPRAWPLAN WHERE PODTYP = %1").arg(entry)).toString(),
+        QStringLiteral("100"));
+    EXPECT_TRUE(
+        scalar(db(), QStringLiteral("SELECT TSTAMP FROM ZqSPRAWPLAN WHERE PODTYP = %1").arg(entry)).isNull());
+    EXPECT_EQ(
+        scalar(db(), QStringLiteral("SELECT KOLEJ FROM ZqBILPOZ WHERE ID_BILPOZ = %1").arg(position)).toInt(),
+        1010);
     exec(db(), QStringLiteral("UPDATE ZqBILPOZ SET OPERATOR = 'ADM' WHERE ID_BILPOZ = %1").arg(position));
-    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT OPERATOR FROM ZqBILPOZ WHERE ID_BILPOZ = %1").arg(position)).toString(),
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT OPERATOR FROM ZqBILPOZ WHERE ID_BILPOZ = %1").arg(position))
+                  .toString(),
               QStringLiteral("ADM"));
 
     const UpgradeOutcome next = DatabaseUpgrade(db(), m_config).checkAndUpgrade();
