@@ -580,7 +580,10 @@ CREATE TABLE ZqSPRAWPLAN (
     VAL1 VARCHAR(16),
     VAL2 VARCHAR(16),
     VAL3 VARCHAR(16),
-    TYMCZ VARCHAR(1)
+    TYMCZ VARCHAR(1),
+    -- when and by whom the entry was last written (kept at the workstation, not exchanged)
+    TSTAMP TIMESTAMP,
+    OPERATOR VARCHAR(4)
 );
 
 CREATE INDEX ZqSPRAWPLAN_PLANSPRAWOZD ON ZqSPRAWPLAN (ID_Wom, ID_Zq, ROK, KWARTAL, OKRES2, TYPSPR);
@@ -1866,7 +1869,10 @@ CREATE TABLE ZqBILPOZ (
     DKON DATE,
     STATUS VARCHAR(1),
     MAP VARCHAR(1),
-    ID_S_BILPOZ INTEGER
+    ID_S_BILPOZ INTEGER,
+    -- when and by whom the position was last written (kept at the workstation, not exchanged)
+    TSTAMP TIMESTAMP,
+    OPERATOR VARCHAR(4)
 );
 
 CREATE INDEX ZqBILPOZ_ROKFORMTYPKOLEJ ON ZqBILPOZ (ROK, OKRES, OKRES2, TYPSPR, TYP, KOLEJ);

@@ -95,6 +95,16 @@ ExchangeColumn dbfColumn(const SchemaColumn &c, const QString &table)
     return out;
 }
 
+// Columns of the check at the write of two workstations: they stay in the database, so the
+// exchange files keep the shape the other programs read.
+bool staysAtTheWorkstation(const QString &table, const QString &column)
+{
+    if (table != QLatin1String("ZQSPRAWPLAN") && table != QLatin1String("ZQBILPOZ"))
+        return false;
+    return column.compare(QLatin1String("TSTAMP"), Qt::CaseInsensitive) == 0 ||
+           column.compare(QLatin1String("OPERATOR"), Qt::CaseInsensitive) == 0;
+}
+
 struct LayoutSpec
 {
     const char *content;
@@ -176,7 +186,8 @@ QHash<QString, ExchangeLayout> buildLayouts()
         layout.reportRows = entry.reportRows;
         if (!entry.reportRows) {
             for (const SchemaColumn &c : columns)
-                layout.columns.append(dbfColumn(c, table));
+                if (!staysAtTheWorkstation(table, c.name))
+                    layout.columns.append(dbfColumn(c, table));
         } else {
             layout.columns.append(dbfColumn(find(QStringLiteral("ID_Zq")), table));
             int from = -1;

@@ -6,9 +6,11 @@
 #include "exchange/dmUnArchZq.h"
 #include "platform/base/Dialogs.h"
 #include "platform/data/Database.h"
+#include "platform/data/RecordStamp.h"
 #include "registry/dmBilPozZq.h"
 #include "platform/data/SqlQuery.h"
 #include "shell/PeriodHelpers.h"
+#include "shell/UserRights.h"
 
 #include <QSet>
 #include <QSqlRecord>
@@ -217,6 +219,11 @@ int TdtmUnArchZq::nextChildOrder(int parentId, int unit)
         renumber.setParam(QStringLiteral("K"), now);
         renumber.setParam(QStringLiteral("ID"), id);
         renumber.exec();
+        // An editor holding the position's older order is refused at its write.
+        const StampedRow row{QStringLiteral("ZqBILPOZ"),
+                             QStringLiteral("ID_BILPOZ=:ID_BILPOZ"),
+                             {{QStringLiteral("ID_BILPOZ"), id}}};
+        stampRow(m_main, row, readStamp(m_main, row).when, ActiveUserId());
     }
     return order;
 }

@@ -6,6 +6,7 @@
 #include "platform/data/Database.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
+#include "shell/UserRights.h"
 
 #include <algorithm>
 
@@ -107,6 +108,13 @@ TdtmBilPozZq::TdtmBilPozZq(QObject *parent) : QObject(parent)
     m_units.open();
 }
 
+QSqlDatabase TdtmBilPozZq::db() const
+{
+    if (!m_connection.isEmpty())
+        return QSqlDatabase::database(m_connection, false);
+    return mainDatabase();
+}
+
 void TdtmBilPozZq::defineView(MemTable &t, const QString &side)
 {
     Q_UNUSED(side);
@@ -180,14 +188,14 @@ void TdtmBilPozZq::Load()
 {
     m_original.clear();
     m_deleted.clear();
+    m_loadedStamps.clear();
     m_nextTemp = kFirstTemporaryKey;
     m_keepPending = false;
     loadSide(m_aktywa, QStringLiteral("A"));
     loadSide(m_pasywa, QStringLiteral("P"));
     m_units.emptyTable();
-    SqlQuery q(mainDatabase(),
-               QStringLiteral("select ID_Zq,URZAD from ZqDop where DPOCZ <= :DPOCZ AND DKON >= "
-                              ":DKON AND ID_Wom=:idwom AND ID_Zq<:max_id_zq ORDER BY ID_Zq"));
+    SqlQuery q(db(), QStringLiteral("select ID_Zq,URZAD from ZqDop where DPOCZ <= :DPOCZ AND DKON >= "
+                                    ":DKON AND ID_Wom=:idwom AND ID_Zq<:max_id_zq ORDER BY ID_Zq"));
     q.setParam(QStringLiteral("DPOCZ"), PeriodFirst);
     q.setParam(QStringLiteral("DKON"), PeriodLast);
     q.setParam(QStringLiteral("idwom"), IdWom);
@@ -209,9 +217,8 @@ void TdtmBilPozZq::loadSide(MemTable &t, const QString &side)
     t.checkBrowseMode();
     t.disableControls();
     t.emptyTable();
-    SqlQuery q(mainDatabase(),
-               QStringLiteral("select * from ZqBILPOZ where TYP=:Typ and TYPSPR=:TYPSPR AND ROK=:Rok "
-                              "AND OKRES=:Okres AND OKRES2=0 AND ID_Wom=:idwom"));
+    SqlQuery q(db(), QStringLiteral("select * from ZqBILPOZ where TYP=:Typ and TYPSPR=:TYPSPR AND ROK=:Rok "
+                                    "AND OKRES=:Okres AND OKRES2=0 AND ID_Wom=:idwom"));
     q.setParam(QStringLiteral("Typ"), side);
     q.setParam(QStringLiteral("TYPSPR"), Kind);
     q.setParam(QStringLiteral("Rok"), Year);
@@ -224,6 +231,9 @@ void TdtmBilPozZq::loadSide(MemTable &t, const QString &side)
             t.fieldByName(F(c)).setValue(q.value(F(c)));
         t.post();
         m_original.insert(q.integer(QStringLiteral("ID_BILPOZ")), storedValues(t));
+        m_loadedStamps.insert(
+            q.integer(QStringLiteral("ID_BILPOZ")),
+            RecordStamp{q.dateTime(QStringLiteral("TSTAMP")), q.string(QStringLiteral("OPERATOR"))});
     }
     t.first();
     t.enableControls();
@@ -274,9 +284,8 @@ void TdtmBilPozZq::syncSide(MemTable &t, const QString &side)
     };
     QList<Entry> entries;
     {
-        SqlQuery q(mainDatabase(),
-                   QStringLiteral("select * from s_bilanspoz where (TYP=:TYP) and (TYPSPR=:TYPSPR) "
-                                  "order by ID_S_BILPOZ"));
+        SqlQuery q(db(), QStringLiteral("select * from s_bilanspoz where (TYP=:TYP) and (TYPSPR=:TYPSPR) "
+                                        "order by ID_S_BILPOZ"));
         q.setParam(QStringLiteral("TYP"), side);
         q.setParam(QStringLiteral("TYPSPR"), Kind);
         q.exec();
@@ -562,9 +571,8 @@ bool TdtmBilPozZq::canDeleteStored(int idBilPoz, const QString &kind, bool showM
         return true;
     if (kind != QLatin1String("BILJ"))
         return false; // the sibling program's kinds are not ours to check
-    SqlQuery rows(mainDatabase(),
-                  QStringLiteral("Select distinct IDSPRAW,SPOCZ,SKON From ZqBilJ Where ID_Wom=:idwom "
-                                 "AND ROK=:Rok AND ID_BILPOZ=:ID_BILPOZ"));
+    SqlQuery rows(db(), QStringLiteral("Select distinct IDSPRAW,SPOCZ,SKON From ZqBilJ Where ID_Wom=:idwom "
+                                       "AND ROK=:Rok AND ID_BILPOZ=:ID_BILPOZ"));
     rows.setParam(QStringLiteral("idwom"), IdWom);
     rows.setParam(QStringLiteral("Rok"), Year);
     rows.setParam(QStringLiteral("ID_BILPOZ"), idBilPoz);
@@ -575,8 +583,7 @@ bool TdtmBilPozZq::canDeleteStored(int idBilPoz, const QString &kind, bool showM
                 showInformation(kBalanceUsedWithValue);
             return false;
         }
-        SqlQuery head(mainDatabase(),
-                      QStringLiteral("SELECT DATAZAK FROM ZqSPRAWOZD WHERE IDSPRAW=:IDSPRAW"));
+        SqlQuery head(db(), QStringLiteral("SELECT DATAZAK FROM ZqSPRAWOZD WHERE IDSPRAW=:IDSPRAW"));
         head.setParam(QStringLiteral("IDSPRAW"), rows.integer(QStringLiteral("IDSPRAW")));
         head.exec();
         if (head.next() && head.date(QStringLiteral("DATAZAK")).isValid() &&
@@ -722,11 +729,22 @@ bool TdtmBilPozZq::WriteChanges()
     m_pasywa.checkBrowseMode();
     if (!MayModifyBalance())
         return false;
-    const QSqlDatabase db = mainDatabase();
+    const QSqlDatabase db = this->db();
+    const QString operatorId = ActiveUserId();
+    // A position changed or removed here must still be as it was read: another workstation may
+    // have written it since. It is stamped anew with the write.
+    const auto claim = [&](int id) {
+        claimStampedRow(db,
+                        StampedRow{QStringLiteral("ZqBILPOZ"),
+                                   QStringLiteral("ID_BILPOZ=:ID_BILPOZ"),
+                                   {{QStringLiteral("ID_BILPOZ"), id}}},
+                        m_loadedStamps.value(id), operatorId);
+    };
     try {
         CursorGuard wait;
         Transaction tx(db);
         for (int id : std::as_const(m_deleted)) {
+            claim(id);
             const QVariantList was = m_original.value(id);
             const QString kind = was.value(12).toString();
             if (canDeleteStored(id, kind, false)) {
@@ -805,12 +823,16 @@ bool TdtmBilPozZq::WriteChanges()
             realKey.insert(r.values.at(0).toInt(), id);
         }
         auto key = [&](int id) { return id < 0 ? realKey.value(id, 0) : id; };
-        SqlQuery up(db, QStringLiteral("UPDATE ZqBILPOZ SET PARENT=:P, ID_S_BILPOZ=:S WHERE ID_BILPOZ=:ID"));
+        SqlQuery up(db,
+                    QStringLiteral("UPDATE ZqBILPOZ SET PARENT=:P, ID_S_BILPOZ=:S, TSTAMP=:T, OPERATOR=:O "
+                                   "WHERE ID_BILPOZ=:ID"));
         for (const Row &r : std::as_const(added)) {
             const int id = key(r.values.at(0).toInt());
             up.setParam(QStringLiteral("P"), key(r.values.at(11).toInt()));
             up.setParam(QStringLiteral("S"),
                         r.dictionary ? r.values.at(17).toInt() : id + kOwnPositionOffset);
+            up.setParam(QStringLiteral("T"), nextStamp(QDateTime()));
+            up.setParam(QStringLiteral("O"), operatorId.isEmpty() ? QVariant() : QVariant(operatorId));
             up.setParam(QStringLiteral("ID"), id);
             up.exec();
         }
@@ -820,12 +842,26 @@ bool TdtmBilPozZq::WriteChanges()
         SqlQuery change(db, QStringLiteral("UPDATE ZqBILPOZ SET %1 WHERE ID_BILPOZ=:ID_BILPOZ")
                                 .arg(sets.join(QLatin1Char(','))));
         for (const Row &r : std::as_const(changed)) {
+            claim(r.values.at(0).toInt());
             for (int i = 0; i < columns; ++i)
                 change.setParam(F(kColumns[i]), r.values.at(i));
             change.setParam(QStringLiteral("PARENT"), key(r.values.at(11).toInt()));
             change.exec();
         }
         tx.commit();
+    } catch (const ConcurrentChangeError &e) {
+        // Nothing was written: "Tak" reads the positions anew (the changes are lost), "Nie"
+        // keeps them in the window to be copied.
+        if (!askYesNo(e.operatorMessage() + QStringLiteral("\r\n") + kReloadAfterConcurrentChange,
+                      QStringLiteral("bilPoz.concurrentChange")))
+            return false;
+        try {
+            Load();
+        } catch (const DatabaseError &again) {
+            LogFailureDetail(QStringLiteral("TdtmBilPozZq.Load"), again.operatorMessage(), again.logText());
+            showError(again.operatorMessage());
+        }
+        return false;
     } catch (const DatabaseError &e) {
         LogFailureDetail(QStringLiteral("TdtmBilPozZq.WriteChanges"), kBalanceWriteFailed, e.logText());
         showError(kBalanceWriteFailed);

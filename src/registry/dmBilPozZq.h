@@ -8,9 +8,12 @@
 // deletions, moves and parent changes change only the copy, and WriteChanges writes the
 // difference in one short transaction (a transaction held while the editor is open would lock
 // the other workstations out). New positions carry temporary negative keys until written.
+// Every position the write changes or removes must still be as Load read it (TSTAMP); when
+// another workstation wrote one first, nothing is written and the operator is told who and when.
 
 #include "core/BalanceShared.h"
 #include "platform/data/MemTable.h"
+#include "platform/data/RecordStamp.h"
 
 #include <QDate>
 #include <QHash>
@@ -49,6 +52,9 @@ class TdtmBilPozZq : public QObject, public BalanceModulePeriod
 {
 public:
     explicit TdtmBilPozZq(QObject *parent = nullptr);
+
+    /// Reads and writes the positions on another open connection (empty: DB_Zq again).
+    void setConnection(const QString &connectionName) { m_connection = connectionName; }
 
     // --- state the caller sets before working (also Year, Period, IdWom and the period days) --
     QString Kind = QStringLiteral("BILJ");
@@ -102,12 +108,14 @@ public:
 
     /// Writes the copy in one transaction: additions, changes, deletions (a deletion whose
     /// position a report now uses becomes a hiding, its BILMAP rows go with a deletion). Checks
-    /// the right "Modyfikacja". On failure rolls back, says so, and keeps the copy.
+    /// the right "Modyfikacja". On failure rolls back, says so, and keeps the copy; when another
+    /// workstation wrote a position first, the operator may read the positions anew instead.
     bool WriteChanges();
 
     static bool isDictionaryRow(MemTable &t);
 
 private:
+    QSqlDatabase db() const;
     void defineView(MemTable &t, const QString &side);
     void loadSide(MemTable &t, const QString &side);
     void syncSide(MemTable &t, const QString &side);
@@ -121,6 +129,8 @@ private:
     MemTable m_units{QStringLiteral("rxqrZqDOP")};
     QHash<int, QVariantList> m_original; // stored columns as read, by key
     QSet<int> m_deleted;                 // stored keys deleted in the copy
+    QHash<int, RecordStamp> m_loadedStamps; // stamps as read, by key
+    QString m_connection;
     int m_nextTemp = kFirstTemporaryKey;
     bool m_allUnits = false;
     bool m_commonOnly = false;

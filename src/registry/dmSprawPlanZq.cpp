@@ -6,11 +6,13 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
 #include "registry/PeriodInit.h"
+#include "shell/UserRights.h"
 #include "shell/dmMainZq.h"
 
 #include <QList>
 
 #include <memory>
+#include <utility>
 
 namespace pellar {
 
@@ -19,8 +21,8 @@ namespace {
 const QString kViewColumns = QStringLiteral(
     "SELECT "
     "PODTYP,ID_Zq,ID_Wom,REGON,REGON_2,WK,PK,GK,GT,PT,ROK,KWARTAL,OKRES2,TYPSPR,DZIAL,ROZDZIAL,VAL1,VAL2,"
-    "VAL3,TYMCZ FROM ZqSPRAWPLAN WHERE ID_Wom=:ID_Wom AND ID_Zq=:ID_Zq AND ROK=:ROK AND KWARTAL=:OKRES AND "
-    "TYPSPR IN (%1)");
+    "VAL3,TYMCZ,TSTAMP,OPERATOR FROM ZqSPRAWPLAN WHERE ID_Wom=:ID_Wom AND ID_Zq=:ID_Zq AND ROK=:ROK AND "
+    "KWARTAL=:OKRES AND TYPSPR IN (%1)");
 const QString kViewIndex = QStringLiteral("ID_Wom;ID_Zq;ROK;KWARTAL;OKRES2;TYPSPR;VAL1;DZIAL;ROZDZIAL");
 const QString kDebtViewIndex = QStringLiteral("ID_Wom;ID_Zq;ROK;KWARTAL;PODTYP");
 
@@ -77,6 +79,13 @@ int memMainInt(const char *field)
 QVariant textOrNull(const QString &text)
 {
     return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+StampedRow entryRow(int podtyp)
+{
+    return StampedRow{QStringLiteral("ZqSPRAWPLAN"),
+                      QStringLiteral("PODTYP=:PODTYP"),
+                      {{QStringLiteral("PODTYP"), podtyp}}};
 }
 
 // The data tables of a kind's rows.
@@ -222,6 +231,13 @@ TdtmSprawPlanZq::TdtmSprawPlanZq(QObject *parent)
 
 TdtmSprawPlanZq::~TdtmSprawPlanZq() = default;
 
+QSqlDatabase TdtmSprawPlanZq::db() const
+{
+    if (!m_connection.isEmpty())
+        return QSqlDatabase::database(m_connection, false);
+    return mainDatabase();
+}
+
 void TdtmSprawPlanZq::defineView(MemTable &t, const QString &calcName, int calcSize)
 {
     t.addField(QStringLiteral("PODTYP"), FieldType::Integer);
@@ -242,6 +258,8 @@ void TdtmSprawPlanZq::defineView(MemTable &t, const QString &calcName, int calcS
     for (const char *f : {"VAL1", "VAL2", "VAL3"})
         t.addField(QLatin1String(f), FieldType::String, 16);
     t.addField(QStringLiteral("TYMCZ"), FieldType::String, 1);
+    t.addField(QStringLiteral("TSTAMP"), FieldType::DateTime);
+    t.addField(QStringLiteral("OPERATOR"), FieldType::String, 4);
     if (!calcName.isEmpty())
         t.addField(FieldDef{calcName, FieldType::String, calcSize, false, false, true, {}});
     t.open();
@@ -262,7 +280,7 @@ MemTable &TdtmSprawPlanZq::view(PlanView which)
 
 void TdtmSprawPlanZq::loadDictionaries()
 {
-    const QSqlDatabase db = mainDatabase();
+    const QSqlDatabase db = this->db();
     auto fill = [&](MemTable &t, const QString &sql) {
         if (!t.isActive())
             t.open();
@@ -294,7 +312,7 @@ void TdtmSprawPlanZq::loadDictionaries()
 
 void TdtmSprawPlanZq::loadViews()
 {
-    const QSqlDatabase db = mainDatabase();
+    const QSqlDatabase db = this->db();
     const std::pair<MemTable *, const char *> views[] = {
         {&m_rb30, "'RB30','RB31','RB32','RB33'"}, {&m_rb50, "'RB50','RBZZ'"}, {&m_rbBP, "'PRBN','PRBZ'"}};
     for (const auto &[table, kinds] : views) {
@@ -336,6 +354,7 @@ void TdtmSprawPlanZq::pgSprawPlanChange(int tab)
 
 void TdtmSprawPlanZq::Refresh()
 {
+    m_keepViews = false;
     MemTable &t = tabView();
     const int key = selectedKey(t);
     loadViews();
@@ -411,6 +430,10 @@ bool TdtmSprawPlanZq::btnDeleteClick()
         return false;
     try {
         setMark(key, true);
+    } catch (const ConcurrentChangeError &e) {
+        concurrentChange(e);
+        refreshUnlessKept();
+        return false;
     } catch (const std::exception &) {
         showError(kPlanDeleteFailed, QStringLiteral("plan.markFailed"));
         Refresh();
@@ -428,10 +451,12 @@ void TdtmSprawPlanZq::btnCancelClick()
         const int key = selectedKey(tabView());
         try {
             setMark(key, false);
+        } catch (const ConcurrentChangeError &e) {
+            concurrentChange(e);
         } catch (const std::exception &) {
             showError(kPlanDeleteFailed, QStringLiteral("plan.markFailed"));
         }
-        Refresh();
+        refreshUnlessKept();
         LocateEntry(key);
     }
     m_draft = Draft{};
@@ -441,10 +466,52 @@ void TdtmSprawPlanZq::btnCancelClick()
 
 void TdtmSprawPlanZq::setMark(int podtyp, bool marked)
 {
-    SqlQuery q(mainDatabase(), kSetMark);
+    const QSqlDatabase db = this->db();
+    Transaction tx(db);
+    claimEntry(podtyp);
+    SqlQuery q(db, kSetMark);
     q.setParam(QStringLiteral("TYMCZ"), marked ? QVariant(QStringLiteral("T")) : QVariant());
     q.setParam(QStringLiteral("PODTYP"), podtyp);
     q.exec();
+    tx.commit();
+}
+
+RecordStamp TdtmSprawPlanZq::loadedStamp(int podtyp, bool *loaded)
+{
+    *loaded = false;
+    for (MemTable *t : {&tabView(), &m_rb30, &m_rb50, &m_rbBP}) {
+        if (!t->isActive() ||
+            t->lookup(QStringLiteral("PODTYP"), {podtyp}, QStringLiteral("PODTYP")).isNull())
+            continue;
+        *loaded = true;
+        return RecordStamp{
+            t->lookup(QStringLiteral("PODTYP"), {podtyp}, QStringLiteral("TSTAMP")).toDateTime(),
+            t->lookup(QStringLiteral("PODTYP"), {podtyp}, QStringLiteral("OPERATOR")).toString()};
+    }
+    return {};
+}
+
+void TdtmSprawPlanZq::claimEntry(int podtyp)
+{
+    bool loaded = false;
+    const RecordStamp stamp = loadedStamp(podtyp, &loaded);
+    if (loaded)
+        claimStampedRow(db(), entryRow(podtyp), stamp, ActiveUserId());
+    else
+        stampRow(db(), entryRow(podtyp), readStamp(db(), entryRow(podtyp)).when, ActiveUserId());
+}
+
+void TdtmSprawPlanZq::concurrentChange(const ConcurrentChangeError &e)
+{
+    m_keepViews = !askYesNo(e.operatorMessage() + QStringLiteral("\r\n") + kReloadAfterConcurrentChange,
+                            QStringLiteral("plan.concurrentChange"));
+}
+
+void TdtmSprawPlanZq::refreshUnlessKept()
+{
+    if (std::exchange(m_keepViews, false))
+        return;
+    Refresh();
 }
 
 void TdtmSprawPlanZq::setDraftSymbol(const QString &symbol)
@@ -501,7 +568,7 @@ bool TdtmSprawPlanZq::IsPlanEntryDuplicate()
 {
     const PlanTabInfo &info = planTab(m_tab);
     const bool rb3x = info.view == PlanView::Rb3x;
-    SqlQuery q(mainDatabase(), kCountDuplicates + (rb3x ? kAndDivisionChapter : QString()));
+    SqlQuery q(db(), kCountDuplicates + (rb3x ? kAndDivisionChapter : QString()));
     bindUnit(q);
     q.setParam(QStringLiteral("TYPSPR"), info.kind);
     q.setParam(QStringLiteral("VAL1"), m_draft.VAL1);
@@ -544,12 +611,14 @@ void TdtmSprawPlanZq::acceptDeletion()
     } else {
         try {
             setMark(key, false);
+        } catch (const ConcurrentChangeError &e) {
+            concurrentChange(e);
         } catch (const std::exception &) {
             showError(kPlanDeleteFailed, QStringLiteral("plan.markFailed"));
         }
     }
     m_mode = Mode::Idle;
-    Refresh();
+    refreshUnlessKept();
     LocateEntry(key);
 }
 
@@ -585,7 +654,7 @@ void TdtmSprawPlanZq::acceptRb3x()
     if (replacing300) {
         if (!askWarning(kPlanReplace300, QStringLiteral("plan.replace300"))) {
             removeEntryReported(newKey, planTab(m_tab).kind, false);
-            Refresh();
+            refreshUnlessKept();
             return;
         }
         // Every other Rb-33 entry with a classification goes, with its reports and rows; the new
@@ -599,7 +668,7 @@ void TdtmSprawPlanZq::acceptRb3x()
         }
         for (int key : replaced)
             removeEntryReported(key, planTab(m_tab).kind, true);
-        Refresh();
+        refreshUnlessKept();
         LocateEntry(newKey);
         return;
     }
@@ -654,7 +723,7 @@ void TdtmSprawPlanZq::replaceNegativeEntries(int newKey, const QString &question
         }
         removeEntryReported(key, planTab(m_tab).kind, false);
     }
-    Refresh();
+    refreshUnlessKept();
     LocateEntry(newKey);
 }
 
@@ -663,7 +732,7 @@ int TdtmSprawPlanZq::insertDraft()
     const PlanTabInfo &info = planTab(m_tab);
     try {
         const qint64 key =
-            insertReturningKey(mainDatabase(), QStringLiteral("ZqSPRAWPLAN"), QStringLiteral("PODTYP"),
+            insertReturningKey(db(), QStringLiteral("ZqSPRAWPLAN"), QStringLiteral("PODTYP"),
                                {{QStringLiteral("ID_Zq"), memMainInt("ID_Zq")},
                                 {QStringLiteral("ID_Wom"), memMainInt("ID_Wom")},
                                 {QStringLiteral("REGON"), textOrNull(memMainText("REGON"))},
@@ -679,7 +748,9 @@ int TdtmSprawPlanZq::insertDraft()
                                 {QStringLiteral("DZIAL"), textOrNull(m_draft.DZIAL)},
                                 {QStringLiteral("ROZDZIAL"), textOrNull(m_draft.ROZDZIAL)},
                                 {QStringLiteral("VAL1"), textOrNull(m_draft.VAL1)},
-                                {QStringLiteral("VAL3"), textOrNull(m_draft.VAL3)}});
+                                {QStringLiteral("VAL3"), textOrNull(m_draft.VAL3)},
+                                {QStringLiteral("TSTAMP"), nextStamp(QDateTime())},
+                                {QStringLiteral("OPERATOR"), textOrNull(ActiveUserId())}});
         return int(key);
     } catch (const std::exception &) {
         showError(info.view == PlanView::Rb3x ? kPlanPostErrorRb30 : kPlanPostError,
@@ -690,8 +761,10 @@ int TdtmSprawPlanZq::insertDraft()
 
 void TdtmSprawPlanZq::removeEntry(int podtyp, const QString &kind, bool rb33Rows)
 {
-    const QSqlDatabase db = mainDatabase();
+    const QSqlDatabase db = this->db();
     Transaction tx(db);
+    // The entry must still be the one shown: another workstation may have changed or removed it.
+    claimEntry(podtyp);
     auto run = [&](const QString &sql) {
         SqlQuery q(db, sql);
         q.setParam(QStringLiteral("PODTYP"), podtyp);
@@ -731,6 +804,9 @@ bool TdtmSprawPlanZq::removeEntryReported(int podtyp, const QString &kind, bool 
     try {
         removeEntry(podtyp, kind, rb33Rows);
         return true;
+    } catch (const ConcurrentChangeError &e) {
+        concurrentChange(e);
+        return false;
     } catch (const std::exception &) {
         showError(kPlanDeleteFailed, QStringLiteral("plan.deleteFailed"));
         return false;
@@ -742,7 +818,7 @@ bool TdtmSprawPlanZq::FormClose()
     bool open = m_mode != Mode::Idle;
     if (!open) {
         try {
-            SqlQuery q(mainDatabase(), kCountMarked);
+            SqlQuery q(db(), kCountMarked);
             bindUnit(q);
             q.exec();
             open = q.next() && q.value(0).toInt() > 0;

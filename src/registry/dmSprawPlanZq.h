@@ -8,8 +8,14 @@
 // carries the editor's add / mark-for-deletion / confirm / cancel cycle, so the window only binds
 // to it. An entry without division and chapter (Rb-3x) or without VAL1 (the others) is a negative
 // report: the kind is not filled in for the unit.
+//
+// Nothing is locked while the editor is open: marking, unmarking and removing an entry check,
+// inside their transaction, that the stored entry is still the one the views loaded (TSTAMP);
+// when another workstation changed or removed it, nothing is written and the operator is told
+// who and when, and may read the entries anew.
 
 #include "platform/data/MemTable.h"
+#include "platform/data/RecordStamp.h"
 
 #include <QHash>
 #include <QObject>
@@ -130,6 +136,10 @@ public:
     explicit TdtmSprawPlanZq(QObject *parent = nullptr);
     ~TdtmSprawPlanZq() override;
 
+    /// Reads and writes the entries on another open connection (empty: DB_Zq again); call
+    /// Refresh afterwards.
+    void setConnection(const QString &connectionName) { m_connection = connectionName; }
+
     // --- components ---------------------------------------------------------------------------
     MemTable &tblZqSprawPlanRb30() { return m_rb30; }
     MemTable &tblZqSprawPlanRb50() { return m_rb50; }
@@ -192,6 +202,7 @@ public:
     bool FormClose();
 
 private:
+    QSqlDatabase db() const;
     void defineView(MemTable &table, const QString &calcName, int calcSize);
     void loadDictionaries();
     void loadViews();
@@ -203,6 +214,16 @@ private:
     /// the entry's classification in the period.
     void removeEntry(int podtyp, const QString &kind, bool rb33Rows);
     bool removeEntryReported(int podtyp, const QString &kind, bool rb33Rows);
+    /// The stamp the views loaded for an entry; loaded false when no view holds it.
+    RecordStamp loadedStamp(int podtyp, bool *loaded);
+    /// Inside a write's transaction: the stored entry must still be the one loaded (else
+    /// ConcurrentChangeError); it is stamped anew. An entry no view holds is only stamped.
+    void claimEntry(int podtyp);
+    /// Another workstation wrote the entry first: says who and when and asks whether to read
+    /// the entries anew; "Nie" keeps the views as they are until the next refresh.
+    void concurrentChange(const ConcurrentChangeError &e);
+    /// Refresh, unless the operator has just chosen to keep the views after a concurrent change.
+    void refreshUnlessKept();
     void acceptDeletion();
     void acceptRb3x();
     void acceptOther();
@@ -223,6 +244,8 @@ private:
     Draft m_draft;
     QString m_chapterDivision;
     bool m_chaptersOpen = false;
+    QString m_connection;
+    bool m_keepViews = false;
 };
 
 /// The plan module in work (nullptr when none).

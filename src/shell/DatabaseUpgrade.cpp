@@ -684,6 +684,12 @@ void DatabaseUpgrade::stepBelow301Structure()
                {{QStringLiteral("ID_GrpPar"), QStringLiteral("INTEGER"), 0}});
     addColumns(QStringLiteral("3.0.1/41"), QStringLiteral("S_PARW"),
                {{QStringLiteral("ID_GrpPar"), QStringLiteral("INTEGER"), 0}});
+    // Who wrote a plan entry or a balance position last, and when: the check at the write of two
+    // workstations. Last in the table, so that what is copied by name stays as it was.
+    const QList<NewColumn> stamp = {{QStringLiteral("TSTAMP"), QStringLiteral("TIMESTAMP"), 0},
+                                    {QStringLiteral("OPERATOR"), QStringLiteral("VARCHAR(4)"), 0}};
+    addColumns(QStringLiteral("3.0.1/42"), QStringLiteral("ZqSPRAWPLAN"), stamp);
+    addColumns(QStringLiteral("3.0.1/43"), QStringLiteral("ZqBILPOZ"), stamp);
 }
 
 void DatabaseUpgrade::stamp()

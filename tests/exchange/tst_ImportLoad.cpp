@@ -334,6 +334,9 @@ TEST_P(BalanceImport, ChildNumbersCountPerUnitAndCloseUpWhenTheyRunOut)
     dialogs->enqueue(Answer::Yes); // the same stamp: again
     ASSERT_TRUE(module().LoadReportFromBuffer(bufferBalance())) << dialogs->texts().join('|').toStdString();
     EXPECT_EQ(sqlInt("select KOLEJ from ZqBILPOZ where NAZWA='Inne'"), 101);
+    // A renumbered position is stamped: an editor still holding its old number is refused.
+    EXPECT_FALSE(sqlText("select TSTAMP from ZqBILPOZ where NAZWA='Inne'").isEmpty());
+    EXPECT_TRUE(sqlText("select TSTAMP from ZqBILPOZ where NAZWA='Pozycja 1'").isEmpty());
     EXPECT_EQ(sqlInt("select KOLEJ from ZqBILPOZ where NAZWA='Środki trwałe'"), 102);
     EXPECT_EQ(sqlInt("select KOLEJ from ZqBILPOZ where NAZWA='Grunty'"), 103);
     EXPECT_EQ(sqlInt("select count(*) from ZqBILPOZ where ID_Zq=2 and PARENT=1 and KOLEJ between 101 and 199"), 99);

@@ -199,6 +199,11 @@ TEST_P(ExportTest, BasicDispatchToAFolderWritesEveryTableAndRecordsIt)
     EXPECT_EQ(h.value("DATAWYSLAN").toString(), QDate::currentDate().toString(Qt::ISODate));
     EXPECT_EQ(h.value("UWAGI").toString(), QStringLiteral("Uwagi: źdźbło"));
     EXPECT_EQ(dbfreadRecords(QDir(dir).filePath(QStringLiteral("Y4A00102ZQ.DBF"))).size(), 3);
+    // The plan keeps the fields the other programs read: who wrote an entry last stays here.
+    EXPECT_EQ(dbfreadFields(QDir(dir).filePath(QStringLiteral("Q4A00102ZQ.DBF"))),
+              (QStringList{"PODTYP", "ID_ZQ",    "ID_WOM", "REGON",   "REGON_2", "WK",      "PK",    "GK",
+                           "GT",     "PT",       "ROK",    "KWARTAL", "OKRES2",  "DAT_SKW", "UWAGI", "TYPSPR",
+                           "DZIAL",  "ROZDZIAL", "VAL1",   "VAL2",    "VAL3",    "TYMCZ"}));
     EXPECT_EQ(dbfreadRecords(QDir(dir).filePath(QStringLiteral("W4A00102ZQ.DBF"))).size(), 0);
     EXPECT_EQ(dbfreadRecords(QDir(dir).filePath(QStringLiteral("J4A00102ZQ.DBF"))).size(), 2);
     // The register row valid at the period's end, not the older one.
@@ -339,6 +344,10 @@ TEST_P(ExportTest, BalanceArchiveWritesPositionsOnceAndRemarksOfUnitBalancesOnly
     EXPECT_EQ(t.at(0).toObject().value("IDU").toString(), QStringLiteral("0"));
     EXPECT_EQ(t.at(0).toObject().value("UWAGIM1").toString(), QStringLiteral("Notatka bilansowa"));
     const QJsonArray m = dbfreadRecords(QDir(dir).filePath(QStringLiteral("M4A00102ZQ.DBF")));
+    EXPECT_EQ(dbfreadFields(QDir(dir).filePath(QStringLiteral("M4A00102ZQ.DBF"))),
+              (QStringList{"ID_BILPOZ", "ID_WOM", "ID_ZQ", "ROK", "OKRES", "OKRES2", "TYP", "NAZWA",
+                           "MOZNADODAC", "WIDOCZNE", "KOLEJ", "PARENT", "TYPSPR", "DPOCZ", "DKON", "STATUS",
+                           "MAP", "ID_S_BILPO"}));
     ASSERT_EQ(m.size(), 3); // position 1 is common to both units and written once
     EXPECT_EQ(m.at(0).toObject().value("MAP").toString(), QStringLiteral("T"));
     EXPECT_EQ(m.at(1).toObject().value("MAP").toString(), QStringLiteral("F"));

@@ -10,6 +10,34 @@
 
 namespace pellar::test {
 
+// The other workstation: its own positions module on its own connection to the same database,
+// reading the same year.
+class OtherWorkstation
+{
+public:
+    explicit OtherWorkstation(const QString &connection) : m_connection(connection)
+    {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(mainDatabase(), connection);
+        m_open = db.open();
+        module.setConnection(connection);
+        module.setFromCurrentPeriod();
+        module.Load();
+        module.setSelection(true, false, 0);
+    }
+    ~OtherWorkstation()
+    {
+        QSqlDatabase::database(m_connection, false).close();
+        QSqlDatabase::removeDatabase(m_connection);
+    }
+    bool isOpen() const { return m_open; }
+
+    TdtmBilPozZq module;
+
+private:
+    QString m_connection;
+    bool m_open = false;
+};
+
 class BalanceTest : public RegistryTest
 {
 protected:

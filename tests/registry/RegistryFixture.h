@@ -98,10 +98,11 @@ protected:
         appConfig() = AppConfig{};
     }
 
-    void grant(const QString &option)
+    void grant(const QString &option, const QString &user = QStringLiteral("ADM"))
     {
         SqlQuery q(mainDatabase(), QStringLiteral("insert into RIGHTS (USERID, GRUPA, OPCJA, VAL1) values "
-                                                  "('ADM', :G, :O, 'Tak')"));
+                                                  "(:U, :G, :O, 'Tak')"));
+        q.setParam(QStringLiteral("U"), user);
         q.setParam(QStringLiteral("G"), kRightsGroup);
         q.setParam(QStringLiteral("O"), option);
         q.exec();

@@ -125,6 +125,73 @@ TEST_P(EditorTest, CloseWithNoLeavesTheTableAsItWas)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqBILPOZ")), 0);
 }
 
+// Another workstation wrote a position the window changed: "Zamknij" and Yes writes nothing,
+// names who wrote it; "Tak" to reading anew shows the stored positions and keeps the window open.
+TEST_P(EditorTest, ASaveOverAPositionWrittenElsewhereIsRefusedAndTheWindowReadsAnew)
+{
+    if (!m_ready)
+        return;
+    ASSERT_TRUE(AcquireBalancePositionModule());
+    m().setFromCurrentPeriod();
+    synchronised();
+    m().setSelection(false, false, 1);
+    for (const char *name : {"Pierwsza", "Druga"}) {
+        at(m().Aktywa(), idOf(QStringLiteral("1.5. Inne środki trwałe")));
+        ASSERT_EQ(m().AddPosition(m().Aktywa(), QLatin1String(name)), 1);
+    }
+    ASSERT_TRUE(m().WriteChanges());
+    ReleaseBalancePositionModule();
+    grant(kRightModifyReports, QStringLiteral("KOWA"));
+    const int first = idOf(QStringLiteral("Pierwsza"), 1);
+    const int second = idOf(QStringLiteral("Druga"), 1);
+
+    bool seen = false;
+    onModal([&](QWidget *w) {
+        auto *editor = qobject_cast<TfrmBilPozZq *>(w);
+        if (!editor)
+            return false;
+        seen = true;
+        editor->rbWszystkie->setChecked(true);
+        MemTable &a = BalancePositionModule()->Aktywa();
+        EXPECT_TRUE(a.locate(QStringLiteral("ID_BILPOZ"), second));
+        editor->UpdatePositionControls();
+        editor->btnUp->click(); // "Druga" before "Pierwsza": both orders change
+        {
+            OtherWorkstation b(QStringLiteral("EDITOR_B"));
+            EXPECT_TRUE(b.isOpen());
+            EXPECT_TRUE(b.module.Aktywa().locate(QStringLiteral("ID_BILPOZ"), first));
+            b.module.Aktywa().edit();
+            b.module.Aktywa().fieldByName(QStringLiteral("NAZWA")).setValue(QStringLiteral("Pierwsza B"));
+            b.module.Aktywa().post();
+            ScopedActiveUser kowa(QStringLiteral("KOWA"));
+            EXPECT_TRUE(b.module.WriteChanges());
+        }
+        m_dialogs->clear();
+        m_dialogs->enqueue(Answer::Yes); // save
+        m_dialogs->enqueue(Answer::Yes); // read anew
+        editor->BitBtnAnuluj->click();
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_EQ(m_dialogs->texts().size(), 2);
+        EXPECT_TRUE(m_dialogs->texts().value(1).contains(QStringLiteral("zmienione przez użytkownika KOWA")))
+            << m_dialogs->texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(BalancePositionModule()->isModified());
+        QAbstractItemModel *model = editor->GridAktywa->model();
+        bool shown = false;
+        for (int r = 0; r < model->rowCount(); ++r)
+            shown = shown || model->index(r, 0).data().toString() == QStringLiteral("Pierwsza B");
+        EXPECT_TRUE(shown);
+        m_dialogs->clear();
+        editor->BitBtnAnuluj->click(); // nothing pending: the window closes without a question
+        EXPECT_TRUE(m_dialogs->texts().isEmpty());
+        return true;
+    });
+    EXPECT_FALSE(OpenBalancePositionEditor(QStringLiteral("BILJ")));
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(scalar(QStringLiteral("select KOLEJ from ZqBILPOZ where ID_BILPOZ=%1").arg(first)), 901);
+    EXPECT_EQ(text(QStringLiteral("select NAZWA from ZqBILPOZ where ID_BILPOZ=%1").arg(first)),
+              QStringLiteral("Pierwsza B"));
+}
+
 } // namespace
 
 PELLAR_ON_BOTH_BACKENDS(EditorTest);

@@ -351,6 +351,101 @@ TEST_P(BilPozTest, ResetToDictionaryAndCancel)
     EXPECT_TRUE(m().Aktywa().locate(QStringLiteral("NAZWA"), QStringLiteral("Własna")));
 }
 
+void rename(MemTable &view, int id, const QString &name)
+{
+    ASSERT_TRUE(view.locate(QStringLiteral("ID_BILPOZ"), id)) << id;
+    view.edit();
+    view.fieldByName(QStringLiteral("NAZWA")).setValue(name);
+    view.post();
+}
+
+// Two workstations writing the same year: a write over a position the other one changed or
+// removed after it was read writes nothing, names who changed it and when, and may read anew.
+TEST_P(BilPozTest, AWriteOverAPositionChangedOrRemovedElsewhereWritesNothing)
+{
+    if (!m_ready)
+        return;
+    grant(kRightModifyReports, QStringLiteral("KOWA"));
+    synchronised();
+    m().setSelection(false, false, 1);
+    at(m().Aktywa(), idOf(kOtherFixed));
+    m().AddPosition(m().Aktywa(), QStringLiteral("Własna"));
+    ASSERT_TRUE(m().WriteChanges());
+    const int own = idOf(QStringLiteral("Własna"), 1);
+    const int land = idOf(kLand);
+    const auto stored = [&](const char *column, int id) {
+        return text(
+            QStringLiteral("select %1 from ZqBILPOZ where ID_BILPOZ=%2").arg(QLatin1String(column)).arg(id));
+    };
+    EXPECT_EQ(stored("OPERATOR", own), QStringLiteral("ADM"));
+    EXPECT_NE(stored("TSTAMP", own), QString());
+
+    OtherWorkstation b(QStringLiteral("BILPOZ_B"));
+    ASSERT_TRUE(b.isOpen());
+    rename(m().Aktywa(), land, QStringLiteral("Grunty A"));
+    ASSERT_TRUE(m().WriteChanges());
+    EXPECT_EQ(stored("OPERATOR", land), QStringLiteral("ADM"));
+
+    // B renames the same position over A's name: refused, named; "Nie" keeps B's edit.
+    rename(b.module.Aktywa(), land, QStringLiteral("Grunty B"));
+    m_dialogs->clear();
+    m_dialogs->enqueue(Answer::No);
+    {
+        ScopedActiveUser kowa(QStringLiteral("KOWA"));
+        EXPECT_FALSE(b.module.WriteChanges());
+    }
+    ASSERT_EQ(m_dialogs->texts().size(), 1);
+    EXPECT_TRUE(m_dialogs->texts().at(0).contains(QStringLiteral("zmienione przez użytkownika ADM")))
+        << m_dialogs->texts().at(0).toStdString();
+    EXPECT_EQ(stored("NAZWA", land), QStringLiteral("Grunty A"));
+    EXPECT_TRUE(b.module.isModified());
+    // "Tak" reads the positions anew: A's name is there, B's edit is gone.
+    m_dialogs->enqueue(Answer::Yes);
+    {
+        ScopedActiveUser kowa(QStringLiteral("KOWA"));
+        EXPECT_FALSE(b.module.WriteChanges());
+    }
+    EXPECT_FALSE(b.module.isModified());
+    at(b.module.Aktywa(), land);
+    EXPECT_EQ(b.module.Aktywa().fieldByName(QStringLiteral("NAZWA")).asString(), QStringLiteral("Grunty A"));
+
+    // A deletion of a position B changed meanwhile is refused too.
+    rename(b.module.Aktywa(), own, QStringLiteral("Własna B"));
+    {
+        ScopedActiveUser kowa(QStringLiteral("KOWA"));
+        ASSERT_TRUE(b.module.WriteChanges());
+    }
+    EXPECT_EQ(stored("OPERATOR", own), QStringLiteral("KOWA"));
+    at(m().Aktywa(), own);
+    ASSERT_TRUE(m().CanDeletePosition(m().Aktywa(), true));
+    m().DeletePosition(m().Aktywa());
+    m_dialogs->clear();
+    m_dialogs->enqueue(Answer::Yes);
+    EXPECT_FALSE(m().WriteChanges());
+    ASSERT_EQ(m_dialogs->texts().size(), 1);
+    EXPECT_TRUE(m_dialogs->texts().at(0).contains(QStringLiteral("zmienione przez użytkownika KOWA")))
+        << m_dialogs->texts().at(0).toStdString();
+    EXPECT_EQ(stored("NAZWA", own), QStringLiteral("Własna B"));
+
+    // A, having read anew, deletes it; B's change of the removed position is refused.
+    at(m().Aktywa(), own);
+    ASSERT_TRUE(m().CanDeletePosition(m().Aktywa(), true));
+    m().DeletePosition(m().Aktywa());
+    ASSERT_TRUE(m().WriteChanges());
+    EXPECT_EQ(idOf(QStringLiteral("Własna B"), 1), -1);
+    rename(b.module.Aktywa(), own, QStringLiteral("Własna C"));
+    m_dialogs->clear();
+    m_dialogs->enqueue(Answer::No);
+    {
+        ScopedActiveUser kowa(QStringLiteral("KOWA"));
+        EXPECT_FALSE(b.module.WriteChanges());
+    }
+    ASSERT_EQ(m_dialogs->texts().size(), 1);
+    EXPECT_TRUE(m_dialogs->texts().at(0).contains(QStringLiteral("usunięte na innym stanowisku")))
+        << m_dialogs->texts().at(0).toStdString();
+    EXPECT_EQ(idOf(QStringLiteral("Własna C"), 1), -1);
+}
+
 } // namespace
 
 PELLAR_ON_BOTH_BACKENDS(BilPozTest);

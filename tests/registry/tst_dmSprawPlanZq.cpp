@@ -359,6 +359,87 @@ TEST_P(PlanTest, BudgetPartAndGroupEntries)
     EXPECT_EQ(m_dialogs->texts(), QStringList{kPlanDictionaryError});
 }
 
+// Two workstations editing the plan of one unit: marking, unmarking or removing an entry that the
+// other one changed or removed after it was read writes nothing and names who changed it and when.
+TEST_P(PlanTest, AnEntryChangedOrRemovedElsewhereIsNeitherMarkedNorRemoved)
+{
+    if (!m_ready)
+        return;
+    add(TabRb30, QStringLiteral("801"), QStringLiteral("80101"), {Answer::Yes});
+    const int key = keyOf(QStringLiteral("RB30"), QStringLiteral("ROZDZIAL='80101'"));
+    const auto stored = [&](const char *column) {
+        return text(
+            QStringLiteral("select %1 from ZqSPRAWPLAN where PODTYP=%2").arg(QLatin1String(column)).arg(key));
+    };
+    EXPECT_EQ(stored("OPERATOR"), QStringLiteral("ADM"));
+    EXPECT_NE(stored("TSTAMP"), QString());
+
+    // The other workstation: its own plan module on its own connection to the same database.
+    const QString connection = QStringLiteral("PLAN_B");
+    struct Closer
+    {
+        QString name;
+        ~Closer()
+        {
+            QSqlDatabase::database(name, false).close();
+            QSqlDatabase::removeDatabase(name);
+        }
+    } closer{connection};
+    ASSERT_TRUE(QSqlDatabase::cloneDatabase(mainDatabase(), connection).open());
+    auto b = std::make_unique<TdtmSprawPlanZq>();
+    b->setConnection(connection);
+    b->Refresh();
+    ASSERT_TRUE(b->LocateEntry(key));
+    const auto asB = [&](const std::function<void()> &action) {
+        ScopedActiveUser kowa(QStringLiteral("KOWA"));
+        action();
+    };
+
+    // A marks the entry; B, still showing it unmarked, cannot mark it. "Nie" keeps B's view.
+    ASSERT_TRUE(m().LocateEntry(key));
+    ASSERT_TRUE(m().btnDeleteClick());
+    m_dialogs->clear();
+    m_dialogs->enqueue(Answer::No);
+    asB([&] { EXPECT_FALSE(b->btnDeleteClick()); });
+    ASSERT_EQ(m_dialogs->texts().size(), 1);
+    EXPECT_TRUE(m_dialogs->texts().at(0).contains(QStringLiteral("zmienione przez użytkownika ADM")))
+        << m_dialogs->texts().at(0).toStdString();
+    EXPECT_EQ(b->mode(), TdtmSprawPlanZq::Mode::Idle);
+    EXPECT_EQ(stored("OPERATOR"), QStringLiteral("ADM"));
+    EXPECT_EQ(b->tblZqSprawPlanRb30().fieldByName(QStringLiteral("TYMCZ")).asString(), QString());
+
+    // "Tak" reads the entries anew; B then marks it too, and A's confirmed removal is refused.
+    m_dialogs->enqueue(Answer::Yes);
+    asB([&] { EXPECT_FALSE(b->btnDeleteClick()); });
+    ASSERT_TRUE(b->LocateEntry(key));
+    EXPECT_EQ(b->tblZqSprawPlanRb30().fieldByName(QStringLiteral("TYMCZ")).asString(), QStringLiteral("T"));
+    asB([&] { ASSERT_TRUE(b->btnDeleteClick()); });
+    EXPECT_EQ(stored("OPERATOR"), QStringLiteral("KOWA"));
+    m_dialogs->clear();
+    m_dialogs->enqueue(Answer::Yes); // remove the entry
+    m_dialogs->enqueue(Answer::Yes); // read anew
+    m().btnAcceptClick();
+    ASSERT_EQ(m_dialogs->texts().size(), 2);
+    EXPECT_TRUE(m_dialogs->texts().at(1).contains(QStringLiteral("zmienione przez użytkownika KOWA")))
+        << m_dialogs->texts().at(1).toStdString();
+    EXPECT_EQ(entries(QStringLiteral("RB30")), 1);
+    EXPECT_EQ(m().mode(), TdtmSprawPlanZq::Mode::Idle);
+
+    // B removes it; A, whose view still shows it marked, cannot take the mark off a removed entry.
+    m_dialogs->enqueue(Answer::Yes);
+    asB([&] { b->btnAcceptClick(); });
+    EXPECT_EQ(entries(QStringLiteral("RB30")), 0);
+    ASSERT_TRUE(m().LocateEntry(key));
+    m_dialogs->clear();
+    m_dialogs->enqueue(Answer::Yes);
+    m().btnCancelClick();
+    ASSERT_EQ(m_dialogs->texts().size(), 1);
+    EXPECT_TRUE(m_dialogs->texts().at(0).contains(QStringLiteral("usunięte na innym stanowisku")))
+        << m_dialogs->texts().at(0).toStdString();
+    EXPECT_EQ(m().tblZqSprawPlanRb30().recordCount(), 0);
+    b.reset();
+}
+
 PELLAR_ON_BOTH_BACKENDS(PlanTest);
 
 } // namespace

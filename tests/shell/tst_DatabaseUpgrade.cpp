@@ -52,6 +52,10 @@ void takeBackTo(const QSqlDatabase &db, const QString &version)
     const auto below = [&](const char *threshold) {
         return compareVersions(version, QString::fromLatin1(threshold)) < 0;
     };
+    if (below("3.0.1")) { // a database of this version made before the workstation stamps
+        for (const char *table : {"ZqSPRAWPLAN", "ZqBILPOZ"})
+            dropColumns(QLatin1String(table), {QStringLiteral("TSTAMP"), QStringLiteral("OPERATOR")});
+    }
     if (below("3.0")) {
         dropColumns(QStringLiteral("S_PARD"), {QStringLiteral("ID_GrpPar")});
         dropColumns(QStringLiteral("S_PARW"), {QStringLiteral("ID_GrpPar")});
@@ -392,6 +396,50 @@ TEST_P(DatabaseUpgradeTest, MissingVersionRowIsTakenFromTheSibling)
     EXPECT_EQ(version(), QStringLiteral("3.0"));
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT PARSTR FROM CONF WHERE KOD = 'WerP'")).toString(),
               QStringLiteral("3.0"));
+    expectCurrentStructure();
+}
+
+// A database of the current version made before plan entries and balance positions carried who
+// wrote them and when: the start adds the two columns last, keeps the rows, and then has nothing to do.
+TEST_P(DatabaseUpgradeTest, PlanEntriesAndBalancePositionsGetTheirStampsKeepingTheirRows)
+{
+    takeBackTo(db(), kCurrentDatabaseVersion);
+    const QStringList stampColumns{QStringLiteral("TSTAMP"), QStringLiteral("OPERATOR")};
+    for (const char *table : {"ZqSPRAWPLAN", "ZqBILPOZ"})
+        for (const QString &c : stampColumns)
+            ASSERT_FALSE(tableColumns(db(), QLatin1String(table)).contains(c));
+    const qint64 entry = insertRow(db(), QStringLiteral("ZqSPRAWPLAN"), QStringLiteral("PODTYP"),
+                                   {{QStringLiteral("ID_Zq"), 5},
+                                    {QStringLiteral("TYPSPR"), QStringLiteral("RB30")},
+                                    {QStringLiteral("VAL1"), QStringLiteral("100")}});
+    const qint64 position =
+        insertRow(db(), QStringLiteral("ZqBILPOZ"), QStringLiteral("ID_BILPOZ"),
+                  {{QStringLiteral("NAZWA"), QStringLiteral("Grunty")}, {QStringLiteral("KOLEJ"), 1010}});
+
+    ScopedScriptedDialogs dialogs;
+    const UpgradeOutcome out = DatabaseUpgrade(db(), m_config).checkAndUpgrade();
+    EXPECT_TRUE(out.goOn) << out.failureLog.toStdString();
+    EXPECT_EQ(version(), kCurrentDatabaseVersion);
+    expectCurrentStructure();
+    for (const char *table : {"ZqSPRAWPLAN", "ZqBILPOZ"}) {
+        const QStringList columns = tableColumns(db(), QLatin1String(table));
+        EXPECT_EQ(columns.mid(columns.size() - 2), stampColumns) << table;
+    }
+    EXPECT_EQ(
+        scalar(db(), QStringLiteral("SELECT VAL1 FROM ZqSPRAWPLAN WHERE PODTYP = %1").arg(entry)).toString(),
+        QStringLiteral("100"));
+    EXPECT_TRUE(
+        scalar(db(), QStringLiteral("SELECT TSTAMP FROM ZqSPRAWPLAN WHERE PODTYP = %1").arg(entry)).isNull());
+    EXPECT_EQ(
+        scalar(db(), QStringLiteral("SELECT KOLEJ FROM ZqBILPOZ WHERE ID_BILPOZ = %1").arg(position)).toInt(),
+        1010);
+    exec(db(), QStringLiteral("UPDATE ZqBILPOZ SET OPERATOR = 'ADM' WHERE ID_BILPOZ = %1").arg(position));
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT OPERATOR FROM ZqBILPOZ WHERE ID_BILPOZ = %1").arg(position))
+                  .toString(),
+              QStringLiteral("ADM"));
+
+    const UpgradeOutcome next = DatabaseUpgrade(db(), m_config).checkAndUpgrade();
+    EXPECT_TRUE(next.goOn) << next.failureLog.toStdString();
     expectCurrentStructure();
 }
 

@@ -453,9 +453,12 @@ void TfrmBilPozZq::onClose()
     for (Page &p : m_pages)
         p.model->table()->checkBrowseMode();
     if (module().isModified() && askYesNo(kSaveQuestion)) {
-        // A failed write has said why; the window and its changes stay.
-        if (!module().WriteChanges())
+        // A failed write has said why; the window stays, with its changes or, after another
+        // workstation's write, with the positions read anew when the operator chose so.
+        if (!module().WriteChanges()) {
+            refreshGrids();
             return;
+        }
         m_written = true;
     }
     QDialog::reject();
