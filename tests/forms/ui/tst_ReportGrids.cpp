@@ -245,11 +245,12 @@ protected:
 
     void addPlanEntry(const QString &kind)
     {
-        if (kind == QLatin1String("RB30")) {
+        if (kind.startsWith(QLatin1String("RB3"))) {
             exec(QStringLiteral("INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,DZIAL,ROZDZIAL,VAL1) "
-                                "VALUES (%1,%2,'24','1',0,'RB30','750','75023','3')")
+                                "VALUES (%1,%2,'24','1',0,'%3','750','75023','3')")
                      .arg(kUnit)
-                     .arg(kWom));
+                     .arg(kWom)
+                     .arg(kind));
             return;
         }
         exec(QStringLiteral("INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,VAL1,VAL3) "
@@ -273,7 +274,7 @@ protected:
             f.grid = qobject_cast<TInpGrid *>(m_budget->Grid());
             f.close = m_budget->findChild<QToolButton *>(
                 kind == QLatin1String("W") ? QStringLiteral("ToolbarButton971") : QStringLiteral("BtnZamknij"));
-        } else if (kind == QLatin1String("RB30")) {
+        } else if (kind.startsWith(QLatin1String("RB3"))) {
             addPlanEntry(kind);
             const int subtype = scalar(QStringLiteral("SELECT MAX(PODTYP) FROM ZqSPRAWPLAN")).toInt();
             (*m_dialogs)->enqueue(Answer::Yes); // start the planned report
@@ -489,7 +490,11 @@ TEST_P(ReportGridTest, TypedParagraphGoesIntoTheCell)
 // list on leaving the cell, still showing what was typed; Esc keeps it.
 TEST_P(ReportGridTest, TypedCodeIsKeptUnlessAnEntryIsChosen)
 {
-    for (const FormCase &c : formCases()) {
+    // Rb-31 to Rb-33 enter their sections through the grid of Rb-30.
+    QList<FormCase> cases = formCases();
+    for (const char *kind : {"RB31", "RB32", "RB33"})
+        cases.append({kind, kind, {"083", "0"}, {"069", "0"}, "R1", "097"});
+    for (const FormCase &c : cases) {
         onForm(c, [&](GridForm &f) {
             const int par = f.model->columnOfField(QStringLiteral("PAR"));
             const QString code = QString::fromLatin1(c.paragraph);
@@ -513,7 +518,9 @@ TEST_P(ReportGridTest, TypedCodeIsKeptUnlessAnEntryIsChosen)
                 << "the list does not put its first entry in";
             QComboBox *list = visibleList(f.grid);
             ASSERT_TRUE(list) << "an unknown code opens the list";
+            EXPECT_EQ(f.grid->currentIndex().column(), par) << "the list is the paragraph's";
             press(Qt::Key_Escape);
+            EXPECT_EQ(f.grid->currentIndex().column(), par) << "Esc leaves the cursor in the paragraph cell";
             EXPECT_EQ(text(*f.table, QStringLiteral("PAR")), QStringLiteral("999")) << "Esc keeps what was typed";
             f.grid->closeDropDowns();
             if (f.table->isEditing())

@@ -283,7 +283,7 @@ void TfrmInpDWZq::buildUi()
                     GridColExit(previous.column());
                 // A list opened over the cell left: the cursor stays in that cell until the list
                 // is answered.
-                if (m_lookup->isVisible()) {
+                if (previous.isValid() && previous.column() != current.column() && m_lookup->isVisible()) {
                     m_gridColumn = m_grid->currentIndex().column();
                     m_grid->viewport()->update();
                     refreshRowCodes();

@@ -953,21 +953,14 @@ void TfrmInpRB50Zq::gridCurrentChanged(const QModelIndex &current, const QModelI
     }
 }
 
-namespace {
-// Esc after F5 moves one column to the left, not before the division; after leaving the cell
-// it goes back into it.
-int escColumnOf(int column, bool request, int first)
-{
-    return request ? qMax(first, column - 1) : column;
-}
-} // namespace
-
 bool TfrmInpRB50Zq::Lookup(int column, bool request)
 {
-    const auto escColumn = [this](int c, bool f5) { return escColumnOf(c, f5, isRb50() ? columnOf(kDzial) : 0); };
     if (!Store || !IsReportEditable() || !Editable)
         return false;
     const QString field = fieldOfColumn(column);
+    // Esc after F5 moves one column to the left, not before the division; after leaving the
+    // cell it goes back into it.
+    const int escColumn = request ? qMax(isRb50() ? columnOf(kDzial) : 0, column - 1) : column;
     MemTable &t = m_sums->Pos();
     const bool income = !isRb50() || m_sums->sheetSymbol() == QLatin1String("D");
     if (field == kPar || field == kPar4) {
@@ -975,7 +968,7 @@ bool TfrmInpRB50Zq::Lookup(int column, bool request)
             return false;
         m_beforeLookup = cellText(field);
         m_lookupColumn = column;
-        m_lookupEscColumn = escColumn(column, request);
+        m_lookupEscColumn = escColumn;
         if (field == kPar && t.isEditing() && !cellText(kPar).isEmpty() && cellText(kPar).size() < 3)
             writeCell(column, cellText(kPar).rightJustified(3, QLatin1Char('0')));
         const ParagraphLookupPlan plan =
@@ -995,7 +988,7 @@ bool TfrmInpRB50Zq::Lookup(int column, bool request)
     }
     m_beforeLookup = cellText(field);
     m_lookupColumn = column;
-    m_lookupEscColumn = escColumn(column, request);
+    m_lookupEscColumn = escColumn;
     if (field == kRozdzial)
         Store->ReopenChaptersForDivision(cellText(kDzial));
     MemTable &dict = field == kDzial ? Store->rxqrS_Dzial() : Store->rxqrS_Rozdz();
