@@ -286,6 +286,7 @@ void TfrmInpDWZq::buildUi()
                 if (previous.isValid() && previous.column() != current.column() && m_lookup->isVisible()) {
                     m_gridColumn = m_grid->currentIndex().column();
                     m_grid->viewport()->update();
+                    m_grid->horizontalHeader()->viewport()->update();
                     refreshRowCodes();
                     return;
                 }

@@ -924,6 +924,8 @@ void TfrmInpRB50Zq::gridCurrentChanged(const QModelIndex &current, const QModelI
             QSignalBlocker quiet(m_grid->selectionModel());
             m_grid->setCurrentIndex(previous);
             m_gridColumn = previous.column();
+            m_grid->viewport()->update();
+            m_grid->horizontalHeader()->viewport()->update();
             return;
         }
         // Rb-27ZZ: entering the chapter column of a new row proposes the chapter of the row before.
