@@ -571,12 +571,57 @@ void TInpGrid::keyPressEvent(QKeyEvent *event)
     QTableView::keyPressEvent(event);
 }
 
+namespace {
+bool listShownOver(const QWidget *grid)
+{
+    for (const QComboBox *list : grid->findChildren<QComboBox *>())
+        if (list->isVisible())
+            return true;
+    return false;
+}
+} // namespace
+
 bool TInpGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
+    // While a list is open over the grid the keys are the list's: no cell editor under it.
+    if (trigger != NoEditTriggers && listShownOver(this))
+        return false;
     const bool opened = QTableView::edit(index, trigger, event);
     if (opened && indexWidget(index))
         m_editIndex = index;
     return opened;
+}
+
+void TInpGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // A late close of an editor the grid has let go already (the delegate closes an editor
+    // after Enter only once the event loop runs): nothing of it is left to close or to move on.
+    if (editor && indexWidget(m_editIndex) != editor && indexWidget(currentIndex()) != editor)
+        return;
+    if (hint != QAbstractItemDelegate::EditNextItem && hint != QAbstractItemDelegate::EditPreviousItem) {
+        QTableView::closeEditor(editor, hint);
+        return;
+    }
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    // The move Qt makes, but the next cell is edited only if the move left the cursor on it: the
+    // commit may have posted and re-sorted the rows, or opened a list over the cell left.
+    const QModelIndex next =
+        moveCursor(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious, Qt::NoModifier);
+    if (!next.isValid())
+        return;
+    const QPersistentModelIndex persistent(next);
+    QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::NoUpdate;
+    if (selectionMode() != NoSelection) {
+        flags = QItemSelectionModel::ClearAndSelect;
+        if (selectionBehavior() == SelectRows)
+            flags |= QItemSelectionModel::Rows;
+        else if (selectionBehavior() == SelectColumns)
+            flags |= QItemSelectionModel::Columns;
+    }
+    selectionModel()->setCurrentIndex(persistent, flags);
+    if (persistent.isValid() && persistent == currentIndex() && (persistent.flags() & Qt::ItemIsEditable) &&
+        !(editTriggers() & CurrentChanged) && !indexWidget(persistent))
+        edit(persistent, AllEditTriggers, nullptr);
 }
 
 void TInpGrid::commitData(QWidget *editor)
@@ -605,6 +650,10 @@ void TInpGrid::mousePressEvent(QMouseEvent *event)
 bool FocusLeftGrid(const QWidget *grid)
 {
     const QWidget *to = QApplication::focusWidget();
+    // A message box over the window takes the focus only while it is answered.
+    const QWidget *modal = QApplication::activeModalWidget();
+    if (grid && modal && modal != grid->window() && !modal->isAncestorOf(grid))
+        return false;
     return grid && to != grid && !grid->isAncestorOf(to);
 }
 
@@ -804,12 +853,53 @@ void ShowFieldErrorText(const QString &field, QLineEdit *line)
         line->setText(FieldErrorText(field));
 }
 
-bool ParagraphLookup(QTableView *grid, QComboBox *list, bool keep, const QString &kind)
+namespace {
+// Esc in a paragraph list: the list closes choosing nothing and the grid takes the cursor back.
+class LookupEscape : public QObject
+{
+public:
+    LookupEscape(QComboBox *list, QTableView *grid, int back)
+        : QObject(list), m_list(list), m_grid(grid), m_back(back)
+    {
+        setObjectName(QStringLiteral("LookupEscape"));
+        list->installEventFilter(this);
+        list->view()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape)
+            return false;
+        QPointer<QComboBox> list = m_list;
+        QPointer<QTableView> grid = m_grid;
+        const int back = m_back;
+        // The grid first, so the hidden list hands the focus on nowhere else.
+        if (grid)
+            grid->setFocus();
+        list->hidePopup();
+        list->hide();
+        if (grid && grid->currentIndex().isValid() && back >= 0)
+            grid->setCurrentIndex(grid->model()->index(grid->currentIndex().row(), back));
+        deleteLater();
+        return true;
+    }
+
+private:
+    QPointer<QComboBox> m_list;
+    QPointer<QTableView> m_grid;
+    int m_back;
+};
+} // namespace
+
+bool ParagraphLookup(QTableView *grid, QComboBox *list, bool keep, const QString &kind, int at)
 {
     auto *model = grid ? qobject_cast<MemTableModel *>(grid->model()) : nullptr;
     if (!model || !model->table() || !list)
         return false;
-    const QModelIndex current = grid->currentIndex();
+    QModelIndex current = grid->currentIndex();
+    if (current.isValid() && at >= 0 && at != current.column())
+        current = model->index(current.row(), at);
     if (!current.isValid())
         return false;
     const QString column = model->column(current.column()).field;
@@ -853,6 +943,14 @@ bool ParagraphLookup(QTableView *grid, QComboBox *list, bool keep, const QString
                          rows.fieldByName(field).setValue(list->itemData(i).toString());
                          list->setVisible(false);
                      });
+    // The cursor stays in the cell whose code is looked up; Esc goes back there (after F5, one
+    // column to the left, not before the first code).
+    if (grid->currentIndex() != current)
+        grid->setCurrentIndex(current);
+    for (QObject *old : list->findChildren<QObject *>(QStringLiteral("LookupEscape"), Qt::FindDirectChildrenOnly))
+        delete old;
+    const int first = qMin(model->columnOfField(QStringLiteral("PAR")), current.column());
+    new LookupEscape(list, grid, keep ? qMax(first, current.column() - 1) : current.column());
     SetCtrlPos(grid, list, current.column(), current.row());
     list->setVisible(true);
     list->setFocus();

@@ -144,6 +144,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    /// Tab out of a cell editor opens the next cell's editor only when that cell is still the
+    /// current one (a post may have re-sorted the rows, a list may have opened over the grid).
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     QPersistentModelIndex m_editIndex;
@@ -151,7 +154,8 @@ private:
     MemTable *table() const;
 };
 void SetCtrlPos(QTableView *grid, QWidget *edit, int column, int row);
-/// True when the focus went outside the grid (not into its own cell editor or drop-down list).
+/// True when the focus went outside the grid (not into its own cell editor or drop-down list, nor
+/// into a message box shown over the window).
 bool FocusLeftGrid(const QWidget *grid);
 /// Commits the open cell editors of the grids under root (before a close, save, check or print).
 void CommitGridEditors(QWidget *root);
@@ -194,10 +198,12 @@ protected:
 };
 /// Puts the error text recorded for the field into the report's error line (empty when none).
 void ShowFieldErrorText(const QString &field, QLineEdit *line);
-/// The paragraph lookup of the grid's current PAR or PAR4 cell: prepares it (padding, the message
-/// for an unknown code, which stays as typed) and drops the list down over the cell
-/// when it is to be shown. True when the list was opened; choosing an entry writes its code.
-bool ParagraphLookup(QTableView *grid, QComboBox *list, bool keep, const QString &kind);
+/// The paragraph lookup of the grid's PAR or PAR4 cell in the given column (the current one when
+/// -1): prepares it (padding, the message for an unknown code, which stays as typed) and drops the
+/// list down over the cell when it is to be shown; the cursor stays in that cell. True when the
+/// list was opened; choosing an entry writes its code, Esc closes the list choosing nothing and
+/// puts the cursor back in the cell (F5: one column to the left, not before the first code).
+bool ParagraphLookup(QTableView *grid, QComboBox *list, bool keep, const QString &kind, int column = -1);
 
 /// The round button that marks remarks ("U"): a shape with a shadow, pressed by the mouse.
 class TShadowButton : public QAbstractButton

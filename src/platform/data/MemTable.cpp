@@ -606,6 +606,9 @@ void MemTable::writeValue(int field, const QVariant &value)
                             QStringLiteral("Pole \"%1\" jest tylko do odczytu.").arg(def.name), def.name);
     m_buffer[size_t(field)] = convert(field, value);
     m_modified = true;
+    static const QMetaMethod written = QMetaMethod::fromSignal(&MemTable::valueWritten);
+    if (m_disableCount == 0 && hasListeners(written))
+        Q_EMIT valueWritten(field);
 }
 
 void MemTable::requireActive() const

@@ -328,6 +328,8 @@ Q_SIGNALS:
     /// 0-based row of the current record, -1 when none.
     void currentChanged(int row);
     void stateChanged(pellar::MemTable::State state);
+    /// A field of the record being edited was written (not sent while controls are disabled).
+    void valueWritten(int field);
 
 private:
     friend class MemField;

@@ -24,9 +24,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QPushButton>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -104,6 +107,84 @@ void clickCell(QTableView *grid, int row, int column)
     QApplication::processEvents();
 }
 
+// A message box as the window system shows one: a modal window that takes the focus while it is
+// up and gives it back when answered (the answers still come from the test's queue).
+class ModalBoxes : public DialogService
+{
+public:
+    ModalBoxes()
+    {
+        auto self = std::unique_ptr<DialogService>(this);
+        m_answers = setDialogService(std::move(self));
+    }
+    ~ModalBoxes() override = default;
+    static void uninstall(ModalBoxes *boxes)
+    {
+        std::unique_ptr<DialogService> answers = std::move(boxes->m_answers);
+        setDialogService(std::move(answers)); // destroys the boxes
+    }
+    Answer show(const Message &message) override
+    {
+        QPointer<QWidget> was = QApplication::activeWindow();
+        QDialog box;
+        box.setWindowModality(Qt::ApplicationModal);
+        auto *ok = new QPushButton(QStringLiteral("OK"), &box);
+        box.show();
+        QApplication::setActiveWindow(&box);
+        ok->setFocus(Qt::ActiveWindowFocusReason);
+        QApplication::processEvents();
+        const Answer answer = m_answers->show(message);
+        box.hide();
+        if (was)
+            QApplication::setActiveWindow(was);
+        QApplication::processEvents();
+        return answer;
+    }
+
+private:
+    std::unique_ptr<DialogService> m_answers;
+};
+struct ScopedModalBoxes
+{
+    ModalBoxes *boxes = new ModalBoxes;
+    ~ScopedModalBoxes() { ModalBoxes::uninstall(boxes); }
+};
+
+QComboBox *visibleList(QTableView *grid)
+{
+    for (QComboBox *l : grid->findChildren<QComboBox *>())
+        if (l->isVisible())
+            return l;
+    return nullptr;
+}
+
+// What Qt says when a grid edits a cell that is gone or commits an editor not its own.
+QStringList &gridWarnings()
+{
+    static QStringList warnings;
+    return warnings;
+}
+QtMessageHandler previousHandler = nullptr;
+void recordGridWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("edit: index was invalid")) ||
+        message.contains(QLatin1String("edit: editing failed")) ||
+        message.contains(QLatin1String("editor that does not belong to this view")))
+        gridWarnings() << message;
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+void watchGridWarnings()
+{
+    gridWarnings().clear();
+    previousHandler = qInstallMessageHandler(recordGridWarnings);
+}
+void expectNoGridWarnings()
+{
+    qInstallMessageHandler(previousHandler);
+    EXPECT_TRUE(gridWarnings().isEmpty()) << gridWarnings().join(u'|').toStdString();
+}
+
 QString text(MemTable &t, const QString &field)
 {
     return t.fieldByName(field).asString();
@@ -145,9 +226,12 @@ protected:
                 remark->reject();
         });
         m_closer.start();
+        watchGridWarnings();
     }
     void TearDown() override
     {
+        if (m_database)
+            expectNoGridWarnings();
         m_closer.stop();
         m_budget.reset();
         m_rb50.reset();
@@ -161,11 +245,12 @@ protected:
 
     void addPlanEntry(const QString &kind)
     {
-        if (kind == QLatin1String("RB30")) {
+        if (kind.startsWith(QLatin1String("RB3"))) {
             exec(QStringLiteral("INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,DZIAL,ROZDZIAL,VAL1) "
-                                "VALUES (%1,%2,'24','1',0,'RB30','750','75023','3')")
+                                "VALUES (%1,%2,'24','1',0,'%3','750','75023','3')")
                      .arg(kUnit)
-                     .arg(kWom));
+                     .arg(kWom)
+                     .arg(kind));
             return;
         }
         exec(QStringLiteral("INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,VAL1,VAL3) "
@@ -189,7 +274,7 @@ protected:
             f.grid = qobject_cast<TInpGrid *>(m_budget->Grid());
             f.close = m_budget->findChild<QToolButton *>(
                 kind == QLatin1String("W") ? QStringLiteral("ToolbarButton971") : QStringLiteral("BtnZamknij"));
-        } else if (kind == QLatin1String("RB30")) {
+        } else if (kind.startsWith(QLatin1String("RB3"))) {
             addPlanEntry(kind);
             const int subtype = scalar(QStringLiteral("SELECT MAX(PODTYP) FROM ZqSPRAWPLAN")).toInt();
             (*m_dialogs)->enqueue(Answer::Yes); // start the planned report
@@ -405,13 +490,11 @@ TEST_P(ReportGridTest, TypedParagraphGoesIntoTheCell)
 // list on leaving the cell, still showing what was typed; Esc keeps it.
 TEST_P(ReportGridTest, TypedCodeIsKeptUnlessAnEntryIsChosen)
 {
-    auto visibleList = [](QTableView *grid) -> QComboBox * {
-        for (QComboBox *l : grid->findChildren<QComboBox *>())
-            if (l->isVisible())
-                return l;
-        return nullptr;
-    };
-    for (const FormCase &c : formCases()) {
+    // Rb-31 to Rb-33 enter their sections through the grid of Rb-30.
+    QList<FormCase> cases = formCases();
+    for (const char *kind : {"RB31", "RB32", "RB33"})
+        cases.append({kind, kind, {"083", "0"}, {"069", "0"}, "R1", "097"});
+    for (const FormCase &c : cases) {
         onForm(c, [&](GridForm &f) {
             const int par = f.model->columnOfField(QStringLiteral("PAR"));
             const QString code = QString::fromLatin1(c.paragraph);
@@ -424,8 +507,6 @@ TEST_P(ReportGridTest, TypedCodeIsKeptUnlessAnEntryIsChosen)
             f.grid->closeDropDowns();
             if (f.table->isEditing())
                 f.table->cancel();
-            if (QLatin1String(c.kind) == QLatin1String("RB30"))
-                return; // Rb-30 checks the paragraph when the row is posted
 
             clearMessages();
             f.grid->setFocus();
@@ -437,8 +518,107 @@ TEST_P(ReportGridTest, TypedCodeIsKeptUnlessAnEntryIsChosen)
                 << "the list does not put its first entry in";
             QComboBox *list = visibleList(f.grid);
             ASSERT_TRUE(list) << "an unknown code opens the list";
+            EXPECT_EQ(f.grid->currentIndex().column(), par) << "the list is the paragraph's";
             press(Qt::Key_Escape);
+            EXPECT_EQ(f.grid->currentIndex().column(), par) << "Esc leaves the cursor in the paragraph cell";
             EXPECT_EQ(text(*f.table, QStringLiteral("PAR")), QStringLiteral("999")) << "Esc keeps what was typed";
+            f.grid->closeDropDowns();
+            if (f.table->isEditing())
+                f.table->cancel();
+        });
+    }
+}
+
+// A division the dictionary lacks: Tab says so once and opens the list over the division cell;
+// Esc keeps what was typed and leaves the cursor in that cell, with no second message.
+TEST_P(ReportGridTest, InvalidDivisionKeepsTheCursorInItsCell)
+{
+    ScopedModalBoxes boxes;
+    for (const FormCase &c : formCases()) {
+        if (c.existing.size() != 4)
+            continue; // no division column
+        onForm(c, [&](GridForm &f) {
+            const int division = f.model->columnOfField(QStringLiteral("DZIAL"));
+            f.grid->setCurrentIndex(f.model->index(f.model->currentRow(), division));
+            typeText(QStringLiteral("999"));
+            press(Qt::Key_Tab, QStringLiteral("\t"));
+            EXPECT_EQ(messages().count(kNoSuchClassification), 1) << messages().join(u'|').toStdString();
+            QComboBox *list = visibleList(f.grid);
+            ASSERT_TRUE(list) << "the list opens";
+            EXPECT_EQ(f.grid->currentIndex().column(), division) << "the cursor stays while the list is open";
+            EXPECT_TRUE(QApplication::focusWidget() == list || QApplication::focusWidget() == list->view())
+                << "the list has the keys";
+            press(Qt::Key_Escape);
+            EXPECT_EQ(text(*f.table, QStringLiteral("DZIAL")), QStringLiteral("999"));
+            EXPECT_EQ(f.grid->currentIndex().column(), division) << "Esc leaves the cursor in the division cell";
+            EXPECT_FALSE(visibleList(f.grid));
+            EXPECT_EQ(messages().count(kNoSuchClassification), 1) << "no second message: "
+                                                                  << messages().join(u'|').toStdString();
+            EXPECT_EQ(QApplication::focusWidget(), f.grid) << "no editor opened elsewhere";
+            f.grid->closeDropDowns();
+            if (f.table->isEditing())
+                f.table->cancel();
+        });
+    }
+}
+
+// The "Bieżący wiersz" panel shows the codes of the row the grid's cursor is on: while a row
+// is typed, after it is posted and sorted into place, and as the cursor moves by keys.
+TEST_P(ReportGridTest, CurrentRowPanelShowsTheGridsRow)
+{
+    for (const FormCase &c : formCases()) {
+        if (c.existing.size() != 4)
+            continue; // Rb-30 has no such panel
+        onForm(c, [&](GridForm &f) {
+            const QStringList fields = keyFields(c);
+            QList<QLineEdit *> panel;
+            for (const QString &field : fields) {
+                auto *edit = f.window->findChild<QLineEdit *>(QStringLiteral("EdBiez_") + field);
+                if (!edit) {
+                    static const QHash<QString, QString> names{{"DZIAL", "EdDzial"},
+                                                               {"ROZDZIAL", "EdRozdzial"},
+                                                               {"PAR", "EdPar"},
+                                                               {"PAR4", "EdPar4"}};
+                    edit = f.window->findChild<QLineEdit *>(names.value(field));
+                }
+                ASSERT_TRUE(edit) << field.toStdString();
+                panel << edit;
+            }
+            auto same = [&](const char *step) {
+                QApplication::processEvents();
+                const int row = f.grid->currentIndex().row();
+                for (int i = 0; i < fields.size(); ++i)
+                    EXPECT_EQ(panel[i]->text().toStdString(),
+                              f.model->index(row, f.model->columnOfField(fields[i])).data(Qt::EditRole).toString().toStdString())
+                        << step << " " << fields[i].toStdString();
+            };
+            same("opened");
+            press(Qt::Key_Insert);
+            f.grid->setCurrentIndex(f.model->index(f.model->currentRow(), f.model->columnOfField(fields[0])));
+            same("a new row");
+            for (const QString &code : c.added) {
+                typeText(code);
+                press(Qt::Key_Tab, QStringLiteral("\t"));
+                same("a code typed");
+            }
+            typeText(QStringLiteral("10000"));
+            press(Qt::Key_Tab, QStringLiteral("\t"));
+            f.table->checkBrowseMode();
+            same("posted and sorted");
+            press(Qt::Key_Down);
+            same("Down");
+            press(Qt::Key_Up);
+            same("Up");
+            const int division = f.model->columnOfField(QStringLiteral("DZIAL"));
+            f.grid->setCurrentIndex(f.model->index(f.grid->currentIndex().row(), division));
+            press(Qt::Key_Delete, {}, Qt::ShiftModifier);
+            same("Shift+Del");
+            press(Qt::Key_F5);
+            QComboBox *list = visibleList(f.grid);
+            ASSERT_TRUE(list) << "F5 opens the list";
+            list->setCurrentIndex(1);
+            Q_EMIT list->activated(1);
+            same("an entry chosen");
             f.grid->closeDropDowns();
             if (f.table->isEditing())
                 f.table->cancel();
@@ -455,6 +635,13 @@ protected:
         if (!m_database)
             return;
         setPeriod(QStringLiteral("1"));
+        watchGridWarnings();
+    }
+    void TearDown() override
+    {
+        if (m_database)
+            expectNoGridWarnings();
+        ReportFormTest::TearDown();
     }
     // The list of the page, a new row appended and its cell current.
     DebtListSheet *newRow(TFrmDebtInpZq &form, int page, const QString &field)

@@ -274,12 +274,22 @@ void TfrmInpDWZq::buildUi()
     m_lookup->setObjectName(QStringLiteral("RXLook"));
     m_lookup->setVisible(false);
     m_lookup->installEventFilter(this);
+    m_lookup->view()->installEventFilter(this); // Esc in the open list too
     connect(m_lookup, qOverload<int>(&QComboBox::activated), this, &TfrmInpDWZq::lookupChosen);
 
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current, const QModelIndex &previous) {
                 if (previous.isValid() && previous.column() != current.column())
                     GridColExit(previous.column());
+                // A list opened over the cell left: the cursor stays in that cell until the list
+                // is answered.
+                if (previous.isValid() && previous.column() != current.column() && m_lookup->isVisible()) {
+                    m_gridColumn = m_grid->currentIndex().column();
+                    m_grid->viewport()->update();
+                    m_grid->horizontalHeader()->viewport()->update();
+                    refreshRowCodes();
+                    return;
+                }
                 // Leaving the column may have posted and redrawn the rows: the cursor goes
                 // where the operator moved it.
                 if (current.isValid() && m_grid->currentIndex() != current &&
@@ -708,6 +718,9 @@ void TfrmInpDWZq::hook()
             SetModified(true);
     };
     m_connections << connect(m_pos, &MemTable::currentChanged, this, [this] { rowChanged(); });
+    // A code changed in the row (typed, chosen from a list, emptied by Shift+Del) shows at once.
+    m_connections << connect(m_pos, &MemTable::valueWritten, this, [this] { refreshRowCodes(); });
+    m_connections << connect(m_pos, &MemTable::stateChanged, this, [this] { refreshRowCodes(); });
     m_connections << connect(m_header, &MemTable::currentChanged, this, [this] { headerChanged(); });
     m_connections << connect(m_sums, &MemTable::currentChanged, this, [this] { refreshSums(); });
     m_connections << connect(m_sums, &MemTable::rowChanged, this, [this] { refreshSums(); });
@@ -854,13 +867,19 @@ void TfrmInpDWZq::refreshSums()
         link->refresh();
 }
 
-void TfrmInpDWZq::refreshCurrentRow()
+void TfrmInpDWZq::refreshRowCodes()
 {
-    const bool any = m_pos->isActive() && !m_pos->isEmpty();
+    const bool any = m_pos->isActive() && (!m_pos->isEmpty() || m_pos->isEditing());
     const char *fields[] = {"DZIAL", "ROZDZIAL", "PAR", "PAR4"};
     for (int i = 0; i < m_rowCodes.size(); ++i)
         m_rowCodes[i]->setText(any ? m_pos->fieldByName(QString::fromLatin1(fields[i])).asString()
                                    : QString());
+}
+
+void TfrmInpDWZq::refreshCurrentRow()
+{
+    refreshRowCodes();
+    const bool any = m_pos->isActive() && !m_pos->isEmpty();
     const bool remark = any && !m_pos->fieldByName(QStringLiteral("UWAGI")).asString().trimmed().isEmpty();
     m_btnIsU->setColor(remark ? QColor(128, 128, 0) : palette().color(QPalette::Button));
     m_uwagiLink->refresh();

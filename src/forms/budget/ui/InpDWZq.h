@@ -141,6 +141,7 @@ private:
     void rowChanged();
     void refreshSums();
     void refreshCurrentRow();
+    void refreshRowCodes();
     bool reportOpen() const;
     bool autoSum() const;
     QString headerText(const QString &field) const;
@@ -179,6 +180,7 @@ private:
     QString m_savedDzial, m_savedRozdzial, m_savedPar;
     QString m_beforeLookup;
     int m_lookupColumn = -1;
+    int m_lookupEscColumn = 0; ///< where Esc in the list puts the cursor
     QStringList m_gated;
     QString m_title;
     MemTable::Hooks m_keptHooks, m_keptSumHooks;

@@ -255,6 +255,8 @@ bool TfrmInpDWZq::CheckColumnValue(bool force)
             m_pos->edit();
         // The typed code stays until an entry is chosen; the row's check refuses it on posting.
     }
+    // Esc after F5 moves one column to the left; after leaving the cell it goes back into it.
+    m_lookupEscColumn = force ? qMax(0, column - 1) : column;
     openLookup(column, *dict, field);
     return true;
 }
@@ -312,7 +314,8 @@ void TfrmInpDWZq::closeLookup(bool restore)
         if (!m_pos->isEditing())
             m_pos->edit();
         m_pos->fieldByName(QString::fromLatin1(fields[column])).setValue(m_beforeLookup);
-        setCurrentColumn(qMax(0, column - 1));
+        setCurrentColumn(m_lookupEscColumn);
+        m_lastColumn = m_lookupEscColumn;
         return;
     }
     if (column >= ColPar && m_pos->isEditing()) {
@@ -425,7 +428,7 @@ bool TfrmInpDWZq::eventFilter(QObject *watched, QEvent *event)
         } catch (const std::exception &) {
         }
     }
-    if (watched == m_lookup && event->type() == QEvent::KeyPress &&
+    if (m_lookup && (watched == m_lookup || watched == m_lookup->view()) && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         closeLookup(true);
         return true;

@@ -550,6 +550,9 @@ void TfrmInpRB50Zq::hookTables()
             RecalcChapter();
     });
     m_connections << connect(&m_sums->Pos(), &MemTable::reset, this, [this] { refreshSums(); });
+    // A code changed in the row (typed, chosen from a list, emptied by Shift+Del) shows at once.
+    m_connections << connect(&m_sums->Pos(), &MemTable::valueWritten, this, [this] { refreshRowCodes(); });
+    m_connections << connect(&m_sums->Pos(), &MemTable::stateChanged, this, [this] { refreshRowCodes(); });
     m_connections << connect(&m_sums->Sums(), &MemTable::reset, this, [this] { refreshSums(); });
     m_connections << connect(&m_sums->Sums(), &MemTable::rowChanged, this, [this] { refreshSums(); });
     if (m_storeRows) {
@@ -856,13 +859,20 @@ void TfrmInpRB50Zq::refreshSums()
         const QVariant v = has ? s.fieldByName(f).value() : QVariant();
         e->setText(f == QLatin1String("APAR") ? v.toString() : AmountDisplayText(v, true));
     }
+    refreshRowCodes();
+    MemTable &p = m_sums->Pos();
+    const bool row = p.isActive() && (!p.isEmpty() || p.isEditing());
+    const bool remark = row && !p.fieldByName(QStringLiteral("UWAGI")).asString().trimmed().isEmpty();
+    m_btnIsU->setColor(remark ? QColor(128, 128, 0) : palette().color(QPalette::Button));
+}
+
+void TfrmInpRB50Zq::refreshRowCodes()
+{
     MemTable &p = m_sums->Pos();
     const bool row = p.isActive() && (!p.isEmpty() || p.isEditing());
     const QStringList fields{kDzial, kRozdzial, kPar, kPar4};
     for (int i = 0; i < m_current.size(); ++i)
         m_current[i]->setText(row ? p.fieldByName(fields[i]).asString() : QString());
-    const bool remark = row && !p.fieldByName(QStringLiteral("UWAGI")).asString().trimmed().isEmpty();
-    m_btnIsU->setColor(remark ? QColor(128, 128, 0) : palette().color(QPalette::Button));
 }
 
 void TfrmInpRB50Zq::SortBy(bool byParagraph)
@@ -915,6 +925,15 @@ void TfrmInpRB50Zq::gridCurrentChanged(const QModelIndex &current, const QModelI
         current.row() == previous.row()) {
         if (IsReportEditable() && Editable && m_sums->Pos().isEditing())
             Lookup(previous.column(), false);
+        // A list opened over the cell left: the cursor stays in that cell until it is answered.
+        if (m_lookup->isVisible()) {
+            QSignalBlocker quiet(m_grid->selectionModel());
+            m_grid->setCurrentIndex(previous);
+            m_gridColumn = previous.column();
+            m_grid->viewport()->update();
+            m_grid->horizontalHeader()->viewport()->update();
+            return;
+        }
         // Rb-27ZZ: entering the chapter column of a new row proposes the chapter of the row before.
         if (!isRb50() && current.column() == 1 && m_sums->Pos().state() == MemTable::State::Insert &&
             gridEditable() && cellText(kDzial) == m_insertDzial && cellText(kRozdzial).isEmpty() &&
@@ -947,6 +966,9 @@ bool TfrmInpRB50Zq::Lookup(int column, bool request)
     if (!Store || !IsReportEditable() || !Editable)
         return false;
     const QString field = fieldOfColumn(column);
+    // Esc after F5 moves one column to the left, not before the division; after leaving the
+    // cell it goes back into it.
+    const int escColumn = request ? qMax(isRb50() ? columnOf(kDzial) : 0, column - 1) : column;
     MemTable &t = m_sums->Pos();
     const bool income = !isRb50() || m_sums->sheetSymbol() == QLatin1String("D");
     if (field == kPar || field == kPar4) {
@@ -954,6 +976,7 @@ bool TfrmInpRB50Zq::Lookup(int column, bool request)
             return false;
         m_beforeLookup = cellText(field);
         m_lookupColumn = column;
+        m_lookupEscColumn = escColumn;
         if (field == kPar && t.isEditing() && !cellText(kPar).isEmpty() && cellText(kPar).size() < 3)
             writeCell(column, cellText(kPar).rightJustified(3, QLatin1Char('0')));
         const ParagraphLookupPlan plan =
@@ -973,6 +996,7 @@ bool TfrmInpRB50Zq::Lookup(int column, bool request)
     }
     m_beforeLookup = cellText(field);
     m_lookupColumn = column;
+    m_lookupEscColumn = escColumn;
     if (field == kRozdzial)
         Store->ReopenChaptersForDivision(cellText(kDzial));
     MemTable &dict = field == kDzial ? Store->rxqrS_Dzial() : Store->rxqrS_Rozdz();
@@ -1034,8 +1058,7 @@ void TfrmInpRB50Zq::CancelLookup()
     m_lookup->setVisible(false);
     if (m_lookupColumn >= 0 && (m_sums->Pos().isEditing() || !m_sums->Pos().isEmpty()))
         writeCell(m_lookupColumn, m_beforeLookup.isEmpty() ? QVariant() : QVariant(m_beforeLookup));
-    const int first = isRb50() ? columnOf(kDzial) : 0;
-    const int target = qMax(first, m_lookupColumn - 1);
+    const int target = m_lookupEscColumn;
     m_grid->setFocus();
     // A move of the lookup's own making: no column exit, no lookup of the column left.
     QSignalBlocker quiet(m_grid->selectionModel());
@@ -1132,7 +1155,7 @@ bool TfrmInpRB50Zq::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == m_grid && event->type() == QEvent::FocusOut) {
         QWidget *to = QApplication::focusWidget();
-        if (to && to != m_grid && !m_grid->isAncestorOf(to) && to != m_lookup && !m_lookup->isAncestorOf(to))
+        if (FocusLeftGrid(m_grid) && to != m_lookup && !m_lookup->isAncestorOf(to))
             LeaveGrid();
     }
     if ((watched == m_lookup || watched == m_lookup->view()) && event->type() == QEvent::KeyPress &&

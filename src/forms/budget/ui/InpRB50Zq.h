@@ -136,6 +136,7 @@ private:
     void applyEditability();
     void hookTables();
     void refreshSums();
+    void refreshRowCodes();
     void gridCurrentChanged(const QModelIndex &current, const QModelIndex &previous);
     void writeCell(int column, const QVariant &value);
     QString cellText(const QString &field);
@@ -162,6 +163,7 @@ private:
     QString m_partName;
     QString m_beforeLookup;
     int m_lookupColumn = -1;
+    int m_lookupEscColumn = 0; ///< where Esc in the list puts the cursor
     QString m_insertDzial, m_insertRozdzial;
 
     QLineEdit *m_partEdit = nullptr;

@@ -310,9 +310,9 @@ QTableView *RbPlanFrame::makeGrid(const QString &name, MemTable *table, const Rb
                 if (current.row() != previous.row() && current.isValid())
                     model->setCurrentRow(current.row());
                 if (previous.isValid() && current.column() != previous.column())
-                    gridColumnLeft(grid);
-                if (current.isValid())
-                    m_lastColumn = current.column();
+                    gridColumnLeft(grid, previous.column());
+                if (grid->currentIndex().isValid())
+                    m_lastColumn = grid->currentIndex().column();
             });
     connect(model, &MemTableModel::currentRowChanged, grid, [grid, model](int row) {
         if (row >= 0 && grid->currentIndex().row() != row)
@@ -839,7 +839,7 @@ void RbPlanFrame::focusGrid(const QString &sheet, const QString &gridName, int c
         g->setCurrentIndex(g->model()->index(0, 1));
 }
 
-void RbPlanFrame::gridColumnLeft(QTableView *g)
+void RbPlanFrame::gridColumnLeft(QTableView *g, int column)
 {
     if (!IsReportEditable() || Preview || !m_sections->handlers())
         return;
@@ -847,11 +847,16 @@ void RbPlanFrame::gridColumnLeft(QTableView *g)
     if (g->objectName().size() == 5 && (sheet == QLatin1String("A") || sheet == QLatin1String("B"))) {
         QComboBox *look = sheet == QLatin1String("A") ? m_lookA : m_lookB;
         auto *model = static_cast<MemTableModel *>(g->model());
-        if (model->table()->isEditing())
+        // The code of the column left is checked; an unknown one keeps the cursor in its cell.
+        if (model->table()->isEditing()) {
+            const bool restoring = m_restoringCell;
+            m_restoringCell = true;
             tryRun([&] {
                 ParagraphLookup(g, look, false,
-                                sheet == QLatin1String("B") ? QStringLiteral("W") : QStringLiteral("D"));
+                                sheet == QLatin1String("B") ? QStringLiteral("W") : QStringLiteral("D"), column);
             });
+            m_restoringCell = restoring;
+        }
     }
     if (IsCurrentReportOpen())
         ComputeTotals(sheet);
@@ -1013,7 +1018,7 @@ bool RbPlanFrame::eventFilter(QObject *watched, QEvent *event)
     }
     if (event->type() == QEvent::FocusOut) {
         if (auto *g = qobject_cast<QTableView *>(watched);
-            g && m_gridSheet.contains(g) && !g->isAncestorOf(QApplication::focusWidget())) {
+            g && m_gridSheet.contains(g) && FocusLeftGrid(g)) {
             auto *t = static_cast<MemTableModel *>(g->model())->table();
             if (t->isEditing() && !g->findChild<QLineEdit *>())
                 tryRun([t] { t->post(); });

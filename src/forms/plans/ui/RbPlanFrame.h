@@ -105,7 +105,7 @@ private:
     void tableChanged(MemTable &table);
     void controlEditChanged(QLineEdit *edit, const QString &code);
     bool gridKey(QTableView *grid, QKeyEvent *event);
-    void gridColumnLeft(QTableView *grid);
+    void gridColumnLeft(QTableView *grid, int column);
     bool enterChain(QTableView *grid);
     void focusGrid(const QString &sheet, const QString &gridName, int column = -1, int row = -1);
     RbPlanEntry planEntry() const;
