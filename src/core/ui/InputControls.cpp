@@ -649,6 +649,10 @@ void TInpGrid::mousePressEvent(QMouseEvent *event)
 
 bool FocusLeftGrid(const QWidget *grid)
 {
+    // The window itself losing the focus (closing, or another window raised) is no move out of
+    // the cell: the operator comes back to the same cell.
+    if (grid && QApplication::activeWindow() != grid->window())
+        return false;
     const QWidget *to = QApplication::focusWidget();
     // A message box over the window takes the focus only while it is answered.
     const QWidget *modal = QApplication::activeModalWidget();

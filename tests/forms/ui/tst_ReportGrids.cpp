@@ -22,12 +22,14 @@
 #include "platform/report/ui/ReportPreviewDialog.h"
 #include "shell/AppConfig.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTabWidget>
@@ -558,6 +560,36 @@ TEST_P(ReportGridTest, InvalidDivisionKeepsTheCursorInItsCell)
             f.grid->closeDropDowns();
             if (f.table->isEditing())
                 f.table->cancel();
+        });
+    }
+}
+
+// "Zamknij bez zapisywania zmian" with an unknown division left in the row closes the form
+// without a word about the code: nothing is kept, so nothing is checked.
+TEST_P(ReportGridTest, CloseWithoutSavingSaysNothingOfAnUnknownCode)
+{
+    ScopedModalBoxes boxes;
+    for (const FormCase &c : formCases()) {
+        if (c.existing.size() != 4)
+            continue; // no division column
+        onForm(c, [&](GridForm &f) {
+            const int division = f.model->columnOfField(QStringLiteral("DZIAL"));
+            f.grid->setCurrentIndex(f.model->index(f.model->currentRow(), division));
+            typeText(QStringLiteral("999"));
+            press(Qt::Key_Tab, QStringLiteral("\t"));
+            press(Qt::Key_Escape);
+            ASSERT_EQ(text(*f.table, QStringLiteral("DZIAL")), QStringLiteral("999"));
+            clearMessages();
+            QMenu *menu = f.window->findChild<QMenu *>(QStringLiteral("CloseMenu"));
+            ASSERT_TRUE(menu);
+            QAction *discard = menu->findChild<QAction *>(QStringLiteral("Zamknijbezzapisywaniazmian1"));
+            ASSERT_TRUE(discard);
+            emit menu->aboutToShow();
+            discard->trigger();
+            QApplication::processEvents();
+            QApplication::processEvents();
+            EXPECT_FALSE(f.window->isVisible());
+            EXPECT_EQ(messages().count(kNoSuchClassification), 0) << messages().join(u'|').toStdString();
         });
     }
 }
