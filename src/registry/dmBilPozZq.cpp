@@ -110,9 +110,7 @@ TdtmBilPozZq::TdtmBilPozZq(QObject *parent) : QObject(parent)
 
 QSqlDatabase TdtmBilPozZq::db() const
 {
-    if (!m_connection.isEmpty())
-        return QSqlDatabase::database(m_connection, false);
-    return mainDatabase();
+    return connectionOrMain(m_connection);
 }
 
 void TdtmBilPozZq::defineView(MemTable &t, const QString &side)

@@ -233,9 +233,7 @@ TdtmSprawPlanZq::~TdtmSprawPlanZq() = default;
 
 QSqlDatabase TdtmSprawPlanZq::db() const
 {
-    if (!m_connection.isEmpty())
-        return QSqlDatabase::database(m_connection, false);
-    return mainDatabase();
+    return connectionOrMain(m_connection);
 }
 
 void TdtmSprawPlanZq::defineView(MemTable &t, const QString &calcName, int calcSize)

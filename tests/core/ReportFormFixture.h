@@ -16,6 +16,7 @@
 #include "core/dmSprawZq_PU.h"
 #include "core/dmSprawZq_RB.h"
 #include "core/dmSprawZq_ZN.h"
+#include "shell/AppConfig.h"
 
 #include <optional>
 
@@ -60,10 +61,13 @@ protected:
             return m_wizardAnswer;
         });
         setRuleScriptPath(QStringLiteral(PELLAR_DATA_DIR "/rules/definicjaZq.pas"));
+        m_savedConfig = appConfig();
     }
 
     void TearDown() override
     {
+        if (m_database)
+            appConfig() = m_savedConfig;
         m_opening.reset();
         setPrintUnitSource({});
         setEmptyApprovalCheck({});
@@ -81,6 +85,9 @@ protected:
         return *CurrentReportStore();
     }
     TdtmSprawZq &openIncome() { return openReport(kIncome); }
+
+    // Printouts from the templates the installation ships; the configuration is restored after the test.
+    static void printFromShippedTemplates() { appConfig().PathFrm = QStringLiteral(PELLAR_DATA_DIR "/templates"); }
 
     MemTable &header() { return CurrentReportStore()->MemSprawozd(); }
     int headerId() { return header().fieldByName(QStringLiteral("IDSPRAW")).asInteger(); }
@@ -104,6 +111,7 @@ protected:
     }
 
     std::optional<ReportOpening> m_opening;
+    AppConfig m_savedConfig;
     bool m_emptyApprovable = true;
     bool m_wizardAnswer = true;
     int m_wizardRuns = 0;

@@ -649,16 +649,14 @@ void TInpGrid::mousePressEvent(QMouseEvent *event)
 
 bool FocusLeftGrid(const QWidget *grid)
 {
-    // The window itself losing the focus (closing, or another window raised) is no move out of
-    // the cell: the operator comes back to the same cell.
-    if (grid && QApplication::activeWindow() != grid->window())
+    if (!grid)
+        return false;
+    // The window itself losing the focus (closing, a message box over it, another window raised)
+    // is no move out of the cell: the operator comes back to the same cell.
+    if (QApplication::activeWindow() != grid->window())
         return false;
     const QWidget *to = QApplication::focusWidget();
-    // A message box over the window takes the focus only while it is answered.
-    const QWidget *modal = QApplication::activeModalWidget();
-    if (grid && modal && modal != grid->window() && !modal->isAncestorOf(grid))
-        return false;
-    return grid && to != grid && !grid->isAncestorOf(to);
+    return to != grid && !grid->isAncestorOf(to);
 }
 
 void CommitGridEditors(QWidget *root)

@@ -263,6 +263,11 @@ QSqlDatabase mainDatabase()
     return QSqlDatabase::database(kMainConnection, false);
 }
 
+QSqlDatabase connectionOrMain(const QString &connectionName)
+{
+    return QSqlDatabase::database(connectionName.isEmpty() ? kMainConnection : connectionName, false);
+}
+
 QSqlDatabase importDatabase()
 {
     return QSqlDatabase::database(kImportConnection, false);

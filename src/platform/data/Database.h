@@ -117,6 +117,8 @@ void closeConnection(const QString &connectionName);
 void closeMainConnections();
 
 QSqlDatabase mainDatabase();
+// The named connection; the main one where the name is empty.
+QSqlDatabase connectionOrMain(const QString &connectionName);
 QSqlDatabase importDatabase();
 
 Backend backend(const QSqlDatabase &db);

@@ -51,8 +51,7 @@ protected:
         ReportFormTest::SetUp();
         if (!m_database)
             return;
-        m_savedConfig = appConfig();
-        appConfig().PathFrm = QStringLiteral(PELLAR_DATA_DIR "/templates");
+        printFromShippedTemplates();
         setPlanEntryChooser([](const QString &) { return true; });
         setErrorListViewer([this](const QString &, int) { ++m_errorLists; });
         // Windows a test does not look at are closed as an operator would close them.
@@ -76,8 +75,6 @@ protected:
         m_form.reset();
         setPlanEntryChooser({});
         setErrorListViewer({});
-        if (m_database)
-            appConfig() = m_savedConfig;
         ReportFormTest::TearDown();
     }
 
@@ -150,7 +147,6 @@ protected:
         return QString::fromUtf8(p.readAllStandardOutput());
     }
 
-    AppConfig m_savedConfig;
     QTemporaryDir m_dir;
     QTimer m_closer;
     int m_previews = 0;

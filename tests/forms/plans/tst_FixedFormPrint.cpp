@@ -44,15 +44,7 @@ protected:
             return;
         // Rb-PDP and Rb-U are due in the second and fourth quarter only.
         setPeriod(QStringLiteral("4"));
-        m_templates = appConfig().PathFrm;
-        appConfig().PathFrm = QStringLiteral(PELLAR_DATA_DIR "/templates");
-    }
-
-    void TearDown() override
-    {
-        if (m_database)
-            appConfig().PathFrm = m_templates;
-        ReportFormTest::TearDown();
+        printFromShippedTemplates();
     }
 
     // Opens the report; the public-debt pair through an entry of the plan of reports.
@@ -74,7 +66,6 @@ protected:
         ASSERT_TRUE(m_opening->open(true, kind, subtype));
     }
 
-    QString m_templates;
 };
 
 // The printout's text after the button: the addressee window it asks first is confirmed.

@@ -76,14 +76,11 @@ protected:
         ReportFormTest::SetUp();
         if (!m_database)
             return;
-        m_templates = appConfig().PathFrm;
-        appConfig().PathFrm = QStringLiteral(PELLAR_DATA_DIR "/templates");
+        printFromShippedTemplates();
     }
     void TearDown() override
     {
         setRbPlanFrameHook({});
-        if (m_database)
-            appConfig().PathFrm = m_templates;
         ReportFormTest::TearDown();
     }
 
@@ -132,7 +129,6 @@ protected:
 
     QTemporaryDir m_prints;
 
-    QString m_templates;
 };
 
 TEST_P(PlanWindowsTest, Rb30ByKeysSavedVerifiedApprovedCorrectedPrintedAndDeleted)

@@ -213,8 +213,7 @@ protected:
         ReportFormTest::SetUp();
         if (!m_database)
             return;
-        m_savedConfig = appConfig();
-        appConfig().PathFrm = QStringLiteral(PELLAR_DATA_DIR "/templates");
+        printFromShippedTemplates();
         setPlanEntryChooser([](const QString &) { return true; });
         setErrorListViewer([](const QString &, int) {});
         m_closer.setInterval(20);
@@ -240,8 +239,6 @@ protected:
         setRbPlanFrameHook({});
         setPlanEntryChooser({});
         setErrorListViewer({});
-        if (m_database)
-            appConfig() = m_savedConfig;
         ReportFormTest::TearDown();
     }
 
@@ -341,7 +338,6 @@ protected:
     }
 
 
-    AppConfig m_savedConfig;
     QTimer m_closer;
     std::unique_ptr<TfrmInpDWZq> m_budget;
     std::unique_ptr<TfrmInpRB50Zq> m_rb50;
@@ -532,7 +528,8 @@ TEST_P(ReportGridTest, TypedCodeIsKeptUnlessAnEntryIsChosen)
 }
 
 // A division the dictionary lacks: Tab says so once and opens the list over the division cell;
-// Esc keeps what was typed and leaves the cursor in that cell, with no second message.
+// Esc keeps what was typed and leaves the cursor in that cell, with no second message; closing
+// without saving then goes without a word.
 TEST_P(ReportGridTest, InvalidDivisionKeepsTheCursorInItsCell)
 {
     ScopedModalBoxes boxes;
@@ -557,28 +554,8 @@ TEST_P(ReportGridTest, InvalidDivisionKeepsTheCursorInItsCell)
             EXPECT_EQ(messages().count(kNoSuchClassification), 1) << "no second message: "
                                                                   << messages().join(u'|').toStdString();
             EXPECT_EQ(QApplication::focusWidget(), f.grid) << "no editor opened elsewhere";
-            f.grid->closeDropDowns();
-            if (f.table->isEditing())
-                f.table->cancel();
-        });
-    }
-}
 
-// "Zamknij bez zapisywania zmian" with an unknown division left in the row closes the form
-// without a word about the code: nothing is kept, so nothing is checked.
-TEST_P(ReportGridTest, CloseWithoutSavingSaysNothingOfAnUnknownCode)
-{
-    ScopedModalBoxes boxes;
-    for (const FormCase &c : formCases()) {
-        if (c.existing.size() != 4)
-            continue; // no division column
-        onForm(c, [&](GridForm &f) {
-            const int division = f.model->columnOfField(QStringLiteral("DZIAL"));
-            f.grid->setCurrentIndex(f.model->index(f.model->currentRow(), division));
-            typeText(QStringLiteral("999"));
-            press(Qt::Key_Tab, QStringLiteral("\t"));
-            press(Qt::Key_Escape);
-            ASSERT_EQ(text(*f.table, QStringLiteral("DZIAL")), QStringLiteral("999"));
+            // Closing without saving keeps nothing, so it checks nothing and says nothing.
             clearMessages();
             QMenu *menu = f.window->findChild<QMenu *>(QStringLiteral("CloseMenu"));
             ASSERT_TRUE(menu);

@@ -67,8 +67,7 @@ protected:
         ReportFormTest::SetUp();
         if (!m_database)
             return;
-        m_savedConfig = appConfig();
-        appConfig().PathFrm = QStringLiteral(PELLAR_DATA_DIR "/templates");
+        printFromShippedTemplates();
         appConfig().ConfigFileName = m_dir.filePath(QStringLiteral("pellar.ini"));
         setCsvFileAsker([this](const QString &, const QString &) { return m_csvPath; });
         setErrorListViewer(&ShowErrorList);
@@ -103,8 +102,6 @@ protected:
         m_closer.stop();
         setCsvFileAsker({});
         setErrorListViewer({});
-        if (m_database)
-            appConfig() = m_savedConfig;
         ReportFormTest::TearDown();
     }
 
@@ -154,7 +151,6 @@ protected:
     void runScenario(const QString &kind);
 
     QTemporaryDir m_dir;
-    AppConfig m_savedConfig;
     QString m_csvPath;
     QTimer m_closer;
     std::function<void(TFrmBledyZq *)> m_onErrorList;
