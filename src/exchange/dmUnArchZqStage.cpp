@@ -22,6 +22,11 @@ namespace {
 
 const QString kRowMismatch = QStringLiteral("W zaczytywanym pliku wystąpiły rekordy niezgodne z nazwą zbioru.");
 
+// Staging found rows the name contradicts: the whole file is refused.
+struct ForeignRows
+{
+};
+
 // One dBASE table read whole.
 struct DbfTable
 {
@@ -129,6 +134,7 @@ struct TdtmUnArchZq::Staging
     QHash<QString, int> planValue;                 // id|rok|kwartal|okres2|kind|val1 -> PODTYP
     std::map<QString, std::unique_ptr<SqlQuery>> inserts;
     QMap<QString, int> droppedNoPlan; // kind -> rows
+    int foreignRows = 0; // rows of another period or unit than the name's
 
     QString fileNameOf(const QString &content) const
     {
@@ -348,25 +354,43 @@ struct TdtmUnArchZq::Staging
         insert(table, values);
     }
 
-    bool rowsMatchName(const DbfTable &t, bool debt) const
+    // Whether the file's name gives a period to hold the rows to; a name that says none lets all in.
+    bool periodKnown() const { return !m.wczytPlik.Year.isEmpty(); }
+
+    bool inFilePeriod(const QString &rok, const QString &okres) const
     {
         const TWczytywanyPlik &p = m.wczytPlik;
-        if (p.Year.isEmpty())
+        return !periodKnown() || ((rok == p.Year || rok == FullYear(p.Year)) && okres == p.Period);
+    }
+
+    // A report row of the file's year and period whose territorial codes, where it states them,
+    // are those of the name (a unit without codes in its register writes its rows without them).
+    bool rowBelongs(const DbfTable &t, const DbfRecord &r, bool debt) const
+    {
+        const TWczytywanyPlik &p = m.wczytPlik;
+        if (!periodKnown())
             return true;
-        for (const DbfRecord &r : t.rows) {
-            if (debt) {
-                if (t.text(r, QStringLiteral("ROK")) != FullYear(p.Year) || t.text(r, QStringLiteral("KWARTAL")) != p.Period)
-                    return false;
-                continue;
-            }
-            if (t.text(r, QStringLiteral("ROK")) != p.Year || t.text(r, QStringLiteral("KWARTAL")) != p.Period)
-                return false;
-            if (!p.WK.isEmpty() &&
-                (t.text(r, QStringLiteral("WK")) != p.WK || t.text(r, QStringLiteral("PK")) != p.PK ||
-                 t.text(r, QStringLiteral("GK")) != p.GK || (!p.GT.isEmpty() && t.text(r, QStringLiteral("GT")) != p.GT)))
+        const QString rok = t.text(r, QStringLiteral("ROK"));
+        if ((debt ? rok != FullYear(p.Year) : rok != p.Year) || t.text(r, QStringLiteral("KWARTAL")) != p.Period)
+            return false;
+        if (debt || p.WK.isEmpty())
+            return true;
+        for (const auto &[column, code] : {std::pair{"WK", &p.WK}, {"PK", &p.PK}, {"GK", &p.GK}, {"GT", &p.GT}}) {
+            const QString stated = t.text(r, QLatin1String(column));
+            if (!stated.isEmpty() && !code->isEmpty() && stated != *code)
                 return false;
         }
         return true;
+    }
+
+    // A row of another period or unit than the name's is counted and not staged: such a file is
+    // refused whole (its reports would land in a period nobody opened, or lack rows).
+    bool keep(const DbfTable &t, const DbfRecord &r, bool debt)
+    {
+        if (rowBelongs(t, r, debt))
+            return true;
+        ++foreignRows;
+        return false;
     }
 };
 
@@ -402,19 +426,15 @@ bool sameUnitRow(const DbfTable &a, const DbfRecord &ra, const DbfTable &b, cons
 
 void TdtmUnArchZq::stageAll(Staging &s, const QString &fileName, const QString &kind)
 {
-    auto mismatch = [&](const DbfTable &t, bool debt) {
-        if (!s.rowsMatchName(t, debt))
-            RowMismatch = true;
-    };
-
     auto stageKind = [&](const QString &k) {
         if (plainKinds().contains(k)) {
             const auto &[content, table] = plainKinds()[k];
             DbfTable t;
             if (!s.read(content, t))
                 return;
-            mismatch(t, false);
             for (const DbfRecord &r : t.rows) {
+                if (!s.keep(t, r, false))
+                    continue;
                 s.positionUnit(t, r, false);
                 const int h = s.header(k, 0);
                 const bool split = (k == QLatin1String("D") || k == QLatin1String("W")) &&
@@ -431,8 +451,9 @@ void TdtmUnArchZq::stageAll(Staging &s, const QString &fileName, const QString &
                 addEvent(k, QStringLiteral("Pominięto sprawozdania Rb-Z: w pliku brak tabel ich list (K, A)."), {});
                 return;
             }
-            mismatch(z, false);
             for (const DbfRecord &r : z.rows) {
+                if (!s.keep(z, r, false))
+                    continue;
                 s.positionUnit(z, r, false);
                 const int h = s.header(k, 0);
                 s.appendRow(QStringLiteral("Z"), QStringLiteral("ZqZ2"), z, r, h, false);
@@ -450,7 +471,6 @@ void TdtmUnArchZq::stageAll(Staging &s, const QString &fileName, const QString &
             DbfTable t;
             if (!s.read(content, t))
                 return;
-            mismatch(t, false);
             const bool rb3 = IsRb3xKind(k);
             QList<int> order;
             for (int i = 0; i < t.rows.size(); ++i)
@@ -465,6 +485,8 @@ void TdtmUnArchZq::stageAll(Staging &s, const QString &fileName, const QString &
             }
             for (int i : order) {
                 const DbfRecord &r = t.rows[i];
+                if (!s.keep(t, r, false))
+                    continue;
                 s.positionUnit(t, r, false);
                 const QString val1 = t.text(r, rb3 ? QStringLiteral("RODZ") : QStringLiteral("CZESC"));
                 const int podtyp = s.planEntry(k, val1, t.text(r, QStringLiteral("DZIAL")),
@@ -484,8 +506,9 @@ void TdtmUnArchZq::stageAll(Staging &s, const QString &fileName, const QString &
             DbfTable t;
             if (!s.read(QStringLiteral("PRBN"), t))
                 return;
-            mismatch(t, true);
             for (const DbfRecord &r : t.rows) {
+                if (!s.keep(t, r, true))
+                    continue;
                 s.positionUnit(t, r, true);
                 const int podtyp = s.planEntry(k, t.text(r, QStringLiteral("PT")), QString(), QString(), false);
                 if (podtyp < 0) {
@@ -513,8 +536,9 @@ void TdtmUnArchZq::stageAll(Staging &s, const QString &fileName, const QString &
                          {});
                 return;
             }
-            mismatch(e, true);
             for (const DbfRecord &r : e.rows) {
+                if (!s.keep(e, r, true))
+                    continue;
                 s.positionUnit(e, r, true);
                 const int podtyp = s.planEntry(k, e.text(r, QStringLiteral("PT")), QString(), QString(), false);
                 if (podtyp < 0) {
@@ -550,6 +574,10 @@ void TdtmUnArchZq::stageAll(Staging &s, const QString &fileName, const QString &
     if (s.read(QStringLiteral("Q"), q)) {
         const ExchangeLayout &layout = exchangeLayout(QStringLiteral("Q"));
         for (const DbfRecord &r : q.rows) {
+            if (!s.inFilePeriod(q.text(r, QStringLiteral("ROK")), q.text(r, QStringLiteral("KWARTAL")))) {
+                ++s.foreignRows;
+                continue;
+            }
             const auto values = s.tableValues(layout, q, r);
             const int podtyp = int(insertReturningKey(m_buffer, QStringLiteral("ZqSPRAWPLAN"), QStringLiteral("PODTYP"), values));
             QHash<QString, QString> v;
@@ -592,6 +620,10 @@ void TdtmUnArchZq::stageAll(Staging &s, const QString &fileName, const QString &
                 v.insert(c.toUpper(), val);
             }
             const QString kindOf = v.value("TYPSPR").toString();
+            if (!s.inFilePeriod(v.value("ROK").toString(), v.value("OKRES").toString())) {
+                ++s.foreignRows;
+                continue;
+            }
             if (ReportKindToTable(kindOf).isEmpty()) {
                 addEvent(kindOf, QStringLiteral("Pominięto sprawozdanie rodzaju \"%1\": tego rodzaju sprawozdań "
                                                 "program nie wczytuje z archiwum.").arg(kindOf),
@@ -622,8 +654,14 @@ void TdtmUnArchZq::stageAll(Staging &s, const QString &fileName, const QString &
         if (!s.read(QLatin1String(content), t))
             continue;
         const ExchangeLayout &layout = exchangeLayout(QLatin1String(content));
-        for (const DbfRecord &r : t.rows)
+        const bool units = QLatin1String(content) == QLatin1String("J");
+        for (const DbfRecord &r : t.rows) {
+            if (units && !s.inFilePeriod(t.text(r, QStringLiteral("ROK")), t.text(r, QStringLiteral("OKRES")))) {
+                ++s.foreignRows;
+                continue;
+            }
             s.insert(QLatin1String(table), s.tableValues(layout, t, r));
+        }
     }
     s.loadUnits();
     for (const char *k : {"D", "W", "Z", "N", "P", "U", "RB30", "RB31", "RB32", "RB33", "RB50", "RBZZ", "PRBN", "PRBZ"})
@@ -667,7 +705,7 @@ void TdtmUnArchZq::stageBalance(Staging &s)
     for (const char *kind : {"BILJ", "BILL"}) {
         const bool groups = QLatin1String(kind) == QLatin1String("BILL");
         for (const DbfRecord &r : o.rows) {
-            if ((number(o, r, "ID_Zq") >= 90000) != groups)
+            if ((number(o, r, "ID_Zq") >= 90000) != groups || !s.keep(o, r, false))
                 continue;
             s.positionUnit(o, r, false);
             const int h = s.header(QLatin1String(kind), 0);
@@ -704,6 +742,7 @@ bool TdtmUnArchZq::StageArchive(const QString &fileName)
     if (RefuseMainAsBuffer())
         return false;
     const QString kind = ReportKindFromFileLetter(fileName);
+    int foreignRows = 0;
     try {
         EmptyBufferTables();
         Transaction t(m_buffer);
@@ -711,12 +750,22 @@ bool TdtmUnArchZq::StageArchive(const QString &fileName)
         s.folder = m_dbfFolder;
         s.listName = QFileInfo(fileName).fileName();
         stageAll(s, fileName, kind);
+        foreignRows = s.foreignRows;
+        if (foreignRows > 0)
+            throw ForeignRows();
         for (auto it = s.droppedNoPlan.constBegin(); it != s.droppedNoPlan.constEnd(); ++it)
             addEvent(it.key(), QStringLiteral("Pominięto %1 wierszy sprawozdań %2: w archiwum brak ich pozycji planu "
                                               "sprawozdań.").arg(it.value()).arg(it.key()),
                      {});
         s.inserts.clear();
         t.commit();
+    } catch (const ForeignRows &) {
+        RowMismatch = true;
+        EmptyBufferTables();
+        showError(kRowMismatch + QStringLiteral("\r\nNiezgodnych rekordów: %1. Plik nie został wczytany do bufora.")
+                                     .arg(foreignRows),
+                  QStringLiteral("import.stage.mismatch"));
+        return false;
     } catch (const ImportError &e) {
         EmptyBufferTables();
         showError(QStringLiteral("Nie można wczytać pliku do bufora.\r\n") + e.message(), QStringLiteral("import.stage.failed"));
@@ -734,8 +783,6 @@ bool TdtmUnArchZq::StageArchive(const QString &fileName)
     }
     if (kind.isEmpty())
         DetermineArchiveClass();
-    if (RowMismatch)
-        showError(kRowMismatch, QStringLiteral("import.stage.mismatch"));
     RunBufferTests(kind);
     return true;
 }

@@ -190,6 +190,39 @@ TEST_P(Loading, ATriggerFailingHalfWayLeavesTheReportAsItWas)
     EXPECT_EQ(sqlInt("select ZDARZIMP from ZqSPRAWOZD where IDSPRAW=103"), 2);
 }
 
+// An archive whose rows contradict its name (a month nobody opened, another commune) is refused
+// whole: nothing reaches the buffer, so nothing can be loaded.
+TEST_P(Loading, AnArchiveWithRowsOfAnotherPeriodOrCommuneIsRefusedAndNothingLoaded)
+{
+    if (!m_ready)
+        return;
+    const int reports = sqlInt("select count(*) from ZqSPRAWOZD");
+    const QList<std::pair<QString, QString>> cases = {{"KWARTAL", "C"}, {"GK", "99"}};
+    for (const auto &[column, value] : cases) {
+        SCOPED_TRACE(column.toStdString());
+        ScopedScriptedDialogs dialogs;
+        const QString kept = sqlText("select " + column + " from ZqD2 where ID_Zq=2");
+        exec("update ZqD2 set " + column + "='" + value + "' where ID_Zq=2");
+        const QString name = exportArchive(ArchiveKind::Basic);
+        exec("update ZqD2 set " + column + "=" + (kept.isEmpty() ? QStringLiteral("null") : "'" + kept + "'") +
+             " where ID_Zq=2");
+        dialogs->clear();
+        dialogs->enqueue(Answer::Ok); // the copy made
+        EXPECT_FALSE(stageArchive(name));
+        ASSERT_EQ(ids(*dialogs).last(), QStringLiteral("import.stage.mismatch")) << dialogs->texts().join('|').toStdString();
+        EXPECT_EQ(dialogs->texts().last(), QStringLiteral("W zaczytywanym pliku wystąpiły rekordy niezgodne z nazwą "
+                                                          "zbioru.\r\nNiezgodnych rekordów: 1. Plik nie został "
+                                                          "wczytany do bufora."));
+        EXPECT_EQ(bufferInt("select count(*) from ZqSPRAWOZD"), 0);
+        EXPECT_EQ(bufferInt("select count(*) from ZqD2"), 0);
+        for (int i = 0; i < 8; ++i)
+            dialogs->enqueue(Answer::Yes);
+        EXPECT_EQ(module().LoadAllBufferReports(), LoadResult::None);
+        EXPECT_EQ(sqlInt("select count(*) from ZqD2 where " + column + "='" + value + "'"), 0);
+        EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD"), reports);
+    }
+}
+
 TEST_P(Loading, UnitDataTakeDescriptiveFieldsButNoIdentifiers)
 {
     if (!m_ready)
