@@ -154,7 +154,7 @@ TEST_P(MailTest, PublicDebtFilesGoAsTenByteIdenticalAttachmentsWithoutAuth)
     }
 }
 
-TEST_P(MailTest, WrongPasswordOrDeadServerRecordsNothing)
+TEST_P(MailTest, AWrongPasswordARefusedRecipientOrADeadServerRecordNothing)
 {
     if (!m_ready)
         return;
@@ -165,22 +165,36 @@ TEST_P(MailTest, WrongPasswordOrDeadServerRecordsNothing)
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const int deadPort = closed.serverPort();
     closed.close();
-    for (int target : {port, deadPort}) {
-        pointAt(target);
-        ASSERT_TRUE(RememberMailPassword(databaseIdentity(db()), QStringLiteral("zle-haslo")));
+    struct Case
+    {
+        int port;
+        QString password;
+        QString recipient;
+        QString error;
+    };
+    const QList<Case> cases = {
+        {port, QStringLiteral("zle-haslo"), QStringLiteral("rio@example.pl"),
+         QStringLiteral("Serwer poczty odrzucił nazwę użytkownika lub hasło.\r\nOdpowiedź serwera: 535")},
+        {port, kSinkPassword, QStringLiteral("brak@example.pl"),
+         QStringLiteral("Serwer poczty odrzucił adres odbiorcy: brak@example.pl.\r\n"
+                        "Odpowiedź serwera: 550 5.1.1 Mailbox unavailable")},
+        {deadPort, QStringLiteral("zle-haslo"), QStringLiteral("rio@example.pl"),
+         QStringLiteral("Nie można połączyć się z serwerem poczty wychodzącej.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.error.toStdString());
+        pointAt(c.port);
+        ASSERT_TRUE(RememberMailPassword(databaseIdentity(db()), c.password));
         ScopedScriptedDialogs dialogs;
         TdtmArchZq module(db(), testPlace(), QString());
         TdtmPoczta mail(db());
-        const DispatchOutcome out =
-            RunDispatch(module, &mail, mailRequest(ArchiveKind::Basic, QStringLiteral("R.ZIP")));
+        DispatchRequest request = mailRequest(ArchiveKind::Basic, QStringLiteral("R.ZIP"));
+        request.recipient = c.recipient;
+        const DispatchOutcome out = RunDispatch(module, &mail, request);
         EXPECT_FALSE(out.ok);
-        ASSERT_FALSE(mail.lastError().isEmpty());
+        EXPECT_TRUE(mail.lastError().startsWith(c.error)) << mail.lastError().toStdString();
         EXPECT_EQ(dialogs->texts().value(0), kDispatchFailed + QStringLiteral("\r\n") + mail.lastError());
-        EXPECT_TRUE(dialogs->texts().value(0).contains(target == port ? QStringLiteral("odrzucił")
-                                                                       : QStringLiteral("Nie można połączyć")))
-            << dialogs->texts().value(0).toStdString();
-        EXPECT_FALSE(dialogs->texts().value(0).contains(QStringLiteral("zle-haslo")));
-        EXPECT_FALSE(mail.lastError().contains(QStringLiteral("zle-haslo")));
+        EXPECT_FALSE(dialogs->texts().value(0).contains(c.password));
         EXPECT_EQ(recorded(), 0);
     }
     EXPECT_TRUE(sink.messages().isEmpty());

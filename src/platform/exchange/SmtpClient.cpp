@@ -30,20 +30,58 @@ struct ServerReplies
 {
     bool authOffered = false;
     bool loginOffered = false;
+    // The command the server is answering: only its word, and the address of MAIL and RCPT; what
+    // follows AUTH (the credentials) is never kept.
+    QByteArray command;
+    QByteArray address;
+    // The server's refusal (4xx, 5xx) of the last command, with that command; cleared by an
+    // accepting reply, so a refused EHLO followed by an accepted HELO leaves nothing behind.
+    QByteArray refusedCommand;
+    QByteArray refusedAddress;
+    QByteArray refusalLine;
 };
+
+void noteCommand(ServerReplies &replies, const QByteArray &sent)
+{
+    const QByteArray word = sent.trimmed().split(' ').value(0).toUpper();
+    static const QList<QByteArray> commands = {"EHLO", "HELO", "STARTTLS", "AUTH", "MAIL", "RCPT", "DATA", "QUIT", "RSET"};
+    if (!commands.contains(word))
+        return; // a line of the AUTH exchange
+    replies.command = word;
+    replies.address.clear();
+    const qsizetype open = sent.indexOf('<'), close = sent.indexOf('>', open + 1);
+    if ((word == "MAIL" || word == "RCPT") && open >= 0 && close > open)
+        replies.address = sent.mid(open + 1, close - open - 1);
+}
+
+void noteReply(ServerReplies &replies, const QByteArray &line)
+{
+    // "250-AUTH LOGIN PLAIN", "250 AUTH=LOGIN"
+    const QByteArray upper = line.toUpper();
+    if (upper.size() > 8 && upper.startsWith("250") && (upper.mid(4, 5) == "AUTH " || upper.mid(4, 5) == "AUTH=")) {
+        replies.authOffered = true;
+        const QList<QByteArray> words = upper.mid(9).split(' ');
+        replies.loginOffered = replies.loginOffered || words.contains("LOGIN");
+    }
+    if (replies.command == "QUIT" || line.isEmpty())
+        return; // the goodbye after a failure says nothing of it
+    if (line.startsWith('4') || line.startsWith('5')) {
+        replies.refusedCommand = replies.command;
+        replies.refusedAddress = replies.address;
+        replies.refusalLine = line;
+    } else if (line.startsWith('2') || line.startsWith('3')) {
+        replies.refusedCommand.clear();
+        replies.refusalLine.clear();
+    }
+}
 
 int watchReplies(CURL *, curl_infotype type, char *data, size_t size, void *userData)
 {
-    if (type != CURLINFO_HEADER_IN)
-        return 0;
     auto *replies = static_cast<ServerReplies *>(userData);
-    const QByteArray line = QByteArray(data, qsizetype(size)).trimmed().toUpper();
-    // "250-AUTH LOGIN PLAIN", "250 AUTH=LOGIN"
-    if (line.size() > 8 && line.startsWith("250") && (line.mid(4, 5) == "AUTH " || line.mid(4, 5) == "AUTH=")) {
-        replies->authOffered = true;
-        const QList<QByteArray> words = line.mid(9).split(' ');
-        replies->loginOffered = replies->loginOffered || words.contains("LOGIN");
-    }
+    if (type == CURLINFO_HEADER_OUT)
+        noteCommand(*replies, QByteArray(data, qsizetype(size)));
+    else if (type == CURLINFO_HEADER_IN)
+        noteReply(*replies, QByteArray(data, qsizetype(size)).trimmed());
     return 0;
 }
 
@@ -85,6 +123,32 @@ QString failureText(CURLcode code)
     default:
         return QStringLiteral("Serwer poczty nie przyjął wiadomości.");
     }
+}
+
+// What the server refused and its reply line; the password, plain or as AUTH LOGIN sent it,
+// never reaches the text, whatever the server echoed.
+QString refusalText(const ServerReplies &replies, CURLcode code, const QString &password)
+{
+    const QString address = QString::fromUtf8(replies.refusedAddress);
+    QString what;
+    if (replies.refusedCommand == "RCPT")
+        what = QStringLiteral("Serwer poczty odrzucił adres odbiorcy: %1.").arg(address);
+    else if (replies.refusedCommand == "MAIL")
+        what = QStringLiteral("Serwer poczty odrzucił adres nadawcy: %1.").arg(address.isEmpty() ? QStringLiteral("<>") : address);
+    else if (replies.refusedCommand == "AUTH")
+        what = QStringLiteral("Serwer poczty odrzucił nazwę użytkownika lub hasło.");
+    else if (replies.refusedCommand == "DATA")
+        what = QStringLiteral("Serwer poczty nie przyjął wiadomości.");
+    else
+        what = failureText(code);
+    QString line;
+    for (const QChar ch : QString::fromUtf8(replies.refusalLine.left(300)))
+        line += ch.isPrint() ? ch : QChar(u' ');
+    if (!password.isEmpty()) {
+        line.replace(password, QStringLiteral("***"));
+        line.replace(QString::fromLatin1(password.toUtf8().toBase64()), QStringLiteral("***"));
+    }
+    return what + QStringLiteral("\r\nOdpowiedź serwera: ") + line;
 }
 
 } // namespace
@@ -153,8 +217,8 @@ bool SmtpClient::send(const MailMessage &message)
     curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(body.size()));
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
 
-    // Watches the server's replies (never what we send, which holds the password) for the
-    // mechanisms its EHLO reply offers.
+    // Watches the server's replies for the mechanisms its EHLO reply offers and for a refusal,
+    // and the word of each command they answer (never the rest of what we send: the password).
     ServerReplies replies;
     curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, watchReplies);
     curl_easy_setopt(c, CURLOPT_DEBUGDATA, &replies);
@@ -166,12 +230,13 @@ bool SmtpClient::send(const MailMessage &message)
         curl_easy_setopt(c, CURLOPT_PASSWORD, nullptr);
         curl_easy_setopt(c, CURLOPT_LOGIN_OPTIONS, nullptr);
         upload.position = 0;
+        replies = ServerReplies();
         result = curl_easy_perform(c);
     }
-    // The credentials leave memory with the handle; curl's own texts (which may quote the server)
-    // are not shown, only our sentence.
+    // The credentials leave memory with the handle; curl's own texts are not shown, only our
+    // sentence and the server's refusal when there was one.
     if (result != CURLE_OK) {
-        m_error = failureText(result);
+        m_error = replies.refusalLine.isEmpty() ? failureText(result) : refusalText(replies, result, m_password);
         return false;
     }
     return true;

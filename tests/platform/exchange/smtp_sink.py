@@ -3,7 +3,8 @@
 stores each message as <n>.eml and its envelope as <n>.json in the given folder.
 Modes: "open" (no AUTH offered), "login" (AUTH LOGIN and PLAIN offered, LOGIN required),
 "plain" (only AUTH PLAIN offered, not required), "tls" (STARTTLS offered and required, with the
-certificate and key given after the folder; AUTH LOGIN only after it)."""
+certificate and key given after the folder; AUTH LOGIN only after it).
+In every mode the recipient "brak@..." is refused with 550 and the sender "obcy@..." with 553."""
 import asyncio
 import json
 import os
@@ -19,6 +20,20 @@ class Handler:
     def __init__(self, folder):
         self.folder = folder
         self.count = 0
+
+    async def handle_MAIL(self, server, session, envelope, address, mail_options):
+        if address.startswith("obcy@"):
+            return "553 5.7.1 Sender address rejected: not owned by user"
+        envelope.mail_from = address
+        envelope.mail_options.extend(mail_options)
+        return "250 OK"
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if address.startswith("brak@"):
+            return "550 5.1.1 Mailbox unavailable"
+        envelope.rcpt_tos.append(address)
+        envelope.rcpt_options.extend(rcpt_options)
+        return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
         self.count += 1

@@ -181,16 +181,44 @@ TEST_F(SmtpClientTest, SenderWithoutAddressGoesWithTheNameOnly)
     EXPECT_EQ(QJsonDocument::fromJson(parsed.out).object()["from"].toString(), QStringLiteral("\"Urząd Gminy\""));
 }
 
-TEST_F(SmtpClientTest, WrongPasswordFailsWithoutShowingIt)
+// A refusal names what the server refused and quotes its reply line, never the password.
+TEST_F(SmtpClientTest, ARefusalSaysWhatTheServerRefusedWithItsReply)
 {
-    SmtpSink sink;
-    const int port = sink.start("login");
-    ASSERT_GT(port, 0);
-    SmtpClient smtp = client(port, QStringLiteral("zle-haslo-123"));
-    EXPECT_FALSE(smtp.send(message()));
-    EXPECT_EQ(sink.received(), 0);
-    EXPECT_TRUE(smtp.errorString().contains(QStringLiteral("hasło"))) << smtp.errorString().toStdString();
-    EXPECT_FALSE(smtp.errorString().contains(QStringLiteral("zle-haslo-123")));
+    struct Case
+    {
+        const char *mode;
+        QString password;
+        QString from;
+        QString recipient;
+        QString error;
+    };
+    const QList<Case> cases = {
+        {"login", QStringLiteral("zle-haslo-123"), {}, {},
+         QStringLiteral("Serwer poczty odrzucił nazwę użytkownika lub hasło.\r\n"
+                        "Odpowiedź serwera: 535 5.7.8 Authentication credentials invalid")},
+        {"open", Password, {}, QStringLiteral("brak@rio.test"),
+         QStringLiteral("Serwer poczty odrzucił adres odbiorcy: brak@rio.test.\r\n"
+                        "Odpowiedź serwera: 550 5.1.1 Mailbox unavailable")},
+        {"login", Password, QStringLiteral("obcy@lodz.test"), {},
+         QStringLiteral("Serwer poczty odrzucił adres nadawcy: obcy@lodz.test.\r\n"
+                        "Odpowiedź serwera: 553 5.7.1 Sender address rejected: not owned by user")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.error.toStdString());
+        SmtpSink sink;
+        const int port = sink.start(c.mode);
+        ASSERT_GT(port, 0);
+        SmtpClient smtp = client(port, c.password);
+        MailMessage m = message();
+        if (!c.from.isEmpty())
+            m.fromAddress = c.from;
+        if (!c.recipient.isEmpty())
+            m.recipients.append(c.recipient);
+        EXPECT_FALSE(smtp.send(m));
+        EXPECT_EQ(sink.received(), 0);
+        EXPECT_EQ(smtp.errorString(), c.error);
+        EXPECT_FALSE(smtp.errorString().contains(c.password));
+    }
 }
 
 TEST_F(SmtpClientTest, DeadServerIsAFailureMessage)
