@@ -9,8 +9,10 @@
 #include "support/SqliteFile.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -164,7 +166,7 @@ TEST_P(ImportWizard, AControlDataFileIsImportedInTheFilesPeriod)
     EXPECT_EQ(sqlText("select sum(KWOTA1) * 100 from ZqKONTR").toDouble(), 123457.0);
 }
 
-TEST_P(ImportWizard, ARefusedNameSaysWhyAndNextStaysOff)
+TEST_P(ImportWizard, TheShownVolumeIsListedAndARefusedNameSaysWhyAndNextStaysOff)
 {
     if (!m_ready)
         return;
@@ -175,6 +177,12 @@ TEST_P(ImportWizard, ARefusedNameSaysWhyAndNextStaysOff)
     TfrmDyskWizZq wizard(&module());
     wizard.show();
     EXPECT_TRUE(wizard.memDescription->toPlainText().isEmpty());
+    ASSERT_GT(wizard.cbDrive->count(), 0);
+    EXPECT_EQ(wizard.lblFolder->text(), QDir(wizard.cbDrive->currentText()).absolutePath());
+    EXPECT_EQ(wizard.lsFiles->count(), QDir(wizard.cbDrive->currentText())
+                                           .entryList(QDir::Dirs | QDir::NoDot | QDir::Files)
+                                           .size());
+    EXPECT_GT(wizard.lsFiles->count(), 0);
     wizard.chooseFolder(inbox());
     wizard.chooseFile(QStringLiteral("R4A0X102ZQ.ZIP"));
     EXPECT_FALSE(wizard.btnNext->isEnabled());

@@ -247,6 +247,9 @@ QWidget *TfrmDyskWizZq::page0()
     memDescription->setReadOnly(true);
     memDescription->setToolTip(QStringLiteral("Opis zawartości pliku zawierającego dane"));
     layout->addWidget(memDescription, 1);
+    // The list shows the volume the box shows from the start.
+    if (cbDrive->count() > 0)
+        chooseFolder(cbDrive->currentText());
     return page;
 }
 

@@ -279,7 +279,9 @@ bool ZipReader::open(const QString &archivePath)
         // The stored name whole: "X.DBF\0.TXT" must not pass as "X.DBF".
         if (!isBareName(QByteArray(raw)) || stored.at(int(i)) != QByteArray(raw) || stored.at(int(i)).contains('\0')) {
             close();
-            return fail(QStringLiteral("Archiwum %1 zawiera plik o niedozwolonej nazwie %2.").arg(m_archiveName, printable(name)));
+            // Shown as stored: the name libzip hands out ends at a NUL the stored one holds.
+            return fail(QStringLiteral("Archiwum %1 zawiera plik o niedozwolonej nazwie %2.")
+                            .arg(m_archiveName, printable(QString::fromUtf8(stored.at(int(i))))));
         }
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;

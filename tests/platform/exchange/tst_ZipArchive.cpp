@@ -245,12 +245,12 @@ const HostileCase HostileCases[] = {
     {"zip_slip_absolute", "z.writestr('/tmp/evil.txt', b'x'); z.close()", true, "niedozwolonej nazwie"},
     {"sub_folder", "z.writestr('sub/D.DBF', b'x'); z.close()", true, "niedozwolonej nazwie"},
     {"backslash", "z.writestr('..\\\\evil.txt', b'x'); z.close()", true, "niedozwolonej nazwie"},
-    {"control_character", "z.writestr('D\\x01.DBF', b'x'); z.close()", true, "niedozwolonej nazwie"},
+    {"control_character", "z.writestr('D\\x01.DBF', b'x'); z.close()", true, "niedozwolonej nazwie D?.DBF."},
     {"nul_in_name", // zipfile cuts a name at NUL itself: the byte is put into both headers afterwards
      "z.writestr('X.DBFZ.TXT', b'x'); z.close()\n"
      "d = open(sys.argv[1], 'rb').read().replace(b'X.DBFZ.TXT', b'X.DBF\\x00.TXT')\n"
      "open(sys.argv[1], 'wb').write(d)",
-     true, "niedozwolonej nazwie"},
+     true, "niedozwolonej nazwie X.DBF?.TXT."},
     {"symlink",
      "i = zipfile.ZipInfo('link.dbf'); i.create_system = 3; i.external_attr = (0o120777 << 16)\n"
      "z.writestr(i, '/etc/passwd'); z.close()",
@@ -282,6 +282,13 @@ const HostileCase HostileCases[] = {
      "d = bytearray(open(sys.argv[1], 'rb').read()); d[60] ^= 0xFF; d[70] ^= 0xFF\n"
      "open(sys.argv[1], 'wb').write(d)",
      false, "uszkodzony"},
+    {"unsupported_method", // PPMd, which libzip does not unpack
+     "z.writestr('D.DBF', b'abc' * 100); z.close()\n"
+     "import struct; d = bytearray(open(sys.argv[1], 'rb').read())\n"
+     "struct.pack_into('<H', d, d.find(b'PK\\x03\\x04') + 8, 98)\n"
+     "struct.pack_into('<H', d, d.find(b'PK\\x01\\x02') + 10, 98)\n"
+     "open(sys.argv[1], 'wb').write(d)",
+     false, "nieobsługiwaną metodą"},
     {"not_a_zip", "z.close(); open(sys.argv[1], 'wb').write(b'MZ' + os.urandom(300))", true, "nie jest poprawnym archiwum"},
     {"empty_archive", "z.close()", false, "nie zawiera żadnego pliku"},
 };
