@@ -290,21 +290,30 @@ void TBalanceSheetData::CompletePositions()
     if (m_ctx.closed)
         return;
     const bool combined = m_ctx.kind == QLatin1String("BILL");
-    SqlQuery q(
-        positionDatabase(),
-        QStringLiteral("SELECT ID_BILPOZ, ID_Wom, ROK, OKRES, ID_S_BILPOZ FROM ZqBILPOZ WHERE ID_Wom=:W AND "
-                       "ROK=:R AND %1 (ZqBILPOZ.TYPSPR = 'BILJ') and (ZqBILPOZ.WIDOCZNE <> 'N') and "
-                       "(ZqBILPOZ.STATUS <> 'D') order by ZqBILPOZ.KOLEJ")
-            .arg(combined
-                     ? QStringLiteral("((ZqBILPOZ.ID_Zq = 0) OR (ZqBILPOZ.ID_Zq IN (SELECT ZqGRUPS.ID_Zq "
-                                      "FROM ZqGRUPS WHERE ZqGRUPS.ID_GRUPY = :ID_GRUPY))) and")
-                     : QStringLiteral("((ZqBILPOZ.ID_Zq = 0) OR (ZqBILPOZ.ID_Zq =:ID_Zq)) and")));
+    // A staged combined sheet is previewed from the buffer alone, which holds no group list: the
+    // common positions and the members' ones the sheet brought, under the numbers it brought them.
+    const bool staged = combined && m_ctx.preview;
+    QString units = QStringLiteral("((ZqBILPOZ.ID_Zq = 0) OR (ZqBILPOZ.ID_Zq =:ID_Zq)) and");
+    if (staged)
+        units = QStringLiteral("((ZqBILPOZ.ID_Zq = 0) OR (ZqBILPOZ.ID_BILPOZ IN (SELECT ZqBILJ.ID_BILPOZ FROM ZqBILJ "
+                               "WHERE ZqBILJ.IDSPRAW = :IDSPRAW))) and");
+    else if (combined)
+        units = QStringLiteral("((ZqBILPOZ.ID_Zq = 0) OR (ZqBILPOZ.ID_Zq IN (SELECT ZqGRUPS.ID_Zq "
+                               "FROM ZqGRUPS WHERE ZqGRUPS.ID_GRUPY = :ID_GRUPY))) and");
+    SqlQuery q(positionDatabase(),
+               QStringLiteral("SELECT ID_BILPOZ, ID_Wom, ROK, OKRES, ID_S_BILPOZ FROM ZqBILPOZ WHERE ID_Wom=:W AND "
+                              "ROK=:R AND %1 (ZqBILPOZ.TYPSPR = 'BILJ') and (ZqBILPOZ.WIDOCZNE <> 'N') and "
+                              "(ZqBILPOZ.STATUS <> 'D') order by ZqBILPOZ.KOLEJ")
+                   .arg(units));
     q.setParam(QStringLiteral("W"), m_ctx.ID_Wom);
     q.setParam(QStringLiteral("R"), m_ctx.ROK);
-    q.setParam(combined ? QStringLiteral("ID_GRUPY") : QStringLiteral("ID_Zq"), m_ctx.ID_Zq);
+    if (staged)
+        q.setParam(QStringLiteral("IDSPRAW"), m_ctx.IDSPRAW);
+    else
+        q.setParam(combined ? QStringLiteral("ID_GRUPY") : QStringLiteral("ID_Zq"), m_ctx.ID_Zq);
     q.exec();
-    const QHash<int, int> keys =
-        combined ? CombinedPositionKeys(m_ctx.ID_Wom, m_ctx.ROK, m_ctx.ID_Zq) : QHash<int, int>();
+    const QHash<int, int> keys = combined && !staged ? CombinedPositionKeys(m_ctx.ID_Wom, m_ctx.ROK, m_ctx.ID_Zq)
+                                                     : QHash<int, int>();
     struct Wanted
     {
         int key, idWom, idS;

@@ -143,10 +143,15 @@ TEST_P(SheetTest, HiddenPositionsKeepTheirAmounts)
     EXPECT_TRUE(m_dialogs->texts().isEmpty());
 }
 
+// A unit's sheet and a group's combined one, staged: the preview reads the buffer alone (the
+// buffer has no group list, and the main database numbers its positions otherwise).
 TEST_P(SheetTest, APreviewOfAStagedSheetReadsTheBuffersPositionsAndWritesNothing)
 {
     if (!m_ready)
         return;
+    // the main database: two members' positions of one name, which a combined sheet shows as one
+    pos("A", "Zapasy", 650, current, 1);
+    const int twin = pos("A", "Zapasy", 650, current, 2);
     // the import's buffer: another database with positions and a sheet of its own numbering
     std::unique_ptr<TestDatabase> buffer;
     if (GetParam() == Backend::Firebird) {
@@ -160,36 +165,51 @@ TEST_P(SheetTest, APreviewOfAStagedSheetReadsTheBuffersPositionsAndWritesNothing
         ~Back() { dtmMainZq().RepointBufferAlias(false); }
     } back;
     const QSqlDatabase staged = importDatabase();
-    for (const char *row : {"5001, 'A', 'Bufor: aktywa', 100", "5002, 'P', 'Bufor: pasywa', 100"})
-        execSql(staged, QStringLiteral("insert into ZqBILPOZ (ID_BILPOZ, TYP, NAZWA, KOLEJ, ID_Wom, ID_Zq, ROK, OKRES, "
-                                       "OKRES2, PARENT, TYPSPR, WIDOCZNE, STATUS, MOZNADODAC) values (%1, %2, 1, '03', "
+    const QString numbered = QString::number(twin);
+    for (const QString &row : QStringList{"5001, 'A', 'Bufor: aktywa', 100, 0", numbered + ", 'A', 'Bufor: zapasy', 200, 0",
+                                          "5002, 'P', 'Bufor: pasywa', 100, 0", "5003, 'A', 'Bufor: jednostki 1', 300, 1",
+                                          "5004, 'A', 'Bufor: jednostki 2', 400, 2"})
+        execSql(staged, QStringLiteral("insert into ZqBILPOZ (ID_BILPOZ, TYP, NAZWA, KOLEJ, ID_Zq, ID_Wom, ROK, OKRES, "
+                                       "OKRES2, PARENT, TYPSPR, WIDOCZNE, STATUS, MOZNADODAC) values (%1, %2, '03', "
                                        "'4', 0, 0, 'BILJ', 'T', 'B', 'N')")
-                            .arg(QString::fromUtf8(row))
+                            .arg(row)
                             .arg(kTestWom));
-    execSql(staged, QStringLiteral("insert into ZqSPRAWOZD (IDSPRAW, ID_Zq, ID_Wom, ROK, OKRES, OKRES2, TYPSPR, WERSJA) "
-                                   "values (700, 1, %1, '03', '4', 0, 'BILJ', 0)")
-                        .arg(kTestWom));
-    execSql(staged, QStringLiteral("insert into ZqBILJ (IDSPRAW, ID_Zq, ID_Wom, ROK, KWARTAL, ID_BILPOZ, SPOCZ, SKON) "
-                                   "values (700, 1, %1, '03', '4', 5001, 4, 5)")
-                        .arg(kTestWom));
-    ASSERT_TRUE(m_store.LoadReport(QStringLiteral("BILJ"), 700));
-    BalanceSheetContext c = context(700, 1);
-    c.preview = true;
-    EXPECT_FALSE(NoBalancePositions(kTestWom, QStringLiteral("03"), true));
-    TBalanceSheetData d(m_store, c);
-    EXPECT_TRUE(d.ReloadView());
-    EXPECT_EQ(d.Aktywa().recordCount(), 1);
-    EXPECT_EQ(at(d.Aktywa(), 5001), QStringLiteral("5.00"));
-    EXPECT_EQ(d.Aktywa().fieldByName(QStringLiteral("Nazwa")).asString(), QStringLiteral("Bufor: aktywa"));
-    EXPECT_EQ(d.Pasywa().recordCount(), 1); // completed from the buffer's positions
-    EXPECT_EQ(at(d.Pasywa(), 5002), QStringLiteral("0.00"));
-    EXPECT_TRUE(m_dialogs->texts().isEmpty()) << m_dialogs->texts().join('|').toStdString();
-    // nothing written, on either side
-    SqlQuery rows(staged, QStringLiteral("select count(*) from ZqBILJ where IDSPRAW = 700"));
-    rows.exec();
-    ASSERT_TRUE(rows.next());
-    EXPECT_EQ(rows.value(0).toInt(), 1);
-    EXPECT_EQ(text(QStringLiteral("select count(*) from ZqBILJ")), QStringLiteral("0"));
+    for (const auto &[kind, unit] : {std::pair{"BILJ", 1}, {"BILL", kGroup}}) {
+        SCOPED_TRACE(kind);
+        execSql(staged, QStringLiteral("insert into ZqSPRAWOZD (IDSPRAW, ID_Zq, ID_Wom, ROK, OKRES, OKRES2, TYPSPR, "
+                                       "WERSJA) values (700, %1, %2, '03', '4', 0, '%3', 0)")
+                            .arg(unit)
+                            .arg(kTestWom)
+                            .arg(QLatin1String(kind)));
+        for (const char *row : {"5001, 4, 5", "5003, 0, 0"})
+            execSql(staged, QStringLiteral("insert into ZqBILJ (IDSPRAW, ID_Zq, ID_Wom, ROK, KWARTAL, ID_BILPOZ, SPOCZ, "
+                                           "SKON) values (700, %1, %2, '03', '4', %3)")
+                                .arg(unit)
+                                .arg(kTestWom)
+                                .arg(QLatin1String(row)));
+        ASSERT_TRUE(m_store.LoadReport(QLatin1String(kind), 700));
+        BalanceSheetContext c = context(700, unit, QLatin1String(kind));
+        c.preview = true;
+        EXPECT_FALSE(NoBalancePositions(kTestWom, QStringLiteral("03"), true));
+        TBalanceSheetData d(m_store, c);
+        EXPECT_TRUE(d.ReloadView());
+        EXPECT_EQ(d.Aktywa().recordCount(), 3); // the other unit's own position is not the sheet's
+        EXPECT_EQ(at(d.Aktywa(), 5001), QStringLiteral("5.00"));
+        EXPECT_EQ(d.Aktywa().fieldByName(QStringLiteral("Nazwa")).asString(), QStringLiteral("Bufor: aktywa"));
+        EXPECT_EQ(at(d.Aktywa(), twin), QStringLiteral("0.00")); // completed from the buffer's positions
+        EXPECT_EQ(at(d.Aktywa(), 5003), QStringLiteral("0.00"));
+        EXPECT_EQ(d.Pasywa().recordCount(), 1);
+        EXPECT_EQ(at(d.Pasywa(), 5002), QStringLiteral("0.00"));
+        EXPECT_TRUE(m_dialogs->texts().isEmpty()) << m_dialogs->texts().join('|').toStdString();
+        // nothing written, on either side
+        SqlQuery rows(staged, QStringLiteral("select count(*) from ZqBILJ where IDSPRAW = 700"));
+        rows.exec();
+        ASSERT_TRUE(rows.next());
+        EXPECT_EQ(rows.value(0).toInt(), 2);
+        EXPECT_EQ(text(QStringLiteral("select count(*) from ZqBILJ")), QStringLiteral("0"));
+        execSql(staged, QStringLiteral("delete from ZqBILJ"));
+        execSql(staged, QStringLiteral("delete from ZqSPRAWOZD"));
+    }
 }
 
 TEST_P(SheetTest, RoundedCopiesAndPrecision)
