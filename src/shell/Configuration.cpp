@@ -99,7 +99,10 @@ bool readConfiguration(AppConfig &config, const ConfigurationEnvironment &enviro
         return true; // nothing is created: the empty data folder stops the database opening
     if (!file.isFile() || !file.isReadable()) {
         if (reason)
-            *reason = QStringLiteral("Nie można odczytać pliku konfiguracji %1.").arg(file.filePath());
+            *reason = QStringLiteral("Nie można odczytać pliku konfiguracji %1: %2.")
+                          .arg(file.filePath(), file.isDir()     ? QStringLiteral("w jego miejscu jest katalog")
+                                                : !file.isFile() ? QStringLiteral("nie jest zwykłym plikiem")
+                                                                 : QStringLiteral("brak uprawnień do odczytu"));
         return false;
     }
 

@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <unistd.h>
 
@@ -50,6 +53,29 @@ QString folderProblem(const QString &what, const QString &folder)
     return {};
 }
 
+// The tables a file holds, read without writing to it; false when its list of tables cannot be read.
+bool readTableNames(const QString &file, QStringList &tables)
+{
+    static QAtomicInt counter;
+    const QString name = QStringLiteral("startup-probe-%1").arg(counter.fetchAndAddRelaxed(1));
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            ok = q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'"));
+            while (ok && q.next())
+                tables << q.value(0).toString();
+            ok = ok && !q.lastError().isValid();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
 QString databaseFileProblem(const QString &file)
 {
     const QFileInfo info(file);
@@ -61,6 +87,19 @@ QString databaseFileProblem(const QString &file)
         return QStringLiteral("Plik bazy danych %1 nie pozwala na odczyt i zapis (brak uprawnień).").arg(file);
     if (!looksLikeDatabase(file))
         return QStringLiteral("Plik %1 nie jest bazą danych programu.").arg(file);
+    if (info.size() == 0)
+        return {};
+    // Before the program opens it: a damaged file would be taken for an empty one and get our
+    // tables, a foreign one would fail at its first query.
+    QStringList tables;
+    if (!readTableNames(file, tables))
+        return QStringLiteral("Plik bazy danych %1 jest uszkodzony: nie można odczytać spisu jego tabel.").arg(file);
+    const auto has = [&](const char *table) { return tables.contains(QLatin1String(table), Qt::CaseInsensitive); };
+    if (!tables.isEmpty() && !(has("PARAMS") && has("CONF"))) {
+        tables.sort(Qt::CaseInsensitive);
+        return QStringLiteral("Plik %1 nie jest bazą danych programu: zawiera tabele innego programu (%2).")
+            .arg(file, tables.mid(0, 3).join(QStringLiteral(", ")));
+    }
     return {};
 }
 

@@ -276,6 +276,15 @@ void SchemaInstaller::restartIdentity(const QString &table, const QStringList &c
 
 bool SchemaInstaller::isEmpty(const QSqlDatabase &db)
 {
+    if (backend(db) == Backend::Sqlite) {
+        // A damaged file whose list of tables cannot be read is no empty database to fill.
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'")) ||
+            !q.next())
+            throw DatabaseError(QStringLiteral("Nie można odczytać spisu tabel bazy danych %1.").arg(db.databaseName()),
+                                q.lastError().text());
+        return q.value(0).toInt() == 0;
+    }
     const QStringList tables = db.tables(QSql::Tables);
     for (const QString &t : tables) {
         if (!t.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))

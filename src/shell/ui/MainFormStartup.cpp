@@ -66,7 +66,7 @@ void TMainForm::runStartupChain()
     }
     if (!configured) {
         hourglass.restore();
-        FatalStop(kConfigurationReadError);
+        FatalStop(StopWithReason(kConfigurationReadError, reason));
     }
     m_appException.PointAtDataFolder();
 

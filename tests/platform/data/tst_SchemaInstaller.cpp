@@ -1,9 +1,11 @@
 #include "platform/data/SchemaInstaller.h"
 #include "platform/data/SqlQuery.h"
+#include "support/SqliteFile.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 using namespace pellar;
 
@@ -138,6 +140,32 @@ TEST_P(SchemaInstallerTest, BadStatementNamesItself)
 }
 
 PELLAR_ON_BOTH_BACKENDS(SchemaInstallerTest);
+
+// A file whose list of tables cannot be read is not taken for an empty one (which would get the
+// schema written into it).
+TEST(SchemaInstallerFile, ADamagedFileIsNeitherEmptyNorFilled)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("damaged.sqlite"));
+    {
+        test::SqliteFile file(QStringLiteral("damaged-before"), path);
+        execSql(file.db, QStringLiteral("CREATE TABLE PARAMS (ID INTEGER)"));
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(100)); // the header stays
+    f.write(QByteArray(int(f.size()) - 100, '\x5a'));
+    f.close();
+    test::SqliteFile file(QStringLiteral("damaged"), path);
+    ASSERT_TRUE(file.db.isOpen());
+    try {
+        SchemaInstaller::isEmpty(file.db);
+        FAIL() << "a damaged file must not pass for an empty one";
+    } catch (const DatabaseError &e) {
+        EXPECT_EQ(e.operatorMessage(), QStringLiteral("Nie można odczytać spisu tabel bazy danych %1.").arg(path));
+    }
+}
 
 // The schema and seeds the installation ships install on both back ends.
 class ShippedSchemaTest : public test::BothBackendsTest

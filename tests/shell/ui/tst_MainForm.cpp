@@ -10,6 +10,7 @@
 #include "shell/dmMainZq.h"
 #include "shell/ui/MainForm.h"
 #include "shell/ui/MainWindowActions.h"
+#include "support/SqliteFile.h"
 #include "support/TestDatabase.h"
 
 #include <QCheckBox>
@@ -41,6 +42,20 @@ void writeFile(const QString &path, const QString &text)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(text.toUtf8());
+}
+
+// An SQLite file with the given statements run in it, as another program would leave one.
+void writeSqlite(const QString &path, const QList<const char *> &statements)
+{
+    test::SqliteFile file(QStringLiteral("another-program"), path);
+    for (const char *statement : statements)
+        execSql(file.db, QString::fromLatin1(statement));
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void exec(const QString &sql)
@@ -393,14 +408,35 @@ TEST_P(MainFormTest, HiddenFunctionsAndKindBoxes)
               QStringLiteral("Nie przeliczono żadnego sprawozdania.\r\nBrak 2 sprawozdań zaznaczonych typów."));
 }
 
-TEST_P(MainFormTest, AnUnreadableConfigurationStopsTheStart)
+// The stop names the file, why it cannot be read and what writes it. Root reads any file, so the
+// folder in the file's place stands for an unreadable file where the tests run as root.
+TEST_P(MainFormTest, AnUnreadableConfigurationStopsTheStartNamingTheFileAndWhy)
 {
-    ScopedScriptedDialogs dialogs;
-    QFile::remove(m_configFile);
-    QDir().mkpath(m_configFile); // a folder where the file should be
-    EXPECT_FALSE(start());
-    EXPECT_EQ(dialogs->texts(),
-              QStringList{QStringLiteral("Błąd w odczycie konfiguracji systemu. Program zakończy teraz pracę!")});
+    const QList<std::pair<QString, std::function<void()>>> cases = {
+        {QStringLiteral("w jego miejscu jest katalog"),
+         [this] {
+             QFile::remove(m_configFile);
+             QDir().mkpath(m_configFile);
+         }},
+        {QStringLiteral("brak uprawnień do odczytu"), [this] { QFile::setPermissions(m_configFile, {}); }},
+    };
+    for (const auto &[why, arrange] : cases) {
+        SCOPED_TRACE(why.toStdString());
+        if (why.startsWith(QStringLiteral("brak")) && ::geteuid() == 0)
+            continue; // root reads it all the same
+        SetUp();
+        arrange();
+        ScopedScriptedDialogs dialogs;
+        EXPECT_FALSE(start());
+        EXPECT_EQ(dialogs->texts(),
+                  QStringList{QStringLiteral("Błąd w odczycie konfiguracji systemu.\nNie można odczytać pliku "
+                                             "konfiguracji %1: %2.\n")
+                                      .arg(m_configFile, why) +
+                              kConfigurationHint + QStringLiteral(" Program zakończy teraz pracę!")});
+        TearDown();
+        QFile::setPermissions(m_configFile, QFile::ReadOwner | QFile::WriteOwner);
+        QDir(m_configFile).removeRecursively();
+    }
 }
 
 TEST_P(MainFormTest, ADatabaseThatCannotBeOpenedIsNamedWithItsReason)
@@ -429,6 +465,27 @@ TEST_P(MainFormTest, ADatabaseThatCannotBeOpenedIsNamedWithItsReason)
              writeFile(data + QStringLiteral("/Pellar.sqlite"), QStringLiteral("to nie jest baza danych"));
          },
          QStringLiteral("Plik %1/Pellar.sqlite nie jest bazą danych programu.").arg(data)},
+        {"damaged database", true, true,
+         [&] {
+             QDir().mkpath(data);
+             const QString file = data + QStringLiteral("/Pellar.sqlite");
+             writeSqlite(file, {"CREATE TABLE PARAMS (ID INTEGER)", "CREATE TABLE CONF (KOD TEXT)"});
+             QFile f(file);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(f.seek(100)); // the header stays, the list of tables after it does not
+             f.write(QByteArray(int(f.size()) - 100, '\x5a'));
+         },
+         QStringLiteral("Plik bazy danych %1/Pellar.sqlite jest uszkodzony: nie można odczytać spisu jego tabel.")
+             .arg(data)},
+        {"another program's database", true, true,
+         [&] {
+             QDir().mkpath(data);
+             writeSqlite(data + QStringLiteral("/Pellar.sqlite"),
+                         {"CREATE TABLE moz_places (id INTEGER)", "CREATE TABLE moz_bookmarks (id INTEGER)"});
+         },
+         QStringLiteral("Plik %1/Pellar.sqlite nie jest bazą danych programu: zawiera tabele innego programu "
+                        "(moz_bookmarks, moz_places).")
+             .arg(data)},
         {"data folder not writable", true, false,
          [&] {
              QDir().mkpath(data);
@@ -444,8 +501,11 @@ TEST_P(MainFormTest, ADatabaseThatCannotBeOpenedIsNamedWithItsReason)
             continue; // root writes anywhere
         SetUp();
         c.arrange();
+        const QByteArray before = fileBytes(data + QStringLiteral("/Pellar.sqlite"));
         ScopedScriptedDialogs dialogs;
         EXPECT_FALSE(start());
+        // a file that is not ours, or not sound, is left as it was
+        EXPECT_EQ(fileBytes(data + QStringLiteral("/Pellar.sqlite")), before);
         ASSERT_EQ(dialogs->messages().size(), 1) << dialogs->texts().join('\n').toStdString();
         EXPECT_EQ(dialogs->texts().at(0),
                   QStringLiteral("Błąd otwarcia podstawowych tabel bazy danych systemu.\n") + c.reason +
