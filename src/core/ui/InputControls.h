@@ -154,6 +154,12 @@ private:
     MemTable *table() const;
 };
 void SetCtrlPos(QTableView *grid, QWidget *edit, int column, int row);
+/// The cell moved to from `previous`, kept as `target` before leaving the column ran its checks,
+/// which may post the row and sort it elsewhere: on its record wherever that went; after a redraw,
+/// in the same row the table's current record, else the screen row moved to. The grid's cursor
+/// goes there without a second change signal; invalid when there is no such cell.
+QModelIndex CellAfterColumnLeft(QTableView *grid, const QPersistentModelIndex &target, const QModelIndex &current,
+                                const QModelIndex &previous);
 /// True when the focus went outside the grid (not into its own cell editor or drop-down list, nor
 /// into a message box shown over the window).
 bool FocusLeftGrid(const QWidget *grid);
