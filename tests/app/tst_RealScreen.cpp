@@ -32,6 +32,7 @@ protected:
             ASSERT_FALSE(QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
                 << tool << " is missing (scripts/install-deps.sh installs it)";
         ASSERT_TRUE(m_dir.isValid());
+        QDir().mkpath(m_dir.filePath(QStringLiteral("tmp")));
         m_demo = m_dir.filePath(QStringLiteral("demo"));
         QProcess make;
         make.setProcessChannelMode(QProcess::MergedChannels);
@@ -71,6 +72,8 @@ protected:
         e.insert(QStringLiteral("DISPLAY"), m_display);
         e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         e.insert(QStringLiteral("XDG_CONFIG_HOME"), m_demo + QStringLiteral("/config"));
+        // Its own single-instance socket: a program running elsewhere is no second start of it.
+        e.insert(QStringLiteral("TMPDIR"), m_dir.filePath(QStringLiteral("tmp")));
         e.remove(QStringLiteral("WAYLAND_DISPLAY"));
         return e;
     }
@@ -97,6 +100,23 @@ protected:
                                .section(u'\n', 0, 0);
         EXPECT_FALSE(id.isEmpty()) << "no window " << title.toStdString();
         return id;
+    }
+    // A shown window with the title other than `except`, waited for.
+    QString otherWindow(const QString &title, const QString &except)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < kStep) {
+            const QStringList ids =
+                xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title})
+                    .split(u'\n', Qt::SkipEmptyParts);
+            for (const QString &id : ids)
+                if (id != except)
+                    return id;
+            QThread::msleep(100);
+        }
+        ADD_FAILURE() << "no second window " << title.toStdString();
+        return {};
     }
     bool gone(const QString &title)
     {
@@ -186,7 +206,7 @@ protected:
 } // namespace
 
 // Rb-28S: "+" on the first row, a row that sorts five places below; Rb-27S: Down on the last row,
-// a row that sorts three places above. Each ends with "Zamknij", the program with "Koniec".
+// a row that sorts three places above. Each form ends with "Zamknij", the program with "Koniec".
 TEST_F(RealScreenTest, AmountsTypedAfterANewRowsCodesStayInItsRow)
 {
     const Rows spending = schoolRows(QStringLiteral("ZqW2"), QStringLiteral("W"));
@@ -237,6 +257,10 @@ TEST_F(RealScreenTest, AmountsTypedAfterANewRowsCodesStayInItsRow)
     ASSERT_TRUE(gone(QStringLiteral("^Rb-27S")));
 
     click(main, 1130, 713); // "Koniec"
+    const QString question = otherWindow(QStringLiteral("^Pellar$"), main); // "Koniec programu ?"
+    ASSERT_FALSE(question.isEmpty());
+    xdo({QStringLiteral("windowfocus"), question});
+    key(QStringLiteral("Return")); // "Tak"
     ASSERT_TRUE(m_program.waitForFinished(kStep));
     EXPECT_EQ(m_program.exitCode(), 0);
 
