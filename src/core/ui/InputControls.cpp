@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QTextEdit>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -645,6 +646,7 @@ void TInpGrid::mousePressEvent(QMouseEvent *event)
 {
     // A click elsewhere closes an open list first: what is typed next goes to the clicked cell.
     closeDropDowns();
+    const QScopedValueRollback<bool> clicking(m_clicking, true);
     QTableView::mousePressEvent(event);
 }
 
@@ -665,6 +667,12 @@ QModelIndex CellAfterColumnLeft(QTableView *grid, const QPersistentModelIndex &t
         grid->setCurrentIndex(cell);
     }
     return cell;
+}
+
+bool ClickMovesCursor(const QTableView *grid)
+{
+    const auto *own = qobject_cast<const TInpGrid *>(grid);
+    return own && own->clicking();
 }
 
 bool FocusLeftGrid(const QWidget *grid)

@@ -1014,6 +1014,9 @@ bool TfrmInpRB50Zq::Lookup(int column, bool request)
 
 bool TfrmInpRB50Zq::openList(int column, MemTable &dict, const QString &keyField)
 {
+    // A click into another cell takes the cursor there: no list holds it in the cell left.
+    if (ClickMovesCursor(m_grid))
+        return false;
     const QString code = cellText(keyField);
     m_lookup->disconnect(this);
     m_lookup->clear();
