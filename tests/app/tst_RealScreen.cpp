@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 namespace {
 
 constexpr int kStep = 20000; // ms: the most one step on the screen may take
@@ -55,6 +57,15 @@ protected:
 
     void TearDown() override
     {
+        // What the screen showed when a step failed, beside the test's other output.
+        if (HasFailure() && !m_display.isEmpty() && !QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty()) {
+            const QString shot = QDir::current().filePath(QStringLiteral("real-screen-failure.png"));
+            QProcess import;
+            import.setProcessEnvironment(screenEnvironment());
+            import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
+            if (import.waitForFinished(kStep))
+                std::cerr << "screen: " << shot.toStdString() << '\n';
+        }
         for (QProcess *process : {&m_program, &m_xvfb}) {
             if (process->state() == QProcess::NotRunning)
                 continue;
