@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QTextEdit>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -487,6 +488,7 @@ void TInpGrid::setModel(QAbstractItemModel *model)
     auto follow = [this] { QMetaObject::invokeMethod(this, &TInpGrid::followRecord, Qt::QueuedConnection); };
     connect(model, &QAbstractItemModel::rowsInserted, this, follow);
     connect(model, &QAbstractItemModel::rowsRemoved, this, follow);
+    connect(model, &QAbstractItemModel::rowsMoved, this, follow);
     connect(model, &QAbstractItemModel::modelReset, this, follow);
     connect(model, &QAbstractItemModel::layoutChanged, this, follow);
 }
@@ -644,7 +646,33 @@ void TInpGrid::mousePressEvent(QMouseEvent *event)
 {
     // A click elsewhere closes an open list first: what is typed next goes to the clicked cell.
     closeDropDowns();
+    const QScopedValueRollback<bool> clicking(m_clicking, true);
     QTableView::mousePressEvent(event);
+}
+
+QModelIndex CellAfterColumnLeft(QTableView *grid, const QPersistentModelIndex &target, const QModelIndex &current,
+                                const QModelIndex &previous)
+{
+    QAbstractItemModel *model = grid ? grid->model() : nullptr;
+    if (!model || !current.isValid())
+        return {};
+    QModelIndex cell = target;
+    auto *table = qobject_cast<MemTableModel *>(model);
+    if (!cell.isValid() && table && previous.isValid() && previous.row() == current.row() && table->currentRow() >= 0)
+        cell = model->index(table->currentRow(), current.column());
+    else if (!cell.isValid() && current.row() < model->rowCount())
+        cell = model->index(current.row(), current.column());
+    if (cell.isValid() && grid->currentIndex() != cell) {
+        QSignalBlocker quiet(grid->selectionModel());
+        grid->setCurrentIndex(cell);
+    }
+    return cell;
+}
+
+bool ClickMovesCursor(const QTableView *grid)
+{
+    const auto *own = qobject_cast<const TInpGrid *>(grid);
+    return own && own->clicking();
 }
 
 bool FocusLeftGrid(const QWidget *grid)

@@ -135,6 +135,8 @@ public:
     bool commitEditor();
     /// Hides the drop-down lists shown over the grid, choosing nothing; true when one was shown.
     bool closeDropDowns();
+    /// Whether a mouse click is moving the cursor now.
+    bool clicking() const { return m_clicking; }
 
 protected Q_SLOTS:
     /// A refused cell (a date that cannot be read, for one) is said, not dropped silently.
@@ -150,10 +152,21 @@ protected:
 
 private:
     QPersistentModelIndex m_editIndex;
+    bool m_clicking = false;
     void followRecord();
     MemTable *table() const;
 };
 void SetCtrlPos(QTableView *grid, QWidget *edit, int column, int row);
+/// The cell moved to from `previous`, kept as `target` before leaving the column ran its checks,
+/// which may post the row and sort it elsewhere: on its record wherever that went; after a redraw,
+/// in the same row the table's current record, else the screen row moved to. The grid's cursor
+/// goes there without a second change signal; invalid when there is no such cell.
+QModelIndex CellAfterColumnLeft(QTableView *grid, const QPersistentModelIndex &target, const QModelIndex &current,
+                                const QModelIndex &previous);
+/// Whether a mouse click is moving the report grid's cursor now: the operator's own move to the
+/// clicked cell, which a list of the cell left does not hold back (the row's check on posting still
+/// refuses an incomplete or unknown code).
+bool ClickMovesCursor(const QTableView *grid);
 /// True when the focus went outside the grid (not into its own cell editor or drop-down list, nor
 /// into a message box shown over the window).
 bool FocusLeftGrid(const QWidget *grid);

@@ -1315,7 +1315,11 @@ void MemTable::storeBuffer()
     m_state = State::Browse;
     m_modified = false;
     m_eof = m_bof = false;
+    // A grid keeps the new row until it learns where the record goes (rowInserted or reset).
+    const bool placing = wasInsert && m_viewValid;
+    m_placingInsert = placing;
     Q_EMIT stateChanged(m_state);
+    m_placingInsert = false;
 
     if (wasInsert) {
         qint64 order = 0;
@@ -1344,8 +1348,11 @@ void MemTable::storeBuffer()
         forEachIndex([&](Index &index) { indexAdd(index, id); });
         ++m_aliveCount;
         m_currentId = id;
-        if (!m_viewValid)
+        if (!m_viewValid) {
+            if (placing)
+                notifyReset();
             return;
+        }
         if (!isVisible(id)) {
             invalidateView();
             notifyReset();

@@ -449,6 +449,7 @@ private:
     bool m_readOnly = false;
     QVariant *m_evalValues = nullptr; // the record a filter predicate or a recalculation reads
     bool m_inCalc = false;
+    bool m_placingInsert = false; // while stateChanged of a posted insert: its row is placed next
 
     Predicate m_filter;
     bool m_filtered = false;

@@ -57,11 +57,7 @@ MemTableModel::MemTableModel(MemTable *table, QObject *parent) : QAbstractTableM
 {
     connect(table, &MemTable::reset, this, &MemTableModel::onReset);
     connect(table, &MemTable::stateChanged, this, &MemTableModel::onStateChanged);
-    connect(table, &MemTable::rowInserted, this, [this](int row) {
-        const int at = m_pendingRow >= 0 && row >= m_pendingRow ? row + 1 : row;
-        beginInsertRows({}, at, at);
-        endInsertRows();
-    });
+    connect(table, &MemTable::rowInserted, this, &MemTableModel::onRowInserted);
     connect(table, &MemTable::rowRemoved, this, [this](int row) {
         const int at = m_pendingRow >= 0 && row >= m_pendingRow ? row + 1 : row;
         beginRemoveRows({}, at, at);
@@ -111,6 +107,7 @@ int MemTableModel::columnOfField(const QString &field) const
 
 void MemTableModel::onReset()
 {
+    m_placing = false;
     beginResetModel();
     m_pendingRow = m_table && m_table->state() == MemTable::State::Insert ? m_table->insertPosition() : -1;
     endResetModel();
@@ -126,12 +123,36 @@ void MemTableModel::onStateChanged()
         beginInsertRows({}, at, at);
         m_pendingRow = at;
         endInsertRows();
+    } else if (!inserting && m_pendingRow >= 0 && m_table->m_placingInsert) {
+        m_placing = true; // posted: onRowInserted moves the row to its place
     } else if (!inserting && m_pendingRow >= 0) {
         const int at = m_pendingRow;
         beginRemoveRows({}, at, at);
         m_pendingRow = -1;
         endRemoveRows();
     }
+}
+
+void MemTableModel::onRowInserted(int row)
+{
+    if (!m_placing) {
+        const int at = m_pendingRow >= 0 && row >= m_pendingRow ? row + 1 : row;
+        beginInsertRows({}, at, at);
+        endInsertRows();
+        return;
+    }
+    // The posted record is the pending row sorted into place: a move, so the view's cursor, an
+    // open editor and any kept index stay with the record instead of falling to a neighbour.
+    const int from = m_pendingRow;
+    m_placing = false;
+    m_pendingRow = -1;
+    if (row == from) {
+        if (!m_columns.isEmpty())
+            Q_EMIT dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
+        return;
+    }
+    beginMoveRows({}, from, from, {}, row > from ? row + 1 : row);
+    endMoveRows();
 }
 
 int MemTableModel::rowCount(const QModelIndex &parent) const

@@ -59,6 +59,7 @@ Q_SIGNALS:
 private:
     void onReset();
     void onStateChanged();
+    void onRowInserted(int row);
     int tableRowOf(int modelRow) const;
     QVariant valueAt(int row, int fieldIndex) const;
     bool tryTable(const std::function<void()> &operation);
@@ -67,6 +68,7 @@ private:
     QList<Column> m_columns;
     QList<int> m_fieldIndexes;
     int m_pendingRow = -1; // the row of a record being inserted
+    bool m_placing = false; // the pending row was posted: it moves where the table puts the record
     QString m_error;
 };
 

@@ -61,6 +61,58 @@ struct FormCase
     const char *paragraph; // a paragraph of the dictionary typed into a new row
 };
 
+// A report of many rows, as the demo's: a row typed at a row near the end that sorts near the top,
+// and one typed near the top that sorts near the end.
+struct LongReport
+{
+    QList<QStringList> rows; // in their sorted order
+    QStringList above;
+    QStringList below;
+};
+
+const LongReport &longReportOf(const FormCase &c)
+{
+    static const LongReport income{{{"600", "60016", "069", "0"},
+                                    {"700", "70005", "075", "0"},
+                                    {"750", "75011", "201", "0"},
+                                    {"750", "75023", "069", "0"},
+                                    {"756", "75615", "031", "0"},
+                                    {"756", "75616", "031", "0"},
+                                    {"801", "80101", "069", "0"},
+                                    {"801", "80101", "083", "0"},
+                                    {"852", "85203", "083", "0"},
+                                    {"900", "90003", "069", "0"}},
+                                   {"700", "70005", "083", "0"},
+                                   {"852", "85202", "092", "0"}};
+    static const LongReport expenditure{{{"600", "60016", "430", "0"},
+                                         {"700", "70005", "430", "0"},
+                                         {"750", "75023", "401", "0"},
+                                         {"750", "75023", "430", "0"},
+                                         {"801", "80101", "401", "0"},
+                                         {"801", "80101", "411", "0"},
+                                         {"801", "80101", "421", "0"},
+                                         {"801", "80101", "426", "0"},
+                                         {"801", "80101", "430", "0"},
+                                         {"852", "85203", "401", "0"}},
+                                        {"700", "70005", "444", "0"},
+                                        {"851", "85154", "430", "0"}};
+    static const LongReport paragraphs{{{"001", "0"},
+                                        {"031", "0"},
+                                        {"032", "0"},
+                                        {"033", "0"},
+                                        {"034", "0"},
+                                        {"069", "0"},
+                                        {"075", "0"},
+                                        {"083", "0"},
+                                        {"097", "0"},
+                                        {"201", "0"}},
+                                       {"002", "0"},
+                                       {"092", "0"}};
+    if (c.existing.size() == 2)
+        return paragraphs;
+    return QLatin1String(c.kind) == QLatin1String("W") ? expenditure : income;
+}
+
 const QList<FormCase> &formCases()
 {
     static const QList<FormCase> cases{
@@ -70,6 +122,16 @@ const QList<FormCase> &formCases()
         {"Rb-27ZZ", "RBZZ", {"756", "75615", "075", "1"}, {"750", "75023", "069", "0"}, "R1", "083"},
         {"Rb-30", "RB30", {"083", "0"}, {"069", "0"}, "R1", "097"},
     };
+    return cases;
+}
+
+// Every grid form: those of formCases() and Rb-31 to Rb-33, which enter their sections through
+// the grid of Rb-30.
+QList<FormCase> everyGridForm()
+{
+    QList<FormCase> cases = formCases();
+    for (const char *kind : {"RB31", "RB32", "RB33"})
+        cases.append({kind, kind, {"083", "0"}, {"069", "0"}, "R1", "097"});
     return cases;
 }
 
@@ -260,9 +322,11 @@ protected:
                  .arg(kind));
     }
 
-    // Opens the case's form with one stored row and runs the script on it, the form active.
-    void onForm(const FormCase &c, const std::function<void(GridForm &)> &script)
+    // Opens the case's form with the stored rows (the case's one row when none are given) and runs
+    // the script on it, the form active, the cursor on the first of them.
+    void onForm(const FormCase &c, const std::function<void(GridForm &)> &script, const QList<QStringList> &rows = {})
     {
+        m_rows = rows.isEmpty() ? QList<QStringList>{c.existing} : rows;
         SCOPED_TRACE(c.name);
         const QString kind = QString::fromLatin1(c.kind);
         GridForm f;
@@ -316,20 +380,22 @@ protected:
         f.table = f.model->table();
         QApplication::setActiveWindow(f.window);
         f.window->activateWindow();
-        // The stored row, as if entered before.
+        // The stored rows, as if entered before; each its own amount.
         MemTable &t = *f.table;
         const QStringList fields = keyFields(c);
         if (t.isEditing())
             t.cancel();
-        if (!t.isEmpty() && text(t, fields[0]).isEmpty())
-            t.edit();
-        else
-            t.append();
-        for (int i = 0; i < fields.size(); ++i)
-            t.fieldByName(fields[i]).setValue(c.existing[i]);
-        t.fieldByName(QString::fromLatin1(c.amount)).setValue(Money::fromGrosze(50000));
-        t.post();
-        ASSERT_TRUE(locateRow(t, fields, c.existing));
+        for (int r = 0; r < m_rows.size(); ++r) {
+            if (r == 0 && !t.isEmpty() && text(t, fields[0]).isEmpty())
+                t.edit();
+            else
+                t.append();
+            for (int i = 0; i < fields.size(); ++i)
+                t.fieldByName(fields[i]).setValue(m_rows[r][i]);
+            t.fieldByName(QString::fromLatin1(c.amount)).setValue(Money::fromGrosze(50000 + 100 * r));
+            t.post();
+        }
+        ASSERT_TRUE(locateRow(t, fields, m_rows.first()));
         f.grid->setFocus();
         f.grid->setCurrentIndex(f.model->index(f.model->currentRow(), f.model->columnOfField(fields[0])));
         QApplication::processEvents();
@@ -338,6 +404,7 @@ protected:
     }
 
 
+    QList<QStringList> m_rows;
     QTimer m_closer;
     std::unique_ptr<TfrmInpDWZq> m_budget;
     std::unique_ptr<TfrmInpRB50Zq> m_rb50;
@@ -368,6 +435,132 @@ TEST_P(ReportGridTest, TypedRowStaysWhereItIsTypedThroughItsSorting)
             ASSERT_TRUE(locateRow(*f.table, fields, c.existing)) << "the stored row keeps its codes";
             EXPECT_EQ(f.table->fieldByName(QString::fromLatin1(c.amount)).asMoney(), Money::fromGrosze(50000));
             EXPECT_EQ(f.table->recordCount(), 2);
+        });
+    }
+}
+
+// The amounts of every stored row by its codes.
+QHash<QString, QStringList> amountsByCodes(MemTable &t, const QStringList &fields)
+{
+    QHash<QString, QStringList> rows;
+    for (t.first(); !t.eof(); t.next()) {
+        QStringList codes, amounts;
+        for (const QString &f : fields)
+            codes << text(t, f);
+        for (int i = 0; i < t.fieldCount(); ++i)
+            if (t.fieldDef(i).type == FieldType::Money || t.fieldDef(i).type == FieldType::Float)
+                amounts << t.fieldDef(i).name + u'=' + t.field(i).asString();
+        rows.insert(codes.join(u'/'), amounts);
+    }
+    return rows;
+}
+
+// A new row in a report of many rows, made by "+", Insert or Down on the last row and typed along
+// by Tab through its codes to its amounts: it is posted on leaving the codes and sorts several
+// places above or below where it was typed, and every amount typed next goes into it; no other
+// row changes.
+TEST_P(ReportGridTest, AmountsTypedAfterTheCodesStayInTheirSortedRow)
+{
+    enum class Way { Plus, Insert, DownOnLast };
+    for (const FormCase &c : everyGridForm()) {
+        const LongReport &report = longReportOf(c);
+        onForm(
+            c,
+            [&](GridForm &f) {
+                const QStringList fields = keyFields(c);
+                const int firstCode = f.model->columnOfField(fields.first());
+                const int lastCode = f.model->columnOfField(fields.last());
+                // The amount cells Tab reaches after the codes.
+                QStringList amounts;
+                for (int col = lastCode + 1; col < f.model->columnCount() && amounts.size() < 2; ++col)
+                    if (!f.grid->isColumnHidden(col) && (f.model->flags(f.model->index(0, col)) & Qt::ItemIsEditable))
+                        amounts << f.model->column(col).field;
+                ASSERT_EQ(amounts.size(), 2);
+                const QHash<QString, QStringList> before = amountsByCodes(*f.table, fields);
+                for (const Way way : {Way::Plus, Way::Insert, Way::DownOnLast}) {
+                    for (const QStringList &codes : {report.above, report.below}) {
+                        SCOPED_TRACE(QStringLiteral("%1 %2").arg(int(way)).arg(codes.join(u'/')).toStdString());
+                        const bool up = codes == report.above;
+                        if (way == Way::DownOnLast && !up)
+                            continue; // an appended row sorts only above
+                        const int start = way == Way::DownOnLast ? f.model->rowCount() - 1
+                                          : up                   ? f.model->rowCount() - 2
+                                                                 : 1;
+                        f.grid->setFocus();
+                        clickCell(f.grid, start, firstCode);
+                        ASSERT_EQ(f.model->currentRow(), start);
+                        if (way == Way::Plus) {
+                            auto *plus = f.window->findChild<QWidget *>(QStringLiteral("DBNavigator1"))
+                                             ->findChild<QToolButton *>(QStringLiteral("NavInsert"));
+                            ASSERT_TRUE(plus);
+                            plus->click();
+                        } else {
+                            press(way == Way::Insert ? Qt::Key_Insert : Qt::Key_Down);
+                        }
+                        QApplication::processEvents();
+                        ASSERT_EQ(f.table->state(), MemTable::State::Insert);
+                        if (f.grid->currentIndex() != f.model->index(f.model->currentRow(), firstCode))
+                            clickCell(f.grid, f.model->currentRow(), firstCode);
+                        for (const QString &code : codes) {
+                            typeText(code);
+                            press(Qt::Key_Tab, QStringLiteral("\t"));
+                        }
+                        typeText(QStringLiteral("1000"));
+                        press(Qt::Key_Tab, QStringLiteral("\t"));
+                        typeText(QStringLiteral("2000"));
+                        press(Qt::Key_Tab, QStringLiteral("\t"));
+                        f.grid->closeDropDowns();
+                        f.table->checkBrowseMode();
+                        ASSERT_TRUE(locateRow(*f.table, fields, codes))
+                            << "the typed row is kept: " << messages().join(u'|').toStdString();
+                        EXPECT_EQ(f.table->fieldByName(amounts[0]).asMoney(), Money::fromGrosze(100000))
+                            << amounts[0].toStdString();
+                        EXPECT_EQ(f.table->fieldByName(amounts[1]).asMoney(), Money::fromGrosze(200000))
+                            << amounts[1].toStdString();
+                        f.table->deleteRecord();
+                        QApplication::processEvents();
+                        const QHash<QString, QStringList> after = amountsByCodes(*f.table, fields);
+                        EXPECT_EQ(after.size(), before.size());
+                        for (auto it = before.cbegin(); it != before.cend(); ++it)
+                            EXPECT_EQ(after.value(it.key()).join(u' ').toStdString(), it.value().join(u' ').toStdString())
+                                << "row " << it.key().toStdString();
+                        if (after != before)
+                            return; // the rest would only repeat it
+                    }
+                }
+            },
+            report.rows);
+    }
+}
+
+// The paragraph list answered by Esc over an empty paragraph of a new row: a click into the
+// fourth-digit cell puts the cursor there, opens no list, and the digit typed goes into the cell.
+TEST_P(ReportGridTest, ClickIntoTheFourthDigitTakesTheDigitTyped)
+{
+    for (const FormCase &c : formCases()) {
+        if (c.existing.size() != 4)
+            continue;
+        onForm(c, [&](GridForm &f) {
+            press(Qt::Key_Insert);
+            ASSERT_EQ(f.table->state(), MemTable::State::Insert);
+            const int row = f.model->currentRow();
+            f.grid->setCurrentIndex(f.model->index(row, f.model->columnOfField(QStringLiteral("DZIAL"))));
+            for (const QString &code : {c.added[0], c.added[1]}) {
+                typeText(code);
+                press(Qt::Key_Tab, QStringLiteral("\t"));
+            }
+            press(Qt::Key_Tab, QStringLiteral("\t")); // the paragraph left empty
+            if (visibleList(f.grid))
+                press(Qt::Key_Escape);
+            clickCell(f.grid, f.model->currentRow(), f.model->columnOfField(QStringLiteral("PAR4")));
+            EXPECT_FALSE(visibleList(f.grid)) << "no list opens on the click";
+            EXPECT_EQ(f.grid->currentIndex().column(), f.model->columnOfField(QStringLiteral("PAR4")));
+            typeText(QStringLiteral("5"));
+            f.grid->commitEditor();
+            EXPECT_EQ(text(*f.table, QStringLiteral("PAR4")), QStringLiteral("5"));
+            f.grid->closeDropDowns();
+            if (f.table->isEditing())
+                f.table->cancel();
         });
     }
 }
@@ -488,11 +681,7 @@ TEST_P(ReportGridTest, TypedParagraphGoesIntoTheCell)
 // list on leaving the cell, still showing what was typed; Esc keeps it.
 TEST_P(ReportGridTest, TypedCodeIsKeptUnlessAnEntryIsChosen)
 {
-    // Rb-31 to Rb-33 enter their sections through the grid of Rb-30.
-    QList<FormCase> cases = formCases();
-    for (const char *kind : {"RB31", "RB32", "RB33"})
-        cases.append({kind, kind, {"083", "0"}, {"069", "0"}, "R1", "097"});
-    for (const FormCase &c : cases) {
+    for (const FormCase &c : everyGridForm()) {
         onForm(c, [&](GridForm &f) {
             const int par = f.model->columnOfField(QStringLiteral("PAR"));
             const QString code = QString::fromLatin1(c.paragraph);

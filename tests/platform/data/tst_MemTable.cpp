@@ -1,6 +1,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/data/MemTableModel.h"
 
+#include <QItemSelectionModel>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -1149,6 +1150,36 @@ TEST_F(Model, ShowsTheRowBeingInsertedAndFollowsTheTable)
     EXPECT_EQ(model.rowCount(), 1);
     table.deleteRecord();
     EXPECT_EQ(model.rowCount(), 0);
+}
+
+// A new row posted into its sorted place moves there: what points at it (a view's cursor, an open
+// editor) goes with the record instead of falling to a neighbour; a cancelled one goes.
+TEST_F(Model, APostedNewRowMovesToItsPlaceWithWhatPointsAtIt)
+{
+    table.setIndexFieldNames("DZIAL");
+    table.first();
+    table.insert();
+    ASSERT_EQ(model.currentRow(), 0);
+    const QPersistentModelIndex typed = model.index(0, 1);
+    QItemSelectionModel selection(&model);
+    selection.setCurrentIndex(typed, QItemSelectionModel::NoUpdate);
+    int changes = 0;
+    QObject::connect(&selection, &QItemSelectionModel::currentChanged, [&] { ++changes; });
+    table.fieldByName("DZIAL").setValue("700");
+    table.post();
+    ASSERT_TRUE(typed.isValid());
+    EXPECT_EQ(typed.row(), 2);
+    EXPECT_EQ(model.data(model.index(2, 0)).toString(), "700");
+    EXPECT_EQ(selection.currentIndex(), QModelIndex(typed));
+    EXPECT_EQ(changes, 0) << "the cursor never stood on another row";
+    EXPECT_EQ(model.currentRow(), 2);
+    EXPECT_EQ(model.rowCount(), 3);
+
+    table.insert();
+    EXPECT_EQ(model.rowCount(), 4);
+    table.cancel();
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.data(model.index(2, 0)).toString(), "700");
 }
 
 TEST(MemTableModel, RefusedMoveReportsTheTablesMessage)

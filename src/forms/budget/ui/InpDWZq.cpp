@@ -279,6 +279,7 @@ void TfrmInpDWZq::buildUi()
 
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current, const QModelIndex &previous) {
+                const QPersistentModelIndex target(current);
                 if (previous.isValid() && previous.column() != current.column())
                     GridColExit(previous.column());
                 // A list opened over the cell left: the cursor stays in that cell until the list
@@ -290,15 +291,11 @@ void TfrmInpDWZq::buildUi()
                     refreshRowCodes();
                     return;
                 }
-                // Leaving the column may have posted and redrawn the rows: the cursor goes
-                // where the operator moved it.
-                if (current.isValid() && m_grid->currentIndex() != current &&
-                    current.row() < m_model->rowCount()) {
-                    QSignalBlocker quiet(m_grid->selectionModel());
-                    m_grid->setCurrentIndex(current);
-                }
-                if (current.isValid() && current.row() != m_model->currentRow())
-                    m_model->setCurrentRow(current.row());
+                // Leaving the column may have posted the row and sorted it elsewhere: the cursor
+                // goes where the operator moved it, with the record.
+                const QModelIndex to = CellAfterColumnLeft(m_grid, target, current, previous);
+                if (to.isValid() && to.row() != m_model->currentRow())
+                    m_model->setCurrentRow(to.row());
                 if (current.isValid() && (previous.column() != current.column() || !previous.isValid()))
                     GridColEnter(current.column());
                 if (m_grid->currentIndex().isValid())

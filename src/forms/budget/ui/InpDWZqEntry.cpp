@@ -255,6 +255,9 @@ bool TfrmInpDWZq::CheckColumnValue(bool force)
             m_pos->edit();
         // The typed code stays until an entry is chosen; the row's check refuses it on posting.
     }
+    // A click into another cell takes the cursor there: no list holds it in this one.
+    if (!force && ClickMovesCursor(m_grid))
+        return false;
     // Esc after F5 moves one column to the left; after leaving the cell it goes back into it.
     m_lookupEscColumn = force ? qMax(0, column - 1) : column;
     openLookup(column, *dict, field);

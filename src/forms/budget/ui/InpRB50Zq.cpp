@@ -911,6 +911,7 @@ void TfrmInpRB50Zq::writeCell(int column, const QVariant &value)
 
 void TfrmInpRB50Zq::gridCurrentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
+    const QPersistentModelIndex target(current);
     if (current.isValid())
         m_gridColumn = current.column();
     if (!m_ready || m_loading || m_sums->summing())
@@ -942,15 +943,12 @@ void TfrmInpRB50Zq::gridCurrentChanged(const QModelIndex &current, const QModelI
         if (gridEditable() && !m_lookup->isVisible())
             RecalcChapter();
     }
-    // Leaving the column may have posted and redrawn the rows: the cursor goes where the
-    // operator moved it, and the table's cursor with it.
-    if (!current.isValid() || current.row() >= m_model->rowCount())
+    // Leaving the column may have posted the row and sorted it elsewhere: the cursor goes where
+    // the operator moved it, with the record, and the table's cursor with it.
+    const QModelIndex to = CellAfterColumnLeft(m_grid, target, current, previous);
+    if (!to.isValid())
         return;
-    if (m_grid->currentIndex() != current) {
-        QSignalBlocker quiet(m_grid->selectionModel());
-        m_grid->setCurrentIndex(current);
-    }
-    if (current.row() != m_model->currentRow() && !m_model->setCurrentRow(current.row())) {
+    if (to.row() != m_model->currentRow() && !m_model->setCurrentRow(to.row())) {
         if (!m_model->errorString().isEmpty())
             showError(m_model->errorString(), QStringLiteral("rb50.row"));
         const int row = m_model->currentRow();
@@ -1016,6 +1014,9 @@ bool TfrmInpRB50Zq::Lookup(int column, bool request)
 
 bool TfrmInpRB50Zq::openList(int column, MemTable &dict, const QString &keyField)
 {
+    // A click into another cell takes the cursor there: no list holds it in the cell left.
+    if (ClickMovesCursor(m_grid))
+        return false;
     const QString code = cellText(keyField);
     m_lookup->disconnect(this);
     m_lookup->clear();

@@ -1,0 +1,282 @@
+// The officer's main act on a real screen: the built program on a fresh copy of the demo under its
+// own X server, a new row typed along by Tab with real key events in Rb-28S and Rb-27S, sorting
+// away from where it was typed, the program ended by its own buttons, and the database read row by
+// row: each typed amount is in the typed row and no other row changed.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMap>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace {
+
+constexpr int kStep = 20000; // ms: the most one step on the screen may take
+
+// The rows of a report by their classification: each amount column with its value (0 for none).
+using Rows = QMap<QString, QString>;
+
+class RealScreenTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char *tool : {"Xvfb", "xdotool"})
+            ASSERT_FALSE(QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                << tool << " is missing (scripts/install-deps.sh installs it)";
+        ASSERT_TRUE(m_dir.isValid());
+        QDir().mkpath(m_dir.filePath(QStringLiteral("tmp")));
+        m_demo = m_dir.filePath(QStringLiteral("demo"));
+        QProcess make;
+        make.setProcessChannelMode(QProcess::MergedChannels);
+        make.start(QStringLiteral(PELLAR_MAKE_DEMO), {m_demo, QStringLiteral("demo")});
+        ASSERT_TRUE(make.waitForFinished(120000));
+        ASSERT_EQ(make.exitCode(), 0) << make.readAll().toStdString();
+        // Its own X server: -displayfd takes a free display, so tests run side by side never meet.
+        m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                              QStringLiteral("0"), QStringLiteral("1366x768x24"),
+                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        ASSERT_TRUE(m_xvfb.waitForStarted(kStep));
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_xvfb.canReadLine() && clock.elapsed() < kStep && m_xvfb.state() == QProcess::Running)
+            m_xvfb.waitForReadyRead(200);
+        const QString number = QString::fromLatin1(m_xvfb.readLine()).trimmed();
+        ASSERT_FALSE(number.isEmpty()) << "Xvfb named no display";
+        m_display = QStringLiteral(":") + number;
+    }
+
+    void TearDown() override
+    {
+        // What the screen showed when a step failed, beside the test's other output.
+        if (HasFailure() && !m_display.isEmpty() && !QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty()) {
+            const QString shot = QDir::current().filePath(QStringLiteral("real-screen-failure.png"));
+            QProcess import;
+            import.setProcessEnvironment(screenEnvironment());
+            import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
+            if (import.waitForFinished(kStep))
+                std::cerr << "screen: " << shot.toStdString() << '\n';
+        }
+        for (QProcess *process : {&m_program, &m_xvfb}) {
+            if (process->state() == QProcess::NotRunning)
+                continue;
+            process->terminate();
+            if (!process->waitForFinished(5000)) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+        }
+    }
+
+    QProcessEnvironment screenEnvironment() const
+    {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("DISPLAY"), m_display);
+        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        e.insert(QStringLiteral("XDG_CONFIG_HOME"), m_demo + QStringLiteral("/config"));
+        // Its own single-instance socket: a program running elsewhere is no second start of it.
+        e.insert(QStringLiteral("TMPDIR"), m_dir.filePath(QStringLiteral("tmp")));
+        e.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        return e;
+    }
+
+    // Runs xdotool on the test's screen; its output.
+    QString xdo(const QStringList &args)
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(screenEnvironment());
+        tool.start(QStringLiteral("xdotool"), args);
+        if (!tool.waitForFinished(kStep)) {
+            tool.kill();
+            tool.waitForFinished();
+            ADD_FAILURE() << "xdotool " << args.join(u' ').toStdString() << " did not end";
+            return {};
+        }
+        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    }
+    // The shown window whose title matches, waited for.
+    QString window(const QString &title)
+    {
+        const QString id = xdo({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                QStringLiteral("--name"), title})
+                               .section(u'\n', 0, 0);
+        EXPECT_FALSE(id.isEmpty()) << "no window " << title.toStdString();
+        return id;
+    }
+    // A shown window with the title other than `except`, waited for.
+    QString otherWindow(const QString &title, const QString &except)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < kStep) {
+            const QStringList ids =
+                xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title})
+                    .split(u'\n', Qt::SkipEmptyParts);
+            for (const QString &id : ids)
+                if (id != except)
+                    return id;
+            QThread::msleep(100);
+        }
+        ADD_FAILURE() << "no second window " << title.toStdString();
+        return {};
+    }
+    bool gone(const QString &title)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < kStep) {
+            if (xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title}).isEmpty())
+                return true;
+            QThread::msleep(100);
+        }
+        return false;
+    }
+    void click(const QString &window, int x, int y)
+    {
+        xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x), QString::number(y),
+             QStringLiteral("click"), QStringLiteral("1")});
+    }
+    void key(const QString &keys)
+    {
+        xdo(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} + keys.split(u' '));
+    }
+    void type(const QString &text) { xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text}); }
+    // Each value followed by Tab, as an officer types a row along.
+    void typeAlong(const QStringList &values)
+    {
+        for (const QString &value : values) {
+            type(value);
+            key(QStringLiteral("Tab"));
+        }
+    }
+
+    // The rows of the school's report of the kind (ZqW2 or ZqD2) in II kwartał 2004.
+    Rows schoolRows(const QString &table, const QString &kind)
+    {
+        Rows rows;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("screen"));
+            db.setDatabaseName(m_demo + QStringLiteral("/dane/Pellar.sqlite"));
+            EXPECT_TRUE(db.open());
+            QSqlQuery q(db);
+            EXPECT_TRUE(q.exec(QStringLiteral("SELECT r.* FROM %1 r JOIN ZqSPRAWAKT a ON a.IDSPRAW = r.IDSPRAW "
+                                              "WHERE a.ROK = '04' AND a.OKRES = '2' AND a.TYPSPR = '%2' AND a.ID_Zq = "
+                                              "(SELECT MAX(ID_Zq) FROM ZqOBS WHERE NAZWA LIKE 'Szko%nr 1%') "
+                                              "AND r.PAR4 IS NOT NULL")
+                                   .arg(table, kind)));
+            while (q.next()) {
+                const QSqlRecord r = q.record();
+                const QString codes = QStringList{r.value(QStringLiteral("DZIAL")).toString(),
+                                                  r.value(QStringLiteral("ROZDZIAL")).toString(),
+                                                  r.value(QStringLiteral("PAR")).toString(),
+                                                  r.value(QStringLiteral("PAR4")).toString()}
+                                          .join(u'/');
+                QStringList amounts;
+                for (int i = 0; i < r.count(); ++i) {
+                    const QString name = r.fieldName(i).toUpper();
+                    if (name.size() > 1 && name.startsWith(u'R') && name.mid(1).toInt() > 0)
+                        amounts << name + u'=' + QString::number(r.value(i).toDouble(), 'f', 2);
+                }
+                rows.insert(codes, amounts.join(u' '));
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("screen"));
+        return rows;
+    }
+
+    // The report's rows after: those before unchanged and the typed one with its two amounts.
+    void expectTyped(const Rows &before, const Rows &after, const QString &codes, const QString &second)
+    {
+        SCOPED_TRACE(codes.toStdString());
+        ASSERT_FALSE(before.contains(codes));
+        ASSERT_TRUE(after.contains(codes)) << "the typed row is stored";
+        const QString typed = after.value(codes);
+        EXPECT_TRUE(typed.contains(QStringLiteral("R1=1000.00"))) << typed.toStdString();
+        EXPECT_TRUE(typed.contains(second + QStringLiteral("=2000.00"))) << typed.toStdString();
+        EXPECT_EQ(after.size(), before.size() + 1);
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            EXPECT_EQ(after.value(it.key()).toStdString(), it.value().toStdString()) << "row " << it.key().toStdString();
+    }
+
+    QTemporaryDir m_dir;
+    QString m_demo;
+    QString m_display;
+    QProcess m_xvfb;
+    QProcess m_program;
+};
+
+} // namespace
+
+// Rb-28S: "+" on the first row, a row that sorts five places below; Rb-27S: Down on the last row,
+// a row that sorts three places above. Each form ends with "Zamknij", the program with "Koniec".
+TEST_F(RealScreenTest, AmountsTypedAfterANewRowsCodesStayInItsRow)
+{
+    const Rows spending = schoolRows(QStringLiteral("ZqW2"), QStringLiteral("W"));
+    const Rows income = schoolRows(QStringLiteral("ZqD2"), QStringLiteral("D"));
+    ASSERT_EQ(spending.size(), 5);
+    ASSERT_EQ(income.size(), 3);
+
+    m_program.setProcessEnvironment(screenEnvironment());
+    m_program.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_program.start(QStringLiteral(PELLAR_PROGRAM), QStringList());
+    ASSERT_TRUE(m_program.waitForStarted(kStep));
+
+    // Titles are matched by their ASCII parts: "Użytkownik i hasło", "Hasło".
+    QString w = window(QStringLiteral("ytkownik i has"));
+    ASSERT_FALSE(w.isEmpty());
+    xdo({QStringLiteral("windowfocus"), w});
+    type(QStringLiteral("ADM"));
+    key(QStringLiteral("Return"));
+    w = window(QStringLiteral("^Has"));
+    ASSERT_FALSE(w.isEmpty());
+    xdo({QStringLiteral("windowfocus"), w});
+    type(QStringLiteral("demo"));
+    key(QStringLiteral("Return"));
+    const QString main = window(QStringLiteral("^Pellar$"));
+    ASSERT_FALSE(main.isEmpty());
+
+    // The school, the second unit of the list.
+    click(main, 540, 77);
+    key(QStringLiteral("Down"));
+    key(QStringLiteral("Return"));
+
+    click(main, 95, 202); // "Wydatki"
+    w = window(QStringLiteral("^Rb-28S - Szko"));
+    ASSERT_FALSE(w.isEmpty());
+    click(w, 516, 15); // "+"
+    typeAlong({QStringLiteral("851"), QStringLiteral("85154"), QStringLiteral("430"), QStringLiteral("0"),
+               QStringLiteral("1000"), QStringLiteral("2000")});
+    key(QStringLiteral("alt+z")); // "Zamknij"
+    ASSERT_TRUE(gone(QStringLiteral("^Rb-28S")));
+
+    click(main, 95, 156); // "Dochody"
+    w = window(QStringLiteral("^Rb-27S - Szko"));
+    ASSERT_FALSE(w.isEmpty());
+    key(QStringLiteral("Down Down Down"));
+    typeAlong({QStringLiteral("756"), QStringLiteral("75615"), QStringLiteral("031"), QStringLiteral("0"),
+               QStringLiteral("1000"), QStringLiteral("2000")});
+    key(QStringLiteral("alt+z"));
+    ASSERT_TRUE(gone(QStringLiteral("^Rb-27S")));
+
+    click(main, 1130, 713); // "Koniec"
+    const QString question = otherWindow(QStringLiteral("^Pellar$"), main); // "Koniec programu ?"
+    ASSERT_FALSE(question.isEmpty());
+    xdo({QStringLiteral("windowfocus"), question});
+    key(QStringLiteral("Return")); // "Tak"
+    ASSERT_TRUE(m_program.waitForFinished(kStep));
+    EXPECT_EQ(m_program.exitCode(), 0);
+
+    expectTyped(spending, schoolRows(QStringLiteral("ZqW2"), QStringLiteral("W")), QStringLiteral("851/85154/430/0"),
+                QStringLiteral("R10"));
+    expectTyped(income, schoolRows(QStringLiteral("ZqD2"), QStringLiteral("D")), QStringLiteral("756/75615/031/0"),
+                QStringLiteral("R2"));
+}
