@@ -234,10 +234,26 @@ void TdtmSprawZq::reportFailure(const QString &what, const QString &detail)
     showError(m_lastError, QStringLiteral("dmSprawZq.failure"));
 }
 
+ApprovedElsewhereError::ApprovedElsewhereError(const RecordStamp &stored)
+    : DatabaseError(kApprovedElsewhere.arg(stampAuthorText(stored)),
+                    QStringLiteral("version closed in the database since it was loaded"))
+{
+}
+
 void TdtmSprawZq::reportFailureOf(const std::exception &e, const QString &what, const QString &detail)
 {
     std::function<void()> reload = std::move(m_reloadAfterConflict);
     m_reloadAfterConflict = {};
+    if (dynamic_cast<const ApprovedElsewhereError *>(&e)) {
+        // One question: who approved it and when, and whether to show it as approved now (the
+        // form reads it anew) or to close the window; nothing more is written either way.
+        m_lastError = what + QStringLiteral("\r\n") + detail;
+        m_approvalConflict = askYesNo(m_lastError + QStringLiteral("\r\n") + kReloadAfterApproval,
+                                      QStringLiteral("dmSprawZq.approvedElsewhere"))
+                                 ? ApprovalConflict::ReadAnew
+                                 : ApprovalConflict::Close;
+        return;
+    }
     if (!dynamic_cast<const ConcurrentChangeError *>(&e) || !reload) {
         reportFailure(what, detail);
         return;
@@ -263,7 +279,21 @@ void TdtmSprawZq::claimVersion(int idSpraw)
         }
         loaded.when = m_loadedStamps.value(idSpraw);
     }
-    m_claimed.insert(idSpraw, claimStampedRow(reportDatabase(), versionRow(idSpraw), loaded, ActiveUserId()));
+    try {
+        m_claimed.insert(idSpraw, claimStampedRow(reportDatabase(), versionRow(idSpraw), loaded, ActiveUserId()));
+    } catch (const ConcurrentChangeError &e) {
+        // The version this window holds open was approved meanwhile: said as such.
+        if (!e.deleted() && isClosedInDatabase(idSpraw) && !closedInMemory(idSpraw))
+            throw ApprovedElsewhereError(e.stored());
+        throw;
+    }
+}
+
+bool TdtmSprawZq::closedInMemory(int idSpraw)
+{
+    const QDate closed =
+        m_memSprawozd.lookup(QStringLiteral("IDSPRAW"), {idSpraw}, QStringLiteral("DATAZAK")).toDate();
+    return closed.isValid() && closed > kOpenLimit;
 }
 
 void TdtmSprawZq::applyClaimedStamps()
@@ -390,8 +420,10 @@ bool TdtmSprawZq::saveReportBody(const SaveTarget &target)
 {
     if (ResetsControlSum())
         resetControlSum();
+    // Its callers write a version open in memory: closed in the database, it was approved
+    // elsewhere since it was loaded.
     if (isClosedInDatabase(target.IDSPRAW))
-        return false;
+        throw ApprovedElsewhereError(readStamp(reportDatabase(), versionRow(target.IDSPRAW)));
     Transaction tx(reportDatabase());
     claimVersion(target.IDSPRAW);
     m_lastError.clear();

@@ -364,6 +364,41 @@ TEST_P(GroupWindowsTest, ClassificationEditKeepsTheValidityDatesNotEdited)
               QStringLiteral("2080-12-31"));
 }
 
+// Tab in a remark box moves on to the next field, as in every other field: the remark stored
+// holds what was typed and no tab character.
+TEST_P(GroupWindowsTest, TabInTheRemarkMovesOnAndStoresNoTab)
+{
+    if (!m_ready)
+        return;
+    onNextModal([](QWidget *w) {
+        auto *editor = qobject_cast<TFrmKlasyfB *>(w);
+        ASSERT_NE(editor, nullptr);
+        QApplication::setActiveWindow(editor);
+        ASSERT_TRUE(editor->module().TblDzialy().locate(QStringLiteral("DZIAL"), QStringLiteral("801")));
+        editor->pgKlasyfikacja->setCurrentIndex(TFrmKlasyfB::PageChapters);
+        TFrmKlasyfB::EditPage &p = editor->page(KlasTable::Chapters);
+        QAbstractItemModel *m = p.grid->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->data(m->index(r, 0)).toString() == QLatin1String("80101"))
+                p.grid->setCurrentIndex(m->index(r, 0));
+        p.btnEdit->click();
+        p.remarks->setFocus();
+        p.remarks->clear();
+        QApplication::processEvents();
+        for (const auto &[key, text] : {std::pair{int(Qt::Key_U), "u"}, std::pair{int(Qt::Key_Tab), "\t"}}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString::fromLatin1(text));
+            QApplication::sendEvent(QApplication::focusWidget(), &press);
+            QApplication::processEvents();
+        }
+        EXPECT_NE(QApplication::focusWidget(), p.remarks) << "Tab moves on";
+        EXPECT_EQ(p.remarks->toPlainText(), QStringLiteral("u"));
+        p.btnAccept->click();
+        editor->btnZamknij->click();
+    });
+    OpenClassificationEditor();
+    EXPECT_EQ(text(QStringLiteral("select UWAGI from S_ROZDZ where ROZDZIAL='80101'")), QStringLiteral("u"));
+}
+
 PELLAR_ON_BOTH_BACKENDS(GroupWindowsTest);
 
 } // namespace

@@ -126,6 +126,14 @@ QSqlDatabase usableConnection(const QSqlDatabase &db)
     return handle;
 }
 
+QSqlDatabase reconnectAfterLoss(const QSqlDatabase &db, const QString &driverText)
+{
+    ConnectionLostError error = connectionLost(db, driverText);
+    if (Transaction::isActive(db))
+        throw error;
+    return usableConnection(db);
+}
+
 void logDatabaseFailure(const DatabaseError &error)
 {
     if (dynamic_cast<const ConnectionLostError *>(&error))

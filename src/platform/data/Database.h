@@ -92,6 +92,12 @@ bool isConnectionMarkedLost(const QSqlDatabase &db);
 // is reopened (outside a transaction), else ConnectionLostError again while the server is away.
 QSqlDatabase usableConnection(const QSqlDatabase &db);
 
+// A statement or the start of a transaction found the connection gone (the driver's text says so):
+// the loss is noted and, outside a transaction, the connection is opened again at once, so the
+// statement can be repeated once (the server may have come back since the connection broke).
+// Throws ConnectionLostError while the server is away, or inside a transaction.
+QSqlDatabase reconnectAfterLoss(const QSqlDatabase &db, const QString &driverText);
+
 // Where a lost connection is logged (the program's error log); the text holds the operator's
 // sentence and the driver's text. Returns the previous hook.
 using ConnectionLossLog = std::function<void(const QString &text)>;
