@@ -102,6 +102,37 @@ TEST_P(ServerLossTest, ASaveDuringTheLossSaysSoOnceAndTheSameEditsAreSavedOnceTh
     closeConnection(kProxied);
 }
 
+// The server goes away and comes back while the window does nothing: the first save after it
+// opens the broken connection again and stores the edits, without a word.
+TEST_P(ServerLossTest, TheFirstSaveAfterTheServerIsBackSucceeds)
+{
+    if (!m_database)
+        return;
+    ConnectionSettings viaProxy;
+    const std::unique_ptr<TcpProxy> proxy = serveProxyFor(database().settings(), &viaProxy);
+    ASSERT_TRUE(proxy);
+    openConnection(kProxied, viaProxy);
+    store->setReportConnection(kProxied);
+    ScopedLossLog log;
+
+    const int id = openReport();
+    addRow(12345);
+    proxy->cut();
+    ASSERT_TRUE(proxy->serve());
+    clearMessages();
+    EXPECT_TRUE(store->SaveCurrentReportWithHeaders(QStringLiteral("D"), false))
+        << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(count(QStringLiteral("ZqD2"), id), 1);
+    // A read on the connection broken the same way reconnects as well.
+    proxy->cut();
+    ASSERT_TRUE(proxy->serve());
+    EXPECT_EQ(store->LoadReportHeaders(QStringLiteral("D")), 1) << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages().isEmpty());
+    store->setReportConnection(QString());
+    closeConnection(kProxied);
+}
+
 TEST_P(UnreadableRightsTest, AreADatabaseFailureNotAMissingRight)
 {
     if (!m_database)
@@ -156,6 +187,34 @@ TEST_P(ReportOpenServerLossTest, OpeningDuringTheLossGivesOneMessage)
     EXPECT_EQ(header().fieldByName(QStringLiteral("WERSJA")).asInteger(), 0);
     m_opening.reset();
     repointImportConnection(database().settings());
+}
+
+// "Otwórz sprawozdanie" as the main window runs it, with both connections of the program through
+// the lost server: one message for the one click; once the server answers again, the first
+// click opens the report.
+TEST_P(ReportOpenServerLossTest, OneMessagePerClickAndTheFirstClickAfterTheLossOpens)
+{
+    if (!m_database)
+        return;
+    ConnectionSettings viaProxy;
+    const std::unique_ptr<TcpProxy> proxy = serveProxyFor(database().settings(), &viaProxy);
+    ASSERT_TRUE(proxy);
+    openMainConnections(viaProxy);
+    proxy->cut();
+    clearMessages();
+    OpenReportForm(kIncome, false, 0, [](bool) { ADD_FAILURE() << "no form while the server is away"; });
+    ASSERT_EQ(messages().size(), 1) << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages().at(0).contains(QStringLiteral("Utracono połączenie z serwerem bazy danych")));
+    EXPECT_TRUE(nothingHeld());
+
+    ASSERT_TRUE(proxy->serve());
+    clearMessages();
+    (*m_dialogs)->enqueue(Answer::Yes); // the report of the period is started
+    bool shown = false;
+    OpenReportForm(kIncome, false, 0, [&](bool) { shown = true; });
+    EXPECT_TRUE(shown) << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(messages().join(QLatin1Char('|')).contains(QStringLiteral("Utracono")));
+    openMainConnections(database().settings());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ReportOpenServerLossTest, ::testing::Values(Backend::Firebird), backendName);

@@ -109,6 +109,14 @@ bool isConnectionMarkedLost(const QSqlDatabase &db)
     return connectionStates().value(db.connectionName()).lost;
 }
 
+bool anyConnectionMarkedLost()
+{
+    for (const ConnectionState &state : std::as_const(connectionStates()))
+        if (state.lost)
+            return true;
+    return false;
+}
+
 QSqlDatabase usableConnection(const QSqlDatabase &db)
 {
     if (!isConnectionMarkedLost(db))

@@ -87,6 +87,8 @@ bool isConnectionLostText(const QString &driverText);
 // returns the error to throw.
 ConnectionLostError connectionLost(const QSqlDatabase &db, const QString &driverText);
 bool isConnectionMarkedLost(const QSqlDatabase &db);
+// Whether some connection is known to be gone (its loss has been met and said).
+bool anyConnectionMarkedLost();
 
 // Every statement and transaction passes its connection through here: a connection lost before
 // is reopened (outside a transaction), else ConnectionLostError again while the server is away.

@@ -188,6 +188,7 @@ bool TfrmInpDWZq::SaveData(bool final)
     try {
         // A cell still open (typed without Tab) is the operator's value too; a row being
         // entered that lacks a code keeps the form where it is, saying so.
+        CommitGridEditors(this);
         if (m_saveOnClose && m_editable && !CheckRowsBeingEntered(this))
             return false;
         for (FieldLink *l : m_sumLinks)
