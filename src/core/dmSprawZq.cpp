@@ -268,6 +268,7 @@ void TdtmSprawZq::reportFailureOf(const std::exception &e, const QString &what, 
 
 void TdtmSprawZq::claimVersion(int idSpraw)
 {
+    refuseApprovedElsewhere(idSpraw);
     RecordStamp loaded;
     if (m_claimed.contains(idSpraw)) {
         loaded = m_claimed.value(idSpraw);
@@ -279,21 +280,24 @@ void TdtmSprawZq::claimVersion(int idSpraw)
         }
         loaded.when = m_loadedStamps.value(idSpraw);
     }
-    try {
-        m_claimed.insert(idSpraw, claimStampedRow(reportDatabase(), versionRow(idSpraw), loaded, ActiveUserId()));
-    } catch (const ConcurrentChangeError &e) {
-        // The version this window holds open was approved meanwhile: said as such.
-        if (!e.deleted() && isClosedInDatabase(idSpraw) && !closedInMemory(idSpraw))
-            throw ApprovedElsewhereError(e.stored());
-        throw;
-    }
+    m_claimed.insert(idSpraw, claimStampedRow(reportDatabase(), versionRow(idSpraw), loaded, ActiveUserId()));
 }
 
-bool TdtmSprawZq::closedInMemory(int idSpraw)
+void TdtmSprawZq::refuseApprovedElsewhere(int idSpraw)
 {
-    const QDate closed =
-        m_memSprawozd.lookup(QStringLiteral("IDSPRAW"), {idSpraw}, QStringLiteral("DATAZAK")).toDate();
-    return closed.isValid() && closed > kOpenLimit;
+    // The version this window holds open was approved elsewhere meanwhile: nothing of it is
+    // written, and the operator is told who approved it and when.
+    if (openInMemory(idSpraw) && isClosedInDatabase(idSpraw))
+        throw ApprovedElsewhereError(readStamp(reportDatabase(), versionRow(idSpraw)));
+}
+
+bool TdtmSprawZq::openInMemory(int idSpraw)
+{
+    const QString key = QStringLiteral("IDSPRAW");
+    if (m_memSprawozd.lookup(key, {idSpraw}, key).isNull())
+        return false;
+    const QDate closed = m_memSprawozd.lookup(key, {idSpraw}, QStringLiteral("DATAZAK")).toDate();
+    return !closed.isValid() || closed <= kOpenLimit;
 }
 
 void TdtmSprawZq::applyClaimedStamps()
@@ -420,10 +424,9 @@ bool TdtmSprawZq::saveReportBody(const SaveTarget &target)
 {
     if (ResetsControlSum())
         resetControlSum();
-    // Its callers write a version open in memory: closed in the database, it was approved
-    // elsewhere since it was loaded.
+    refuseApprovedElsewhere(target.IDSPRAW);
     if (isClosedInDatabase(target.IDSPRAW))
-        throw ApprovedElsewhereError(readStamp(reportDatabase(), versionRow(target.IDSPRAW)));
+        return false;
     Transaction tx(reportDatabase());
     claimVersion(target.IDSPRAW);
     m_lastError.clear();

@@ -373,7 +373,8 @@ private:
     void reportFailureOf(const std::exception &e, const QString &what, const QString &detail);
     void applyClaimedStamps();
     void reloadVersion(const QString &kind, int idSpraw, const PeriodKey &key);
-    bool closedInMemory(int idSpraw);
+    bool openInMemory(int idSpraw);
+    void refuseApprovedElsewhere(int idSpraw);
 
     MemTable m_memSprawozd;
     MemQueryView m_plan{QStringLiteral("rxqrZqSprawPlan")};

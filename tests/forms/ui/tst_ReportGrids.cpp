@@ -452,6 +452,8 @@ TEST_P(ReportGridTest, ReportApprovedElsewhereIsSaidAndReadAnewOrClosed)
     for (const FormCase &c : formCases()) {
         for (const Step step : {Step{"Zamknij", Answer::Yes}, Step{"Zamknij", Answer::No}, Step{"BtnZakoncz", Answer::No}}) {
             SCOPED_TRACE(step.button);
+            // Each step on the report open again.
+            exec(QStringLiteral("UPDATE ZqSPRAWOZD SET DATAZAK=NULL"));
             onForm(c, [&](GridForm &f) {
                 const int id = headerId();
                 const QString table = ReportKindToTable(QString::fromLatin1(c.kind));
@@ -459,8 +461,8 @@ TEST_P(ReportGridTest, ReportApprovedElsewhereIsSaidAndReadAnewOrClosed)
                 exec(QStringLiteral("UPDATE ZqSPRAWOZD SET DATAZAK=CURRENT_DATE, LASTMODIFY=CURRENT_TIMESTAMP, "
                                     "OPERATOR='KOWA' WHERE IDSPRAW=%1")
                          .arg(id));
-                (*m_dialogs)->enqueue(step.answer);
                 clearMessages();
+                (*m_dialogs)->enqueue(step.answer);
                 if (QLatin1String(step.button) == QLatin1String("Zamknij"))
                     f.close->click();
                 else
@@ -523,7 +525,7 @@ TEST_P(ReportGridTest, CorrectionPutsTheKeysInTheGrid)
             correction->click();
             QApplication::processEvents();
             EXPECT_TRUE(IsCurrentReportOpen()) << messages().join(u'|').toStdString();
-            EXPECT_EQ(QApplication::focusWidget(), f.grid);
+            EXPECT_EQ(f.window->focusWidget(), f.grid) << "the window's keys go to the grid";
         });
     }
 }
