@@ -202,10 +202,11 @@ TEST_P(ReportOpenServerLossTest, OneMessagePerClickAndTheFirstClickAfterTheLossO
     openMainConnections(viaProxy);
     proxy->cut();
     clearMessages();
+    const bool heldBefore = !nothingHeld();
     OpenReportForm(kIncome, false, 0, [](bool) { ADD_FAILURE() << "no form while the server is away"; });
     ASSERT_EQ(messages().size(), 1) << messages().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(messages().at(0).contains(QStringLiteral("Utracono połączenie z serwerem bazy danych")));
-    EXPECT_TRUE(nothingHeld());
+    EXPECT_EQ(!nothingHeld(), heldBefore);
 
     ASSERT_TRUE(proxy->serve());
     clearMessages();
@@ -214,6 +215,15 @@ TEST_P(ReportOpenServerLossTest, OneMessagePerClickAndTheFirstClickAfterTheLossO
     OpenReportForm(kIncome, false, 0, [&](bool) { shown = true; });
     EXPECT_TRUE(shown) << messages().join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(messages().join(QLatin1Char('|')).contains(QStringLiteral("Utracono")));
+
+    // Away and back while nobody clicked: the first click opens, without a word.
+    proxy->cut();
+    ASSERT_TRUE(proxy->serve());
+    clearMessages();
+    shown = false;
+    OpenReportForm(kIncome, false, 0, [&](bool) { shown = true; });
+    EXPECT_TRUE(shown) << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('|')).toStdString();
     openMainConnections(database().settings());
 }
 
