@@ -1,5 +1,6 @@
 // A report window whose server goes away: the save says so once and writes nothing, the edits
-// stay, and once the server answers the same save stores them. Rights that cannot be read are a
+// stay, and once the server answers the same save stores them; a connection broken while unused
+// is opened again by its first statement. Rights that cannot be read are a
 // database failure, never "no right".
 
 #include "ReportFormFixture.h"
@@ -98,37 +99,20 @@ TEST_P(ServerLossTest, ASaveDuringTheLossSaysSoOnceAndTheSameEditsAreSavedOnceTh
     EXPECT_TRUE(store->SaveCurrentReportWithHeaders(QStringLiteral("D"), false)) << messages().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(messages().isEmpty());
     EXPECT_EQ(count(QStringLiteral("ZqD2"), id), 1);
-    store->setReportConnection(QString());
-    closeConnection(kProxied);
-}
 
-// The server goes away and comes back while the window does nothing: the first save after it
-// opens the broken connection again and stores the edits, without a word.
-TEST_P(ServerLossTest, TheFirstSaveAfterTheServerIsBackSucceeds)
-{
-    if (!m_database)
-        return;
-    ConnectionSettings viaProxy;
-    const std::unique_ptr<TcpProxy> proxy = serveProxyFor(database().settings(), &viaProxy);
-    ASSERT_TRUE(proxy);
-    openConnection(kProxied, viaProxy);
-    store->setReportConnection(kProxied);
-    ScopedLossLog log;
-
-    const int id = openReport();
-    addRow(12345);
+    // Away and back while the window did nothing: the first save and the first read after it
+    // open the broken connection again and succeed, without a word.
+    addRow(23456);
     proxy->cut();
     ASSERT_TRUE(proxy->serve());
     clearMessages();
     EXPECT_TRUE(store->SaveCurrentReportWithHeaders(QStringLiteral("D"), false))
         << messages().join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(messages().isEmpty());
-    EXPECT_EQ(count(QStringLiteral("ZqD2"), id), 1);
-    // A read on the connection broken the same way reconnects as well.
+    EXPECT_EQ(count(QStringLiteral("ZqD2"), id), 2);
     proxy->cut();
     ASSERT_TRUE(proxy->serve());
-    EXPECT_EQ(store->LoadReportHeaders(QStringLiteral("D")), 1) << messages().join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(store->LoadReportHeaders(QStringLiteral("D")), 1);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('|')).toStdString();
     store->setReportConnection(QString());
     closeConnection(kProxied);
 }

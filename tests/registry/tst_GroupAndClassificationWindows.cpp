@@ -316,7 +316,7 @@ TEST_P(GroupWindowsTest, ClassificationEditsRefusalsAndAParagraphGroup)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from S_ROZDZ where ROZDZIAL='80199'")), 1);
 }
 
-TEST_P(GroupWindowsTest, ClassificationEditKeepsTheValidityDatesNotEdited)
+TEST_P(GroupWindowsTest, ClassificationEditKeepsTheValidityDatesNotEditedAndTabLeavesTheRemark)
 {
     if (!m_ready)
         return;
@@ -342,8 +342,15 @@ TEST_P(GroupWindowsTest, ClassificationEditKeepsTheValidityDatesNotEdited)
                 EXPECT_EQ(p.yearFrom->value(), 2000);
                 EXPECT_EQ(p.quarterFrom->currentText(), QStringLiteral("I kwart."));
             }
-            // Edit, Tab through the period fields, accept: the dates stay as stored.
+            // Edit, Tab from the remark and through the period fields, accept: the dates stay as
+            // stored, and Tab moves on from the remark as from every field, leaving no tab in it.
             p.btnEdit->click();
+            p.remarks->setFocus();
+            p.remarks->setPlainText(QStringLiteral("u"));
+            QApplication::processEvents();
+            QKeyEvent leave(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+            QApplication::sendEvent(p.remarks, &leave);
+            EXPECT_NE(QApplication::focusWidget(), p.remarks) << "Tab moves on";
             p.yearFrom->setFocus();
             QApplication::processEvents();
             for (int i = 0; i < 4; ++i) {
@@ -362,40 +369,6 @@ TEST_P(GroupWindowsTest, ClassificationEditKeepsTheValidityDatesNotEdited)
               QStringLiteral("2004-02-15"));
     EXPECT_EQ(text(QStringLiteral("select DKON from S_ROZDZ where ROZDZIAL='80110'")).left(10),
               QStringLiteral("2080-12-31"));
-}
-
-// Tab in a remark box moves on to the next field, as in every other field: the remark stored
-// holds what was typed and no tab character.
-TEST_P(GroupWindowsTest, TabInTheRemarkMovesOnAndStoresNoTab)
-{
-    if (!m_ready)
-        return;
-    onNextModal([](QWidget *w) {
-        auto *editor = qobject_cast<TFrmKlasyfB *>(w);
-        ASSERT_NE(editor, nullptr);
-        QApplication::setActiveWindow(editor);
-        ASSERT_TRUE(editor->module().TblDzialy().locate(QStringLiteral("DZIAL"), QStringLiteral("801")));
-        editor->pgKlasyfikacja->setCurrentIndex(TFrmKlasyfB::PageChapters);
-        TFrmKlasyfB::EditPage &p = editor->page(KlasTable::Chapters);
-        QAbstractItemModel *m = p.grid->model();
-        for (int r = 0; r < m->rowCount(); ++r)
-            if (m->data(m->index(r, 0)).toString() == QLatin1String("80101"))
-                p.grid->setCurrentIndex(m->index(r, 0));
-        p.btnEdit->click();
-        p.remarks->setFocus();
-        p.remarks->clear();
-        QApplication::processEvents();
-        for (const auto &[key, text] : {std::pair{int(Qt::Key_U), "u"}, std::pair{int(Qt::Key_Tab), "\t"}}) {
-            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString::fromLatin1(text));
-            QApplication::sendEvent(QApplication::focusWidget(), &press);
-            QApplication::processEvents();
-        }
-        EXPECT_NE(QApplication::focusWidget(), p.remarks) << "Tab moves on";
-        EXPECT_EQ(p.remarks->toPlainText(), QStringLiteral("u"));
-        p.btnAccept->click();
-        editor->btnZamknij->click();
-    });
-    OpenClassificationEditor();
     EXPECT_EQ(text(QStringLiteral("select UWAGI from S_ROZDZ where ROZDZIAL='80101'")), QStringLiteral("u"));
 }
 

@@ -130,6 +130,18 @@ protected:
 
     QString sumField(const QString &edit) { return m_form->sumEdit(edit)->text(); }
 
+    // Rb-27ZZ with the row 750/75011/0691, active; its control number 750 + 75011 + 691.
+    TfrmInpRB50Zq *openRbzzWithOneRow()
+    {
+        TfrmInpRB50Zq *form = openForm(kRbzzKind, QStringLiteral("Z"));
+        if (!form)
+            return nullptr;
+        QApplication::setActiveWindow(form);
+        enterRow({"750", "75011", "069", "1"}, {100});
+        EXPECT_EQ(sumField(QStringLiteral("Ed_APAR")), QStringLiteral("76452"));
+        return form;
+    }
+
     // Writes the prepared printout as a PDF and gives its text.
     QString printedText()
     {
@@ -384,11 +396,8 @@ TEST_P(Rb50FormTest, RbzzShiftDelEmptiesTheFourthDigit)
 {
     if (!m_database)
         return;
-    TfrmInpRB50Zq *form = openForm(kRbzzKind, QStringLiteral("Z"));
+    TfrmInpRB50Zq *form = openRbzzWithOneRow();
     ASSERT_TRUE(form);
-    QApplication::setActiveWindow(form);
-    enterRow({"750", "75011", "069", "1"}, {100});
-    EXPECT_EQ(sumField(QStringLiteral("Ed_APAR")), QStringLiteral("76452")); // 750 + 75011 + 691
     form->Grid()->setFocus();
     form->Grid()->setCurrentIndex(model().index(0, form->columnOf(QStringLiteral("PAR4"))));
     QKeyEvent shiftDel(QEvent::KeyPress, Qt::Key_Delete, Qt::ShiftModifier);
@@ -405,10 +414,8 @@ TEST_P(Rb50FormTest, RbzzEnteredControlNumberIsKeptAndAnUneditedCloseWritesNothi
 {
     if (!m_database)
         return;
-    TfrmInpRB50Zq *form = openForm(kRbzzKind, QStringLiteral("Z"));
+    TfrmInpRB50Zq *form = openRbzzWithOneRow();
     ASSERT_TRUE(form);
-    QApplication::setActiveWindow(form);
-    enterRow({"750", "75011", "069", "1"}, {100});
     form->SetManualSum(true);
     MemTable &sums = form->sums().Sums();
     sums.edit();
