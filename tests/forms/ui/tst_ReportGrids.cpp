@@ -23,6 +23,7 @@
 #include "shell/AppConfig.h"
 #include "shell/ReportKinds.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -175,7 +176,7 @@ void recordGridWarnings(QtMsgType type, const QMessageLogContext &context, const
     if (message.contains(QLatin1String("edit: index was invalid")) ||
         message.contains(QLatin1String("edit: editing failed")) ||
         message.contains(QLatin1String("editor that does not belong to this view")) ||
-        message.contains(QLatin1String("Invalid index")))
+        message.contains(QLatin1String("Invalid index")) || message.startsWith(QLatin1String("FAIL!")))
         gridWarnings() << message;
     if (previousHandler)
         previousHandler(type, context, message);
@@ -317,6 +318,8 @@ protected:
         ASSERT_TRUE(f.grid) << "the row grid is a report grid";
         f.model = qobject_cast<MemTableModel *>(f.grid->model());
         ASSERT_TRUE(f.model);
+        // The model's signals must agree with its rows at every step.
+        new QAbstractItemModelTester(f.model, QAbstractItemModelTester::FailureReportingMode::Warning, f.window);
         f.table = f.model->table();
         QApplication::setActiveWindow(f.window);
         f.window->activateWindow();
