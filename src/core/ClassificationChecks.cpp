@@ -45,6 +45,22 @@ bool digitRequiredDW(const QString &kind)
     return kind == QLatin1String("W") || year2004OrLater();
 }
 
+QString incompleteText(const QString &d, const QString &r, const QString &p, const QString &p4)
+{
+    return QStringLiteral("Klasyfikacja dz. %1 rozdz. %2 par. %3%4 jest niepełna.").arg(d, r, p, p4);
+}
+
+QString incompleteCodeText(const QString &code)
+{
+    return QStringLiteral("Uzupełnij paragraf dla kodu %1.").arg(code);
+}
+
+// Nothing typed into a new row: no amount and no remark.
+bool holdsNothing(MemTable &t)
+{
+    return !RowHoldsAmounts(t) && text(t, "UWAGI").trimmed().isEmpty();
+}
+
 // --- income and expenditure --------------------------------------------------------------------
 
 bool findIncompleteDW(MemTable &t, const QString &kind)
@@ -53,8 +69,7 @@ bool findIncompleteDW(MemTable &t, const QString &kind)
     for (t.first(); !t.eof(); t.next()) {
         const QString d = text(t, "DZIAL"), r = text(t, "ROZDZIAL"), p = text(t, "PAR"), p4 = text(t, "PAR4");
         if (d.isEmpty() || r.isEmpty() || p.isEmpty() || (digit && p4.isEmpty()))
-            return fault(QStringLiteral("Klasyfikacja dz. %1 rozdz. %2 par. %3%4 jest niepełna.")
-                             .arg(d, r, p, digit ? p4 : QString()));
+            return fault(incompleteText(d, r, p, digit ? p4 : QString()));
     }
     return false;
 }
@@ -127,7 +142,7 @@ bool findCodeWithoutParagraphRB(MemTable &t)
         if (code.isEmpty())
             continue;
         if (text(t, "PAR").isEmpty() || (hasDigit && digitRequiredRB(code) && text(t, "PAR4").isEmpty()))
-            return fault(QStringLiteral("Uzupełnij paragraf dla kodu %1.").arg(code));
+            return fault(incompleteCodeText(code));
     }
     return false;
 }
@@ -175,6 +190,55 @@ bool findDuplicateParagraphRB(MemTable &t)
 }
 
 } // namespace
+
+RowGap ClassificationGap(MemTable &row, bool digitRequired)
+{
+    RowGap gap;
+    const QString d = text(row, "DZIAL"), r = text(row, "ROZDZIAL"), p = text(row, "PAR"), p4 = text(row, "PAR4");
+    const QList<std::pair<const char *, bool>> codes{
+        {"DZIAL", d.isEmpty()}, {"ROZDZIAL", r.isEmpty()}, {"PAR", p.isEmpty()}, {"PAR4", digitRequired && p4.isEmpty()}};
+    for (const auto &[field, empty] : codes) {
+        if (empty) {
+            gap.field = QString::fromLatin1(field);
+            break;
+        }
+    }
+    if (gap.field.isEmpty())
+        return gap;
+    gap.message = incompleteText(d, r, p, digitRequired ? p4 : QString()) + kLeaveHint;
+    gap.blank = row.state() == MemTable::State::Insert && r.isEmpty() && p.isEmpty() && holdsNothing(row);
+    return gap;
+}
+
+RowGap ParagraphGap(MemTable &row)
+{
+    RowGap gap;
+    const QString code = text(row, "KOD");
+    if (code.isEmpty())
+        return gap;
+    if (text(row, "PAR").isEmpty())
+        gap.field = QStringLiteral("PAR");
+    else if (row.hasField(QStringLiteral("PAR4")) && digitRequiredRB(code) && text(row, "PAR4").isEmpty())
+        gap.field = QStringLiteral("PAR4");
+    if (gap.field.isEmpty())
+        return gap;
+    gap.message = incompleteCodeText(code) + kLeaveHint;
+    gap.blank = row.state() == MemTable::State::Insert && text(row, "PAR").isEmpty() && holdsNothing(row);
+    return gap;
+}
+
+bool RowHoldsAmounts(MemTable &row)
+{
+    for (int f = 0; f < row.fieldCount(); ++f) {
+        const FieldType type = row.fieldDef(f).type;
+        if (type != FieldType::Money && type != FieldType::Float)
+            continue;
+        const MemField field = row.field(f);
+        if (!field.isNull() && !field.asMoney().isZero())
+            return true;
+    }
+    return false;
+}
 
 bool CheckReportBeforeSave()
 {

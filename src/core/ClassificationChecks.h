@@ -15,6 +15,23 @@ inline const QString kNoSuchClassification = QStringLiteral("Nie ma takiej podzi
 inline const QString kBadParagraphRow =
     QStringLiteral("Niepełne dane\r- błędna podziałka klasyfikacyjna -\rpopraw");
 
+/// What the row being entered in a grid still lacks before its form may save or close.
+struct RowGap
+{
+    QString message; ///< empty when nothing is missing; else said with the way out of the form
+    QString field;   ///< the code cell that wants filling
+    bool blank = false; ///< a new row with nothing typed beyond what the form proposed
+};
+/// The first empty code of an income or expenditure row (DZIAL, ROZDZIAL, PAR, and PAR4 when
+/// digitRequired), as "Klasyfikacja ... jest niepełna.". Blank: no chapter, paragraph, amount or
+/// remark yet (the proposed division alone).
+RowGap ClassificationGap(MemTable &row, bool digitRequired);
+/// The same for a paragraph row of Rb-30 to Rb-33 (its code set by the form), as "Uzupełnij
+/// paragraf dla kodu ...".
+RowGap ParagraphGap(MemTable &row);
+/// Whether the current row holds an amount other than zero.
+bool RowHoldsAmounts(MemTable &row);
+
 /// True when the report may be saved (or there is nothing to check); false after the message of
 /// the first fault, whose row stays current.
 bool CheckReportBeforeSave();

@@ -234,10 +234,26 @@ void TdtmSprawZq::reportFailure(const QString &what, const QString &detail)
     showError(m_lastError, QStringLiteral("dmSprawZq.failure"));
 }
 
+ApprovedElsewhereError::ApprovedElsewhereError(const RecordStamp &stored)
+    : DatabaseError(kApprovedElsewhere.arg(stampAuthorText(stored)),
+                    QStringLiteral("version closed in the database since it was loaded"))
+{
+}
+
 void TdtmSprawZq::reportFailureOf(const std::exception &e, const QString &what, const QString &detail)
 {
     std::function<void()> reload = std::move(m_reloadAfterConflict);
     m_reloadAfterConflict = {};
+    if (dynamic_cast<const ApprovedElsewhereError *>(&e)) {
+        // One question: who approved it and when, and whether to show it as approved now (the
+        // form reads it anew) or to close the window; nothing more is written either way.
+        m_lastError = what + QStringLiteral("\r\n") + detail;
+        m_approvalConflict = askYesNo(m_lastError + QStringLiteral("\r\n") + kReloadAfterApproval,
+                                      QStringLiteral("dmSprawZq.approvedElsewhere"))
+                                 ? ApprovalConflict::ReadAnew
+                                 : ApprovalConflict::Close;
+        return;
+    }
     if (!dynamic_cast<const ConcurrentChangeError *>(&e) || !reload) {
         reportFailure(what, detail);
         return;
@@ -252,6 +268,7 @@ void TdtmSprawZq::reportFailureOf(const std::exception &e, const QString &what, 
 
 void TdtmSprawZq::claimVersion(int idSpraw)
 {
+    refuseApprovedElsewhere(idSpraw);
     RecordStamp loaded;
     if (m_claimed.contains(idSpraw)) {
         loaded = m_claimed.value(idSpraw);
@@ -264,6 +281,23 @@ void TdtmSprawZq::claimVersion(int idSpraw)
         loaded.when = m_loadedStamps.value(idSpraw);
     }
     m_claimed.insert(idSpraw, claimStampedRow(reportDatabase(), versionRow(idSpraw), loaded, ActiveUserId()));
+}
+
+void TdtmSprawZq::refuseApprovedElsewhere(int idSpraw)
+{
+    // The version this window holds open was approved elsewhere meanwhile: nothing of it is
+    // written, and the operator is told who approved it and when.
+    if (openInMemory(idSpraw) && isClosedInDatabase(idSpraw))
+        throw ApprovedElsewhereError(readStamp(reportDatabase(), versionRow(idSpraw)));
+}
+
+bool TdtmSprawZq::openInMemory(int idSpraw)
+{
+    const QString key = QStringLiteral("IDSPRAW");
+    if (m_memSprawozd.lookup(key, {idSpraw}, key).isNull())
+        return false;
+    const QDate closed = m_memSprawozd.lookup(key, {idSpraw}, QStringLiteral("DATAZAK")).toDate();
+    return !closed.isValid() || closed <= kOpenLimit;
 }
 
 void TdtmSprawZq::applyClaimedStamps()
@@ -390,6 +424,7 @@ bool TdtmSprawZq::saveReportBody(const SaveTarget &target)
 {
     if (ResetsControlSum())
         resetControlSum();
+    refuseApprovedElsewhere(target.IDSPRAW);
     if (isClosedInDatabase(target.IDSPRAW))
         return false;
     Transaction tx(reportDatabase());

@@ -46,6 +46,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 namespace pellar {
 
@@ -61,6 +62,30 @@ inline const QString kPlannedStamp = QStringLiteral("wersja robocza");
 inline const QString kProgramVersion = QStringLiteral("3.0.1");
 inline const QString kDuplicateClassification =
     QStringLiteral("Taka klasyfikacja budżetowa już jest wprowadzona!");
+
+/// Format: who and when (stampAuthorText).
+inline const QString kApprovedElsewhere =
+    QStringLiteral("Sprawozdanie zostało w międzyczasie zatwierdzone %1. Zmiany nie zostały zapisane.");
+/// The question after it: read the approved report anew, or close the window.
+inline const QString kReloadAfterApproval = QStringLiteral(
+    "Czy wczytać dane ponownie? Wprowadzone zmiany zostaną utracone.\r\n"
+    "Wybierz \"Nie\", aby zamknąć okno bez zapisywania zmian.");
+
+/// The version in work was approved on another workstation since it was loaded; nothing was
+/// written.
+class ApprovedElsewhereError : public DatabaseError
+{
+public:
+    explicit ApprovedElsewhereError(const RecordStamp &stored);
+};
+
+/// What the operator chose after a save found the version approved elsewhere.
+enum class ApprovalConflict
+{
+    None,
+    ReadAnew, ///< the form shows the approved version
+    Close,    ///< the form closes without saving
+};
 
 // --- unit-level state ------------------------------------------------------------------------
 
@@ -174,6 +199,10 @@ public:
     bool SaveCurrentReport(const QString &kind, bool final);
     /// The form's save: headers and rows of the current version in one transaction.
     bool SaveCurrentReportWithHeaders(const QString &kind, bool final);
+    /// The answer to the question of the last save that found the version approved elsewhere
+    /// (ApprovedElsewhereError), taken once; the form acts on it.
+    ApprovalConflict takeApprovalConflict() { return std::exchange(m_approvalConflict, ApprovalConflict::None); }
+    bool approvalConflictPending() const { return m_approvalConflict != ApprovalConflict::None; }
     bool OpenPlanEntry(const QString &kind);
     bool OpenPlanEntryFor(const QString &kind, const PeriodKey &key);
     int CurrentSubtype(const QString &kind);
@@ -344,6 +373,8 @@ private:
     void reportFailureOf(const std::exception &e, const QString &what, const QString &detail);
     void applyClaimedStamps();
     void reloadVersion(const QString &kind, int idSpraw, const PeriodKey &key);
+    bool openInMemory(int idSpraw);
+    void refuseApprovedElsewhere(int idSpraw);
 
     MemTable m_memSprawozd;
     MemQueryView m_plan{QStringLiteral("rxqrZqSprawPlan")};
@@ -373,6 +404,7 @@ private:
     // field themselves before a save, so the check cannot take the loaded stamp from there.
     QHash<int, QDateTime> m_loadedStamps;
     std::function<void()> m_reloadAfterConflict;
+    ApprovalConflict m_approvalConflict = ApprovalConflict::None;
 };
 
 // --- template ----------------------------------------------------------------------------------

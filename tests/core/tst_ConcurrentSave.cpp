@@ -156,6 +156,44 @@ TEST_P(ConcurrentSaveTest, SavesInQuickSuccessionAreToldApartAndAWindowMaySaveAg
     EXPECT_EQ(stored("R9"), 0);
 }
 
+// B approves the version while A still has it open: A's save writes nothing and says that the
+// report was approved, by whom and when, once for the headers and rows; A's answer is kept for
+// its window (read anew, or close).
+TEST_P(ConcurrentSaveTest, ASaveOverAVersionApprovedElsewhereSaysWhoApprovedIt)
+{
+    if (!m_database)
+        return;
+    const std::pair<Answer, ApprovalConflict> answers[]{{Answer::Yes, ApprovalConflict::ReadAnew},
+                                                        {Answer::No, ApprovalConflict::Close}};
+    for (const auto &[answer, choice] : answers) {
+        exec(QStringLiteral("UPDATE ZqSPRAWOZD SET DATAZAK=NULL WHERE IDSPRAW=%1").arg(id));
+        open(*store);
+        open(*other);
+        {
+            ScopedActiveUser as(QStringLiteral("KOWA"));
+            ASSERT_TRUE(other->SaveCurrentReportWithHeaders(QStringLiteral("D"), true));
+            ASSERT_TRUE(other->CloseCurrentReport());
+        }
+        setAmount(*store, "R4", 77700);
+        // The rows alone, and headers and rows in one: the same one message.
+        for (const bool headers : {false, true}) {
+            SCOPED_TRACE(headers ? "headers and rows" : "rows");
+            clearMessages();
+            (*m_dialogs)->enqueue(answer);
+            ScopedActiveUser as(QStringLiteral("ADM"));
+            EXPECT_FALSE(headers ? store->SaveCurrentReportWithHeaders(QStringLiteral("D"), false)
+                                 : store->SaveCurrentReport(QStringLiteral("D"), false));
+            ASSERT_EQ(messages().size(), 1);
+            EXPECT_TRUE(messages().at(0).contains(QStringLiteral("zatwierdzone przez użytkownika KOWA")))
+                << messages().at(0).toStdString();
+            EXPECT_TRUE(messages().at(0).contains(kReloadAfterApproval));
+            EXPECT_EQ(store->takeApprovalConflict(), choice);
+            EXPECT_EQ(store->takeApprovalConflict(), ApprovalConflict::None) << "taken once";
+            EXPECT_EQ(stored("R4"), 50000);
+        }
+    }
+}
+
 TEST(RecordStamp, ANewStampIsAlwaysLaterThanTheOneItReplaces)
 {
     const QDateTime ahead = QDateTime::currentDateTime().addSecs(3600);

@@ -1,5 +1,6 @@
 // A report window whose server goes away: the save says so once and writes nothing, the edits
-// stay, and once the server answers the same save stores them. Rights that cannot be read are a
+// stay, and once the server answers the same save stores them; a connection broken while unused
+// is opened again by its first statement. Rights that cannot be read are a
 // database failure, never "no right".
 
 #include "ReportFormFixture.h"
@@ -98,6 +99,20 @@ TEST_P(ServerLossTest, ASaveDuringTheLossSaysSoOnceAndTheSameEditsAreSavedOnceTh
     EXPECT_TRUE(store->SaveCurrentReportWithHeaders(QStringLiteral("D"), false)) << messages().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(messages().isEmpty());
     EXPECT_EQ(count(QStringLiteral("ZqD2"), id), 1);
+
+    // Away and back while the window did nothing: the first save and the first read after it
+    // open the broken connection again and succeed, without a word.
+    addRow(23456);
+    proxy->cut();
+    ASSERT_TRUE(proxy->serve());
+    clearMessages();
+    EXPECT_TRUE(store->SaveCurrentReportWithHeaders(QStringLiteral("D"), false))
+        << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(count(QStringLiteral("ZqD2"), id), 2);
+    proxy->cut();
+    ASSERT_TRUE(proxy->serve());
+    EXPECT_EQ(store->LoadReportHeaders(QStringLiteral("D")), 1);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('|')).toStdString();
     store->setReportConnection(QString());
     closeConnection(kProxied);
 }
@@ -156,6 +171,44 @@ TEST_P(ReportOpenServerLossTest, OpeningDuringTheLossGivesOneMessage)
     EXPECT_EQ(header().fieldByName(QStringLiteral("WERSJA")).asInteger(), 0);
     m_opening.reset();
     repointImportConnection(database().settings());
+}
+
+// "Otwórz sprawozdanie" as the main window runs it, with both connections of the program through
+// the lost server: one message for the one click; once the server answers again, the first
+// click opens the report.
+TEST_P(ReportOpenServerLossTest, OneMessagePerClickAndTheFirstClickAfterTheLossOpens)
+{
+    if (!m_database)
+        return;
+    ConnectionSettings viaProxy;
+    const std::unique_ptr<TcpProxy> proxy = serveProxyFor(database().settings(), &viaProxy);
+    ASSERT_TRUE(proxy);
+    openMainConnections(viaProxy);
+    proxy->cut();
+    clearMessages();
+    const bool heldBefore = !nothingHeld();
+    OpenReportForm(kIncome, false, 0, [](bool) { ADD_FAILURE() << "no form while the server is away"; });
+    ASSERT_EQ(messages().size(), 1) << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages().at(0).contains(QStringLiteral("Utracono połączenie z serwerem bazy danych")));
+    EXPECT_EQ(!nothingHeld(), heldBefore);
+
+    ASSERT_TRUE(proxy->serve());
+    clearMessages();
+    (*m_dialogs)->enqueue(Answer::Yes); // the report of the period is started
+    bool shown = false;
+    OpenReportForm(kIncome, false, 0, [&](bool) { shown = true; });
+    EXPECT_TRUE(shown) << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(messages().join(QLatin1Char('|')).contains(QStringLiteral("Utracono")));
+
+    // Away and back while nobody clicked: the first click opens, without a word.
+    proxy->cut();
+    ASSERT_TRUE(proxy->serve());
+    clearMessages();
+    shown = false;
+    OpenReportForm(kIncome, false, 0, [&](bool) { shown = true; });
+    EXPECT_TRUE(shown) << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('|')).toStdString();
+    openMainConnections(database().settings());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ReportOpenServerLossTest, ::testing::Values(Backend::Firebird), backendName);

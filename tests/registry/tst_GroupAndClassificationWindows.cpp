@@ -316,7 +316,7 @@ TEST_P(GroupWindowsTest, ClassificationEditsRefusalsAndAParagraphGroup)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from S_ROZDZ where ROZDZIAL='80199'")), 1);
 }
 
-TEST_P(GroupWindowsTest, ClassificationEditKeepsTheValidityDatesNotEdited)
+TEST_P(GroupWindowsTest, ClassificationEditKeepsTheValidityDatesNotEditedAndTabLeavesTheRemark)
 {
     if (!m_ready)
         return;
@@ -342,8 +342,15 @@ TEST_P(GroupWindowsTest, ClassificationEditKeepsTheValidityDatesNotEdited)
                 EXPECT_EQ(p.yearFrom->value(), 2000);
                 EXPECT_EQ(p.quarterFrom->currentText(), QStringLiteral("I kwart."));
             }
-            // Edit, Tab through the period fields, accept: the dates stay as stored.
+            // Edit, Tab from the remark and through the period fields, accept: the dates stay as
+            // stored, and Tab moves on from the remark as from every field, leaving no tab in it.
             p.btnEdit->click();
+            p.remarks->setFocus();
+            p.remarks->setPlainText(QStringLiteral("u"));
+            QApplication::processEvents();
+            QKeyEvent leave(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+            QApplication::sendEvent(p.remarks, &leave);
+            EXPECT_NE(QApplication::focusWidget(), p.remarks) << "Tab moves on";
             p.yearFrom->setFocus();
             QApplication::processEvents();
             for (int i = 0; i < 4; ++i) {
@@ -362,6 +369,7 @@ TEST_P(GroupWindowsTest, ClassificationEditKeepsTheValidityDatesNotEdited)
               QStringLiteral("2004-02-15"));
     EXPECT_EQ(text(QStringLiteral("select DKON from S_ROZDZ where ROZDZIAL='80110'")).left(10),
               QStringLiteral("2080-12-31"));
+    EXPECT_EQ(text(QStringLiteral("select UWAGI from S_ROZDZ where ROZDZIAL='80101'")), QStringLiteral("u"));
 }
 
 PELLAR_ON_BOTH_BACKENDS(GroupWindowsTest);

@@ -268,27 +268,43 @@ bool TFrmInpZq::event(QEvent *event)
     return QDialog::event(event);
 }
 
-void TFrmInpZq::formClose()
+bool TFrmInpZq::formClose()
 {
     if (m_closed)
-        return;
+        return true;
+    CommitGridEditors(this);
+    // A row being entered that lacks a code keeps the form open on it.
+    if (SaveOnClose && Editable && !CheckRowsBeingEntered(this))
+        return false;
     m_closed = true;
-    if (SaveOnClose)
-        SaveAll();
+    if (SaveOnClose) {
+        commitFields();
+        if (HasChanges())
+            SaveAll();
+        // The version was approved elsewhere: read anew, the form stays on it; else it closes.
+        if (Store && Store->takeApprovalConflict() == ApprovalConflict::ReadAnew) {
+            m_closed = false;
+            readReportAnew();
+            return false;
+        }
+    }
     QObject::disconnect(m_headerHook);
+    return true;
 }
 
 void TFrmInpZq::closeEvent(QCloseEvent *event)
 {
-    CommitGridEditors(this);
-    formClose();
+    if (!formClose()) {
+        event->ignore();
+        return;
+    }
     QDialog::closeEvent(event);
 }
 
 void TFrmInpZq::done(int result)
 {
-    CommitGridEditors(this);
-    formClose();
+    if (!formClose())
+        return;
     QDialog::done(result);
 }
 
@@ -419,7 +435,29 @@ void TFrmInpZq::SaveData(bool final)
 void TFrmInpZq::SaveAll()
 {
     SaveHeader();
+    // One question per fault: the rows are not tried after the header met an approval.
+    if (Store && Store->approvalConflictPending())
+        return;
     SaveData(false);
+}
+
+void TFrmInpZq::readReportAnew()
+{
+    ReloadHeaders(Kind);
+    ReloadCurrentReport();
+    ReportReadAnew();
+}
+
+bool TFrmInpZq::SettleApprovalConflict()
+{
+    const ApprovalConflict answer = Store ? Store->takeApprovalConflict() : ApprovalConflict::None;
+    if (answer == ApprovalConflict::ReadAnew)
+        readReportAnew();
+    else if (answer == ApprovalConflict::Close) {
+        SaveOnClose = false;
+        done(QDialog::Accepted);
+    }
+    return answer != ApprovalConflict::None;
 }
 
 bool TFrmInpZq::DeleteCurrentReport()
@@ -499,11 +537,16 @@ void TFrmInpZq::BtnKorClick()
     CreateCorrection();
     ReloadCurrentReport();
     RefreshView();
+    // The button pressed is disabled now: the keys go to the correction's first field.
+    if (IsCurrentReportOpen() && Editable)
+        FocusFirstField();
 }
 
 void TFrmInpZq::BtnWeryfikujClick()
 {
     SaveData(false);
+    if (SettleApprovalConflict())
+        return;
     try {
         if (Editable && IsCurrentReportOpen())
             VerifyReport();
@@ -519,6 +562,8 @@ void TFrmInpZq::BtnZakonczClick()
     if (!CheckApprovalDate(true))
         return;
     SaveData(true);
+    if (SettleApprovalConflict())
+        return;
     const bool approved = ApproveReport();
     RefreshView();
     if (approved && AskPrint())
@@ -528,8 +573,9 @@ void TFrmInpZq::BtnZakonczClick()
 void TFrmInpZq::BtnViewClick()
 {
     std::optional<CursorGuard> hourglass(std::in_place);
-    SaveHeader();
-    SaveData(false);
+    SaveAll();
+    if (SettleApprovalConflict())
+        return;
     DisableDataControls();
     struct Enable
     {

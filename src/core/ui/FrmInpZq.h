@@ -63,6 +63,11 @@ public:
     virtual void RefreshView();
     virtual void FocusFirstField() {}
     virtual void PostHeader();
+    /// Whether closing has anything to write (what was typed is in the tables by then); a form
+    /// that tracks its changes says no when nothing was edited, so the close writes nothing.
+    virtual bool HasChanges() { return true; }
+    /// The version shown was read anew from the database (approved elsewhere meanwhile).
+    virtual void ReportReadAnew() { RefreshView(); }
     /// The table the navigator's buttons act on (default: the kind's table).
     virtual MemTable *NavigatorTable();
     /// Whether that table is a list whose rows the navigator inserts and deletes.
@@ -76,6 +81,9 @@ public:
     void SaveHeader();
     void SaveData(bool final);
     void SaveAll();
+    /// After a save that found the version approved elsewhere: the operator's answer is carried
+    /// out (the version read anew, or the form closed without saving); false when there was none.
+    bool SettleApprovalConflict();
     bool DeleteCurrentReport();
     void BtnWeryfikujClick();
     void BtnZakonczClick();
@@ -120,8 +128,10 @@ private:
     void buildTop(QLayout *layout);
     void buildBand(QLayout *layout);
     void buildBottom(QLayout *layout);
-    void formClose();
+    /// The closing step (the save); false when the form stays open.
+    bool formClose();
     void commitFields();
+    void readReportAnew();
     MemTable *kindTable() const;
 
     MemTable *m_header = nullptr;

@@ -25,6 +25,7 @@
 #include <QTextEdit>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -701,19 +702,70 @@ void CommitGridEditors(QWidget *root)
 }
 
 namespace {
-bool holdsAmounts(MemTable &t)
+// The rule a form set on its grid, kept as the grid's child.
+class RowGapRule : public QObject
 {
-    for (int f = 0; f < t.fieldCount(); ++f) {
-        const FieldType type = t.fieldDef(f).type;
-        if (type != FieldType::Money && type != FieldType::Float)
-            continue;
-        const MemField field = t.field(f);
-        if (!field.isNull() && !field.asMoney().isZero())
-            return true;
+public:
+    RowGapRule(QTableView *grid, std::function<RowGap(MemTable &)> check) : QObject(grid), check(std::move(check)) {}
+    std::function<RowGap(MemTable &)> check;
+};
+
+RowGapRule *rowGapRule(QTableView *grid)
+{
+    for (QObject *child : grid->children()) {
+        if (auto *rule = dynamic_cast<RowGapRule *>(child))
+            return rule;
     }
-    return false;
+    return nullptr;
+}
+
+// The pages of the notebooks that hold the widget come to the front.
+void bringForward(QWidget *widget)
+{
+    for (QWidget *w = widget; w; w = w->parentWidget()) {
+        for (QWidget *up = w->parentWidget(); up; up = up->parentWidget()) {
+            if (auto *tabs = qobject_cast<QTabWidget *>(up); tabs && tabs->indexOf(w) >= 0)
+                tabs->setCurrentWidget(w);
+        }
+    }
 }
 } // namespace
+
+void SetRowGapCheck(QTableView *grid, std::function<RowGap(MemTable &)> check)
+{
+    delete rowGapRule(grid);
+    new RowGapRule(grid, std::move(check));
+}
+
+bool CheckRowsBeingEntered(QWidget *root)
+{
+    if (!root)
+        return true;
+    CommitGridEditors(root);
+    for (QTableView *grid : root->findChildren<QTableView *>()) {
+        RowGapRule *rule = rowGapRule(grid);
+        auto *model = qobject_cast<MemTableModel *>(grid->model());
+        MemTable *t = model ? model->table() : nullptr;
+        if (!rule || !t || !t->isEditing())
+            continue;
+        const RowGap gap = rule->check(*t);
+        if (gap.message.isEmpty())
+            continue;
+        if (gap.blank) {
+            t->cancel();
+            continue;
+        }
+        showError(gap.message, QStringLiteral("grid.incompleteRow"));
+        bringForward(grid);
+        grid->setFocus();
+        const int row = model->currentRow();
+        const int column = model->columnOfField(gap.field);
+        if (row >= 0 && column >= 0)
+            grid->setCurrentIndex(model->index(row, column));
+        return false;
+    }
+    return true;
+}
 
 bool DeleteTableRow(MemTable &table)
 {
@@ -724,7 +776,7 @@ bool DeleteTableRow(MemTable &table)
         }
         if (table.isEmpty())
             return false;
-        if (holdsAmounts(table) && !askYesNo(QStringLiteral("Usunąć wiersz?"), QStringLiteral("grid.deleteRow")))
+        if (RowHoldsAmounts(table) && !askYesNo(QStringLiteral("Usunąć wiersz?"), QStringLiteral("grid.deleteRow")))
             return false;
         if (table.isEditing())
             table.cancel();

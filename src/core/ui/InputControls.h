@@ -5,6 +5,7 @@
 // grids, Enter and arrow navigation between "Ed_" fields, field bindings to memory tables, the
 // grid utilities and the round "U" remarks button.
 
+#include "core/ClassificationChecks.h"
 #include "core/FieldNavigation.h"
 
 #include <QAbstractButton>
@@ -172,6 +173,12 @@ bool ClickMovesCursor(const QTableView *grid);
 bool FocusLeftGrid(const QWidget *grid);
 /// Commits the open cell editors of the grids under root (before a close, save, check or print).
 void CommitGridEditors(QWidget *root);
+/// The form's rule for the row being entered in its grid: what it still lacks.
+void SetRowGapCheck(QTableView *grid, std::function<RowGap(MemTable &)> check);
+/// Before a save or close: a row being entered that its form's rule finds incomplete is said, with
+/// the way out, and the grid's cursor put in the cell that wants filling; false then. A new row
+/// with nothing typed is dropped without a word.
+bool CheckRowsBeingEntered(QWidget *root);
 /// Deletes the table's current row, after a question when it holds amounts; false when kept.
 bool DeleteTableRow(MemTable &table);
 /// What a table navigator does besides the table's own operations.

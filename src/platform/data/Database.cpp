@@ -109,6 +109,14 @@ bool isConnectionMarkedLost(const QSqlDatabase &db)
     return connectionStates().value(db.connectionName()).lost;
 }
 
+bool anyConnectionMarkedLost()
+{
+    for (const ConnectionState &state : std::as_const(connectionStates()))
+        if (state.lost)
+            return true;
+    return false;
+}
+
 QSqlDatabase usableConnection(const QSqlDatabase &db)
 {
     if (!isConnectionMarkedLost(db))
@@ -124,6 +132,14 @@ QSqlDatabase usableConnection(const QSqlDatabase &db)
     }
     connectionStates()[db.connectionName()].lost = false;
     return handle;
+}
+
+QSqlDatabase reconnectAfterLoss(const QSqlDatabase &db, const QString &driverText)
+{
+    ConnectionLostError error = connectionLost(db, driverText);
+    if (Transaction::isActive(db))
+        throw error;
+    return usableConnection(db);
 }
 
 void logDatabaseFailure(const DatabaseError &error)

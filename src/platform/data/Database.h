@@ -87,10 +87,18 @@ bool isConnectionLostText(const QString &driverText);
 // returns the error to throw.
 ConnectionLostError connectionLost(const QSqlDatabase &db, const QString &driverText);
 bool isConnectionMarkedLost(const QSqlDatabase &db);
+// Whether some connection is known to be gone (its loss has been met and said).
+bool anyConnectionMarkedLost();
 
 // Every statement and transaction passes its connection through here: a connection lost before
 // is reopened (outside a transaction), else ConnectionLostError again while the server is away.
 QSqlDatabase usableConnection(const QSqlDatabase &db);
+
+// A statement or the start of a transaction found the connection gone (the driver's text says so):
+// the loss is noted and, outside a transaction, the connection is opened again at once, so the
+// statement can be repeated once (the server may have come back since the connection broke).
+// Throws ConnectionLostError while the server is away, or inside a transaction.
+QSqlDatabase reconnectAfterLoss(const QSqlDatabase &db, const QString &driverText);
 
 // Where a lost connection is logged (the program's error log); the text holds the operator's
 // sentence and the driver's text. Returns the previous hook.

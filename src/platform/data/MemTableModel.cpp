@@ -1,8 +1,13 @@
 #include "platform/data/MemTableModel.h"
 
+#include <utility>
+
 namespace pellar {
 
 namespace {
+
+// A row the table removed before the views were told.
+constexpr int kGoneRow = -2;
 
 QString withComma(double value)
 {
@@ -53,6 +58,15 @@ std::optional<QDate> MemTableModel::parseDateText(const QString &text)
     return std::nullopt;
 }
 
+template <class Change> void MemTableModel::tell(Change &&change)
+{
+    m_telling = true;
+    change();
+    m_telling = false;
+    if (std::exchange(m_resetAfterTelling, false))
+        onReset();
+}
+
 MemTableModel::MemTableModel(MemTable *table, QObject *parent) : QAbstractTableModel(parent), m_table(table)
 {
     connect(table, &MemTable::reset, this, &MemTableModel::onReset);
@@ -60,8 +74,13 @@ MemTableModel::MemTableModel(MemTable *table, QObject *parent) : QAbstractTableM
     connect(table, &MemTable::rowInserted, this, &MemTableModel::onRowInserted);
     connect(table, &MemTable::rowRemoved, this, [this](int row) {
         const int at = m_pendingRow >= 0 && row >= m_pendingRow ? row + 1 : row;
-        beginRemoveRows({}, at, at);
-        endRemoveRows();
+        tell([&] {
+            m_untold = 1;
+            m_untoldRow = at;
+            beginRemoveRows({}, at, at);
+            m_untold = 0;
+            endRemoveRows();
+        });
     });
     connect(table, &MemTable::rowChanged, this, [this](int row) {
         const int at = m_pendingRow >= 0 && row >= m_pendingRow ? row + 1 : row;
@@ -107,6 +126,10 @@ int MemTableModel::columnOfField(const QString &field) const
 
 void MemTableModel::onReset()
 {
+    if (m_telling) {
+        m_resetAfterTelling = true;
+        return;
+    }
     m_placing = false;
     beginResetModel();
     m_pendingRow = m_table && m_table->state() == MemTable::State::Insert ? m_table->insertPosition() : -1;
@@ -118,18 +141,26 @@ void MemTableModel::onStateChanged()
     if (!m_table || m_table->controlsDisabled())
         return; // the reset on enabling brings the model up to date
     const bool inserting = m_table->state() == MemTable::State::Insert;
+    if (m_telling) {
+        m_resetAfterTelling = true; // a change within a change: the views are told anew after it
+        return;
+    }
     if (inserting && m_pendingRow < 0) {
         const int at = m_table->insertPosition();
-        beginInsertRows({}, at, at);
-        m_pendingRow = at;
-        endInsertRows();
+        tell([&] {
+            beginInsertRows({}, at, at);
+            m_pendingRow = at;
+            endInsertRows();
+        });
     } else if (!inserting && m_pendingRow >= 0 && m_table->m_placingInsert) {
         m_placing = true; // posted: onRowInserted moves the row to its place
     } else if (!inserting && m_pendingRow >= 0) {
         const int at = m_pendingRow;
-        beginRemoveRows({}, at, at);
-        m_pendingRow = -1;
-        endRemoveRows();
+        tell([&] {
+            beginRemoveRows({}, at, at);
+            m_pendingRow = -1;
+            endRemoveRows();
+        });
     }
 }
 
@@ -137,8 +168,13 @@ void MemTableModel::onRowInserted(int row)
 {
     if (!m_placing) {
         const int at = m_pendingRow >= 0 && row >= m_pendingRow ? row + 1 : row;
-        beginInsertRows({}, at, at);
-        endInsertRows();
+        tell([&] {
+            m_untold = -1;
+            m_untoldRow = at;
+            beginInsertRows({}, at, at);
+            m_untold = 0;
+            endInsertRows();
+        });
         return;
     }
     // The posted record is the pending row sorted into place: a move, so the view's cursor, an
@@ -151,15 +187,17 @@ void MemTableModel::onRowInserted(int row)
             Q_EMIT dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
         return;
     }
-    beginMoveRows({}, from, from, {}, row > from ? row + 1 : row);
-    endMoveRows();
+    tell([&] {
+        beginMoveRows({}, from, from, {}, row > from ? row + 1 : row);
+        endMoveRows();
+    });
 }
 
 int MemTableModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid() || !m_table || !m_table->isActive())
         return 0;
-    return m_table->recordCount() + (m_pendingRow >= 0 ? 1 : 0);
+    return m_table->recordCount() + (m_pendingRow >= 0 ? 1 : 0) + m_untold;
 }
 
 int MemTableModel::columnCount(const QModelIndex &parent) const
@@ -169,15 +207,26 @@ int MemTableModel::columnCount(const QModelIndex &parent) const
 
 int MemTableModel::tableRowOf(int modelRow) const
 {
-    if (m_pendingRow < 0 || modelRow < m_pendingRow)
-        return modelRow;
-    return modelRow == m_pendingRow ? -1 : modelRow - 1;
+    // Rows as the views were last told: the one the table added or removed before is not there yet.
+    int row = modelRow;
+    if (m_untold < 0 && row >= m_untoldRow)
+        ++row;
+    else if (m_untold > 0 && row >= m_untoldRow) {
+        if (row == m_untoldRow)
+            return kGoneRow;
+        --row;
+    }
+    if (m_pendingRow < 0 || row < m_pendingRow)
+        return row;
+    return row == m_pendingRow ? -1 : row - 1;
 }
 
 QVariant MemTableModel::valueAt(int row, int fieldIndex) const
 {
     MemTable *t = m_table;
     const int tableRow = tableRowOf(row);
+    if (tableRow == kGoneRow)
+        return {};
     if (tableRow < 0)
         return t->isEditing() ? t->m_buffer[size_t(fieldIndex)] : QVariant();
     t->ensureView();

@@ -69,6 +69,14 @@ private:
     QList<int> m_fieldIndexes;
     int m_pendingRow = -1; // the row of a record being inserted
     bool m_placing = false; // the pending row was posted: it moves where the table puts the record
+    // The table tells of a row it has already added or removed: until the views have been told
+    // the change is coming, the model counts the rows as they were.
+    int m_untold = 0;
+    int m_untoldRow = -1;
+    // A reset the table asks for while the views are being told of a row waits until they are.
+    bool m_telling = false;
+    bool m_resetAfterTelling = false;
+    template <class Change> void tell(Change &&change);
     QString m_error;
 };
 

@@ -6,10 +6,7 @@ namespace pellar {
 
 namespace {
 
-const QString kChangedBy = QStringLiteral(
-    "Dane zostały w międzyczasie zmienione przez użytkownika %1 (%2). Zmiany nie zostały zapisane.");
-const QString kChangedElsewhere =
-    QStringLiteral("Dane zostały w międzyczasie zmienione na innym stanowisku (%1). Zmiany nie zostały zapisane.");
+const QString kChanged = QStringLiteral("Dane zostały w międzyczasie zmienione %1. Zmiany nie zostały zapisane.");
 const QString kDeletedElsewhere =
     QStringLiteral("Dane zostały w międzyczasie usunięte na innym stanowisku. Zmiany nie zostały zapisane.");
 
@@ -43,15 +40,20 @@ QDateTime nextStamp(const QDateTime &loaded)
     return now;
 }
 
+QString stampAuthorText(const RecordStamp &stored)
+{
+    const QString when = stored.when.isValid() ? stored.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                               : QStringLiteral("czas nieznany");
+    if (stored.who.trimmed().isEmpty())
+        return QStringLiteral("na innym stanowisku (%1)").arg(when);
+    return QStringLiteral("przez użytkownika %1 (%2)").arg(stored.who.trimmed(), when);
+}
+
 QString concurrentChangeText(const RecordStamp &stored, bool deleted)
 {
     if (deleted)
         return kDeletedElsewhere;
-    const QString when = stored.when.isValid() ? stored.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                                               : QStringLiteral("czas nieznany");
-    if (stored.who.trimmed().isEmpty())
-        return kChangedElsewhere.arg(when);
-    return kChangedBy.arg(stored.who.trimmed(), when);
+    return kChanged.arg(stampAuthorText(stored));
 }
 
 ConcurrentChangeError::ConcurrentChangeError(const RecordStamp &stored, bool deleted)

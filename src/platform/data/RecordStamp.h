@@ -45,6 +45,9 @@ private:
     bool m_deleted = false;
 };
 
+/// Who and when, as the sentences below name them: "przez użytkownika ADM (2024-05-01 10:12:31)",
+/// or "na innym stanowisku (...)" when the operator is not known.
+QString stampAuthorText(const RecordStamp &stored);
 /// The operator's sentence of a concurrent change, e.g. "Dane zostały w międzyczasie zmienione
 /// przez użytkownika ADM (2024-05-01 10:12:31). Zmiany nie zostały zapisane."
 QString concurrentChangeText(const RecordStamp &stored, bool deleted);

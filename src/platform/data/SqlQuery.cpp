@@ -136,10 +136,25 @@ void SqlQuery::prepare(const QString &sql)
     m_paramNames.clear();
     m_values.clear();
     m_columns.clear();
-    const QString positional = toPositional(sql, m_positions, m_paramNames);
+    m_positional = toPositional(sql, m_positions, m_paramNames);
     m_query.setForwardOnly(true);
-    if (!m_query.prepare(positional))
+    if (!m_query.prepare(m_positional) && !reopenAfterLoss())
         fail(kPrepareFailed);
+}
+
+bool SqlQuery::reopenAfterLoss()
+{
+    const QString driverText = m_query.lastError().text();
+    if (m_reopened || m_backend != Backend::Firebird || !isConnectionLostText(driverText))
+        return false;
+    m_reopened = true;
+    m_db = reconnectAfterLoss(m_db, driverText + QStringLiteral("\nSQL: ") + m_sql);
+    m_query = QSqlQuery(m_db);
+    m_query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    m_query.setForwardOnly(true);
+    if (!m_query.prepare(m_positional))
+        fail(kPrepareFailed);
+    return true;
 }
 
 bool SqlQuery::hasParam(const QString &name) const
@@ -206,9 +221,12 @@ QVariant SqlQuery::toDriverValue(const QVariant &value) const
 void SqlQuery::exec()
 {
     m_columns.clear();
-    for (int i = 0; i < m_positions.size(); ++i)
-        m_query.bindValue(i, toDriverValue(m_values.value(m_positions.at(i))));
-    if (!m_query.exec())
+    auto bindAndExec = [this] {
+        for (int i = 0; i < m_positions.size(); ++i)
+            m_query.bindValue(i, toDriverValue(m_values.value(m_positions.at(i))));
+        return m_query.exec();
+    };
+    if (!bindAndExec() && !(reopenAfterLoss() && bindAndExec()))
         fail(kExecFailed);
 }
 
@@ -386,13 +404,17 @@ qint64 insertReturningKey(const QSqlDatabase &db, const QString &table, const QS
 
 void execSql(const QSqlDatabase &db, const QString &sql)
 {
-    const QSqlDatabase usable = usableConnection(db);
-    QSqlQuery q(usable);
-    if (!q.exec(sql)) {
-        const QString driverText = q.lastError().text();
-        if (backend(usable) == Backend::Firebird && isConnectionLostText(driverText))
-            throw connectionLost(usable, driverText + QStringLiteral("\nSQL: ") + sql);
-        throw DatabaseError(kExecFailed, driverText + QStringLiteral("\nSQL: ") + sql);
+    QSqlDatabase usable = usableConnection(db);
+    for (bool again = true;; again = false) {
+        QSqlQuery q(usable);
+        if (q.exec(sql))
+            return;
+        const QString driverText = q.lastError().text() + QStringLiteral("\nSQL: ") + sql;
+        if (backend(usable) != Backend::Firebird || !isConnectionLostText(driverText))
+            throw DatabaseError(kExecFailed, driverText);
+        if (!again)
+            throw connectionLost(usable, driverText);
+        usable = reconnectAfterLoss(usable, driverText);
     }
 }
 

@@ -75,11 +75,14 @@ private:
     QVariant fieldValue(const QString &name) const;
     QVariant toDriverValue(const QVariant &value) const;
     [[noreturn]] void fail(const QString &operatorMessage) const;
+    bool reopenAfterLoss();
 
     QSqlDatabase m_db;
     Backend m_backend;
     QSqlQuery m_query;
     QString m_sql;
+    QString m_positional;                  // the text as the driver takes it
+    bool m_reopened = false;               // a statement is repeated once after a reconnection
     QStringList m_paramNames;              // as written, first appearance
     QStringList m_positions;               // upper-cased name of each "?" in order
     QHash<QString, QVariant> m_values;     // by upper-cased name

@@ -44,6 +44,12 @@ Transaction::Transaction(const QSqlDatabase &db) : m_db(db)
         } else {
             ok = m_db.transaction();
             error = m_db.lastError().text();
+            // A connection that broke while nothing used it: opened again, the server answering.
+            if (!ok && isConnectionLostText(error)) {
+                m_db = reconnectAfterLoss(m_db, error);
+                ok = m_db.transaction();
+                error = m_db.lastError().text();
+            }
         }
         if (!ok) {
             states().remove(m_db.connectionName());

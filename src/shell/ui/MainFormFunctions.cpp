@@ -5,6 +5,7 @@
 #include "common/ui/ProgressWindow.h"
 #include "platform/base/CursorGuard.h"
 #include "platform/base/Dialogs.h"
+#include "platform/data/Database.h"
 #include "platform/data/MemTableModel.h"
 #include "shell/ErrorRecount.h"
 #include "shell/dmMainZq.h"
@@ -35,15 +36,19 @@ void TMainForm::runFunction(bool note, const std::function<void()> &function, co
 {
     if (note)
         SaveUnitPosition();
+    // A lost server the function met has been said once: the lists wait for the next action
+    // rather than say it again.
+    const auto refresh = [&after] {
+        if (after && !anyConnectionMarkedLost())
+            after();
+    };
     try {
         function();
     } catch (...) {
-        if (after)
-            after();
+        refresh();
         throw;
     }
-    if (after)
-        after();
+    refresh();
 }
 
 void TMainForm::SaveUnitPosition()

@@ -130,6 +130,18 @@ protected:
 
     QString sumField(const QString &edit) { return m_form->sumEdit(edit)->text(); }
 
+    // Rb-27ZZ with the row 750/75011/0691, active; its control number 750 + 75011 + 691.
+    TfrmInpRB50Zq *openRbzzWithOneRow()
+    {
+        TfrmInpRB50Zq *form = openForm(kRbzzKind, QStringLiteral("Z"));
+        if (!form)
+            return nullptr;
+        QApplication::setActiveWindow(form);
+        enterRow({"750", "75011", "069", "1"}, {100});
+        EXPECT_EQ(sumField(QStringLiteral("Ed_APAR")), QStringLiteral("76452"));
+        return form;
+    }
+
     // Writes the prepared printout as a PDF and gives its text.
     QString printedText()
     {
@@ -384,11 +396,8 @@ TEST_P(Rb50FormTest, RbzzShiftDelEmptiesTheFourthDigit)
 {
     if (!m_database)
         return;
-    TfrmInpRB50Zq *form = openForm(kRbzzKind, QStringLiteral("Z"));
+    TfrmInpRB50Zq *form = openRbzzWithOneRow();
     ASSERT_TRUE(form);
-    QApplication::setActiveWindow(form);
-    enterRow({"750", "75011", "069", "1"}, {100});
-    EXPECT_EQ(sumField(QStringLiteral("Ed_APAR")), QStringLiteral("76452")); // 750 + 75011 + 691
     form->Grid()->setFocus();
     form->Grid()->setCurrentIndex(model().index(0, form->columnOf(QStringLiteral("PAR4"))));
     QKeyEvent shiftDel(QEvent::KeyPress, Qt::Key_Delete, Qt::ShiftModifier);
@@ -396,6 +405,41 @@ TEST_P(Rb50FormTest, RbzzShiftDelEmptiesTheFourthDigit)
     EXPECT_TRUE(pos().fieldByName(QStringLiteral("PAR4")).asString().isEmpty());
     pos().post();
     EXPECT_TRUE(pos().fieldByName(QStringLiteral("PAR4")).asString().isEmpty());
+}
+
+// "Σ ręcznie" (AutoSum "N"): the control number entered by hand is shown and kept as entered
+// when the report is opened again, though the computed one differs; opening and closing the
+// report without an edit writes nothing, not even a new stamp.
+TEST_P(Rb50FormTest, RbzzEnteredControlNumberIsKeptAndAnUneditedCloseWritesNothing)
+{
+    if (!m_database)
+        return;
+    TfrmInpRB50Zq *form = openRbzzWithOneRow();
+    ASSERT_TRUE(form);
+    form->SetManualSum(true);
+    MemTable &sums = form->sums().Sums();
+    sums.edit();
+    sums.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("76451"));
+    sums.post();
+    const int id = headerId();
+    form->ToolbarButton971()->click();
+    const QString entered = QStringLiteral("SELECT PAR FROM ZqRBZZ WHERE IDSPRAW=:ID AND STATUS='1'");
+    const QString stamp = QStringLiteral("SELECT LASTMODIFY FROM ZqSPRAWOZD WHERE IDSPRAW=:ID");
+    ASSERT_EQ(scalar(entered, id).toString(), QStringLiteral("76451"));
+    const QVariant saved = scalar(stamp, id);
+
+    m_form.reset();
+    m_opening.emplace();
+    ASSERT_TRUE(m_opening->open(true, kRbzzKind, 0));
+    m_form = std::make_unique<TfrmInpRB50Zq>(kRbzzKind, false);
+    ASSERT_TRUE(m_form->PrepareForm());
+    m_form->show();
+    QApplication::processEvents();
+    EXPECT_EQ(m_form->sumEdit(QStringLiteral("EdSum_PAR"))->text(), QStringLiteral("76451"));
+    EXPECT_EQ(sumField(QStringLiteral("Ed_APAR")), QStringLiteral("76452")); // 750 + 75011 + 691
+    m_form->ToolbarButton971()->click();
+    EXPECT_EQ(scalar(entered, id).toString(), QStringLiteral("76451"));
+    EXPECT_EQ(scalar(stamp, id), saved);
 }
 
 TEST_P(Rb50FormTest, StoredRepeatedClassificationIsNamedAndNothingOpens)

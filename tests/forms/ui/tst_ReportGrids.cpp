@@ -21,11 +21,14 @@
 #include "platform/data/MemTableModel.h"
 #include "platform/report/ui/ReportPreviewDialog.h"
 #include "shell/AppConfig.h"
+#include "shell/ReportKinds.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -222,7 +225,8 @@ QComboBox *visibleList(QTableView *grid)
     return nullptr;
 }
 
-// What Qt says when a grid edits a cell that is gone or commits an editor not its own.
+// What Qt says when a grid edits a cell that is gone or commits an editor not its own, or when a
+// model's signals disagree with its rows.
 QStringList &gridWarnings()
 {
     static QStringList warnings;
@@ -233,7 +237,8 @@ void recordGridWarnings(QtMsgType type, const QMessageLogContext &context, const
 {
     if (message.contains(QLatin1String("edit: index was invalid")) ||
         message.contains(QLatin1String("edit: editing failed")) ||
-        message.contains(QLatin1String("editor that does not belong to this view")))
+        message.contains(QLatin1String("editor that does not belong to this view")) ||
+        message.contains(QLatin1String("Invalid index")) || message.startsWith(QLatin1String("FAIL!")))
         gridWarnings() << message;
     if (previousHandler)
         previousHandler(type, context, message);
@@ -377,6 +382,8 @@ protected:
         ASSERT_TRUE(f.grid) << "the row grid is a report grid";
         f.model = qobject_cast<MemTableModel *>(f.grid->model());
         ASSERT_TRUE(f.model);
+        // The model's signals must agree with its rows at every step.
+        new QAbstractItemModelTester(f.model, QAbstractItemModelTester::FailureReportingMode::Warning, f.window);
         f.table = f.model->table();
         QApplication::setActiveWindow(f.window);
         f.window->activateWindow();
@@ -577,6 +584,144 @@ TEST_P(ReportGridTest, CloseKeepsTheValueOfAnOpenCell)
             f.close->click();
             ASSERT_TRUE(locateRow(*f.table, fields, c.existing));
             EXPECT_EQ(f.table->fieldByName(QString::fromLatin1(c.amount)).asMoney(), Money::fromGrosze(12345));
+        });
+    }
+}
+
+// A new row whose paragraph is still empty: "Zamknij" and "Zamknij i zapisz zmiany" say which
+// classification is incomplete and how to leave, keep the form and the row, and put the cursor in
+// the empty cell.
+TEST_P(ReportGridTest, IncompleteRowBeingEnteredIsSaidAndKeepsTheForm)
+{
+    for (const FormCase &c : formCases()) {
+        onForm(c, [&](GridForm &f) {
+            const QStringList fields = keyFields(c);
+            press(Qt::Key_Insert);
+            ASSERT_EQ(f.table->state(), MemTable::State::Insert);
+            f.grid->setCurrentIndex(f.model->index(f.model->currentRow(), f.model->columnOfField(fields[0])));
+            for (int i = 0; fields[i] != QLatin1String("PAR"); ++i) {
+                typeText(c.existing[i]);
+                press(Qt::Key_Tab, QStringLiteral("\t"));
+            }
+            f.table->fieldByName(QString::fromLatin1(c.amount)).setValue(Money::fromGrosze(700));
+            QMenu *menu = f.window->findChild<QMenu *>(QStringLiteral("CloseMenu"));
+            ASSERT_TRUE(menu);
+            const std::pair<const char *, std::function<void()>> closes[]{
+                {"Zamknij", [&] { f.close->click(); }},
+                {"Zamknij i zapisz zmiany", [&] {
+                     emit menu->aboutToShow();
+                     menu->findChild<QAction *>(QStringLiteral("Zamknijizapiszzmiany1"))->trigger();
+                 }},
+            };
+            for (const auto &[name, close] : closes) {
+                SCOPED_TRACE(name);
+                clearMessages();
+                close();
+                QApplication::processEvents();
+                QApplication::processEvents();
+                EXPECT_TRUE(f.window->isVisible()) << "the form stays";
+                ASSERT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+                EXPECT_TRUE(messages().at(0).contains(c.existing.size() == 4 ? QStringLiteral("jest niepełna")
+                                                                           : QStringLiteral("Uzupełnij paragraf")))
+                    << messages().at(0).toStdString();
+                EXPECT_TRUE(messages().at(0).contains(QStringLiteral("Zamknij bez zapisywania zmian")));
+                EXPECT_EQ(f.table->state(), MemTable::State::Insert) << "the row is kept";
+                EXPECT_EQ(f.grid->currentIndex().row(), f.model->currentRow());
+                EXPECT_EQ(f.model->column(f.grid->currentIndex().column()).field, QStringLiteral("PAR"));
+                EXPECT_EQ(QApplication::focusWidget(), f.grid);
+            }
+            f.table->cancel();
+        });
+    }
+}
+
+// The report was approved on another workstation while the form was open: "Zamknij" and
+// "Zatwierdź" say who approved it and when, and offer to read it anew (the form stays and shows
+// it approved) or to close (the form closes); nothing of the form is written either way.
+TEST_P(ReportGridTest, ReportApprovedElsewhereIsSaidAndReadAnewOrClosed)
+{
+    struct Step
+    {
+        const char *button;
+        Answer answer;
+    };
+    for (const FormCase &c : formCases()) {
+        for (const Step step : {Step{"Zamknij", Answer::Yes}, Step{"Zamknij", Answer::No}, Step{"BtnZakoncz", Answer::No}}) {
+            SCOPED_TRACE(step.button);
+            // Each step on the report open again.
+            exec(QStringLiteral("UPDATE ZqSPRAWOZD SET DATAZAK=NULL"));
+            onForm(c, [&](GridForm &f) {
+                const int id = headerId();
+                const QString table = ReportKindToTable(QString::fromLatin1(c.kind));
+                const int stored = count(table, id);
+                exec(QStringLiteral("UPDATE ZqSPRAWOZD SET DATAZAK=CURRENT_DATE, LASTMODIFY=CURRENT_TIMESTAMP, "
+                                    "OPERATOR='KOWA' WHERE IDSPRAW=%1")
+                         .arg(id));
+                clearMessages();
+                (*m_dialogs)->enqueue(step.answer);
+                if (QLatin1String(step.button) == QLatin1String("Zamknij"))
+                    f.close->click();
+                else
+                    f.window->findChild<QPushButton *>(QLatin1String(step.button))->click();
+                QApplication::processEvents();
+                ASSERT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+                EXPECT_TRUE(messages().at(0).contains(QStringLiteral("zatwierdzone przez użytkownika KOWA")))
+                    << messages().at(0).toStdString();
+                EXPECT_EQ(f.window->isVisible(), step.answer == Answer::Yes);
+                if (step.answer == Answer::Yes)
+                    EXPECT_FALSE(IsCurrentReportOpen()) << "shown as approved";
+                EXPECT_EQ(count(table, id), stored);
+            });
+        }
+    }
+}
+
+// Rb-27S and Rb-28S number their rows: from row 10 on the numbers are whole.
+TEST_P(ReportGridTest, RowNumbersStayWholeFromTenOn)
+{
+    for (const FormCase &c : formCases()) {
+        if (QLatin1String(c.kind) != QLatin1String("D") && QLatin1String(c.kind) != QLatin1String("W"))
+            continue;
+        onForm(c, [&](GridForm &f) {
+            MemTable &t = *f.table;
+            for (int i = 0; i < 11; ++i) {
+                t.append();
+                t.fieldByName(QStringLiteral("DZIAL")).setValue(QStringLiteral("750"));
+                t.fieldByName(QStringLiteral("ROZDZIAL")).setValue(QStringLiteral("75023"));
+                t.fieldByName(QStringLiteral("PAR")).setValue(QString::number(200 + i));
+                t.fieldByName(QStringLiteral("PAR4")).setValue(QStringLiteral("0"));
+                PostWithoutBeforePost(&t, false);
+            }
+            QApplication::processEvents();
+            ASSERT_GE(f.model->rowCount(), 12);
+            const QHeaderView *numbers = f.grid->verticalHeader();
+            EXPECT_GE(numbers->width(), numbers->sizeHint().width()) << "the numbers fit";
+            QMenu *menu = f.window->findChild<QMenu *>(QStringLiteral("CloseMenu"));
+            emit menu->aboutToShow();
+            menu->findChild<QAction *>(QStringLiteral("Zamknijbezzapisywaniazmian1"))->trigger();
+            QApplication::processEvents();
+        });
+    }
+}
+
+// "Korekta" on an approved report: the keys go to the correction's grid, not to a button.
+TEST_P(ReportGridTest, CorrectionPutsTheKeysInTheGrid)
+{
+    for (const FormCase &c : formCases()) {
+        onForm(c, [&](GridForm &f) {
+            // Saved by "Weryfikacja", then approved.
+            f.window->findChild<QPushButton *>(QStringLiteral("BtnWeryfikuj"))->click();
+            exec(QStringLiteral("UPDATE ZqSPRAWOZD SET DATAZAK=CURRENT_DATE WHERE IDSPRAW=%1").arg(headerId()));
+            ReloadHeaders(QString::fromLatin1(c.kind));
+            auto *correction = f.window->findChild<QPushButton *>(QStringLiteral("BtnKor"));
+            ASSERT_TRUE(correction);
+            correction->setEnabled(true);
+            correction->setFocus();
+            (*m_dialogs)->enqueue(Answer::Yes); // the correction is made
+            correction->click();
+            QApplication::processEvents();
+            EXPECT_TRUE(IsCurrentReportOpen()) << messages().join(u'|').toStdString();
+            EXPECT_EQ(f.window->focusWidget(), f.grid) << "the window's keys go to the grid";
         });
     }
 }

@@ -11,6 +11,7 @@
 #include "shell/ui/MainForm.h"
 #include "shell/ui/MainWindowActions.h"
 #include "support/SqliteFile.h"
+#include "support/TcpProxy.h"
 #include "support/TestDatabase.h"
 
 #include <QCheckBox>
@@ -516,6 +517,63 @@ TEST_P(MainFormTest, ADatabaseThatCannotBeOpenedIsNamedWithItsReason)
         QFile::remove(data);
         QDir(data).removeRecursively();
     }
+}
+
+// "Otwórz sprawozdanie" while the server is away: the one click says so once (the lists are not
+// read again behind it to say it a second time); once the server answers, the next click opens.
+TEST_P(MainFormTest, OneClickDuringALostConnectionSaysItOnce)
+{
+    if (GetParam() != Backend::Firebird)
+        return; // a local file has no server to lose
+    const ServerAddress server = parseGdbPath(m_database->settings().gdbPath);
+    test::TcpProxy proxy(server.host.isEmpty() ? QStringLiteral("127.0.0.1") : server.host,
+                         quint16(server.port > 0 ? server.port : 3050));
+    ASSERT_TRUE(proxy.serve());
+    QString config;
+    {
+        QFile file(m_configFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        config = QString::fromUtf8(file.readAll());
+    }
+    const QString proxied = QStringLiteral("127.0.0.1/%1:%2").arg(proxy.port()).arg(server.path);
+    writeFile(m_configFile, config.replace(m_database->settings().gdbPath, proxied));
+    // The opening reads from the server as the report forms' opening does, and says a failure.
+    int openings = 0;
+    mainWindowActions().openReport = [&openings](const QString &, bool, int) {
+        try {
+            SqlQuery q(mainDatabase(), QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWOZD"));
+            q.exec();
+            ++openings;
+        } catch (const DatabaseError &e) {
+            showError(e.operatorMessage(), QStringLiteral("open.failed"));
+        }
+    };
+    ScopedScriptedDialogs dialogs;
+    ASSERT_TRUE(start()) << dialogs->texts().join('\n').toStdString();
+    dialogs->clear();
+    // What the click runs; a failure leaving it is said by the program's guard, once more.
+    const auto click = [&] {
+        try {
+            m_form->OpenSelectedReport();
+            return 0;
+        } catch (const DatabaseError &) {
+            return 1;
+        }
+    };
+    proxy.cut();
+    const int guarded = click();
+    EXPECT_EQ(dialogs->messages().size() + guarded, 1) << dialogs->texts().join('\n').toStdString();
+    EXPECT_TRUE(dialogs->texts().join('\n').contains(QStringLiteral("Utracono połączenie")));
+    EXPECT_EQ(openings, 0);
+
+    ASSERT_TRUE(proxy.serve());
+    dialogs->clear();
+    EXPECT_EQ(click(), 0);
+    EXPECT_TRUE(dialogs->messages().isEmpty()) << dialogs->texts().join('\n').toStdString();
+    EXPECT_EQ(openings, 1);
+    EXPECT_EQ(m_form->reportGrid()->model()->rowCount(), 2);
+    dialogs->enqueue(Answer::Yes);
+    m_form->close();
 }
 
 PELLAR_ON_BOTH_BACKENDS(MainFormTest);

@@ -242,6 +242,10 @@ void TfrmInpDWZq::buildUi()
     m_grid->verticalHeader()->setDefaultSectionSize(20);
     m_grid->verticalHeader()->setFixedWidth(14);
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // The row numbers stay whole as the rows grow past 9, 99...: the columns move with them.
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_model, signal, this, &TfrmInpDWZq::fitRowNumbers);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &TfrmInpDWZq::fitRowNumbers);
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->horizontalHeader()->setFixedHeight(20);
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -250,6 +254,7 @@ void TfrmInpDWZq::buildUi()
     m_grid->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
                             QAbstractItemView::EditKeyPressed);
     m_grid->installEventFilter(this);
+    SetRowGapCheck(m_grid, [this](MemTable &row) { return ClassificationGap(row, m_layout.fourDigit); });
     const QList<ColumnSpec> &specs = columnsOf(m_kind);
     for (int i = 0; i < specs.size(); ++i)
         m_grid->setColumnWidth(i, specs[i].width);
@@ -599,6 +604,16 @@ QWidget *TfrmInpDWZq::buildBand()
     return m_band;
 }
 
+void TfrmInpDWZq::fitRowNumbers()
+{
+    QHeaderView *numbers = m_grid->verticalHeader();
+    const int width = qMax(14, numbers->sizeHint().width());
+    if (width == numbers->width())
+        return;
+    numbers->setFixedWidth(width);
+    layoutColumns();
+}
+
 void TfrmInpDWZq::layoutColumns()
 {
     const int left = m_grid->verticalHeader()->width() + m_grid->frameWidth();
@@ -751,11 +766,15 @@ void TfrmInpDWZq::setHandlersActive(bool on)
 void TfrmInpDWZq::closeEvent(QCloseEvent *event)
 {
     if (m_saveOnClose) {
-        if (!SaveData(false)) {
+        const bool saved = SaveData(false);
+        if (saved)
+            SaveHeader();
+        // A version approved elsewhere closes or is read anew, as the operator answered.
+        const bool approvedElsewhere = m_store->approvalConflictPending();
+        if ((approvedElsewhere && !settleApprovalConflict()) || (!approvedElsewhere && !saved)) {
             event->ignore();
             return;
         }
-        SaveHeader();
     }
     unhook();
     QDialog::closeEvent(event);

@@ -133,6 +133,7 @@ private:
     QWidget *buildBottom();
     QWidget *buildBand();
     void layoutColumns();
+    void fitRowNumbers();
     void hook();
     void unhook();
     void setHandlersActive(bool on);
@@ -157,6 +158,9 @@ private:
     void afterInsert(MemTable &t);
     void beforePost(MemTable &t);
     void shiftDelete();
+    /// After a save that found the version approved elsewhere: true when the form is to close
+    /// without saving; the version read anew (false) on the other answer.
+    bool settleApprovalConflict();
 
     QString m_kind;
     BudgetLayout m_layout;

@@ -186,8 +186,11 @@ bool TfrmInpDWZq::SaveData(bool final)
         ~Back() { f->setHandlersActive(on); }
     } back{this, handlers};
     try {
-        // A cell still open (typed without Tab) is the operator's value too.
+        // A cell still open (typed without Tab) is the operator's value too; a row being
+        // entered that lacks a code keeps the form where it is, saying so.
         CommitGridEditors(this);
+        if (m_saveOnClose && m_editable && !CheckRowsBeingEntered(this))
+            return false;
         for (FieldLink *l : m_sumLinks)
             if (l->widget()->hasFocus())
                 l->commit();
@@ -223,6 +226,23 @@ bool TfrmInpDWZq::SaveData(bool final)
     }
 }
 
+bool TfrmInpDWZq::settleApprovalConflict()
+{
+    switch (m_store->takeApprovalConflict()) {
+    case ApprovalConflict::ReadAnew:
+        ReloadHeaders(m_kind);
+        ReloadReport();
+        ApplyEditState();
+        return false;
+    case ApprovalConflict::Close:
+        m_saveOnClose = false;
+        return true;
+    case ApprovalConflict::None:
+        break;
+    }
+    return false;
+}
+
 void TfrmInpDWZq::SaveHeader()
 {
     PostWithoutBeforePost(m_header, false);
@@ -255,8 +275,11 @@ void TfrmInpDWZq::BtnWeryfikujClick()
 {
     if (reportOpen())
         SetModified(true);
-    if (!SaveData(false))
+    if (!SaveData(false)) {
+        if (settleApprovalConflict())
+            close();
         return;
+    }
     try {
         VerifyReport();
     } catch (const OperationAborted &) {
@@ -297,6 +320,9 @@ void TfrmInpDWZq::BtnZakonczClick()
     if (SaveData(true)) {
         approved = ApproveReport();
         ApplyEditState();
+    } else if (settleApprovalConflict()) {
+        close();
+        return;
     }
     if (approved && AskPrint())
         PrintReport(false);
@@ -317,6 +343,8 @@ void TfrmInpDWZq::BtnKorClick()
     CreateCorrection();
     ReloadReport();
     ApplyEditState();
+    // The button pressed is disabled now: the keys go to the correction's grid.
+    m_grid->setFocus();
 }
 
 void TfrmInpDWZq::btnUsunSprClick()

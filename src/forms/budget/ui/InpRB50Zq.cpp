@@ -521,6 +521,9 @@ void TfrmInpRB50Zq::hookTables()
         if (!m_loading && !m_sums->summing())
             SetModified(true);
     };
+    SetRowGapCheck(m_grid, [this](MemTable &row) {
+        return ClassificationGap(row, isRb50() && m_sums->sheetSymbol() == QLatin1String("W"));
+    });
     h.onPostError = [](MemTable &, const MemTableError &e) {
         if (e.kind() != MemTableError::Kind::DuplicateKey)
             return MemTable::PostErrorAction::Fail;
@@ -555,6 +558,11 @@ void TfrmInpRB50Zq::hookTables()
     m_connections << connect(&m_sums->Pos(), &MemTable::stateChanged, this, [this] { refreshRowCodes(); });
     m_connections << connect(&m_sums->Sums(), &MemTable::reset, this, [this] { refreshSums(); });
     m_connections << connect(&m_sums->Sums(), &MemTable::rowChanged, this, [this] { refreshSums(); });
+    // An entered control number or sum is an edit (the computations write with controls off).
+    m_connections << connect(&m_sums->Sums(), &MemTable::valueWritten, this, [this] {
+        if (!m_loading && !m_sums->summing())
+            SetModified(true);
+    });
     if (m_storeRows) {
         // A version loaded by the base form (band, deletion, correction) reaches the form tables.
         m_connections << connect(m_storeRows, &MemTable::reset, this, [this] { storeReloaded(); });
@@ -598,7 +606,36 @@ void TfrmInpRB50Zq::LoadFromStore()
     }
     m_partEdit->setText(m_partName);
     SetModified(false);
+    m_loadedHeader = headerState();
     refreshSums();
+}
+
+QVariantList TfrmInpRB50Zq::headerState() const
+{
+    QVariantList values;
+    if (!Store || Store->MemSprawozd().isEmpty())
+        return values;
+    MemTable &h = Store->MemSprawozd();
+    // The stamp of the last save is no edit of the operator.
+    for (int i = 0; i < h.fieldCount(); ++i) {
+        const QString name = h.fieldDef(i).name;
+        if (name.compare(QLatin1String("LastModify"), Qt::CaseInsensitive) != 0 &&
+            name.compare(QLatin1String("OPERATOR"), Qt::CaseInsensitive) != 0)
+            values << h.field(i).value();
+    }
+    return values;
+}
+
+void TfrmInpRB50Zq::ReportReadAnew()
+{
+    LoadFromStore();
+    TFrmInpZq::ReportReadAnew();
+}
+
+bool TfrmInpRB50Zq::HasChanges()
+{
+    PostPending(false);
+    return m_modified || headerState() != m_loadedHeader;
 }
 
 bool TfrmInpRB50Zq::PrepareForm()
@@ -649,8 +686,11 @@ bool TfrmInpRB50Zq::PrepareForm()
             }
         });
     }
-    LoadFromStore();
+    // The summing mode before the rows: loading recomputes the chapters, and in manual mode the
+    // entered control numbers and sums stay as stored.
     const QString autoSum = headerValue("AutoSum");
+    m_sums->autoSum = autoSum != QLatin1String("N");
+    LoadFromStore();
     m_switching = true;
     m_switch->setChecked(autoSum == QLatin1String("N"));
     m_switching = false;

@@ -123,6 +123,8 @@ public:
     void RefreshView() override;
     void FocusFirstField() override;
     void PreparePrintData() override;
+    bool HasChanges() override;
+    void ReportReadAnew() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -146,6 +148,7 @@ private:
     bool gridEditable() const;
     void setHeaderAutoSum(const QString &value);
     QString unitType() const;
+    QVariantList headerState() const;
 
     std::unique_ptr<RB50Sums> m_sums;
     TdtmSprawZq_RB *m_rbStore = nullptr;
@@ -156,6 +159,7 @@ private:
     bool m_switching = false;
     bool m_headerChanged = false;
     int m_loadedId = -1;
+    QVariantList m_loadedHeader; // the header as loaded, to tell a close without an edit
     int m_gridColumn = 0;
     bool m_inRecalc = false;
     qint64 m_lastRowMark = 0; // the position row the chapter sums were last computed for

@@ -303,6 +303,8 @@ QTableView *RbPlanFrame::makeGrid(const QString &name, MemTable *table, const Rb
         grid->setColumnHidden(2, true);
     grid->installEventFilter(this);
     grid->viewport()->installEventFilter(this);
+    if (detail)
+        SetRowGapCheck(grid, [](MemTable &row) { return ParagraphGap(row); });
     connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this, grid, model](const QModelIndex &current, const QModelIndex &previous) {
                 if (m_restoringCell)
@@ -489,10 +491,15 @@ void RbPlanFrame::done(int result)
     if (m_closing)
         return;
     if (SaveOnClose) {
-        // A refused save keeps the form open with what was typed.
-        if (!SaveSections(false))
+        // A refused save keeps the form open with what was typed; a version approved elsewhere
+        // is read anew or the form closes, as the operator answered.
+        if (!SaveSections(false)) {
+            SettleApprovalConflict();
             return;
+        }
         SaveHeaderRb();
+        if (SettleApprovalConflict())
+            return;
     }
     m_closing = true;
     SaveOnClose = false;
@@ -557,6 +564,8 @@ void RbPlanFrame::LoadSections(bool reload)
 bool RbPlanFrame::SaveSections(bool final)
 {
     CommitGridEditors(this);
+    if (SaveOnClose && Editable && !CheckRowsBeingEntered(this))
+        return false;
     MemTable &store = *Store->SourceOfKind(Kind);
     PostWithoutBeforePost(&store, false);
     if (!Editable || m_loadFailed)
@@ -579,6 +588,13 @@ bool RbPlanFrame::SaveSections(bool final)
         return false;
     setUnsaved(false);
     return true;
+}
+
+void RbPlanFrame::ReportReadAnew()
+{
+    setUnsaved(false);
+    LoadSections(false);
+    TFrmInpZq::ReportReadAnew();
 }
 
 void RbPlanFrame::SaveHeaderRb()
@@ -1037,8 +1053,10 @@ void RbPlanFrame::BtnWeryfikujRbClick()
 {
     if (IsCurrentReportOpen())
         setUnsaved(true);
-    if (!SaveSections(false))
+    if (!SaveSections(false)) {
+        SettleApprovalConflict();
         return;
+    }
     SaveHeaderRb();
     if (Editable && IsCurrentReportOpen()) {
         try {
@@ -1056,8 +1074,10 @@ void RbPlanFrame::BtnZakonczRbClick()
     if (!CheckApprovalDate(true))
         return;
     setUnsaved(true);
-    if (!SaveSections(true))
+    if (!SaveSections(true)) {
+        SettleApprovalConflict();
         return;
+    }
     SaveHeaderRb();
     const bool approved = ApproveReport();
     UpdateControls();
@@ -1072,6 +1092,8 @@ void RbPlanFrame::BtnKorClick()
     CreateCorrection();
     LoadSections(true);
     pageChanged();
+    if (IsCurrentReportOpen() && Editable)
+        FocusFirstField();
 }
 
 void RbPlanFrame::btnUsunSprRbClick()

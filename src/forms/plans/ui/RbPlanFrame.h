@@ -71,6 +71,7 @@ public:
     bool NavigatorAddsRows() const override { return true; }
     void RefreshView() override;
     void FocusFirstField() override;
+    void ReportReadAnew() override;
 
     // --- controls ----------------------------------------------------------------------------
     QTabWidget *PCtrl() const { return m_pages; }
