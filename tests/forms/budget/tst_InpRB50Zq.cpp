@@ -154,6 +154,32 @@ protected:
     std::unique_ptr<TfrmInpRB50Zq> m_form;
 };
 
+// The line of the printout's text holding the first of parts; -1 when none does.
+qsizetype lineOf(const QStringList &lines, const QString &part)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (lines.at(i).contains(part))
+            return i;
+    return -1;
+}
+
+// The printout ends with the signatures of every printout, the report's date above its caption.
+void expectSignaturesAtTheEnd(const QString &text)
+{
+    const QStringList lines = text.trimmed().split(u'\n');
+    const qsizetype captions = lineOf(lines, QStringLiteral("(rok, miesiąc, dzień)"));
+    ASSERT_GE(captions, 1) << text.toStdString();
+    for (const char *caption : {"(główny księgowy)", "(kierownik jednostki)"})
+        EXPECT_TRUE(lines.at(captions).contains(QString::fromUtf8(caption))) << lines.at(captions).toStdString();
+    qsizetype date = captions - 1;
+    while (date > 0 && lines.at(date).trimmed().isEmpty())
+        --date;
+    EXPECT_TRUE(lines.at(date).contains(QRegularExpression(QStringLiteral("\\b20\\d\\d-\\d\\d-\\d\\d\\b"))))
+        << lines.at(date).toStdString();
+    // Nothing but the page's footer below them.
+    EXPECT_GE(captions, lines.size() - 4) << text.toStdString();
+}
+
 } // namespace
 
 TEST_P(Rb50FormTest, CommuneEntersSavesApprovesPrintsCorrectsAndDeletes)
@@ -276,11 +302,21 @@ TEST_P(Rb50FormTest, CommuneEntersSavesApprovesPrintsCorrectsAndDeletes)
     EXPECT_TRUE(text.contains(QStringLiteral("1 000,10")));
     EXPECT_FALSE(text.contains(QStringLiteral("UWAGI")));
     EXPECT_FALSE(text.contains(QStringLiteral("POWIAT")));
+    expectSignaturesAtTheEnd(text);
+    // The unit stands above the table, not below its column numbers.
+    const auto unitAboveTheTable = [](const QString &printout, const QString &unit) {
+        const QStringList lines = printout.split(u'\n');
+        const qsizetype at = lineOf(lines, unit), heading = lineOf(lines, QStringLiteral("Kod"));
+        EXPECT_TRUE(at >= 0 && at < heading) << printout.toStdString();
+    };
+    unitAboveTheTable(text, QStringLiteral("w złotych z groszami"));
     form->PrintReport(true);
     EXPECT_EQ(form->lastTemplate(), QStringLiteral("zq_frSprRB50_zl.frf"));
     text = printedText();
     EXPECT_TRUE(text.contains(QStringLiteral("1 000"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("1 000,10")));
+    expectSignaturesAtTheEnd(text);
+    unitAboveTheTable(text, QStringLiteral("w pełnych złotych"));
     EXPECT_EQ(m_previews, 2);
 
     // Correction: a new open version with the same rows.
@@ -327,10 +363,19 @@ TEST_P(Rb50FormTest, SheetsFollowTheUnitType)
     pos().post();
     ASSERT_TRUE(form->SetSheet(2));
     enterRow({"756", "75615", "031", "0"}, {100, 100});
+    header().edit();
+    header().fieldByName(QStringLiteral("DAT_SKW")).setValue(QDateTime(QDate(2024, 4, 8), QTime(9, 0)));
+    header().post();
     form->PrintReport(false);
     const QString text = printedText();
     EXPECT_TRUE(text.contains(QStringLiteral("POWIAT"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Uwaga do szkoły")));
+    // The remarks page is titled as the others, the signatures follow the remarks.
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("^\\s*UWAGI\\b"),
+                                                 QRegularExpression::MultilineOption)))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("– UWAGI")));
+    expectSignaturesAtTheEnd(text);
     shoot(form, QStringLiteral("rb50_form_typeM"));
     m_form.reset();
 
@@ -378,6 +423,7 @@ TEST_P(Rb50FormTest, RbzzEntersRefusesARepeatApprovesAndPrints)
     EXPECT_TRUE(text.contains(QStringLiteral("Rb-27ZZ"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("75615")));
     EXPECT_FALSE(text.contains(QStringLiteral("UWAGI")));
+    expectSignaturesAtTheEnd(text);
 }
 
 TEST_P(Rb50FormTest, RbzzShiftDelEmptiesTheFourthDigit)
