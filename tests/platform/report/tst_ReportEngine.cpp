@@ -310,9 +310,10 @@ TEST(ReportEngine, APageOnThePreviousOneGoesOnBelowItWhileThereIsRoom)
             EXPECT_EQ(texts.mid(qMax(0, int(texts.size() - c.sheets[p].size()))), c.sheets[p])
                 << texts.join(u' ').toStdString();
         }
-        for (const ReportPlacedObject &o : r.pages.last().objects)
+        for (const ReportPlacedObject &o : r.pages.last().objects) {
             if (o.objectName == QLatin1String("podpisy"))
                 EXPECT_DOUBLE_EQ(o.rect.top(), c.signaturesTop + 10);
+        }
     }
     ReportTemplate t;
     QString error;
