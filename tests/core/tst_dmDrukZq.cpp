@@ -435,6 +435,9 @@ TEST_P(PrintModuleTest, TaxPrintoutsGiveThePeriodAndTheAddresseeRoom)
     // The period line stays within the middle column; a four-line addressee keeps its size.
     for (const char *name : {"zq_frSprP.frf", "zq_frSprU.frf", "zq_frSprU_1.frf"}) {
         SCOPED_TRACE(name);
+        const QString kind = QString::fromLatin1(name).mid(8, 1);
+        setHeader(kReport, kind);
+        ASSERT_TRUE(m_module->FilterTablesToReport(kind));
         ReportEngine &engine = engineWith(QString::fromLatin1(name));
         engine.setVariableHandler([](const QString &variable, QVariant &value) {
             if (variable == QLatin1String("adresatZq"))
