@@ -177,7 +177,10 @@ void expectSignaturesAtTheEnd(const QString &text)
     EXPECT_TRUE(lines.at(date).contains(QRegularExpression(QStringLiteral("\\b20\\d\\d-\\d\\d-\\d\\d\\b"))))
         << lines.at(date).toStdString();
     // Nothing but the page's footer below them.
-    EXPECT_GE(captions, lines.size() - 4) << text.toStdString();
+    qsizetype below = 0;
+    for (qsizetype i = captions + 1; i < lines.size(); ++i)
+        below += lines.at(i).trimmed().isEmpty() ? 0 : 1;
+    EXPECT_LE(below, 1) << text.toStdString();
 }
 
 } // namespace
