@@ -43,12 +43,7 @@ TEST_P(ReportFormsOnScreen, Rb50AndRb27ZZShowTheirHeadingsWholeAndRb27ZZItsWhole
         return;
     for (const QString kind : {QStringLiteral("RB50"), QStringLiteral("RBZZ")}) {
         SCOPED_TRACE(kind.toStdString());
-        exec(QStringLiteral("INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,VAL1,VAL3) "
-                            "SELECT %1,%2,'24','1',0,'%3','85/12',CAST(CZB_ID AS VARCHAR(10)) FROM S_CZESCIB "
-                            "WHERE CZESCBUDZET='85/12'")
-                 .arg(kUnit)
-                 .arg(kWom)
-                 .arg(kind));
+        addBudgetPartPlanEntry(kind);
         openReport(kind).EnablePartNames();
         auto form = std::make_unique<TfrmInpRB50Zq>(kind, false);
         ASSERT_TRUE(form->PrepareForm());

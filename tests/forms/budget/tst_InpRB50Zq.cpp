@@ -78,23 +78,13 @@ protected:
         ReportFormTest::TearDown();
     }
 
-    void addPlanEntry(const QString &kind, const QString &okres = QStringLiteral("1"))
-    {
-        // The voivodeship's part: its code and its dictionary key.
-        exec(QStringLiteral("INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,VAL1,VAL3) "
-                            "SELECT %1,%2,'24','%3',0,'%4','85/12',CAST(CZB_ID AS VARCHAR(10)) FROM S_CZESCIB "
-                            "WHERE CZESCBUDZET='85/12'")
-                 .arg(kUnit)
-                 .arg(kWom)
-                 .arg(okres, kind));
-    }
 
     // Opens the kind's report as its open routine does and prepares the form; null when the form
     // refused to show.
     TfrmInpRB50Zq *openForm(const QString &kind, const QString &unitType = QStringLiteral("G"))
     {
         m_context.TYPWom = unitType;
-        addPlanEntry(kind);
+        addBudgetPartPlanEntry(kind);
         openReport(kind).EnablePartNames();
         m_form = std::make_unique<TfrmInpRB50Zq>(kind, false);
         if (!m_form->PrepareForm())
@@ -452,7 +442,7 @@ TEST_P(Rb50FormTest, StoredRepeatedClassificationIsNamedAndNothingOpens)
     if (!m_database)
         return;
     m_context.TYPWom = QStringLiteral("G");
-    addPlanEntry(kRb50Kind);
+    addBudgetPartPlanEntry(kRb50Kind);
     openReport(kRb50Kind);
     const int id = headerId();
     for (int i = 0; i < 2; ++i)
