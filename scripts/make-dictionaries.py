@@ -264,9 +264,27 @@ TRAILING_MARK = re.compile(r"\s*\d{1,3}\)$")
 
 NAME_WIDTH = 252
 
+# Words the extraction of the text glued to the preposition or conjunction before them.
+GLUED_WORDS = {
+    "dlasamorządowego": "dla samorządowego",
+    "dosektora": "do sektora",
+    "dozryczałtowanej": "do zryczałtowanej",
+    "imetod": "i metod",
+    "lubdofinansowanie": "lub dofinansowanie",
+    "nafinansowanie": "na finansowanie",
+    "nainwestycje": "na inwestycje",
+    "naurlopach": "na urlopach",
+    "orazzaliczki": "oraz zaliczki",
+    "przezSkarb": "przez Skarb",
+    "wwysokości": "w wysokości",
+    "zzakresu": "z zakresu",
+}
+GLUED_WORD = re.compile(r"\b(" + "|".join(GLUED_WORDS) + r")\b")
+
 
 def clean_name(text):
     text = re.sub(r"\s+", " ", text).strip()
+    text = GLUED_WORD.sub(lambda m: GLUED_WORDS[m.group(1)], text)
     text = TRAILING_MARK.sub("", text)
     text = re.sub(r"(\w)\d{1,3}\)(?=\s|$)", r"\1", text)   # footnote marks glued to words
     return text.strip().rstrip(",;")[:NAME_WIDTH].rstrip()

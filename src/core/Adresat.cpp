@@ -26,9 +26,12 @@ void setChosenAddressee(int id, const QString &address)
     g_chosenAddress = address;
 }
 
-QString RegionalChamberAddressee(const QString &rioW)
+QString DefaultAddressee(const QString &okres, const QString &rioW)
 {
-    return QStringLiteral("REGIONALNA IZBA\rOBRACHUNKOWA\r\rw ") + rioW;
+    const bool quarter = !okres.isEmpty() && okres.at(0) >= QLatin1Char('1') && okres.at(0) <= QLatin1Char('4');
+    if (!quarter || rioW.trimmed().isEmpty())
+        return {};
+    return QStringLiteral("REGIONALNA IZBA\rOBRACHUNKOWA\r\rw ") + rioW.trimmed();
 }
 
 TAddresseeTable::TAddresseeTable(QObject *parent) : QObject(parent)

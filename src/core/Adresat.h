@@ -16,8 +16,9 @@ int ChosenAddresseeId();
 QString ChosenAddressee();
 void setChosenAddressee(int id, const QString &address);
 
-/// The quarterly default addressee: "REGIONALNA IZBA\rOBRACHUNKOWA\r\rw " + RIOw.
-QString RegionalChamberAddressee(const QString &rioW);
+/// The default addressee of a period: in a quarter "REGIONALNA IZBA\rOBRACHUNKOWA\r\rw " + RIOw;
+/// empty for a month period and where the seat is not filled in (the officer chooses one then).
+QString DefaultAddressee(const QString &okres, const QString &rioW);
 
 /// The addressee table in memory: Idtf (read-only key), Adresat, Adres; ordered by name.
 /// Every change is written at once (insert on append, update on post, delete on delete).

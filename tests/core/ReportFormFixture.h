@@ -89,6 +89,18 @@ protected:
     // Printouts from the templates the installation ships; the configuration is restored after the test.
     static void printFromShippedTemplates() { appConfig().PathFrm = QStringLiteral(PELLAR_DATA_DIR "/templates"); }
 
+    // An Rb-50 or Rb-27ZZ entry of the plan of reports: the voivodeship's part, its code and its
+    // dictionary key.
+    void addBudgetPartPlanEntry(const QString &kind, const QString &okres = QStringLiteral("1"))
+    {
+        exec(QStringLiteral("INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,VAL1,VAL3) "
+                            "SELECT %1,%2,'24','%3',0,'%4','85/12',CAST(CZB_ID AS VARCHAR(10)) FROM S_CZESCIB "
+                            "WHERE CZESCBUDZET='85/12'")
+                 .arg(kUnit)
+                 .arg(kWom)
+                 .arg(okres, kind));
+    }
+
     MemTable &header() { return CurrentReportStore()->MemSprawozd(); }
     int headerId() { return header().fieldByName(QStringLiteral("IDSPRAW")).asInteger(); }
     QVariant closingDate(int id)

@@ -395,6 +395,24 @@ TEST(ReportTexts, PeriodTextAndTitles)
     setPrintUnitSource({});
 }
 
+TEST(ReportTexts, DefaultAddresseeIsTheRegionalChamberOfAQuarterWithItsSeat)
+{
+    const struct
+    {
+        const char *okres, *seat, *address;
+    } cases[] = {
+        {"2", "Wrocławiu", "REGIONALNA IZBA\rOBRACHUNKOWA\r\rw Wrocławiu"},
+        {"4", " Krakowie ", "REGIONALNA IZBA\rOBRACHUNKOWA\r\rw Krakowie"},
+        {"1", "", ""}, // no seat: the officer chooses the addressee, no half address
+        {"3", "  ", ""},
+        {"B", "Wrocławiu", ""}, // a month period asks always
+        {"", "Wrocławiu", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DefaultAddressee(QString::fromUtf8(c.okres), QString::fromUtf8(c.seat)), QString::fromUtf8(c.address))
+            << c.okres << " " << c.seat;
+}
+
 TEST(InputHelpers, TwoDecimalsOnlyWhileChecksAreOn)
 {
     ScopedScriptedDialogs dialogs;

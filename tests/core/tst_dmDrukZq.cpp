@@ -378,6 +378,96 @@ TEST_P(PrintModuleTest, Rb3xSectionsHoldTheRowsOfTheLastPreparationOnly)
     EXPECT_FALSE(m_module->hasRemarksCopy());
 }
 
+TEST_P(PrintModuleTest, Rb3xRowsOnANewPageTakeTheirSectionsHeadingAlong)
+{
+    // Every row of every section, and ever more cost paragraphs, so that the page breaks once in
+    // each section in turn: no page starts with a row that has no title and headings above it.
+    for (const QString kind : {QStringLiteral("RB30"), QStringLiteral("RB31"), QStringLiteral("RB32"),
+                               QStringLiteral("RB33")}) {
+        SCOPED_TRACE(kind.toStdString());
+        execSql(db(), QStringLiteral("DELETE FROM Zq") + kind);
+        setHeader(kReport, kind);
+        const auto row = [&](const QString &kod, const QString &par) {
+            insert(QStringLiteral("Zq") + kind, {{QStringLiteral("IDSPRAW"), kReport},
+                                                 {QStringLiteral("DZIAL"), QStringLiteral("801")},
+                                                 {QStringLiteral("ROZDZIAL"), QStringLiteral("80101")},
+                                                 {QStringLiteral("KOD"), kod},
+                                                 {QStringLiteral("PAR"), par},
+                                                 {QStringLiteral("R1"), money("1.00")}});
+        };
+        for (const auto &[letter, number] : TdtmDrukZq::Rb3xSections(kind))
+            row(letter, number.isEmpty() ? QStringLiteral("083") : number);
+        for (int paragraphs = 1, pages = 1; paragraphs <= 45; ++paragraphs) {
+            row(QStringLiteral("M"), QStringLiteral("%1").arg(400 + paragraphs));
+            const bool prepared = kind == u"RB30"   ? m_module->PrepareRB30Print()
+                                  : kind == u"RB31" ? m_module->PrepareRB31Print()
+                                  : kind == u"RB32" ? m_module->PrepareRB32Print()
+                                                    : m_module->PrepareRB33Print();
+            ASSERT_TRUE(prepared);
+            ReportEngine &engine = engineWith(QStringLiteral("zq_frSpr%1.frf").arg(kind));
+            ASSERT_TRUE(engine.prepare()) << engine.errorString().toStdString();
+            const PreparedReport &r = engine.preparedReport();
+            pages = std::max(pages, int(r.pages.size()));
+            for (int page = 1; page < r.pages.size(); ++page) {
+                QString first;
+                for (const ReportPlacedObject &o : r.pages[page].objects)
+                    if (o.bandType != ReportBandType::PageFooter) {
+                        first = o.bandName;
+                        break;
+                    }
+                EXPECT_TRUE(first.startsWith(QStringLiteral("Sekcja")) || first == QStringLiteral("Podpisy"))
+                    << paragraphs << " paragraphs, page " << page + 1 << " starts with " << first.toStdString();
+            }
+            if (paragraphs == 45)
+                EXPECT_GE(pages, 2); // the breaks were met
+        }
+    }
+    // As the officer reads it: the second page opens with its section's title.
+    QTemporaryDir dir;
+    const QString text = pdfText(m_engine->preparedReport(), dir.filePath(QStringLiteral("rb33.pdf")));
+    const QString second = text.section(u'\f', 1, 1).trimmed();
+    EXPECT_TRUE(second.startsWith(QStringLiteral("B. KOSZTY")) || second.startsWith(QStringLiteral("C. ")))
+        << text.toStdString();
+}
+
+TEST_P(PrintModuleTest, TaxPrintoutsGiveThePeriodAndTheAddresseeRoom)
+{
+    // The period line stays within the middle column; a four-line addressee keeps its size.
+    for (const char *name : {"zq_frSprP.frf", "zq_frSprU.frf", "zq_frSprU_1.frf"}) {
+        SCOPED_TRACE(name);
+        const QString kind = QString::fromLatin1(name).mid(8, 1);
+        setHeader(kReport, kind);
+        ASSERT_TRUE(m_module->FilterTablesToReport(kind));
+        ReportEngine &engine = engineWith(QString::fromLatin1(name));
+        engine.setVariableHandler([](const QString &variable, QVariant &value) {
+            if (variable == QLatin1String("adresatZq"))
+                value = QStringLiteral("REGIONALNA IZBA\rOBRACHUNKOWA\r\rw Wrocławiu");
+            else
+                answerVariables(variable, value);
+        });
+        ASSERT_TRUE(engine.prepare()) << engine.errorString().toStdString();
+        const ReportPreparedPage &page = engine.preparedReport().pages.first();
+        QRectF period, voivodeship, addressee;
+        double addresseeSize = 0, periodSize = 0;
+        for (const ReportPlacedObject &o : page.objects) {
+            if (o.objectName == QLatin1String("okres")) {
+                period = o.rect;
+                periodSize = o.font.size;
+            } else if (o.objectName == QLatin1String("adresat")) {
+                addressee = o.rect;
+                addresseeSize = o.font.size;
+            } else if (o.text.startsWith(QStringLiteral("Województwo:"))) {
+                voivodeship = o.rect;
+            }
+        }
+        ASSERT_FALSE(period.isNull() || voivodeship.isNull() || addressee.isNull());
+        EXPECT_LE(period.right(), voivodeship.left()) << period.right() << " " << voivodeship.left();
+        EXPECT_DOUBLE_EQ(periodSize, 6.5);
+        EXPECT_DOUBLE_EQ(addresseeSize, 8.0);
+        EXPECT_LE(addressee.bottom(), voivodeship.top());
+    }
+}
+
 TEST_P(PrintModuleTest, RemarksOfOneTableKindsReadTheKindsRealTable)
 {
     const struct

@@ -1,5 +1,6 @@
 // The demo installation shows what an officer's forms make: every income and expenditure report
-// carries the chapter sums and control numbers the form computes, entered and computed alike.
+// carries the chapter sums and control numbers the form computes, entered and computed alike, and
+// its quarterly reports go to the regional chamber of its voivodeship.
 #include "ExchangeFixture.h"
 #include "support/SqliteFile.h"
 
@@ -122,6 +123,12 @@ TEST(DemoInstallation, EveryIncomeAndExpenditureReportCarriesTheChapterSumsOfIts
     }
     EXPECT_GE(reports, 6);
     EXPECT_GE(approvedIncome, 3); // the social-care centre's and the planned ones of two other units
+
+    // The quarterly reports' addressee is whole: the regional chamber of the commune's voivodeship.
+    SqlQuery params(demoDb.db, QStringLiteral("SELECT RIOW FROM PARAMS"));
+    params.exec();
+    ASSERT_TRUE(params.next());
+    EXPECT_EQ(params.string(QStringLiteral("RIOW")), QStringLiteral("Wrocławiu"));
 }
 
 #endif

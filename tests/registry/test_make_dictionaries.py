@@ -4,6 +4,7 @@ and the shipped dictionaries it made."""
 import csv
 import importlib.util
 import os
+import re
 import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -160,6 +161,26 @@ class ShippedDictionaries(unittest.TestCase):
             self.skipTest("the regulation's text is not beside the checkout: " + source)
         self.assertEqual(md.undated_entries(os.path.join(DATA, "klasyfikacja-budzetowa.md")),
                          ["70005", "75110", "75605", "75638", "025", "026"])
+
+    def test_no_preposition_glued_to_the_next_word(self):
+        # A word that is a preposition or conjunction followed by a word the dictionaries hold
+        # on its own, unless it is a word of its own.
+        words = set()
+        for table in ["S_DZIAL", "S_ROZDZ", "S_PARD", "S_PARW", "S_PARD4", "S_PARW4"]:
+            for r in seed(table):
+                words.update(re.findall(r"\w+", r["NAZWA"] or ""))
+        genuine = {"dofinansowanie", "naprawa", "ośrodki", "ośrodków", "uprawnych", "oddziałach", "pomocy",
+                   "poprzez", "upraw", "zagraniczne", "zagranicą", "zaświadczeń", "zlikwidowanych"}
+        glued = sorted(w for w in words if w.lower() not in genuine
+                       for p in ("w", "z", "na", "do", "od", "po", "za", "ze", "we", "i", "lub", "oraz",
+                                 "przez", "dla", "o", "u")
+                       if w.lower().startswith(p) and len(w) - len(p) >= 4 and w[len(p):] in words)
+        self.assertEqual(glued, [])
+        chapters = {r["ROZDZIAL"]: r["NAZWA"] for r in seed("S_ROZDZ")}
+        self.assertIn("przebywające na urlopach", chapters["85514"])
+        for table in ["S_PARD", "S_PARW"]:
+            with self.subTest(table=table):
+                self.assertIn("bieżące z zakresu", {r["PAR"]: r["NAZWA"] for r in seed(table)}["206"])
 
     def test_program_lists(self):
         parts = {r["CZESCBUDZET"]: r["NAZWA"] for r in seed("S_CZESCIB")}

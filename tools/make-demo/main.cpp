@@ -191,6 +191,14 @@ int main(int argc, char **argv)
         commune.GT = params.fieldByName(QStringLiteral("GT")).asString();
         commune.PT = params.fieldByName(QStringLiteral("PT")).asString();
         addRegisterUnits(commune);
+        // The seat of the voivodeship's regional audit chamber: the quarterly reports' addressee.
+        const QString seat = QStringLiteral("Wrocławiu");
+        SqlQuery chamber(mainDatabase(), QStringLiteral("UPDATE PARAMS SET RIOW=:RIOW"));
+        chamber.setParam(QStringLiteral("RIOW"), seat);
+        chamber.exec();
+        params.edit();
+        params.fieldByName(QStringLiteral("RIOW")).setValue(seat);
+        params.post();
         // The office's own address, as an operator fills it in the parameters dialog.
         SqlQuery office(mainDatabase(),
                         QStringLiteral("UPDATE WomDOP SET URZAD=:URZAD, MIEJSC=:MIEJSC, ULICA=:ULICA, "

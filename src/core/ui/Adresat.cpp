@@ -197,12 +197,12 @@ void ChooseAddressee(bool always)
         ShowAddresseeDialog();
         return;
     }
-    const QString okres = currentReportContext().OKRES;
-    if (!okres.isEmpty() && okres.at(0) >= QLatin1Char('1') && okres.at(0) <= QLatin1Char('4')) {
-        QString rio;
-        if (mainDataModuleExists())
-            rio = dtmMainZq().MemMain().fieldByName(QStringLiteral("RioW")).asString();
-        setChosenAddressee(ChosenAddresseeId(), RegionalChamberAddressee(rio));
+    QString rio;
+    if (mainDataModuleExists())
+        rio = dtmMainZq().MemMain().fieldByName(QStringLiteral("RioW")).asString();
+    const QString chamber = DefaultAddressee(currentReportContext().OKRES, rio);
+    if (!chamber.isEmpty()) {
+        setChosenAddressee(ChosenAddresseeId(), chamber);
         return;
     }
     ShowAddresseeDialog();

@@ -49,7 +49,7 @@ private:
 };
 
 /// With always set (every printout), the addressee dialog; otherwise a quarterly period takes the
-/// regional chamber of PARAMS and a month period opens the dialog.
+/// regional chamber of PARAMS, and a month period or an empty seat opens the dialog.
 void ChooseAddressee(bool always);
 /// The dialog behind ChooseAddressee, on DB_Zq.
 void ShowAddresseeDialog();

@@ -91,6 +91,7 @@ private:
     void handleRecord(CompiledBand *band, const Snapshot &row, BandRun &run);
     void processDataBand(CompiledBand *band, const Snapshot *masterRow);
     void placeBand(CompiledBand *band);
+    void reprintHeading();
     void placeAt(CompiledBand *band, double y);
     void placeTexts(CompiledBand *band, double y, const QStringList &texts, double height);
     double evaluateBand(CompiledBand *band, QStringList *texts);
@@ -101,7 +102,9 @@ private:
     bool hasPageNumber(CompiledBand *band) const;
     void accumulate(CompiledBand *band);
     void startPage(bool withTitle);
+    void continuePage();
     void finishPage();
+    double bodyBottom() const;
     QString objectText(const CompiledObject &object);
 
     ReportEngine &m_engine;
@@ -130,7 +133,14 @@ private:
     int m_bodyBands = 0;
     int m_lastBodyInstance = 0;
     double m_lastBodyTop = 0, m_lastBodyHeight = 0;
+    // The running heading of the table in print: its objects from its top, and where it stands.
+    QList<ReportPlacedObject> m_heading;
+    double m_headingHeight = 0;
+    int m_headingInstance = 0;
     QImage m_measure;
+    // The sheet in work began under an earlier template page, whose footer stands at m_footerTop.
+    bool m_continued = false;
+    double m_footerTop = 0;
 };
 
 bool ReportPreparer::run()
@@ -146,12 +156,17 @@ bool ReportPreparer::run()
         m_masters.clear();
         m_rows.clear();
         m_title = m_pageHeader = m_columnHeader = m_pageFooter = m_summary = nullptr;
+        m_heading.clear();
+        m_headingInstance = 0;
         if (!compilePage(m_engine.m_template.pages[i]))
             return false;
         // Data sets no band moves stand on their first record (header rows and the like).
         for (auto it = m_engine.m_dataSets.cbegin(); it != m_engine.m_dataSets.cend(); ++it)
             it.value()->first();
-        startPage(true);
+        if (m_page->printOnPreviousPage && m_out && m_out->size == m_page->sizeMm())
+            continuePage();
+        else
+            startPage(true);
         for (CompiledBand *master : std::as_const(m_masters))
             processDataBand(master, nullptr);
         if (m_summary) {
@@ -438,6 +453,7 @@ void ReportPreparer::startPage(bool withTitle)
     m_out = &m_engine.m_prepared.pages.last();
     m_out->size = m_page->sizeMm();
     m_y = m_page->marginTop;
+    m_continued = false;
     m_pageHasBody = false;
     m_bodyBands = 0;
     m_lastBodyInstance = 0;
@@ -452,28 +468,62 @@ void ReportPreparer::startPage(bool withTitle)
         }
 }
 
+void ReportPreparer::continuePage()
+{
+    // Below the body of the sheet before, when the title fits there; else on a sheet of its own.
+    QStringList texts;
+    double height = 0;
+    if (m_title) {
+        m_current = m_title;
+        height = evaluateBand(m_title, &texts);
+    }
+    if (m_y + height > m_footerTop + Epsilon) {
+        startPage(true);
+        return;
+    }
+    m_continued = true;
+    m_pageHasBody = true;
+    m_bodyBands = 0;
+    m_lastBodyInstance = 0;
+    if (m_title)
+        placeTexts(m_title, m_y, texts, height);
+}
+
 void ReportPreparer::finishPage()
 {
+    if (m_continued)
+        return; // the sheet has its footer
+    m_footerTop = m_out->size.height() - m_page->marginBottom;
     if (m_pageFooter) {
         CompiledBand *saved = m_current;
         m_current = m_pageFooter;
-        placeAt(m_pageFooter, m_out->size.height() - m_page->marginBottom - m_pageFooter->band->height);
+        m_footerTop -= m_pageFooter->band->height;
+        placeAt(m_pageFooter, m_footerTop);
         m_current = saved;
     }
 }
 
-void ReportPreparer::placeBand(CompiledBand *band)
+double ReportPreparer::bodyBottom() const
 {
     const double bottom =
         m_out->size.height() - m_page->marginBottom - (m_pageFooter ? m_pageFooter->band->height : 0);
+    return m_continued ? qMin(bottom, m_footerTop) : bottom;
+}
+
+void ReportPreparer::placeBand(CompiledBand *band)
+{
+    const double bottom = bodyBottom();
     // Texts are evaluated before the page break, so a stretched band knows its height; page
     // numbers in a data band therefore show the page the band was meant for.
     QStringList texts;
     const double height = evaluateBand(band, &texts);
     if (m_pageHasBody && m_y + height > bottom + Epsilon) {
         // Kept with the previous band: that band moves along, unless it is the page's only one.
+        // A heading left last on the page moves too: it prints again on the next one.
+        const bool heading = band->band->reprintOnNewPage;
+        const bool headingLast = !m_heading.isEmpty() && m_lastBodyInstance == m_headingInstance;
         QList<ReportPlacedObject> carried;
-        if (band->band->keepWithPrevious && m_bodyBands > 1 && m_lastBodyInstance > 0) {
+        if ((band->band->keepWithPrevious || headingLast) && m_bodyBands > 1 && m_lastBodyInstance > 0) {
             for (qsizetype i = 0; i < m_out->objects.size();) {
                 if (m_out->objects[i].bandInstance == m_lastBodyInstance)
                     carried.append(m_out->objects.takeAt(i));
@@ -481,11 +531,18 @@ void ReportPreparer::placeBand(CompiledBand *band)
                     ++i;
             }
         }
+        // The table's rows take their heading along; the summary only with a row it carries.
+        const bool reprint = !m_heading.isEmpty() && !heading &&
+                             (band->band->type != ReportBandType::ReportSummary || !carried.isEmpty());
+        if (headingLast)
+            carried.clear();
         const double carriedTop = m_lastBodyTop, carriedHeight = m_lastBodyHeight;
         CompiledBand *saved = m_current;
         finishPage();
         startPage(false);
         m_current = saved;
+        if (reprint || (headingLast && !heading))
+            reprintHeading();
         if (!carried.isEmpty()) {
             for (ReportPlacedObject &o : carried) {
                 o.rect.translate(0, m_y - carriedTop);
@@ -494,7 +551,7 @@ void ReportPreparer::placeBand(CompiledBand *band)
             m_lastBodyTop = m_y;
             m_y += carriedHeight;
             m_pageHasBody = true;
-            m_bodyBands = 1;
+            ++m_bodyBands;
         }
         if (hasPageNumber(band))
             evaluateBand(band, &texts);
@@ -506,6 +563,32 @@ void ReportPreparer::placeBand(CompiledBand *band)
     m_lastBodyInstance = m_instance;
     m_lastBodyTop = top;
     m_lastBodyHeight = height;
+    if (band->band->reprintOnNewPage) {
+        m_heading.clear();
+        for (const ReportPlacedObject &o : std::as_const(m_out->objects))
+            if (o.bandInstance == m_instance) {
+                m_heading.append(o);
+                m_heading.last().rect.translate(0, -top);
+            }
+        m_headingHeight = height;
+        m_headingInstance = m_instance;
+    }
+}
+
+void ReportPreparer::reprintHeading()
+{
+    ++m_instance;
+    for (ReportPlacedObject o : std::as_const(m_heading)) {
+        o.rect.translate(0, m_y);
+        o.bandInstance = m_instance;
+        m_out->objects.append(o);
+    }
+    m_lastBodyTop = m_y;
+    m_lastBodyHeight = m_headingHeight;
+    m_y += m_headingHeight;
+    m_pageHasBody = true;
+    ++m_bodyBands;
+    m_lastBodyInstance = m_headingInstance = m_instance;
 }
 
 bool ReportPreparer::hasPageNumber(CompiledBand *band) const

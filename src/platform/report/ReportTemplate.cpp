@@ -119,6 +119,7 @@ bool ReportTemplate::fromXml(const QString &xml, ReportTemplate *out, QString *e
             page->marginTop = number(a, "marginTop", page->marginTop, &numbersOk);
             page->marginRight = number(a, "marginRight", page->marginRight, &numbersOk);
             page->marginBottom = number(a, "marginBottom", page->marginBottom, &numbersOk);
+            page->printOnPreviousPage = flag(a, "printOnPreviousPage", false);
         } else if (tag == u"band") {
             if (!page) {
                 problem = QStringLiteral("element <band> poza <page>");
@@ -149,6 +150,7 @@ bool ReportTemplate::fromXml(const QString &xml, ReportTemplate *out, QString *e
             b.group = text(a, "group");
             b.stretch = flag(a, "stretch", false);
             b.keepWithPrevious = flag(a, "keepWithPrevious", b.type == ReportBandType::ReportSummary);
+            b.reprintOnNewPage = flag(a, "reprintOnNewPage", false);
             page->bands.append(b);
             band = &page->bands.last();
         } else if (tag == u"text" || tag == u"line" || tag == u"rect") {
@@ -235,6 +237,8 @@ QString ReportTemplate::toXml() const
         w.writeAttribute(QStringLiteral("marginTop"), num(p.marginTop));
         w.writeAttribute(QStringLiteral("marginRight"), num(p.marginRight));
         w.writeAttribute(QStringLiteral("marginBottom"), num(p.marginBottom));
+        if (p.printOnPreviousPage)
+            w.writeAttribute(QStringLiteral("printOnPreviousPage"), QStringLiteral("true"));
         for (const ReportTemplateBand &b : p.bands) {
             w.writeStartElement(QStringLiteral("band"));
             w.writeAttribute(QStringLiteral("type"), bandTypeName(b.type));
@@ -255,6 +259,8 @@ QString ReportTemplate::toXml() const
             if (b.keepWithPrevious != (b.type == ReportBandType::ReportSummary))
                 w.writeAttribute(QStringLiteral("keepWithPrevious"),
                                  b.keepWithPrevious ? QStringLiteral("true") : QStringLiteral("false"));
+            if (b.reprintOnNewPage)
+                w.writeAttribute(QStringLiteral("reprintOnNewPage"), QStringLiteral("true"));
             for (const ReportTemplateObject &o : b.objects) {
                 w.writeStartElement(o.type == ReportObjectType::Text
                                         ? QStringLiteral("text")

@@ -68,6 +68,10 @@ struct ReportTemplateBand
     // next one, so that it never stands alone there (the signatures below a table's last row).
     // On by default for the summary.
     bool keepWithPrevious = false;
+    // The heading of the table below it (a section's title and column headings): printed again,
+    // as it printed, at the top of each page the table's rows run onto, until the next such band;
+    // it never stands last on a page.
+    bool reprintOnNewPage = false;
     QList<ReportTemplateObject> objects;
 };
 
@@ -77,6 +81,9 @@ struct ReportTemplatePage
     bool landscape = false;
     double customWidth = 210, customHeight = 297;
     double marginLeft = 10, marginTop = 10, marginRight = 10, marginBottom = 10;
+    // The page goes on below what the page before it printed, on that sheet while there is room
+    // (a closing block of signatures after tables that the host may switch off).
+    bool printOnPreviousPage = false;
     QList<ReportTemplateBand> bands;
 
     QSizeF sizeMm() const;

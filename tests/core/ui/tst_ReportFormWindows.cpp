@@ -379,11 +379,22 @@ TEST(AmountFields, ArrowsMoveThroughTheFieldMatrix)
     EXPECT_EQ(QApplication::focusWidget(), fields[3]);
 }
 
-TEST_P(ReportWindowsTest, QuarterlyAddresseeIsTheRegionalChamber)
+TEST_P(ReportWindowsTest, QuarterWithoutTheChambersSeatAsksTheAddressee)
 {
     setChosenAddressee(0, QString());
-    ChooseAddressee(false); // the context is the first quarter
-    EXPECT_TRUE(ChosenAddressee().startsWith(QStringLiteral("REGIONALNA IZBA\rOBRACHUNKOWA\r\rw ")));
+    bool asked = false;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&asked] {
+        if (auto *dialog = qobject_cast<TfrmAdresat *>(QApplication::activeModalWidget())) {
+            asked = true;
+            dialog->reject();
+        }
+    });
+    answer.start();
+    ChooseAddressee(false); // the context is the first quarter, PARAMS holds no seat
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(ChosenAddressee().startsWith(QStringLiteral("REGIONALNA IZBA"))) << ChosenAddressee().toStdString();
     EXPECT_TRUE(messages().isEmpty());
     setChosenAddressee(0, QString());
 }

@@ -78,23 +78,13 @@ protected:
         ReportFormTest::TearDown();
     }
 
-    void addPlanEntry(const QString &kind, const QString &okres = QStringLiteral("1"))
-    {
-        // The voivodeship's part: its code and its dictionary key.
-        exec(QStringLiteral("INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,VAL1,VAL3) "
-                            "SELECT %1,%2,'24','%3',0,'%4','85/12',CAST(CZB_ID AS VARCHAR(10)) FROM S_CZESCIB "
-                            "WHERE CZESCBUDZET='85/12'")
-                 .arg(kUnit)
-                 .arg(kWom)
-                 .arg(okres, kind));
-    }
 
     // Opens the kind's report as its open routine does and prepares the form; null when the form
     // refused to show.
     TfrmInpRB50Zq *openForm(const QString &kind, const QString &unitType = QStringLiteral("G"))
     {
         m_context.TYPWom = unitType;
-        addPlanEntry(kind);
+        addBudgetPartPlanEntry(kind);
         openReport(kind).EnablePartNames();
         m_form = std::make_unique<TfrmInpRB50Zq>(kind, false);
         if (!m_form->PrepareForm())
@@ -165,6 +155,35 @@ protected:
     int m_errorLists = 0;
     std::unique_ptr<TfrmInpRB50Zq> m_form;
 };
+
+// The line of the printout's text holding the first of parts; -1 when none does.
+qsizetype lineOf(const QStringList &lines, const QString &part)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (lines.at(i).contains(part))
+            return i;
+    return -1;
+}
+
+// The printout ends with the signatures of every printout, the report's date above its caption.
+void expectSignaturesAtTheEnd(const QString &text)
+{
+    const QStringList lines = text.trimmed().split(u'\n');
+    const qsizetype captions = lineOf(lines, QStringLiteral("(rok, miesiąc, dzień)"));
+    ASSERT_GE(captions, 1) << text.toStdString();
+    for (const char *caption : {"(główny księgowy)", "(kierownik jednostki)"})
+        EXPECT_TRUE(lines.at(captions).contains(QString::fromUtf8(caption))) << lines.at(captions).toStdString();
+    qsizetype date = captions - 1;
+    while (date > 0 && lines.at(date).trimmed().isEmpty())
+        --date;
+    EXPECT_TRUE(lines.at(date).contains(QRegularExpression(QStringLiteral("\\b20\\d\\d-\\d\\d-\\d\\d\\b"))))
+        << lines.at(date).toStdString();
+    // Nothing but the page's footer below them.
+    qsizetype below = 0;
+    for (qsizetype i = captions + 1; i < lines.size(); ++i)
+        below += lines.at(i).trimmed().isEmpty() ? 0 : 1;
+    EXPECT_LE(below, 1) << text.toStdString();
+}
 
 } // namespace
 
@@ -288,11 +307,21 @@ TEST_P(Rb50FormTest, CommuneEntersSavesApprovesPrintsCorrectsAndDeletes)
     EXPECT_TRUE(text.contains(QStringLiteral("1 000,10")));
     EXPECT_FALSE(text.contains(QStringLiteral("UWAGI")));
     EXPECT_FALSE(text.contains(QStringLiteral("POWIAT")));
+    expectSignaturesAtTheEnd(text);
+    // The unit stands above the table, not below its column numbers.
+    const auto unitAboveTheTable = [](const QString &printout, const QString &unit) {
+        const QStringList lines = printout.split(u'\n');
+        const qsizetype at = lineOf(lines, unit), heading = lineOf(lines, QStringLiteral("Kod"));
+        EXPECT_TRUE(at >= 0 && at < heading) << printout.toStdString();
+    };
+    unitAboveTheTable(text, QStringLiteral("w złotych z groszami"));
     form->PrintReport(true);
     EXPECT_EQ(form->lastTemplate(), QStringLiteral("zq_frSprRB50_zl.frf"));
     text = printedText();
     EXPECT_TRUE(text.contains(QStringLiteral("1 000"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("1 000,10")));
+    expectSignaturesAtTheEnd(text);
+    unitAboveTheTable(text, QStringLiteral("w pełnych złotych"));
     EXPECT_EQ(m_previews, 2);
 
     // Correction: a new open version with the same rows.
@@ -339,10 +368,19 @@ TEST_P(Rb50FormTest, SheetsFollowTheUnitType)
     pos().post();
     ASSERT_TRUE(form->SetSheet(2));
     enterRow({"756", "75615", "031", "0"}, {100, 100});
+    header().edit();
+    header().fieldByName(QStringLiteral("DAT_SKW")).setValue(QDateTime(QDate(2024, 4, 8), QTime(9, 0)));
+    header().post();
     form->PrintReport(false);
     const QString text = printedText();
     EXPECT_TRUE(text.contains(QStringLiteral("POWIAT"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Uwaga do szkoły")));
+    // The remarks page is titled as the others, the signatures follow the remarks.
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("^\\s*UWAGI\\b"),
+                                                 QRegularExpression::MultilineOption)))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("– UWAGI")));
+    expectSignaturesAtTheEnd(text);
     shoot(form, QStringLiteral("rb50_form_typeM"));
     m_form.reset();
 
@@ -390,6 +428,7 @@ TEST_P(Rb50FormTest, RbzzEntersRefusesARepeatApprovesAndPrints)
     EXPECT_TRUE(text.contains(QStringLiteral("Rb-27ZZ"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("75615")));
     EXPECT_FALSE(text.contains(QStringLiteral("UWAGI")));
+    expectSignaturesAtTheEnd(text);
 }
 
 TEST_P(Rb50FormTest, RbzzShiftDelEmptiesTheFourthDigit)
@@ -447,7 +486,7 @@ TEST_P(Rb50FormTest, StoredRepeatedClassificationIsNamedAndNothingOpens)
     if (!m_database)
         return;
     m_context.TYPWom = QStringLiteral("G");
-    addPlanEntry(kRb50Kind);
+    addBudgetPartPlanEntry(kRb50Kind);
     openReport(kRb50Kind);
     const int id = headerId();
     for (int i = 0; i < 2; ++i)

@@ -4,15 +4,19 @@
 // the focus, screenshots (PELLAR_SCREENSHOT_DIR) and the text of a printout written as PDF
 // (PELLAR_KEEP_PRINTS keeps the files).
 
+#include "core/ui/Adresat.h"
 #include "platform/report/PreparedReport.h"
 #include "platform/report/ReportRenderer.h"
 #include "support/PdfText.h"
+#include "support/PreviewText.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QAbstractButton>
 #include <QProcess>
+#include <QTimer>
 #include <QWidget>
 
 namespace pellar::test {
@@ -55,5 +59,19 @@ inline void shoot(QWidget *w, const QString &name)
     w->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
+
+// The printout's text after the button: the addressee window it may ask first is confirmed.
+inline QString printedThrough(QAbstractButton *button, const QString &path)
+{
+    QTimer confirm;
+    confirm.setInterval(10);
+    QObject::connect(&confirm, &QTimer::timeout, [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *addressee = qobject_cast<TfrmAdresat *>(w); addressee && addressee->isVisible())
+                addressee->accept();
+    });
+    confirm.start();
+    return previewText([button] { button->click(); }, path);
+}
 
 } // namespace pellar::test

@@ -68,20 +68,6 @@ protected:
 
 };
 
-// The printout's text after the button: the addressee window it asks first is confirmed.
-QString printedThrough(QAbstractButton *button, const QString &path)
-{
-    QTimer confirm;
-    confirm.setInterval(10);
-    QObject::connect(&confirm, &QTimer::timeout, [] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *addressee = qobject_cast<TfrmAdresat *>(w); addressee && addressee->isVisible())
-                addressee->accept();
-    });
-    confirm.start();
-    return previewText([button] { button->click(); }, path);
-}
-
 struct Case
 {
     const char *kind;

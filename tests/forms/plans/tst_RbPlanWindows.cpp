@@ -4,6 +4,7 @@
 // PELLAR_SCREENSHOT_DIR set: every form is also saved there as a picture.
 
 #include "core/ReportFormFixture.h"
+#include "forms/plans/FormTestSupport.h"
 
 #include "core/ui/InputControls.h"
 #include "forms/plans/ui/RbPlanFrame.h"
@@ -36,15 +37,6 @@ void key(QWidget *w, int k, Qt::KeyboardModifiers mods = Qt::NoModifier, const Q
 {
     QKeyEvent press(QEvent::KeyPress, k, mods, text);
     QApplication::sendEvent(w, &press);
-}
-
-void shoot(QWidget *w, const QString &name)
-{
-    const QByteArray dir = qgetenv("PELLAR_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QApplication::processEvents();
-    w->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 MemTableModel *modelOf(QTableView *g)
@@ -122,7 +114,8 @@ protected:
     {
         const QString path = m_prints.filePath(name + QStringLiteral(".pdf"));
         clearMessages();
-        const QString text = test::previewText([&f] { f.btnView()->click(); }, path);
+        // A quarter without the chamber's seat asks the addressee first.
+        const QString text = test::printedThrough(f.btnView(), path);
         EXPECT_TRUE(QFile::exists(path)) << messages().join(u'|').toStdString();
         return text;
     }

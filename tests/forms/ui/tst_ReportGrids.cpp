@@ -319,12 +319,7 @@ protected:
                      .arg(kind));
             return;
         }
-        exec(QStringLiteral("INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,VAL1,VAL3) "
-                            "SELECT %1,%2,'24','1',0,'%3','85/12',CAST(CZB_ID AS VARCHAR(10)) FROM S_CZESCIB "
-                            "WHERE CZESCBUDZET='85/12'")
-                 .arg(kUnit)
-                 .arg(kWom)
-                 .arg(kind));
+        addBudgetPartPlanEntry(kind);
     }
 
     // Opens the case's form with the stored rows (the case's one row when none are given) and runs

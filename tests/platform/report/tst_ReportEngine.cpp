@@ -199,6 +199,135 @@ TEST(ReportEngine, SummaryThatDoesNotFitGoesToANewPage)
     }
 }
 
+TEST(ReportEngine, ATablesRowsOnANewPageTakeTheirHeadingAlong)
+{
+    // Page header 10, rows 10, footer 10: 25 bands a page. Each group's heading prints again above
+    // the rows that run onto the next page, and never stands last on a page.
+    const struct
+    {
+        const char *name;
+        QList<int> groups; // rows of each group
+        QList<QStringList> pages;
+        bool keep = true; // the summary kept with the last row
+    } cases[] = {
+        {"rows run over", {30},
+         {strings({"Grupa 1", "1"}), strings({"Grupa 1", "25", "26", "27", "28", "29", "30", "Suma"})}},
+        {"the summary carries the last row", {24},
+         {strings({"Grupa 1", "1"}), strings({"Grupa 1", "24", "Suma"})}},
+        {"a heading would stand last", {23, 3},
+         {strings({"Grupa 1", "1"}), strings({"Grupa 2", "24", "25", "26", "Suma"})}},
+        {"the summary alone", {24}, {strings({"Grupa 1", "1"}), strings({"Suma"})}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportTemplate t = longListTemplate();
+        ReportTemplateBand heading = band(ReportBandType::GroupHeader, QStringLiteral("gh"), 10);
+        heading.condition = QStringLiteral("[GRUPA]");
+        heading.reprintOnNewPage = true;
+        heading.objects.append(text(QStringLiteral("grupa"), QRectF(0, 0, 50, 10), QStringLiteral("Grupa [GRUPA]")));
+        t.pages[0].bands.insert(1, heading);
+        for (ReportTemplateBand &b : t.pages[0].bands)
+            if (b.type == ReportBandType::ReportSummary)
+            {
+                b.objects[0].memo = QStringLiteral("Suma");
+                b.keepWithPrevious = c.keep;
+            }
+        QVector<QVariantMap> rows;
+        for (int g = 0; g < c.groups.size(); ++g)
+            for (int i = 0; i < c.groups[g]; ++i)
+                rows.append(row({{QStringLiteral("NR"), int(rows.size()) + 1}, {QStringLiteral("GRUPA"), g + 1}}));
+        ReportEngine engine;
+        engine.setTemplate(t);
+        engine.registerDataSet(QStringLiteral("lista"), std::make_unique<ListDataSet>(rows));
+        ASSERT_TRUE(engine.prepare()) << engine.errorString().toStdString();
+        const PreparedReport &r = engine.preparedReport();
+        ASSERT_EQ(r.pages.size(), c.pages.size());
+        for (int p = 0; p < r.pages.size(); ++p) {
+            QStringList texts;
+            double y = 0;
+            for (const ReportPlacedObject &o : r.pages[p].objects) {
+                if (o.bandType == ReportBandType::PageHeader || o.bandType == ReportBandType::PageFooter)
+                    continue;
+                texts.append(o.text);
+                EXPECT_GE(o.rect.top(), y - 0.001) << o.text.toStdString(); // one below the other
+                y = o.rect.top();
+            }
+            // The first page: its head; the others whole.
+            EXPECT_EQ(p == 0 ? texts.mid(0, 2) : texts, c.pages[p]) << texts.join(u' ').toStdString();
+            EXPECT_NE(texts.last().left(5), QStringLiteral("Grupa"));
+        }
+    }
+    ReportTemplate t;
+    QString error;
+    ASSERT_TRUE(ReportTemplate::fromXml(QStringLiteral(R"(<report><page>
+        <band type="MasterData" name="md" dataset="x" height="6" reprintOnNewPage="true"/>
+        <band type="MasterData" name="md2" dataset="x" height="6"/>
+        </page></report>)"), &t, &error)) << error.toStdString();
+    ReportTemplate back;
+    ASSERT_TRUE(ReportTemplate::fromXml(t.toXml(), &back, &error)) << error.toStdString();
+    for (const ReportTemplate &x : {t, back}) {
+        EXPECT_TRUE(x.pages[0].bands[0].reprintOnNewPage);
+        EXPECT_FALSE(x.pages[0].bands[1].reprintOnNewPage);
+    }
+}
+
+TEST(ReportEngine, APageOnThePreviousOneGoesOnBelowItWhileThereIsRoom)
+{
+    // The signatures' page prints below the list's summary on its sheet, on a sheet of its own
+    // when they do not fit there (25 bands of 10 mm a sheet) or when no page printed before.
+    const struct
+    {
+        int rows;
+        bool listShown;
+        QList<QStringList> sheets; // texts of each sheet below its page header
+        double signaturesTop;
+    } cases[] = {
+        {5, true, {strings({"1", "2", "3", "4", "5", "15", "1/1", "podpisy"})}, 80},
+        {23, true, {strings({"21", "22", "23", "276", "1/2"}), strings({"podpisy"})}, 10},
+        {5, false, {strings({"podpisy"})}, 10},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rows);
+        ReportTemplate t = longListTemplate();
+        ReportTemplatePage signatures;
+        signatures.printOnPreviousPage = true;
+        ReportTemplateBand title = band(ReportBandType::ReportTitle, QStringLiteral("podpisy"), 20);
+        title.objects.append(text(QStringLiteral("podpisy"), QRectF(0, 10, 50, 10), QStringLiteral("podpisy")));
+        signatures.bands = {title};
+        t.pages.append(signatures);
+        ReportEngine engine;
+        engine.setTemplate(t);
+        engine.setPageEnabled(0, c.listShown);
+        engine.registerDataSet(QStringLiteral("lista"), numbers(c.rows));
+        ASSERT_TRUE(engine.prepare()) << engine.errorString().toStdString();
+        const PreparedReport &r = engine.preparedReport();
+        ASSERT_EQ(r.pages.size(), c.sheets.size());
+        for (int p = 0; p < r.pages.size(); ++p) {
+            QStringList texts;
+            for (const ReportPlacedObject &o : r.pages[p].objects)
+                if (o.bandType != ReportBandType::PageHeader)
+                    texts.append(o.text);
+            EXPECT_EQ(texts.mid(qMax(0, int(texts.size() - c.sheets[p].size()))), c.sheets[p])
+                << texts.join(u' ').toStdString();
+        }
+        for (const ReportPlacedObject &o : r.pages.last().objects) {
+            if (o.objectName == QLatin1String("podpisy"))
+                EXPECT_DOUBLE_EQ(o.rect.top(), c.signaturesTop + 10);
+        }
+    }
+    ReportTemplate t;
+    QString error;
+    ASSERT_TRUE(ReportTemplate::fromXml(QStringLiteral(R"(<report><page/><page printOnPreviousPage="true"/></report>)"),
+                                        &t, &error))
+        << error.toStdString();
+    ReportTemplate back;
+    ASSERT_TRUE(ReportTemplate::fromXml(t.toXml(), &back, &error)) << error.toStdString();
+    for (const ReportTemplate &x : {t, back}) {
+        EXPECT_FALSE(x.pages[0].printOnPreviousPage);
+        EXPECT_TRUE(x.pages[1].printOnPreviousPage);
+    }
+}
+
 TEST(ReportEngine, TextsThatDoNotFitShrinkIntoTheirBox)
 {
     ReportTemplate t;

@@ -17,6 +17,7 @@
 #include "platform/base/CursorGuard.h"
 #include "platform/base/Dialogs.h"
 #include "platform/data/MemTableModel.h"
+#include "platform/base/ui/GridColumns.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/report/ListDataSet.h"
 
@@ -292,16 +293,18 @@ void TfrmInpRB50Zq::buildUi()
     const QList<ColumnSpec> &cols = isRb50() ? rb50Columns() : rbzzColumns();
     for (int i = 0; i < cols.size(); ++i)
         m_grid->setColumnWidth(i, cols[i].width);
+    FitColumnsToHeadings(m_grid);
     if (isRb50()) {
         layout->addWidget(m_grid, 1);
     } else {
-        // The Rb-27ZZ grid is wider than the window: it scrolls sideways in its box.
+        // The Rb-27ZZ grid is as wide as its columns and its own vertical bar; the window widens
+        // for it where the screen has room, and the box scrolls sideways where it has not.
         m_scroll = new QScrollArea(CentralPanel());
         m_scroll->setObjectName(QStringLiteral("ScrollBox1"));
         m_scroll->setWidgetResizable(true);
-        int width = 4;
-        for (const ColumnSpec &c : cols)
-            width += c.width;
+        int width = 2 * m_grid->frameWidth() + m_grid->verticalScrollBar()->sizeHint().width();
+        for (int i = 0; i < cols.size(); ++i)
+            width += m_grid->columnWidth(i);
         m_grid->setMinimumWidth(width);
         m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_scroll->setWidget(m_grid);
@@ -820,6 +823,7 @@ void TfrmInpRB50Zq::applySheetColumns()
     const QList<ColumnSpec> &specs = rb50Columns();
     for (int i = 0; i < specs.size(); ++i)
         m_grid->setColumnWidth(i, specs[i].width);
+    FitColumnsToHeadings(m_grid);
     Q_UNUSED(kw2Width);
     m_grid->setColumnHidden(kw1, ab);
     m_grid->setColumnHidden(par4, symbol == QLatin1String("D") && !m_sums->fourDigit());

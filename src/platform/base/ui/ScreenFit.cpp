@@ -56,7 +56,9 @@ int scrollAreaShortfall(QWidget *window)
         QWidget *content = area->widget();
         if (!content || !area->isVisibleTo(window))
             continue;
-        const int wanted = std::max(content->minimumSizeHint().width(), content->sizeHint().width());
+        // a content's own minimum width counts too: a grid as wide as its columns sets one
+        const int wanted = std::max({content->minimumSizeHint().width(), content->sizeHint().width(),
+                                     content->minimumWidth()});
         int room = area->viewport()->width();
         if (area->verticalScrollBar() && area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
             room -= area->verticalScrollBar()->sizeHint().width();
