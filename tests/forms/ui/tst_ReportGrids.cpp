@@ -840,6 +840,15 @@ TEST_P(DebtListTest, ClicksDownAndInsertKeepEveryCreditsCurrencyAndAmount)
     press(Qt::Key_Down);
     ASSERT_EQ(t.state(), MemTable::State::Insert);
     press(Qt::Key_Insert);
+    ASSERT_EQ(t.state(), MemTable::State::Insert);
+    // A click on a stored credit's date leaves the untouched new row; the date goes there.
+    clickCell(grid, 1, m_list->model()->columnOfField(QStringLiteral("KDZ")));
+    EXPECT_EQ(grid->currentIndex(), cell(1, "KDZ"));
+    typeText(QStringLiteral("2004-03-15"));
+    press(Qt::Key_Return, QStringLiteral("\r"));
+    ASSERT_TRUE(t.locate(QStringLiteral("LP"), QVariantList{2}));
+    EXPECT_EQ(t.fieldByName(QStringLiteral("KDZ")).asDate(), QDate(2004, 3, 15));
+    expectStoredCreditsKept("a click away from a new row");
     // And on a middle credit: Down to the next one, Insert.
     clickCell(grid, 1, 2);
     press(Qt::Key_F2);

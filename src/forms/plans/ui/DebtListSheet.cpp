@@ -122,7 +122,7 @@ DebtListSheet::DebtListSheet(Kind kind, MemTable &table, const QList<Column> &co
     };
     h.beforePost = [this](MemTable &t) {
         beforePost(t);
-        if (m_savedHooks.beforePost)
+        if (m_savedHooks.beforePost && t.isEditing()) // not after a silent cancel
             m_savedHooks.beforePost(t);
     };
     h.afterPost = [this](MemTable &t) {
@@ -183,8 +183,9 @@ void DebtListSheet::beforePost(MemTable &t)
                 untouched = false;
         }
         if (untouched) {
+            // Gone without a word; a move that posted it goes on to the row it was meant for.
             t.cancel();
-            throw OperationAborted();
+            return;
         }
         showError(kCreditWithoutNominal, QStringLiteral("debt.creditNominal"));
         setCurrentColumn(QStringLiteral("KZN"));
