@@ -832,6 +832,19 @@ TEST_P(DebtListTest, ClicksDownAndInsertKeepEveryCreditsCurrencyAndAmount)
     grid->setCurrentIndex(cell(1, "KZN"));
     grid->setCurrentIndex(cell(2, "KZN"));
     expectStoredCreditsKept("Down from an open cell");
+    // On the last credit Down opens a new row, and what is typed next goes there.
+    clickCell(grid, 3, 1);
+    press(Qt::Key_F2);
+    ASSERT_TRUE(qobject_cast<QLineEdit *>(QApplication::focusWidget())) << "the cell is open";
+    press(Qt::Key_Down);
+    ASSERT_EQ(t.state(), MemTable::State::Insert);
+    EXPECT_EQ(grid->currentIndex().row(), 4);
+    typeText(QStringLiteral("777"));
+    press(Qt::Key_Tab, QStringLiteral("\t"));
+    EXPECT_EQ(t.state(), MemTable::State::Insert);
+    EXPECT_EQ(t.fieldByName(QStringLiteral("KZN")).asMoney(), Money::fromGrosze(77700));
+    t.cancel();
+    expectStoredCreditsKept("Down from the last credit's open cell");
 
     // Esc in the currency cell of the last credit, Down (a new row), Insert (it goes).
     clickCell(grid, 3, 2);

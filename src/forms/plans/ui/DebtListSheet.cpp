@@ -48,6 +48,14 @@ private:
     bool m_amounts;
 };
 
+// The open cell goes into its row first, when that row is the table's current one.
+void commitOwnEditor(TInpGrid *grid)
+{
+    auto *model = qobject_cast<MemTableModel *>(grid->model());
+    if (model && grid->currentIndex().row() == model->currentRow())
+        grid->commitEditor();
+}
+
 struct Depth
 {
     int &d;
@@ -222,7 +230,7 @@ struct NoEditorsOnTheWay
     QAbstractItemView::EditTriggers kept;
     explicit NoEditorsOnTheWay(TInpGrid *g) : grid(g), kept(g->editTriggers())
     {
-        grid->commitEditor();
+        commitOwnEditor(grid);
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     }
     ~NoEditorsOnTheWay() { grid->setEditTriggers(kept); }
@@ -279,7 +287,7 @@ void DebtListSheet::chooseCurrency(const QString &item)
     if (!m_table || m_table->isReadOnly() || (m_table->isEmpty() && !m_table->isEditing()))
         return;
     // What an open cell holds goes in first: the chosen currency is not overwritten by it later.
-    m_grid->commitEditor();
+    commitOwnEditor(m_grid);
     if (!m_table->isEditing())
         m_table->edit();
     m_table->fieldByName(m_currencyField).setValue(CurrencyCodeOf(item));
