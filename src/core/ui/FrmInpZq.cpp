@@ -184,13 +184,10 @@ void TFrmInpZq::buildBottom(QLayout *layout)
     row->addWidget(help);
 
     m_navigator = CreateTableNavigator(panel, [this] { return NavigatorTable(); },
-                                       {[this] {
-                                            PostPending(true);
-                                            if (MemTable *t = NavigatorTable(); t && t->isEditing())
-                                                t->post();
-                                        },
-                                        [this] { RefreshView(); }, {}, [this] { return NavigatorAddsRows(); },
-                                        [this](MemTable &t) { NavigatorDelete(t); }});
+                                       {[this] { NavigatorPost(); }, [this] { RefreshView(); }, {},
+                                        [this] { return NavigatorAddsRows(); },
+                                        [this](MemTable &t) { NavigatorDelete(t); },
+                                        [this](MemTable &t) { NavigatorInsert(t); }});
     row->addWidget(m_navigator);
     row->addStretch();
 
@@ -241,6 +238,18 @@ MemTable *TFrmInpZq::NavigatorTable()
 void TFrmInpZq::NavigatorDelete(MemTable &table)
 {
     DeleteTableRow(table);
+}
+
+void TFrmInpZq::NavigatorInsert(MemTable &table)
+{
+    table.insert();
+}
+
+void TFrmInpZq::NavigatorPost()
+{
+    PostPending(true);
+    if (MemTable *t = NavigatorTable(); t && t->isEditing())
+        t->post();
 }
 
 // --- show, activate, close ---------------------------------------------------------------------------

@@ -74,6 +74,10 @@ public:
     virtual bool NavigatorAddsRows() const { return false; }
     /// The navigator's delete on that table (default: asks when the row holds amounts).
     virtual void NavigatorDelete(MemTable &table);
+    /// The navigator's insert on that table (default: the table's insert).
+    virtual void NavigatorInsert(MemTable &table);
+    /// The navigator's "Zapisz" (default: the pending edits posted, that table's with its check).
+    virtual void NavigatorPost();
 
     // --- operations ----------------------------------------------------------------------------
     /// Posts a table being edited, its before-post check detached unless keepCheck.

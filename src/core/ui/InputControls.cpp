@@ -38,16 +38,56 @@ bool IsReportField(const QObject *widget)
 
 // --- amount validator ------------------------------------------------------------------------------
 
+namespace {
+void showWholeZlotyHint(const QWidget *w)
+{
+    if (auto *line = w ? w->window()->findChild<QLineEdit *>(QStringLiteral("EdBl")) : nullptr)
+        line->setText(kWholeZlotyHint);
+}
+} // namespace
+
 AmountValidator::AmountValidator(bool amounts, QObject *parent, std::function<bool()> checksOn)
     : QValidator(parent), m_amounts(amounts), m_checksOn(std::move(checksOn))
 {
-    // "1234,56" would otherwise become 123456 without a word.
     if (auto *edit = qobject_cast<QLineEdit *>(parent); edit && !amounts) {
-        connect(edit, &QLineEdit::inputRejected, edit, [edit] {
-            if (auto *line = edit->window()->findChild<QLineEdit *>(QStringLiteral("EdBl")))
-                line->setText(kWholeZlotyHint);
-        });
+        connect(edit, &QLineEdit::inputRejected, edit, [edit] { showWholeZlotyHint(edit); });
+        edit->installEventFilter(this);
     }
+}
+
+bool AmountValidator::refusesKey(const QKeyEvent *event)
+{
+    if (m_amounts)
+        return false;
+    const QString text = event->text();
+    const bool typed = text.size() == 1 && text.at(0).isPrint() &&
+                       !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (!typed) {
+        // Deleting or moving the cursor starts anew; a modifier alone changes nothing.
+        if (event->key() < Qt::Key_Shift || event->key() > Qt::Key_ScrollLock)
+            m_afterSeparator = false;
+        return false;
+    }
+    const QChar c = text.at(0);
+    if (c == QLatin1Char(',') || c == QLatin1Char('.'))
+        m_afterSeparator = true;
+    else if (!m_afterSeparator)
+        return false;
+    // "1234,56" would otherwise be stored as 123456.
+    showWholeZlotyHint(qobject_cast<QWidget *>(parent()));
+    return true;
+}
+
+bool AmountValidator::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parent()) {
+        if (event->type() == QEvent::KeyPress)
+            return refusesKey(static_cast<QKeyEvent *>(event));
+        if (event->type() == QEvent::FocusOut || event->type() == QEvent::FocusIn ||
+            event->type() == QEvent::MouseButtonPress)
+            m_afterSeparator = false;
+    }
+    return QValidator::eventFilter(watched, event);
 }
 
 QValidator::State AmountValidator::validate(QString &input, int &pos) const
@@ -264,6 +304,12 @@ bool FormKeyFilter(QWidget *form, QKeyEvent *event, bool amounts)
     QWidget *active = form ? QApplication::focusWidget() : nullptr;
     if (!active || !IsReportField(active) || !form->isAncestorOf(active))
         return false;
+    // A whole-złoty field's own rule comes first (the filters of the form see the key before it).
+    if (auto *edit = qobject_cast<QLineEdit *>(active)) {
+        if (auto *v = qobject_cast<AmountValidator *>(const_cast<QValidator *>(edit->validator()));
+            v && v->refusesKey(event))
+            return true;
+    }
     const QChar key = printable(event);
     if (key.isNull())
         return false;
@@ -282,7 +328,12 @@ bool GridKeyFilter(QTableView *grid, QKeyEvent *event, bool amounts)
     if (!grid || !grid->model() || !IsCurrentReportOpen())
         return false;
     const QModelIndex current = grid->currentIndex();
+    const auto *model = qobject_cast<const MemTableModel *>(grid->model());
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // The open cell goes in first; a value refused keeps the cursor in its cell.
+        if (auto *own = qobject_cast<TInpGrid *>(grid);
+            own && own->commitEditor() && model && !model->errorString().isEmpty())
+            return true;
         const int columns = grid->model()->columnCount();
         if (current.column() >= columns - 1)
             grid->setCurrentIndex(
@@ -294,7 +345,6 @@ bool GridKeyFilter(QTableView *grid, QKeyEvent *event, bool amounts)
     const QChar key = printable(event);
     if (key.isNull())
         return false;
-    const auto *model = qobject_cast<const MemTableModel *>(grid->model());
     const QString field = model && current.isValid() ? model->column(current.column()).field : QString();
     if (field == QLatin1String("PAR4")) {
         // A grid names its paragraphs (kParagraphKindProperty); one that does not takes a digit
@@ -314,10 +364,8 @@ bool GridKeyFilter(QTableView *grid, QKeyEvent *event, bool amounts)
             return true;
     }
     const QChar result = FilterFieldKey(key, amounts, LetterColumns().contains(field));
-    if (result.isNull() && !amounts && (key == QLatin1Char(',') || key == QLatin1Char('.'))) {
-        if (auto *line = grid->window()->findChild<QLineEdit *>(QStringLiteral("EdBl")))
-            line->setText(kWholeZlotyHint);
-    }
+    if (result.isNull() && !amounts && (key == QLatin1Char(',') || key == QLatin1Char('.')))
+        showWholeZlotyHint(grid);
     return result.isNull();
 }
 
@@ -630,6 +678,9 @@ void TInpGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint h
 void TInpGrid::commitData(QWidget *editor)
 {
     auto *m = qobject_cast<MemTableModel *>(model());
+    // The message box of a refused value takes the focus from the editor: that is no new commit.
+    if (m_refusing)
+        return;
     // A second commit of an editor already closed (its focus going) is no new value.
     const bool own = m_editIndex.isValid() && indexWidget(m_editIndex) == editor;
     if (!own && indexWidget(currentIndex()) != editor)
@@ -639,8 +690,10 @@ void TInpGrid::commitData(QWidget *editor)
         return;
     const QString field = m->column(m_editIndex.column()).field;
     MemTable *t = m->table();
-    if (t && t->fieldIndex(field) >= 0 && t->fieldDef(t->fieldIndex(field)).type == FieldType::Date)
+    if (t && t->fieldIndex(field) >= 0 && t->fieldDef(t->fieldIndex(field)).type == FieldType::Date) {
+        const QScopedValueRollback refusing(m_refusing, true);
         showError(m->errorString(), QStringLiteral("grid.date"));
+    }
 }
 
 void TInpGrid::mousePressEvent(QMouseEvent *event)
@@ -804,7 +857,14 @@ QWidget *CreateTableNavigator(QWidget *parent, std::function<MemTable *()> table
         bool changesRows = false;
     };
     const QList<Button> buttons{
-        {"NavInsert", QStringLiteral("+"), QStringLiteral("Wstaw wiersz"), [](MemTable &t) { t.insert(); }, true},
+        {"NavInsert", QStringLiteral("+"), QStringLiteral("Wstaw wiersz"),
+         [insert = hooks.insert](MemTable &t) {
+             if (insert)
+                 insert(t);
+             else
+                 t.insert();
+         },
+         true},
         {"NavDelete", QStringLiteral("−"), QStringLiteral("Usuń wiersz"),
          [remove = hooks.remove](MemTable &t) {
              if (remove)

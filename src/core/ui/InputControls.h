@@ -38,7 +38,9 @@ bool IsReportField(const QObject *widget);
 /// Amount text: digits, blanks as group separators, a sign, one decimal separator ("." or ",",
 /// shown as ","), and, while the checks are on, at most two decimals. Whole-number mode takes
 /// no separator. Text that breaks a rule (also pasted text) is refused as a whole; a whole-number
-/// edit that refuses it says why in the form's error line ("EdBl").
+/// edit that refuses it says why in the form's error line ("EdBl"). In a whole-number edit a
+/// typed separator is refused with that hint, and so is what is typed after it until the cursor
+/// moves, a key deletes or the edit is left: the grosze never join the złoty.
 class AmountValidator : public QValidator
 {
     Q_OBJECT
@@ -47,10 +49,16 @@ public:
     explicit AmountValidator(bool amounts, QObject *parent = nullptr, std::function<bool()> checksOn = {});
     State validate(QString &input, int &pos) const override;
     void fixup(QString &input) const override;
+    /// The whole-number rule for a key typed into the edit: true when it is refused.
+    bool refusesKey(const QKeyEvent *event);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool m_amounts;
     std::function<bool()> m_checksOn;
+    bool m_afterSeparator = false;
 };
 
 /// Binds an edit, memo, check box or date edit to a field of a memory table: the current row's
@@ -138,6 +146,8 @@ public:
     bool closeDropDowns();
     /// Whether a mouse click is moving the cursor now.
     bool clicking() const { return m_clicking; }
+    /// A key typed into a cell that cannot be edited never moves the cursor to another row.
+    void keyboardSearch(const QString &) override {}
 
 protected Q_SLOTS:
     /// A refused cell (a date that cannot be read, for one) is said, not dropped silently.
@@ -154,6 +164,7 @@ protected:
 private:
     QPersistentModelIndex m_editIndex;
     bool m_clicking = false;
+    bool m_refusing = false; // a refused value is being said
     void followRecord();
     MemTable *table() const;
 };
@@ -189,6 +200,7 @@ struct TableNavigatorHooks
     std::function<void()> after;   ///< after every button (the grid takes the focus, for instance)
     std::function<bool()> rows;    ///< whether rows may be inserted and deleted now (default: yes)
     std::function<void(MemTable &)> remove; ///< deletes the current row (default: DeleteTableRow)
+    std::function<void(MemTable &)> insert; ///< "Wstaw wiersz" (default: the table's insert)
 };
 /// The navigator of a grid: insert, delete, edit, post, cancel and refresh ("NavInsert" ...
 /// "NavRefresh") on the table the function gives when clicked (nothing when it gives none).

@@ -286,7 +286,9 @@ bool MemTableModel::tryTable(const std::function<void()> &operation)
 bool MemTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     m_error.clear();
-    if (!index.isValid() || role != Qt::EditRole || !m_table || !(flags(index) & Qt::ItemIsEditable))
+    // An index of a row that is gone (an editor left open on it) is never another record's.
+    if (!index.isValid() || role != Qt::EditRole || !m_table || index.row() >= rowCount() ||
+        !(flags(index) & Qt::ItemIsEditable))
         return false;
     const int fieldIndex = m_fieldIndexes[index.column()];
     QVariant stored = value;

@@ -502,8 +502,8 @@ TEST_P(DebtFormTest, PublicDebtFormsTakeWholeZlotyAndNameTheirGroup)
         EXPECT_TRUE(form.matrix(0)->descriptionLabel()->isVisible());
         EXPECT_TRUE(form.matrix(0)->descriptionLabel()->text().startsWith(kGroupCaption));
         EXPECT_EQ(nameOfFocus(), QStringLiteral("Ed_E"));
-        // "1,5": the comma is refused with a hint, the digits stay.
-        keyClicks(focused(), QStringLiteral("1,5"));
+        // "15,5": the comma is refused with a hint, and the grosze after it too.
+        keyClicks(focused(), QStringLiteral("15,5"));
         EXPECT_EQ(form.field(QStringLiteral("E"))->text(), QStringLiteral("15"));
         EXPECT_EQ(form.EdBl()->text(), kWholeZlotyHint);
         // Pasted decimals are refused whole.
@@ -569,7 +569,7 @@ TEST_P(DebtFormTest, PublicDebtReceivablesSavedInWholeZlotyAndPrinted)
         TfrmInpPRBNZq form;
         form.show();
         QApplication::setActiveWindow(&form);
-        keyClicks(focused(), QStringLiteral("2.5"));
+        keyClicks(focused(), QStringLiteral("25.5"));
         EXPECT_EQ(form.field(QStringLiteral("N"))->text(), QStringLiteral("25"));
         EXPECT_EQ(form.EdBl()->text(), kWholeZlotyHint);
         keyClick(focused(), Qt::Key_Down);

@@ -8,6 +8,8 @@
 #include "core/ReportFormFixture.h"
 
 #include "core/ClassificationChecks.h"
+#include "core/dmSprawZq_PRB.h"
+#include "core/dmSprawZq_ZN.h"
 #include "core/ui/Adresat.h"
 #include "core/ui/InputControls.h"
 #include "core/ui/ReportDialogs.h"
@@ -15,6 +17,7 @@
 #include "forms/budget/ui/InpDWZq.h"
 #include "forms/budget/ui/InpRB50Zq.h"
 #include "forms/plans/ui/DebtListSheet.h"
+#include "forms/plans/ui/InpPRBNZq.h"
 #include "forms/plans/ui/InpPRBZZq.h"
 #include "forms/plans/ui/InpZ2Zq.h"
 #include "forms/plans/ui/RbPlanFrame.h"
@@ -31,6 +34,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QKeyEvent>
+#include <QSqlQuery>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -998,6 +1002,283 @@ protected:
     }
 };
 
+// A list of several stored credits: a row typed along, a click, Down, Insert or the navigator
+// going to the wrong row would show in another credit.
+struct Credit
+{
+    int lp;
+    qint64 grosze;
+    const char *currency;
+};
+const QList<Credit> kStoredCredits{{1, 1000000, "EUR"}, {2, 2500000, "PLN"}, {3, 800020, "USD"}, {4, 300000, "CHF"}};
+
+class DebtListTest : public DebtGridTest
+{
+public:
+    // Rb-Z (or its public-debt pair) on its credits sheet with the stored credits.
+    template <class Form> std::unique_ptr<Form> openCredits(bool publicDebt)
+    {
+        if (publicDebt) {
+            exec(QStringLiteral("INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,DZIAL,ROZDZIAL,VAL1,"
+                                "VAL3) VALUES (%1,%2,'24','1',0,'PRBZ','801','80101','02','12')")
+                     .arg(kUnit)
+                     .arg(kWom));
+            (*m_dialogs)->enqueue(Answer::Yes);
+            m_opening.emplace();
+            EXPECT_TRUE(m_opening->open(true, QStringLiteral("PRBZ"),
+                                        scalar(QStringLiteral("SELECT MAX(PODTYP) FROM ZqSPRAWPLAN")).toInt()));
+        } else {
+            openReport(QStringLiteral("Z"));
+        }
+        m_table = publicDebt ? QStringLiteral("ZqPRBZK") : QStringLiteral("ZqZ2KZ");
+        MemTable &kz = publicDebt ? StorePRB()->MEmPRBZK() : StoreZN()->MemZ2KZ();
+        for (const Credit &c : kStoredCredits) {
+            kz.append();
+            kz.fieldByName(QStringLiteral("LP")).setValue(c.lp);
+            kz.fieldByName(QStringLiteral("KZN")).setValue(Money::fromGrosze(c.grosze));
+            kz.fieldByName(QStringLiteral("KZW")).setValue(QString::fromLatin1(c.currency));
+            kz.post();
+        }
+        auto form = std::make_unique<Form>();
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        form->PCtrl()->setCurrentIndex(3);
+        m_list = form->list(1);
+        return form;
+    }
+    QModelIndex cell(int row, const char *field) const
+    {
+        return m_list->model()->index(row, m_list->model()->columnOfField(QString::fromLatin1(field)));
+    }
+    // The stored credits as the table holds them, and then as the database does after closing.
+    void expectStoredCreditsKept(const char *step)
+    {
+        MemTable &t = m_list->table();
+        for (const Credit &c : kStoredCredits) {
+            ASSERT_TRUE(t.locate(QStringLiteral("LP"), QVariantList{c.lp})) << step;
+            EXPECT_EQ(t.fieldByName(QStringLiteral("KZN")).asMoney(), Money::fromGrosze(c.grosze)) << step << " " << c.lp;
+            EXPECT_EQ(t.fieldByName(QStringLiteral("KZW")).asString().toStdString(), c.currency) << step << " " << c.lp;
+        }
+    }
+    QString storedCredits()
+    {
+        QSqlQuery q(db());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT LP, KZN, KZW FROM %1 ORDER BY LP").arg(m_table)));
+        QStringList rows;
+        while (q.next())
+            rows << QStringLiteral("%1 %2 %3").arg(q.value(0).toInt()).arg(q.value(1).toDouble()).arg(
+                        q.value(2).isNull() ? QStringLiteral("NULL") : q.value(2).toString());
+        return rows.join(u'|');
+    }
+    QString storedBefore() const
+    {
+        QStringList rows;
+        for (const Credit &c : kStoredCredits)
+            rows << QStringLiteral("%1 %2 %3").arg(c.lp).arg(double(c.grosze) / 100).arg(QString::fromLatin1(c.currency));
+        return rows.join(u'|');
+    }
+    void closeForm(QWidget *form)
+    {
+        form->findChild<QToolButton *>(QStringLiteral("ToolbarButton971"))->click();
+        QApplication::processEvents();
+    }
+
+    DebtListSheet *m_list = nullptr;
+    QString m_table;
+};
+
+// A new credit started by "+" (on a middle row), Insert or Down (on the last row), typed along by
+// Tab from its Lp.: the digit in Lp. is refused with the hint, the amount goes into the new row, F5
+// gives it its currency, and no stored credit changes.
+template <class Form> void typeAlongNewCredits(DebtListTest &test, bool publicDebt)
+{
+    auto form = test.openCredits<Form>(publicDebt);
+    DebtListSheet *list = test.m_list;
+    TInpGrid *grid = list->grid();
+    MemTable &t = list->table();
+    QString expected = test.storedBefore();
+    int lp = 5;
+    for (const char *way : {"navigator", "Insert", "Down"}) {
+        SCOPED_TRACE(way);
+        const bool navigator = QLatin1String(way) == QLatin1String("navigator");
+        clickCell(grid, navigator ? 1 : list->model()->rowCount() - 1, 0);
+        if (navigator)
+            form->template findChild<QToolButton *>(QStringLiteral("NavInsert"))->click();
+        else
+            press(QLatin1String(way) == QLatin1String("Insert") ? Qt::Key_Insert : Qt::Key_Down);
+        ASSERT_EQ(t.state(), MemTable::State::Insert);
+        EXPECT_EQ(t.fieldByName(QStringLiteral("LP")).asInteger(), lp);
+        EXPECT_EQ(t.fieldByName(QStringLiteral("KZW")).asString(), QStringLiteral("PLN"));
+        grid->setFocus();
+        grid->setCurrentIndex(list->model()->index(list->model()->currentRow(), 0));
+        form->EdBl()->clear();
+        typeText(QStringLiteral("2"));
+        EXPECT_EQ(form->EdBl()->text(), kListNumberHint);
+        press(Qt::Key_Tab, QStringLiteral("\t"));
+        typeText(QStringLiteral("2000"));
+        press(Qt::Key_Tab, QStringLiteral("\t"));
+        ASSERT_EQ(t.state(), MemTable::State::Insert) << "the row typed is still the new one";
+        EXPECT_EQ(t.fieldByName(QStringLiteral("KZN")).asMoney(), Money::fromGrosze(200000));
+        EXPECT_EQ(grid->currentIndex().column(), list->model()->columnOfField(QStringLiteral("KZW")));
+        // F5 with the currency cell open: the choice stays, the amount too.
+        press(Qt::Key_F5);
+        ASSERT_TRUE(list->currencyMenu()->isVisible());
+        list->currencyMenu()->actions().at(1)->trigger(); // "EUR - Euro"
+        list->currencyMenu()->hide();
+        press(Qt::Key_Tab, QStringLiteral("\t"));
+        EXPECT_EQ(t.fieldByName(QStringLiteral("KZW")).asString(), QStringLiteral("EUR"));
+        EXPECT_EQ(t.fieldByName(QStringLiteral("KZN")).asMoney(), Money::fromGrosze(200000));
+        expected += QStringLiteral("|%1 2000 EUR").arg(lp++);
+    }
+    test.expectStoredCreditsKept("typed");
+    test.closeForm(form.get());
+    EXPECT_EQ(test.storedCredits().toStdString(), expected.toStdString());
+}
+
+TEST_P(DebtListTest, NewCreditTypedAlongStaysInItsRow)
+{
+    typeAlongNewCredits<TFrmInpZ2Zq>(*this, false);
+}
+
+TEST_P(DebtListTest, NewPublicDebtCreditTypedAlongStaysInItsRow)
+{
+    typeAlongNewCredits<TfrmInpPRBZZq>(*this, true);
+}
+
+// A click that opens a stored credit's cell, then Down: the cursor goes to the next credit and what
+// is typed goes there. A stored credit's currency cell opened and left by Esc, then Down and Insert:
+// every credit keeps its currency. A row without a currency is refused with a message.
+TEST_P(DebtListTest, ClicksDownAndInsertKeepEveryCreditsCurrencyAndAmount)
+{
+    auto form = openCredits<TFrmInpZ2Zq>(false);
+    TInpGrid *grid = m_list->grid();
+    MemTable &t = m_list->table();
+    clickCell(grid, 1, 1);
+    press(Qt::Key_F2);
+    ASSERT_TRUE(qobject_cast<QLineEdit *>(QApplication::focusWidget())) << "the cell is open";
+    press(Qt::Key_Down);
+    EXPECT_EQ(grid->currentIndex(), cell(2, "KZN"));
+    grid->setCurrentIndex(cell(1, "KZN"));
+    grid->setCurrentIndex(cell(2, "KZN"));
+    expectStoredCreditsKept("Down from an open cell");
+    // On the last credit Down opens a new row, and what is typed next goes there.
+    clickCell(grid, 3, 1);
+    press(Qt::Key_F2);
+    ASSERT_TRUE(qobject_cast<QLineEdit *>(QApplication::focusWidget())) << "the cell is open";
+    press(Qt::Key_Down);
+    ASSERT_EQ(t.state(), MemTable::State::Insert);
+    EXPECT_EQ(grid->currentIndex().row(), 4);
+    typeText(QStringLiteral("777"));
+    press(Qt::Key_Tab, QStringLiteral("\t"));
+    EXPECT_EQ(t.state(), MemTable::State::Insert);
+    EXPECT_EQ(t.fieldByName(QStringLiteral("KZN")).asMoney(), Money::fromGrosze(77700));
+    t.cancel();
+    expectStoredCreditsKept("Down from the last credit's open cell");
+
+    // Esc in the currency cell of the last credit, Down (a new row), Insert (it goes).
+    clickCell(grid, 3, 2);
+    press(Qt::Key_F2);
+    press(Qt::Key_Escape);
+    press(Qt::Key_Down);
+    ASSERT_EQ(t.state(), MemTable::State::Insert);
+    press(Qt::Key_Insert);
+    ASSERT_EQ(t.state(), MemTable::State::Insert);
+    // A click on a stored credit's date leaves the untouched new row; the date goes there.
+    clickCell(grid, 1, m_list->model()->columnOfField(QStringLiteral("KDZ")));
+    EXPECT_EQ(grid->currentIndex(), cell(1, "KDZ"));
+    typeText(QStringLiteral("2004-03-15"));
+    press(Qt::Key_Return, QStringLiteral("\r"));
+    ASSERT_TRUE(t.locate(QStringLiteral("LP"), QVariantList{2}));
+    EXPECT_EQ(t.fieldByName(QStringLiteral("KDZ")).asDate(), QDate(2004, 3, 15));
+    expectStoredCreditsKept("a click away from a new row");
+    // And on a middle credit: Down to the next one, Insert.
+    clickCell(grid, 1, 2);
+    press(Qt::Key_F2);
+    press(Qt::Key_Escape);
+    press(Qt::Key_Down);
+    press(Qt::Key_Insert);
+    if (t.state() == MemTable::State::Insert)
+        t.cancel();
+    expectStoredCreditsKept("Esc, Down, Insert");
+
+    // A new credit whose currency was cleared is refused, the row kept.
+    press(Qt::Key_Insert);
+    grid->setCurrentIndex(cell(m_list->model()->currentRow(), "KZN"));
+    typeText(QStringLiteral("500"));
+    press(Qt::Key_Tab, QStringLiteral("\t"));
+    press(Qt::Key_F2);
+    auto *line = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_TRUE(line);
+    line->clear();
+    press(Qt::Key_Return, QStringLiteral("\r"));
+    clearMessages();
+    form->findChild<QToolButton *>(QStringLiteral("NavPost"))->click();
+    EXPECT_EQ(messages(), QStringList{kRowWithoutCurrency});
+    EXPECT_EQ(t.state(), MemTable::State::Insert);
+    t.cancel();
+    closeForm(form.get());
+    EXPECT_EQ(storedCredits().toStdString(), storedBefore().toStdString());
+}
+
+// The navigator on a list sheet adds rows as the sheet does (numbered, in "PLN") and posts them
+// through the sheet's checks: a credit without its nominal value, a security without its type.
+TEST_P(DebtListTest, NavigatorAddsAndPostsThroughTheListsChecks)
+{
+    auto form = openCredits<TFrmInpZ2Zq>(false);
+    auto *plus = form->findChild<QToolButton *>(QStringLiteral("NavInsert"));
+    auto *post = form->findChild<QToolButton *>(QStringLiteral("NavPost"));
+    MemTable &credits = m_list->table();
+    plus->click();
+    ASSERT_EQ(credits.state(), MemTable::State::Insert);
+    EXPECT_EQ(credits.fieldByName(QStringLiteral("LP")).asInteger(), 5);
+    credits.fieldByName(QStringLiteral("KZO")).setValue(Money::fromGrosze(450));
+    clearMessages();
+    post->click();
+    EXPECT_EQ(messages(), QStringList{kCreditWithoutNominal});
+    EXPECT_EQ(credits.state(), MemTable::State::Insert);
+    credits.cancel();
+
+    form->PCtrl()->setCurrentIndex(2);
+    MemTable &securities = form->list(0)->table();
+    plus->click();
+    ASSERT_EQ(securities.state(), MemTable::State::Insert);
+    EXPECT_EQ(securities.fieldByName(QStringLiteral("LP")).asInteger(), 1);
+    EXPECT_EQ(securities.fieldByName(QStringLiteral("PWE")).asString(), QStringLiteral("PLN"));
+    form->list(0)->interestLookup()->hidePopup();
+    securities.fieldByName(QStringLiteral("PI")).setValue(QStringLiteral("x"));
+    clearMessages();
+    post->click();
+    EXPECT_EQ(messages(), QStringList{kPickFromDictionary});
+    EXPECT_EQ(securities.state(), MemTable::State::Insert);
+    form->list(0)->interestLookup()->hidePopup();
+    securities.cancel();
+    closeForm(form.get());
+}
+
+// One unreadable date typed into a stored credit: one message, the cursor stays on its row.
+TEST_P(DebtListTest, UnreadableDateIsSaidOnceAndTheRowStays)
+{
+    auto form = openCredits<TFrmInpZ2Zq>(false);
+    ScopedModalBoxes boxes;
+    TInpGrid *grid = m_list->grid();
+    clickCell(grid, 2, m_list->model()->columnOfField(QStringLiteral("KDZ")));
+    press(Qt::Key_F2);
+    auto *line = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_TRUE(line);
+    line->selectAll();
+    clearMessages();
+    typeText(QStringLiteral("2004-13-45"));
+    press(Qt::Key_Return, QStringLiteral("\r"));
+    QApplication::processEvents();
+    EXPECT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+    EXPECT_EQ(grid->currentIndex(), cell(2, "KDZ"));
+    EXPECT_TRUE(m_list->table().fieldByName(QStringLiteral("KDZ")).isNull());
+    if (m_list->table().isEditing())
+        m_list->table().cancel();
+    expectStoredCreditsKept("an unreadable date");
+    closeForm(form.get());
+}
+
 // "2004-03-15" as the cell shows it is 15 March 2004, "15.03.2005" too; an empty cell opens empty
 // and stays so; what cannot be read is refused with a message.
 TEST_P(DebtGridTest, DatesAreReadAsTheyAreShown)
@@ -1047,34 +1328,85 @@ TEST_P(DebtGridTest, DatesAreReadAsTheyAreShown)
     form.close();
 }
 
-// A decimal typed into a whole-złoty cell of the public-debt liabilities is refused with the hint.
-TEST_P(DebtGridTest, DecimalInAWholeZlotyCellIsRefusedWithTheHint)
+// "1234,56" typed into any whole-złoty field or cell (the public-debt pair): the comma is refused
+// with the hint and so are the grosze after it; what is stored is the 1234 shown, never 123456.
+TEST_P(DebtGridTest, DecimalInAWholeZlotyFieldIsRefusedWithWhatFollows)
 {
-    exec(QStringLiteral("INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,DZIAL,ROZDZIAL,VAL1,VAL3) "
-                        "VALUES (%1,%2,'24','1',0,'PRBZ','801','80101','02','12')")
-             .arg(kUnit)
-             .arg(kWom));
-    const int subtype = scalar(QStringLiteral("SELECT MAX(PODTYP) FROM ZqSPRAWPLAN")).toInt();
-    (*m_dialogs)->enqueue(Answer::Yes);
-    m_opening.emplace();
-    ASSERT_TRUE(m_opening->open(true, QStringLiteral("PRBZ"), subtype));
-    TfrmInpPRBZZq form;
-    for (const auto &[page, field] : {std::pair{2, "PWN"}, std::pair{3, "KZN"}}) {
-        SCOPED_TRACE(field);
-        DebtListSheet *list = newRow(form, page, QString::fromLatin1(field));
-        ASSERT_TRUE(list);
-        form.EdBl()->clear();
+    struct Case
+    {
+        const char *kind;
+        const char *part;
+        int page;
+        const char *field;
+        bool cell;
+    };
+    for (const Case &c : {Case{"PRBZ", "02", 0, "E3", false}, Case{"PRBZ", "02", 1, "F1", false},
+                          Case{"PRBZ", "02", 2, "PWN", true}, Case{"PRBZ", "02", 3, "KZN", true},
+                          Case{"PRBZ", "02", 3, "KZP", true}, Case{"PRBN", "03", 0, "N", false}}) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.field);
+        const QString kind = QString::fromLatin1(c.kind);
+        exec(QStringLiteral("DELETE FROM ZqSPRAWPLAN"));
+        exec(QStringLiteral("INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,DZIAL,ROZDZIAL,VAL1,VAL3) "
+                            "VALUES (%1,%2,'24','1',0,'%3','801','80101','%4','12')")
+                 .arg(kUnit)
+                 .arg(kWom)
+                 .arg(kind, QString::fromLatin1(c.part)));
+        const int subtype = scalar(QStringLiteral("SELECT MAX(PODTYP) FROM ZqSPRAWPLAN")).toInt();
+        (*m_dialogs)->enqueue(Answer::Yes);
+        m_opening.emplace();
+        ASSERT_TRUE(m_opening->open(true, kind, subtype));
+        std::unique_ptr<TFrmDebtInpZq> form;
+        if (kind == QLatin1String("PRBZ"))
+            form = std::make_unique<TfrmInpPRBZZq>();
+        else
+            form = std::make_unique<TfrmInpPRBNZq>();
+        const QString field = QString::fromLatin1(c.field);
+        MemTable *t = nullptr;
+        if (c.cell) {
+            DebtListSheet *list = newRow(*form, c.page, field);
+            ASSERT_TRUE(list);
+            t = &list->table();
+        } else {
+            form->show();
+            QApplication::setActiveWindow(form.get());
+            if (form->PCtrl())
+                form->PCtrl()->setCurrentIndex(c.page);
+            form->field(field)->setFocus();
+            t = kind == QLatin1String("PRBN") ? &StorePRB()->MemPRBN()
+                                              : c.page == 0 ? &StorePRB()->MemPRBZE() : &StorePRB()->MEmPRBZF();
+        }
+        form->EdBl()->clear();
         typeText(QStringLiteral("1234"));
-        EXPECT_TRUE(form.EdBl()->text().isEmpty());
-        typeText(QStringLiteral(","));
-        EXPECT_EQ(form.EdBl()->text(), kWholeZlotyHint);
-        press(Qt::Key_Escape);
-        list->model()->table()->cancel();
+        EXPECT_TRUE(form->EdBl()->text().isEmpty());
+        typeText(QStringLiteral(",5"));
+        EXPECT_EQ(form->EdBl()->text(), kWholeZlotyHint);
+        form->EdBl()->clear();
+        typeText(QStringLiteral("6"));
+        EXPECT_EQ(form->EdBl()->text(), kWholeZlotyHint) << "the grosze are refused too";
+        auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        ASSERT_TRUE(edit);
+        EXPECT_EQ(edit->text(), QStringLiteral("1234"));
+        press(Qt::Key_Tab, QStringLiteral("\t"));
+        EXPECT_EQ(t->fieldByName(field).asMoney(), Money::fromGrosze(123400));
+        // Deleting back starts anew: the digits typed then are the officer's.
+        if (c.cell) {
+            t->cancel();
+        } else {
+            form->field(field)->setFocus();
+            press(Qt::Key_Right);
+            typeText(QStringLiteral(".9"));
+            press(Qt::Key_Backspace);
+            typeText(QStringLiteral("5"));
+            EXPECT_EQ(form->field(field)->text(), QStringLiteral("1235"));
+        }
+        form->close();
+        form.reset();
+        m_opening.reset();
     }
-    form.close();
 }
 
 PELLAR_ON_BOTH_BACKENDS(ReportGridTest);
 PELLAR_ON_BOTH_BACKENDS(DebtGridTest);
+PELLAR_ON_BOTH_BACKENDS(DebtListTest);
 
 } // namespace

@@ -124,6 +124,21 @@ void TFrmDebtInpZq::NavigatorDelete(MemTable &)
         l->deleteRow();
 }
 
+// On a list the navigator adds and posts rows as the sheet's keys do: numbered, in "PLN", checked.
+void TFrmDebtInpZq::NavigatorInsert(MemTable &)
+{
+    if (DebtListSheet *l = currentList())
+        l->addRow();
+}
+
+void TFrmDebtInpZq::NavigatorPost()
+{
+    if (DebtListSheet *l = currentList())
+        l->postRow();
+    else
+        TFrmInpZq::NavigatorPost();
+}
+
 QToolButton *TFrmDebtInpZq::navigatorDelete() const
 {
     return DBNavigator1() ? DBNavigator1()->findChild<QToolButton *>(QStringLiteral("NavDelete")) : nullptr;
@@ -196,13 +211,6 @@ bool TFrmDebtInpZq::eventFilter(QObject *watched, QEvent *event)
         if (!text.isEmpty() || static_cast<QKeyEvent *>(event)->key() == Qt::Key_Left ||
             static_cast<QKeyEvent *>(event)->key() == Qt::Key_Right)
             watched->setProperty("overwrite", false);
-    }
-    if (!m_amounts && event->type() == QEvent::KeyPress && IsReportField(watched)) {
-        const QString text = static_cast<QKeyEvent *>(event)->text();
-        if (text == QLatin1String(".") || text == QLatin1String(",")) {
-            EdBl()->setText(kWholeZlotyHint);
-            return true;
-        }
     }
     return TFrmInpZq::eventFilter(watched, event);
 }

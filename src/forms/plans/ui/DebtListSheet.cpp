@@ -48,6 +48,14 @@ private:
     bool m_amounts;
 };
 
+// The open cell goes into its row first, when that row is the table's current one.
+void commitOwnEditor(TInpGrid *grid)
+{
+    auto *model = qobject_cast<MemTableModel *>(grid->model());
+    if (model && grid->currentIndex().row() == model->currentRow())
+        grid->commitEditor();
+}
+
 struct Depth
 {
     int &d;
@@ -122,7 +130,7 @@ DebtListSheet::DebtListSheet(Kind kind, MemTable &table, const QList<Column> &co
     };
     h.beforePost = [this](MemTable &t) {
         beforePost(t);
-        if (m_savedHooks.beforePost)
+        if (m_savedHooks.beforePost && t.isEditing()) // not after a silent cancel
             m_savedHooks.beforePost(t);
     };
     h.afterPost = [this](MemTable &t) {
@@ -183,11 +191,17 @@ void DebtListSheet::beforePost(MemTable &t)
                 untouched = false;
         }
         if (untouched) {
+            // Gone without a word; a move that posted it goes on to the row it was meant for.
             t.cancel();
-            throw OperationAborted();
+            return;
         }
         showError(kCreditWithoutNominal, QStringLiteral("debt.creditNominal"));
         setCurrentColumn(QStringLiteral("KZN"));
+        throw OperationAborted();
+    }
+    if (t.fieldByName(m_currencyField).asString().trimmed().isEmpty()) {
+        showError(kRowWithoutCurrency, QStringLiteral("debt.currency"));
+        setCurrentColumn(m_currencyField);
         throw OperationAborted();
     }
     NullsToZero(t);
@@ -207,9 +221,28 @@ bool DebtListSheet::postRow()
     return true;
 }
 
+namespace {
+// While rows come and go no cell opens on the way: an editor opened on a row that is then removed
+// or left would be written back into whatever row takes its place.
+struct NoEditorsOnTheWay
+{
+    TInpGrid *grid;
+    QAbstractItemView::EditTriggers kept;
+    explicit NoEditorsOnTheWay(TInpGrid *g) : grid(g), kept(g->editTriggers())
+    {
+        commitOwnEditor(grid);
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    }
+    ~NoEditorsOnTheWay() { grid->setEditTriggers(kept); }
+};
+} // namespace
+
 void DebtListSheet::addRow()
 {
-    if (!m_editable || !m_table || !postRow())
+    if (!m_editable || !m_table)
+        return;
+    NoEditorsOnTheWay quiet(m_grid);
+    if (!postRow())
         return;
     Depth user(m_userAction);
     // The row being inserted is not counted until it is posted.
@@ -227,6 +260,7 @@ void DebtListSheet::deleteRow()
 {
     if (!m_editable || !m_table || (m_table->isEmpty() && !m_table->isEditing()))
         return;
+    NoEditorsOnTheWay quiet(m_grid);
     Depth user(m_userAction);
     if (m_table->state() == MemTable::State::Insert) {
         // A row not yet stored goes without a question.
@@ -252,6 +286,8 @@ void DebtListSheet::chooseCurrency(const QString &item)
     // A new row being entered takes the currency too, before it is posted.
     if (!m_table || m_table->isReadOnly() || (m_table->isEmpty() && !m_table->isEditing()))
         return;
+    // What an open cell holds goes in first: the chosen currency is not overwritten by it later.
+    commitOwnEditor(m_grid);
     if (!m_table->isEditing())
         m_table->edit();
     m_table->fieldByName(m_currencyField).setValue(CurrencyCodeOf(item));
@@ -322,6 +358,14 @@ bool DebtListSheet::eventFilter(QObject *watched, QEvent *event)
     const bool lastRow = m_model->rowCount() == 0 || m_grid->currentIndex().row() == m_model->rowCount() - 1;
     if (key->key() == Qt::Key_Insert || (key->key() == Qt::Key_Down && lastRow && m_editable)) {
         addRow();
+        return true;
+    }
+    const QModelIndex current = m_grid->currentIndex();
+    const QString typed = key->text();
+    if (m_editable && current.isValid() && !(m_model->flags(current) & Qt::ItemIsEditable) && typed.size() == 1 &&
+        typed.at(0).isPrint() && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        if (auto *line = window()->findChild<QLineEdit *>(QStringLiteral("EdBl")))
+            line->setText(kListNumberHint);
         return true;
     }
     Depth user(m_userAction);

@@ -22,6 +22,8 @@ inline const QString kPickFromDictionary = QStringLiteral("Podaj wartość ze s�
 inline const QString kDeleteListRow = QStringLiteral("Usunąć wiersz?");
 inline const QString kCreditWithoutNominal =
     QStringLiteral("Podaj wartość nominalną kredytu albo usuń wiersz (Shift+Del).");
+inline const QString kRowWithoutCurrency = QStringLiteral("Wybierz walutę (F5) albo usuń wiersz (Shift+Del).");
+inline const QString kListNumberHint = QStringLiteral("Liczbę porządkową (Lp.) nadaje program.");
 
 class DebtListSheet : public QWidget
 {
