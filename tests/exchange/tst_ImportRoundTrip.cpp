@@ -26,7 +26,7 @@ QString rowsOf(const QSqlDatabase &on, const QString &sql, const QStringList &sk
             if (v.isNull())
                 text = QString();
             else if (v.userType() == QMetaType::Double || v.userType() == QMetaType::Float ||
-                     (v.userType() == QMetaType::QString && rec.field(i).metaType().id() == QMetaType::Double))
+                     rec.field(i).metaType().id() == QMetaType::Double)
                 text = QString::number(Money::fromValue(v).value_or(Money()).grosze());
             else if (v.userType() == QMetaType::QDateTime)
                 text = v.toDateTime().date().toString(Qt::ISODate);

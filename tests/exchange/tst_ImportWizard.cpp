@@ -17,7 +17,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTest>
+#include <QApplication>
+#include <QKeyEvent>
 
 namespace pellar::test {
 
@@ -134,6 +135,14 @@ TEST_P(ImportWizard, AnArchiveGoesThroughEveryPageWithOneUnitMatchedByHand)
     EXPECT_EQ(sqlInt("select count(*) from ZqD2 d join ZqSPRAWAKT a on a.IDSPRAW = d.IDSPRAW where a.ID_Zq = 7"), 1);
 }
 
+void pressEnter(QWidget *w)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
 TEST_P(ImportWizard, EnterTakesTheChosenFileAndNeverOpensTheHelp)
 {
     if (!m_ready)
@@ -145,14 +154,14 @@ TEST_P(ImportWizard, EnterTakesTheChosenFileAndNeverOpensTheHelp)
     wizard.chooseFolder(inbox());
     wizard.chooseFile(name);
     ASSERT_EQ(wizard.edFile->text(), name);
-    QTest::keyClick(wizard.edFile, Qt::Key_Return);
+    pressEnter(wizard.edFile);
     EXPECT_EQ(HelpWindow::current(), nullptr);
     EXPECT_FALSE(dialogs->texts().join('|').contains(QStringLiteral("Help")));
     // Enter unpacked the archive, as "Rozpakuj" does, and its list of reports is the chosen file.
     EXPECT_EQ(wizard.edFile->text(), QStringLiteral("X4A00102ZQ.DBF"));
     EXPECT_EQ(wizard.wzrdImport->PageIndex(), 0);
     wizard.lsFiles->setFocus();
-    QTest::keyClick(wizard.lsFiles, Qt::Key_Return);
+    pressEnter(wizard.lsFiles);
     EXPECT_EQ(HelpWindow::current(), nullptr);
     EXPECT_GT(wizard.wzrdImport->PageIndex(), 0) << dialogs->texts().join('|').toStdString();
 }
