@@ -64,23 +64,10 @@ Money moneyOf(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
         return {};
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return Money::fromGrosze(value.toLongLong() * 100);
-    case QMetaType::Double:
-        return Money::fromDouble(value.toDouble()).value_or(Money());
-    default:
-        break;
-    }
-    if (value.metaType() == QMetaType::fromType<Money>())
-        return value.value<Money>();
-    bool ok = false;
-    const qint64 grosze = decimalTextToGrosze(value.toString().trimmed(), &ok);
-    if (ok)
-        return Money::fromGrosze(grosze);
+    if (const std::optional<Money> m = Money::fromValue(value))
+        return *m;
+    if (value.typeId() != QMetaType::QString)
+        return {};
     double d = 0;
     if (textToFloat(value.toString(), &d))
         return Money::fromDouble(d).value_or(Money());

@@ -169,13 +169,7 @@ QChar FilterFieldKey(QChar key, bool amounts, bool letterColumn)
 namespace {
 std::optional<Money> amountOf(const QVariant &value)
 {
-    if (value.isNull() || !value.isValid())
-        return std::nullopt;
-    if (value.canConvert<Money>() && value.userType() == qMetaTypeId<Money>())
-        return value.value<Money>();
-    if (value.userType() == QMetaType::QString)
-        return Money::parse(value.toString());
-    return Money::fromDouble(value.toDouble());
+    return Money::fromValue(value);
 }
 } // namespace
 

@@ -248,7 +248,8 @@ bool IsOpenClosingDate(const QVariant &dataZak)
 
 bool IsCurrentReportOpen()
 {
-    return hasHeader() && IsOpenClosingDate(headerField("DATAZAK").value());
+    // A version whose rows were read only in part is shown, never worked on.
+    return hasHeader() && IsOpenClosingDate(headerField("DATAZAK").value()) && store()->RowsReadWhole();
 }
 
 void PostWithoutBeforePost(MemTable *table, bool keepCheck)
@@ -630,7 +631,7 @@ int ReloadHeaders(const QString &kind)
 
 bool CanCreateCorrection()
 {
-    if (!hasHeader() || IsCurrentReportOpen())
+    if (!hasHeader() || !store()->RowsReadWhole() || IsCurrentReportOpen())
         return false;
     try {
         SqlQuery q(

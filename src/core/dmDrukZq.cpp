@@ -54,7 +54,7 @@ Money moneyOf(const QVariant &v)
 {
     if (v.metaType() == QMetaType::fromType<ReportDecimal>())
         return Money::fromGrosze(decimalTextToGrosze(v.value<ReportDecimal>().toString()));
-    return Money::fromDouble(v.toDouble()).value_or(Money());
+    return Money::fromValue(v).value_or(Money());
 }
 
 } // namespace

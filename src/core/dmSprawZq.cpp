@@ -420,8 +420,17 @@ MemTable *TdtmSprawZq::SourceOfKind(const QString &kind)
     return m_sources.value(name, nullptr);
 }
 
+bool TdtmSprawZq::RowsReadWhole()
+{
+    if (m_rowsReadWhole || m_memSprawozd.isEmpty())
+        return true;
+    return m_memSprawozd.fieldByName(QStringLiteral("IDSPRAW")).asInteger() != m_rowsReadFrom;
+}
+
 bool TdtmSprawZq::saveReportBody(const SaveTarget &target)
 {
+    if (!m_rowsReadWhole)
+        throw StoreFailure(kRowsNotReadWhole);
     if (ResetsControlSum())
         resetControlSum();
     refuseApprovedElsewhere(target.IDSPRAW);

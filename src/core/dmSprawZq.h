@@ -148,6 +148,9 @@ public:
         return false;
     }
     virtual bool LoadReport(const QString &kind, int idSpraw);
+    /// False while the memory rows of the shown version are only a part of it (their reading failed
+    /// half way): then nothing is saved, corrected or approved from them.
+    bool RowsReadWhole();
     /// The save contract: right "Modyfikacja"; SumaKontrolna := 0 (unless !ResetsControlSum());
     /// a version closed after 1999-01-01 gives false and writes nothing; then SaveReportRows
     /// in one transaction. Failures are reported and undone.
@@ -292,6 +295,11 @@ protected:
     /// Adds every non-empty amount (Money or Float field) of the table's current row.
     void addRowToControlSum(MemTable &table, int firstField = 0);
     void addToControlSum(Money amount) { m_sumaKontrolna += amount; }
+    void noteRowsRead(int idSpraw, bool whole)
+    {
+        m_rowsReadFrom = idSpraw;
+        m_rowsReadWhole = whole;
+    }
     void resetControlSum() { m_sumaKontrolna = Money(); }
     void registerSource(const QString &name, MemTable *table) { m_sources.insert(name, table); }
     MemQueryView &chapterView() { return m_rozdz; }
@@ -391,6 +399,8 @@ private:
     bool m_partNamesLoaded = false;
 
     Money m_sumaKontrolna;
+    int m_rowsReadFrom = 0;      // the version whose rows were read last
+    bool m_rowsReadWhole = true; // and whether all of them were
     int m_duplicateMode = 2;
     bool m_duplicatesRenamed = false;
     bool m_partNamesEnabled = false;

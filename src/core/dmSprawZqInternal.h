@@ -145,6 +145,9 @@ inline const QString kCloseFailed = QStringLiteral(
     "Nie udało się zatwierdzić sprawozdania. Sprawozdanie w bazie danych pozostało bez zmian.");
 inline const QString kCorrectionFailed =
     QStringLiteral("Nie udało się utworzyć korekty sprawozdania. Baza danych pozostała bez zmian.");
+inline const QString kRowsNotReadWhole =
+    QStringLiteral("Dane sprawozdania nie zostały odczytane w całości, więc nie można na ich podstawie zapisać, "
+                   "skorygować ani zatwierdzić sprawozdania.");
 inline const QString kDeleteFailed =
     QStringLiteral("Nie udało się usunąć sprawozdania. Sprawozdanie w bazie danych pozostało bez zmian.");
 inline const QString kCopyFailed = QStringLiteral(

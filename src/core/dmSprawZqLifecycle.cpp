@@ -350,6 +350,9 @@ bool TdtmSprawZq::CloseReport(int idSpraw)
     if (refuseWithoutRight(kRightClose, kNoRightClose))
         return false;
     return guarded(kCloseFailed, false, [&] {
+        // The stamp's sum comes from the rows in memory.
+        if (!m_rowsReadWhole && m_rowsReadFrom == idSpraw)
+            throw StoreFailure(kRowsNotReadWhole);
         const QSqlDatabase db = reportDatabase();
         Transaction tx(db);
         SqlQuery h(db, kSelectHeaderForClose);

@@ -75,6 +75,7 @@ bool TdtmSprawZqRows::LoadReport(const QString &kind, int idSpraw)
     }
     if (ok)
         ok = loadExtra(kind, idSpraw);
+    noteRowsRead(idSpraw, ok);
     if (managesDuplicates())
         setDuplicateMode(1);
     return ok;

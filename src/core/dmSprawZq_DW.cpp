@@ -15,6 +15,8 @@ namespace {
 
 const QString kSavingWait = QStringLiteral("Proszę czekać - zapisywanie sprawozdania do bazy");
 const QString kLoadFailed = QStringLiteral("Nie udało się odczytać danych sprawozdania.");
+const QString kReadOnlyAfterFailedLoad =
+    QStringLiteral("Sprawozdanie można tylko przeglądać: nie zostało odczytane w całości.");
 
 const QStringList kIncomeAmounts{QStringLiteral("R1"), QStringLiteral("R2"), QStringLiteral("R3"),
                                  QStringLiteral("R4"), QStringLiteral("R9"), QStringLiteral("R10"),
@@ -255,15 +257,18 @@ bool TdtmSprawZq_DW::LoadReport(const QString &kind, int idSpraw)
     try {
         load(*k, idSpraw);
     } catch (const std::exception &e) {
+        noteRowsRead(idSpraw, false);
         const auto *db = dynamic_cast<const DatabaseError *>(&e);
         const auto *mem = dynamic_cast<const MemTableError *>(&e);
         const QString detail = db    ? db->operatorMessage()
                                : mem ? mem->message()
                                      : QString::fromUtf8(e.what());
-        setLastError(kLoadFailed + QStringLiteral("\r\n") + detail);
+        setLastError(kLoadFailed + QStringLiteral("\r\n") + detail + QStringLiteral("\r\n") + kReadOnlyAfterFailedLoad);
         showError(lastErrorText(), QStringLiteral("dmSprawZq_DW.LoadReport"));
         ok = false;
     }
+    if (ok)
+        noteRowsRead(idSpraw, true);
     setDuplicateMode(1);
     return ok;
 }

@@ -132,6 +132,78 @@ TEST_P(IncomeExpenditureStoreTest, ExpenditureReportRoundTripsWithItsChapterSums
     EXPECT_EQ(store->SumaKontrolna(), Money());
 }
 
+// Plans are round figures: 100 000,00 and 12 000 000,00 are read back, approved and corrected
+// whole on both back ends.
+TEST_P(IncomeExpenditureStoreTest, RoundAmountsReadBackAndGoIntoTheCorrection)
+{
+    const Row rows[] = {{"756", "75615", "031", nullptr, 10000000},
+                        {"801", "80101", "092", nullptr, 1200000000},
+                        {"852", "85219", "083", nullptr, -10000000},
+                        {"900", "90001", "069", nullptr, 10000001}};
+    const int id = openReport(QStringLiteral("D"));
+    for (const Row &r : rows)
+        append(store->MemD2(), r);
+    ASSERT_TRUE(store->SaveCurrentReport(QStringLiteral("D"), true));
+    ASSERT_TRUE(store->CloseCurrentReport());
+
+    auto expectRows = [&](int version) {
+        ASSERT_EQ(store->LoadReportHeaders(QStringLiteral("D")), version + 1);
+        ASSERT_TRUE(store->LoadCurrentReport(QStringLiteral("D")));
+        EXPECT_TRUE(store->RowsReadWhole());
+        MemTable &t = store->MemD2();
+        ASSERT_EQ(t.recordCount(), int(std::size(rows)));
+        for (const Row &r : rows) {
+            ASSERT_TRUE(t.locate(QStringLiteral("PAR"), QString::fromLatin1(r.par))) << r.par;
+            EXPECT_EQ(t.fieldByName(QStringLiteral("R1")).asMoney(), Money::fromGrosze(r.amount)) << r.par;
+        }
+    };
+    expectRows(0);
+    const int correction = store->CreateCorrectionVersion(QStringLiteral("D"));
+    ASSERT_GT(correction, 0);
+    EXPECT_EQ(stored(QStringLiteral("ZqD2"), correction).size(), int(std::size(rows)));
+    SqlQuery total(db(), QStringLiteral("SELECT SUM(R1) AS S FROM ZqD2 WHERE IDSPRAW=:ID"));
+    total.setParam(QStringLiteral("ID"), correction);
+    total.exec();
+    ASSERT_TRUE(total.next());
+    EXPECT_EQ(total.grosze(QStringLiteral("S")), 10000000 + 1200000000 - 10000000 + 10000001);
+    expectRows(1);
+    EXPECT_EQ(stored(QStringLiteral("ZqD2"), id).size(), int(std::size(rows)));
+}
+
+// Rows that cannot all be read are shown, never saved, corrected or approved from.
+TEST_P(IncomeExpenditureStoreTest, ARowThatCannotBeReadStopsEveryWriteFromTheRest)
+{
+    if (backend() == Backend::Firebird)
+        GTEST_SKIP() << "the server keeps only numbers in an amount column";
+    const int id = openReport(QStringLiteral("D"));
+    insertRow(QStringLiteral("ZqD2"), id, {"010", "01010", "001", nullptr, 500});
+    insertRow(QStringLiteral("ZqD2"), id, {"756", "75615", "031", nullptr, 10000000});
+    execSql(db(), QStringLiteral("UPDATE ZqD2 SET R1='sto tysięcy' WHERE PAR='031'"));
+    const QStringList before = stored(QStringLiteral("ZqD2"), id);
+
+    clearMessages();
+    EXPECT_FALSE(store->LoadCurrentReport(QStringLiteral("D")));
+    EXPECT_FALSE(store->RowsReadWhole());
+    EXPECT_TRUE(messages().join(QLatin1Char('|')).contains(QStringLiteral("można tylko przeglądać")))
+        << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(store->SaveCurrentReport(QStringLiteral("D"), false));
+    EXPECT_TRUE(messages().join(QLatin1Char('|')).contains(QStringLiteral("nie zostały odczytane w całości")));
+    EXPECT_FALSE(store->CloseCurrentReport());
+    EXPECT_EQ(stored(QStringLiteral("ZqD2"), id), before);
+    EXPECT_TRUE(scalar(QStringLiteral("SELECT DATAZAK FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id).isNull());
+
+    execSql(db(), QStringLiteral("UPDATE ZqSPRAWOZD SET DATAZAK='2024-04-10' WHERE IDSPRAW=%1").arg(id));
+    ASSERT_EQ(store->LoadReportHeaders(QStringLiteral("D")), 1);
+    EXPECT_FALSE(store->LoadCurrentReport(QStringLiteral("D")));
+    EXPECT_EQ(store->CreateCorrectionVersion(QStringLiteral("D")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWOZD")).toInt(), 1);
+
+    // Read whole again once the row is mended.
+    execSql(db(), QStringLiteral("UPDATE ZqD2 SET R1=100000 WHERE PAR='031'"));
+    ASSERT_TRUE(store->LoadCurrentReport(QStringLiteral("D")));
+    EXPECT_TRUE(store->RowsReadWhole());
+}
+
 TEST_P(IncomeExpenditureStoreTest, ControlSumIsExactToTheGrosz)
 {
     openReport(QStringLiteral("D"));

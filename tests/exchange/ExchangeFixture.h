@@ -285,11 +285,11 @@ protected:
                  wom + ", '04', 'A', 0, 'RB50', '85', '801', '80101')";
         s << "insert into ZqD2 (IDSPRAW, ID_Zq, ID_Wom, REGON, REGON_2, WK, PK, GK, GT, PT, ROK, KWARTAL, "
              "UWAGI, DZIAL, "
-             "ROZDZIAL, STATUS, PAR, PAR4, R1, R2, R4) values (101, 1, " +
+             "ROZDZIAL, STATUS, PAR, PAR4, R1, R2, R4, R3, R5) values (101, 1, " +
                  wom +
                  ", '123456789', '00012', '02', '01', "
                  "'02', '2', '1', '04', 'A', 'Pozycja: łąka', '801', '80101', '0', '069', '0', 1234.56, "
-                 "0.10, 0.20)";
+                 "0.10, 0.20, 100000.00, 12000000.00)"; // round figures: "1e+05" from the server's driver
         s << "insert into ZqD2 (IDSPRAW, ID_Zq, ID_Wom, REGON, ROK, KWARTAL, DZIAL, ROZDZIAL, STATUS, PAR, "
              "PAR4, R1) "
              "values (101, 1, " +

@@ -1,6 +1,7 @@
 #include "exchange/ImportFixture.h"
 
 #include <QRegularExpression>
+#include <QSqlField>
 #include <QSqlRecord>
 
 namespace pellar::test {
@@ -24,14 +25,13 @@ QString rowsOf(const QSqlDatabase &on, const QString &sql, const QStringList &sk
             QString text;
             if (v.isNull())
                 text = QString();
-            else if (v.userType() == QMetaType::Double || v.userType() == QMetaType::Float)
-                text = QString::number(qRound64(v.toDouble() * 100));
+            else if (v.userType() == QMetaType::Double || v.userType() == QMetaType::Float ||
+                     rec.field(i).metaType().id() == QMetaType::Double)
+                text = QString::number(Money::fromValue(v).value_or(Money()).grosze());
             else if (v.userType() == QMetaType::QDateTime)
                 text = v.toDateTime().date().toString(Qt::ISODate);
             else if (v.userType() == QMetaType::QDate)
                 text = v.toDate().toString(Qt::ISODate);
-            else if (name.startsWith(QLatin1Char('R')) && v.userType() == QMetaType::QString && v.toString().contains('.'))
-                text = QString::number(qRound64(v.toString().toDouble() * 100));
             else if (QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d[ T]")).match(v.toString()).hasMatch())
                 text = v.toString().left(10); // a time stamp kept as text
             else
@@ -127,6 +127,12 @@ TEST_P(RoundTrip, AnExportImportedIntoAFreshDatabaseOnTheOtherBackEndKeepsItsRep
     EXPECT_EQ(sums.string("APAR"), QStringLiteral("82562"));
     EXPECT_EQ(sums.grosze("AR1"), 123455);
     EXPECT_EQ(sums.grosze("AR2"), 10);
+    SqlQuery round(mainB, QStringLiteral("select r.R3, r.R5 from ZqD2 r join ZqSPRAWOZD h on h.IDSPRAW = r.IDSPRAW "
+                                         "where h.ID_Zq = 11 and r.PAR = '069'"));
+    round.exec();
+    ASSERT_TRUE(round.next());
+    EXPECT_EQ(round.grosze("R3"), 10000000);
+    EXPECT_EQ(round.grosze("R5"), 1200000000);
 }
 
 PELLAR_ON_BOTH_BACKENDS(RoundTrip);

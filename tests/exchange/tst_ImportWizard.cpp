@@ -6,6 +6,7 @@
 #include "exchange/ImportPreview.h"
 #include "exchange/ui/ExchangeActions.h"
 #include "exchange/ui/DyskWizZq.h"
+#include "shell/ui/HelpWindow.h"
 #include "support/SqliteFile.h"
 
 #include <QButtonGroup>
@@ -16,6 +17,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QApplication>
+#include <QKeyEvent>
 
 namespace pellar::test {
 
@@ -130,6 +133,37 @@ TEST_P(ImportWizard, AnArchiveGoesThroughEveryPageWithOneUnitMatchedByHand)
     EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD where ZDARZIMP = 2"), 2) << dialogs->texts().join('|').toStdString();
     EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD where ID_Zq = 7 and TYPSPR = 'D'"), 1);
     EXPECT_EQ(sqlInt("select count(*) from ZqD2 d join ZqSPRAWAKT a on a.IDSPRAW = d.IDSPRAW where a.ID_Zq = 7"), 1);
+}
+
+void pressEnter(QWidget *w)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+TEST_P(ImportWizard, EnterTakesTheChosenFileAndNeverOpensTheHelp)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    const QString name = exportArchive(ArchiveKind::Basic);
+    TfrmDyskWizZq wizard(&module());
+    wizard.show();
+    wizard.chooseFolder(inbox());
+    wizard.chooseFile(name);
+    ASSERT_EQ(wizard.edFile->text(), name);
+    pressEnter(wizard.edFile);
+    EXPECT_EQ(HelpWindow::current(), nullptr);
+    EXPECT_FALSE(dialogs->texts().join('|').contains(QStringLiteral("Help")));
+    // Enter unpacked the archive, as "Rozpakuj" does, and its list of reports is the chosen file.
+    EXPECT_EQ(wizard.edFile->text(), QStringLiteral("X4A00102ZQ.DBF"));
+    EXPECT_EQ(wizard.wzrdImport->PageIndex(), 0);
+    wizard.lsFiles->setFocus();
+    pressEnter(wizard.lsFiles);
+    EXPECT_EQ(HelpWindow::current(), nullptr);
+    EXPECT_GT(wizard.wzrdImport->PageIndex(), 0) << dialogs->texts().join('|').toStdString();
 }
 
 TEST_P(ImportWizard, AControlDataFileIsImportedInTheFilesPeriod)

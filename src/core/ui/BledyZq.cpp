@@ -63,7 +63,7 @@ QString amountText(const QVariant &v)
 {
     if (!v.isValid() || v.isNull())
         return {};
-    if (const std::optional<Money> m = Money::parse(v.toString()))
+    if (const std::optional<Money> m = Money::fromValue(v))
         return m->format();
     return v.toString();
 }

@@ -160,6 +160,12 @@ TfrmDyskWizZq::TfrmDyskWizZq(TdtmUnArchZq *module, QWidget *parent) : QDialog(pa
 
     for (QWidget *page : {page0(), page1(), page2(), page3(), page4(), page5(), page6(), page7()})
         wzrdImport->addPage(page);
+    // Enter belongs to the field or list it is pressed in, never to the first button of the
+    // window ("Pomoc" would open and the chosen file be left).
+    btnHelp->setFocusPolicy(Qt::NoFocus);
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(false);
+    connect(edFile, &QLineEdit::returnPressed, this, &TfrmDyskWizZq::takeChosenFile);
     wzrdImport->setBtnNext(btnNext);
     wzrdImport->setBtnBack(btnBack);
     wzrdImport->setLblHeader(lblHeader);
@@ -194,6 +200,12 @@ TfrmDyskWizZq::TfrmDyskWizZq(TdtmUnArchZq *module, QWidget *parent) : QDialog(pa
 
 TfrmDyskWizZq::~TfrmDyskWizZq() = default;
 
+void TfrmDyskWizZq::takeChosenFile()
+{
+    if (wzrdImport->PageIndex() == 0 && btnNext->isEnabled())
+        btnNext->click();
+}
+
 QWidget *TfrmDyskWizZq::page0()
 {
     auto *page = new QWidget;
@@ -219,9 +231,12 @@ QWidget *TfrmDyskWizZq::page0()
         edFile->setText(text);
         fileChanged();
     });
-    connect(lsFiles, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
+    // Enter or a double click: a folder opens, a file is taken as "Dalej" would take it.
+    connect(lsFiles, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
         if (item->text().endsWith(QLatin1Char('/')))
             chooseFolder(QDir(m_folder).absoluteFilePath(item->text()));
+        else
+            takeChosenFile();
     });
     left->addWidget(lsFiles, 1);
     auto *buttons = new QHBoxLayout;

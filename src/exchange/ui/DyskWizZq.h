@@ -63,6 +63,7 @@ public:
     void pickUnit(int row, int idZq);
 
 private:
+    void takeChosenFile();
     QWidget *page0();
     QWidget *page1();
     QWidget *page2();

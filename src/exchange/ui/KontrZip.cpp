@@ -28,12 +28,6 @@ namespace pellar {
 
 namespace {
 
-DocumentOpener &opener()
-{
-    static DocumentOpener instance = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
-    return instance;
-}
-
 QString cellText(const QVariant &v)
 {
     if (v.metaType().id() == QMetaType::QDate)
@@ -52,13 +46,6 @@ QString KorZqDocument()
             return path;
     }
     return {};
-}
-
-DocumentOpener setDocumentOpener(DocumentOpener newOpener)
-{
-    DocumentOpener previous = opener();
-    opener() = std::move(newOpener);
-    return previous;
 }
 
 // ---- contents window ----
@@ -169,7 +156,7 @@ void TfrmSpraw::BitBtn2Click()
     const QString document = KorZqDocument();
     if (document.isEmpty())
         return;
-    opener()(QUrl::fromLocalFile(document));
+    OpenDocument(document);
 }
 
 // ---- check window ----

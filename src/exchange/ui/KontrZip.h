@@ -2,6 +2,8 @@
 
 // "Kontrola zawartości pliku zip" and its contents window "Zawartość pliku ZIP".
 
+#include "platform/base/ui/DocumentOpener.h"
+
 #include <QDialog>
 #include <QUrl>
 
@@ -20,9 +22,6 @@ class TdtmKontrZip;
 
 /// The document "KorZq": what to do when the stamps do not match.
 QString KorZqDocument();
-/// Opens documents with the desktop's default program; tests put their own in.
-using DocumentOpener = std::function<bool(const QUrl &url)>;
-DocumentOpener setDocumentOpener(DocumentOpener opener);
 
 class TfrmSpraw : public QDialog
 {

@@ -147,7 +147,7 @@ QVariant convertValue(FieldType type, int size, const QVariant &value, const QSt
         if (isMoney)
             s = ref<Money>(value).toString();
         else if (id == QMetaType::Double || id == QMetaType::Float)
-            s = QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+            s = plainDecimalText(QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest));
         else if (id == QMetaType::QDate)
             s = value.toDate().toString(Qt::ISODate);
         else if (id == QMetaType::QDateTime)
@@ -199,15 +199,8 @@ QVariant convertValue(FieldType type, int size, const QVariant &value, const QSt
     case FieldType::Money: {
         if (isMoney)
             return value;
-        if (isIntegerType(id))
-            return QVariant::fromValue(Money::fromGrosze(value.toLongLong() * 100));
-        if (id == QMetaType::Double || id == QMetaType::Float) {
-            if (const auto m = Money::fromDouble(value.toDouble()))
-                return QVariant::fromValue(*m);
-        } else if (isText) {
-            if (const auto m = Money::parse(text))
-                return QVariant::fromValue(*m);
-        }
+        if (const auto m = Money::fromValue(value))
+            return QVariant::fromValue(*m);
         invalidValue(value, type, fieldName);
     }
     case FieldType::Boolean: {
@@ -1806,18 +1799,23 @@ int MemTable::appendFromQuery(QSqlQuery &query, MatchBy by)
     requireWritable();
     int count = 0;
     std::vector<int> target;
+    std::vector<bool> numeric;
     while (query.next()) {
         if (target.empty()) {
             const QSqlRecord columns = query.record();
-            for (int c = 0; c < columns.count(); ++c)
+            for (int c = 0; c < columns.count(); ++c) {
                 target.push_back(by == MatchBy::Position ? (c < fieldCount() ? c : -1)
                                                          : fieldIndex(columns.fieldName(c)));
+                numeric.push_back(columns.field(c).metaType().id() == QMetaType::Double);
+            }
         }
         append();
         try {
             for (size_t c = 0; c < target.size(); ++c) {
-                if (target[c] >= 0)
-                    writeValue(target[c], query.value(int(c)));
+                if (target[c] < 0)
+                    continue;
+                const QVariant v = query.value(int(c));
+                writeValue(target[c], numeric[c] ? plainNumericValue(v) : v);
             }
             post();
         } catch (...) {
@@ -1833,8 +1831,10 @@ void MemTable::assignFromRecord(const QSqlRecord &source, MatchBy by)
 {
     for (int c = 0; c < source.count(); ++c) {
         const int f = by == MatchBy::Position ? (c < fieldCount() ? c : -1) : fieldIndex(source.fieldName(c));
-        if (f >= 0)
-            writeValue(f, source.value(c));
+        if (f < 0)
+            continue;
+        const bool numeric = source.field(c).metaType().id() == QMetaType::Double;
+        writeValue(f, numeric ? plainNumericValue(source.value(c)) : source.value(c));
     }
 }
 

@@ -9,8 +9,10 @@ namespace {
 
 // Beyond this the grosze would not fit comfortably in 64 bits after a few sums.
 constexpr int MaxIntegerDigits = 15;
+// What a NUMERIC(18,2) column holds.
+constexpr int MaxStoredIntegerDigits = 16;
 
-std::optional<Money> parseDecimal(QStringView text)
+std::optional<Money> parseDecimal(QStringView text, int maxIntegerDigits = MaxIntegerDigits)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
@@ -37,7 +39,7 @@ std::optional<Money> parseDecimal(QStringView text)
             } else {
                 if (significantDigits > 0 || d != 0)
                     ++significantDigits;
-                if (significantDigits > MaxIntegerDigits)
+                if (significantDigits > maxIntegerDigits)
                     return std::nullopt;
                 whole = whole * 10 + d;
             }
@@ -55,9 +57,7 @@ std::optional<Money> parseDecimal(QStringView text)
     return Money::fromGrosze(negative ? -grosze : grosze);
 }
 
-} // namespace
-
-std::optional<Money> Money::parse(const QString &text)
+std::optional<Money> parseWithBlanks(const QString &text, int maxIntegerDigits)
 {
     QString compact;
     compact.reserve(text.size());
@@ -71,7 +71,116 @@ std::optional<Money> Money::parse(const QString &text)
     }
     if (!hasDigit)
         return std::nullopt;
-    return parseDecimal(compact);
+    return parseDecimal(compact, maxIntegerDigits);
+}
+
+bool hasExponent(QStringView text)
+{
+    return text.contains(QLatin1Char('e'), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+QString plainDecimalText(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (!hasExponent(t))
+        return t;
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    QString sign;
+    if (i < n && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+'))) {
+        if (t[i] == QLatin1Char('-'))
+            sign = QStringLiteral("-");
+        ++i;
+    }
+    // The mantissa's digits and how many of them stand before its point.
+    QString digits;
+    qsizetype pointAt = -1;
+    for (; i < n && t[i] != QLatin1Char('e') && t[i] != QLatin1Char('E'); ++i) {
+        if (t[i].isDigit() && t[i].unicode() < 128)
+            digits += t[i];
+        else if (t[i] == QLatin1Char('.') && pointAt < 0)
+            pointAt = digits.size();
+        else
+            return {};
+    }
+    if (digits.isEmpty() || i + 1 >= n)
+        return {};
+    bool ok = false;
+    const int exponent = t.mid(i + 1).toInt(&ok);
+    // Far beyond any amount: refused rather than spelled out as thousands of zeros.
+    if (!ok || exponent > 40 || exponent < -40)
+        return {};
+    if (pointAt < 0)
+        pointAt = digits.size();
+    pointAt += exponent;
+    if (pointAt <= 0) {
+        digits.prepend(QString(-pointAt, QLatin1Char('0')));
+        pointAt = 0;
+    } else if (pointAt > digits.size()) {
+        digits.append(QString(pointAt - digits.size(), QLatin1Char('0')));
+    }
+    QString whole = digits.left(pointAt);
+    QString fraction = digits.mid(pointAt);
+    while (whole.size() > 1 && whole.front() == QLatin1Char('0'))
+        whole.remove(0, 1);
+    if (whole.isEmpty())
+        whole = QStringLiteral("0");
+    while (fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    const bool zero = whole == QLatin1String("0") && fraction.isEmpty();
+    return (zero ? QString() : sign) + whole + (fraction.isEmpty() ? QString() : QLatin1Char('.') + fraction);
+}
+
+QVariant plainNumericValue(const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QString)
+        return value;
+    const QString text = value.toString();
+    if (!hasExponent(text))
+        return value;
+    const QString plain = plainDecimalText(text);
+    return plain.isEmpty() ? value : QVariant(plain);
+}
+
+std::optional<Money> Money::fromValue(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    if (value.metaType() == QMetaType::fromType<Money>())
+        return value.value<Money>();
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return Money::fromGrosze(value.toLongLong() * 100);
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return fromDouble(value.toDouble());
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
+        const QString text = value.toString();
+        if (!hasExponent(text))
+            return parseWithBlanks(text, MaxStoredIntegerDigits);
+        const QString plain = plainDecimalText(text);
+        if (plain.isEmpty())
+            return std::nullopt;
+        return parseDecimal(plain, MaxStoredIntegerDigits);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<Money> Money::parse(const QString &text)
+{
+    return parseWithBlanks(text, MaxIntegerDigits);
 }
 
 std::optional<Money> Money::fromDouble(double value)

@@ -2,6 +2,7 @@
 
 #include <QMetaType>
 #include <QString>
+#include <QVariant>
 
 #include <compare>
 #include <optional>
@@ -24,6 +25,11 @@ public:
     /// separators), an optional sign, at most one decimal separator; extra decimals are
     /// rounded half away from zero. Empty or malformed text gives nullopt.
     static std::optional<Money> parse(const QString &text);
+    /// An amount as a database driver or a memory table hands it over: Money, a whole number of
+    /// złoty, a double (at its shortest decimal form) or decimal text, plain or with an exponent
+    /// ("1e+05" is how the Firebird driver writes a round NUMERIC). Exact to the grosz for every
+    /// NUMERIC(18,2) value; anything else gives nullopt.
+    static std::optional<Money> fromValue(const QVariant &value);
 
     constexpr qint64 grosze() const { return m_grosze; }
     double toDouble() const { return double(m_grosze) / 100.0; }
@@ -58,6 +64,15 @@ private:
     constexpr explicit Money(qint64 grosze) : m_grosze(grosze) {}
     qint64 m_grosze = 0;
 };
+
+/// "1e+05" -> "100000", "-1.2e+07" -> "-12000000", "1e-05" -> "0.00001": a number written with an
+/// exponent, as plain decimal text, digit for digit (no binary rounding on the way). Text without
+/// an exponent comes back as it is; text that is no number gives an empty string.
+QString plainDecimalText(const QString &text);
+
+/// A driver's value of a numeric column: exponent text becomes plain decimal text, anything else
+/// is left as it is. Every reader of query results passes numeric columns through it.
+QVariant plainNumericValue(const QVariant &value);
 
 } // namespace pellar
 

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QSqlError>
+#include <QSqlField>
 
 #include <cmath>
 
@@ -78,7 +79,8 @@ qint64 decimalTextToGrosze(const QString &text, bool *ok)
 {
     if (ok)
         *ok = false;
-    QString t = text.trimmed();
+    // The Firebird driver writes round values with an exponent ("1e+05").
+    QString t = plainDecimalText(text);
     bool negative = false;
     if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
         negative = t.startsWith(QLatin1Char('-'));
@@ -235,14 +237,30 @@ bool SqlQuery::next()
     return m_query.next();
 }
 
+void SqlQuery::readColumns() const
+{
+    if (!m_columns.isEmpty())
+        return;
+    const QSqlRecord rec = m_query.record();
+    m_numericText.fill(false, rec.count());
+    for (int i = 0; i < rec.count(); ++i) {
+        m_columns.insert(rec.fieldName(i).toUpper(), i);
+        // The Firebird driver hands scaled NUMERIC columns over as text (QSql::HighPrecision).
+        m_numericText[i] = m_backend == Backend::Firebird && rec.field(i).metaType().id() == QMetaType::Double;
+    }
+}
+
 bool SqlQuery::hasField(const QString &name) const
 {
-    if (m_columns.isEmpty()) {
-        const QSqlRecord rec = m_query.record();
-        for (int i = 0; i < rec.count(); ++i)
-            m_columns.insert(rec.fieldName(i).toUpper(), i);
-    }
+    readColumns();
     return m_columns.contains(name.toUpper());
+}
+
+QVariant SqlQuery::value(int index) const
+{
+    readColumns();
+    const QVariant v = m_query.value(index);
+    return index >= 0 && index < m_numericText.size() && m_numericText.at(index) ? plainNumericValue(v) : v;
 }
 
 QVariant SqlQuery::fieldValue(const QString &name) const
@@ -250,7 +268,18 @@ QVariant SqlQuery::fieldValue(const QString &name) const
     if (!hasField(name)) {
         throw DatabaseError(kExecFailed, QStringLiteral("field %1 not found in the result of: %2").arg(name, m_sql));
     }
-    return m_query.value(m_columns.value(name.toUpper()));
+    return value(m_columns.value(name.toUpper()));
+}
+
+QSqlRecord SqlQuery::record() const
+{
+    QSqlRecord rec = m_query.record();
+    readColumns();
+    for (int i = 0; i < rec.count() && i < m_numericText.size(); ++i) {
+        if (m_numericText.at(i))
+            rec.setValue(i, plainNumericValue(rec.value(i)));
+    }
+    return rec;
 }
 
 QVariant SqlQuery::value(const QString &name) const

@@ -53,7 +53,7 @@ public:
     // Column values of the current row, by (case-insensitive) column name or index.
     bool hasField(const QString &name) const;
     QVariant value(const QString &name) const;
-    QVariant value(int index) const { return m_query.value(index); }
+    QVariant value(int index) const;
     bool isNull(const QString &name) const;
     QString string(const QString &name) const;
     int integer(const QString &name) const;
@@ -68,11 +68,12 @@ public:
     QString decimalText(const QString &name) const;
 
     // The current row as a record (for binding another query from it).
-    QSqlRecord record() const { return m_query.record(); }
+    QSqlRecord record() const;
     QSqlQuery &query() { return m_query; }
 
 private:
     QVariant fieldValue(const QString &name) const;
+    void readColumns() const;
     QVariant toDriverValue(const QVariant &value) const;
     [[noreturn]] void fail(const QString &operatorMessage) const;
     bool reopenAfterLoss();
@@ -87,6 +88,7 @@ private:
     QStringList m_positions;               // upper-cased name of each "?" in order
     QHash<QString, QVariant> m_values;     // by upper-cased name
     mutable QHash<QString, int> m_columns; // upper-cased column name -> index, filled after exec
+    mutable QList<bool> m_numericText;     // by index: a numeric column the driver gives as text
 };
 
 // Inserts a row and returns the key the database generated for it. The key column is never written.

@@ -11,10 +11,36 @@
 
 #include <zip.h>
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <list>
 
 namespace pellar::xlsx {
+
+namespace {
+
+// rw for everyone, less the process's umask, as open(2) gives a new file.
+QFileDevice::Permissions newFilePermissions()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    QFileDevice::Permissions p;
+    const std::pair<mode_t, QFileDevice::Permissions> bits[] = {
+        {S_IRUSR, QFileDevice::ReadOwner | QFileDevice::ReadUser},
+        {S_IWUSR, QFileDevice::WriteOwner | QFileDevice::WriteUser},
+        {S_IRGRP, QFileDevice::ReadGroup},
+        {S_IWGRP, QFileDevice::WriteGroup},
+        {S_IROTH, QFileDevice::ReadOther},
+        {S_IWOTH, QFileDevice::WriteOther}};
+    for (const auto &[bit, flag] : bits) {
+        if (!(mask & bit))
+            p |= flag;
+    }
+    return p;
+}
+
+} // namespace
 
 namespace {
 
@@ -945,10 +971,15 @@ bool Workbook::save(const QString &path)
             ok = zip_close(zip) == 0;
     }
     if (ok) {
+        // The temporary file is the owner's alone; the workbook gets what any file saved there gets.
+        const QFileDevice::Permissions permissions =
+            target.exists() ? QFile::permissions(path) : newFilePermissions();
         QFile::remove(path);
         ok = QFile::rename(tempPath, path);
-        if (ok)
+        if (ok) {
             temp.setAutoRemove(false);
+            QFile::setPermissions(path, permissions);
+        }
     }
     if (!ok)
         return fail(QStringLiteral("Nie można zapisać skoroszytu %1.").arg(QDir::toNativeSeparators(path)));

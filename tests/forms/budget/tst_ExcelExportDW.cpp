@@ -9,6 +9,7 @@
 #include "shell/AppConfig.h"
 #include "platform/workbook/Workbook.h"
 #include "support/QtPrinters.h"
+#include "platform/base/ui/DocumentOpener.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using namespace pellar;
 using namespace pellar::test;
@@ -131,7 +134,10 @@ TEST_P(ExcelExportTest, CellCodesOfHeaderAndBody)
 TEST_P(ExcelExportTest, IncomeReportIntoTheWorkbook)
 {
     setPeriod(QStringLiteral("2"));
-    openReport(QStringLiteral("D"), {{"010", "01010", "031", "0", 123450, 10}, {"801", "80101", "069", "1", 99999999999999, -250}});
+    openReport(QStringLiteral("D"), {{"010", "01010", "031", "0", 10000000, 10}, {"801", "80101", "069", "1", 99999999999999, -250}});
+    // Read back from the database, as an opened report has them: round figures too.
+    ASSERT_TRUE(store->SaveCurrentReport(QStringLiteral("D"), false));
+    ASSERT_TRUE(store->LoadCurrentReport(QStringLiteral("D"))) << messages().join(QLatin1Char('\n')).toStdString();
     const QString path = out.filePath(QStringLiteral("dochody.xlsx"));
     ASSERT_TRUE(ExportReportToWorkbook(*store, QStringLiteral("D"), kTemplates, path, progress))
         << messages().join(QLatin1Char('\n')).toStdString();
@@ -150,7 +156,7 @@ TEST_P(ExcelExportTest, IncomeReportIntoTheWorkbook)
     EXPECT_EQ(s.cell(6, 1)->type, Cell::Type::Text);
     EXPECT_EQ(s.cell(6, 1)->text, QStringLiteral("010"));
     EXPECT_EQ(s.cell(6, 3)->text, QStringLiteral("0310"));
-    EXPECT_EQ(s.cell(6, 4)->number, 1234.5);
+    EXPECT_EQ(s.cell(6, 4)->number, 100000);
     EXPECT_EQ(s.cell(6, 5)->number, 0);
     EXPECT_EQ(s.cell(6, 7)->number, 0.1);
     EXPECT_TRUE(wb.isTextStyle(s.cell(6, 3)->style));
@@ -259,7 +265,11 @@ TEST_P(ExcelExportTest, MenuItemAsksForTheFileAndOpensTheResult)
         askedFilter = filter;
         return QString();
     });
-    SetDocumentOpener([&](const QString &file) { opened << file; });
+    bool programFound = true;
+    setDocumentOpener([&](const QUrl &url) {
+        opened << url.toLocalFile();
+        return programFound;
+    });
     EXPECT_FALSE(ExportExcelClick(nullptr, *store, QStringLiteral("W"))); // cancelled: nothing happens
     // the report's name in the documents folder, not the folder's own name
     EXPECT_EQ(QFileInfo(askedFolder).path(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
@@ -269,16 +279,31 @@ TEST_P(ExcelExportTest, MenuItemAsksForTheFileAndOpensTheResult)
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(messages().isEmpty());
 
+    const mode_t mask = ::umask(022);
     SetExcelExportFileChooser([&](QWidget *, const QString &, const QString &) { return path; });
     ASSERT_TRUE(ExportExcelClick(nullptr, *store, QStringLiteral("W")));
     EXPECT_EQ(opened, QStringList{path});
     xlsx::Workbook wb = load(path);
     EXPECT_EQ(wb.sheets()[0].cell(6, 3)->text, QStringLiteral("401"));
+    // A file the operator saves, readable by others as any other (umask 022 here).
+    EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    EXPECT_TRUE(messages().isEmpty());
+
+    // No program for workbooks: the operator learns where the file lies.
+    programFound = false;
+    const QString second = out.filePath(QStringLiteral("wydatki-2.xlsx"));
+    SetExcelExportFileChooser([&](QWidget *, const QString &, const QString &) { return second; });
+    ASSERT_TRUE(ExportExcelClick(nullptr, *store, QStringLiteral("W")));
+    ::umask(mask);
+    EXPECT_EQ(QFileInfo(second).permissions() & QFileDevice::ReadOther, QFileDevice::ReadOther);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages().first().contains(second)) << messages().first().toStdString();
     const QString shots = qEnvironmentVariable("PELLAR_SHOT_DIR");
     if (!shots.isEmpty() && backend() == Backend::Sqlite)
         QFile::copy(path, shots + QStringLiteral("/eksport-wydatki.xlsx"));
     SetExcelExportFileChooser({});
-    SetDocumentOpener({});
+    setDocumentOpener({});
 }
 
 PELLAR_ON_BOTH_BACKENDS(ExcelExportTest);

@@ -197,16 +197,18 @@ TEST_P(ComparisonTest, IncomeOf2003And2004AddsUpTheFourthDigits)
 
 TEST_P(ComparisonTest, ExpenditureComparesFourDigitPositions)
 {
+    // Round figures as plans have them (the server's driver writes them with an exponent).
     report(601, "24", "1", "W", 0, "T",
-           {{"801", "80101", "0", "401", "0", 1000, 900}, {"801", "80101", "0", "401", "1", 5, 5}});
-    report(602, "24", "2", "W", 0, "T", {{"801", "80101", "0", "401", "0", 1000, 1900}});
+           {{"801", "80101", "0", "401", "0", 10000000, 1200000000}, {"801", "80101", "0", "401", "1", 5, 5}});
+    report(602, "24", "2", "W", 0, "T", {{"801", "80101", "0", "401", "0", 10000000, 100000000}});
     TPorownajOkresyZq data(db());
     ASSERT_TRUE(data.Open());
     ASSERT_TRUE(compare(data, QStringLiteral("W"), QStringLiteral("porownanie-tryb3.pdf")));
     EXPECT_EQ(data.Mode(), 3);
     const QStringList positions = lines.filter(QRegularExpression(QStringLiteral("^\\|\\|401")));
     ASSERT_EQ(positions.size(), 2) << lines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(positions[0], QStringLiteral("||4010|10,00|9,00||10,00|19,00||10,00"));
+    EXPECT_EQ(positions[0],
+              QStringLiteral("||4010|100 000,00|12 000 000,00||100 000,00|1 000 000,00||-11 000 000,00"));
     EXPECT_EQ(positions[1], QStringLiteral("||4011|0,05|0,05|||||-0,05"));
 }
 

@@ -143,4 +143,43 @@ TEST(Money, TravelsInQVariant)
     EXPECT_EQ(v, QVariant::fromValue(Money::fromGrosze(1234)));
 }
 
+TEST(Money, FromADriversValue)
+{
+    struct Case
+    {
+        QVariant value;
+        std::optional<qint64> grosze;
+    };
+    const Case cases[] = {
+        {QStringLiteral("1e+05"), 10000000},
+        {QStringLiteral("1.2e+07"), 1200000000},
+        {QStringLiteral("-1e+05"), -10000000},
+        {QStringLiteral("1e+15"), 100000000000000000LL},
+        {QStringLiteral("2.5E+05"), 25000000},
+        {QStringLiteral("1e-02"), 1},
+        {QStringLiteral("100000.01"), 10000001},
+        {QStringLiteral("1 234,56"), 123456},
+        {QStringLiteral("1e+05x"), std::nullopt},
+        {QStringLiteral("e+05"), std::nullopt},
+        {QStringLiteral("1e+99"), std::nullopt},
+        {QStringLiteral("abc"), std::nullopt},
+        {QVariant(100000.0), 10000000},
+        {QVariant(qint64(7)), 700},
+        {QVariant::fromValue(Money::fromGrosze(5)), 5},
+        {QVariant(), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value.toString().toStdString());
+        const std::optional<Money> m = Money::fromValue(c.value);
+        ASSERT_EQ(m.has_value(), c.grosze.has_value());
+        if (m)
+            EXPECT_EQ(m->grosze(), *c.grosze);
+    }
+    EXPECT_EQ(plainDecimalText(QStringLiteral("1.2e+07")), QStringLiteral("12000000"));
+    EXPECT_EQ(plainDecimalText(QStringLiteral("-1e-05")), QStringLiteral("-0.00001"));
+    EXPECT_EQ(plainDecimalText(QStringLiteral("123.45")), QStringLiteral("123.45"));
+    // A typed amount is no driver's text: the exponent stays refused there.
+    EXPECT_FALSE(Money::parse(QStringLiteral("1e+05")).has_value());
+}
+
 } // namespace

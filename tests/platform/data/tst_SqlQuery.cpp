@@ -1,3 +1,4 @@
+#include "platform/data/MemTable.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
 #include "support/TestDatabase.h"
@@ -115,6 +116,70 @@ TEST_P(SqlQueryTest, AmountsRoundTrip)
     seeded.exec();
     ASSERT_TRUE(seeded.next());
     EXPECT_EQ(seeded.decimalText(QStringLiteral("KWOTA")), QStringLiteral("1234567.89"));
+}
+
+// Budget plans are round figures; the server's driver writes those with an exponent ("1e+05").
+TEST_P(SqlQueryTest, RoundAmountsReadExactlyOnEveryPath)
+{
+    struct Case
+    {
+        qint64 grosze;
+        const char *text;
+    };
+    const Case cases[] = {{10000000, "100000.00"},          {20000000, "200000.00"},
+                          {100000000, "1000000.00"},        {500000000, "5000000.00"},
+                          {1000000000, "10000000.00"},      {1200000000, "12000000.00"},
+                          {-10000000, "-100000.00"},        {100000000000000000LL, "1000000000000000.00"},
+                          {12000000, "120000.00"},          {25000000, "250000.00"},
+                          {10000001, "100000.01"},          {30, "0.30"}};
+    qint64 first = 0;
+    for (const Case &c : cases) {
+        const qint64 key = insertAmount(QString::number(c.grosze), QVariant::fromValue(Money::fromGrosze(c.grosze)));
+        first = first ? first : key;
+    }
+
+    const QString select = QStringLiteral("SELECT NAZWA, KWOTA FROM KWOTY WHERE IDD >= :FIRST ORDER BY IDD");
+    SqlQuery q(db(), select);
+    q.setParam(QStringLiteral("FIRST"), first);
+    q.exec();
+    for (const Case &c : cases) {
+        ASSERT_TRUE(q.next());
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(q.grosze(QStringLiteral("KWOTA")), c.grosze);
+        EXPECT_EQ(q.money(QStringLiteral("KWOTA")), Money::fromGrosze(c.grosze));
+        EXPECT_EQ(q.decimalText(QStringLiteral("KWOTA")), QString::fromLatin1(c.text));
+        // Raw values, as the memory tables, the rule checks and the exchange files take them.
+        EXPECT_EQ(Money::fromValue(q.value(QStringLiteral("KWOTA"))), Money::fromGrosze(c.grosze));
+        EXPECT_EQ(Money::fromValue(q.value(1)), Money::fromGrosze(c.grosze));
+        EXPECT_EQ(Money::fromValue(q.record().value(1)), Money::fromGrosze(c.grosze));
+        EXPECT_FALSE(q.value(1).toString().contains(QLatin1Char('e'))) << q.value(1).toString().toStdString();
+    }
+    EXPECT_FALSE(q.next());
+
+    // A memory table filled straight from the driver's query: amounts and their text.
+    MemTable t;
+    t.addField(QStringLiteral("NAZWA"), FieldType::String, 40).addField(QStringLiteral("KWOTA"), FieldType::Money);
+    t.open();
+    MemTable text;
+    text.addField(QStringLiteral("NAZWA"), FieldType::String, 40).addField(QStringLiteral("KWOTA"), FieldType::String, 30);
+    text.open();
+    SqlQuery again(db(), select);
+    again.setParam(QStringLiteral("FIRST"), first);
+    again.exec();
+    ASSERT_EQ(t.appendFromQuery(again.query(), MemTable::MatchBy::Name), int(std::size(cases)));
+    again.exec();
+    ASSERT_EQ(text.appendFromQuery(again.query(), MemTable::MatchBy::Name), int(std::size(cases)));
+    t.first();
+    text.first();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(t.fieldByName(QStringLiteral("KWOTA")).asMoney(), Money::fromGrosze(c.grosze));
+        const QString shown = text.fieldByName(QStringLiteral("KWOTA")).asString();
+        EXPECT_FALSE(shown.contains(QLatin1Char('e'))) << shown.toStdString();
+        EXPECT_EQ(Money::fromValue(shown), Money::fromGrosze(c.grosze));
+        t.next();
+        text.next();
+    }
 }
 
 TEST_P(SqlQueryTest, AmountsGivenAsDoublesOrTextLandOnTheGrosz)
@@ -275,7 +340,8 @@ TEST(SqlQueryAmounts, DecimalTextToGrosze)
     const Case cases[] = {{"0.30", 30, true},      {"12", 1200, true},        {"-0.05", -5, true},
                           {"1234.5", 123450, true}, {"0.125", 13, true},       {"-0.125", -13, true},
                           {"0.1249", 12, true},     {".5", 50, true},          {"+7.01", 701, true},
-                          {"12,50", 0, false},      {"abc", 0, false},         {"1e5", 0, false}};
+                          {"12,50", 0, false},      {"abc", 0, false},         {"1e+05", 10000000, true},
+                          {"1.2e+07", 1200000000, true}, {"-1e+05", -10000000, true}, {"e5", 0, false}};
     for (const Case &c : cases) {
         bool ok = false;
         EXPECT_EQ(decimalTextToGrosze(QString::fromLatin1(c.text), &ok), c.grosze) << c.text;

@@ -5,9 +5,9 @@
 #include "core/dmSprawZq_DW.h"
 #include "forms/budget/ExcelExportDW.h"
 #include "platform/base/CursorGuard.h"
+#include "platform/base/ui/DocumentOpener.h"
 #include "shell/AppConfig.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QRegularExpression>
@@ -24,12 +24,6 @@ std::function<QString(QWidget *, const QString &, const QString &)> &chooser()
     return hook;
 }
 
-std::function<void(const QString &)> &opener()
-{
-    static std::function<void(const QString &)> hook;
-    return hook;
-}
-
 const QString kFilter = QStringLiteral("Skoroszyt Excela (*.xlsx)");
 
 } // namespace
@@ -37,11 +31,6 @@ const QString kFilter = QStringLiteral("Skoroszyt Excela (*.xlsx)");
 void SetExcelExportFileChooser(std::function<QString(QWidget *, const QString &, const QString &)> hook)
 {
     chooser() = std::move(hook);
-}
-
-void SetDocumentOpener(std::function<void(const QString &)> hook)
-{
-    opener() = std::move(hook);
 }
 
 QString ProposedWorkbookName(TdtmSprawZq_DW &store, const QString &kind)
@@ -84,10 +73,7 @@ bool ExportExcelClick(QWidget *parent, TdtmSprawZq_DW &store, const QString &kin
     }
     if (!ok)
         return false;
-    if (opener())
-        opener()(path);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    OpenDocument(path);
     return true;
 }
 

@@ -23,7 +23,5 @@ QString ProposedWorkbookName(TdtmSprawZq_DW &store, const QString &kind);
 /// Tests: the save dialog's answer (empty: cancelled), given the proposed file (in the documents
 /// folder) and the filter.
 void SetExcelExportFileChooser(std::function<QString(QWidget *, const QString &proposed, const QString &filter)> chooser);
-/// Tests: what opens the written workbook (default: the desktop's program).
-void SetDocumentOpener(std::function<void(const QString &path)> opener);
 
 } // namespace pellar

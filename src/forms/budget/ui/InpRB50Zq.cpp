@@ -109,11 +109,7 @@ QString headerValue(const char *field)
 
 Money toMoney(const QVariant &v)
 {
-    if (v.userType() == qMetaTypeId<Money>())
-        return v.value<Money>();
-    if (v.typeId() == QMetaType::Double)
-        return Money::fromDouble(v.toDouble()).value_or(Money());
-    return Money::parse(v.toString()).value_or(Money());
+    return Money::fromValue(v).value_or(Money());
 }
 
 // The rows of a query as a print data set; amounts as exact money.

@@ -11,6 +11,7 @@
 #include "core/ui/BledyZq.h"
 #include "core/ui/ReportFormRegistry.h"
 #include "forms/budget/ui/ExcelExportDialog.h"
+#include "platform/base/ui/DocumentOpener.h"
 #include "forms/budget/ui/InpDWZq.h"
 #include "platform/data/MemTableModel.h"
 #include "platform/report/ui/ReportPreviewDialog.h"
@@ -277,13 +278,16 @@ void BudgetFormTest::runScenario(const QString &kind)
     const QString workbook = m_dir.filePath(kind + QStringLiteral(".xlsx"));
     QString opened;
     SetExcelExportFileChooser([&](QWidget *, const QString &, const QString &) { return workbook; });
-    SetDocumentOpener([&](const QString &path) { opened = path; });
+    setDocumentOpener([&](const QUrl &url) {
+        opened = url.toLocalFile();
+        return true;
+    });
     ASSERT_TRUE(form->ExcelAction()->isEnabled());
     form->ExcelAction()->trigger();
     EXPECT_EQ(opened, workbook) << messages().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(QFileInfo(workbook).size() > 0);
     SetExcelExportFileChooser({});
-    SetDocumentOpener({});
+    setDocumentOpener({});
     form->close();
 }
 
