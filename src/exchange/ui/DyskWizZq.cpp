@@ -660,7 +660,8 @@ void TfrmDyskWizZq::beforeNext(int &page)
         if (m_file.isEmpty() || m_file == QLatin1String("*.*")) {
             page = 0;
         } else if (m_module->wczytPlik.IsArchive) {
-            btnNext->setText(kNextCaption);
+            // An unpacked archive shows its list of reports (and "Dalej"); a refused one stays
+            // chosen with its own caption.
             unpack();
             page = 0;
         } else if (m_controlData) {
