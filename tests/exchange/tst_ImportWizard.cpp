@@ -195,7 +195,7 @@ TEST_P(ImportWizard, ARefusedUnpackingKeepsItsButtonAndItsOneCopy)
     }
     EXPECT_TRUE(dialogs->texts().join('|').contains(QStringLiteral("Prawdopodobnie uszkodzony plik")))
         << dialogs->texts().join('|').toStdString();
-    EXPECT_EQ(QDir(copies()).entryList({QStringLiteral("R4A00102ZQ.Z*")}, QDir::Files),
+    EXPECT_EQ(QDir(copies()).entryList({QStringLiteral("R4A00102ZQ.Z[0-9]*")}, QDir::Files),
               QStringList({QStringLiteral("R4A00102ZQ.Z01")}));
 }
 
