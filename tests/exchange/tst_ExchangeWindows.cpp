@@ -18,11 +18,13 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTreeView>
 
 using namespace pellar;
 using namespace pellar::test;
@@ -93,12 +95,17 @@ TEST_P(WindowsTest, WizardDispatchesToAFolderThenTheCheckReadsTheArchive)
     next(wizard); // basic reports, everything, to a folder
     ASSERT_EQ(wizard.wzrdEksport->PageIndex(), 3);
     EXPECT_EQ(wizard.wzrdEksport->lblInfo()->text(), QStringLiteral("Wybierz dysk i katalog"));
+    // Proposed: the user's home folder, not the root of the file system.
+    EXPECT_EQ(wizard.targetFolder(), QDir::homePath());
+    EXPECT_EQ(wizard.lblFolder->text(), QDir::homePath() + QStringLiteral("/R4A00102ZQ.ZIP"));
 
-    // The data folder, and a folder inside it, are refused.
+    // The data folder, and a folder inside it, are refused; the tree stays where it was.
     wizard.chooseFolder(appConfig().PathTemp);
     next(wizard);
     EXPECT_EQ(wizard.wzrdEksport->PageIndex(), 3);
     EXPECT_EQ(dialogs->texts().value(0), kProgramFolderTarget);
+    const auto *tree = static_cast<const QFileSystemModel *>(wizard.lsDirectory->model());
+    EXPECT_EQ(tree->filePath(wizard.lsDirectory->currentIndex()), QDir(appConfig().PathTemp).absolutePath());
     const QString target = m_dir.filePath(QStringLiteral("dane2"));
     QDir().mkpath(target);
     wizard.chooseFolder(target);
@@ -128,6 +135,14 @@ TEST_P(WindowsTest, WizardDispatchesToAFolderThenTheCheckReadsTheArchive)
     EXPECT_EQ(sqlInt("select count(*) from ZDARZEN"), 1);
     const QString zip = QDir(target).filePath(QStringLiteral("R4A00102ZQ.ZIP"));
     ASSERT_TRUE(QFileInfo::exists(zip));
+    {
+        // The next dispatch proposes the folder used last.
+        TfrmWizEksportZq again(m_arch.get(), m_zn.get(), m_mail.get());
+        again.show();
+        next(again);
+        ASSERT_EQ(again.wzrdEksport->PageIndex(), 3);
+        EXPECT_EQ(again.targetFolder(), target);
+    }
 
     // The check: offered the file at opening; the stamp typed in the wrong case, then right.
     dialogs->clear();

@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QStorageInfo>
 #include <QStyle>
 #include <QTableWidget>
@@ -50,6 +51,23 @@ enum Page
     PgReports,
     PgSummary
 };
+
+// The folder of the last dispatch written to a folder while the program runs.
+QString &lastExportFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+// Where a dispatch is proposed to go: the folder used last, else the user's home folder; never the
+// root of the file system, where "Zakończ" run as root would write.
+QString proposedExportFolder()
+{
+    const QString last = lastExportFolder();
+    if (!last.isEmpty() && QFileInfo(last).isDir() && !IsInsideProgramFolders(last, ProgramFolders()))
+        return last;
+    return QDir::homePath();
+}
 
 QString cellText(const QVariant &v)
 {
@@ -444,6 +462,18 @@ void TfrmWizEksportZq::chooseFolder(const QString &path)
     showFolder();
 }
 
+void TfrmWizEksportZq::proposeFolder(const QString &folder)
+{
+    // The volume that holds it, chosen without going to its root.
+    const QString root = QStorageInfo(folder).rootPath();
+    const int drive = cbDrive->findData(root);
+    if (drive >= 0) {
+        const QSignalBlocker quiet(cbDrive);
+        cbDrive->setCurrentIndex(drive);
+    }
+    chooseFolder(folder);
+}
+
 void TfrmWizEksportZq::showFolder()
 {
     lblFolder->setText(AddBackslash(QDir::toNativeSeparators(m_folder)) + m_fileName);
@@ -486,8 +516,8 @@ void TfrmWizEksportZq::beforeNext(int &newPage)
             break;
         }
         if (m_folder.isEmpty() || IsInsideProgramFolders(m_folder, ProgramFolders())) {
+            // The tree stays where it was, so the next click picks the folder aimed at.
             showError(kProgramFolderTarget, QStringLiteral("exportWizard.programFolder"));
-            chooseFolder(root);
             newPage = page;
             break;
         }
@@ -555,7 +585,7 @@ void TfrmWizEksportZq::pageChanged(int page)
             break;
         case PgFolder:
             if (m_folder.isEmpty())
-                chooseFolder(cbDrive->currentData().toString());
+                proposeFolder(proposedExportFolder());
             showFolder();
             break;
         case PgMail:
@@ -651,7 +681,8 @@ void TfrmWizEksportZq::finish()
         request.recipient = m_recipient;
         request.subject = edSubjectFile->text() + QStringLiteral(" - ") + edSubject->text();
         request.body = memBody->toPlainText().split(QLatin1Char('\n'));
-        RunDispatch(*module(), m_mail, request);
+        if (RunDispatch(*module(), m_mail, request).ok && !m_byMail)
+            lastExportFolder() = m_folder;
     }
     btnBack->setEnabled(true);
     btnNext->setEnabled(true);
