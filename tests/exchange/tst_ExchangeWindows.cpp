@@ -7,6 +7,7 @@
 #include "common/ui/WizardNotebook.h"
 #include "core/StampCod.h"
 #include "exchange/ExportDispatch.h"
+#include "exchange/ListCells.h"
 #include "exchange/dmArchZq.h"
 #include "exchange/dmDrukWysylka.h"
 #include "exchange/dmKontrZip.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTreeView>
 
@@ -52,6 +54,30 @@ TEST(ProgramFolders, AreRefusedByPathComponents)
     EXPECT_FALSE(IsInsideProgramFolders(dir.filePath(QStringLiteral("dane2")), program));
     QFile::link(dane, dir.filePath(QStringLiteral("skrot")));
     EXPECT_TRUE(IsInsideProgramFolders(dir.filePath(QStringLiteral("skrot/Temp")), program));
+}
+
+// Dates as dates, whichever back end gave them and however; the year with its century.
+TEST(ListCells, ShowDatesAsDatesAndTheYearWithItsCentury)
+{
+    const struct
+    {
+        const char *column;
+        QVariant value;
+        const char *shown;
+    } cases[] = {
+        {"DATA", QString("2026-12-14T00:00:00.000"), "2026-12-14"},
+        {"DATA", QString("2026-12-14 10:20:30"), "2026-12-14 10:20"},
+        {"DATA", QDateTime(QDate(2026, 12, 14), QTime(0, 0)), "2026-12-14"},
+        {"DAT_SKW", QDateTime(QDate(2004, 4, 2), QTime(9, 5, 7)), "2004-04-02 09:05"},
+        {"DATAZAK", QDate(2004, 4, 2), "2004-04-02"},
+        {"DATAWYSLANIA", QVariant(), ""},
+        {"ROK", QString("26"), "2026"},
+        {"rok", QString("04"), "2004"},
+        {"WERSJA", QString("26"), "26"},
+        {"KOMENTARZ", QString("Eksport 2026-12-14T00:00"), "Eksport 2026-12-14T00:00"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ListCellText(QLatin1String(c.column), c.value), QString::fromUtf8(c.shown)) << c.column;
 }
 
 class WindowsTest : public ExchangeTest
@@ -115,6 +141,14 @@ TEST_P(WindowsTest, WizardDispatchesToAFolderThenTheCheckReadsTheArchive)
     ASSERT_EQ(wizard.wzrdEksport->PageIndex(), 5);
     EXPECT_EQ(wizard.gridReports->rowCount(), 2); // the open report is not listed
     EXPECT_TRUE(wizard.lblNoReports->isHidden());
+    // The year with its century and the report's date as a date, under the captions.
+    ASSERT_EQ(wizard.gridReports->horizontalHeaderItem(1)->text(), QStringLiteral("ROK"));
+    EXPECT_EQ(wizard.gridReports->item(0, 1)->text(), QStringLiteral("2004"));
+    ASSERT_EQ(wizard.gridReports->horizontalHeaderItem(5)->text(), QStringLiteral("DATA"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}( \\d{2}:\\d{2})?$"))
+                    .match(wizard.gridReports->item(0, 5)->text())
+                    .hasMatch())
+        << wizard.gridReports->item(0, 5)->text().toStdString();
     shot(&wizard, QStringLiteral("wizard-5"));
     next(wizard);
     ASSERT_EQ(wizard.wzrdEksport->PageIndex(), 6);

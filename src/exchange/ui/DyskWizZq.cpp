@@ -6,6 +6,7 @@
 #include "core/ReportServices.h"
 #include "exchange/ExportDispatch.h"
 #include "exchange/ImportPreview.h"
+#include "exchange/ListCells.h"
 #include "exchange/dmUnArchZq.h"
 #include "platform/base/CursorGuard.h"
 #include "platform/base/Dialogs.h"
@@ -578,7 +579,7 @@ void TfrmDyskWizZq::showReports()
     for (const QVariantMap &r : reports) {
         QStringList cells;
         for (const auto &[field, title] : columns)
-            cells << cellText(r.value(QLatin1String(field)));
+            cells << ListCellText(QLatin1String(field), r.value(QLatin1String(field)));
         rows << cells;
     }
     fill(gridReports, titles, rows);

@@ -2,6 +2,7 @@
 
 #include "common/ui/WizardNotebook.h"
 #include "exchange/ExportDispatch.h"
+#include "exchange/ListCells.h"
 #include "exchange/dmArchZq.h"
 #include "exchange/dmPoczta.h"
 #include "platform/base/CursorGuard.h"
@@ -69,17 +70,6 @@ QString proposedExportFolder()
     return QDir::homePath();
 }
 
-QString cellText(const QVariant &v)
-{
-    if (v.isNull())
-        return {};
-    if (v.metaType().id() == QMetaType::QDateTime)
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    if (v.metaType().id() == QMetaType::QDate)
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    return v.toString();
-}
-
 QGroupBox *radioGroup(const QString &title, const QStringList &items, const QList<int> &ids, int checkedId,
                       QButtonGroup *&group, QWidget *parent)
 {
@@ -134,7 +124,7 @@ void FillGrid(QTableWidget *grid, const RowSet &rows, const QList<std::pair<QStr
     grid->setHorizontalHeaderLabels(titles);
     for (int r = 0; r < rows.size(); ++r)
         for (int c = 0; c < cols.size(); ++c)
-            grid->setItem(r, c, new QTableWidgetItem(cellText(rows.value(r, cols[c].first))));
+            grid->setItem(r, c, new QTableWidgetItem(ListCellText(cols[c].first, rows.value(r, cols[c].first))));
     if (rows.size() > 0)
         grid->selectRow(0);
     grid->resizeColumnsToContents();
