@@ -16,6 +16,7 @@
 #include "exchange/ui/WizEksportZq.h"
 #include "platform/report/ReportRenderer.h"
 #include "shell/MailPasswordStore.h"
+#include "support/GridHeadings.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -198,6 +199,8 @@ TEST_P(WindowsTest, WizardDispatchesToAFolderThenTheCheckReadsTheArchive)
         EXPECT_EQ(contents.windowTitle(), QStringLiteral("Zawartość pliku ZIP"));
         EXPECT_EQ(contents.grid->rowCount(), 2);
         EXPECT_EQ(contents.edUnit->text(), QStringLiteral("Szkoła Podstawowa nr 1 w Łodzi"));
+        ExpectHeadingsWhole(contents.grid);
+        EXPECT_EQ(contents.grid->item(0, 0)->text(), QStringLiteral("2004"));
         shot(&contents, QStringLiteral("contents"));
         contents.edStamp->setText(stamp.toLower());
         contents.btnTestZn->click();

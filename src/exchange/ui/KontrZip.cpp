@@ -1,8 +1,10 @@
 #include "exchange/ui/KontrZip.h"
 
 #include "exchange/ExportDispatch.h"
+#include "exchange/ListCells.h"
 #include "exchange/dmKontrZip.h"
 #include "platform/base/CursorGuard.h"
+#include "platform/base/ui/GridColumns.h"
 #include "platform/data/Database.h"
 #include "shell/AppConfig.h"
 #include "shell/HelpTopics.h"
@@ -32,13 +34,6 @@ DocumentOpener &opener()
 {
     static DocumentOpener instance = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     return instance;
-}
-
-QString cellText(const QVariant &v)
-{
-    if (v.metaType().id() == QMetaType::QDate)
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    return v.toString();
 }
 
 } // namespace
@@ -90,9 +85,12 @@ TfrmSpraw::TfrmSpraw(TdtmKontrZip &module, QWidget *parent) : QDialog(parent), m
             grid->setItem(r, c,
                           new QTableWidgetItem(columns[c].first.isEmpty()
                                                    ? reports[r].nazwaFull
-                                                   : cellText(reports[r].value(columns[c].first))));
+                                                   : ListCellText(columns[c].first,
+                                                                  reports[r].value(columns[c].first))));
     for (int c = 0; c < widths.size(); ++c)
         grid->setColumnWidth(c, widths[c]);
+    // The headings in the screen's font, whole ("Kw.", "Wersja", "Błędy").
+    FitColumnsToHeadings(grid);
     grid->setMinimumWidth(680);
     layout->addWidget(grid, 1);
 

@@ -10,6 +10,7 @@
 #include "shell/dmMainZq.h"
 #include "shell/ui/MainForm.h"
 #include "shell/ui/MainWindowActions.h"
+#include "support/GridHeadings.h"
 #include "support/SqliteFile.h"
 #include "support/TcpProxy.h"
 #include "support/TestDatabase.h"
@@ -29,6 +30,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QStyle>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -233,6 +235,15 @@ TEST_P(MainFormTest, ANewcomerStartsOnAFreshDataFolderAndSeesThePeriod)
     EXPECT_EQ(form.unitsGrid()->model()->rowCount(), 3);
     EXPECT_EQ(form.reportGrid()->model()->rowCount(), 2);
     EXPECT_EQ(form.reportGrid()->model()->index(0, 4).data().toString(), QStringLiteral("Brak"));
+    // Every word the status and version columns can hold is shown whole, and every heading.
+    {
+        const QTableView *grid = form.reportGrid();
+        const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+        for (const auto &[column, word] : {std::pair{4, "Zatwierdzone"}, {4, "Otwarte"}, {1, "Pierwotne"}, {1, "Korekta 10"}})
+            EXPECT_GE(grid->columnWidth(column), grid->fontMetrics().horizontalAdvance(QString::fromUtf8(word)) + margins)
+                << word;
+        test::ExpectHeadingsWhole(grid);
+    }
 
     // The administrator holds every right; the half-year reports are not due in a first quarter.
     for (MainButton b : {MainButton::KindD, MainButton::KindW, MainButton::OpenReport, MainButton::Users,
