@@ -245,7 +245,8 @@ TEST(ShippedSchemaDescription, ListsEverySeedWithItsRows)
 
     const QDir seeds(SchemaInstaller::seedDir(QStringLiteral(PELLAR_DATA_DIR)));
     const QStringList files = seeds.entryList({QStringLiteral("*.csv")}, QDir::Files);
-    EXPECT_EQ(QStringList(described.keys()), files);
+    EXPECT_EQ(QStringList(described.keys()).join(QStringLiteral(", ")).toStdString(),
+              files.join(QStringLiteral(", ")).toStdString());
     for (const QString &file : files) {
         QFile f(seeds.filePath(file));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
