@@ -174,7 +174,7 @@ TEST_P(ProgramTest, AStartAfterAWriterKilledInsideAWriteRollsItBack)
     // A small page cache makes the writer put changed pages into the file before its commit.
     QProcess writer;
     writer.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"), QStringLiteral(R"(
+                 {QStringLiteral("-c"), QStringLiteral(R"py(
 import sqlite3, sys
 c = sqlite3.connect(sys.argv[1], isolation_level=None)
 c.execute("PRAGMA cache_size=5")
@@ -186,7 +186,7 @@ for i in range(3000):
     c.execute("INSERT INTO PRZERWANY VALUES (randomblob(1000))")
 print("in the write", flush=True)
 sys.stdin.read()
-)"),
+)py"),
                   file});
     ASSERT_TRUE(writer.waitForStarted(10000));
     ASSERT_TRUE(writer.waitForReadyRead(60000)) << writer.readAllStandardError().toStdString();
