@@ -119,7 +119,9 @@ QString wkFromProvinceChar(QChar c)
 QString unitTypeOutsidePeriod(const QSqlDatabase &main, const TWczytywanyPlik &p)
 {
     for (const QString table : {QStringLiteral("WomOBS"), QStringLiteral("S_WomWYK")}) {
-        SqlQuery q(main, QStringLiteral("SELECT DISTINCT GT FROM %1 WHERE WK= :WK AND PK= :PK AND GK= :GK").arg(table));
+        SqlQuery q(
+            main,
+            QStringLiteral("SELECT DISTINCT GT FROM %1 WHERE WK= :WK AND PK= :PK AND GK= :GK").arg(table));
         q.setParam(QStringLiteral("WK"), p.WK);
         q.setParam(QStringLiteral("PK"), p.PK);
         q.setParam(QStringLiteral("GK"), p.GK);

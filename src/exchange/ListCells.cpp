@@ -33,7 +33,8 @@ QString ListCellText(const QString &column, const QVariant &value)
     if (column.compare(QLatin1String("ROK"), Qt::CaseInsensitive) == 0 && text.size() == 2)
         return FullYear(text);
     // A local database gives its timestamps as text ("2026-12-14T00:00:00.000").
-    static const QRegularExpression isoDate(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}([T ]\\d{2}:\\d{2}(:\\d{2}(\\.\\d+)?)?)?$"));
+    static const QRegularExpression isoDate(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}([T ]\\d{2}:\\d{2}(:\\d{2}(\\.\\d+)?)?)?$"));
     if (isoDate.match(text).hasMatch()) {
         if (text.size() == 10)
             return text;

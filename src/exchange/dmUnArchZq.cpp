@@ -126,7 +126,8 @@ bool TdtmUnArchZq::UnpackArchive(const QString &folder, const QString &fileName)
     const QFileInfo source(path);
     const UnfinishedCopy current{source.absoluteFilePath(), source.size(), source.lastModified(), QString()};
     const bool copied = m_unfinishedCopy.source == current.source && m_unfinishedCopy.size == current.size &&
-                        m_unfinishedCopy.modified == current.modified && QFileInfo::exists(m_unfinishedCopy.copy);
+                        m_unfinishedCopy.modified == current.modified &&
+                        QFileInfo::exists(m_unfinishedCopy.copy);
     if (!copied) {
         m_unfinishedCopy = current;
         if (!BackupArchiveCopy(name, path, &m_unfinishedCopy.copy)) {

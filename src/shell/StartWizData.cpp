@@ -126,8 +126,8 @@ QList<WomUnit> TStartWizData::select(const QString &where, const QList<std::pair
 {
     // Our own texts only; the chosen codes travel as parameters.
     SqlQuery q(m_db, QStringLiteral("select W.*, T.TYPGMINY as TYPGMINY_ from S_WomWYK W "
-                                    "left join S_TYPGM T on T.GT = W.GT where ")
-                         + where);
+                                    "left join S_TYPGM T on T.GT = W.GT where ") +
+                         where);
     for (const auto &[name, value] : params)
         q.setParam(name, value);
     q.exec();

@@ -54,7 +54,12 @@ QString folderProblem(const QString &what, const QString &folder)
     return {};
 }
 
-enum class ReadOutcome { Read, Damaged, Undecided };
+enum class ReadOutcome
+{
+    Read,
+    Damaged,
+    Undecided
+};
 
 // Only a page that is not what the format says is damage. A lock held by another workstation, or
 // the journal of a write that was cut off (a read-only reader may not roll it back), is not: the
@@ -79,14 +84,18 @@ ReadOutcome readTableNames(const QString &file, QStringList &tables, QString &da
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(file);
         // The program's own wait: another workstation's long write is not damage.
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyTimeoutMs));
+        db.setConnectOptions(
+            QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyTimeoutMs));
         if (db.open()) {
             QSqlQuery q(db);
-            q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'"));
+            q.exec(QStringLiteral(
+                "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'"));
             while (q.isActive() && q.next())
                 tables << q.value(0).toString();
             outcome = outcomeOf(q.lastError());
-            const auto has = [&](const QString &table) { return tables.contains(table, Qt::CaseInsensitive); };
+            const auto has = [&](const QString &table) {
+                return tables.contains(table, Qt::CaseInsensitive);
+            };
             for (const QString table : {QStringLiteral("PARAMS"), QStringLiteral("CONF")}) {
                 if (outcome != ReadOutcome::Read || !has(table))
                     continue;
@@ -126,7 +135,8 @@ QString databaseFileProblem(const QString &file)
     switch (readTableNames(file, tables, damagedTable)) {
     case ReadOutcome::Damaged:
         if (!damagedTable.isEmpty())
-            return QStringLiteral("Plik bazy danych %1 jest uszkodzony: nie można odczytać tabeli %2.").arg(file, damagedTable);
+            return QStringLiteral("Plik bazy danych %1 jest uszkodzony: nie można odczytać tabeli %2.")
+                .arg(file, damagedTable);
         return QStringLiteral("Plik bazy danych %1 jest uszkodzony: nie można odczytać spisu jego tabel.").arg(file);
     case ReadOutcome::Undecided:
         return {};

@@ -209,8 +209,9 @@ sys.stdin.read()
     check.exec();
     ASSERT_TRUE(check.next());
     EXPECT_EQ(check.value(0).toString(), QStringLiteral("ok"));
-    SqlQuery rows(after.db, QStringLiteral("SELECT (SELECT NAZWA FROM PARAMS), (SELECT COUNT(*) FROM WomOBS), "
-                                           "(SELECT COUNT(*) FROM sqlite_master WHERE name = 'PRZERWANY')"));
+    SqlQuery rows(after.db,
+                  QStringLiteral("SELECT (SELECT NAZWA FROM PARAMS), (SELECT COUNT(*) FROM WomOBS), "
+                                 "(SELECT COUNT(*) FROM sqlite_master WHERE name = 'PRZERWANY')"));
     rows.exec();
     ASSERT_TRUE(rows.next());
     EXPECT_EQ(rows.value(0).toString(), QStringLiteral("Gmina Bolesławiec"));

@@ -82,7 +82,8 @@ TEST_P(Recognition, DescriptionTellsKindPeriodSenderAndWarnings)
     EXPECT_FALSE(RecognizeImportFile(p, db(), QDate(2026, 5, 1)));
     EXPECT_EQ(p.Year, QStringLiteral("04"));
     EXPECT_EQ(p.GT, QStringLiteral("2"));
-    EXPECT_TRUE(p.Description.contains(QStringLiteral("- Rok 2004, Luty z Wom 0201022"))) << p.Description.toStdString();
+    EXPECT_TRUE(p.Description.contains(QStringLiteral("- Rok 2004, Luty z Wom 0201022")))
+        << p.Description.toStdString();
     EXPECT_TRUE(p.Description.endsWith(QStringLiteral("\r\nUWAGA! W programie nie zainicjowano takiego okresu.")))
         << p.Description.toStdString();
 
@@ -119,7 +120,8 @@ TEST_P(Recognition, OneYearDigitMeansTheLatestOpenedYearEndingInIt)
     // no year ending in it opened: the digit in the current decade
     EXPECT_EQ(YearFromDigit(db(), QLatin1Char('7'), QStringLiteral("A"), QDate(2026, 5, 1)), QStringLiteral("27"));
     // no period of that kind opened: the latest year opened that ends in it
-    EXPECT_EQ(YearFromDigit(db(), QLatin1Char('4'), QStringLiteral("2"), QDate(2026, 5, 1)), QStringLiteral("14"));
+    EXPECT_EQ(YearFromDigit(db(), QLatin1Char('4'), QStringLiteral("2"), QDate(2026, 5, 1)),
+              QStringLiteral("14"));
 }
 
 PELLAR_ON_BOTH_BACKENDS(Recognition);

@@ -122,9 +122,9 @@ TEST_P(StartWizDataTest, ListsComeFromTheDictionaryByKind)
         names << u.NAZWA;
     // In the order of the Polish alphabet, as the operator looks for a name.
     EXPECT_EQ(names, QStringList({"DOLNOŚLĄSKIE", "KUJAWSKO-POMORSKIE", "LUBELSKIE", "LUBUSKIE", "ŁÓDZKIE",
-                                  "MAŁOPOLSKIE", "MAZOWIECKIE", "OPOLSKIE", "PODKARPACKIE", "PODLASKIE", "POMORSKIE",
-                                  "ŚLĄSKIE", "ŚWIĘTOKRZYSKIE", "WARMIŃSKO-MAZURSKIE", "WIELKOPOLSKIE",
-                                  "ZACHODNIOPOMORSKIE"}));
+                                  "MAŁOPOLSKIE", "MAZOWIECKIE", "OPOLSKIE", "PODKARPACKIE", "PODLASKIE",
+                                  "POMORSKIE", "ŚLĄSKIE", "ŚWIĘTOKRZYSKIE", "WARMIŃSKO-MAZURSKIE",
+                                  "WIELKOPOLSKIE", "ZACHODNIOPOMORSKIE"}));
     const QList<WomUnit> cities = data.counties(QStringLiteral("02"), QStringLiteral("M"));
     ASSERT_FALSE(cities.isEmpty());
     for (const WomUnit &u : cities)

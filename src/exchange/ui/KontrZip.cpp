@@ -83,10 +83,10 @@ TfrmSpraw::TfrmSpraw(TdtmKontrZip &module, QWidget *parent) : QDialog(parent), m
     for (int r = 0; r < reports.size(); ++r)
         for (int c = 0; c < columns.size(); ++c)
             grid->setItem(r, c,
-                          new QTableWidgetItem(columns[c].first.isEmpty()
-                                                   ? reports[r].nazwaFull
-                                                   : ListCellText(columns[c].first,
-                                                                  reports[r].value(columns[c].first))));
+                          new QTableWidgetItem(
+                              columns[c].first.isEmpty()
+                                  ? reports[r].nazwaFull
+                                  : ListCellText(columns[c].first, reports[r].value(columns[c].first))));
     for (int c = 0; c < widths.size(); ++c)
         grid->setColumnWidth(c, widths[c]);
     // The headings in the screen's font, whole ("Kw.", "Wersja", "Błędy").

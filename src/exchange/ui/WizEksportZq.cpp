@@ -124,7 +124,8 @@ void FillGrid(QTableWidget *grid, const RowSet &rows, const QList<std::pair<QStr
     grid->setHorizontalHeaderLabels(titles);
     for (int r = 0; r < rows.size(); ++r)
         for (int c = 0; c < cols.size(); ++c)
-            grid->setItem(r, c, new QTableWidgetItem(ListCellText(cols[c].first, rows.value(r, cols[c].first))));
+            grid->setItem(r, c,
+                          new QTableWidgetItem(ListCellText(cols[c].first, rows.value(r, cols[c].first))));
     if (rows.size() > 0)
         grid->selectRow(0);
     grid->resizeColumnsToContents();

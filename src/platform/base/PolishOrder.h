@@ -15,8 +15,7 @@ namespace pellar {
 int comparePolish(const QString &a, const QString &b);
 
 /// Sorts items by the name key() gives, in Polish order; items of equal names keep their order.
-template <typename T, typename Key>
-void sortByPolishName(QList<T> &items, Key key)
+template <typename T, typename Key> void sortByPolishName(QList<T> &items, Key key)
 {
     std::stable_sort(items.begin(), items.end(),
                      [&key](const T &a, const T &b) { return comparePolish(key(a), key(b)) < 0; });

@@ -133,7 +133,8 @@ void TMainForm::bindData()
         grid->setModel(model);
         grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
         for (int c = 1; c < model->columnCount(); ++c)
-            grid->setColumnWidth(c, std::max(c <= 3 ? 96 : 62, widestWordWidth(grid, model->column(c).field)));
+            grid->setColumnWidth(c,
+                                 std::max(c <= 3 ? 96 : 62, widestWordWidth(grid, model->column(c).field)));
         FitColumnsToHeadings(grid);
         followCursor(grid, model);
         if (!dispatch)

@@ -8,10 +8,10 @@ using namespace pellar;
 TEST(PolishOrder, SortsNamesByThePolishAlphabet)
 {
     const QStringList expected = {
-        "DOLNOŚLĄSKIE", "KUJAWSKO-POMORSKIE", "LUBELSKIE", "LUBUSKIE",       "ŁÓDZKIE",
-        "MAŁOPOLSKIE",  "MAZOWIECKIE",        "OPOLSKIE",  "PODKARPACKIE",   "PODLASKIE",
-        "POMORSKIE",    "SZCZECIN",           "ŚLĄSKIE",   "ŚWIĘTOKRZYSKIE", "WARMIŃSKO-MAZURSKIE",
-        "WIELKOPOLSKIE", "ZACHODNIOPOMORSKIE", "Źródła",   "Żagań",
+        "DOLNOŚLĄSKIE",  "KUJAWSKO-POMORSKIE", "LUBELSKIE", "LUBUSKIE",       "ŁÓDZKIE",
+        "MAŁOPOLSKIE",   "MAZOWIECKIE",        "OPOLSKIE",  "PODKARPACKIE",   "PODLASKIE",
+        "POMORSKIE",     "SZCZECIN",           "ŚLĄSKIE",   "ŚWIĘTOKRZYSKIE", "WARMIŃSKO-MAZURSKIE",
+        "WIELKOPOLSKIE", "ZACHODNIOPOMORSKIE", "Źródła",    "Żagań",
     };
     QStringList names = expected;
     std::reverse(names.begin(), names.end());

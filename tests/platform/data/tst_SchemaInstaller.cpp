@@ -4,8 +4,8 @@
 #include "support/TestDatabase.h"
 
 #include <QDir>
-#include <QMap>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 
 using namespace pellar;
@@ -239,7 +239,8 @@ TEST(ShippedSchemaDescription, ListsEverySeedWithItsRows)
         const QStringList rows = cells.at(2).split(QLatin1Char(','));
         ASSERT_EQ(files.size(), rows.size()) << line.toStdString();
         for (qsizetype k = 0; k < files.size(); ++k)
-            described.insert(files.at(k).trimmed().remove(QLatin1Char('`')), rows.at(k).trimmed().toLongLong());
+            described.insert(files.at(k).trimmed().remove(QLatin1Char('`')),
+                             rows.at(k).trimmed().toLongLong());
     }
     ASSERT_FALSE(notSeeded.isEmpty());
 

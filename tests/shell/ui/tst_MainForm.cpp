@@ -239,8 +239,10 @@ TEST_P(MainFormTest, ANewcomerStartsOnAFreshDataFolderAndSeesThePeriod)
     {
         const QTableView *grid = form.reportGrid();
         const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
-        for (const auto &[column, word] : {std::pair{4, "Zatwierdzone"}, {4, "Otwarte"}, {1, "Pierwotne"}, {1, "Korekta 10"}})
-            EXPECT_GE(grid->columnWidth(column), grid->fontMetrics().horizontalAdvance(QString::fromUtf8(word)) + margins)
+        for (const auto &[column, word] :
+             {std::pair{4, "Zatwierdzone"}, {4, "Otwarte"}, {1, "Pierwotne"}, {1, "Korekta 10"}})
+            EXPECT_GE(grid->columnWidth(column),
+                      grid->fontMetrics().horizontalAdvance(QString::fromUtf8(word)) + margins)
                 << word;
         test::ExpectHeadingsWhole(grid);
     }
@@ -503,7 +505,8 @@ TEST_P(MainFormTest, ADatabaseThatCannotBeOpenedIsNamedWithItsReason)
              ASSERT_TRUE(f.seek(pageSize));
              f.write(QByteArray(pageSize, '\x5a'));
          },
-         QStringLiteral("Plik bazy danych %1/Pellar.sqlite jest uszkodzony: nie można odczytać tabeli PARAMS.").arg(data)},
+         QStringLiteral("Plik bazy danych %1/Pellar.sqlite jest uszkodzony: nie można odczytać tabeli PARAMS.")
+             .arg(data)},
         {"another program's database", true, true,
          [&] {
              QDir().mkpath(data);
@@ -562,7 +565,8 @@ TEST_P(MainFormTest, ADatabaseLockedByAnotherWriterIsNotCalledDamaged)
     EXPECT_FALSE(start());
     ASSERT_EQ(dialogs->messages().size(), 1) << dialogs->texts().join('\n').toStdString();
     EXPECT_TRUE(dialogs->texts().at(0).startsWith(kDatabaseOpenError)) << dialogs->texts().at(0).toStdString();
-    EXPECT_FALSE(dialogs->texts().at(0).contains(QStringLiteral("uszkodzony"))) << dialogs->texts().at(0).toStdString();
+    EXPECT_FALSE(dialogs->texts().at(0).contains(QStringLiteral("uszkodzony")))
+        << dialogs->texts().at(0).toStdString();
     execSql(writer.db, QStringLiteral("ROLLBACK"));
 }
 
