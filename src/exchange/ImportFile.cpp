@@ -114,6 +114,29 @@ QString wkFromProvinceChar(QChar c)
     return wk < 0 ? QString() : QStringLiteral("%1").arg(wk, 2, 10, QLatin1Char('0'));
 }
 
+// The unit type digit (GT) the name leaves out, when the period is not opened: the one the units
+// served have under those codes, else the register's; empty when the codes do not tell one.
+QString unitTypeOutsidePeriod(const QSqlDatabase &main, const TWczytywanyPlik &p)
+{
+    for (const QString table : {QStringLiteral("WomOBS"), QStringLiteral("S_WomWYK")}) {
+        SqlQuery q(
+            main,
+            QStringLiteral("SELECT DISTINCT GT FROM %1 WHERE WK= :WK AND PK= :PK AND GK= :GK").arg(table));
+        q.setParam(QStringLiteral("WK"), p.WK);
+        q.setParam(QStringLiteral("PK"), p.PK);
+        q.setParam(QStringLiteral("GK"), p.GK);
+        q.exec();
+        QStringList types;
+        while (q.next())
+            types << q.string(QStringLiteral("GT"));
+        if (types.size() == 1)
+            return types.first();
+        if (types.size() > 1)
+            return {};
+    }
+    return {};
+}
+
 // Step 2: year, period, sender codes and the sender; false when a code is not what it must be.
 bool decode(TWczytywanyPlik &p, const QSqlDatabase &main, const QDate &today, bool &senderDecoded)
 {
@@ -172,6 +195,8 @@ bool decode(TWczytywanyPlik &p, const QSqlDatabase &main, const QDate &today, bo
             p.GK = q.string(QStringLiteral("GK"));
         }
         p.GT = q.string(QStringLiteral("GT"));
+    } else if (!p.IsUnion) {
+        p.GT = unitTypeOutsidePeriod(main, p);
     }
     senderDecoded = p.SenderFound;
     return true;
@@ -400,6 +425,18 @@ QString YearFromDigit(const QSqlDatabase &main, QChar digit, const QString &peri
         if (!best.isEmpty())
             return best;
     }
+    // A period of the year not opened yet: a year this database knows, rather than the calendar's
+    // decade (an archive of 2004 quarter 2 offered where only 2004 quarter 1 is opened).
+    SqlQuery years(main, QStringLiteral("SELECT DISTINCT ROK FROM OKRESD"));
+    years.exec();
+    QString best;
+    while (years.next()) {
+        const QString rok = years.string(QStringLiteral("ROK"));
+        if (rok.size() == 2 && rok.at(1) == digit && rok > best)
+            best = rok;
+    }
+    if (!best.isEmpty())
+        return best;
     return QString::number((today.year() / 10) % 10) + digit;
 }
 

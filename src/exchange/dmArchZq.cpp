@@ -1,6 +1,7 @@
 #include "exchange/dmArchZq.h"
 
 #include "platform/base/Dialogs.h"
+#include "platform/base/PolishOrder.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
 #include "shell/AppConfig.h"
@@ -238,7 +239,11 @@ RowSet TdtmArchZq::EventReports(int idZd)
             "WHERE ZS.ID_ZD=:ID_ZD AND S.IDSPRAW=ZS.IDSPRAW AND J.ROK=S.ROK AND J.OKRES=S.OKRES "
             "AND J.OKRES2=S.OKRES2 AND J.ID_Zq=S.ID_Zq AND S.TYPSPR=T.TYPSPR ORDER BY J.NAZWA, S.TYPSPR"));
     q.setParam(QStringLiteral("ID_ZD"), idZd);
-    return readRowSet(q);
+    RowSet set = readRowSet(q);
+    // The units by name as the alphabet has it; the kinds stay in their order within a unit.
+    const int name = set.column(QStringLiteral("NAZWA"));
+    sortByPolishName(set.rows, [name](const QVariantList &row) { return row.value(name).toString(); });
+    return set;
 }
 
 QString TdtmArchZq::unitsSql(DispatchMode mode) const

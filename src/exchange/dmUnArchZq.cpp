@@ -123,8 +123,18 @@ bool TdtmUnArchZq::UnpackArchive(const QString &folder, const QString &fileName)
         showError(kUnpackFailed, QStringLiteral("import.unpack.failed"));
         return false;
     }
-    if (!BackupArchiveCopy(name, path))
-        return false;
+    const QFileInfo source(path);
+    const UnfinishedCopy current{source.absoluteFilePath(), source.size(), source.lastModified(), QString()};
+    const bool copied = m_unfinishedCopy.source == current.source && m_unfinishedCopy.size == current.size &&
+                        m_unfinishedCopy.modified == current.modified &&
+                        QFileInfo::exists(m_unfinishedCopy.copy);
+    if (!copied) {
+        m_unfinishedCopy = current;
+        if (!BackupArchiveCopy(name, path, &m_unfinishedCopy.copy)) {
+            m_unfinishedCopy = UnfinishedCopy();
+            return false;
+        }
+    }
     ZipReader reader;
     auto extracted = std::make_unique<ExtractedFolder>();
     const QString parent = m_tempFolder.isEmpty() ? QDir::tempPath() : m_tempFolder;
@@ -147,6 +157,7 @@ bool TdtmUnArchZq::UnpackArchive(const QString &folder, const QString &fileName)
     }
     m_extracted = std::move(extracted);
     m_dbfFolder = m_extracted->path();
+    m_unfinishedCopy = UnfinishedCopy();
     return true;
 }
 

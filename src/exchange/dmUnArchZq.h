@@ -221,6 +221,15 @@ private:
     ArchivePlace m_place;
     QString m_tempFolder;
     QString m_archiveCopyFolder;
+    // The copy made for an unpacking that did not finish: trying the same, unchanged file again
+    // uses it rather than making another.
+    struct UnfinishedCopy
+    {
+        QString source;
+        qint64 size = -1;
+        QDateTime modified;
+        QString copy;
+    } m_unfinishedCopy;
     QString m_dbfFolder;
     std::unique_ptr<ExtractedFolder> m_extracted;
     std::unique_ptr<QTemporaryDir> m_copied;

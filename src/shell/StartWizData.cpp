@@ -1,5 +1,6 @@
 #include "shell/StartWizData.h"
 
+#include "platform/base/PolishOrder.h"
 #include "platform/data/Database.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
@@ -125,8 +126,8 @@ QList<WomUnit> TStartWizData::select(const QString &where, const QList<std::pair
 {
     // Our own texts only; the chosen codes travel as parameters.
     SqlQuery q(m_db, QStringLiteral("select W.*, T.TYPGMINY as TYPGMINY_ from S_WomWYK W "
-                                    "left join S_TYPGM T on T.GT = W.GT where ")
-                         + where + QStringLiteral(" order by W.NAZWA"));
+                                    "left join S_TYPGM T on T.GT = W.GT where ") +
+                         where);
     for (const auto &[name, value] : params)
         q.setParam(name, value);
     q.exec();
@@ -146,6 +147,8 @@ QList<WomUnit> TStartWizData::select(const QString &where, const QList<std::pair
         u.TYPGMINY = q.string(QStringLiteral("TYPGMINY_"));
         rows.append(u);
     }
+    // Sorted here: neither back end orders Polish letters as the alphabet does.
+    sortByPolishName(rows, [](const WomUnit &u) { return u.NAZWA; });
     return rows;
 }
 

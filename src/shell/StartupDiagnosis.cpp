@@ -1,6 +1,7 @@
 #include "shell/StartupDiagnosis.h"
 
 #include "common/Profile.h"
+#include "platform/data/SqliteWait.h"
 #include "shell/Configuration.h"
 #include "shell/dmMainZq.h"
 
@@ -53,27 +54,65 @@ QString folderProblem(const QString &what, const QString &folder)
     return {};
 }
 
-// The tables a file holds, read without writing to it; false when its list of tables cannot be read.
-bool readTableNames(const QString &file, QStringList &tables)
+enum class ReadOutcome
+{
+    Read,
+    Damaged,
+    Undecided
+};
+
+// Only a page that is not what the format says is damage. A lock held by another workstation, or
+// the journal of a write that was cut off (a read-only reader may not roll it back), is not: the
+// program's own read-write open waits for the lock or rolls the journal back.
+ReadOutcome outcomeOf(const QSqlError &error)
+{
+    if (!error.isValid())
+        return ReadOutcome::Read;
+    constexpr int kCorrupt = 11, kNotADatabase = 26;
+    const int primary = error.nativeErrorCode().toInt() & 0xff;
+    return primary == kCorrupt || primary == kNotADatabase ? ReadOutcome::Damaged : ReadOutcome::Undecided;
+}
+
+// The tables a file holds, read without writing to it, and whether the program's own tables PARAMS
+// and CONF read to their last row (their names in damagedTable when they do not).
+ReadOutcome readTableNames(const QString &file, QStringList &tables, QString &damagedTable)
 {
     static QAtomicInt counter;
     const QString name = QStringLiteral("startup-probe-%1").arg(counter.fetchAndAddRelaxed(1));
-    bool ok = false;
+    ReadOutcome outcome = ReadOutcome::Undecided;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(file);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        // The program's own wait: another workstation's long write is not damage.
+        db.setConnectOptions(
+            QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyTimeoutMs));
         if (db.open()) {
             QSqlQuery q(db);
-            ok = q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'"));
-            while (ok && q.next())
+            q.exec(QStringLiteral(
+                "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'"));
+            while (q.isActive() && q.next())
                 tables << q.value(0).toString();
-            ok = ok && !q.lastError().isValid();
+            outcome = outcomeOf(q.lastError());
+            const auto has = [&](const QString &table) {
+                return tables.contains(table, Qt::CaseInsensitive);
+            };
+            for (const QString table : {QStringLiteral("PARAMS"), QStringLiteral("CONF")}) {
+                if (outcome != ReadOutcome::Read || !has(table))
+                    continue;
+                QSqlQuery rows(db);
+                rows.setForwardOnly(true);
+                rows.exec(QStringLiteral("SELECT * FROM %1").arg(table));
+                while (rows.isActive() && rows.next()) {
+                }
+                outcome = outcomeOf(rows.lastError());
+                if (outcome == ReadOutcome::Damaged)
+                    damagedTable = table;
+            }
         }
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
-    return ok;
+    return outcome;
 }
 
 QString databaseFileProblem(const QString &file)
@@ -92,8 +131,18 @@ QString databaseFileProblem(const QString &file)
     // Before the program opens it: a damaged file would be taken for an empty one and get our
     // tables, a foreign one would fail at its first query.
     QStringList tables;
-    if (!readTableNames(file, tables))
+    QString damagedTable;
+    switch (readTableNames(file, tables, damagedTable)) {
+    case ReadOutcome::Damaged:
+        if (!damagedTable.isEmpty())
+            return QStringLiteral("Plik bazy danych %1 jest uszkodzony: nie można odczytać tabeli %2.")
+                .arg(file, damagedTable);
         return QStringLiteral("Plik bazy danych %1 jest uszkodzony: nie można odczytać spisu jego tabel.").arg(file);
+    case ReadOutcome::Undecided:
+        return {};
+    case ReadOutcome::Read:
+        break;
+    }
     const auto has = [&](const char *table) { return tables.contains(QLatin1String(table), Qt::CaseInsensitive); };
     if (!tables.isEmpty() && !(has("PARAMS") && has("CONF"))) {
         tables.sort(Qt::CaseInsensitive);

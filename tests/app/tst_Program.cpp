@@ -5,6 +5,7 @@
 #include "platform/base/SingleInstance.h"
 #include "platform/data/SqlQuery.h"
 #include "shell/UserRights.h"
+#include "support/SqliteFile.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -154,6 +155,68 @@ TEST_P(ProgramTest, ASignalEndsTheRunningProgramLikeKoniec)
         EXPECT_TRUE(readFile(log).contains(QStringLiteral("\nsignal %1\n").arg(signal)));
         EXPECT_FALSE(QFileInfo::exists(socketFile())) << "the next start would meet the socket";
     }
+}
+
+// A workstation killed in the middle of a save leaves the journal of its unfinished write beside
+// the database. The next start rolls it back and runs on the rows as they were before that write;
+// it does not call the database damaged.
+TEST_P(ProgramTest, AStartAfterAWriterKilledInsideAWriteRollsItBack)
+{
+    if (!m_database || GetParam() != Backend::Sqlite)
+        return; // the server rolls back its own transactions
+    const QString file = m_dir.filePath(QStringLiteral("dane/Pellar.sqlite"));
+    const QString journal = file + QStringLiteral("-journal");
+    const auto bytes = [&file] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    // A small page cache makes the writer put changed pages into the file before its commit.
+    QProcess writer;
+    writer.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QStringLiteral(R"py(
+import sqlite3, sys
+c = sqlite3.connect(sys.argv[1], isolation_level=None)
+c.execute("PRAGMA cache_size=5")
+c.execute("BEGIN")
+c.execute("UPDATE PARAMS SET NAZWA = 'zapis przerwany'")
+c.execute("DELETE FROM WomOBS")
+c.execute("CREATE TABLE PRZERWANY (X BLOB)")
+for i in range(3000):
+    c.execute("INSERT INTO PRZERWANY VALUES (randomblob(1000))")
+print("in the write", flush=True)
+sys.stdin.read()
+)py"),
+                  file});
+    ASSERT_TRUE(writer.waitForStarted(10000));
+    ASSERT_TRUE(writer.waitForReadyRead(60000)) << writer.readAllStandardError().toStdString();
+    ASSERT_EQ(writer.readAllStandardOutput().trimmed(), QByteArray("in the write"));
+    ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);
+    ASSERT_TRUE(writer.waitForFinished(10000));
+    ASSERT_TRUE(QFileInfo(journal).size() > 0);
+    ASSERT_NE(bytes(), before) << "the write should have reached the file";
+
+    const QString log = m_dir.filePath(QStringLiteral("pellar.log"));
+    QProcess program;
+    start(program, log);
+    ASSERT_TRUE(waitUntilRunning(program, log)) << readFile(log).toStdString();
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_FALSE(readFile(log).contains(QStringLiteral("uszkodzony"))) << readFile(log).toStdString();
+
+    test::SqliteFile after(QStringLiteral("after-kill"), file);
+    SqlQuery check(after.db, QStringLiteral("PRAGMA integrity_check"));
+    check.exec();
+    ASSERT_TRUE(check.next());
+    EXPECT_EQ(check.value(0).toString(), QStringLiteral("ok"));
+    SqlQuery rows(after.db,
+                  QStringLiteral("SELECT (SELECT NAZWA FROM PARAMS), (SELECT COUNT(*) FROM WomOBS), "
+                                 "(SELECT COUNT(*) FROM sqlite_master WHERE name = 'PRZERWANY')"));
+    rows.exec();
+    ASSERT_TRUE(rows.next());
+    EXPECT_EQ(rows.value(0).toString(), QStringLiteral("Gmina Bolesławiec"));
+    EXPECT_EQ(rows.value(1).toInt(), 1);
+    EXPECT_EQ(rows.value(2).toInt(), 0);
 }
 
 PELLAR_ON_BOTH_BACKENDS(ProgramTest);

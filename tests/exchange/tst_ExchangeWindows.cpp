@@ -7,6 +7,7 @@
 #include "common/ui/WizardNotebook.h"
 #include "core/StampCod.h"
 #include "exchange/ExportDispatch.h"
+#include "exchange/ListCells.h"
 #include "exchange/dmArchZq.h"
 #include "exchange/dmDrukWysylka.h"
 #include "exchange/dmKontrZip.h"
@@ -15,14 +16,18 @@
 #include "exchange/ui/WizEksportZq.h"
 #include "platform/report/ReportRenderer.h"
 #include "shell/MailPasswordStore.h"
+#include "support/GridHeadings.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
+#include <QTreeView>
 
 using namespace pellar;
 using namespace pellar::test;
@@ -50,6 +55,30 @@ TEST(ProgramFolders, AreRefusedByPathComponents)
     EXPECT_FALSE(IsInsideProgramFolders(dir.filePath(QStringLiteral("dane2")), program));
     QFile::link(dane, dir.filePath(QStringLiteral("skrot")));
     EXPECT_TRUE(IsInsideProgramFolders(dir.filePath(QStringLiteral("skrot/Temp")), program));
+}
+
+// Dates as dates, whichever back end gave them and however; the year with its century.
+TEST(ListCells, ShowDatesAsDatesAndTheYearWithItsCentury)
+{
+    const struct
+    {
+        const char *column;
+        QVariant value;
+        const char *shown;
+    } cases[] = {
+        {"DATA", QString("2026-12-14T00:00:00.000"), "2026-12-14"},
+        {"DATA", QString("2026-12-14 10:20:30"), "2026-12-14 10:20"},
+        {"DATA", QDateTime(QDate(2026, 12, 14), QTime(0, 0)), "2026-12-14"},
+        {"DAT_SKW", QDateTime(QDate(2004, 4, 2), QTime(9, 5, 7)), "2004-04-02 09:05"},
+        {"DATAZAK", QDate(2004, 4, 2), "2004-04-02"},
+        {"DATAWYSLANIA", QVariant(), ""},
+        {"ROK", QString("26"), "2026"},
+        {"rok", QString("04"), "2004"},
+        {"WERSJA", QString("26"), "26"},
+        {"KOMENTARZ", QString("Eksport 2026-12-14T00:00"), "Eksport 2026-12-14T00:00"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ListCellText(QLatin1String(c.column), c.value), QString::fromUtf8(c.shown)) << c.column;
 }
 
 class WindowsTest : public ExchangeTest
@@ -93,12 +122,17 @@ TEST_P(WindowsTest, WizardDispatchesToAFolderThenTheCheckReadsTheArchive)
     next(wizard); // basic reports, everything, to a folder
     ASSERT_EQ(wizard.wzrdEksport->PageIndex(), 3);
     EXPECT_EQ(wizard.wzrdEksport->lblInfo()->text(), QStringLiteral("Wybierz dysk i katalog"));
+    // Proposed: the user's home folder, not the root of the file system.
+    EXPECT_EQ(wizard.targetFolder(), QDir::homePath());
+    EXPECT_EQ(wizard.lblFolder->text(), QDir::homePath() + QStringLiteral("/R4A00102ZQ.ZIP"));
 
-    // The data folder, and a folder inside it, are refused.
+    // The data folder, and a folder inside it, are refused; the tree stays where it was.
     wizard.chooseFolder(appConfig().PathTemp);
     next(wizard);
     EXPECT_EQ(wizard.wzrdEksport->PageIndex(), 3);
     EXPECT_EQ(dialogs->texts().value(0), kProgramFolderTarget);
+    const auto *tree = static_cast<const QFileSystemModel *>(wizard.lsDirectory->model());
+    EXPECT_EQ(tree->filePath(wizard.lsDirectory->currentIndex()), QDir(appConfig().PathTemp).absolutePath());
     const QString target = m_dir.filePath(QStringLiteral("dane2"));
     QDir().mkpath(target);
     wizard.chooseFolder(target);
@@ -108,6 +142,14 @@ TEST_P(WindowsTest, WizardDispatchesToAFolderThenTheCheckReadsTheArchive)
     ASSERT_EQ(wizard.wzrdEksport->PageIndex(), 5);
     EXPECT_EQ(wizard.gridReports->rowCount(), 2); // the open report is not listed
     EXPECT_TRUE(wizard.lblNoReports->isHidden());
+    // The year with its century and the report's date as a date, under the captions.
+    ASSERT_EQ(wizard.gridReports->horizontalHeaderItem(1)->text(), QStringLiteral("ROK"));
+    EXPECT_EQ(wizard.gridReports->item(0, 1)->text(), QStringLiteral("2004"));
+    ASSERT_EQ(wizard.gridReports->horizontalHeaderItem(5)->text(), QStringLiteral("DATA"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}( \\d{2}:\\d{2})?$"))
+                    .match(wizard.gridReports->item(0, 5)->text())
+                    .hasMatch())
+        << wizard.gridReports->item(0, 5)->text().toStdString();
     shot(&wizard, QStringLiteral("wizard-5"));
     next(wizard);
     ASSERT_EQ(wizard.wzrdEksport->PageIndex(), 6);
@@ -128,6 +170,14 @@ TEST_P(WindowsTest, WizardDispatchesToAFolderThenTheCheckReadsTheArchive)
     EXPECT_EQ(sqlInt("select count(*) from ZDARZEN"), 1);
     const QString zip = QDir(target).filePath(QStringLiteral("R4A00102ZQ.ZIP"));
     ASSERT_TRUE(QFileInfo::exists(zip));
+    {
+        // The next dispatch proposes the folder used last.
+        TfrmWizEksportZq again(m_arch.get(), m_zn.get(), m_mail.get());
+        again.show();
+        next(again);
+        ASSERT_EQ(again.wzrdEksport->PageIndex(), 3);
+        EXPECT_EQ(again.targetFolder(), target);
+    }
 
     // The check: offered the file at opening; the stamp typed in the wrong case, then right.
     dialogs->clear();
@@ -149,6 +199,8 @@ TEST_P(WindowsTest, WizardDispatchesToAFolderThenTheCheckReadsTheArchive)
         EXPECT_EQ(contents.windowTitle(), QStringLiteral("Zawartość pliku ZIP"));
         EXPECT_EQ(contents.grid->rowCount(), 2);
         EXPECT_EQ(contents.edUnit->text(), QStringLiteral("Szkoła Podstawowa nr 1 w Łodzi"));
+        ExpectHeadingsWhole(contents.grid);
+        EXPECT_EQ(contents.grid->item(0, 0)->text(), QStringLiteral("2004"));
         shot(&contents, QStringLiteral("contents"));
         contents.edStamp->setText(stamp.toLower());
         contents.btnTestZn->click();

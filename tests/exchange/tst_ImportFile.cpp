@@ -41,7 +41,7 @@ TEST_P(Recognition, NamesAreReadByPositionAndCheckedAgainstTheDatabase)
         {"R4A0X102ZQ.ZIP", false, 0, "", "", "", 0},       // county code with a letter
         {"R4A00102ZQ12345678X00012.ZIP", false, 0, "", "", "", 0},
         {"R4A00102ZQ123456789'OR1.ZIP", false, 0, "", "", "", 0},
-        {"R4B00102ZQ.ZIP", false, 3, "24", "", "", 0},     // February is not opened: this decade
+        {"R4B00102ZQ.ZIP", false, 3, "04", "", "", 0},     // February is not opened: a year opened
         {"R4A90102ZQ.ZIP", false, 3, "04", "", "", 0},     // a province nobody serves
         {"PRBN123456789_1_04ZQ12345.DBF", true, 4, "04", "123456789", "12345", 0},
         {"PRB__351556080_1_04ZQ00000.ZIP", true, 4, "04", "351556080", "00000", 0},
@@ -77,8 +77,13 @@ TEST_P(Recognition, DescriptionTellsKindPeriodSenderAndWarnings)
                                                         "2004, Styczeń z Wom 0201022")))
         << p.Description.toStdString();
 
+    // A period not opened: the year and the unit's code as the database knows them all the same.
     p.FileName = QStringLiteral("R4B00102ZQ.ZIP");
     EXPECT_FALSE(RecognizeImportFile(p, db(), QDate(2026, 5, 1)));
+    EXPECT_EQ(p.Year, QStringLiteral("04"));
+    EXPECT_EQ(p.GT, QStringLiteral("2"));
+    EXPECT_TRUE(p.Description.contains(QStringLiteral("- Rok 2004, Luty z Wom 0201022")))
+        << p.Description.toStdString();
     EXPECT_TRUE(p.Description.endsWith(QStringLiteral("\r\nUWAGA! W programie nie zainicjowano takiego okresu.")))
         << p.Description.toStdString();
 
@@ -112,9 +117,11 @@ TEST_P(Recognition, OneYearDigitMeansTheLatestOpenedYearEndingInIt)
     EXPECT_EQ(YearFromDigit(db(), QLatin1Char('4'), QStringLiteral("A"), QDate(2026, 5, 1)), QStringLiteral("04"));
     exec("insert into OKRESD (ROK, OKRES, OKRES2) values ('14', '1', -200)");
     EXPECT_EQ(YearFromDigit(db(), QLatin1Char('4'), QStringLiteral("A"), QDate(2026, 5, 1)), QStringLiteral("14"));
-    // no period of that kind opened: the digit in the current decade
+    // no year ending in it opened: the digit in the current decade
     EXPECT_EQ(YearFromDigit(db(), QLatin1Char('7'), QStringLiteral("A"), QDate(2026, 5, 1)), QStringLiteral("27"));
-    EXPECT_EQ(YearFromDigit(db(), QLatin1Char('4'), QStringLiteral("2"), QDate(2026, 5, 1)), QStringLiteral("24"));
+    // no period of that kind opened: the latest year opened that ends in it
+    EXPECT_EQ(YearFromDigit(db(), QLatin1Char('4'), QStringLiteral("2"), QDate(2026, 5, 1)),
+              QStringLiteral("14"));
 }
 
 PELLAR_ON_BOTH_BACKENDS(Recognition);

@@ -200,6 +200,39 @@ TEST_P(ImportWizard, AControlDataFileIsImportedInTheFilesPeriod)
     EXPECT_EQ(sqlText("select sum(KWOTA1) * 100 from ZqKONTR").toDouble(), 123457.0);
 }
 
+// A refused unpacking leaves the archive chosen under "Rozpakuj"; trying it again makes no
+// second copy of the same file.
+TEST_P(ImportWizard, ARefusedUnpackingKeepsItsButtonAndItsOneCopy)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    const QString name = exportArchive(ArchiveKind::Basic);
+    {
+        QFile cut(QDir(inbox()).filePath(name)); // its directory at the end is lost
+        ASSERT_TRUE(cut.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(cut.resize(cut.size() / 2));
+    }
+    dialogs->clear();
+    TfrmDyskWizZq wizard(&module());
+    wizard.show();
+    wizard.chooseFolder(inbox());
+    wizard.chooseFile(name);
+    ASSERT_EQ(wizard.btnNext->text(), QStringLiteral("&Rozpakuj"));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        wizard.btnNext->click();
+        EXPECT_EQ(wizard.wzrdImport->PageIndex(), 0);
+        EXPECT_EQ(wizard.edFile->text(), name);
+        EXPECT_EQ(wizard.btnNext->text(), QStringLiteral("&Rozpakuj"));
+        EXPECT_TRUE(wizard.btnNext->isEnabled());
+    }
+    EXPECT_TRUE(dialogs->texts().join('|').contains(QStringLiteral("Prawdopodobnie uszkodzony plik")))
+        << dialogs->texts().join('|').toStdString();
+    EXPECT_EQ(QDir(copies()).entryList({QStringLiteral("R4A00102ZQ.Z[0-9]*")}, QDir::Files),
+              QStringList({QStringLiteral("R4A00102ZQ.Z01")}));
+}
+
 TEST_P(ImportWizard, TheShownVolumeIsListedAndARefusedNameSaysWhyAndNextStaysOff)
 {
     if (!m_ready)

@@ -256,6 +256,14 @@ TEST_P(ExportTest, NotSentAfterAllSelectsOnlyNewVersionsAndRepeatRecordsNothing)
     EXPECT_EQ(sqlText("select DATAWYSLANIA from ZqSPRAWOZD where IDSPRAW = 101"), sent);
     EXPECT_EQ(module.SelectExportEvents(ArchiveKind::Basic).size(), 2);
     EXPECT_EQ(module.EventReports(event).size(), 2);
+    // The event's reports by unit name in the order of the Polish alphabet.
+    exec("update ZqOBS set NAZWA = 'Mazowsze' where ID_Zq = 1");
+    exec("update ZqOBS set NAZWA = 'Łowicz' where ID_Zq = 2");
+    const RowSet reports = module.EventReports(event);
+    QStringList names;
+    for (int r = 0; r < reports.size(); ++r)
+        names << reports.value(r, QStringLiteral("NAZWA")).toString();
+    EXPECT_EQ(names, QStringList({QStringLiteral("Łowicz"), QStringLiteral("Mazowsze")}));
 }
 
 TEST_P(ExportTest, OneUnitDispatchNamesTheUnit)

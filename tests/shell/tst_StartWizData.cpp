@@ -117,8 +117,14 @@ TEST_P(StartWizDataTest, ListsComeFromTheDictionaryByKind)
 {
     TStartWizData data(db());
     const QList<WomUnit> provinces = data.provinces();
-    ASSERT_EQ(provinces.size(), 16);
-    EXPECT_EQ(provinces.first().NAZWA, QStringLiteral("DOLNOŚLĄSKIE"));
+    QStringList names;
+    for (const WomUnit &u : provinces)
+        names << u.NAZWA;
+    // In the order of the Polish alphabet, as the operator looks for a name.
+    EXPECT_EQ(names, QStringList({"DOLNOŚLĄSKIE", "KUJAWSKO-POMORSKIE", "LUBELSKIE", "LUBUSKIE", "ŁÓDZKIE",
+                                  "MAŁOPOLSKIE", "MAZOWIECKIE", "OPOLSKIE", "PODKARPACKIE", "PODLASKIE",
+                                  "POMORSKIE", "ŚLĄSKIE", "ŚWIĘTOKRZYSKIE", "WARMIŃSKO-MAZURSKIE",
+                                  "WIELKOPOLSKIE", "ZACHODNIOPOMORSKIE"}));
     const QList<WomUnit> cities = data.counties(QStringLiteral("02"), QStringLiteral("M"));
     ASSERT_FALSE(cities.isEmpty());
     for (const WomUnit &u : cities)

@@ -6,6 +6,7 @@
 #include "core/ReportServices.h"
 #include "exchange/ExportDispatch.h"
 #include "exchange/ImportPreview.h"
+#include "exchange/ListCells.h"
 #include "exchange/dmUnArchZq.h"
 #include "platform/base/CursorGuard.h"
 #include "platform/base/Dialogs.h"
@@ -593,7 +594,7 @@ void TfrmDyskWizZq::showReports()
     for (const QVariantMap &r : reports) {
         QStringList cells;
         for (const auto &[field, title] : columns)
-            cells << cellText(r.value(QLatin1String(field)));
+            cells << ListCellText(QLatin1String(field), r.value(QLatin1String(field)));
         rows << cells;
     }
     fill(gridReports, titles, rows);
@@ -675,7 +676,8 @@ void TfrmDyskWizZq::beforeNext(int &page)
         if (m_file.isEmpty() || m_file == QLatin1String("*.*")) {
             page = 0;
         } else if (m_module->wczytPlik.IsArchive) {
-            btnNext->setText(kNextCaption);
+            // An unpacked archive shows its list of reports (and "Dalej"); a refused one stays
+            // chosen with its own caption.
             unpack();
             page = 0;
         } else if (m_controlData) {

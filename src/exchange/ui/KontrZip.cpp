@@ -1,8 +1,10 @@
 #include "exchange/ui/KontrZip.h"
 
 #include "exchange/ExportDispatch.h"
+#include "exchange/ListCells.h"
 #include "exchange/dmKontrZip.h"
 #include "platform/base/CursorGuard.h"
+#include "platform/base/ui/GridColumns.h"
 #include "platform/data/Database.h"
 #include "shell/AppConfig.h"
 #include "shell/HelpTopics.h"
@@ -25,17 +27,6 @@
 #include <QVBoxLayout>
 
 namespace pellar {
-
-namespace {
-
-QString cellText(const QVariant &v)
-{
-    if (v.metaType().id() == QMetaType::QDate)
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    return v.toString();
-}
-
-} // namespace
 
 QString KorZqDocument()
 {
@@ -75,11 +66,14 @@ TfrmSpraw::TfrmSpraw(TdtmKontrZip &module, QWidget *parent) : QDialog(parent), m
     for (int r = 0; r < reports.size(); ++r)
         for (int c = 0; c < columns.size(); ++c)
             grid->setItem(r, c,
-                          new QTableWidgetItem(columns[c].first.isEmpty()
-                                                   ? reports[r].nazwaFull
-                                                   : cellText(reports[r].value(columns[c].first))));
+                          new QTableWidgetItem(
+                              columns[c].first.isEmpty()
+                                  ? reports[r].nazwaFull
+                                  : ListCellText(columns[c].first, reports[r].value(columns[c].first))));
     for (int c = 0; c < widths.size(); ++c)
         grid->setColumnWidth(c, widths[c]);
+    // The headings in the screen's font, whole ("Kw.", "Wersja", "Błędy").
+    FitColumnsToHeadings(grid);
     grid->setMinimumWidth(680);
     layout->addWidget(grid, 1);
 

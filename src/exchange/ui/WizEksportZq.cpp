@@ -2,6 +2,7 @@
 
 #include "common/ui/WizardNotebook.h"
 #include "exchange/ExportDispatch.h"
+#include "exchange/ListCells.h"
 #include "exchange/dmArchZq.h"
 #include "exchange/dmPoczta.h"
 #include "platform/base/CursorGuard.h"
@@ -27,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QStorageInfo>
 #include <QStyle>
 #include <QTableWidget>
@@ -51,15 +53,21 @@ enum Page
     PgSummary
 };
 
-QString cellText(const QVariant &v)
+// The folder of the last dispatch written to a folder while the program runs.
+QString &lastExportFolder()
 {
-    if (v.isNull())
-        return {};
-    if (v.metaType().id() == QMetaType::QDateTime)
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    if (v.metaType().id() == QMetaType::QDate)
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    return v.toString();
+    static QString folder;
+    return folder;
+}
+
+// Where a dispatch is proposed to go: the folder used last, else the user's home folder; never the
+// root of the file system, where "Zakończ" run as root would write.
+QString proposedExportFolder()
+{
+    const QString last = lastExportFolder();
+    if (!last.isEmpty() && QFileInfo(last).isDir() && !IsInsideProgramFolders(last, ProgramFolders()))
+        return last;
+    return QDir::homePath();
 }
 
 QGroupBox *radioGroup(const QString &title, const QStringList &items, const QList<int> &ids, int checkedId,
@@ -116,7 +124,8 @@ void FillGrid(QTableWidget *grid, const RowSet &rows, const QList<std::pair<QStr
     grid->setHorizontalHeaderLabels(titles);
     for (int r = 0; r < rows.size(); ++r)
         for (int c = 0; c < cols.size(); ++c)
-            grid->setItem(r, c, new QTableWidgetItem(cellText(rows.value(r, cols[c].first))));
+            grid->setItem(r, c,
+                          new QTableWidgetItem(ListCellText(cols[c].first, rows.value(r, cols[c].first))));
     if (rows.size() > 0)
         grid->selectRow(0);
     grid->resizeColumnsToContents();
@@ -444,6 +453,18 @@ void TfrmWizEksportZq::chooseFolder(const QString &path)
     showFolder();
 }
 
+void TfrmWizEksportZq::proposeFolder(const QString &folder)
+{
+    // The volume that holds it, chosen without going to its root.
+    const QString root = QStorageInfo(folder).rootPath();
+    const int drive = cbDrive->findData(root);
+    if (drive >= 0) {
+        const QSignalBlocker quiet(cbDrive);
+        cbDrive->setCurrentIndex(drive);
+    }
+    chooseFolder(folder);
+}
+
 void TfrmWizEksportZq::showFolder()
 {
     lblFolder->setText(AddBackslash(QDir::toNativeSeparators(m_folder)) + m_fileName);
@@ -486,8 +507,8 @@ void TfrmWizEksportZq::beforeNext(int &newPage)
             break;
         }
         if (m_folder.isEmpty() || IsInsideProgramFolders(m_folder, ProgramFolders())) {
+            // The tree stays where it was, so the next click picks the folder aimed at.
             showError(kProgramFolderTarget, QStringLiteral("exportWizard.programFolder"));
-            chooseFolder(root);
             newPage = page;
             break;
         }
@@ -555,7 +576,7 @@ void TfrmWizEksportZq::pageChanged(int page)
             break;
         case PgFolder:
             if (m_folder.isEmpty())
-                chooseFolder(cbDrive->currentData().toString());
+                proposeFolder(proposedExportFolder());
             showFolder();
             break;
         case PgMail:
@@ -651,7 +672,8 @@ void TfrmWizEksportZq::finish()
         request.recipient = m_recipient;
         request.subject = edSubjectFile->text() + QStringLiteral(" - ") + edSubject->text();
         request.body = memBody->toPlainText().split(QLatin1Char('\n'));
-        RunDispatch(*module(), m_mail, request);
+        if (RunDispatch(*module(), m_mail, request).ok && !m_byMail)
+            lastExportFolder() = m_folder;
     }
     btnBack->setEnabled(true);
     btnNext->setEnabled(true);

@@ -84,6 +84,7 @@ private:
     void finish();
     void fillDrives();
     void cbDriveChange(int index);
+    void proposeFolder(const QString &folder);
     void showFolder();
     TdtmArchZq *module() const;
     QString computeFileName();

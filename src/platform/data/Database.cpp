@@ -1,5 +1,6 @@
 #include "platform/data/Database.h"
 
+#include "platform/data/SqliteWait.h"
 #include "platform/data/Transaction.h"
 
 #include <QDir>
@@ -17,7 +18,7 @@ const QString kFirebirdDriver = QStringLiteral("QIBASE");
 
 // Several workstations may share the file over the LAN: wait for a lock rather than fail at once.
 // The rollback journal stays (no WAL): WAL needs shared memory, which a network share does not give.
-const QString kSqliteOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000");
+const QString kSqliteOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyTimeoutMs);
 
 void applySettings(QSqlDatabase &db, const ConnectionSettings &settings)
 {

@@ -131,7 +131,10 @@ QString refusalText(const ServerReplies &replies, CURLcode code, const QString &
 {
     const QString address = QString::fromUtf8(replies.refusedAddress);
     QString what;
-    if (replies.refusedCommand == "RCPT")
+    if (replies.refusalLine.startsWith("530") && !replies.loginOffered)
+        // We went on without a login because LOGIN was not offered; the server wants one all the same.
+        what = kLoginMethodNotOffered;
+    else if (replies.refusedCommand == "RCPT")
         what = QStringLiteral("Serwer poczty odrzucił adres odbiorcy: %1.").arg(address);
     else if (replies.refusedCommand == "MAIL")
         what = QStringLiteral("Serwer poczty odrzucił adres nadawcy: %1.").arg(address.isEmpty() ? QStringLiteral("<>") : address);
@@ -141,13 +144,15 @@ QString refusalText(const ServerReplies &replies, CURLcode code, const QString &
         what = QStringLiteral("Serwer poczty nie przyjął wiadomości.");
     else
         what = failureText(code);
-    QString line;
-    for (const QChar ch : QString::fromUtf8(replies.refusalLine.left(300)))
-        line += ch.isPrint() ? ch : QChar(u' ');
+    // Masked while whole: a cut or a replaced character would leave the password's rest unmasked.
+    QString whole = QString::fromUtf8(replies.refusalLine);
     if (!password.isEmpty()) {
-        line.replace(password, QStringLiteral("***"));
-        line.replace(QString::fromLatin1(password.toUtf8().toBase64()), QStringLiteral("***"));
+        whole.replace(password, QStringLiteral("***"));
+        whole.replace(QString::fromLatin1(password.toUtf8().toBase64()), QStringLiteral("***"));
     }
+    QString line;
+    for (const QChar ch : whole.left(300))
+        line += ch.isPrint() ? ch : QChar(u' ');
     return what + QStringLiteral("\r\nOdpowiedź serwera: ") + line;
 }
 

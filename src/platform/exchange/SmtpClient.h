@@ -6,6 +6,11 @@
 
 namespace pellar {
 
+/// A server that offers no LOGIN was used without a login and then demanded one (530).
+inline const QString kLoginMethodNotOffered =
+    QStringLiteral("Serwer poczty wymaga zalogowania metodą, której program nie używa (program loguje się "
+                   "tylko metodą LOGIN).");
+
 /// Sends one message per call over SMTP (libcurl): EHLO, falling back to HELO; STARTTLS when the
 /// server offers it (the certificate is verified); AUTH LOGIN with the user and password only
 /// when the server offers LOGIN and a user is set; then disconnects. The password is never logged

@@ -3,7 +3,9 @@
 #include "shell/ui/MainForm.h"
 
 #include "platform/base/Dialogs.h"
+#include "platform/base/ui/GridColumns.h"
 #include "platform/data/MemTableModel.h"
+#include "shell/ReportList.h"
 #include "shell/dmMainZq.h"
 
 #include <QComboBox>
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -56,6 +59,29 @@ void followCursor(QTableView *grid, MemTableModel *model)
                              model->setCurrentRow(current.row());
                      });
 }
+// The width that shows whole every word the report list's column can hold ("Zatwierdzone",
+// "Pierwotne", "Nie wysłane"), at whatever size the screen's font is; 0 for other columns.
+int widestWordWidth(const QTableView *grid, const QString &field)
+{
+    const QDate late(2100, 1, 1);
+    QStringList words;
+    if (field == QLatin1String("StatusSpraw"))
+        words = {reportStatusText(-1, {}), reportStatusText(0, {}), reportStatusText(0, late)};
+    else if (field == QLatin1String("WersjaSl"))
+        words = {reportVersionText(0), reportVersionText(99)};
+    else if (field == QLatin1String("Wysylka"))
+        words = {reportDispatchText(QStringLiteral("1"), {}), reportDispatchText(QStringLiteral("0"), {}),
+                 reportDispatchText(QStringLiteral("1"), late.startOfDay())};
+    int widest = 0;
+    for (const QString &word : std::as_const(words))
+        widest = std::max(widest, grid->fontMetrics().horizontalAdvance(word));
+    if (widest == 0)
+        return 0;
+    // The item view's text margins on either side, and the grid line.
+    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    return widest + 2 * margin + 1;
+}
+
 } // namespace
 
 void TMainForm::bindData()
@@ -107,7 +133,9 @@ void TMainForm::bindData()
         grid->setModel(model);
         grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
         for (int c = 1; c < model->columnCount(); ++c)
-            grid->setColumnWidth(c, c <= 3 ? 96 : 62);
+            grid->setColumnWidth(c,
+                                 std::max(c <= 3 ? 96 : 62, widestWordWidth(grid, model->column(c).field)));
+        FitColumnsToHeadings(grid);
         followCursor(grid, model);
         if (!dispatch)
             connect(grid, &QTableView::doubleClicked, this, [this] { OpenSelectedReport(); });

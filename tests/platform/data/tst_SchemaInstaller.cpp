@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 
 using namespace pellar;
@@ -210,5 +211,51 @@ TEST_P(ShippedSchemaTest, InstallsWithEveryTableAndSeedFile)
 }
 
 PELLAR_ON_BOTH_BACKENDS(ShippedSchemaTest);
+
+// The schema description's list of seeds is what the installation ships: every seed file with its
+// row count, and no shipped table among those it calls not seeded.
+TEST(ShippedSchemaDescription, ListsEverySeedWithItsRows)
+{
+    QFile doc(QStringLiteral(PELLAR_SOURCE_DIR "/docs/SCHEMA.md"));
+    ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(doc.readAll()).split(QLatin1Char('\n'));
+    QMap<QString, qsizetype> described;
+    QString notSeeded;
+    bool inSeeds = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        if (line.startsWith(QStringLiteral("## ")))
+            inSeeds = line == QStringLiteral("## Seeds");
+        if (line.startsWith(QStringLiteral("- Not seeded"))) {
+            notSeeded = line;
+            for (qsizetype j = i + 1; j < lines.size() && lines.at(j).startsWith(QStringLiteral("  ")); ++j)
+                notSeeded += lines.at(j);
+        }
+        if (!inSeeds || !line.startsWith(QStringLiteral("| `")))
+            continue;
+        const QStringList cells = line.split(QLatin1Char('|'));
+        ASSERT_GE(cells.size(), 4) << line.toStdString();
+        QStringList files = cells.at(1).split(QLatin1Char(','));
+        const QStringList rows = cells.at(2).split(QLatin1Char(','));
+        ASSERT_EQ(files.size(), rows.size()) << line.toStdString();
+        for (qsizetype k = 0; k < files.size(); ++k)
+            described.insert(files.at(k).trimmed().remove(QLatin1Char('`')),
+                             rows.at(k).trimmed().toLongLong());
+    }
+    ASSERT_FALSE(notSeeded.isEmpty());
+
+    const QDir seeds(SchemaInstaller::seedDir(QStringLiteral(PELLAR_DATA_DIR)));
+    const QStringList files = seeds.entryList({QStringLiteral("*.csv")}, QDir::Files);
+    EXPECT_EQ(QStringList(described.keys()).join(QStringLiteral(", ")).toStdString(),
+              files.join(QStringLiteral(", ")).toStdString());
+    for (const QString &file : files) {
+        QFile f(seeds.filePath(file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(described.value(file), SchemaInstaller::parseCsv(QString::fromUtf8(f.readAll())).size() - 1)
+            << file.toStdString();
+        const QString table = QStringLiteral("`%1`").arg(QFileInfo(file).completeBaseName());
+        EXPECT_FALSE(notSeeded.contains(table)) << table.toStdString();
+    }
+}
 
 } // namespace

@@ -3,9 +3,13 @@
 stores each message as <n>.eml and its envelope as <n>.json in the given folder.
 Modes: "open" (no AUTH offered), "login" (AUTH LOGIN and PLAIN offered, LOGIN required),
 "plain" (only AUTH PLAIN offered, not required), "tls" (STARTTLS offered and required, with the
-certificate and key given after the folder; AUTH LOGIN only after it).
+certificate and key given after the folder; AUTH LOGIN only after it), "plain-required" (only
+AUTH PLAIN offered, a login required: MAIL before it gets 530), "echo" (AUTH LOGIN offered and every
+login refused with a reply that echoes the password received, in the form given after the folder:
+"plain", "base64", or "cut", the password in plain from the 294th character of the reply on).
 In every mode the recipient "brak@..." is refused with 550 and the sender "obcy@..." with 553."""
 import asyncio
+import base64
 import json
 import os
 import ssl
@@ -56,7 +60,23 @@ def main():
         ok = auth_data.login == USER and auth_data.password == PASSWORD
         return AuthResult(success=ok, handled=False)  # handled=True would leave the reply unsent
 
+    def echoing(server, session, envelope, mechanism, auth_data):
+        password = auth_data.password
+        if sys.argv[3] == "base64":
+            echoed = base64.b64encode(password).decode("ascii")
+        elif sys.argv[3] == "cut":
+            echoed = "x" * 270 + password.decode("ascii")
+        else:
+            echoed = password.decode("ascii")
+        return AuthResult(success=False, handled=False, message="535 5.7.8 Bad password " + echoed + " end")
+
     def factory():
+        if mode == "echo":
+            return SMTP(handler, hostname="sink.test", authenticator=echoing,
+                        auth_required=True, auth_require_tls=False)
+        if mode == "plain-required":
+            return SMTP(handler, hostname="sink.test", authenticator=authenticator, auth_required=True,
+                        auth_require_tls=False, auth_exclude_mechanism=["LOGIN"])
         if mode == "open":
             return SMTP(handler, hostname="sink.test")
         if mode == "login":

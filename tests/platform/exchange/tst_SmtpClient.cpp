@@ -202,6 +202,9 @@ TEST_F(SmtpClientTest, ARefusalSaysWhatTheServerRefusedWithItsReply)
         {"login", Password, QStringLiteral("obcy@lodz.test"), {},
          QStringLiteral("Serwer poczty odrzucił adres nadawcy: obcy@lodz.test.\r\n"
                         "Odpowiedź serwera: 553 5.7.1 Sender address rejected: not owned by user")},
+        // Without LOGIN offered the message goes without a login, and the server then wants one.
+        {"plain-required", Password, {}, {},
+         kLoginMethodNotOffered + QStringLiteral("\r\nOdpowiedź serwera: 530 5.7.0 Authentication required")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.error.toStdString());
@@ -218,6 +221,36 @@ TEST_F(SmtpClientTest, ARefusalSaysWhatTheServerRefusedWithItsReply)
         EXPECT_EQ(sink.received(), 0);
         EXPECT_EQ(smtp.errorString(), c.error);
         EXPECT_FALSE(smtp.errorString().contains(c.password));
+    }
+}
+
+// A server that echoes the password in its refusal, plain, as AUTH LOGIN sent it or across the
+// cut of the quoted line, with a tab in it: no piece of it reaches the text.
+TEST_F(SmtpClientTest, AnEchoedPasswordIsMaskedBeforeTheReplyIsCut)
+{
+    const QString password = QStringLiteral("Qz7\tWx9-Kp3-Vb2-tajne");
+    QString shown = password;
+    shown.replace(u'\t', u' ');
+    for (const char *form : {"plain", "base64", "cut"}) {
+        SCOPED_TRACE(form);
+        SmtpSink sink;
+        const int port = sink.start(QStringLiteral("echo"), {QString::fromLatin1(form)});
+        ASSERT_GT(port, 0);
+        SmtpClient smtp = client(port, password);
+        EXPECT_FALSE(smtp.send(message()));
+        EXPECT_EQ(sink.received(), 0);
+        const QString error = smtp.errorString();
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Serwer poczty odrzucił nazwę użytkownika lub hasło.\r\n"
+                                                    "Odpowiedź serwera: 535 5.7.8 Bad password ")))
+            << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("***"))) << error.toStdString();
+        for (qsizetype i = 0; i + 4 <= shown.size(); ++i)
+            EXPECT_FALSE(error.contains(shown.mid(i, 4))) << error.toStdString();
+        for (qsizetype i = 0; i + 4 <= password.size(); ++i)
+            EXPECT_FALSE(error.contains(password.mid(i, 4))) << error.toStdString();
+        const QString base64 = QString::fromLatin1(password.toUtf8().toBase64());
+        for (qsizetype i = 0; i + 6 <= base64.size(); ++i)
+            EXPECT_FALSE(error.contains(base64.mid(i, 6))) << error.toStdString();
     }
 }
 

@@ -10,6 +10,7 @@
 #include "shell/dmMainZq.h"
 #include "shell/ui/MainForm.h"
 #include "shell/ui/MainWindowActions.h"
+#include "support/GridHeadings.h"
 #include "support/SqliteFile.h"
 #include "support/TcpProxy.h"
 #include "support/TestDatabase.h"
@@ -29,6 +30,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QStyle>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -233,6 +235,17 @@ TEST_P(MainFormTest, ANewcomerStartsOnAFreshDataFolderAndSeesThePeriod)
     EXPECT_EQ(form.unitsGrid()->model()->rowCount(), 3);
     EXPECT_EQ(form.reportGrid()->model()->rowCount(), 2);
     EXPECT_EQ(form.reportGrid()->model()->index(0, 4).data().toString(), QStringLiteral("Brak"));
+    // Every word the status and version columns can hold is shown whole, and every heading.
+    {
+        const QTableView *grid = form.reportGrid();
+        const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+        for (const auto &[column, word] :
+             {std::pair{4, "Zatwierdzone"}, {4, "Otwarte"}, {1, "Pierwotne"}, {1, "Korekta 10"}})
+            EXPECT_GE(grid->columnWidth(column),
+                      grid->fontMetrics().horizontalAdvance(QString::fromUtf8(word)) + margins)
+                << word;
+        test::ExpectHeadingsWhole(grid);
+    }
 
     // The administrator holds every right; the half-year reports are not due in a first quarter.
     for (MainButton b : {MainButton::KindD, MainButton::KindW, MainButton::OpenReport, MainButton::Users,
@@ -478,6 +491,22 @@ TEST_P(MainFormTest, ADatabaseThatCannotBeOpenedIsNamedWithItsReason)
          },
          QStringLiteral("Plik bazy danych %1/Pellar.sqlite jest uszkodzony: nie można odczytać spisu jego tabel.")
              .arg(data)},
+        {"damaged PARAMS table", true, true,
+         [&] {
+             QDir().mkpath(data);
+             const QString file = data + QStringLiteral("/Pellar.sqlite");
+             // PARAMS is the first table made, so its rows start on page 2.
+             writeSqlite(file, {"CREATE TABLE PARAMS (ID INTEGER, NAZWA TEXT)", "CREATE TABLE CONF (KOD TEXT)",
+                                "INSERT INTO PARAMS VALUES (1, 'Gmina')", "INSERT INTO CONF VALUES ('WerVd')"});
+             QFile f(file);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             const QByteArray header = f.read(18);
+             const int pageSize = (quint8(header.at(16)) << 8) | quint8(header.at(17));
+             ASSERT_TRUE(f.seek(pageSize));
+             f.write(QByteArray(pageSize, '\x5a'));
+         },
+         QStringLiteral("Plik bazy danych %1/Pellar.sqlite jest uszkodzony: nie można odczytać tabeli PARAMS.")
+             .arg(data)},
         {"another program's database", true, true,
          [&] {
              QDir().mkpath(data);
@@ -517,6 +546,28 @@ TEST_P(MainFormTest, ADatabaseThatCannotBeOpenedIsNamedWithItsReason)
         QFile::remove(data);
         QDir(data).removeRecursively();
     }
+}
+
+// Another workstation's write that holds its lock through the whole start: the start cannot go
+// on, but the database is not called damaged, and it is left as it was.
+TEST_P(MainFormTest, ADatabaseLockedByAnotherWriterIsNotCalledDamaged)
+{
+    if (GetParam() != Backend::Sqlite)
+        return; // the server keeps its own locks
+    const QString data = m_dir.filePath(QStringLiteral("dane"));
+    QDir().mkpath(data);
+    const QString file = data + QStringLiteral("/Pellar.sqlite");
+    writeSqlite(file, {"CREATE TABLE PARAMS (ID INTEGER)", "CREATE TABLE CONF (KOD TEXT)"});
+    test::SqliteFile writer(QStringLiteral("other-workstation"), file);
+    execSql(writer.db, QStringLiteral("BEGIN EXCLUSIVE"));
+    execSql(writer.db, QStringLiteral("INSERT INTO CONF VALUES ('zapis')"));
+    ScopedScriptedDialogs dialogs;
+    EXPECT_FALSE(start());
+    ASSERT_EQ(dialogs->messages().size(), 1) << dialogs->texts().join('\n').toStdString();
+    EXPECT_TRUE(dialogs->texts().at(0).startsWith(kDatabaseOpenError)) << dialogs->texts().at(0).toStdString();
+    EXPECT_FALSE(dialogs->texts().at(0).contains(QStringLiteral("uszkodzony")))
+        << dialogs->texts().at(0).toStdString();
+    execSql(writer.db, QStringLiteral("ROLLBACK"));
 }
 
 // "Otwórz sprawozdanie" while the server is away: the one click says so once (the lists are not
