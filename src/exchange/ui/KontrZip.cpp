@@ -11,7 +11,6 @@
 #include "shell/ui/HelpWindow.h"
 
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
