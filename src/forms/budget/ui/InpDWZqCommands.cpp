@@ -454,9 +454,8 @@ void TfrmInpDWZq::setBandExpanded(bool expanded)
         SaveHeader();
         m_bandBookmark = m_header->bookmark();
         m_btnTak->setDefault(true);
+        m_versions->markShown();
         m_gridWybS->setFocus();
-        if (m_versions->currentRow() >= 0)
-            m_gridWybS->selectRow(m_versions->currentRow());
     } else {
         m_bandBookmark = 0;
         m_btnTak->setDefault(false);
@@ -470,6 +469,8 @@ void TfrmInpDWZq::setBandExpanded(bool expanded)
 
 void TfrmInpDWZq::BtnTakClick()
 {
+    if (!m_versions->take())
+        return;
     ApplyEditState();
     SetModified(false);
     ReloadReport();
