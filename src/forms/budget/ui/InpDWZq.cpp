@@ -432,7 +432,7 @@ QWidget *TfrmInpDWZq::buildToolbar()
     help->setObjectName(QStringLiteral("SpeedButton1"));
     help->setText(QStringLiteral("?"));
     connect(help, &QToolButton::clicked, this,
-            [] { ShowHelpTopic(QStringLiteral("2.3.1.2 Opis formularza sprawozdań"), true); });
+            [] { ShowHelpTopic(kReportFormHelpTopic, true); });
     m_edDataS = new QDateEdit(bar);
     m_edDataS->setObjectName(QStringLiteral("EdDataS"));
     m_edDataS->setToolTip(QStringLiteral("Data sporządzenia sprawozdania"));
