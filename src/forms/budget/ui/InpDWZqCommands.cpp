@@ -324,11 +324,14 @@ void TfrmInpDWZq::BtnZakonczClick()
         close();
         return;
     }
-    if (approved && AskPrint())
-        PrintReport(false);
+    // The check inside the approval took the error marks down: "!" still pressed puts them back
+    // and the grid shows them, before any question is asked over it.
     if (m_btnShowE->isChecked())
         if (TdtmInpZq *inp = dtmInpZq())
             inp->OpenErrors();
+    m_grid->viewport()->update();
+    if (approved && AskPrint())
+        PrintReport(false);
 }
 
 void TfrmInpDWZq::BtnKorClick()
