@@ -252,9 +252,14 @@ bool CheckReportBeforeSave()
     if (!t || IsReportEmpty(kind))
         return true;
     ControlsDisabler quiet(*t);
-    if (IsRbKind(kind))
-        return !(findCodeWithoutParagraphRB(*t) || checkAllRowsRB(*s, *t) || findDuplicateParagraphRB(*t));
-    return !(findIncompleteDW(*t, kind) || checkAllRowsDW(*s, *t, kind) || findDuplicateDW(*t, kind));
+    const MemTable::Bookmark place = t->bookmark();
+    const bool faulty = IsRbKind(kind)
+                            ? findCodeWithoutParagraphRB(*t) || checkAllRowsRB(*s, *t) || findDuplicateParagraphRB(*t)
+                            : findIncompleteDW(*t, kind) || checkAllRowsDW(*s, *t, kind) || findDuplicateDW(*t, kind);
+    // A faulty row is shown; a sound report keeps the cursor on the row it was on.
+    if (!faulty && t->bookmarkValid(place))
+        t->gotoBookmark(place);
+    return !faulty;
 }
 
 void CheckParagraph(MemTable &rows, bool expenditure)

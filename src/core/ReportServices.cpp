@@ -484,8 +484,15 @@ VerifyOutcome VerifyReportOutcome()
     store()->SaveReportHeaders();
     if (headerText("NoData") == QLatin1String("T"))
         return VerifyOutcome::Empty;
+    // The rules walk the rows: the form's cursor goes back to the row it was on.
+    const MemTable::Bookmark place = data->bookmark();
+    const int row = data->recNo();
     const VerifyOutcome outcome = RunVerification(kind);
     ReloadHeaders(kind);
+    if (data->isActive() && data->bookmarkValid(place))
+        data->gotoBookmark(place);
+    else if (data->isActive() && row > 0 && row <= data->recordCount())
+        data->setRecNo(row);
     return outcome;
 }
 

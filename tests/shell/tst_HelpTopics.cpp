@@ -207,6 +207,7 @@ TEST(ShippedHelp, pagesOfTheWindowsAndTheirLinks)
         {"2.1.2.2  Dane o użytkowniku", "parametry.html"},
         {"Pierwsze uruchomienie programu", "pierwsze-uruchomienie.html"},
         {"2.2.1 Dodawanie i inicjalizacja okresu sprawozdawczego", "nowy-okres.html"},
+        {"2.3.1.2 Opis formularza sprawozdań", "formularz-sprawozdania.html"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(HelpPageFile(c.topic, true), dir.absoluteFilePath(c.file)) << c.topic.toStdString();

@@ -144,9 +144,6 @@ void TFrmInpZq::buildBand(QLayout *layout)
     body->addLayout(row);
     m_gridWybS = new QTableView(m_bandBody);
     m_gridWybS->setObjectName(QStringLiteral("GridWybS"));
-    m_gridWybS->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_gridWybS->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_gridWybS->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_gridWybS->setFocusPolicy(Qt::ClickFocus);
     connect(m_gridWybS, &QTableView::doubleClicked, this, [this] { BtnTakClick(); });
     body->addWidget(m_gridWybS);
@@ -180,7 +177,7 @@ void TFrmInpZq::buildBottom(QLayout *layout)
     help->setObjectName(QStringLiteral("SpeedButton1"));
     help->setText(QStringLiteral("?"));
     connect(help, &QToolButton::clicked, this,
-            [] { ShowHelpTopic(QStringLiteral("2.3.1.2 Opis formularza sprawozdań"), true); });
+            [] { ShowHelpTopic(kReportFormHelpTopic, true); });
     row->addWidget(help);
 
     m_navigator = CreateTableNavigator(panel, [this] { return NavigatorTable(); },
@@ -324,22 +321,8 @@ void TFrmInpZq::BindStore()
     if (!m_header)
         return;
     m_headerHook = connect(m_header, &MemTable::currentChanged, this, [this] { RefreshView(); });
-    if (!m_versions) {
-        m_versions = new MemTableModel(m_header, this);
-        m_versions->addColumn(QStringLiteral("WERSJA"), QStringLiteral("Nr"), true);
-        m_versions->addColumn(QStringLiteral("DATAROZP"), QStringLiteral("Data Rozp."), true);
-        m_versions->addColumn(QStringLiteral("DATAZAK"), QStringLiteral("Data Zak."), true);
-        m_versions->addColumn(QStringLiteral("DATAWYSLANIA"), QStringLiteral("Data Wysł."), true);
-        m_versions->addColumn(QStringLiteral("Stamp"), QStringLiteral("Znacznik"), true);
-        m_versions->addColumn(QStringLiteral("ZDOPIS"), QStringLiteral("Źr. danych"), true);
-        m_gridWybS->setModel(m_versions);
-        m_gridWybS->setItemDelegate(new VersionRowDelegate(m_gridWybS));
-        connect(m_gridWybS->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                [this](const QModelIndex &current) {
-                    if (current.isValid() && current.row() != m_versions->currentRow())
-                        m_versions->setCurrentRow(current.row());
-                });
-    }
+    if (!m_versions)
+        m_versions = new VersionChoice(m_gridWybS, m_header, this);
     if (!m_btnClose->menu() && Store) {
         QMenu *menu = CreateCloseMenu(*Store, this);
         connect(menu, &QMenu::aboutToShow, this, [this] {
@@ -494,13 +477,27 @@ bool TFrmInpZq::DeleteCurrentReport()
 // --- buttons
 // ----------------------------------------------------------------------------------------------------
 
+bool TFrmInpZq::TakeChosenVersion()
+{
+    return !m_versions || m_versions->take();
+}
+
+void TFrmInpZq::MarkShownVersion()
+{
+    if (m_versions)
+        m_versions->markShown();
+}
+
 void TFrmInpZq::BtnTakClick()
 {
+    if (!TakeChosenVersion())
+        return;
     RefreshView();
     if (Store)
         Store->LoadCurrentReport(Kind);
     m_bandBookmark = 0;
     setBandExpanded(false);
+    RefreshView();
 }
 
 void TFrmInpZq::BtnAnulujClick()
@@ -526,8 +523,7 @@ void TFrmInpZq::setBandExpanded(bool expanded)
         m_bandBody->setVisible(true);
         m_band->setChecked(true);
         m_btnTak->setDefault(true);
-        if (m_versions && m_versions->currentRow() >= 0)
-            m_gridWybS->selectRow(m_versions->currentRow());
+        MarkShownVersion();
         m_gridWybS->setFocus();
     } else {
         m_bandBody->setVisible(false);

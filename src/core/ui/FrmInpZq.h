@@ -28,6 +28,7 @@ class MemTable;
 class MemTableModel;
 class TShadowButton;
 class TdtmSprawZq;
+class VersionChoice;
 
 class TFrmInpZq : public QDialog
 {
@@ -122,6 +123,10 @@ public:
     ReportEngine &frReport1() { return m_report; }
 
 protected:
+    /// "Tak": the header goes to the version marked in the band; false when it stays.
+    bool TakeChosenVersion();
+    /// The band opens on the version shown.
+    void MarkShownVersion();
     void showEvent(QShowEvent *event) override;
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -139,7 +144,7 @@ private:
     MemTable *kindTable() const;
 
     MemTable *m_header = nullptr;
-    MemTableModel *m_versions = nullptr;
+    VersionChoice *m_versions = nullptr;
     QMetaObject::Connection m_headerHook;
     qint64 m_bandBookmark = 0;
     bool m_closed = false;

@@ -2,10 +2,14 @@
 
 #include "core/ReportServices.h"
 #include "core/dmSprawZq.h"
+#include "core/ui/InputControls.h"
 #include "platform/base/Dialogs.h"
+#include "platform/data/MemTableModel.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 
 namespace pellar {
 
@@ -41,6 +45,44 @@ void VersionRowDelegate::initStyleOption(QStyleOptionViewItem *option, const QMo
         if (!(option->state & QStyle::State_Selected))
             option->backgroundBrush = QBrush(Qt::yellow);
     }
+}
+
+VersionChoice::VersionChoice(QTableView *grid, MemTable *header, QObject *parent)
+    : QObject(parent), m_grid(grid), m_model(new MemTableModel(header, this))
+{
+    m_model->setColumns({{QStringLiteral("WERSJA"), QStringLiteral("Nr"), true, {}},
+                         {QStringLiteral("DATAROZP"), QStringLiteral("Data Rozp."), true, {}},
+                         {QStringLiteral("DATAZAK"), QStringLiteral("Data Zak."), true, {}},
+                         {QStringLiteral("DATAWYSLANIA"), QStringLiteral("Data Wysł."), true, {}},
+                         {QStringLiteral("Stamp"), QStringLiteral("Znacznik"), true, {}},
+                         {QStringLiteral("ZDOPIS"), QStringLiteral("Źr. danych"), true, {}}});
+    SetFieldFormats(m_model, true);
+    grid->setModel(m_model);
+    grid->setItemDelegate(new VersionRowDelegate(grid));
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+void VersionChoice::markShown()
+{
+    const int shown = m_model->currentRow();
+    if (shown < 0)
+        return;
+    m_grid->setCurrentIndex(m_model->index(shown, 0));
+    m_grid->selectRow(shown);
+}
+
+int VersionChoice::markedRow() const
+{
+    const QModelIndex marked = m_grid->currentIndex();
+    return marked.isValid() ? marked.row() : -1;
+}
+
+bool VersionChoice::take()
+{
+    const int row = markedRow();
+    return row < 0 || m_model->setCurrentRow(row);
 }
 
 DeletionResult DeleteShownVersion(TdtmSprawZq &store, MemTable &header, bool &saveOnClose,

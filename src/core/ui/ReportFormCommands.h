@@ -10,17 +10,21 @@
 
 class QLabel;
 class QPushButton;
+class QTableView;
 class QWidget;
 
 namespace pellar {
 
 class MemTable;
+class MemTableModel;
 class TdtmSprawZq;
 
 inline const QString kSavesHint = QStringLiteral(" - Powoduje zapis wprowadzonych zmian do bazy !");
 inline const QString kDeleteQuestion = QStringLiteral("Czy usunąć aktualne sprawozdanie z bazy danych?");
 inline const QString kDeleteRefused = QStringLiteral("Sprawozdania nie można usunąć");
 inline const QString kDeleted = QStringLiteral("Sprawozdanie zostało usunięte");
+/// The help topic of every report form's "?".
+inline const QString kReportFormHelpTopic = QStringLiteral("2.3.1.2 Opis formularza sprawozdań");
 
 struct ReportCommandButtons
 {
@@ -48,6 +52,26 @@ public:
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+};
+
+/// The versions grid of a report's "Wybierz sprawozdanie" band, over the report's headers. The
+/// header's current row is the version the form shows, names and works on: a row picked in the
+/// grid is only marked there, and only take() ("Tak") moves the header to it.
+class VersionChoice : public QObject
+{
+public:
+    VersionChoice(QTableView *grid, MemTable *header, QObject *parent);
+    MemTableModel *model() const { return m_model; }
+    /// The band opens on the version shown.
+    void markShown();
+    /// The marked row, or -1.
+    int markedRow() const;
+    /// Moves the header to the marked version; false when the header refused to move.
+    bool take();
+
+private:
+    QTableView *m_grid;
+    MemTableModel *m_model;
 };
 
 enum class DeletionResult

@@ -148,14 +148,20 @@ TfrmZatwWizZq::TfrmZatwWizZq(QWidget *parent) : QDialog(parent)
         {QStringLiteral("Informacja o o operacji zatwierdzania"), QStringLiteral("Wynik kontroli błędów"),
          QStringLiteral("Ostatnia weryfikacja danych"), QString(), QString(), QString(), QString()});
     m_book->setOnButtonBeforeNextClick([this](TWizardNotebook *book, bool finalState, int &newPage) {
+        m_stayed = false;
         // Finishing with a refused date keeps the wizard open on the date.
         if (finalState && !DatSprawExit()) {
             newPage = book->PageIndex();
             setResult(0);
         }
+        // The password is checked once, as the operator goes on; a wrong one keeps the page.
+        if (!finalState && book->PageIndex() == 1 && !passwordGoesOn()) {
+            newPage = book->PageIndex();
+            m_stayed = true;
+        }
     });
     m_book->setOnButtonNextClick([this](TWizardNotebook *book, bool finalState) {
-        if (!finalState && book->PageIndex() == 1)
+        if (!finalState && book->PageIndex() == 1 && !m_stayed)
             arriveAtErrors();
     });
     m_book->setOnButtonBackClick([this](TWizardNotebook *) { m_btnNext->setEnabled(true); });
@@ -317,8 +323,26 @@ void TfrmZatwWizZq::arriveAtErrors()
 
 void TfrmZatwWizZq::ePassChange()
 {
+    // Only whether something was typed: checking the password here would hold up the keys.
     if (m_passwordAsked)
-        m_btnNext->setEnabled(passwordAccepted(m_ePass->text()));
+        m_btnNext->setEnabled(!m_ePass->text().isEmpty());
+}
+
+bool TfrmZatwWizZq::passwordGoesOn()
+{
+    if (!m_passwordAsked)
+        return true;
+    bool accepted = false;
+    {
+        CursorGuard hourglass;
+        accepted = passwordAccepted(m_ePass->text());
+    }
+    if (accepted)
+        return true;
+    showError(kWrongPasswordText, QStringLiteral("approve.wrongPassword"));
+    m_ePass->clear();
+    m_ePass->setFocus();
+    return false;
 }
 
 QDateTime TfrmZatwWizZq::headerDate() const

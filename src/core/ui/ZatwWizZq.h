@@ -52,6 +52,8 @@ private:
     QWidget *makeDatePage();
     void arriveAtErrors();
     void ePassChange();
+    /// Leaving the errors page: the password asked is right, or "Błędne hasło" and the page stays.
+    bool passwordGoesOn();
     void bindCounters();
     QDateTime headerDate() const;
 
@@ -68,6 +70,7 @@ private:
     QList<QLabel *> m_counterLabels;
     QDateEdit *m_datSpraw = nullptr;
     bool m_passwordAsked = false;
+    bool m_stayed = false; // the last "Dalej" kept the page
 };
 
 /// Shows the wizard modally and frees it; false when cancelled, else *chosen is the report date.

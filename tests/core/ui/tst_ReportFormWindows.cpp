@@ -97,7 +97,11 @@ TEST_P(ReportWindowsTest, WizardAsksThePasswordAgainWhenThereAreErrors)
 {
     openIncome();
     setHeader(2, 0, 1, "N");
-    setApprovalPasswordCheck([](const QString &text) { return text == QLatin1String("tajne"); });
+    int checks = 0;
+    setApprovalPasswordCheck([&checks](const QString &text) {
+        ++checks;
+        return text == QLatin1String("tajne");
+    });
     TfrmZatwWizZq wizard;
     wizard.setStartText(ApprovalStartText(PeriodText(QStringLiteral("1"), QStringLiteral("24"))));
     wizard.setReportDate(QDateTime(QDate(2024, 4, 5), QTime()));
@@ -110,11 +114,25 @@ TEST_P(ReportWindowsTest, WizardAsksThePasswordAgainWhenThereAreErrors)
     EXPECT_TRUE(wizard.ePass()->isVisible());
     EXPECT_FALSE(wizard.btnNext()->isEnabled());
     EXPECT_EQ(wizard.counters().at(0)->text(), QStringLiteral("2"));
+    // Every key reaches the field: the password is checked only as the operator goes on.
+    keyClicks(wizard.ePass(), QStringLiteral("tajn"));
+    EXPECT_EQ(wizard.ePass()->text(), QStringLiteral("tajn"));
+    EXPECT_EQ(checks, 0);
+    EXPECT_TRUE(wizard.btnNext()->isEnabled());
+    clearMessages();
+    click(wizard.btnNext());
+    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("Błędne hasło")});
+    EXPECT_EQ(wizard.wzrdZatw()->PageIndex(), 1);
+    EXPECT_TRUE(wizard.ePass()->text().isEmpty());
+    EXPECT_FALSE(wizard.btnNext()->isEnabled());
     keyClicks(wizard.ePass(), QStringLiteral("tajne"));
+    EXPECT_EQ(checks, 1);
     EXPECT_TRUE(wizard.btnNext()->isEnabled());
     shoot(&wizard, QStringLiteral("wizard-page1"));
 
     click(wizard.btnNext());
+    EXPECT_EQ(checks, 2);
     EXPECT_EQ(wizard.wzrdZatw()->PageIndex(), 2);
     EXPECT_EQ(wizard.btnNext()->text(), TWizardNotebook::finishCaption());
     shoot(&wizard, QStringLiteral("wizard-page2"));

@@ -24,22 +24,28 @@
 #include "platform/data/MemTableModel.h"
 #include "platform/report/ui/ReportPreviewDialog.h"
 #include "shell/AppConfig.h"
+#include "shell/HelpTopics.h"
 #include "shell/ReportKinds.h"
+#include "shell/ui/HelpWindow.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QSqlQuery>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
 
@@ -721,6 +727,140 @@ TEST_P(ReportGridTest, CorrectionPutsTheKeysInTheGrid)
             QApplication::processEvents();
             EXPECT_TRUE(IsCurrentReportOpen()) << messages().join(u'|').toStdString();
             EXPECT_EQ(f.window->focusWidget(), f.grid) << "the window's keys go to the grid";
+        });
+    }
+}
+
+// "?" shows the report form's own page of the shipped help, not the start page.
+TEST_P(ReportGridTest, HelpShowsTheReportFormsOwnPage)
+{
+    SetHelpFile(QStringLiteral(PELLAR_DATA_DIR "/help"));
+    for (const FormCase &c : formCases()) {
+        onForm(c, [&](GridForm &f) {
+            QToolButton *help = nullptr;
+            for (QToolButton *b : f.window->findChildren<QToolButton *>())
+                if (b->text() == QLatin1String("?"))
+                    help = b;
+            ASSERT_TRUE(help);
+            help->click();
+            ASSERT_TRUE(HelpWindow::current());
+            EXPECT_EQ(HelpWindow::current()->browser()->source().fileName(),
+                      QStringLiteral("formularz-sprawozdania.html"));
+            CloseHelpWindow();
+        });
+    }
+    SetHelpFile({});
+}
+
+// "Weryfikacja" leaves the cursor on the row and in the column it was in.
+TEST_P(ReportGridTest, VerificationKeepsTheCursorWhereItWas)
+{
+    for (const FormCase &c : formCases()) {
+        const LongReport &report = longReportOf(c);
+        onForm(
+            c,
+            [&](GridForm &f) {
+                const QStringList fields = keyFields(c);
+                const QStringList aimed = report.rows.at(2);
+                ASSERT_TRUE(locateRow(*f.table, fields, aimed));
+                const int column = f.model->columnOfField(QString::fromLatin1(c.amount));
+                f.grid->setCurrentIndex(f.model->index(f.model->currentRow(), column));
+                QApplication::processEvents();
+                f.window->findChild<QPushButton *>(QStringLiteral("BtnWeryfikuj"))->click();
+                QApplication::processEvents();
+                QStringList now;
+                for (const QString &field : fields)
+                    now << text(*f.table, field);
+                EXPECT_EQ(now, aimed);
+                EXPECT_EQ(f.grid->currentIndex().row(), f.model->currentRow());
+                EXPECT_EQ(f.grid->currentIndex().column(), column);
+            },
+            report.rows);
+    }
+}
+
+// The version band: what the form shows, what its label names and what its commands work on are
+// one version. A version picked in the band changes nothing until "Tak": "Weryfikacja" then saves
+// the version shown into itself, and the other version keeps its own rows. The band opens on the
+// version shown.
+TEST_P(ReportGridTest, VersionPickedInTheBandChangesNothingUntilTak)
+{
+    for (const FormCase &c : formCases()) {
+        onForm(c, [&](GridForm &f) {
+            const QString kind = QString::fromLatin1(c.kind);
+            auto button = [&](const char *name) { return f.window->findChild<QPushButton *>(QLatin1String(name)); };
+            auto *band = f.window->findChild<QGroupBox *>(QStringLiteral("BandWybS"));
+            auto *versions = f.window->findChild<QTableView *>(QStringLiteral("GridWybS"));
+            auto *label = f.window->findChild<QLabel *>(QStringLiteral("LblKor"));
+            ASSERT_TRUE(band && versions && label && button("BtnTak"));
+            const QStringList fields = keyFields(c);
+            const QString amountField = QString::fromLatin1(c.amount);
+            auto shownAmount = [&] {
+                return locateRow(*f.table, fields, c.existing) ? f.table->fieldByName(amountField).asMoney()
+                                                               : Money::fromGrosze(-1);
+            };
+            auto shownVersion = [&] { return header().fieldByName(QStringLiteral("WERSJA")).asInteger(); };
+            auto markedVersion = [&] { return versions->currentIndex().siblingAtColumn(0).data(Qt::EditRole).toInt(); };
+            auto openBand = [&] {
+                band->setChecked(true);
+                QApplication::processEvents();
+                ASSERT_TRUE(versions->isVisible());
+            };
+            auto pick = [&](int version) {
+                for (int r = 0; r < versions->model()->rowCount(); ++r)
+                    if (versions->model()->index(r, 0).data(Qt::EditRole).toInt() == version)
+                        clickCell(versions, r, 0);
+            };
+            const Money original = Money::fromGrosze(50000);
+            const Money corrected = Money::fromGrosze(77700);
+
+            // Version 0 saved and approved; version 1, its correction, with an amount of its own.
+            button("BtnWeryfikuj")->click();
+            exec(QStringLiteral("UPDATE ZqSPRAWOZD SET DATAZAK=CURRENT_DATE WHERE IDSPRAW=%1").arg(headerId()));
+            ReloadHeaders(kind);
+            button("BtnKor")->setEnabled(true);
+            (*m_dialogs)->enqueue(Answer::Yes);
+            button("BtnKor")->click();
+            QApplication::processEvents();
+            ASSERT_EQ(shownVersion(), 1) << messages().join(u'|').toStdString();
+            ASSERT_TRUE(locateRow(*f.table, fields, c.existing));
+            f.table->edit();
+            f.table->fieldByName(amountField).setValue(corrected);
+            f.table->post();
+            button("BtnWeryfikuj")->click();
+            QApplication::processEvents();
+
+            // The band opens on the version shown; "Tak" on version 0 shows it.
+            openBand();
+            EXPECT_EQ(markedVersion(), 1);
+            EXPECT_EQ(shownVersion(), 1);
+            pick(0);
+            button("BtnTak")->click();
+            QApplication::processEvents();
+            EXPECT_EQ(shownVersion(), 0);
+            EXPECT_TRUE(label->isHidden());
+            EXPECT_EQ(shownAmount(), original);
+
+            // Version 1 picked, no "Tak": the form still shows, names and checks version 0.
+            openBand();
+            EXPECT_EQ(markedVersion(), 0);
+            pick(1);
+            EXPECT_EQ(markedVersion(), 1);
+            EXPECT_EQ(shownVersion(), 0);
+            EXPECT_TRUE(label->isHidden());
+            EXPECT_EQ(shownAmount(), original);
+            button("BtnWeryfikuj")->click();
+            QApplication::processEvents();
+            EXPECT_EQ(shownVersion(), 0);
+
+            // Version 1 taken: its own rows.
+            openBand();
+            pick(1);
+            button("BtnTak")->click();
+            QApplication::processEvents();
+            EXPECT_EQ(shownVersion(), 1);
+            EXPECT_EQ(label->text(), QStringLiteral("Korekta 1"));
+            EXPECT_EQ(shownAmount(), corrected);
         });
     }
 }

@@ -432,7 +432,7 @@ QWidget *TfrmInpDWZq::buildToolbar()
     help->setObjectName(QStringLiteral("SpeedButton1"));
     help->setText(QStringLiteral("?"));
     connect(help, &QToolButton::clicked, this,
-            [] { ShowHelpTopic(QStringLiteral("2.3.1.2 Opis formularza sprawozdań"), true); });
+            [] { ShowHelpTopic(kReportFormHelpTopic, true); });
     m_edDataS = new QDateEdit(bar);
     m_edDataS->setObjectName(QStringLiteral("EdDataS"));
     m_edDataS->setToolTip(QStringLiteral("Data sporządzenia sprawozdania"));
@@ -567,25 +567,10 @@ QWidget *TfrmInpDWZq::buildBand()
     l->addWidget(period);
     m_gridWybS = new QTableView(m_bandBody);
     m_gridWybS->setObjectName(QStringLiteral("GridWybS"));
-    m_versions = new MemTableModel(m_header, this);
-    m_versions->setColumns({{QStringLiteral("WERSJA"), QStringLiteral("Nr"), true, {}},
-                            {QStringLiteral("DATAROZP"), QStringLiteral("Data Rozp."), true, {}},
-                            {QStringLiteral("DATAZAK"), QStringLiteral("Data Zak."), true, {}},
-                            {QStringLiteral("DATAWYSLANIA"), QStringLiteral("Data Wysł."), true, {}},
-                            {QStringLiteral("Stamp"), QStringLiteral("Znacznik"), true, {}},
-                            {QStringLiteral("ZDOPIS"), QStringLiteral("Źr. danych"), true, {}}});
-    SetFieldFormats(m_versions, true);
-    m_gridWybS->setModel(m_versions);
-    m_gridWybS->setItemDelegate(new VersionRowDelegate(m_gridWybS));
-    m_gridWybS->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_versions = new VersionChoice(m_gridWybS, m_header, this);
     m_gridWybS->setFixedHeight(96);
     m_gridWybS->verticalHeader()->setVisible(false);
     m_gridWybS->horizontalHeader()->setStretchLastSection(true);
-    connect(m_gridWybS->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) {
-                if (current.isValid() && m_versions->currentRow() != current.row())
-                    m_versions->setCurrentRow(current.row());
-            });
     connect(m_gridWybS, &QTableView::doubleClicked, this, &TfrmInpDWZq::BtnTakClick);
     l->addWidget(m_gridWybS, 1);
     auto *buttons = new QVBoxLayout;

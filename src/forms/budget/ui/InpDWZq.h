@@ -33,6 +33,7 @@ class FieldLink;
 class MemTableModel;
 class TShadowButton;
 class TdtmSprawZq_DW;
+class VersionChoice;
 
 inline const QString kDuplicatesWarning = QStringLiteral(
     "Sprawozdanie zawiera podwójną podziałkę klasyfikacyjną. Podwojone rekordy zostały oznaczone przez "
@@ -226,7 +227,7 @@ private:
     QWidget *m_bandBody = nullptr;
     QLabel *m_lblKor = nullptr;
     QTableView *m_gridWybS = nullptr;
-    MemTableModel *m_versions = nullptr;
+    VersionChoice *m_versions = nullptr;
     QPushButton *m_btnTak = nullptr;
 };
 

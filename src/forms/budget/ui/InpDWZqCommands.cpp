@@ -324,11 +324,14 @@ void TfrmInpDWZq::BtnZakonczClick()
         close();
         return;
     }
-    if (approved && AskPrint())
-        PrintReport(false);
+    // The check inside the approval took the error marks down: "!" still pressed puts them back
+    // and the grid shows them, before any question is asked over it.
     if (m_btnShowE->isChecked())
         if (TdtmInpZq *inp = dtmInpZq())
             inp->OpenErrors();
+    m_grid->viewport()->update();
+    if (approved && AskPrint())
+        PrintReport(false);
 }
 
 void TfrmInpDWZq::BtnKorClick()
@@ -454,9 +457,8 @@ void TfrmInpDWZq::setBandExpanded(bool expanded)
         SaveHeader();
         m_bandBookmark = m_header->bookmark();
         m_btnTak->setDefault(true);
+        m_versions->markShown();
         m_gridWybS->setFocus();
-        if (m_versions->currentRow() >= 0)
-            m_gridWybS->selectRow(m_versions->currentRow());
     } else {
         m_bandBookmark = 0;
         m_btnTak->setDefault(false);
@@ -470,6 +472,8 @@ void TfrmInpDWZq::setBandExpanded(bool expanded)
 
 void TfrmInpDWZq::BtnTakClick()
 {
+    if (!m_versions->take())
+        return;
     ApplyEditState();
     SetModified(false);
     ReloadReport();

@@ -395,8 +395,11 @@ void TfrmInpDWZq::shiftDelete()
         m_pos->fieldByName(field).clear();
     else if (field == QLatin1String("PAR4"))
         m_pos->fieldByName(field).setValue(QStringLiteral("0"));
-    else
+    else {
         m_pos->fieldByName(field).setValue(Money());
+        // The computed sums follow a cleared amount at once, as after leaving its cell.
+        RecomputeChapterSum();
+    }
     m_grid->viewport()->update();
 }
 

@@ -1187,6 +1187,7 @@ void RbPlanFrame::BandExpand()
     }
     GridWybS()->parentWidget()->setVisible(true);
     BtnTak()->setDefault(true);
+    MarkShownVersion();
     GridWybS()->setFocus();
 }
 
@@ -1201,6 +1202,8 @@ void RbPlanFrame::BandCancel()
 
 void RbPlanFrame::BtnTakClick()
 {
+    if (!TakeChosenVersion())
+        return;
     m_bandMark = 0;
     setBandExpanded(false);
     LoadSections(true);

@@ -380,6 +380,101 @@ TEST_P(BudgetFormTest, ShiftDelClearsACellAndAGatedColumnIsSkipped)
     form->close();
 }
 
+// Shift+Del on an amount: the computed sums of the chapter follow at once, the cursor still in the row.
+TEST_P(BudgetFormTest, ShiftDelOfAnAmountRefreshesTheComputedSums)
+{
+    for (const char *kind : {"D", "W"}) {
+        SCOPED_TRACE(kind);
+        const KindCase &c = caseOf(QString::fromLatin1(kind));
+        std::unique_ptr<TfrmInpDWZq> form = openForm(QString::fromLatin1(kind));
+        for (const Entry &e : c.rows)
+            enter(*form, e);
+        MemTable &t = rows(*form);
+        MemTableModel *m = form->GridModel();
+        ASSERT_TRUE(t.locate(QStringLiteral("PAR"), QString::fromLatin1(c.rows[1].par)));
+        form->RecomputeChapterSum();
+        EXPECT_EQ(form->sumEdit(QStringLiteral("R1"), false)->text(),
+                  Money::fromGrosze(c.rows[0].r1 + c.rows[1].r1).format());
+        const int row = m->currentRow();
+        form->Grid()->setCurrentIndex(m->index(row, m->columnOfField(QStringLiteral("R1"))));
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Delete, Qt::ShiftModifier);
+        QCoreApplication::sendEvent(form->Grid(), &key);
+        EXPECT_EQ(form->Grid()->currentIndex().row(), row);
+        EXPECT_EQ(form->sumEdit(QStringLiteral("R1"), false)->text(), Money::fromGrosze(c.rows[0].r1).format());
+        form->close();
+        m_opening.reset();
+    }
+}
+
+// A message box as the window system shows one: the windows behind it are painted while it is up.
+class PaintingBoxes : public DialogService
+{
+public:
+    PaintingBoxes() { m_answers = setDialogService(std::unique_ptr<DialogService>(this)); }
+    static void uninstall(PaintingBoxes *boxes)
+    {
+        std::unique_ptr<DialogService> answers = std::move(boxes->m_answers);
+        setDialogService(std::move(answers)); // destroys the boxes
+    }
+    Answer show(const Message &message) override
+    {
+        QApplication::processEvents();
+        return m_answers->show(message);
+    }
+
+private:
+    std::unique_ptr<DialogService> m_answers;
+};
+
+// Whether the grid was last painted with the error marks up.
+class PaintProbe : public QObject
+{
+public:
+    bool marksUp = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            marksUp = dtmInpZq() && dtmInpZq()->errorsOpen();
+        return false;
+    }
+};
+
+// "!" pressed, then an approval of a report with errors: the button stays pressed and the cells
+// with errors keep their colours.
+TEST_P(BudgetFormTest, ErrorMarksStayAfterAnApprovalWithErrors)
+{
+    PaintingBoxes *boxes = new PaintingBoxes;
+    struct Uninstall
+    {
+        PaintingBoxes *boxes;
+        ~Uninstall() { PaintingBoxes::uninstall(boxes); }
+    } uninstall{boxes};
+    std::unique_ptr<TfrmInpDWZq> form = openForm(QStringLiteral("W"));
+    PaintProbe probe;
+    form->Grid()->viewport()->installEventFilter(&probe);
+    enter(*form, {"801", "80101", "401", "0", -500});
+    form->BtnShowE()->setChecked(true);
+    ASSERT_TRUE(dtmInpZq() && dtmInpZq()->errorsOpen());
+    const QString dzial = QStringLiteral("801"), rozdzial = QStringLiteral("80101"), par = QStringLiteral("4010");
+    auto marked = [&] {
+        return HasFieldErrorFor(dzial, rozdzial, par, QStringLiteral("R1")) ||
+               HasFieldErrorFor(dzial, rozdzial, QStringLiteral("401"), QStringLiteral("R1"));
+    };
+    ASSERT_TRUE(marked());
+    (*m_dialogs)->enqueue(Answer::No); // "Czy chcesz wydrukować sprawozdanie ?"
+    form->BtnZakonczClick();
+    ASSERT_FALSE(closingDate(headerId()).isNull()) << messages().join(QLatin1Char('|')).toStdString();
+    QApplication::processEvents();
+    EXPECT_TRUE(form->BtnShowE()->isChecked());
+    EXPECT_TRUE(dtmInpZq()->errorsOpen());
+    EXPECT_TRUE(marked());
+    EXPECT_TRUE(probe.marksUp) << "the grid shows the marks";
+    form->Grid()->viewport()->removeEventFilter(&probe);
+    form->close();
+}
+
 TEST_P(BudgetFormTest, EnteredSumOfTheExpenditureFormIsSaved)
 {
     std::unique_ptr<TfrmInpDWZq> form = openForm(QStringLiteral("W"));
