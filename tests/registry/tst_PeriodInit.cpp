@@ -243,7 +243,12 @@ TEST_P(PeriodInitTest, AnOpeningCutShortLeavesThePeriodToBeOpenedAgain)
                                    : QStringLiteral("create trigger T_CUT for ZqSPRAWAKT before insert as "
                                                     "declare x integer; begin x = 1 / 0; end"));
     const PeriodChoice january{2004, 4};
-    EXPECT_THROW(OpenChosenPeriod(january, false, false, false), DatabaseError);
+    try {
+        OpenChosenPeriod(january, false, false, false);
+        ADD_FAILURE() << "the plan of reports cannot be written";
+    } catch (const DatabaseError &e) {
+        EXPECT_TRUE(e.operatorMessage().startsWith(kPeriodNotOpened)) << e.operatorMessage().toStdString();
+    }
     execSql(mainDatabase(), QStringLiteral("drop trigger T_CUT"));
 
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from OKRESD")), 0);
