@@ -93,6 +93,18 @@ bool TdtmSprawZq_Bil::saveExtra(const SaveTarget &t)
         SqlQuery del(db, sqlspraw::kDeleteUwagi);
         del.setParam(QStringLiteral("IDSPRAW"), t.IDSPRAW);
         del.exec();
+        // The form keeps one remarks row; the last one is what is written, and only when it says
+        // something (the row the form opens with is empty).
+        m_uwagi.last();
+        bool saysSomething = false;
+        for (const char *name : kUwagiRowFields) {
+            if (qstrcmp(name, "IDU") != 0)
+                saysSomething = saysSomething || !m_uwagi.fieldByName(QString::fromLatin1(name)).asString().trimmed().isEmpty();
+        }
+        if (!saysSomething) {
+            tx.commit();
+            return true;
+        }
         SqlQuery ins(db, sqlspraw::kInsertUwagi);
         auto text = [](const QString &s) { return s.isEmpty() ? QVariant() : QVariant(s); };
         ins.setParam(QStringLiteral("IDSPRAW"), t.IDSPRAW);
@@ -109,8 +121,6 @@ bool TdtmSprawZq_Bil::saveExtra(const SaveTarget &t)
         ins.setParam(QStringLiteral("ROK"), t.ROK);
         ins.setParam(QStringLiteral("KWARTAL"), t.OKRES);
         ins.setParam(QStringLiteral("TYPSPR"), t.kind);
-        // The form keeps one remarks row; the last one is what is written.
-        m_uwagi.last();
         for (const char *name : kUwagiRowFields) {
             const QVariant v = m_uwagi.fieldByName(QString::fromLatin1(name)).value();
             if (!v.isNull() || qstrcmp(name, "IDU") != 0)

@@ -2,6 +2,7 @@
 
 #include "exchange/ExchangeLayouts.h"
 #include "platform/base/Dialogs.h"
+#include "platform/base/DiskFull.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
 #include "platform/exchange/ZipArchive.h"
@@ -100,6 +101,10 @@ bool TdtmUnArchZq::BackupArchiveCopy(const QString &fileName, const QString &sou
     if (!QFile::copy(sourcePath, partial) || (QFile::exists(target) && !QFile::remove(target)) ||
         !QFile::rename(partial, target)) {
         QFile::remove(partial);
+        if (lacksRoom(folder, QFileInfo(sourcePath).size())) {
+            showError(diskFullMessage(folder), QStringLiteral("import.backup.diskFull"));
+            return false;
+        }
         showError(QStringLiteral("Nie udało się wykonać kopii pliku - \"") + target +
                       QStringLiteral("\". Plik nie zostanie rozpakowany."),
                   QStringLiteral("import.backup.copy"));
@@ -152,7 +157,10 @@ bool TdtmUnArchZq::UnpackArchive(const QString &folder, const QString &fileName)
         ok = reader.extractAll(parent, reader.isAnyEntryEncrypted() ? ArchivePassword(name) : QString(), *extracted);
     }
     if (!ok) {
-        showError(kUnpackFailed + QStringLiteral("\r\n") + reader.errorString(), QStringLiteral("import.unpack.failed"));
+        if (reader.failedForRoom())
+            showError(diskFullMessage(parent), QStringLiteral("import.unpack.diskFull"));
+        else
+            showError(kUnpackFailed + QStringLiteral("\r\n") + reader.errorString(), QStringLiteral("import.unpack.failed"));
         return false;
     }
     m_extracted = std::move(extracted);

@@ -793,16 +793,22 @@ LoadResult TdtmUnArchZq::loadMany(const QList<int> &ids, const QString &logLine,
         return LoadResult::None;
     LoadLog.clear();
     LoadLog << logLine + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    QStringList notLoaded;
-    auto name = [&](int id) {
+    QStringList notLoaded, loadedNames;
+    auto label = [&](int id) {
         SqlQuery h(m_buffer, QStringLiteral("SELECT TYPSPR, ID_Zq, STAMP FROM ZqSPRAWOZD WHERE IDSPRAW= :ID"));
         h.setParam(QStringLiteral("ID"), id);
         h.exec();
-        if (h.next())
-            notLoaded << QStringLiteral("\"%1\" jednostki %2 (%3): %4")
-                             .arg(h.string(QStringLiteral("TYPSPR")))
-                             .arg(h.integer(QStringLiteral("ID_Zq")))
-                             .arg(h.string(QStringLiteral("STAMP")), m_lastFailure);
+        if (!h.next())
+            return QString();
+        return QStringLiteral("\"%1\" jednostki %2 (%3)")
+            .arg(h.string(QStringLiteral("TYPSPR")))
+            .arg(h.integer(QStringLiteral("ID_Zq")))
+            .arg(h.string(QStringLiteral("STAMP")));
+    };
+    auto name = [&](int id) {
+        const QString report = label(id);
+        if (!report.isEmpty())
+            notLoaded << report + QStringLiteral(": ") + m_lastFailure;
     };
     // Every question first; the writes follow.
     QList<std::pair<QSqlRecord, Decision>> chosen;
@@ -823,10 +829,12 @@ LoadResult TdtmUnArchZq::loadMany(const QList<int> &ids, const QString &logLine,
     }
     int loaded = 0;
     for (const auto &[h, d] : chosen) {
-        if (writeLoad(h, d))
+        if (writeLoad(h, d)) {
             ++loaded;
-        else
+            loadedNames << label(number(h, "IDSPRAW"));
+        } else {
             name(number(h, "IDSPRAW"));
+        }
     }
     try {
         updateUnitData();
@@ -834,9 +842,21 @@ LoadResult TdtmUnArchZq::loadMany(const QList<int> &ids, const QString &logLine,
         showError(QStringLiteral("Nie udało się uaktualnić danych jednostek.\r\n") + e.operatorMessage(),
                   QStringLiteral("import.load.units"));
     }
-    if (!notLoaded.isEmpty())
-        showWarning(QStringLiteral("Nie wczytano sprawozdań:\r\n") + notLoaded.join(QStringLiteral("\r\n")),
-                    QStringLiteral("import.load.notLoaded"));
+    // What was and was not loaded, said once at the end; a load that wrote nothing is an error,
+    // so that it does not end like a good one.
+    if (!notLoaded.isEmpty()) {
+        QString summary = loaded == 0
+            ? QStringLiteral("Nie wczytano żadnego sprawozdania.")
+            : QStringLiteral("Wczytano %1 z %2 sprawozdań:\r\n%3")
+                  .arg(loaded)
+                  .arg(ids.size())
+                  .arg(loadedNames.join(QStringLiteral("\r\n")));
+        summary += QStringLiteral("\r\nNie wczytano sprawozdań:\r\n") + notLoaded.join(QStringLiteral("\r\n"));
+        if (loaded == 0)
+            showError(summary, QStringLiteral("import.load.notLoaded"));
+        else
+            showWarning(summary, QStringLiteral("import.load.notLoaded"));
+    }
     if (loaded == 0)
         return LoadResult::None;
     return loaded == ids.size() ? LoadResult::All : LoadResult::Some;

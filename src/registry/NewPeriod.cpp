@@ -143,8 +143,13 @@ void OpenChosenPeriod(const PeriodChoice &choice, bool takeOverExisting, bool co
 {
     const QString year = YearKey(choice.year);
     const PeriodChoiceKey key = PeriodChoiceToKey(choice.item);
-    const OpenedPeriod opened =
-        InitReportingPeriod(year, key.quarter, key.subPeriod, copyFinancialPlans, copyReportList, takeOverExisting);
+    OpenedPeriod opened;
+    try {
+        opened = InitReportingPeriod(year, key.quarter, key.subPeriod, copyFinancialPlans, copyReportList,
+                                     takeOverExisting);
+    } catch (const DatabaseError &e) {
+        throw DatabaseError(kPeriodNotOpened + QLatin1Char('\n') + e.operatorMessage(), e.driverText());
+    }
 
     TdtmMainZq &main = dtmMainZq();
     MemTable &memMain = main.MemMain();

@@ -12,6 +12,9 @@ namespace pellar {
 inline const QString kPeriodAlreadyOpened = QStringLiteral("Wybrany okres sprawozdawczy jest już zainicjalizowany");
 inline const QString kPeriodNotOpenedBySibling =
     QStringLiteral("Wybrany okres sprawozdawczy musi być wcześniej zainicjalizowany w programie <Ostrev>");
+/// An opening that failed: the period stays unopened and may be chosen again.
+inline const QString kPeriodNotOpened = QStringLiteral(
+    "Okresu sprawozdawczego nie zainicjalizowano. Po usunięciu przyczyny można go zainicjalizować ponownie.");
 /// Start-up's fatal stop when the first period was not opened.
 inline const QString kFirstPeriodNotOpened = QStringLiteral("Nie zainicjalizowano pierwszego okresu sprawozdawczego!");
 

@@ -209,18 +209,16 @@ OpenedPeriod InitReportingPeriod(const QString &year, const QString &quarter, in
 {
     CopyGroupMembersToPeriod(year, quarter, subPeriod);
 
-    if (subPeriod == 0)
-        writePeriodRow(QStringLiteral("OKRES"), year, quarter, 0, takeOverExisting);
     OpenedPeriod opened;
-    opened.inserted = writePeriodRow(QStringLiteral("OKRESD"), year, quarter, subPeriod, takeOverExisting);
     opened.periodCode = SubPeriodToMonthCode(quarter, subPeriod);
-
+    bool rowExists = false;
     {
         // Scoped: a statement left open would keep the report store's connection from committing.
         SqlQuery row(mainDatabase(), kSelectPeriodRow.arg(QStringLiteral("OKRESD")));
         bindPeriodKey(row, Period(year, quarter, subPeriod));
         row.exec();
         if (row.next()) {
+            rowExists = true;
             opened.DPOCZ = row.date(QStringLiteral("DPOCZ"));
             opened.DKON = row.date(QStringLiteral("DKON"));
         }
@@ -230,10 +228,20 @@ OpenedPeriod InitReportingPeriod(const QString &year, const QString &quarter, in
         opened.DPOCZ = PeriodFirstDay(year, opened.periodCode);
     if (!opened.DKON.isValid())
         opened.DKON = PeriodLastDay(year, opened.periodCode);
+    opened.inserted = !rowExists && !takeOverExisting;
 
+    // The units, the plan and the copies first, each step leaving alone what is already there;
+    // the period rows that mark it opened last, in one commit. A run cut short (killed, a full
+    // disk) leaves the period unopened, and opening it again completes what is missing.
     if (opened.inserted)
         AddPeriodLocalUnit(year, opened.periodCode, 0, opened.DKON);
     AddPeriodUnits(year, opened.periodCode, 0, opened.DKON, copyFinancialPlans, copyReportList);
+
+    Transaction tx(mainDatabase());
+    if (subPeriod == 0)
+        writePeriodRow(QStringLiteral("OKRES"), year, quarter, 0, takeOverExisting);
+    writePeriodRow(QStringLiteral("OKRESD"), year, quarter, subPeriod, takeOverExisting);
+    tx.commit();
     return opened;
 }
 

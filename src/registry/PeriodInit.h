@@ -31,7 +31,9 @@ struct OpenedPeriod
 
 /// The whole opening of a period. takeOverExisting: the period has an OKRESD row that only the
 /// sibling program opened; that row (and, for a quarter, its OKRES row) gets "B" appended to
-/// OPOTW and keeps everything else. Otherwise new rows are inserted.
+/// OPOTW and keeps everything else. Otherwise new rows are inserted. The period rows are written
+/// last, in one commit, after the units and reports: until then the period is not opened, and a
+/// second run completes what an interrupted one left.
 OpenedPeriod InitReportingPeriod(const QString &year, const QString &quarter, int subPeriod,
                                  bool copyFinancialPlans, bool copyReportList, bool takeOverExisting);
 

@@ -134,8 +134,10 @@ void TdtmBilMapZq::LoadPositions()
     m_unit.first();
     m_consolidated.first();
     // The window opens on what was saved; the default serves a year without a mapping.
+    m_stored.clear();
     if (HasSavedMapping()) {
         LoadSavedMapping();
+        m_stored = mappingPairs();
     } else {
         wait.restore();
         const int unresolved = LoadDefaultMapping();
@@ -229,9 +231,45 @@ void TdtmBilMapZq::refreshNames()
     m_map.enableControls();
 }
 
+bool TdtmBilMapZq::refuseWithEmptyList()
+{
+    const QString year = QStringLiteral("20") + Year;
+    if (m_consolidated.isEmpty()) {
+        showInformation(kMappingNoConsolidated.arg(year), QStringLiteral("balanceMapping.noConsolidated"));
+        return true;
+    }
+    if (m_unit.isEmpty()) {
+        showInformation(kMappingNoUnitPositions.arg(year), QStringLiteral("balanceMapping.noUnitPositions"));
+        return true;
+    }
+    return false;
+}
+
+QSet<QString> TdtmBilMapZq::mappingPairs()
+{
+    m_map.checkBrowseMode();
+    QSet<QString> pairs;
+    const MemTable::Bookmark mark = m_map.isEmpty() ? 0 : m_map.bookmark();
+    m_map.disableControls();
+    for (m_map.first(); !m_map.eof(); m_map.next())
+        pairs.insert(QStringLiteral("%1|%2|%3")
+                         .arg(m_map.fieldByName(QStringLiteral("POLE1")).asInteger())
+                         .arg(m_map.fieldByName(QStringLiteral("POLE2")).asInteger())
+                         .arg(m_map.fieldByName(QStringLiteral("CZESC")).asFloat()));
+    if (mark)
+        m_map.gotoBookmark(mark);
+    m_map.enableControls();
+    return pairs;
+}
+
+bool TdtmBilMapZq::isModified()
+{
+    return mappingPairs() != m_stored;
+}
+
 void TdtmBilMapZq::AssignPosition()
 {
-    if (m_unit.isEmpty() || m_consolidated.isEmpty())
+    if (refuseWithEmptyList())
         return;
     const int p = m_unit.fieldByName(QStringLiteral("ID_BILPOZ")).asInteger();
     const int q = m_consolidated.fieldByName(QStringLiteral("ID_BILPOZ")).asInteger();
@@ -255,13 +293,15 @@ void TdtmBilMapZq::AssignPosition()
 
 void TdtmBilMapZq::RemoveAssignment()
 {
-    if (m_unit.isEmpty() || m_consolidated.isEmpty())
+    if (refuseWithEmptyList())
         return;
     const int p = m_unit.fieldByName(QStringLiteral("ID_BILPOZ")).asInteger();
     const int q = m_consolidated.fieldByName(QStringLiteral("ID_BILPOZ")).asInteger();
     m_map.checkBrowseMode();
-    if (!m_map.findKey({Year, Period, 0, p, q}))
+    if (!m_map.findKey({Year, Period, 0, p, q})) {
+        showInformation(kMappingNotAssigned, QStringLiteral("balanceMapping.notAssigned"));
         return;
+    }
     if (askYesNo(kMappingRemoveQuestion))
         m_map.deleteRecord();
 }
@@ -294,6 +334,7 @@ bool TdtmBilMapZq::SaveMapping()
         if (mark)
             m_map.gotoBookmark(mark);
         tx.commit();
+        m_stored = mappingPairs();
         return true;
     } catch (const DatabaseError &e) {
         LogFailureDetail(QStringLiteral("TdtmBilMapZq.Save"), kMappingSaveFailed, e.logText());

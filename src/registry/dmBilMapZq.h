@@ -22,6 +22,15 @@ inline const QString kMappingSaveQuestion = QStringLiteral("Czy chcesz zapisać 
 /// %1: how many pairs of the default mapping name positions the year does not have.
 inline const QString kMappingUnresolved = QStringLiteral(
     "Mapowanie domyślne zawiera przypisania pozycji, których nie ma w bieżącym roku (%1). Pominięto je.");
+/// "Przypisz -->" and "Usuń" with one of the lists empty; %1: the year.
+inline const QString kMappingNoConsolidated = QStringLiteral(
+    "Rok %1 nie ma pozycji bilansu skonsolidowanego, więc nie ma czego przypisać ani usunąć. "
+    "Pozycje te określa się w edycji pozycji bilansu skonsolidowanego.");
+inline const QString kMappingNoUnitPositions = QStringLiteral(
+    "Rok %1 nie ma pozycji bilansu jednostek, więc nie ma czego przypisać ani usunąć. "
+    "Pozycje te określa się w edycji pozycji bilansu jednostki.");
+inline const QString kMappingNotAssigned = QStringLiteral(
+    "Wybrana pozycja bilansu jednostki nie jest przypisana do wybranej pozycji bilansu skonsolidowanego.");
 /// The reason goes to except.log.
 inline const QString kMappingSaveFailed =
     QStringLiteral("Nie udało się zapisać mapowania. Zapisane wcześniej mapowanie pozostało bez zmian.");
@@ -51,6 +60,8 @@ public:
     void RemoveCurrentRow();
     /// Replaces the year's saved mapping in one transaction (right "Modyfikacja" checked).
     bool SaveMapping();
+    /// Whether the mapping shown differs from the one stored (none stored: an empty one).
+    bool isModified();
 
     /// Consolidated positions assigned to a unit position, and the reverse (for the grids).
     QSet<int> ConsolidatedOf(int unitPosition);
@@ -64,6 +75,8 @@ public:
 
 private:
     void refreshNames();
+    bool refuseWithEmptyList();
+    QSet<QString> mappingPairs();
     QString unitName(int idZq);
 
     MemTable m_unit{QStringLiteral("memBilMapZq")};
@@ -72,6 +85,7 @@ private:
     ReportEngine m_report;
     QString m_templatePath;
     bool m_templateReady = false;
+    QSet<QString> m_stored; // the pairs of the stored mapping, as loaded or last saved
 };
 
 bool CreateBalanceMappingModule();

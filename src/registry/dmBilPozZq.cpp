@@ -390,7 +390,9 @@ void TdtmBilPozZq::CancelChanges()
 {
     if (isModified() && !askYesNo(kBalanceCancelQuestion))
         return;
-    Load();
+    // As the window opened: the stored positions with the dictionary's merged in, so that a year
+    // whose positions are not yet written does not come back empty.
+    SynchronizeWithDictionary();
 }
 
 void TdtmBilPozZq::ResetToDictionary()

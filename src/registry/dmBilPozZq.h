@@ -79,7 +79,7 @@ public:
     /// Brings the copy in line with the dictionary; first drops pending changes unless the
     /// running operation keeps them (ResetToDictionary).
     void SynchronizeWithDictionary();
-    /// "Anuluj zmiany": asks when something is pending, then reloads.
+    /// "Anuluj zmiany": asks when something is pending, then reloads as the window opened.
     void CancelChanges();
     /// "Ustaw jak w słowniku": operators' positions go (or are hidden), then synchronises.
     void ResetToDictionary();

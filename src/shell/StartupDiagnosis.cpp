@@ -45,8 +45,11 @@ bool looksLikeDatabase(const QString &file)
 QString folderProblem(const QString &what, const QString &folder)
 {
     const QFileInfo info(folder);
-    if (!info.exists())
-        return QStringLiteral("%1 %2 nie istnieje i nie można go utworzyć.").arg(what, folder);
+    if (!info.exists()) {
+        return QStringLiteral("%1 %2 nie istnieje. Jeśli leży na dysku sieciowym, sprawdź, czy dysk jest "
+                              "podłączony; jeśli katalog przeniesiono, wskaż jego nowe miejsce.")
+            .arg(what, QDir::toNativeSeparators(folder));
+    }
     if (!info.isDir())
         return QStringLiteral("%1 %2 nie jest katalogiem.").arg(what, folder);
     if (!writableFolder(folder))

@@ -249,3 +249,36 @@ TEST(ProgramStart, AMissingConfigurationFileIsNamedAndTheStatusIsNotZero)
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("pellar-setup"))) << text.toStdString();
 }
+
+// A data folder that is not there (a share not mounted, a folder moved) stops the start with the
+// folder named; nothing is created in its place, so no empty database grows beside the real one.
+TEST(ProgramStart, AMissingDataFolderStopsTheStartAndNothingIsCreated)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir().mkpath(dir.filePath(QStringLiteral("config")));
+    QDir().mkpath(dir.filePath(QStringLiteral("tmp")));
+    const QString share = dir.filePath(QStringLiteral("udzial"));
+    const QString data = share + QStringLiteral("/Pellar/dane");
+    const QString configFile = dir.filePath(QStringLiteral("WomZq.ini"));
+    writeFile(dir.filePath(QStringLiteral("config/win.ini")), QStringLiteral("[Halbrin]\nPellar=%1\n").arg(configFile));
+    writeFile(configFile, QStringLiteral("[configZq]\nPathData=%1\nPathMain=%2\n").arg(data, QStringLiteral(PELLAR_SOURCE_DIR)));
+    const QString log = dir.filePath(QStringLiteral("pellar.log"));
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    e.insert(QStringLiteral("TMPDIR"), dir.filePath(QStringLiteral("tmp")));
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    e.insert(QStringLiteral("PELLAR_SCRIPTED_RUN"), log);
+    e.insert(QStringLiteral("PELLAR_SCRIPTED_WINDOWS"), QStringLiteral("accept"));
+    QProcess program;
+    program.setProcessEnvironment(e);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(PELLAR_PROGRAM), QStringList());
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 1);
+    const QString text = readFile(log);
+    EXPECT_TRUE(text.contains(QStringLiteral("Katalog danych %1 nie istnieje.").arg(data))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("dysku sieciowym"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Pierwsze uruchomienie"))) << text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(share));
+}

@@ -185,9 +185,42 @@ TEST_P(Loading, ATriggerFailingHalfWayLeavesTheReportAsItWas)
     dialogs->enqueue(Answer::Yes); // again: second report; every question comes before the writes
     EXPECT_EQ(module().LoadAllBufferReports(), LoadResult::Some);
     EXPECT_EQ(dialogs->messages().last().id, QStringLiteral("import.load.notLoaded"));
-    EXPECT_TRUE(dialogs->messages().last().text.contains(QStringLiteral("\"D\" jednostki 1")));
-    EXPECT_FALSE(dialogs->messages().last().text.contains(QStringLiteral("\"D\" jednostki 2")));
+    const QString summary = dialogs->messages().last().text;
+    const QString loadedPart = summary.section(QStringLiteral("Nie wczytano sprawozdań:"), 0, 0);
+    const QString failedPart = summary.section(QStringLiteral("Nie wczytano sprawozdań:"), 1);
+    EXPECT_TRUE(loadedPart.startsWith(QStringLiteral("Wczytano 1 z 2 sprawozdań:"))) << summary.toStdString();
+    EXPECT_TRUE(loadedPart.contains(QStringLiteral("\"D\" jednostki 2"))) << summary.toStdString();
+    EXPECT_TRUE(failedPart.contains(QStringLiteral("\"D\" jednostki 1"))) << summary.toStdString();
+    EXPECT_FALSE(failedPart.contains(QStringLiteral("\"D\" jednostki 2"))) << summary.toStdString();
     EXPECT_EQ(sqlInt("select ZDARZIMP from ZqSPRAWOZD where IDSPRAW=103"), 2);
+}
+
+// A load whose every write finds the disk full (as the driver words it) names the disk in each
+// report's failure and ends with an error that nothing was loaded, not like a good load.
+TEST_P(Loading, ALoadOnAFullDiskSaysNothingWasLoadedAndWhy)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    ASSERT_TRUE(prepare(*dialogs));
+    if (backend() == Backend::Sqlite) {
+        exec("CREATE TRIGGER FULL_D2 BEFORE INSERT ON ZqD2 BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+    } else {
+        exec("CREATE EXCEPTION E_FULL 'database or disk is full'");
+        exec("CREATE TRIGGER FULL_D2 FOR ZqD2 BEFORE INSERT AS BEGIN EXCEPTION E_FULL; END");
+    }
+    const int rows = sqlInt("select count(*) from ZqD2");
+    dialogs->clear();
+    for (int i = 0; i < 3; ++i)
+        dialogs->enqueue(Answer::Yes);
+    EXPECT_EQ(module().LoadAllBufferReports(), LoadResult::None);
+    ASSERT_FALSE(dialogs->messages().isEmpty());
+    const Message last = dialogs->messages().last();
+    EXPECT_EQ(last.id, QStringLiteral("import.load.notLoaded"));
+    EXPECT_EQ(last.kind, MessageKind::Error);
+    EXPECT_TRUE(last.text.startsWith(QStringLiteral("Nie wczytano żadnego sprawozdania."))) << last.text.toStdString();
+    EXPECT_TRUE(last.text.contains(QStringLiteral("Brak miejsca na dysku"))) << last.text.toStdString();
+    EXPECT_EQ(sqlInt("select count(*) from ZqD2"), rows);
 }
 
 // An archive whose rows contradict its name (a month nobody opened, another commune) is refused

@@ -1,4 +1,6 @@
 #include "exchange/ImportFixture.h"
+#include "platform/base/DiskFull.h"
+#include "support/SmallDisk.h"
 
 #include "exchange/ExchangeIo.h"
 #include "exchange/ExchangeLayouts.h"
@@ -329,6 +331,36 @@ TEST_P(Hostile, BackupCopiesRunOnToZ100AndAFailedCopyStopsTheUnpacking)
     EXPECT_FALSE(module().UnpackArchive(inbox(), name));
     EXPECT_TRUE(dialogs->texts().join('|').startsWith(QStringLiteral("Nie udało się założyć katalogu na pliki archiwalne")))
         << dialogs->texts().join('|').toStdString();
+}
+
+// Unpacking onto a full disk names the disk and the folder, not a damaged archive; a backup
+// copy that finds no room says the same.
+TEST_P(Hostile, AFullDiskIsNamedNotTakenForADamagedArchive)
+{
+    if (!m_ready)
+        return;
+    test::SmallDisk disk(256);
+    if (!disk.ready())
+        GTEST_SKIP() << "no small file system can be mounted here";
+    ScopedScriptedDialogs dialogs;
+    const QString name = exportArchive(ArchiveKind::Basic);
+    QDir().mkpath(disk.filePath(QStringLiteral("kopie")));
+    QDir().mkpath(disk.filePath(QStringLiteral("tmp")));
+    disk.fill();
+    module().setFolders(disk.filePath(QStringLiteral("tmp")), disk.filePath(QStringLiteral("kopie")));
+    EXPECT_FALSE(module().UnpackArchive(inbox(), name));
+    EXPECT_EQ(dialogs->texts(), QStringList{diskFullMessage(disk.filePath(QStringLiteral("kopie")))});
+
+    disk.empty();
+    // Room for the backup copy, not for the unpacked tables.
+    disk.fill((QFileInfo(QDir(inbox()).filePath(name)).size() / 4096 + 2) * 4096);
+    module().setFolders(disk.filePath(QStringLiteral("tmp")), copies());
+    dialogs->clear();
+    dialogs->enqueue(Answer::Ok);
+    EXPECT_FALSE(module().UnpackArchive(inbox(), name));
+    EXPECT_EQ(dialogs->texts().value(1), diskFullMessage(disk.filePath(QStringLiteral("tmp"))))
+        << dialogs->texts().join('|').toStdString();
+    EXPECT_TRUE(module().dbfFolder().isEmpty());
 }
 
 class BufferTests : public ImportTest

@@ -63,6 +63,37 @@ TEST_P(MappingWindowTest, AssignedPairIsSavedWithOk)
     EXPECT_EQ(BalanceMappingModule(), nullptr);
 }
 
+// A year without consolidated positions: the two buttons say why they cannot act, and
+// "Anuluj" with nothing changed closes without asking to save.
+TEST_P(MappingWindowTest, AYearWithoutConsolidatedPositionsSaysWhyAndAsksNothingOnCancel)
+{
+    if (!m_ready)
+        return;
+    synchronised();
+    bool seen = false;
+    onModal([&](QWidget *w) {
+        auto *window = qobject_cast<TfrmBilMapZq *>(w);
+        if (!window)
+            return false;
+        seen = true;
+        TdtmBilMapZq &m = *BalanceMappingModule();
+        EXPECT_TRUE(m.memBilMapSkons().isEmpty());
+        m_dialogs->clear();
+        window->btnPrzypisz->click();
+        window->btnUsun->click();
+        const QString why = kMappingNoConsolidated.arg(QStringLiteral("2003"));
+        EXPECT_EQ(m_dialogs->texts(), (QStringList{why, why}));
+        EXPECT_EQ(m.memBilMap().recordCount(), 0);
+        m_dialogs->clear();
+        window->btnAnuluj->click();
+        EXPECT_TRUE(m_dialogs->texts().isEmpty()) << m_dialogs->texts().join(QLatin1Char('|')).toStdString();
+        return true;
+    });
+    EXPECT_FALSE(OpenBalanceMapping());
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from BILMAP")), 0);
+}
+
 } // namespace
 
 PELLAR_ON_BOTH_BACKENDS(MappingWindowTest);

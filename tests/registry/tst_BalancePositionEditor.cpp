@@ -192,6 +192,53 @@ TEST_P(EditorTest, ASaveOverAPositionWrittenElsewhereIsRefusedAndTheWindowReadsA
               QStringLiteral("Pierwsza B"));
 }
 
+// "Anuluj zmiany" on a year whose positions are not written yet: both lists come back as the
+// window opened, in both views, without the operator's addition.
+TEST_P(EditorTest, CancellingChangesReloadsBothListsInBothViews)
+{
+    if (!m_ready)
+        return;
+    ScopedPasswordPrompter prompter([](const QString &, const QString &, QChar, QString &text) {
+        text = QStringLiteral("Zbiory biblioteczne");
+        return true;
+    });
+    bool seen = false;
+    onModal([&](QWidget *w) {
+        auto *editor = qobject_cast<TfrmBilPozZq *>(w);
+        if (!editor)
+            return false;
+        seen = true;
+        const auto counts = [&] {
+            QList<int> n;
+            for (bool all : {false, true}) {
+                editor->rbWszystkie->setChecked(all);
+                editor->rbWspolne->setChecked(!all);
+                n << editor->GridAktywa->model()->rowCount() << editor->GridPasywa->model()->rowCount();
+            }
+            editor->rbWspolne->setChecked(true);
+            return n;
+        };
+        const QList<int> opened = counts();
+        EXPECT_GT(opened.value(0), 0);
+        EXPECT_GT(opened.value(1), 0);
+        MemTable &a = BalancePositionModule()->Aktywa();
+        EXPECT_TRUE(a.locate(QStringLiteral("NAZWA"), QStringLiteral("1.5. Inne środki trwałe")));
+        editor->UpdatePositionControls();
+        editor->btnAdd->click();
+        m_dialogs->clear();
+        m_dialogs->enqueue(Answer::Yes);
+        editor->BitBtnAktualne->click();
+        EXPECT_EQ(m_dialogs->texts().value(0), kBalanceCancelQuestion);
+        EXPECT_EQ(counts(), opened);
+        EXPECT_FALSE(a.locate(QStringLiteral("NAZWA"), QStringLiteral("Zbiory biblioteczne")));
+        m_dialogs->enqueue(Answer::No);
+        editor->BitBtnAnuluj->click();
+        return true;
+    });
+    EXPECT_FALSE(OpenBalancePositionEditor(QStringLiteral("BILJ")));
+    EXPECT_TRUE(seen);
+}
+
 } // namespace
 
 PELLAR_ON_BOTH_BACKENDS(EditorTest);

@@ -230,6 +230,43 @@ TEST_P(PeriodInitTest, GroupMembershipsOfTheCurrentPeriodAreCopiedOnce)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqGRUPS where OKRES='B' and OKRES2=0 and ID_GRUPY=90000 and ID_Zq=1")), 1);
 }
 
+// A plan that cannot be written (as a killed program or a full disk would leave it): the period
+// is not opened, it stays the one proposed, and opening it again completes it.
+TEST_P(PeriodInitTest, AnOpeningCutShortLeavesThePeriodToBeOpenedAgain)
+{
+    if (!m_ready)
+        return;
+    addUnit(1, QStringLiteral("Szkoła"), QStringLiteral("351556080"), QDate(2004, 1, 1));
+    const bool sqlite = GetParam() == Backend::Sqlite;
+    execSql(mainDatabase(), sqlite ? QStringLiteral("create trigger T_CUT before insert on ZqSPRAWAKT "
+                                                    "begin select raise(abort, 'cut short'); end")
+                                   : QStringLiteral("create trigger T_CUT for ZqSPRAWAKT before insert as "
+                                                    "declare x integer; begin x = 1 / 0; end"));
+    const PeriodChoice january{2004, 4};
+    try {
+        OpenChosenPeriod(january, false, false, false);
+        ADD_FAILURE() << "the plan of reports cannot be written";
+    } catch (const DatabaseError &e) {
+        EXPECT_TRUE(e.operatorMessage().startsWith(kPeriodNotOpened)) << e.operatorMessage().toStdString();
+    }
+    execSql(mainDatabase(), QStringLiteral("drop trigger T_CUT"));
+
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from OKRESD")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqSPRAWAKT")), 0);
+    EXPECT_EQ(PeriodChoiceItems().at(ProposeNextPeriod().item), QStringLiteral("01 Styczeń"));
+    const FinishDecision again = DecideFinish(january, false);
+    ASSERT_TRUE(again.proceed) << again.message.toStdString();
+
+    m_dialogs->clear();
+    OpenChosenPeriod(january, false, false, false);
+    EXPECT_TRUE(m_dialogs->texts().isEmpty()) << m_dialogs->texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(text(QStringLiteral("select OPOTW from OKRESD where ROK='04' and OKRES='1' and OKRES2=-200")),
+              QStringLiteral("B"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqOBS where ROK='04' and OKRES='A'")), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from WomOBS where ROK='04' and OKRES='A'")), 1);
+    EXPECT_EQ(plannedKinds(1, QStringLiteral("04"), QStringLiteral("A")), (QStringList{"D", "W"}));
+}
+
 PELLAR_ON_BOTH_BACKENDS(PeriodInitTest);
 
 } // namespace

@@ -1,8 +1,10 @@
 // The windows driven as an operator would: the first period of a fresh database, then a unit
 // added, corrected, transformed and liquidated in the register window, and its list printed.
 
+#include "common/ui/DateEdit.h"
 #include "common/ui/WizardNotebook.h"
 #include "platform/report/ReportRenderer.h"
+#include "registry/NewPeriod.h"
 #include "registry/dmWykazZq.h"
 #include "registry/ui/NewPeriodWizard.h"
 #include "registry/ui/RegisterWindow.h"
@@ -15,8 +17,10 @@
 #include <QComboBox>
 #include <QSpinBox>
 #include <QDateEdit>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 
 #include <functional>
@@ -161,6 +165,96 @@ TEST_P(RegisterWindowsTest, FirstPeriodThenAUnitAddedCorrectedTransformedAndLiqu
     EXPECT_EQ(text(QStringLiteral("select NAZWA from ZqOBS where ID_Zq=1 and ROK='04' and OKRES='1'")),
               QStringLiteral("Szkoła Podstawowa im. Kopernika"));
     EXPECT_GT(scalar(QStringLiteral("select count(*) from ZqSPRAWAKT where ID_Zq=1 and OKRES='1'")), 0);
+}
+
+// A unit whose name has 252 characters: the window still fits the laptop's 1366 pixels, the name
+// wraps in its place.
+TEST_P(RegisterWindowsTest, ALongUnitNameKeepsTheWindowOnTheScreen)
+{
+    if (!m_ready)
+        return;
+    QString name;
+    while (name.size() < 252)
+        name += QStringLiteral("Zespół Obsługi Ekonomiczno-Administracyjnej Szkół ");
+    name = name.left(252);
+    addUnit(1, name, QStringLiteral("130000002"), QDate(2004, 1, 1));
+    bool seen = false;
+    onNextModal([&](QWidget *w) {
+        auto *window = qobject_cast<TfrmZarzadzZq *>(w);
+        ASSERT_NE(window, nullptr);
+        seen = true;
+        window->grid->selectRow(0);
+        QApplication::processEvents();
+        EXPECT_LE(window->minimumSizeHint().width(), 1366);
+        EXPECT_LE(window->width(), 1366);
+        window->btnZamknij->click();
+    });
+    OpenUnitRegister();
+    EXPECT_TRUE(seen);
+}
+
+// A unit added in the register is among the period's units served as soon as the register
+// closes, however it is closed, and the main window's list read anew shows it.
+TEST_P(RegisterWindowsTest, AUnitAddedShowsInThePeriodsListHoweverTheRegisterCloses)
+{
+    if (!m_ready)
+        return;
+    grant(kRightModifyReports);
+    OpenChosenPeriod(PeriodChoice{2004, 7}, false, false, false); // "04 Kwiecień"
+    onNextModal([](QWidget *w) {
+        auto *window = qobject_cast<TfrmZarzadzZq *>(w);
+        ASSERT_NE(window, nullptr);
+        fillUnitWizard({{QStringLiteral("URZAD"), QStringLiteral("Przedszkole nr 3")},
+                        {QStringLiteral("REGON"), QStringLiteral("130000002")}});
+        window->btnDodajJednostke->click();
+        window->reject(); // Esc or the title bar's button
+    });
+    OpenUnitRegister();
+    EXPECT_EQ(text(QStringLiteral("select NAZWA from ZqOBS where ID_Zq=1 and ROK='04' and OKRES='D'")),
+              QStringLiteral("Przedszkole nr 3"));
+    dtmMainZq().period().ReopenPeriodViews();
+    EXPECT_TRUE(dtmMainZq().period().rxqrZqObs().locate(QStringLiteral("ID_Zq"), 1));
+}
+
+// A day the month does not have, typed into the unit's validity, is refused with a message and
+// kept as typed; nothing is written until it is mended.
+TEST_P(RegisterWindowsTest, ADateThatDoesNotExistIsRefusedAndKeptAsTyped)
+{
+    if (!m_ready)
+        return;
+    grant(kRightModifyReports);
+    OpenChosenPeriod(PeriodChoice{2004, 4}, false, false, false);
+    onNextModal([this](QWidget *w) {
+        auto *window = qobject_cast<TfrmZarzadzZq *>(w);
+        ASSERT_NE(window, nullptr);
+        onNextModal([this](QWidget *w2) {
+            auto *wizard = qobject_cast<TfrmWizDodajZq *>(w2);
+            ASSERT_NE(wizard, nullptr);
+            // Every date field of the window is the program's own.
+            for (QDateEdit *field : wizard->findChildren<QDateEdit *>())
+                EXPECT_NE(qobject_cast<DateEdit *>(field), nullptr) << field->objectName().toStdString();
+            wizard->edit(QStringLiteral("URZAD"))->setText(QStringLiteral("Przedszkole nr 3"));
+            wizard->dpocz->setDate(QDate(2004, 2, 1));
+            wizard->dpocz->setFocus();
+            wizard->dpocz->setCurrentSection(QDateTimeEdit::DaySection);
+            wizard->dpocz->setSelectedSection(QDateTimeEdit::DaySection);
+            for (const char *digit : {"3", "0"}) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (digit[0] - '0'), Qt::NoModifier, QLatin1String(digit));
+                QApplication::sendEvent(wizard->dpocz, &press);
+            }
+            EXPECT_EQ(wizard->dpocz->findChild<QLineEdit *>()->text(), QStringLiteral("2004-02-30"));
+            m_dialogs->clear();
+            wizard->btnNext->click();
+            EXPECT_EQ(m_dialogs->texts(), QStringList{NonexistentDateMessage(QStringLiteral("2004-02-30"))});
+            EXPECT_EQ(wizard->Wizard->PageIndex(), 0);
+            EXPECT_EQ(wizard->dpocz->findChild<QLineEdit *>()->text(), QStringLiteral("2004-02-30"));
+            wizard->btnCancel->click();
+        });
+        window->btnDodajJednostke->click();
+        window->btnZamknij->click();
+    });
+    OpenUnitRegister();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqDOP")), 0);
 }
 
 TEST(UnitList, MarksBadRegonNumbers)

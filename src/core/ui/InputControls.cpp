@@ -41,8 +41,10 @@ bool IsReportField(const QObject *widget)
 namespace {
 void showWholeZlotyHint(const QWidget *w)
 {
-    if (auto *line = w ? w->window()->findChild<QLineEdit *>(QStringLiteral("EdBl")) : nullptr)
-        line->setText(kWholeZlotyHint);
+    if (auto *line = w ? w->window()->findChild<QLineEdit *>(QStringLiteral("EdBl")) : nullptr) {
+        const QString own = w->window()->property(kAmountHintProperty).toString();
+        line->setText(own.isEmpty() ? kWholeZlotyHint : own);
+    }
 }
 } // namespace
 

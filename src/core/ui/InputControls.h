@@ -31,6 +31,11 @@ class MemTableModel;
 /// The hint a whole-złoty amount field gives when a decimal is typed into it.
 inline const QString kWholeZlotyHint =
     QStringLiteral("Kwoty wpisuje się w pełnych złotych - bez przecinka, kropki i groszy.");
+/// The same for amounts typed in thousands of złoty.
+inline const QString kThousandsHint =
+    QStringLiteral("Kwoty wpisuje się w tysiącach złotych - bez przecinka, kropki i groszy.");
+/// A window whose amounts are not in whole złoty names its own hint in this property.
+inline constexpr const char *kAmountHintProperty = "amountHint";
 
 /// True when a widget is one of the report fields of a fixed-field form.
 bool IsReportField(const QObject *widget);

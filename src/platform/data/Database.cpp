@@ -3,7 +3,10 @@
 #include "platform/data/SqliteWait.h"
 #include "platform/data/Transaction.h"
 
+#include "platform/base/DiskFull.h"
+
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -210,6 +213,21 @@ DatabaseError::DatabaseError(const QString &operatorMessage, const QString &driv
     : std::runtime_error((operatorMessage + QStringLiteral(" (") + driverText + QStringLiteral(")")).toStdString()),
       m_operatorMessage(operatorMessage), m_driverText(driverText)
 {
+}
+
+DatabaseError databaseFailure(const QSqlDatabase &db, const QString &operatorMessage, const QString &driverText)
+{
+    if (isDiskFullText(driverText))
+        return DatabaseError(diskFullMessage(databaseFolder(db)), driverText);
+    return DatabaseError(operatorMessage, driverText);
+}
+
+QString databaseFolder(const QSqlDatabase &db)
+{
+    const QString folder = QFileInfo(db.databaseName()).absolutePath();
+    if (backend(db) == Backend::Firebird && !db.hostName().isEmpty())
+        return QStringLiteral("%1 (serwer %2)").arg(QFileInfo(db.databaseName()).path(), db.hostName());
+    return folder;
 }
 
 QString DatabaseError::logText() const

@@ -87,6 +87,15 @@ bool isConnectionLostText(const QString &driverText);
 // returns the error to throw.
 ConnectionLostError connectionLost(const QSqlDatabase &db, const QString &driverText);
 bool isConnectionMarkedLost(const QSqlDatabase &db);
+// The error of a statement or transaction that failed on db: the operator's sentence, or, when the
+// driver's text says the disk is full, that there is no room in the database's folder and that
+// nothing was written (the transaction is rolled back by its scope).
+DatabaseError databaseFailure(const QSqlDatabase &db, const QString &operatorMessage, const QString &driverText);
+
+// The folder a database lives in, for messages: the SQLite file's folder, or the server's folder
+// with the server named.
+QString databaseFolder(const QSqlDatabase &db);
+
 // Whether some connection is known to be gone (its loss has been met and said).
 bool anyConnectionMarkedLost();
 

@@ -393,7 +393,7 @@ void SqlQuery::fail(const QString &operatorMessage) const
     const QString driverText = m_query.lastError().text();
     if (m_backend == Backend::Firebird && isConnectionLostText(driverText))
         throw connectionLost(m_db, driverText + QStringLiteral("\nSQL: ") + m_sql);
-    throw DatabaseError(operatorMessage, driverText + QStringLiteral("\nSQL: ") + m_sql);
+    throw databaseFailure(m_db, operatorMessage, driverText + QStringLiteral("\nSQL: ") + m_sql);
 }
 
 qint64 insertReturningKey(const QSqlDatabase &db, const QString &table, const QString &keyColumn,
@@ -440,7 +440,7 @@ void execSql(const QSqlDatabase &db, const QString &sql)
             return;
         const QString driverText = q.lastError().text() + QStringLiteral("\nSQL: ") + sql;
         if (backend(usable) != Backend::Firebird || !isConnectionLostText(driverText))
-            throw DatabaseError(kExecFailed, driverText);
+            throw databaseFailure(usable, kExecFailed, driverText);
         if (!again)
             throw connectionLost(usable, driverText);
         usable = reconnectAfterLoss(usable, driverText);

@@ -55,7 +55,7 @@ Transaction::Transaction(const QSqlDatabase &db) : m_db(db)
             states().remove(m_db.connectionName());
             if (backend(m_db) == Backend::Firebird && isConnectionLostText(error))
                 throw connectionLost(m_db, error);
-            throw DatabaseError(kBeginFailed, error);
+            throw databaseFailure(m_db, kBeginFailed, error);
         }
         state = State{};
         m_outermost = true;
@@ -95,7 +95,7 @@ void Transaction::commit()
         m_db.rollback();
         if (backend(m_db) == Backend::Firebird && isConnectionLostText(error))
             throw connectionLost(m_db, error);
-        throw DatabaseError(kCommitFailed, error);
+        throw databaseFailure(m_db, kCommitFailed, error);
     }
 }
 

@@ -4,16 +4,26 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <zip.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <limits>
 
 namespace pellar {
 
 namespace {
+
+qint64 roomLeft(const QString &folder)
+{
+    const QStorageInfo storage(folder);
+    return storage.isValid() && storage.bytesAvailable() >= 0 ? storage.bytesAvailable()
+                                                              : std::numeric_limits<qint64>::max();
+}
 
 zip_t *zipOf(void *handle)
 {
@@ -323,6 +333,7 @@ bool ZipReader::extractAll(const QString &parentFolder, const QString &password,
 {
     into = ExtractedFolder();
     m_error.clear();
+    m_diskFull = false;
     if (!m_zip)
         return fail(QStringLiteral("Archiwum ZIP nie jest otwarte."));
     if (m_names.isEmpty())
@@ -370,11 +381,13 @@ bool ZipReader::extractAll(const QString &parentFolder, const QString &password,
         QFile out(folder.m_dir->filePath(name));
         if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             zip_fclose(entry);
+            m_diskFull = errno == ENOSPC;
             return fail(QStringLiteral("Nie można zapisać pliku %1 w katalogu tymczasowym.").arg(printable(name)));
         }
         uLong crc = crc32(0L, Z_NULL, 0);
         qint64 written = 0;
         bool ok = true;
+        bool noRoom = false;
         QString error;
         for (;;) {
             const zip_int64_t n = zip_fread(entry, buffer.data(), zip_uint64_t(buffer.size()));
@@ -396,6 +409,7 @@ bool ZipReader::extractAll(const QString &parentFolder, const QString &password,
             }
             crc = crc32(crc, reinterpret_cast<const Bytef *>(buffer.constData()), uInt(n));
             if (out.write(buffer.constData(), n) != n) {
+                noRoom = errno == ENOSPC;
                 ok = false;
                 error = QStringLiteral("Nie można zapisać pliku %1 w katalogu tymczasowym.").arg(printable(name));
                 break;
@@ -408,9 +422,13 @@ bool ZipReader::extractAll(const QString &parentFolder, const QString &password,
             error = damaged;
         }
         if (ok && !out.flush()) {
+            noRoom = errno == ENOSPC;
             ok = false;
             error = QStringLiteral("Nie można zapisać pliku %1 w katalogu tymczasowym.").arg(printable(name));
         }
+        // A full disk is for the caller to name, not to be taken for a damaged archive.
+        if (!ok && (noRoom || roomLeft(parentFolder) < buffer.size()))
+            m_diskFull = true;
         out.close();
         if (!ok)
             return fail(error); // the folder goes with `folder`

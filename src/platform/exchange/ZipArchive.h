@@ -85,6 +85,8 @@ public:
     /// leaves nothing behind. Unencrypted entries ignore the password.
     bool extractAll(const QString &parentFolder, const QString &password, ExtractedFolder &into);
 
+    /// The last extraction stopped because the disk had no room (errorString() says so).
+    bool failedForRoom() const { return m_diskFull; }
     QString errorString() const { return m_error; }
 
 private:
@@ -95,6 +97,7 @@ private:
     QString m_archiveName;
     QStringList m_names;
     QList<bool> m_encrypted;
+    bool m_diskFull = false;
     QString m_error;
 };
 

@@ -175,7 +175,7 @@ void TfrmBilMapZq::track()
 void TfrmBilMapZq::reject()
 {
     // "Anuluj": Yes saves here, so the open routine does not save again.
-    if (askYesNo(kMappingSaveQuestion) && !module().SaveMapping())
+    if (module().isModified() && askYesNo(kMappingSaveQuestion) && !module().SaveMapping())
         return; // a failed save has said why; the window stays
     QDialog::reject();
 }

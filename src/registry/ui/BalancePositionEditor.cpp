@@ -1,5 +1,6 @@
 #include "registry/ui/BalancePositionEditor.h"
 
+#include "common/ui/DateEdit.h"
 #include "shell/AppException.h"
 #include "platform/base/CursorGuard.h"
 #include "platform/base/Dialogs.h"
@@ -268,8 +269,8 @@ QWidget *TfrmBilPozZq::buildPage(Page &page, MemTable &view)
     page.name->setMaxLength(252);
     l->addWidget(new QLabel(QStringLiteral("Nazwa:"), w), 1, 0);
     l->addWidget(page.name, 1, 1, 1, 3);
-    page.from = new QDateEdit(w);
-    page.to = new QDateEdit(w);
+    page.from = new DateEdit(w);
+    page.to = new DateEdit(w);
     for (QDateEdit *d : {page.from, page.to}) {
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         d->setCalendarPopup(true);

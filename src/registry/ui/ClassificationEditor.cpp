@@ -1,5 +1,6 @@
 #include "registry/ui/ClassificationEditor.h"
 
+#include "common/ui/DateEdit.h"
 #include "common/ui/WizardNotebook.h"
 #include "platform/base/CursorGuard.h"
 #include "platform/base/Dialogs.h"
@@ -48,8 +49,8 @@ const char *const kFlagFields[] = {"IsG", "IsP", "IsW", "IsZ", "IsM", "IsS"};
 
 QDateEdit *dateEdit(QWidget *parent)
 {
-    auto *d = new QDateEdit(parent);
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    auto *d = new DateEdit(parent);
+    d->setCalendarPopup(false);
     d->setSpecialValueText(QStringLiteral(" "));
     d->setMinimumDate(QDate(1900, 1, 1));
     d->setReadOnly(true);
@@ -530,6 +531,8 @@ void TFrmKlasyfB::edit(KlasTable t)
 
 void TFrmKlasyfB::accept(KlasTable t)
 {
+    if (!DateFieldsAccept(this))
+        return;
     storeRow(t);
     if (!m_module.Post(t)) {
         // Refused: the row stays in edit with what was typed, unless the engine cancelled it.

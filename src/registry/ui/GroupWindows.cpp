@@ -1,5 +1,6 @@
 #include "registry/ui/GroupWindows.h"
 
+#include "common/ui/DateEdit.h"
 #include "common/ui/ProgressWindow.h"
 #include "common/ui/WizardNotebook.h"
 #include "platform/base/CursorGuard.h"
@@ -245,8 +246,8 @@ TfrmWizAddGrpZq::TfrmWizAddGrpZq(GroupWizard &wizard, QWidget *parent) : QDialog
     bf->addRow(QStringLiteral("Adresat\nsprawozdań:"), edtAddressee);
     auto *dates = new QGroupBox(QStringLiteral("Okres obowiązywania wpisu"), basic);
     auto *df = new QFormLayout(dates);
-    dpocz = new QDateEdit(dates);
-    dkon = new QDateEdit(dates);
+    dpocz = new DateEdit(dates);
+    dkon = new DateEdit(dates);
     for (QDateEdit *d : {dpocz, dkon}) {
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         d->setCalendarPopup(true);
@@ -298,6 +299,10 @@ TfrmWizAddGrpZq::TfrmWizAddGrpZq(GroupWizard &wizard, QWidget *parent) : QDialog
     Wizard->setOnButtonBeforeNextClick([this](TWizardNotebook *, bool finalState, int &newPage) {
         if (finalState)
             return;
+        if (!DateFieldsAccept(this)) {
+            newPage = Wizard->PageIndex();
+            return;
+        }
         storeRow();
         if (m_wizard.identifierEditable() && edtId->text() != m_idOnEntry) {
             if (!m_wizard.ChangeIdentifier(edtId->text())) {

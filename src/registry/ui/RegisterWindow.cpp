@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSizePolicy>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -66,6 +67,11 @@ TfrmZarzadzZq::TfrmZarzadzZq(QWidget *parent) : QDialog(parent)
     m_regon = new QLabel(this);
     m_ed = new QCheckBox(QStringLiteral("Sprawozdania podlegają edycji"), this);
     m_ed->setEnabled(false);
+    // A name of 252 characters wraps in its place instead of widening the window off the screen.
+    m_name->setWordWrap(true);
+    m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_name->setMinimumWidth(200);
+    details->setColumnStretch(1, 1);
     details->addWidget(new QLabel(QStringLiteral("Nazwa:")), 0, 0);
     details->addWidget(m_name, 0, 1);
     details->addWidget(new QLabel(QStringLiteral("Ident:")), 0, 2);
@@ -104,15 +110,18 @@ TfrmZarzadzZq::TfrmZarzadzZq(QWidget *parent) : QDialog(parent)
         showCurrent();
     });
     connect(btnWykazZq, &QPushButton::clicked, this, [this] { PrintUnitList(this); });
-    connect(btnZamknij, &QPushButton::clicked, this, [this] {
-        if (m_changed) {
-            CursorGuard hourglass;
-            RegisterModule()->RebuildPeriodUnitLists();
-        }
-        accept();
-    });
+    connect(btnZamknij, &QPushButton::clicked, this, &QDialog::accept);
     RegisterModule()->Refresh();
     showCurrent();
+}
+
+void TfrmZarzadzZq::done(int result)
+{
+    if (m_changed) {
+        CursorGuard hourglass;
+        RegisterModule()->RebuildPeriodUnitLists();
+    }
+    QDialog::done(result);
 }
 
 void TfrmZarzadzZq::runWizard(int mode)

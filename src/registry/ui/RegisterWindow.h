@@ -29,6 +29,11 @@ public:
     QPushButton *btnZamknij = nullptr;
     bool changed() const { return m_changed; }
 
+protected:
+    /// However the window closes ("Zamknij", Esc, its title bar), the units changed reach the
+    /// periods' lists of units served.
+    void done(int result) override;
+
 private:
     void runWizard(int mode);
     void showCurrent();

@@ -1,5 +1,6 @@
 #include "registry/ui/UnitWizardDialog.h"
 
+#include "common/ui/DateEdit.h"
 #include "common/ui/WizardNotebook.h"
 #include "registry/ui/WindowParts.h"
 
@@ -38,8 +39,8 @@ TfrmWizDodajZq::TfrmWizDodajZq(UnitWizard &wizard, QWidget *parent) : QDialog(pa
     addEdit(bf, QStringLiteral("Nazwa\njednostki:"), QStringLiteral("URZAD"), 252);
     auto *dates = new QGroupBox(QStringLiteral("Okres obowiązywania wpisu"), basic);
     auto *df = new QFormLayout(dates);
-    dpocz = new QDateEdit(dates);
-    dkon = new QDateEdit(dates);
+    dpocz = new DateEdit(dates);
+    dkon = new DateEdit(dates);
     for (QDateEdit *d : {dpocz, dkon}) {
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         d->setCalendarPopup(true);
@@ -87,6 +88,10 @@ TfrmWizDodajZq::TfrmWizDodajZq(UnitWizard &wizard, QWidget *parent) : QDialog(pa
     Wizard->setOnButtonBeforeNextClick([this](TWizardNotebook *, bool finalState, int &newPage) {
         if (finalState)
             return;
+        if (!DateFieldsAccept(this)) {
+            newPage = Wizard->PageIndex();
+            return;
+        }
         storeRow();
         if (!m_wizard.ValidateUnitPage())
             newPage = Wizard->PageIndex();
@@ -94,6 +99,10 @@ TfrmWizDodajZq::TfrmWizDodajZq(UnitWizard &wizard, QWidget *parent) : QDialog(pa
     Wizard->setOnButtonNextClick([this](TWizardNotebook *, bool finalState) {
         if (!finalState)
             return;
+        if (!DateFieldsAccept(this)) {
+            setResult(0);
+            return;
+        }
         storeRow();
         if (m_wizard.Finish()) {
             accept();

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include "platform/data/MemTableModel.h"
@@ -112,16 +113,16 @@ void TMainForm::runStartupChain()
 void TMainForm::prepareFolders()
 {
     // The local database lives in the data folder and the buffer in the buffer folder; without
-    // them there is no main data module, so the start-up cannot go on.
+    // them there is no main data module, so the start-up cannot go on. The data folder is made
+    // by Setup: one that is missing is a share not mounted or a folder moved, and a new one
+    // would only get an empty database beside the real one.
     const AppConfig &config = appConfig();
     if (!config.GDBPath.trimmed().isEmpty())
         return;
-    for (const QString &folder : {config.PathData, config.PathBufor}) {
-        if (folder.isEmpty() || !QDir().mkpath(folder)) {
-            const QString stop = folder == config.PathData ? kDatabaseOpenError : kFoldersUnusableStop;
-            FatalStop(StopWithReason(stop, DatabaseOpenProblem(config)));
-        }
-    }
+    if (config.PathData.isEmpty() || !QFileInfo(config.PathData).isDir())
+        FatalStop(StopWithReason(kDatabaseOpenError, DatabaseOpenProblem(config)));
+    if (config.PathBufor.isEmpty() || !QDir().mkpath(config.PathBufor))
+        FatalStop(StopWithReason(kFoldersUnusableStop, DatabaseOpenProblem(config)));
     // A folder this user cannot write to still lets the database be read, so the start would
     // go on until the first write (the database keeps its journal beside its file).
     const QString problem = DatabaseOpenProblem(config);

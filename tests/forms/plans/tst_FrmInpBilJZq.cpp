@@ -9,6 +9,7 @@
 #include "core/ReportServices.h"
 #include "core/dmDrukZq.h"
 #include "core/dmSprawZq_Bil.h"
+#include "core/ui/InputControls.h"
 #include "core/ui/ReportFormRegistry.h"
 #include "forms/plans/dtmSprLaczne.h"
 #include "forms/plans/ui/FrmInpBilJZq.h"
@@ -220,6 +221,31 @@ TEST_P(BalanceFormTest, UnitSheetEnteredSummedRoundedSavedAndPrinted)
     ASSERT_TRUE(q.next());
     EXPECT_NEAR(q.value(0).toDouble(), 1234.56, 0.001);
     EXPECT_EQ(q.value(1).toString().trimmed(), QStringLiteral("G"));
+}
+
+// Only the precision changed: the status line says how amounts are typed in thousands, and
+// closing writes no empty remarks row.
+TEST_P(BalanceFormTest, ThousandsChosenAloneNameTheirHintAndWriteNoEmptyRemarks)
+{
+    if (!m_ready)
+        return;
+    sheet(100, 1, 0, nullptr, {});
+    TdtmSprawZq_Bil &store = load(QStringLiteral("BILJ"), 1, 100);
+    TBalanceSheetData data(store, BalanceContextOfHeader(QStringLiteral("BILJ"), false));
+    TFrmInpBilJZq form(data, false);
+    form.show();
+    QApplication::processEvents();
+    m_dialogs->enqueue(Answer::Yes);
+    form.cbxFlag()->setCurrentIndex(2);
+    ASSERT_EQ(form.cbxFlag()->currentIndex(), 2);
+    EXPECT_EQ(form.EdBl()->text(), kThousandsHint);
+    m_dialogs->enqueue(Answer::Yes);
+    form.cbxFlag()->setCurrentIndex(1);
+    EXPECT_EQ(form.EdBl()->text(), kWholeZlotyHint);
+    m_dialogs->enqueue(Answer::Yes);
+    form.cbxFlag()->setCurrentIndex(2);
+    form.accept();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqUWAGI where IDSPRAW=100")), 0);
 }
 
 // The three printouts of an approved sheet as the buttons give them: "Drukuj" and the two rounded

@@ -2,7 +2,10 @@
 #include "platform/data/Database.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
+#include "support/SmallDisk.h"
 #include "support/TestDatabase.h"
+
+#include "platform/base/DiskFull.h"
 
 #include <QTemporaryDir>
 
@@ -182,5 +185,63 @@ TEST_P(DatabaseTest, FailedOpenDoesNotShowThePassword)
 }
 
 PELLAR_ON_BOTH_BACKENDS(DatabaseTest);
+
+TEST(DiskFull, TheDriversAndTheSystemsWordsAreRecognised)
+{
+    const struct
+    {
+        const char *text;
+        bool full;
+    } cases[] = {
+        {"database or disk is full Unable to fetch row", true},
+        {"I/O error during \"write\" operation for file \"/srv/pellar.fdb\"\nError while trying to write to "
+         "file\nNo space left on device",
+         true},
+        {"Brak miejsca na urządzeniu", true},
+        {"database is locked", false},
+        {"disk I/O error", false},
+        {"UNIQUE constraint failed: T.X", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(isDiskFullText(QString::fromUtf8(c.text)), c.full) << c.text;
+    const QString message = diskFullMessage(QStringLiteral("/srv/dane"));
+    EXPECT_TRUE(message.contains(QStringLiteral("Brak miejsca na dysku")));
+    EXPECT_TRUE(message.contains(QStringLiteral("/srv/dane")));
+    EXPECT_TRUE(message.contains(QStringLiteral("Nic nie zostało zapisane")));
+}
+
+// A write that finds the data folder's disk full says so, names the folder, and leaves the
+// database as it was.
+TEST(DiskFull, AWriteOnAFullDiskNamesTheFolderAndWritesNothing)
+{
+    test::SmallDisk disk(384);
+    if (!disk.ready())
+        GTEST_SKIP() << "no small file system can be mounted here";
+    const QString file = disk.filePath(QStringLiteral("Pellar.sqlite"));
+    {
+        const QSqlDatabase db = openConnection(QStringLiteral("full"), ConnectionSettings::sqlite(file));
+        execSql(db, QStringLiteral("create table T (X varchar(4000))"));
+        execSql(db, QStringLiteral("insert into T values ('kept')"));
+        disk.fill();
+        try {
+            Transaction tx(db);
+            SqlQuery ins(db, QStringLiteral("insert into T values (:X)"));
+            for (int i = 0; i < 200; ++i) {
+                ins.setParam(QStringLiteral("X"), QString(4000, QLatin1Char('a' + i % 26)));
+                ins.exec();
+            }
+            tx.commit();
+            FAIL() << "the disk has no room for this";
+        } catch (const DatabaseError &e) {
+            EXPECT_EQ(e.operatorMessage(), diskFullMessage(disk.path())) << e.logText().toStdString();
+        }
+        disk.empty();
+        SqlQuery count(db, QStringLiteral("select count(*) from T"));
+        count.exec();
+        ASSERT_TRUE(count.next());
+        EXPECT_EQ(count.value(0).toInt(), 1);
+    }
+    closeConnection(QStringLiteral("full"));
+}
 
 } // namespace

@@ -152,6 +152,7 @@ protected:
         writeFile(m_configFile, QStringLiteral("[configZq]\nPathData=%1\nPathMain=%2\n%3")
                                     .arg(m_dir.filePath(QStringLiteral("dane")), QStringLiteral(PELLAR_SOURCE_DIR),
                                          extra));
+        QDir().mkpath(m_dir.filePath(QStringLiteral("dane"))); // Setup makes the data folder
         appConfig() = AppConfig{};
         UserSession::logOut();
         setProgramStopping(false);
@@ -471,8 +472,16 @@ TEST_P(MainFormTest, ADatabaseThatCannotBeOpenedIsNamedWithItsReason)
         {"win.ini names none", false, true, [&] { writeFile(winIni, QStringLiteral("[Halbrin]\n")); },
          QStringLiteral("Plik %1 nie wskazuje pliku konfiguracji programu (sekcja [Halbrin], klucz %2).")
              .arg(winIni, QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName())},
-        {"data folder is a file", true, true, [&] { writeFile(data, QStringLiteral("x")); },
+        {"data folder is a file", true, true,
+         [&] {
+             QDir(data).removeRecursively();
+             writeFile(data, QStringLiteral("x"));
+         },
          QStringLiteral("Katalog danych %1 nie jest katalogiem.").arg(data)},
+        {"data folder missing (a share not mounted)", true, true, [&] { QDir(data).removeRecursively(); },
+         QStringLiteral("Katalog danych %1 nie istnieje. Jeśli leży na dysku sieciowym, sprawdź, czy dysk jest "
+                        "podłączony; jeśli katalog przeniesiono, wskaż jego nowe miejsce.")
+             .arg(data)},
         {"not a database", true, true,
          [&] {
              QDir().mkpath(data);

@@ -250,6 +250,7 @@ TFrmInpBilJZq::TFrmInpBilJZq(TBalanceSheetData &data, bool preview, QWidget *par
         m_cbxFlag->setCurrentIndex(m_data.Precision());
     }
     showShownTables();
+    setProperty(kAmountHintProperty, m_data.Precision() == 2 ? kThousandsHint : QString());
     resize(900, 700);
 }
 
@@ -529,6 +530,17 @@ void TFrmInpBilJZq::cbxFlagChange(int index)
     showShownTables();
     TFrmInpZq::RefreshView();
     RefreshView();
+    showPrecisionHint();
+}
+
+void TFrmInpBilJZq::showPrecisionHint()
+{
+    // The status line and the hint of a refused key follow the precision chosen.
+    const int precision = m_data.Precision();
+    const QString hint = precision == 2 ? kThousandsHint : precision == 1 ? kWholeZlotyHint : QString();
+    setProperty(kAmountHintProperty, hint);
+    if (EdBl())
+        EdBl()->setText(hint);
 }
 
 void TFrmInpBilJZq::btnSumyClick()

@@ -45,6 +45,7 @@ public:
     void BtnZakonczClick();
     void btnUsunSprClick();
     void ButtonUwagiClick();
+    void showPrecisionHint();
     void cbxFlagChange(int index);
     void btnSumyClick();
     void btnPrzeliczClick();

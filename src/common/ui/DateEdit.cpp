@@ -1,0 +1,111 @@
+#include "common/ui/DateEdit.h"
+
+#include "platform/base/Dialogs.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QScopedValueRollback>
+
+namespace pellar {
+
+namespace {
+
+QDate wholeDate(const QString &text, bool *wellFormed)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})\\s*$"));
+    const QRegularExpressionMatch m = re.match(text);
+    *wellFormed = m.hasMatch();
+    if (!*wellFormed)
+        return {};
+    return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+}
+
+} // namespace
+
+QString NonexistentDateMessage(const QString &typed)
+{
+    return QStringLiteral("Niepoprawna data \"%1\": wpisz ją jako rrrr-mm-dd (np. 2004-03-15).").arg(typed.trimmed());
+}
+
+DateEdit::DateEdit(QWidget *parent) : QDateEdit(parent)
+{
+    setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    setCalendarPopup(true);
+}
+
+QString DateEdit::nonexistentText() const
+{
+    bool wellFormed = false;
+    const QString text = lineEdit()->text();
+    const QDate date = wholeDate(text, &wellFormed);
+    return wellFormed && !date.isValid() ? text : QString();
+}
+
+bool DateEdit::acceptTyped()
+{
+    const QString typed = nonexistentText();
+    if (typed.isEmpty())
+        return true;
+    {
+        QScopedValueRollback<bool> guard(m_refusing, true);
+        showError(NonexistentDateMessage(typed), QStringLiteral("dateField.nonexistent"));
+    }
+    setFocus(Qt::OtherFocusReason);
+    lineEdit()->setText(typed);
+    setCurrentSection(QDateTimeEdit::DaySection);
+    return false;
+}
+
+QValidator::State DateEdit::validate(QString &input, int &pos) const
+{
+    // Kept as typed, so that the refusal can name it; Qt would turn "30" in February into "03".
+    // A digit typed after a full section arrives as "030": the section's pad goes.
+    static const QRegularExpression overlong(QStringLiteral("^(\\d{4})-0?(\\d{2})-0?(\\d{2})$"));
+    const QRegularExpressionMatch m = overlong.match(input.trimmed());
+    if (m.hasMatch()) {
+        const QString typed = QStringLiteral("%1-%2-%3").arg(m.captured(1), m.captured(2), m.captured(3));
+        bool wellFormed = false;
+        if (!wholeDate(typed, &wellFormed).isValid() && wellFormed) {
+            input = typed;
+            pos = qMin(pos, int(typed.size()));
+            return QValidator::Intermediate;
+        }
+    }
+    return QDateEdit::validate(input, pos);
+}
+
+void DateEdit::focusOutEvent(QFocusEvent *event)
+{
+    if (m_refusing || !nonexistentText().isEmpty()) {
+        // The message box takes the focus for a while; the field gets it back after it.
+        if (!m_refusing)
+            acceptTyped();
+        event->accept();
+        return;
+    }
+    QDateEdit::focusOutEvent(event);
+}
+
+void DateEdit::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !acceptTyped()) {
+        event->accept();
+        return;
+    }
+    QDateEdit::keyPressEvent(event);
+}
+
+bool DateFieldsAccept(QWidget *window)
+{
+    if (!window)
+        return true;
+    for (DateEdit *field : window->findChildren<DateEdit *>()) {
+        if (!field->acceptTyped())
+            return false;
+    }
+    return true;
+}
+
+} // namespace pellar
