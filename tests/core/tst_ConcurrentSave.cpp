@@ -157,8 +157,9 @@ TEST_P(ConcurrentSaveTest, SavesInQuickSuccessionAreToldApartAndAWindowMaySaveAg
 }
 
 // B approves the version while A still has it open: A's save writes nothing and says that the
-// report was approved, by whom and when, once for the headers and rows; A's answer is kept for
-// its window (read anew, or close).
+// report was approved and when (the approval's date: it keeps no operator, and the last writer's
+// stamp is not the approval's), once for the headers and rows; A's answer is kept for its window
+// (read anew, or close).
 TEST_P(ConcurrentSaveTest, ASaveOverAVersionApprovedElsewhereSaysWhoApprovedIt)
 {
     if (!m_database)
@@ -184,8 +185,11 @@ TEST_P(ConcurrentSaveTest, ASaveOverAVersionApprovedElsewhereSaysWhoApprovedIt)
             EXPECT_FALSE(headers ? store->SaveCurrentReportWithHeaders(QStringLiteral("D"), false)
                                  : store->SaveCurrentReport(QStringLiteral("D"), false));
             ASSERT_EQ(messages().size(), 1);
-            EXPECT_TRUE(messages().at(0).contains(QStringLiteral("zatwierdzone przez użytkownika KOWA")))
+            EXPECT_TRUE(messages().at(0).contains(
+                QStringLiteral("zatwierdzone dnia %1").arg(QDate::currentDate().toString(Qt::ISODate))))
                 << messages().at(0).toStdString();
+            EXPECT_FALSE(messages().at(0).contains(QStringLiteral("KOWA"))) << messages().at(0).toStdString();
+            EXPECT_FALSE(messages().at(0).contains(QStringLiteral("ADM"))) << messages().at(0).toStdString();
             EXPECT_TRUE(messages().at(0).contains(kReloadAfterApproval));
             EXPECT_EQ(store->takeApprovalConflict(), choice);
             EXPECT_EQ(store->takeApprovalConflict(), ApprovalConflict::None) << "taken once";

@@ -443,11 +443,15 @@ void TFrmInpZq::SaveData(bool final)
 
 void TFrmInpZq::SaveAll()
 {
-    SaveHeader();
-    // One question per fault: the rows are not tried after the header met an approval.
-    if (Store && Store->approvalConflictPending())
-        return;
-    SaveData(false);
+    // The rows, the header and NODATA in one commit (the store writes only what changed).
+    commitFields();
+    PostHeader();
+    PostPending(false);
+    if (Editable && Store) {
+        PrepareSave();
+        UpdateNoData();
+        Store->SaveCurrentReportWithHeaders(Kind, false);
+    }
 }
 
 void TFrmInpZq::readReportAnew()

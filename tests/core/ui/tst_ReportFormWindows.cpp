@@ -13,6 +13,7 @@
 #include "core/ui/FrmInpZq.h"
 #include "core/ui/InputControls.h"
 #include "core/ui/ReportDialogs.h"
+#include "core/ui/ReportFormCommands.h"
 #include "core/ui/ZatwWizZq.h"
 #include "platform/data/MemTableModel.h"
 
@@ -489,9 +490,16 @@ TEST_P(ReportWindowsTest, BaseFormOfAClosedReportIsReadOnly)
     setPeriod(QStringLiteral("2"));
     openReport(QStringLiteral("P"));
     ASSERT_TRUE(ApproveReport());
+    // Approved and sent: it can never be deleted, so "Usuń" is off, and says why without asking.
+    exec(QStringLiteral("UPDATE ZqSPRAWOZD SET DATAWYSLANIA=CURRENT_TIMESTAMP WHERE IDSPRAW=%1").arg(headerId()));
+    ReloadHeaders(QStringLiteral("P"));
     MemTable &rows = StorePU()->MemP2();
     TFrmTestInp form(rows);
     form.show();
+    EXPECT_FALSE(form.btnUsunSpr()->isEnabled());
+    clearMessages();
+    EXPECT_FALSE(form.DeleteCurrentReport());
+    EXPECT_EQ(messages(), QStringList{kDeleteApprovedSentRefused}) << "nothing asked";
     EXPECT_EQ(form.BtnWeryfikuj()->text(), QStringLiteral("Błędy"));
     EXPECT_FALSE(form.BtnZakoncz()->isEnabled());
     EXPECT_FALSE(form.DBNavigator1()->isEnabled());
