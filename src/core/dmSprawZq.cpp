@@ -733,7 +733,7 @@ bool TdtmSprawZq::SaveCurrentReportWithHeaders(const QString &kind, bool final)
         saveReportHeadersBody();
         const QDate closed = m_memSprawozd.fieldByName(QStringLiteral("DATAZAK")).asDate();
         bool rows = false;
-        if (!closed.isValid() || closed <= kOpenLimit) {
+        if (HandlesKind(kind) && (!closed.isValid() || closed <= kOpenLimit)) {
             const ReportContext c = currentReportContext();
             rows = saveReportBody(SaveTarget(
                 kind, m_memSprawozd.fieldByName(QStringLiteral("IDSPRAW")).asInteger(), c.key(), final));

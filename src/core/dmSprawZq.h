@@ -156,8 +156,10 @@ public:
     }
     virtual bool LoadReport(const QString &kind, int idSpraw);
     /// The save contract: right "Modyfikacja"; SumaKontrolna := 0 (unless !ResetsControlSum());
+    /// rows still as the last load read them (rememberLoadedRows) write nothing, unless final;
     /// a version closed after 1999-01-01 gives false and writes nothing; then SaveReportRows
-    /// in one transaction. Failures are reported and undone.
+    /// in one transaction. Failures are reported and undone. A commit whose answer was lost is
+    /// settled by the stamp it wrote: stored means saved (said so, and true).
     bool SaveReport(const QString &kind, int idSpraw, const PeriodKey &key, bool final);
     virtual bool OpenChapters(const QString &kind);
     virtual bool CopyPlanFromPrevious(const PeriodKey &key, const QString &kind, int podtyp);
@@ -200,11 +202,14 @@ public:
     // --- headers and the current version -----------------------------------------------------
     int LoadReportHeaders(const QString &kind);
     int LoadReportHeadersFor(const QString &kind, const PeriodKey &key);
-    /// Writes the editable header columns of every memory row (right "Modyfikacja").
+    /// Writes the editable header columns of the version in work (MemSprawozd's current row,
+    /// right "Modyfikacja") when they differ from what was read; an approved version, or one
+    /// unchanged, is neither written nor stamped.
     bool SaveReportHeaders();
     bool LoadCurrentReport(const QString &kind);
     bool SaveCurrentReport(const QString &kind, bool final);
-    /// The form's save: headers and rows of the current version in one transaction.
+    /// The form's save: header (NODATA with it) and rows of the current version in one
+    /// transaction, each only when changed.
     bool SaveCurrentReportWithHeaders(const QString &kind, bool final);
     /// The answer to the question of the last save that found the version approved elsewhere
     /// (ApprovedElsewhereError), taken once; the form acts on it.

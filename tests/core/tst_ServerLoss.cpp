@@ -205,18 +205,24 @@ TEST_P(ServerLossTest, OnlyAReadOutsideATransactionIsRepeatedAfterALostAnswer)
         EXPECT_LE(rows(), before + 1) << "run once at most";
     }
 
-    // A read: repeated, without a word.
+    // A read: repeated, without a word, whether the loss shows at its execution or at its first row.
     SqlQuery read(proxied, QStringLiteral("SELECT COUNT(*) FROM TST_LOST"));
     proxy->cutAtNextAnswer(true);
     EXPECT_NO_THROW(read.exec());
     EXPECT_TRUE(read.next());
+    EXPECT_EQ(read.value(0).toInt(), rows());
 
     // The same read inside a transaction: the transaction's work is gone, nothing is repeated.
     {
         Transaction tx(proxied);
         SqlQuery inside(proxied, QStringLiteral("SELECT COUNT(*) FROM TST_LOST"));
         proxy->cutAtNextAnswer(true);
-        EXPECT_THROW(inside.exec(), ConnectionLostError);
+        EXPECT_THROW(
+            {
+                inside.exec();
+                inside.next();
+            },
+            ConnectionLostError);
     }
     proxied = QSqlDatabase();
     closeConnection(kProxied);

@@ -433,16 +433,6 @@ void TFrmInpZq::SaveHeader()
 
 void TFrmInpZq::SaveData(bool final)
 {
-    commitFields();
-    PostPending(false);
-    if (Editable && Store) {
-        PrepareSave();
-        Store->SaveCurrentReport(Kind, final);
-    }
-}
-
-void TFrmInpZq::SaveAll()
-{
     // The rows, the header and NODATA in one commit (the store writes only what changed).
     commitFields();
     PostHeader();
@@ -450,8 +440,13 @@ void TFrmInpZq::SaveAll()
     if (Editable && Store) {
         PrepareSave();
         UpdateNoData();
-        Store->SaveCurrentReportWithHeaders(Kind, false);
+        Store->SaveCurrentReportWithHeaders(Kind, final);
     }
+}
+
+void TFrmInpZq::SaveAll()
+{
+    SaveData(false);
 }
 
 void TFrmInpZq::readReportAnew()

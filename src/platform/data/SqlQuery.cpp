@@ -248,7 +248,17 @@ bool isReadStatement(const QString &sql)
 
 bool SqlQuery::next()
 {
-    return m_query.next();
+    const bool first = m_query.at() == QSql::BeforeFirstRow;
+    if (m_query.next())
+        return true;
+    // The server's answer may come only with the first row: a loss then is no end of the rows.
+    if (m_backend != Backend::Firebird || !isConnectionLostText(m_query.lastError().text()))
+        return false;
+    if (first && isReadStatement(m_sql) && reopenAfterLoss()) {
+        exec();
+        return next();
+    }
+    fail(kExecFailed);
 }
 
 bool SqlQuery::hasField(const QString &name) const

@@ -8,6 +8,7 @@
 #include "forms/budget/ui/InpDWZq.h"
 #include "forms/budget/ui/InpRB50Zq.h"
 #include "forms/plans/ui/DebtReportOpen.h"
+#include "forms/plans/ui/FrmInpBilJZq.h"
 #include "forms/plans/ui/RbPlanFrame.h"
 #include "shell/UserRights.h"
 
@@ -34,6 +35,7 @@ struct FormKind
 const FormKind kForms[] = {
     {"D", "1"},    {"W", "1"},    {"RB50", "1"}, {"RBZZ", "1"}, {"RB30", "1"}, {"RB31", "1"}, {"RB32", "1"},
     {"RB33", "1"}, {"Z", "1"},    {"N", "1"},    {"PRBN", "1"}, {"PRBZ", "1"}, {"P", "2"},    {"U", "2"},
+    {"BILJ", "4"},
 };
 
 class UneditedCloseTest : public ReportFormTest
@@ -71,6 +73,30 @@ protected:
                      .arg(kUnit)
                      .arg(kWom)
                      .arg(okres, kind));
+        } else if (kind == u"BILJ") {
+            // A small year of balance positions of the unit's voivodeship office.
+            int kolej = 100;
+            for (const char *typ : {"A", "A", "P"}) {
+                insertReturningKey(db(), QStringLiteral("ZqBILPOZ"), QStringLiteral("ID_BILPOZ"),
+                                   {{QStringLiteral("ID_Wom"), kWom},
+                                    {QStringLiteral("ID_Zq"), 0},
+                                    {QStringLiteral("ROK"), QStringLiteral("24")},
+                                    {QStringLiteral("OKRES"), okres},
+                                    {QStringLiteral("OKRES2"), 0},
+                                    {QStringLiteral("TYP"), QLatin1String(typ)},
+                                    {QStringLiteral("NAZWA"), QStringLiteral("Pozycja %1").arg(kolej)},
+                                    {QStringLiteral("MOZNADODAC"), QStringLiteral("N")},
+                                    {QStringLiteral("WIDOCZNE"), QStringLiteral("T")},
+                                    {QStringLiteral("KOLEJ"), kolej},
+                                    {QStringLiteral("PARENT"), 0},
+                                    {QStringLiteral("TYPSPR"), QStringLiteral("BILJ")},
+                                    {QStringLiteral("DPOCZ"), QDate(2000, 1, 1)},
+                                    {QStringLiteral("DKON"), QDate(2080, 12, 31)},
+                                    {QStringLiteral("STATUS"), QStringLiteral("B")},
+                                    {QStringLiteral("MAP"), QStringLiteral("T")}});
+                kolej += 100;
+            }
+            return 0;
         } else {
             return 0;
         }
@@ -81,12 +107,16 @@ protected:
     void openAndClose(const QString &kind, int subtype)
     {
         bool closed = false;
+        int tries = 0;
         QTimer closer;
         closer.setInterval(0);
         QObject::connect(&closer, &QTimer::timeout, [&] {
             if (auto *form = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
                 form->close();
                 closed = closed || !form->isVisible();
+                // A form that refuses to close is a failure, not a test that never ends.
+                if (form->isVisible() && ++tries > 20)
+                    form->QWidget::hide();
             }
         });
         closer.start();
@@ -99,6 +129,8 @@ protected:
             opened = OpenRb50ReportForm(kind, false, subtype);
         else if (kind.startsWith(QLatin1String("RB3")))
             opened = OpenPlanReportForm(kind, false, subtype);
+        else if (kind == u"BILJ")
+            OpenBalanceReport(false, kind);
         else
             opened = OpenDebtReportForm(kind, false, subtype);
         EXPECT_TRUE(opened);
