@@ -46,6 +46,7 @@ protected:
         ReportFormTest::SetUp();
         if (!m_database)
             return;
+        printFromShippedTemplates();
         setPlanEntryChooser([](const QString &) { return true; });
         setErrorListViewer([](const QString &, int) {});
     }
