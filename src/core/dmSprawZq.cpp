@@ -298,7 +298,7 @@ bool TdtmSprawZq::reportFailureOf(const std::exception &e, const QString &what, 
         return false;
     }
     if (dynamic_cast<const ApprovedElsewhereError *>(&e)) {
-        // One question: who approved it and when, and whether to show it as approved now (the
+        // One question: when it was approved, and whether to show it as approved now (the
         // form reads it anew) or to close the window; nothing more is written either way.
         m_lastError = what + QStringLiteral("\r\n") + detail;
         m_approvalConflict = askYesNo(m_lastError + QStringLiteral("\r\n") + kReloadAfterApproval,
@@ -343,7 +343,7 @@ void TdtmSprawZq::claimVersion(int idSpraw)
 void TdtmSprawZq::refuseApprovedElsewhere(int idSpraw)
 {
     // The version this window holds open was approved elsewhere meanwhile: nothing of it is
-    // written, and the operator is told who approved it and when.
+    // written, and the operator is told when it was approved (the approval keeps no operator).
     if (openInMemory(idSpraw) && isClosedInDatabase(idSpraw))
         throw ApprovedElsewhereError(storedClosingDate(idSpraw));
 }
