@@ -198,6 +198,8 @@ TDataModule1Zq::TDataModule1Zq(QObject *parent) : QObject(parent)
 
 TDataModule1Zq::~TDataModule1Zq()
 {
+    // Every twin the checks opened goes with them, and with it any loss met on it.
+    closeReadOnlyConnection(kMainConnection);
     closeReadOnlyConnection(kImportConnection);
     if (!m_reportConnection.isEmpty())
         closeReadOnlyConnection(m_reportConnection);

@@ -3,6 +3,7 @@
 #include "platform/data/Database.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/data/Transaction.h"
 #include "platform/script/ScriptError.h"
 #include "platform/script/ScriptFormat.h"
 
@@ -10,6 +11,8 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
+
+#include <optional>
 
 namespace pellar {
 
@@ -163,10 +166,11 @@ void RuleQuery::open()
     if (m_sql.trimmed().isEmpty())
         throw DatabaseError(QStringLiteral("Zapytanie %1 nie ma treści.").arg(m_name), QString());
     QSqlDatabase db = database();
-    const bool rollback = m_readOnly && backend(db) == Backend::Firebird;
-    if (rollback && !db.transaction())
-        throw DatabaseError(QStringLiteral("Nie można rozpocząć transakcji sprawdzania reguł."),
-                            db.lastError().text());
+    // On the server a rule's statement runs in a transaction that is always undone (a rule only
+    // reads). A guard of our own, so that a lost connection never repeats it outside.
+    std::optional<Transaction> undone;
+    if (m_readOnly && backend(db) == Backend::Firebird)
+        undone.emplace(db);
     try {
         SqlQuery q(db);
         bindAndRun(q);
@@ -178,12 +182,8 @@ void RuleQuery::open()
             m_rows.append(q.record());
     } catch (...) {
         m_rows.clear();
-        if (rollback)
-            db.rollback();
         throw;
     }
-    if (rollback)
-        db.rollback(); // a rule only reads: whatever the statement did is undone
     m_row = 0;
     m_open = true;
 }

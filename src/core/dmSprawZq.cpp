@@ -234,29 +234,82 @@ void TdtmSprawZq::reportFailure(const QString &what, const QString &detail)
     showError(m_lastError, QStringLiteral("dmSprawZq.failure"));
 }
 
-ApprovedElsewhereError::ApprovedElsewhereError(const RecordStamp &stored)
-    : DatabaseError(kApprovedElsewhere.arg(stampAuthorText(stored)),
+QString approvalText(const QDate &closed)
+{
+    if (!closed.isValid())
+        return QStringLiteral("na innym stanowisku");
+    return QStringLiteral("dnia %1").arg(closed.toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+ApprovedElsewhereError::ApprovedElsewhereError(const QDate &closed)
+    : DatabaseError(kApprovedElsewhere.arg(approvalText(closed)),
                     QStringLiteral("version closed in the database since it was loaded"))
 {
 }
 
-void TdtmSprawZq::reportFailureOf(const std::exception &e, const QString &what, const QString &detail)
+void TdtmSprawZq::keepIfUncertain(const std::exception &e)
+{
+    if (!dynamic_cast<const CommitOutcomeUnknown *>(&e))
+        return;
+    for (auto it = m_claimed.cbegin(); it != m_claimed.cend(); ++it)
+        m_uncertain.stamps.insert(it.key(), it.value());
+    m_uncertain.rows += m_savedRows;
+    for (auto it = m_savedHeaders.cbegin(); it != m_savedHeaders.cend(); ++it)
+        m_uncertain.headers.insert(it.key(), it.value());
+}
+
+std::optional<bool> TdtmSprawZq::settleUncertainSave()
+{
+    if (m_uncertain.stamps.isEmpty()) {
+        m_uncertain = {};
+        return std::nullopt;
+    }
+    bool stored = true;
+    try {
+        for (auto it = m_uncertain.stamps.cbegin(); it != m_uncertain.stamps.cend(); ++it) {
+            const RecordStamp found = readStamp(reportDatabase(), versionRow(it.key()));
+            // The stamp this window wrote: no other writer can have written the same one.
+            stored = stored && sameStamp(found.when, it.value().when) &&
+                     found.who.trimmed() == it.value().who.trimmed();
+        }
+    } catch (const DatabaseError &) {
+        return std::nullopt; // the server is still away
+    }
+    const UncertainSave save = std::exchange(m_uncertain, {});
+    if (stored)
+        applyStamps(save.stamps, save.rows, save.headers);
+    return stored;
+}
+
+bool TdtmSprawZq::reportFailureOf(const std::exception &e, const QString &what, const QString &detail)
 {
     std::function<void()> reload = std::move(m_reloadAfterConflict);
     m_reloadAfterConflict = {};
+    if (dynamic_cast<const CommitOutcomeUnknown *>(&e)) {
+        // The line broke while the commit was on its way: what is stored tells what happened.
+        const std::optional<bool> stored = settleUncertainSave();
+        if (stored && *stored) {
+            m_lastError.clear();
+            showWarning(kCommitAnswerLostSaved, QStringLiteral("dmSprawZq.commitLost"));
+            return true;
+        }
+        m_lastError = stored ? what + QStringLiteral("\r\n") + detail : kCommitOutcomeUnknown + QStringLiteral("\r\n") + detail;
+        showError(m_lastError, QStringLiteral("dmSprawZq.commitLost"));
+        return false;
+    }
     if (dynamic_cast<const ApprovedElsewhereError *>(&e)) {
-        // One question: who approved it and when, and whether to show it as approved now (the
+        // One question: when it was approved, and whether to show it as approved now (the
         // form reads it anew) or to close the window; nothing more is written either way.
         m_lastError = what + QStringLiteral("\r\n") + detail;
         m_approvalConflict = askYesNo(m_lastError + QStringLiteral("\r\n") + kReloadAfterApproval,
                                       QStringLiteral("dmSprawZq.approvedElsewhere"))
                                  ? ApprovalConflict::ReadAnew
                                  : ApprovalConflict::Close;
-        return;
+        return false;
     }
     if (!dynamic_cast<const ConcurrentChangeError *>(&e) || !reload) {
         reportFailure(what, detail);
-        return;
+        return false;
     }
     // One question: who wrote the version first, and whether to reload it (the edits are lost)
     // or keep the window open to copy them.
@@ -264,11 +317,15 @@ void TdtmSprawZq::reportFailureOf(const std::exception &e, const QString &what, 
     if (askYesNo(m_lastError + QStringLiteral("\r\n") + kReloadAfterConcurrentChange,
                  QStringLiteral("dmSprawZq.concurrentChange")))
         reload();
+    return false;
 }
 
 void TdtmSprawZq::claimVersion(int idSpraw)
 {
     refuseApprovedElsewhere(idSpraw);
+    // A save of this window whose commit answer was lost: its stamp, if stored, is ours.
+    if (m_uncertain.stamps.contains(idSpraw))
+        settleUncertainSave();
     RecordStamp loaded;
     if (m_claimed.contains(idSpraw)) {
         loaded = m_claimed.value(idSpraw);
@@ -286,9 +343,9 @@ void TdtmSprawZq::claimVersion(int idSpraw)
 void TdtmSprawZq::refuseApprovedElsewhere(int idSpraw)
 {
     // The version this window holds open was approved elsewhere meanwhile: nothing of it is
-    // written, and the operator is told who approved it and when.
+    // written, and the operator is told when it was approved (the approval keeps no operator).
     if (openInMemory(idSpraw) && isClosedInDatabase(idSpraw))
-        throw ApprovedElsewhereError(readStamp(reportDatabase(), versionRow(idSpraw)));
+        throw ApprovedElsewhereError(storedClosingDate(idSpraw));
 }
 
 bool TdtmSprawZq::openInMemory(int idSpraw)
@@ -303,9 +360,23 @@ bool TdtmSprawZq::openInMemory(int idSpraw)
 void TdtmSprawZq::applyClaimedStamps()
 {
     m_reloadAfterConflict = {};
-    if (m_claimed.isEmpty())
+    applyStamps(std::exchange(m_claimed, {}), std::exchange(m_savedRows, {}), std::exchange(m_savedHeaders, {}));
+}
+
+void TdtmSprawZq::applyStamps(const QHash<int, RecordStamp> &claimed, const QList<int> &rows,
+                              const QHash<int, QVariantList> &headers)
+{
+    // What was written is what the database now holds: the next save compares with it.
+    for (int id : rows) {
+        if (m_loadedRows.idSpraw != id)
+            continue;
+        for (auto &[table, digest] : m_loadedRows.digests)
+            digest = table->contentDigest();
+    }
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it)
+        m_loadedHeaders.insert(it.key(), it.value());
+    if (claimed.isEmpty())
         return;
-    const QHash<int, RecordStamp> claimed = std::exchange(m_claimed, {});
     for (auto it = claimed.cbegin(); it != claimed.cend(); ++it)
         m_loadedStamps.insert(it.key(), it.value().when);
     MemTable &m = m_memSprawozd;
@@ -374,6 +445,14 @@ void TdtmSprawZq::addRowToControlSum(MemTable &table, int firstField)
     }
 }
 
+QDate TdtmSprawZq::storedClosingDate(int idSpraw)
+{
+    SqlQuery q(reportDatabase(), kSelectClosingDate);
+    q.setParam(QStringLiteral("IDSPRAW"), idSpraw);
+    q.exec();
+    return q.next() ? dateValue(q, QStringLiteral("DATAZAK")) : QDate();
+}
+
 bool TdtmSprawZq::isClosedInDatabase(int idSpraw)
 {
     SqlQuery q(reportDatabase(), kSelectClosingDate);
@@ -427,17 +506,41 @@ bool TdtmSprawZq::RowsReadWhole()
     return m_memSprawozd.fieldByName(QStringLiteral("IDSPRAW")).asInteger() != m_rowsReadFrom;
 }
 
+void TdtmSprawZq::rememberLoadedRows(int idSpraw, const QList<MemTable *> &tables)
+{
+    m_loadedRows = {};
+    m_loadedRows.idSpraw = idSpraw;
+    for (MemTable *t : tables)
+        m_loadedRows.digests.append({t, t->contentDigest()});
+}
+
+bool TdtmSprawZq::rowsUnchangedSinceLoad(int idSpraw) const
+{
+    if (idSpraw <= 0 || m_loadedRows.idSpraw != idSpraw || m_loadedRows.digests.isEmpty())
+        return false;
+    for (const auto &[table, digest] : m_loadedRows.digests) {
+        if (table->isEditing() || table->contentDigest() != digest)
+            return false;
+    }
+    return true;
+}
+
 bool TdtmSprawZq::saveReportBody(const SaveTarget &target)
 {
     if (!m_rowsReadWhole)
         throw StoreFailure(kRowsNotReadWhole);
     if (ResetsControlSum())
         resetControlSum();
+    // Rows as they were read: nothing to write, nor to stamp. A final save writes them anyway,
+    // its control sum is made of what it writes.
+    if (!target.final && rowsUnchangedSinceLoad(target.IDSPRAW))
+        return true;
     refuseApprovedElsewhere(target.IDSPRAW);
     if (isClosedInDatabase(target.IDSPRAW))
         return false;
     Transaction tx(reportDatabase());
     claimVersion(target.IDSPRAW);
+    m_savedRows.append(target.IDSPRAW);
     m_lastError.clear();
     bool written = false;
     try {
@@ -527,8 +630,9 @@ int TdtmSprawZq::loadHeadersBody(const QString &kind, const PeriodKey &key)
                 .setValue(remark ? QStringLiteral("U") : QVariant());
             m_memSprawozd.fieldByName(QStringLiteral("ZDOPIS")).setValue(nullIfEmpty(DataSourceText(source)));
             m_memSprawozd.post();
-            m_loadedStamps.insert(q->value(QStringLiteral("IDSPRAW")).toInt(),
-                                  m_memSprawozd.fieldByName(QStringLiteral("LastModify")).asDateTime());
+            const int id = q->value(QStringLiteral("IDSPRAW")).toInt();
+            m_loadedStamps.insert(id, m_memSprawozd.fieldByName(QStringLiteral("LastModify")).asDateTime());
+            m_loadedHeaders.insert(id, writtenHeaderValues());
         } catch (...) {
             m_memSprawozd.cancel();
             throw;
@@ -545,52 +649,53 @@ int TdtmSprawZq::LoadReportHeadersFor(const QString &kind, const PeriodKey &key)
     return guarded(kLoadHeadersFailed, -1, [&] { return loadHeadersBody(kind, key); });
 }
 
+namespace {
+// The header columns a save writes (kUpdateHeader), by the memory fields that hold them.
+const char *const kWrittenHeaderFields[] = {"WERSJA", "DAT_SKW", "NoData",  "AutoSum", "CountB",   "CountO",
+                                            "CountI", "Uwagi",   "DOPOPR",  "KTOPOPR", "DOKIEDY", "Aktualne"};
+} // namespace
+
+QVariantList TdtmSprawZq::writtenHeaderValues()
+{
+    QVariantList values;
+    for (const char *name : kWrittenHeaderFields)
+        values << m_memSprawozd.fieldByName(QString::fromLatin1(name)).value();
+    return values;
+}
+
 void TdtmSprawZq::saveReportHeadersBody()
 {
+    // Only the version in work is written, and only when its header differs from what was
+    // read: an approved version, or one merely viewed, is never written nor stamped.
     MemTable &m = m_memSprawozd;
     m.checkBrowseMode();
     if (m.isEmpty())
         return;
-    const MemTable::Bookmark place = m.bookmark();
-    ControlsDisabler quiet(m);
-    struct Back
-    {
-        MemTable &t;
-        MemTable::Bookmark b;
-        ~Back() { t.gotoBookmark(b); }
-    } back{m, place};
-    m.first();
-    const int firstVersion = m.fieldByName(QStringLiteral("WERSJA")).asInteger();
-    if (firstVersion < 0)
+    const int id = m.fieldByName(QStringLiteral("IDSPRAW")).asInteger();
+    const int version = m.fieldByName(QStringLiteral("WERSJA")).asInteger();
+    const QDate closed = m.fieldByName(QStringLiteral("DATAZAK")).asDate();
+    if (version < 0 || (closed.isValid() && closed > kOpenLimit))
+        return;
+    const QVariantList values = writtenHeaderValues();
+    const auto loaded = m_loadedHeaders.constFind(id);
+    if (loaded != m_loadedHeaders.cend() && *loaded == values)
         return;
     const QSqlDatabase db = reportDatabase();
     Transaction tx(db);
-    if (firstVersion == 0 && m.recordCount() == 1) {
+    if (version == 0 && m.recordCount() == 1) {
         SqlQuery p(db, kUpdatePointerVersion);
         p.setParam(QStringLiteral("WERSJA"), 0);
-        p.setParam(QStringLiteral("IDSPRAW"), m.fieldByName(QStringLiteral("IDSPRAW")).value());
+        p.setParam(QStringLiteral("IDSPRAW"), id);
         p.exec();
     }
     SqlQuery u(db, kUpdateHeader);
-    for (; !m.eof(); m.next()) {
-        auto v = [&m](const char *name) { return m.fieldByName(QString::fromLatin1(name)).value(); };
-        u.setParam(QStringLiteral("WERSJA"), v("WERSJA"));
-        u.setParam(QStringLiteral("DAT_SKW"), v("DAT_SKW"));
-        u.setParam(QStringLiteral("NODATA"), v("NoData"));
-        u.setParam(QStringLiteral("AUTOSUM"), v("AutoSum"));
-        u.setParam(QStringLiteral("COUNTB"), v("CountB"));
-        u.setParam(QStringLiteral("COUNTO"), v("CountO"));
-        u.setParam(QStringLiteral("COUNTI"), v("CountI"));
-        u.setParam(QStringLiteral("UWAGI"), v("Uwagi"));
-        u.setParam(QStringLiteral("DOPOPR"), v("DOPOPR"));
-        u.setParam(QStringLiteral("KTOPOPR"), v("KTOPOPR"));
-        u.setParam(QStringLiteral("DOKIEDY"), v("DOKIEDY"));
-        u.setParam(QStringLiteral("AKTUALNE"), v("Aktualne"));
-        u.setParam(QStringLiteral("IDSPRAW"), v("IDSPRAW"));
-        claimVersion(v("IDSPRAW").toInt());
-        u.exec();
-    }
+    for (int i = 0; i < values.size(); ++i)
+        u.setParam(QString::fromLatin1(kWrittenHeaderFields[i]).toUpper(), values.at(i));
+    u.setParam(QStringLiteral("IDSPRAW"), id);
+    claimVersion(id);
+    u.exec();
     tx.commit();
+    m_savedHeaders.insert(id, values);
 }
 
 bool TdtmSprawZq::SaveReportHeaders()
@@ -637,7 +742,7 @@ bool TdtmSprawZq::SaveCurrentReportWithHeaders(const QString &kind, bool final)
         saveReportHeadersBody();
         const QDate closed = m_memSprawozd.fieldByName(QStringLiteral("DATAZAK")).asDate();
         bool rows = false;
-        if (!closed.isValid() || closed <= kOpenLimit) {
+        if (HandlesKind(kind) && (!closed.isValid() || closed <= kOpenLimit)) {
             const ReportContext c = currentReportContext();
             rows = saveReportBody(SaveTarget(
                 kind, m_memSprawozd.fieldByName(QStringLiteral("IDSPRAW")).asInteger(), c.key(), final));

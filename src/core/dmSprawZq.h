@@ -46,6 +46,8 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace pellar {
@@ -63,7 +65,7 @@ inline const QString kProgramVersion = QStringLiteral("3.0.1");
 inline const QString kDuplicateClassification =
     QStringLiteral("Taka klasyfikacja budżetowa już jest wprowadzona!");
 
-/// Format: who and when (stampAuthorText).
+/// Format: when, as the approval stored it (approvalText).
 inline const QString kApprovedElsewhere =
     QStringLiteral("Sprawozdanie zostało w międzyczasie zatwierdzone %1. Zmiany nie zostały zapisane.");
 /// The question after it: read the approved report anew, or close the window.
@@ -76,8 +78,13 @@ inline const QString kReloadAfterApproval = QStringLiteral(
 class ApprovedElsewhereError : public DatabaseError
 {
 public:
-    explicit ApprovedElsewhereError(const RecordStamp &stored);
+    /// closed: DATAZAK as stored (the approval keeps no operator).
+    explicit ApprovedElsewhereError(const QDate &closed);
 };
+
+/// What the database knows of an approval: "dnia 2024-05-01" (its DATAZAK), or "na innym
+/// stanowisku" without a date; never the last writer's stamp.
+QString approvalText(const QDate &closed);
 
 /// What the operator chose after a save found the version approved elsewhere.
 enum class ApprovalConflict
@@ -152,8 +159,10 @@ public:
     /// half way): then nothing is saved, corrected or approved from them.
     bool RowsReadWhole();
     /// The save contract: right "Modyfikacja"; SumaKontrolna := 0 (unless !ResetsControlSum());
+    /// rows still as the last load read them (rememberLoadedRows) write nothing, unless final;
     /// a version closed after 1999-01-01 gives false and writes nothing; then SaveReportRows
-    /// in one transaction. Failures are reported and undone.
+    /// in one transaction. Failures are reported and undone. A commit whose answer was lost is
+    /// settled by the stamp it wrote: stored means saved (said so, and true).
     bool SaveReport(const QString &kind, int idSpraw, const PeriodKey &key, bool final);
     virtual bool OpenChapters(const QString &kind);
     virtual bool CopyPlanFromPrevious(const PeriodKey &key, const QString &kind, int podtyp);
@@ -196,11 +205,14 @@ public:
     // --- headers and the current version -----------------------------------------------------
     int LoadReportHeaders(const QString &kind);
     int LoadReportHeadersFor(const QString &kind, const PeriodKey &key);
-    /// Writes the editable header columns of every memory row (right "Modyfikacja").
+    /// Writes the editable header columns of the version in work (MemSprawozd's current row,
+    /// right "Modyfikacja") when they differ from what was read; an approved version, or one
+    /// unchanged, is neither written nor stamped.
     bool SaveReportHeaders();
     bool LoadCurrentReport(const QString &kind);
     bool SaveCurrentReport(const QString &kind, bool final);
-    /// The form's save: headers and rows of the current version in one transaction.
+    /// The form's save: header (NODATA with it) and rows of the current version in one
+    /// transaction, each only when changed.
     bool SaveCurrentReportWithHeaders(const QString &kind, bool final);
     /// The answer to the question of the last save that found the version approved elsewhere
     /// (ApprovedElsewhereError), taken once; the form acts on it.
@@ -322,11 +334,19 @@ protected:
             applyClaimedStamps();
             return result;
         } catch (const std::exception &e) {
+            keepIfUncertain(e);
             m_claimed.clear();
+            m_savedRows.clear();
+            m_savedHeaders.clear();
             const QString reason = failureReason(e);
             if (afterFailure)
                 afterFailure();
-            reportFailureOf(e, failure, reason);
+            // A save whose commit answer was lost, found stored after all, has succeeded.
+            const bool saved = reportFailureOf(e, failure, reason);
+            if constexpr (std::is_same_v<Result, bool>) {
+                if (saved)
+                    return true;
+            }
             return failed;
         }
     }
@@ -335,6 +355,12 @@ protected:
     /// ConcurrentChangeError; the header is stamped anew (LASTMODIFY, OPERATOR), and the memory
     /// row takes the new stamp once the operation succeeded.
     void claimVersion(int idSpraw);
+    /// The rows of version idSpraw were read whole into these tables: a later save of that
+    /// version whose tables still hold what was read writes nothing. Call after a load that
+    /// read the stored rows as they are (not after one that renamed or left out rows).
+    void rememberLoadedRows(int idSpraw, const QList<MemTable *> &tables);
+    /// Forgets it (a load that failed or changed what it read).
+    void forgetLoadedRows() { m_loadedRows = {}; }
     /// What a save offers when another workstation wrote the version first: reload it.
     void setReloadAfterConflict(std::function<void()> reload) { m_reloadAfterConflict = std::move(reload); }
     /// The Polish reason of a failure: the operator's sentence of a database error, the text of a
@@ -364,6 +390,7 @@ private:
     int loadHeadersBody(const QString &kind, const PeriodKey &key);
     PointerRow readPointerRow(const PeriodKey &key, const QString &kind, int podtyp, bool compareSubPeriod);
     bool isClosedInDatabase(int idSpraw);
+    QDate storedClosingDate(int idSpraw);
     bool kindDueInPeriod(const QString &kind, const QString &period, const QString &unitType);
     int findPreviousSimpleSource(const PeriodKey &key, const QString &kind, int podtyp, QString *periodCode);
     int findPreviousPlanSource(const PeriodKey &key, const QString &kind, int podtyp, QString *periodCode);
@@ -378,11 +405,22 @@ private:
     bool loadRows(int idSpraw, MemTable &table, const QString &selectSql, bool manyRows);
     bool refuseWithoutRight(const QString &option, const QString &message);
     void reportFailure(const QString &what, const QString &detail);
-    void reportFailureOf(const std::exception &e, const QString &what, const QString &detail);
+    /// Says the failure; true only when it was a lost commit answer and the save proved stored.
+    bool reportFailureOf(const std::exception &e, const QString &what, const QString &detail);
     void applyClaimedStamps();
+    void applyStamps(const QHash<int, RecordStamp> &stamps, const QList<int> &rows,
+                     const QHash<int, QVariantList> &headers);
+    /// A commit whose answer was lost: what it wrote is kept to be looked for once the server answers.
+    void keepIfUncertain(const std::exception &e);
+    /// Reads the stamps the uncertain save wrote: true when stored (taken as saved), false when
+    /// not, nothing while the server is away.
+    std::optional<bool> settleUncertainSave();
     void reloadVersion(const QString &kind, int idSpraw, const PeriodKey &key);
     bool openInMemory(int idSpraw);
     void refuseApprovedElsewhere(int idSpraw);
+    bool rowsUnchangedSinceLoad(int idSpraw) const;
+    /// The header columns a save writes, of MemSprawozd's current row.
+    QVariantList writtenHeaderValues();
 
     MemTable m_memSprawozd;
     MemQueryView m_plan{QStringLiteral("rxqrZqSprawPlan")};
@@ -414,6 +452,26 @@ private:
     // field themselves before a save, so the check cannot take the loaded stamp from there.
     QHash<int, QDateTime> m_loadedStamps;
     std::function<void()> m_reloadAfterConflict;
+    // The version whose rows the tables hold as read (or as last saved), with their digests.
+    struct LoadedRows
+    {
+        int idSpraw = 0;
+        QList<std::pair<MemTable *, QByteArray>> digests;
+    };
+    LoadedRows m_loadedRows;
+    // The written header columns of each version as read (or as last saved).
+    QHash<int, QVariantList> m_loadedHeaders;
+    // What the operation in progress wrote, taken as read once it succeeded.
+    QList<int> m_savedRows;
+    QHash<int, QVariantList> m_savedHeaders;
+    // What a save whose commit answer was lost wrote, until the stored stamps tell.
+    struct UncertainSave
+    {
+        QHash<int, RecordStamp> stamps;
+        QList<int> rows;
+        QHash<int, QVariantList> headers;
+    };
+    UncertainSave m_uncertain;
     ApprovalConflict m_approvalConflict = ApprovalConflict::None;
 };
 

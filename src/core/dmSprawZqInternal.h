@@ -134,6 +134,11 @@ inline const QString kNoRightClose = QStringLiteral("Nie posiadasz uprawnień do
 inline const QString kNoRightDelete = QStringLiteral("Nie posiadasz uprawnień do usuwania sprawozdań.");
 inline const QString kSaveFailed =
     QStringLiteral("Nie udało się zapisać sprawozdania. Sprawozdanie w bazie danych pozostało bez zmian.");
+inline const QString kCommitOutcomeUnknown = QStringLiteral(
+    "Połączenie z serwerem bazy danych zostało przerwane w trakcie zapisu: nie wiadomo, czy zmiany "
+    "zostały zapisane. Program sprawdzi to przy następnym zapisie, po ponownym połączeniu.");
+inline const QString kCommitAnswerLostSaved = QStringLiteral(
+    "Połączenie z serwerem bazy danych zostało przerwane w trakcie zapisu, ale zmiany zostały zapisane.");
 inline const QString kHeadersFailed = QStringLiteral(
     "Nie udało się zapisać nagłówka sprawozdania. Sprawozdanie w bazie danych pozostało bez zmian.");
 inline const QString kLoadHeadersFailed = QStringLiteral("Nie udało się odczytać wersji sprawozdania.");

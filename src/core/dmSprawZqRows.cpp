@@ -66,6 +66,7 @@ bool TdtmSprawZqRows::LoadReport(const QString &kind, int idSpraw)
         setDuplicatesRenamed(false);
         setDuplicateMode(2);
     }
+    forgetLoadedRows();
     bool ok = true;
     for (const Step &s : m_steps.value(kind)) {
         const QString sql = sqlspraw::selectSql(s.def->table);
@@ -76,6 +77,12 @@ bool TdtmSprawZqRows::LoadReport(const QString &kind, int idSpraw)
     if (ok)
         ok = loadExtra(kind, idSpraw);
     noteRowsRead(idSpraw, ok);
+    if (ok && !DuplicatesRenamed()) {
+        QList<MemTable *> tables = extraTables(kind);
+        for (const Step &s : m_steps.value(kind))
+            tables.append(s.table);
+        rememberLoadedRows(idSpraw, tables);
+    }
     if (managesDuplicates())
         setDuplicateMode(1);
     return ok;

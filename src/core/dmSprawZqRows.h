@@ -60,6 +60,12 @@ protected:
         Q_UNUSED(idSpraw);
         return true;
     }
+    /// The tables loadExtra fills and saveExtra writes.
+    virtual QList<MemTable *> extraTables(const QString &kind)
+    {
+        Q_UNUSED(kind);
+        return {};
+    }
     virtual bool saveExtra(const SaveTarget &target)
     {
         Q_UNUSED(target);

@@ -27,6 +27,11 @@ protected:
     bool ResetsControlSum() const override { return false; }
     bool loadExtra(const QString &kind, int idSpraw) override;
     bool saveExtra(const SaveTarget &target) override;
+    QList<MemTable *> extraTables(const QString &kind) override
+    {
+        Q_UNUSED(kind);
+        return {&m_uwagi};
+    }
 
 private:
     MemTable *m_bilj;

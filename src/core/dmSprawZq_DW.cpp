@@ -253,9 +253,11 @@ bool TdtmSprawZq_DW::LoadReport(const QString &kind, int idSpraw)
         return false;
     setDuplicatesRenamed(false);
     setDuplicateMode(2);
+    forgetLoadedRows();
     bool ok = true;
     try {
-        load(*k, idSpraw);
+        if (load(*k, idSpraw) && !DuplicatesRenamed())
+            rememberLoadedRows(idSpraw, {k->positions, k->sums});
     } catch (const std::exception &e) {
         noteRowsRead(idSpraw, false);
         const auto *db = dynamic_cast<const DatabaseError *>(&e);
@@ -273,8 +275,9 @@ bool TdtmSprawZq_DW::LoadReport(const QString &kind, int idSpraw)
     return ok;
 }
 
-void TdtmSprawZq_DW::load(const Kind &k, int idSpraw)
+bool TdtmSprawZq_DW::load(const Kind &k, int idSpraw)
 {
+    bool whole = true;
     MemTable &pos = *k.positions;
     MemTable &sums = *k.sums;
     // Quiet tables and every sum row visible while loading; the link comes back once at the end.
@@ -322,6 +325,7 @@ void TdtmSprawZq_DW::load(const Kind &k, int idSpraw)
             pos.post();
         } catch (const OperationAborted &) {
             pos.cancel(); // a duplicate without room for a new paragraph code is left out
+            whole = false;
         }
     }
 
@@ -362,6 +366,7 @@ void TdtmSprawZq_DW::load(const Kind &k, int idSpraw)
         sums.post();
     }
     pos.setIndexName(QStringLiteral("PrimIndex"));
+    return whole;
 }
 
 // --- saving ------------------------------------------------------------------------------------

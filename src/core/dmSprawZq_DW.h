@@ -58,7 +58,8 @@ private:
         QString sumInsertSql; // one computed-sum row
     };
     const Kind *kindOf(const QString &kind) const;
-    void load(const Kind &k, int idSpraw);
+    /// False when a row read was left out.
+    bool load(const Kind &k, int idSpraw);
     void save(const Kind &k, const SaveTarget &target);
 
     MemTable m_memD2;

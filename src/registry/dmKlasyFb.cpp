@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+#include <utility>
+
 namespace pellar {
 
 namespace {
@@ -519,9 +521,10 @@ void TdtmKlasyFb::SetGroupFilter(bool on)
 
 MemTable *TdtmKlasyFb::groupParagraphs()
 {
-    if (m_groups.isEmpty())
+    if (!m_newGroup.pending && m_groups.isEmpty())
         return nullptr;
-    const QString type = m_groups.fieldByName(QStringLiteral("TYP")).asString();
+    const QString type =
+        m_newGroup.pending ? m_newGroup.type : m_groups.fieldByName(QStringLiteral("TYP")).asString();
     if (type == QLatin1String("D"))
         return &m_income;
     if (type == QLatin1String("W"))
@@ -540,6 +543,21 @@ int TdtmKlasyFb::AddParagraphGroup(const QString &name, const QString &type, con
     RefreshGroups();
     m_groups.locate(QStringLiteral("ID_GrpPar"), int(id));
     return int(id);
+}
+
+void TdtmKlasyFb::BeginNewGroup()
+{
+    m_newGroup = NewGroup{true, {}, {}, {}};
+}
+
+void TdtmKlasyFb::SetNewGroup(const QString &name, const QString &type, const QString &remarks)
+{
+    m_newGroup = NewGroup{true, name, type, remarks};
+}
+
+void TdtmKlasyFb::DropNewGroup()
+{
+    m_newGroup = NewGroup{};
 }
 
 void TdtmKlasyFb::UpdateParagraphGroup(const QString &name, const QString &type, const QString &remarks)
@@ -620,7 +638,9 @@ void TdtmKlasyFb::ClearGroupParagraphs()
 
 void TdtmKlasyFb::syncMemPar()
 {
-    const int group = m_groups.isEmpty() ? 0 : m_groups.fieldByName(QStringLiteral("ID_GrpPar")).asInteger();
+    const int group = m_newGroup.pending || m_groups.isEmpty()
+                          ? 0
+                          : m_groups.fieldByName(QStringLiteral("ID_GrpPar")).asInteger();
     const QString current =
         m_memPar.isEmpty() ? QString() : m_memPar.fieldByName(QStringLiteral("PAR")).asString();
     {
@@ -684,10 +704,18 @@ void TdtmKlasyFb::SaveGroupParagraphs()
     if (!source)
         return;
     const QString table = source == &m_income ? QStringLiteral("S_PARD") : QStringLiteral("S_PARW");
-    const int group = m_groups.fieldByName(QStringLiteral("ID_GrpPar")).asInteger();
+    int group = m_newGroup.pending ? 0 : m_groups.fieldByName(QStringLiteral("ID_GrpPar")).asInteger();
     {
         const QSqlDatabase db = mainDatabase();
         Transaction tx(db);
+        if (m_newGroup.pending) {
+            auto text = [](const QString &t) { return t.isEmpty() ? QVariant() : QVariant(t); };
+            group = int(insertReturningKey(db, QStringLiteral("S_GRPPAR"), QStringLiteral("ID_GrpPar"),
+                                           {{QStringLiteral("NAZWA"), text(m_newGroup.name)},
+                                            {QStringLiteral("TYP"), text(m_newGroup.type)},
+                                            {QStringLiteral("PARENT"), 0},
+                                            {QStringLiteral("UWAGI"), text(m_newGroup.remarks)}}));
+        }
         // A paragraph row that no longer exists changes nothing.
         SqlQuery q(db, QStringLiteral("UPDATE %1 SET ID_GrpPar=:G WHERE PAR=:PAR AND HIST=:HIST").arg(table));
         for (const GroupMember &m : std::as_const(m_memParRows)) {
@@ -697,6 +725,10 @@ void TdtmKlasyFb::SaveGroupParagraphs()
             q.exec();
         }
         tx.commit();
+    }
+    if (std::exchange(m_newGroup, NewGroup{}).pending) {
+        RefreshGroups();
+        m_groups.locate(QStringLiteral("ID_GrpPar"), group);
     }
     loadParagraphs(*source, table);
     if (m_groupFilter)

@@ -101,7 +101,13 @@ public:
     void ClearGroupParagraphs();
     void AddParagraphToGroup();
     void RemoveParagraphFromGroup();
-    /// Stores the membership of MemPar in one transaction.
+    /// "Nowa grupa": the group is held here, not stored, until SaveGroupParagraphs writes it
+    /// with its paragraphs; a wizard that ends any other way leaves nothing behind.
+    void BeginNewGroup();
+    void SetNewGroup(const QString &name, const QString &type, const QString &remarks);
+    void DropNewGroup();
+    bool newGroupPending() const { return m_newGroup.pending; }
+    /// Stores the membership of MemPar (and the new group, when one is pending) in one transaction.
     void SaveGroupParagraphs();
     /// Clears the group's paragraphs and deletes the group, in one transaction.
     void DeleteParagraphGroup();
@@ -128,6 +134,12 @@ private:
         m_groups;
     MemTable m_flagsD, m_flagsW, m_memPar, m_memParAll;
     bool m_groupFilter = false;
+    struct NewGroup
+    {
+        bool pending = false;
+        QString name, type, remarks;
+    };
+    NewGroup m_newGroup;
     // The stored key of the row being edited (its code never changes).
     QString m_editCode;
     int m_editHist = -1;

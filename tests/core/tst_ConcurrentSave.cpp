@@ -157,8 +157,9 @@ TEST_P(ConcurrentSaveTest, SavesInQuickSuccessionAreToldApartAndAWindowMaySaveAg
 }
 
 // B approves the version while A still has it open: A's save writes nothing and says that the
-// report was approved, by whom and when, once for the headers and rows; A's answer is kept for
-// its window (read anew, or close).
+// report was approved and when (the approval's date: it keeps no operator, and the last writer's
+// stamp is not the approval's), once for the headers and rows; A's answer is kept for its window
+// (read anew, or close).
 TEST_P(ConcurrentSaveTest, ASaveOverAVersionApprovedElsewhereSaysWhoApprovedIt)
 {
     if (!m_database)
@@ -184,14 +185,65 @@ TEST_P(ConcurrentSaveTest, ASaveOverAVersionApprovedElsewhereSaysWhoApprovedIt)
             EXPECT_FALSE(headers ? store->SaveCurrentReportWithHeaders(QStringLiteral("D"), false)
                                  : store->SaveCurrentReport(QStringLiteral("D"), false));
             ASSERT_EQ(messages().size(), 1);
-            EXPECT_TRUE(messages().at(0).contains(QStringLiteral("zatwierdzone przez użytkownika KOWA")))
+            EXPECT_TRUE(messages().at(0).contains(
+                QStringLiteral("zatwierdzone dnia %1").arg(QDate::currentDate().toString(Qt::ISODate))))
                 << messages().at(0).toStdString();
+            EXPECT_FALSE(messages().at(0).contains(QStringLiteral("KOWA"))) << messages().at(0).toStdString();
+            EXPECT_FALSE(messages().at(0).contains(QStringLiteral("ADM"))) << messages().at(0).toStdString();
             EXPECT_TRUE(messages().at(0).contains(kReloadAfterApproval));
             EXPECT_EQ(store->takeApprovalConflict(), choice);
             EXPECT_EQ(store->takeApprovalConflict(), ApprovalConflict::None) << "taken once";
             EXPECT_EQ(stored("R4"), 50000);
         }
     }
+}
+
+// A window that only looks writes nothing: no stamp, no rows deleted and inserted anew. A save
+// writes the version in work only: an approved version keeps its stamp through a correction's
+// saves.
+TEST_P(ConcurrentSaveTest, ASaveWritesOnlyWhatChangedOfTheVersionInWork)
+{
+    if (!m_database)
+        return;
+    auto stamp = [this](int version) {
+        return scalar(QStringLiteral("SELECT LASTMODIFY FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), version).toString() +
+               u'/' + scalar(QStringLiteral("SELECT OPERATOR FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), version).toString();
+    };
+    auto rowKey = [this] { return scalar(QStringLiteral("SELECT IDD FROM ZqD2 WHERE IDSPRAW=:ID"), id).toInt(); };
+    const QString stored = stamp(id);
+    const int row = rowKey();
+
+    open(*store);
+    EXPECT_TRUE(save(*store, QStringLiteral("KOWA")));
+    EXPECT_TRUE(save(*store, QStringLiteral("KOWA")));
+    {
+        ScopedActiveUser as(QStringLiteral("KOWA"));
+        EXPECT_TRUE(store->SaveReportHeaders());
+    }
+    EXPECT_EQ(stamp(id), stored) << "a view stamps nothing";
+    EXPECT_EQ(rowKey(), row) << "nor writes its rows anew";
+
+    // Approved, then corrected: the correction's saves leave the approved version alone.
+    ASSERT_TRUE(store->SaveCurrentReportWithHeaders(QStringLiteral("D"), true));
+    ASSERT_TRUE(store->CloseCurrentReport());
+    ASSERT_EQ(store->LoadReportHeaders(QStringLiteral("D")), 1);
+    ASSERT_TRUE(store->LoadCurrentReport(QStringLiteral("D")));
+    const QString approved = stamp(id);
+    const int correction = store->CreateCorrectionVersion(QStringLiteral("D"));
+    ASSERT_GT(correction, 0);
+    ASSERT_EQ(store->LoadReportHeaders(QStringLiteral("D")), 2);
+    ASSERT_TRUE(store->LoadCurrentReport(QStringLiteral("D")));
+    EXPECT_EQ(stamp(id), approved);
+    MemTable &h = store->MemSprawozd();
+    h.edit();
+    h.fieldByName(QStringLiteral("Uwagi")).setValue(QStringLiteral("korekta"));
+    h.post();
+    setAmount(*store, "R4", 60000);
+    EXPECT_TRUE(save(*store, QStringLiteral("KOWA")));
+    EXPECT_EQ(stamp(id), approved) << "the approved version is not written";
+    EXPECT_TRUE(stamp(correction).endsWith(QStringLiteral("/KOWA"))) << stamp(correction).toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT UWAGI FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), correction).toString(),
+              QStringLiteral("korekta"));
 }
 
 TEST(RecordStamp, ANewStampIsAlwaysLaterThanTheOneItReplaces)

@@ -2,6 +2,7 @@
 // hooks, rule validity, compile failures, read-only rule SQL, holders and special functions.
 
 #include "core/DataModule1Zq.h"
+#include "core/DataModule1ZqObjects.h"
 #include "core/ReportContext.h"
 #include "core/ValidationFixture.h"
 #include "platform/base/Dialogs.h"
@@ -278,6 +279,20 @@ TEST_P(DataModule1ZqTest, RuleSqlMayOnlyReadTheDatabase)
     EXPECT_EQ(q.integer(QStringLiteral("N")), 1);
     EXPECT_EQ(errors(id).size(), 1);
     EXPECT_EQ(errors(id).value(0).kto, QStringLiteral("Zq"));
+}
+
+// The checks' read-only copies of the program's connections end with the checks, and with them
+// any loss met on one of them: a copy seldom used never keeps the program thinking a server gone.
+TEST_P(DataModule1ZqTest, TheChecksCopiesOfTheConnectionsEndWithTheChecks)
+{
+    QStringList copies;
+    for (const QString &name : {kMainConnection, kImportConnection})
+        copies << readOnlyConnection(QSqlDatabase::database(name, false)).connectionName();
+    for (const QString &copy : copies)
+        EXPECT_TRUE(QSqlDatabase::contains(copy)) << copy.toStdString();
+    m_module.reset();
+    for (const QString &copy : copies)
+        EXPECT_FALSE(QSqlDatabase::contains(copy)) << copy.toStdString();
 }
 
 TEST_P(DataModule1ZqTest, PerRowCheckCountsCriticalErrorsTwiceAndSplitsTheResult)

@@ -6,6 +6,7 @@
 #include "ReportFormFixture.h"
 
 #include "core/dmSprawZq_DW.h"
+#include "platform/data/Transaction.h"
 #include "support/TcpProxy.h"
 #include "shell/UserRights.h"
 
@@ -114,6 +115,116 @@ TEST_P(ServerLossTest, ASaveDuringTheLossSaysSoOnceAndTheSameEditsAreSavedOnceTh
     EXPECT_EQ(store->LoadReportHeaders(QStringLiteral("D")), 1);
     EXPECT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('|')).toStdString();
     store->setReportConnection(QString());
+    closeConnection(kProxied);
+}
+
+// The line breaks while a save's commit is on its way, after the server made it: the save says
+// that it was saved after all (the stamp it wrote is stored), and the next save is taken as this
+// window's own, not as another's change. While the server stays away the outcome is unknown,
+// and the next save, once the server answers, finds its stamp and goes on without a word.
+TEST_P(ServerLossTest, ASaveWhoseCommitAnswerWasLostIsFoundStoredByItsOwnStamp)
+{
+    if (!m_database)
+        return;
+    ConnectionSettings viaProxy;
+    const std::unique_ptr<TcpProxy> proxy = serveProxyFor(database().settings(), &viaProxy);
+    ASSERT_TRUE(proxy);
+    openConnection(kProxied, viaProxy);
+    store->setReportConnection(kProxied);
+    ScopedLossLog log;
+    const int id = openReport();
+    struct Hook
+    {
+        ~Hook() { Transaction::setBeforeCommit({}); }
+    } unhook;
+    auto stored = [&] {
+        return scalar(QStringLiteral("SELECT R4 FROM ZqD2 WHERE IDSPRAW=:ID"), id).toDouble();
+    };
+    auto setR4 = [&](qint64 grosze) {
+        MemTable &rows = store->MemD2();
+        rows.first();
+        rows.edit();
+        rows.fieldByName(QStringLiteral("R4")).setValue(Money::fromGrosze(grosze));
+        rows.post();
+    };
+
+    for (const bool serverBack : {true, false}) {
+        SCOPED_TRACE(serverBack ? "the server answers at once" : "the server stays away");
+        if (store->MemD2().isEmpty())
+            addRow(100);
+        setR4(serverBack ? 880000 : 990000);
+        Transaction::setBeforeCommit([&] { proxy->cutAtNextAnswer(serverBack); });
+        clearMessages();
+        const bool saved = store->SaveCurrentReportWithHeaders(QStringLiteral("D"), false);
+        Transaction::setBeforeCommit({});
+        ASSERT_EQ(messages().size(), 1) << messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(messages().at(0).contains(QStringLiteral("pozostało bez zmian"))) << messages().at(0).toStdString();
+        EXPECT_EQ(stored(), serverBack ? 8800.0 : 9900.0) << "the commit reached the server";
+        if (serverBack) {
+            EXPECT_TRUE(saved);
+            EXPECT_TRUE(messages().at(0).contains(QStringLiteral("zmiany zostały zapisane"))) << messages().at(0).toStdString();
+        } else {
+            EXPECT_FALSE(saved);
+            EXPECT_TRUE(messages().at(0).contains(QStringLiteral("nie wiadomo"))) << messages().at(0).toStdString();
+            ASSERT_TRUE(proxy->serve());
+        }
+        // The next save over it is this window's own.
+        setR4(serverBack ? 881000 : 991000);
+        clearMessages();
+        EXPECT_TRUE(store->SaveCurrentReportWithHeaders(QStringLiteral("D"), false))
+            << messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(stored(), serverBack ? 8810.0 : 9910.0);
+    }
+    store->setReportConnection(QString());
+    closeConnection(kProxied);
+}
+
+// A write whose answer was lost is never run again (it may have been done): it says the loss.
+// A read is repeated on the reopened connection; inside a transaction nothing is.
+TEST_P(ServerLossTest, OnlyAReadOutsideATransactionIsRepeatedAfterALostAnswer)
+{
+    if (!m_database)
+        return;
+    ConnectionSettings viaProxy;
+    const std::unique_ptr<TcpProxy> proxy = serveProxyFor(database().settings(), &viaProxy);
+    ASSERT_TRUE(proxy);
+    QSqlDatabase proxied = openConnection(kProxied, viaProxy);
+    ScopedLossLog log;
+    execSql(proxied, QStringLiteral("CREATE TABLE TST_LOST (A INTEGER)"));
+    auto rows = [&] { return scalar(QStringLiteral("SELECT COUNT(*) FROM TST_LOST")).toInt(); };
+
+    for (const bool viaExecSql : {false, true}) {
+        SCOPED_TRACE(viaExecSql ? "execSql" : "SqlQuery");
+        const int before = rows();
+        SqlQuery insert(proxied, QStringLiteral("INSERT INTO TST_LOST (A) VALUES (1)"));
+        proxy->cutAtNextAnswer(true);
+        EXPECT_THROW(viaExecSql ? execSql(proxied, QStringLiteral("INSERT INTO TST_LOST (A) VALUES (1)"))
+                                : insert.exec(),
+                     ConnectionLostError);
+        EXPECT_LE(rows(), before + 1) << "run once at most";
+    }
+
+    // A read: repeated, without a word, whether the loss shows at its execution or at its first row.
+    SqlQuery read(proxied, QStringLiteral("SELECT COUNT(*) FROM TST_LOST"));
+    proxy->cutAtNextAnswer(true);
+    EXPECT_NO_THROW(read.exec());
+    EXPECT_TRUE(read.next());
+    EXPECT_EQ(read.value(0).toInt(), rows());
+
+    // The same read inside a transaction: the transaction's work is gone, nothing is repeated.
+    {
+        Transaction tx(proxied);
+        SqlQuery inside(proxied, QStringLiteral("SELECT COUNT(*) FROM TST_LOST"));
+        proxy->cutAtNextAnswer(true);
+        EXPECT_THROW(
+            {
+                inside.exec();
+                inside.next();
+            },
+            ConnectionLostError);
+    }
+    proxied = QSqlDatabase();
     closeConnection(kProxied);
 }
 

@@ -293,10 +293,14 @@ TEST_P(GroupWindowsTest, ClassificationEditsRefusalsAndAParagraphGroup)
         onNextModal([editor](QWidget *w3) {
             auto *wizard = qobject_cast<TfrmWizGrpPar *>(w3);
             ASSERT_NE(wizard, nullptr);
+            // The group is stored only when the wizard finishes: a program ended meanwhile
+            // leaves no empty group row.
+            EXPECT_EQ(scalar(QStringLiteral("select count(*) from S_GRPPAR")), 0);
             wizard->edtNazwa->setText(QStringLiteral("Wynagrodzenia"));
             wizard->cbTyp->setCurrentIndex(1); // "Wydatkowe"
             wizard->btnNext->click();
             ASSERT_EQ(wizard->Wizard->PageIndex(), 1);
+            EXPECT_EQ(scalar(QStringLiteral("select count(*) from S_GRPPAR")), 0);
             MemTable &all = editor->module().MemParAll();
             for (const char *par : {"401", "411"}) {
                 ASSERT_TRUE(all.locate(QStringLiteral("PAR"), QLatin1String(par)));

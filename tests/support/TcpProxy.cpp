@@ -14,6 +14,8 @@ struct TcpProxy::State
 {
     QTcpServer *server = nullptr;
     QList<QPointer<QTcpSocket>> sockets;
+    bool cutAtAnswer = false;
+    bool keepServing = false;
 };
 
 TcpProxy::TcpProxy(const QString &targetHost, quint16 targetPort)
@@ -64,8 +66,15 @@ bool TcpProxy::serve()
                     };
                     QObject::connect(client, &QTcpSocket::readyRead, m_context,
                                      [=] { forward(client, upstream); });
-                    QObject::connect(upstream, &QTcpSocket::readyRead, m_context,
-                                     [=] { forward(upstream, client); });
+                    QObject::connect(upstream, &QTcpSocket::readyRead, m_context, [=, this] {
+                        if (m_state->cutAtAnswer) {
+                            m_state->cutAtAnswer = false;
+                            upstream->readAll();
+                            dropConnections(!m_state->keepServing);
+                            return;
+                        }
+                        forward(upstream, client);
+                    });
                     QObject::connect(upstream, &QTcpSocket::connected, m_context,
                                      [=] { forward(client, upstream); });
                     QObject::connect(client, &QTcpSocket::disconnected, m_context, [=] { upstream->abort(); });
@@ -85,19 +94,30 @@ bool TcpProxy::serve()
     return ok;
 }
 
+void TcpProxy::cutAtNextAnswer(bool keepServing)
+{
+    run([this, keepServing] {
+        m_state->cutAtAnswer = true;
+        m_state->keepServing = keepServing;
+    });
+}
+
 void TcpProxy::cut()
 {
-    run([this] {
-        if (m_state->server)
-            m_state->server->close();
-        const QList<QPointer<QTcpSocket>> sockets = std::exchange(m_state->sockets, {});
-        for (const QPointer<QTcpSocket> &s : sockets) {
-            if (s) {
-                s->abort();
-                s->deleteLater();
-            }
+    run([this] { dropConnections(true); });
+}
+
+void TcpProxy::dropConnections(bool stopServing)
+{
+    if (stopServing && m_state->server)
+        m_state->server->close();
+    const QList<QPointer<QTcpSocket>> sockets = std::exchange(m_state->sockets, {});
+    for (const QPointer<QTcpSocket> &s : sockets) {
+        if (s) {
+            s->abort();
+            s->deleteLater();
         }
-    });
+    }
 }
 
 } // namespace pellar::test

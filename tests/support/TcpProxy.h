@@ -25,11 +25,17 @@ public:
     bool serve();
     /// Drops every forwarded connection and stops listening: the server seems gone.
     void cut();
+    /// What the client sends next still reaches the server, but the server's next answer is
+    /// dropped and every connection cut then: a request done whose answer was lost. New
+    /// connections are still served when keepServing, else refused as after cut().
+    void cutAtNextAnswer(bool keepServing);
     quint16 port() const { return m_port; }
 
 private:
     struct State;
     void run(const std::function<void()> &work);
+    // In the proxy's thread.
+    void dropConnections(bool stopServing);
 
     QThread m_thread;
     QObject *m_context = nullptr;

@@ -416,20 +416,19 @@ void TFrmInpZq::SaveHeader()
 
 void TFrmInpZq::SaveData(bool final)
 {
+    // The rows, the header and NODATA in one commit (the store writes only what changed).
     commitFields();
+    PostHeader();
     PostPending(false);
     if (Editable && Store) {
         PrepareSave();
-        Store->SaveCurrentReport(Kind, final);
+        UpdateNoData();
+        Store->SaveCurrentReportWithHeaders(Kind, final);
     }
 }
 
 void TFrmInpZq::SaveAll()
 {
-    SaveHeader();
-    // One question per fault: the rows are not tried after the header met an approval.
-    if (Store && Store->approvalConflictPending())
-        return;
     SaveData(false);
 }
 

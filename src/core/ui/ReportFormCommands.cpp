@@ -4,6 +4,7 @@
 #include "core/dmSprawZq.h"
 #include "core/ui/InputControls.h"
 #include "platform/base/Dialogs.h"
+#include "platform/data/MemTable.h"
 #include "platform/data/MemTableModel.h"
 
 #include <QHeaderView>
@@ -12,6 +13,14 @@
 #include <QTableView>
 
 namespace pellar {
+
+namespace {
+bool shownVersionSent(MemTable *header)
+{
+    return header && header->isActive() && !header->isEmpty() &&
+           !header->fieldByName(QStringLiteral("DATAWYSLANIA")).isNull();
+}
+} // namespace
 
 void UpdateReportCommandButtons(const ReportCommandButtons &b, MemTable *header, bool preview, bool editable,
                                 bool mayDelete, bool mayClose)
@@ -22,7 +31,7 @@ void UpdateReportCommandButtons(const ReportCommandButtons &b, MemTable *header,
         b.korekta->setVisible(false);
         b.zakoncz->setVisible(false);
     } else {
-        b.usun->setEnabled(mayDelete);
+        b.usun->setEnabled(mayDelete && !shownVersionSent(header));
         b.korekta->setEnabled(editable && CanCreateCorrection());
         b.zakoncz->setEnabled(mayClose && open && editable);
     }
@@ -88,8 +97,15 @@ bool VersionChoice::take()
 DeletionResult DeleteShownVersion(TdtmSprawZq &store, MemTable &header, bool &saveOnClose,
                                   const std::function<void()> &postPending)
 {
-    if (header.isEmpty() ||
-        !confirmDeletion(kDeleteQuestion, QStringLiteral("form.delete"), MessageKind::Warning))
+    if (header.isEmpty())
+        return DeletionResult::Cancelled;
+    if (shownVersionSent(&header)) {
+        const QDate closed = header.fieldByName(QStringLiteral("DATAZAK")).asDate();
+        showWarning(closed.isValid() && closed > QDate(1999, 1, 1) ? kDeleteApprovedSentRefused : kDeleteSentRefused,
+                    QStringLiteral("form.deleteRefused"));
+        return DeletionResult::Refused;
+    }
+    if (!confirmDeletion(kDeleteQuestion, QStringLiteral("form.delete"), MessageKind::Warning))
         return DeletionResult::Cancelled;
     saveOnClose = false;
     if (postPending)

@@ -22,6 +22,10 @@ class TdtmSprawZq;
 inline const QString kSavesHint = QStringLiteral(" - Powoduje zapis wprowadzonych zmian do bazy !");
 inline const QString kDeleteQuestion = QStringLiteral("Czy usunąć aktualne sprawozdanie z bazy danych?");
 inline const QString kDeleteRefused = QStringLiteral("Sprawozdania nie można usunąć");
+/// Why a sent version can never be deleted, said before any question.
+inline const QString kDeleteSentRefused = QStringLiteral("Sprawozdania nie można usunąć: zostało już wysłane.");
+inline const QString kDeleteApprovedSentRefused =
+    QStringLiteral("Sprawozdania nie można usunąć: zostało zatwierdzone i wysłane.");
 inline const QString kDeleted = QStringLiteral("Sprawozdanie zostało usunięte");
 /// The help topic of every report form's "?".
 inline const QString kReportFormHelpTopic = QStringLiteral("2.3.1.2 Opis formularza sprawozdań");
@@ -37,7 +41,7 @@ struct ReportCommandButtons
 };
 
 /// In preview deletion, correction and approval are hidden; otherwise deletion follows the
-/// delete right, correction the write permission and CanCreateCorrection, approval the close
+/// delete right on a version not sent (a sent one is never deleted), correction the write permission and CanCreateCorrection, approval the close
 /// right on an open writable report. The navigator works on an open writable report only.
 void UpdateReportCommandButtons(const ReportCommandButtons &buttons, MemTable *header, bool preview,
                                 bool editable, bool mayDelete, bool mayClose);
@@ -81,7 +85,8 @@ enum class DeletionResult
     DeletedLast, ///< the only version went: the form closes
     Deleted,     ///< another version is left to show
 };
-/// Asks "Czy usunąć aktualne sprawozdanie z bazy danych?", posts what is pending (save on close
+/// A sent version is refused at once, saying why. Else asks "Czy usunąć aktualne sprawozdanie z
+/// bazy danych?", posts what is pending (save on close
 /// off meanwhile) and deletes the header's version. A refused deletion leaves save on close set,
 /// so later edits are still saved at closing.
 DeletionResult DeleteShownVersion(TdtmSprawZq &store, MemTable &header, bool &saveOnClose,

@@ -115,8 +115,9 @@ bool isConnectionMarkedLost(const QSqlDatabase &db)
 
 bool anyConnectionMarkedLost()
 {
-    for (const ConnectionState &state : std::as_const(connectionStates()))
-        if (state.lost)
+    // A connection closed since its loss counts no more.
+    for (auto it = connectionStates().cbegin(); it != connectionStates().cend(); ++it)
+        if (it->lost && QSqlDatabase::contains(it.key()))
             return true;
     return false;
 }
@@ -144,6 +145,19 @@ QSqlDatabase reconnectAfterLoss(const QSqlDatabase &db, const QString &driverTex
     if (Transaction::isActive(db))
         throw error;
     return usableConnection(db);
+}
+
+ConnectionLostError lostAndReopened(const QSqlDatabase &db, const QString &driverText)
+{
+    ConnectionLostError error = connectionLost(db, driverText);
+    if (!Transaction::isActive(db)) {
+        try {
+            usableConnection(db);
+        } catch (const ConnectionLostError &) {
+            // the server is still away: the next statement tries again
+        }
+    }
+    return error;
 }
 
 void logDatabaseFailure(const DatabaseError &error)

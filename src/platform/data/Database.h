@@ -109,6 +109,11 @@ QSqlDatabase usableConnection(const QSqlDatabase &db);
 // Throws ConnectionLostError while the server is away, or inside a transaction.
 QSqlDatabase reconnectAfterLoss(const QSqlDatabase &db, const QString &driverText);
 
+// A statement whose answer was lost (it may have been done): the loss is noted and, outside a
+// transaction, the connection is opened again at once if the server answers; returns the error
+// to throw either way.
+ConnectionLostError lostAndReopened(const QSqlDatabase &db, const QString &driverText);
+
 // Where a lost connection is logged (the program's error log); the text holds the operator's
 // sentence and the driver's text. Returns the previous hook.
 using ConnectionLossLog = std::function<void(const QString &text)>;

@@ -5,6 +5,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QIODevice>
 #include <QHash>
 
 #include <algorithm>
@@ -1874,6 +1877,46 @@ void MemTable::refreshCalculatedFields()
     m_evalValues = nullptr;
     m_inCalc = false;
     notifyReset();
+}
+
+} // namespace pellar
+
+namespace pellar {
+
+QByteArray MemTable::contentDigest() const
+{
+    // Each record serialised on its own, the records sorted: the digest ignores their order.
+    std::vector<QByteArray> records;
+    records.reserve(m_meta.size());
+    for (size_t i = 0; i < m_meta.size(); ++i) {
+        if (!m_meta[i].alive)
+            continue;
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        const QVariant *values = valuesOf(m_idBase + qint64(i));
+        for (int f = 0; f < fieldCount(); ++f) {
+            if (m_fields[size_t(f)].calculated)
+                continue;
+            const QVariant &v = values[f];
+            out << v.isNull();
+            if (v.isNull())
+                continue;
+            if (v.metaType() == QMetaType::fromType<Money>())
+                out << v.value<Money>().grosze();
+            else if (v.typeId() == QMetaType::QDateTime)
+                out << v.toDateTime().toMSecsSinceEpoch();
+            else
+                out << v.toString();
+        }
+        records.push_back(std::move(bytes));
+    }
+    std::sort(records.begin(), records.end());
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const QByteArray &r : records) {
+        hash.addData(QByteArray::number(r.size()));
+        hash.addData(r);
+    }
+    return hash.result();
 }
 
 } // namespace pellar

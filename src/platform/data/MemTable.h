@@ -316,6 +316,10 @@ public:
     /// Recomputes the calculated fields of every record through onCalcFields.
     void refreshCalculatedFields();
 
+    /// What the records hold, every one of them (filter and master link aside), in no particular
+    /// order, calculated fields left out: equal digests mean the same rows with the same values.
+    QByteArray contentDigest() const;
+
     /// The text DuplicateKey errors carry.
     static const QString DuplicateKeyMessage;
 

@@ -1,5 +1,7 @@
 #include "platform/data/SqlQuery.h"
 
+#include "platform/data/Transaction.h"
+
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
@@ -149,6 +151,9 @@ bool SqlQuery::reopenAfterLoss()
     const QString driverText = m_query.lastError().text();
     if (m_reopened || m_backend != Backend::Firebird || !isConnectionLostText(driverText))
         return false;
+    // Inside a transaction nothing is repeated: the work before the loss is gone with it.
+    if (Transaction::isActive(m_db))
+        return false;
     m_reopened = true;
     m_db = reconnectAfterLoss(m_db, driverText + QStringLiteral("\nSQL: ") + m_sql);
     m_query = QSqlQuery(m_db);
@@ -228,13 +233,34 @@ void SqlQuery::exec()
             m_query.bindValue(i, toDriverValue(m_values.value(m_positions.at(i))));
         return m_query.exec();
     };
-    if (!bindAndExec() && !(reopenAfterLoss() && bindAndExec()))
-        fail(kExecFailed);
+    if (bindAndExec())
+        return;
+    // Only a read is repeated after a loss: a write whose answer was lost may have been done.
+    if (isReadStatement(m_sql) && reopenAfterLoss() && bindAndExec())
+        return;
+    fail(kExecFailed);
+}
+
+bool isReadStatement(const QString &sql)
+{
+    static const QRegularExpression read(QStringLiteral("^\\s*(SELECT|WITH)\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return read.match(sql).hasMatch();
 }
 
 bool SqlQuery::next()
 {
-    return m_query.next();
+    const bool first = m_query.at() == QSql::BeforeFirstRow;
+    if (m_query.next())
+        return true;
+    // The server's answer may come only with the first row: a loss then is no end of the rows.
+    if (m_backend != Backend::Firebird || !isConnectionLostText(m_query.lastError().text()))
+        return false;
+    if (first && isReadStatement(m_sql) && reopenAfterLoss()) {
+        exec();
+        return next();
+    }
+    fail(kExecFailed);
 }
 
 void SqlQuery::readColumns() const
@@ -392,7 +418,7 @@ void SqlQuery::fail(const QString &operatorMessage) const
 {
     const QString driverText = m_query.lastError().text();
     if (m_backend == Backend::Firebird && isConnectionLostText(driverText))
-        throw connectionLost(m_db, driverText + QStringLiteral("\nSQL: ") + m_sql);
+        throw lostAndReopened(m_db, driverText + QStringLiteral("\nSQL: ") + m_sql);
     throw databaseFailure(m_db, operatorMessage, driverText + QStringLiteral("\nSQL: ") + m_sql);
 }
 
@@ -434,15 +460,17 @@ qint64 insertReturningKey(const QSqlDatabase &db, const QString &table, const QS
 void execSql(const QSqlDatabase &db, const QString &sql)
 {
     QSqlDatabase usable = usableConnection(db);
-    for (bool again = true;; again = false) {
+    for (bool again = isReadStatement(sql);; again = false) {
         QSqlQuery q(usable);
         if (q.exec(sql))
             return;
         const QString driverText = q.lastError().text() + QStringLiteral("\nSQL: ") + sql;
         if (backend(usable) != Backend::Firebird || !isConnectionLostText(driverText))
             throw databaseFailure(usable, kExecFailed, driverText);
-        if (!again)
-            throw connectionLost(usable, driverText);
+        // A write is never repeated (its answer may be what was lost), nor anything inside a
+        // transaction.
+        if (!again || Transaction::isActive(usable))
+            throw lostAndReopened(usable, driverText);
         usable = reconnectAfterLoss(usable, driverText);
     }
 }

@@ -17,7 +17,9 @@
 namespace pellar {
 
 // A query over one connection with ":NAME" parameters bound by name (case-insensitive), the same
-// code on both back ends. Only the program's own SQL texts go in; values always go in parameters.
+// code on both back ends. A statement that met a lost connection is repeated once on the reopened
+// connection only when it cannot have changed anything: a read outside any transaction, or one
+// whose preparation failed. Only the program's own SQL texts go in; values always go in parameters.
 // Failures throw DatabaseError (a Polish sentence for the operator, the driver's text for the log).
 class SqlQuery
 {
@@ -96,8 +98,13 @@ private:
 qint64 insertReturningKey(const QSqlDatabase &db, const QString &table, const QString &keyColumn,
                           const QList<std::pair<QString, QVariant>> &values);
 
-// Runs one statement without result rows.
+// Runs one statement without result rows. After a lost connection only a read is repeated, and
+// never inside a transaction; a write reports the loss (the connection is opened again at once
+// when the server answers).
 void execSql(const QSqlDatabase &db, const QString &sql);
+
+// Whether the statement only reads (SELECT, WITH): what may be repeated after a lost connection.
+bool isReadStatement(const QString &sql);
 
 // Runs the query and gives the first column of its first row as a number; 0 when there is no row.
 int countOf(SqlQuery &q);

@@ -23,6 +23,12 @@ QHash<QString, State> &states()
     return s;
 }
 
+std::function<void()> &beforeCommit()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 const QString kBeginFailed = QStringLiteral("Nie można rozpocząć transakcji w bazie danych.");
 const QString kCommitFailed = QStringLiteral("Nie można zatwierdzić zmian w bazie danych.");
 
@@ -74,6 +80,11 @@ bool Transaction::isActive(const QSqlDatabase &db)
     return states().value(db.connectionName()).depth > 0;
 }
 
+std::function<void()> Transaction::setBeforeCommit(std::function<void()> hook)
+{
+    return std::exchange(beforeCommit(), std::move(hook));
+}
+
 void Transaction::commit()
 {
     if (m_finished)
@@ -90,11 +101,13 @@ void Transaction::commit()
     }
     m_finished = true;
     states().remove(m_db.connectionName());
+    if (beforeCommit())
+        beforeCommit()();
     if (!m_db.commit()) {
         const QString error = m_db.lastError().text();
         m_db.rollback();
         if (backend(m_db) == Backend::Firebird && isConnectionLostText(error))
-            throw connectionLost(m_db, error);
+            throw CommitOutcomeUnknown(lostAndReopened(m_db, error));
         throw databaseFailure(m_db, kCommitFailed, error);
     }
 }

@@ -746,7 +746,8 @@ TfrmWizGrpPar::TfrmWizGrpPar(TdtmKlasyFb &module, int mode, QWidget *parent)
 
     MemTable &groups = m_module.TblGrpPar();
     if (mode == 0) {
-        m_newGroup = m_module.AddParagraphGroup(QString(), QString(), QString());
+        // Stored only when the wizard finishes: a window that ends otherwise leaves no row.
+        m_module.BeginNewGroup();
     } else if (!groups.isEmpty()) {
         edtNazwa->setText(groups.fieldByName(QStringLiteral("NAZWA")).asString());
         edtOpis->setPlainText(groups.fieldByName(QStringLiteral("UWAGI")).asString());
@@ -780,7 +781,10 @@ bool TfrmWizGrpPar::leaveFirstPage()
         return false;
     }
     const QString type = cbTyp->currentIndex() == 0 ? QStringLiteral("D") : QStringLiteral("W");
-    m_module.UpdateParagraphGroup(name, type, edtOpis->toPlainText());
+    if (m_mode == 0)
+        m_module.SetNewGroup(name, type, edtOpis->toPlainText());
+    else
+        m_module.UpdateParagraphGroup(name, type, edtOpis->toPlainText());
     m_module.LoadAllParagraphs();
     if (m_mode == 0)
         m_module.ClearGroupParagraphs();
@@ -792,11 +796,16 @@ bool TfrmWizGrpPar::leaveFirstPage()
 void TfrmWizGrpPar::reject()
 {
     // A new group goes with its cancelling; membership changes are dropped.
-    if (m_mode == 0 && m_newGroup > 0)
-        m_module.DeleteGroupRow(m_newGroup);
+    if (m_mode == 0)
+        m_module.DropNewGroup();
     else
         m_module.RefreshGroups();
     QDialog::reject();
+}
+
+TfrmWizGrpPar::~TfrmWizGrpPar()
+{
+    m_module.DropNewGroup();
 }
 
 void OpenClassificationEditor(QWidget *parent)

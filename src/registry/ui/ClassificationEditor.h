@@ -122,6 +122,7 @@ class TfrmWizGrpPar : public QDialog
     Q_OBJECT
 public:
     TfrmWizGrpPar(TdtmKlasyFb &module, int mode, QWidget *parent = nullptr);
+    ~TfrmWizGrpPar() override;
 
     QLineEdit *edtNazwa = nullptr;
     QComboBox *cbTyp = nullptr;
@@ -142,7 +143,6 @@ private:
 
     TdtmKlasyFb &m_module;
     int m_mode;
-    int m_newGroup = 0;
 };
 
 /// The editor window with its module; the main window reloads nothing afterwards.

@@ -13,6 +13,7 @@
 #include "core/ui/FrmInpZq.h"
 #include "core/ui/InputControls.h"
 #include "core/ui/ReportDialogs.h"
+#include "core/ui/ReportFormCommands.h"
 #include "core/ui/ZatwWizZq.h"
 #include "platform/data/MemTableModel.h"
 
@@ -502,14 +503,46 @@ TEST_P(ReportWindowsTest, BaseFormSavesItsFieldsAndKeepsSavingAfterARefusedDelet
     EXPECT_EQ(scalar(QStringLiteral("SELECT A2W FROM ZqP2 WHERE IDSPRAW=:ID"), id).toDouble(), 1500.5);
 }
 
+// A save's rows, header and NODATA are one commit: rows that cannot be written leave the header
+// as it was, not marked as holding data.
+TEST_P(ReportWindowsTest, BaseFormSavesRowsAndHeaderInOneCommit)
+{
+    setPeriod(QStringLiteral("2"));
+    openReport(QStringLiteral("P"));
+    MemTable &rows = StorePU()->MemP2();
+    const int id = headerId();
+    ASSERT_EQ(scalar(QStringLiteral("SELECT NODATA FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id).toString(),
+              QStringLiteral("T"));
+    TFrmTestInp form(rows);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QLineEdit *a2 = form.m_edits.at(0);
+    a2->setFocus();
+    keyClicks(a2, QStringLiteral("700"));
+    failOn(QStringLiteral("ZqP2"), QStringLiteral("INSERT"), QStringLiteral("1=1"));
+    clearMessages();
+    form.close();
+    EXPECT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+    EXPECT_EQ(count(QStringLiteral("ZqP2"), id), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT NODATA FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id).toString(),
+              QStringLiteral("T"));
+}
+
 TEST_P(ReportWindowsTest, BaseFormOfAClosedReportIsReadOnly)
 {
     setPeriod(QStringLiteral("2"));
     openReport(QStringLiteral("P"));
     ASSERT_TRUE(ApproveReport());
+    // Approved and sent: it can never be deleted, so "Usuń" is off, and says why without asking.
+    exec(QStringLiteral("UPDATE ZqSPRAWOZD SET DATAWYSLANIA=CURRENT_TIMESTAMP WHERE IDSPRAW=%1").arg(headerId()));
+    ReloadHeaders(QStringLiteral("P"));
     MemTable &rows = StorePU()->MemP2();
     TFrmTestInp form(rows);
     form.show();
+    EXPECT_FALSE(form.btnUsunSpr()->isEnabled());
+    clearMessages();
+    EXPECT_FALSE(form.DeleteCurrentReport());
+    EXPECT_EQ(messages(), QStringList{kDeleteApprovedSentRefused}) << "nothing asked";
     EXPECT_EQ(form.BtnWeryfikuj()->text(), QStringLiteral("Błędy"));
     EXPECT_FALSE(form.BtnZakoncz()->isEnabled());
     EXPECT_FALSE(form.DBNavigator1()->isEnabled());

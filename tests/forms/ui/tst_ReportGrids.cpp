@@ -641,8 +641,9 @@ TEST_P(ReportGridTest, IncompleteRowBeingEnteredIsSaidAndKeepsTheForm)
 }
 
 // The report was approved on another workstation while the form was open: "Zamknij" and
-// "Zatwierdź" say who approved it and when, and offer to read it anew (the form stays and shows
-// it approved) or to close (the form closes); nothing of the form is written either way.
+// "Zatwierdź" say when it was approved (not the last viewer's stamp), and offer to read it anew
+// (the form stays and shows it approved, and "Zamknij" then closes it) or to close (the form
+// closes); nothing of the form is written either way.
 TEST_P(ReportGridTest, ReportApprovedElsewhereIsSaidAndReadAnewOrClosed)
 {
     struct Step
@@ -670,11 +671,20 @@ TEST_P(ReportGridTest, ReportApprovedElsewhereIsSaidAndReadAnewOrClosed)
                     f.window->findChild<QPushButton *>(QLatin1String(step.button))->click();
                 QApplication::processEvents();
                 ASSERT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
-                EXPECT_TRUE(messages().at(0).contains(QStringLiteral("zatwierdzone przez użytkownika KOWA")))
+                EXPECT_TRUE(messages().at(0).contains(QStringLiteral("zatwierdzone dnia")))
                     << messages().at(0).toStdString();
+                EXPECT_FALSE(messages().at(0).contains(QStringLiteral("KOWA"))) << messages().at(0).toStdString();
                 EXPECT_EQ(f.window->isVisible(), step.answer == Answer::Yes);
-                if (step.answer == Answer::Yes)
+                if (step.answer == Answer::Yes) {
                     EXPECT_FALSE(IsCurrentReportOpen()) << "shown as approved";
+                    EXPECT_FALSE(f.window->windowTitle().endsWith(QStringLiteral(" *")))
+                        << f.window->windowTitle().toStdString();
+                    clearMessages();
+                    f.close->click();
+                    QApplication::processEvents();
+                    EXPECT_FALSE(f.window->isVisible()) << "the approved report read anew closes";
+                    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+                }
                 EXPECT_EQ(count(table, id), stored);
             });
         }

@@ -197,7 +197,8 @@ bool TfrmInpDWZq::SaveData(bool final)
         PostWithoutBeforePost(m_sums, false);
         if (m_pos->isEditing())
             m_pos->post();
-        if (!m_modified)
+        // Nothing of an approved version is written.
+        if (!m_modified || !reportOpen())
             return true;
         setHandlersActive(false);
         m_chapterSums->RecomputeAllSums(autoSum());
@@ -210,7 +211,9 @@ bool TfrmInpDWZq::SaveData(bool final)
         m_header->edit();
         m_header->fieldByName(QStringLiteral("LastModify")).setValue(QDateTime::currentDateTime());
         m_header->post();
-        if (!m_store->SaveCurrentReport(m_kind, final)) {
+        // The rows, the header and NODATA in one commit.
+        UpdateNoData();
+        if (!m_store->SaveCurrentReportWithHeaders(m_kind, final)) {
             m_grid->setFocus();
             return false;
         }
@@ -230,6 +233,8 @@ bool TfrmInpDWZq::settleApprovalConflict()
 {
     switch (m_store->takeApprovalConflict()) {
     case ApprovalConflict::ReadAnew:
+        // The approved version as stored: nothing of it is left to save.
+        SetModified(false);
         ReloadHeaders(m_kind);
         ReloadReport();
         ApplyEditState();

@@ -12,6 +12,7 @@
 #include "core/ui/Adresat.h"
 #include "core/ui/InputControls.h"
 #include "core/ui/ReportDialogs.h"
+#include "core/ui/ReportFormCommands.h"
 #include "platform/base/CursorGuard.h"
 #include "platform/base/Dialogs.h"
 #include "platform/data/MemTableModel.h"
@@ -44,9 +45,6 @@ namespace pellar {
 namespace {
 
 const QString kSaving = QStringLiteral("Proszę czekać - zapisywanie sprawozdania do bazy");
-const QString kDeleteQuestion = QStringLiteral("Czy usunąć aktualne sprawozdanie z bazy danych?");
-const QString kDeleteRefused = QStringLiteral("Sprawozdania nie można usunąć");
-const QString kDeleted = QStringLiteral("Sprawozdanie zostało usunięte");
 const QString kStoreLoadFailed = QStringLiteral(
     "Nie udało się wczytać wszystkich wierszy sprawozdania - jest pokazane tylko do odczytu.\r\n%1");
 
@@ -584,7 +582,10 @@ bool RbPlanFrame::SaveSections(bool final)
     m_sections->join(store);
     if (IsReportEditable() && SaveOnClose && !CheckReportBeforeSave())
         return false;
-    if (!Store->SaveCurrentReport(Kind, final))
+    // The rows, the header and NODATA in one commit.
+    PostHeader();
+    UpdateNoDataAndAutoSum(m_autoSum);
+    if (!Store->SaveCurrentReportWithHeaders(Kind, final))
         return false;
     setUnsaved(false);
     return true;
@@ -1098,25 +1099,17 @@ void RbPlanFrame::BtnKorClick()
 
 void RbPlanFrame::btnUsunSprRbClick()
 {
-    Message ask;
-    ask.id = QStringLiteral("form.delete");
-    ask.kind = MessageKind::Warning;
-    ask.text = kDeleteQuestion;
-    ask.buttons = Buttons::YesNo;
     MemTable *h = Header();
-    if (!h || h->isEmpty() || dialogs().show(ask) != Answer::Yes)
+    if (!h || !Store)
         return;
-    SaveOnClose = false;
-    SaveSections(false);
-    SaveHeaderRb();
-    const int rows = h->recordCount();
-    if (!Store->DeleteReportVersion(h->fieldByName(QStringLiteral("IDSPRAW")).asInteger())) {
-        showWarning(kDeleteRefused, QStringLiteral("form.deleteRefused"));
-        SaveOnClose = true;
+    // The deletion every form shares: a sent version is refused before the question.
+    const DeletionResult result = DeleteShownVersion(*Store, *h, SaveOnClose, [this] {
+        SaveSections(false);
+        SaveHeaderRb();
+    });
+    if (result == DeletionResult::Cancelled || result == DeletionResult::Refused)
         return;
-    }
-    showInformation(kDeleted, QStringLiteral("form.deleted"));
-    if (rows <= 1) {
+    if (result == DeletionResult::DeletedLast) {
         m_closing = true;
         TFrmInpZq::done(QDialog::Accepted);
         return;
