@@ -1591,11 +1591,14 @@ TEST_P(DebtListTest, TypingAfterAClickReplacesTheField)
     auto form = openCredits<TFrmInpZ2Zq>(false);
     form->PCtrl()->setCurrentIndex(0);
     QApplication::processEvents();
+    // A field other than the one with the focus.
     QLineEdit *field = nullptr;
     for (QLineEdit *edit : form->PCtrl()->widget(0)->findChildren<QLineEdit *>())
-        if (!field && IsReportField(edit) && edit->isVisible() && !edit->isReadOnly())
+        if (!field && IsReportField(edit) && edit->isVisible() && !edit->isReadOnly() && !edit->hasFocus())
             field = edit;
     ASSERT_TRUE(field);
+    // The window gives the focus on the press, before the field places its cursor at the click.
+    field->setFocus(Qt::MouseFocusReason);
     const QPoint at(field->width() - 3, field->height() / 2);
     QMouseEvent down(QEvent::MouseButtonPress, at, field->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                      Qt::NoModifier);
