@@ -3,7 +3,9 @@
 // end: what is typed lands in the record being entered after it is sorted into place, an open
 // cell is kept by "Zamknij", Down on the last row appends, Insert inserts, Ctrl+Del asks for a row
 // with amounts, the navigator inserts and deletes, a click closes an open list, a decimal typed
-// into a whole-złoty cell is refused with the hint, a typed code stays unless an entry is chosen.
+// into a whole-złoty cell is refused with the hint, a typed code stays unless an entry is chosen,
+// Tab past a row's last cell stays in that row, every move that posts a row takes the cursor to the
+// record it aimed at, and no key typed into a grid or its lists leaves it.
 
 #include "core/ReportFormFixture.h"
 
