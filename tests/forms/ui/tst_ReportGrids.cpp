@@ -734,7 +734,10 @@ TEST_P(ReportGridTest, TabInARefusedCodesListKeepsTheKeysInTheGrid)
             ASSERT_TRUE(visibleList(f.grid)) << "an unknown code opens the list";
             for (int i = 0; i < 3; ++i) {
                 press(Qt::Key_Tab, QStringLiteral("\t"));
-                ASSERT_TRUE(keysInGrid(f.grid)) << "Tab " << i << " took the keys out of the grid";
+                // The first Tab answers the list: the digit typed next goes to a cell, not the list.
+                QWidget *focus = QApplication::focusWidget();
+                ASSERT_TRUE(i > 0 ? keysInGrid(f.grid) : focus == f.grid || f.grid->isAncestorOf(focus))
+                    << "Tab " << i << " took the keys out of the grid";
                 typeText(QStringLiteral("5"));
                 ASSERT_TRUE(keysInGrid(f.grid)) << "a digit took the keys out of the grid";
             }
