@@ -59,7 +59,8 @@ protected:
     {
         // What the screen showed when a step failed, beside the test's other output.
         if (HasFailure() && !m_display.isEmpty() && !QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty()) {
-            const QString shot = QDir::current().filePath(QStringLiteral("real-screen-failure.png"));
+            const QString name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+            const QString shot = QDir::current().filePath(QStringLiteral("real-screen-failure-%1.png").arg(name));
             QProcess import;
             import.setProcessEnvironment(screenEnvironment());
             import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
@@ -159,6 +160,48 @@ protected:
         }
     }
 
+    // Starts the program, logs in as ADM and chooses the school: the main window.
+    QString startOnTheSchool()
+    {
+        m_program.setProcessEnvironment(screenEnvironment());
+        m_program.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_program.start(QStringLiteral(PELLAR_PROGRAM), QStringList());
+        if (!m_program.waitForStarted(kStep))
+            return {};
+        // Titles are matched by their ASCII parts: "Użytkownik i hasło", "Hasło".
+        QString w = window(QStringLiteral("ytkownik i has"));
+        if (w.isEmpty())
+            return {};
+        xdo({QStringLiteral("windowfocus"), w});
+        type(QStringLiteral("ADM"));
+        key(QStringLiteral("Return"));
+        w = window(QStringLiteral("^Has"));
+        if (w.isEmpty())
+            return {};
+        xdo({QStringLiteral("windowfocus"), w});
+        type(QStringLiteral("demo"));
+        key(QStringLiteral("Return"));
+        const QString main = window(QStringLiteral("^Pellar$"));
+        if (main.isEmpty())
+            return {};
+        // The school, the second unit of the list.
+        click(main, 540, 77);
+        key(QStringLiteral("Down"));
+        key(QStringLiteral("Return"));
+        return main;
+    }
+    // "Koniec", "Tak": the program ends well.
+    void quit(const QString &main)
+    {
+        click(main, 1130, 713); // "Koniec"
+        const QString question = otherWindow(QStringLiteral("^Pellar$"), main); // "Koniec programu ?"
+        ASSERT_FALSE(question.isEmpty());
+        xdo({QStringLiteral("windowfocus"), question});
+        key(QStringLiteral("Return")); // "Tak"
+        ASSERT_TRUE(m_program.waitForFinished(kStep));
+        EXPECT_EQ(m_program.exitCode(), 0);
+    }
+
     // The rows of the school's report of the kind (ZqW2 or ZqD2) in II kwartał 2004.
     Rows schoolRows(const QString &table, const QString &kind)
     {
@@ -225,32 +268,11 @@ TEST_F(RealScreenTest, AmountsTypedAfterANewRowsCodesStayInItsRow)
     ASSERT_EQ(spending.size(), 5);
     ASSERT_EQ(income.size(), 3);
 
-    m_program.setProcessEnvironment(screenEnvironment());
-    m_program.setProcessChannelMode(QProcess::ForwardedChannels);
-    m_program.start(QStringLiteral(PELLAR_PROGRAM), QStringList());
-    ASSERT_TRUE(m_program.waitForStarted(kStep));
-
-    // Titles are matched by their ASCII parts: "Użytkownik i hasło", "Hasło".
-    QString w = window(QStringLiteral("ytkownik i has"));
-    ASSERT_FALSE(w.isEmpty());
-    xdo({QStringLiteral("windowfocus"), w});
-    type(QStringLiteral("ADM"));
-    key(QStringLiteral("Return"));
-    w = window(QStringLiteral("^Has"));
-    ASSERT_FALSE(w.isEmpty());
-    xdo({QStringLiteral("windowfocus"), w});
-    type(QStringLiteral("demo"));
-    key(QStringLiteral("Return"));
-    const QString main = window(QStringLiteral("^Pellar$"));
+    const QString main = startOnTheSchool();
     ASSERT_FALSE(main.isEmpty());
 
-    // The school, the second unit of the list.
-    click(main, 540, 77);
-    key(QStringLiteral("Down"));
-    key(QStringLiteral("Return"));
-
     click(main, 95, 202); // "Wydatki"
-    w = window(QStringLiteral("^Rb-28S - Szko"));
+    QString w = window(QStringLiteral("^Rb-28S - Szko"));
     ASSERT_FALSE(w.isEmpty());
     click(w, 516, 15); // "+"
     typeAlong({QStringLiteral("851"), QStringLiteral("85154"), QStringLiteral("430"), QStringLiteral("0"),
@@ -267,16 +289,43 @@ TEST_F(RealScreenTest, AmountsTypedAfterANewRowsCodesStayInItsRow)
     key(QStringLiteral("alt+z"));
     ASSERT_TRUE(gone(QStringLiteral("^Rb-27S")));
 
-    click(main, 1130, 713); // "Koniec"
-    const QString question = otherWindow(QStringLiteral("^Pellar$"), main); // "Koniec programu ?"
-    ASSERT_FALSE(question.isEmpty());
-    xdo({QStringLiteral("windowfocus"), question});
-    key(QStringLiteral("Return")); // "Tak"
-    ASSERT_TRUE(m_program.waitForFinished(kStep));
-    EXPECT_EQ(m_program.exitCode(), 0);
+    quit(main);
 
     expectTyped(spending, schoolRows(QStringLiteral("ZqW2"), QStringLiteral("W")), QStringLiteral("851/85154/430/0"),
                 QStringLiteral("R10"));
     expectTyped(income, schoolRows(QStringLiteral("ZqD2"), QStringLiteral("D")), QStringLiteral("756/75615/031/0"),
                 QStringLiteral("R2"));
+}
+
+// Rb-28S: Down on the last row, a row typed along that sorts to the top, Tab on past its last cell:
+// the cursor wraps within that row (posted, at the top), so Tab x4 and 999 go into it, not into the
+// row that took its place on the screen; a message box on the way leaves Alt+Z working.
+TEST_F(RealScreenTest, TabPastTheLastCellStaysInTheTypedRow)
+{
+    const Rows spending = schoolRows(QStringLiteral("ZqW2"), QStringLiteral("W"));
+    ASSERT_EQ(spending.size(), 5);
+    const QString main = startOnTheSchool();
+    ASSERT_FALSE(main.isEmpty());
+
+    click(main, 95, 202); // "Wydatki"
+    const QString w = window(QStringLiteral("^Rb-28S - Szko"));
+    ASSERT_FALSE(w.isEmpty());
+    key(QStringLiteral("Down Down Down Down Down"));
+    typeAlong({QStringLiteral("750"), QStringLiteral("75023"), QStringLiteral("401"), QStringLiteral("0")});
+    type(QStringLiteral("11"));
+    key(QStringLiteral("Tab Tab Tab Tab Tab Tab")); // past the row's last cell
+    key(QStringLiteral("Tab Tab Tab Tab"));
+    type(QStringLiteral("999"));
+    key(QStringLiteral("Tab"));
+    key(QStringLiteral("alt+z")); // "Zamknij"
+    ASSERT_TRUE(gone(QStringLiteral("^Rb-28S")));
+    quit(main);
+
+    const Rows after = schoolRows(QStringLiteral("ZqW2"), QStringLiteral("W"));
+    const QString typed = QStringLiteral("750/75023/401/0");
+    ASSERT_TRUE(after.contains(typed)) << "the typed row is stored";
+    EXPECT_TRUE(after.value(typed).contains(QStringLiteral("=999.00"))) << after.value(typed).toStdString();
+    EXPECT_EQ(after.size(), spending.size() + 1);
+    for (auto it = spending.cbegin(); it != spending.cend(); ++it)
+        EXPECT_EQ(after.value(it.key()).toStdString(), it.value().toStdString()) << "row " << it.key().toStdString();
 }

@@ -1,12 +1,26 @@
-// Test entry point: an application object for Qt, and a scripted dialog service so that
-// no test can ever block on a real message box.
+// Test entry point: an application object for Qt, a scripted dialog service so that no test can
+// ever block on a real message box, and Qt's model tester (which only warns) failing the test that
+// runs when it finds a model's signals at odds with its rows.
 #include "platform/base/Dialogs.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
 
+namespace {
+QtMessageHandler previousHandler = nullptr;
+
+void failOnModelTesterFailure(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (qstrcmp(context.category, "qt.modeltest") == 0 && message.contains(QLatin1String("FAIL!")))
+        ADD_FAILURE() << "model tester: " << message.toStdString();
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+} // namespace
+
 int main(int argc, char **argv)
 {
+    previousHandler = qInstallMessageHandler(failOnModelTesterFailure);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -26,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -256,9 +257,18 @@ bool FieldLink::eventFilter(QObject *watched, QEvent *event)
 {
     // Amounts show grouped while not edited and plain while edited.
     if (watched == m_widget && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
-        if (event->type() == QEvent::FocusOut)
+        if (event->type() == QEvent::FocusOut) {
             commit();
-        QMetaObject::invokeMethod(this, &FieldLink::refresh, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &FieldLink::refresh, Qt::QueuedConnection);
+        } else {
+            // Shown anew for editing; what is typed next replaces it, however the field was
+            // reached (a click too: typed after "0,00" it would be refused).
+            QMetaObject::invokeMethod(this, [this] {
+                refresh();
+                if (auto *edit = qobject_cast<QLineEdit *>(m_widget.data()); edit && edit->hasFocus())
+                    edit->selectAll();
+            }, Qt::QueuedConnection);
+        }
     }
     return false;
 }
@@ -337,7 +347,9 @@ bool GridKeyFilter(QTableView *grid, QKeyEvent *event, bool amounts)
             own && own->commitEditor() && model && !model->errorString().isEmpty())
             return true;
         const int columns = grid->model()->columnCount();
-        if (current.column() >= columns - 1)
+        if (auto *own = qobject_cast<TInpGrid *>(grid); own && current.column() >= columns - 1)
+            own->wrapInRow(true); // as Tab past the row's end: the row posted, the cursor with it
+        else if (current.column() >= columns - 1)
             grid->setCurrentIndex(
                 grid->model()->index(qMin(current.row() + 1, grid->model()->rowCount() - 1), 0));
         else
@@ -526,6 +538,42 @@ TInpGrid::TInpGrid(QWidget *parent) : QTableView(parent)
 {
     // A typed character starts editing the cell, as F2 and a double click do.
     setEditTriggers(AnyKeyPressed | DoubleClicked | EditKeyPressed);
+    // The lists the forms drop over the cells are watched for Tab.
+    viewport()->installEventFilter(this);
+}
+
+void TInpGrid::watchList(QObject *child)
+{
+    if (auto *list = qobject_cast<QComboBox *>(child)) {
+        list->installEventFilter(this);
+        list->view()->installEventFilter(this);
+    }
+}
+
+void TInpGrid::childEvent(QChildEvent *event)
+{
+    if (event->type() == QEvent::ChildPolished)
+        watchList(event->child());
+    QTableView::childEvent(event);
+}
+
+bool TInpGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == viewport() && event->type() == QEvent::ChildPolished) {
+        watchList(static_cast<QChildEvent *>(event)->child());
+    } else if (event->type() == QEvent::KeyPress && watched != viewport()) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            // Tab in a list over a cell never takes the keys out of the grid (into a field of the
+            // form's header): the list is answered as by Esc and the grid keeps the focus.
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(watched, &escape);
+            closeDropDowns();
+            setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return QTableView::eventFilter(watched, event);
 }
 
 void TInpGrid::setModel(QAbstractItemModel *model)
@@ -542,6 +590,16 @@ void TInpGrid::setModel(QAbstractItemModel *model)
     connect(model, &QAbstractItemModel::rowsMoved, this, follow);
     connect(model, &QAbstractItemModel::modelReset, this, follow);
     connect(model, &QAbstractItemModel::layoutChanged, this, follow);
+}
+
+bool TInpGrid::isAmountCell(const QModelIndex &index) const
+{
+    auto *m = qobject_cast<MemTableModel *>(model());
+    MemTable *t = m ? m->table() : nullptr;
+    if (!t || !index.isValid())
+        return false;
+    const int field = t->fieldIndex(m->column(index.column()).field);
+    return field >= 0 && (t->fieldDef(field).type == FieldType::Money || t->fieldDef(field).type == FieldType::Float);
 }
 
 MemTable *TInpGrid::table() const
@@ -639,9 +697,27 @@ bool TInpGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
     // While a list is open over the grid the keys are the list's: no cell editor under it.
     if (trigger != NoEditTriggers && listShownOver(this))
         return false;
+    const bool amount = isAmountCell(index);
+    // A letter opens no amount cell (it would be stored as 0).
+    if (amount && trigger == AnyKeyPressed && event && event->type() == QEvent::KeyPress) {
+        const QString typed = static_cast<QKeyEvent *>(event)->text();
+        if (typed.size() == 1 && typed.at(0).isLetter())
+            return false;
+    }
     const bool opened = QTableView::edit(index, trigger, event);
-    if (opened && indexWidget(index))
+    if (opened && indexWidget(index)) {
         m_editIndex = index;
+        // Nor does one reach an open amount cell (Alt with a letter the window did not take).
+        auto *line = qobject_cast<QLineEdit *>(indexWidget(index));
+        if (line && amount && !line->validator())
+            line->setValidator(new AmountValidator(true, line));
+        // A cell opened by the mouse is overwritten by what is typed next, as one reached by Tab.
+        if (line && trigger != AnyKeyPressed)
+            QTimer::singleShot(0, line, [line] {
+                if (line->hasFocus())
+                    line->selectAll();
+            });
+    }
     return opened;
 }
 
@@ -656,25 +732,90 @@ void TInpGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint h
         return;
     }
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
-    // The move Qt makes, but the next cell is edited only if the move left the cursor on it: the
-    // commit may have posted and re-sorted the rows, or opened a list over the cell left.
-    const QModelIndex next =
-        moveCursor(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious, Qt::NoModifier);
+    // The next cell is edited only if the move left the cursor on it: the commit may have posted
+    // and re-sorted the rows, or opened a list over the cell left.
+    tabTo(hint == QAbstractItemDelegate::EditNextItem, true);
+}
+
+QModelIndex TInpGrid::rowEnd(int row, bool first) const
+{
+    const QHeaderView *header = horizontalHeader();
+    for (int i = 0; i < header->count(); ++i) {
+        const int column = header->logicalIndex(first ? i : header->count() - 1 - i);
+        if (!isColumnHidden(column))
+            return model()->index(row, column);
+    }
+    return {};
+}
+
+QModelIndex TInpGrid::tabTarget(bool forward, bool *wraps)
+{
+    *wraps = false;
+    const QModelIndex current = currentIndex();
+    const QModelIndex next = moveCursor(forward ? MoveNext : MovePrevious, Qt::NoModifier);
+    if (!current.isValid() || !next.isValid() || next.row() == current.row())
+        return next;
+    // Past the row's end: its own first (last) cell, not another row's.
+    *wraps = true;
+    return rowEnd(current.row(), forward);
+}
+
+void TInpGrid::tabTo(bool forward, bool editNext)
+{
+    bool wraps = false;
+    const QModelIndex next = tabTarget(forward, &wraps);
     if (!next.isValid())
         return;
-    const QPersistentModelIndex persistent(next);
-    QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::NoUpdate;
-    if (selectionMode() != NoSelection) {
-        flags = QItemSelectionModel::ClearAndSelect;
-        if (selectionBehavior() == SelectRows)
-            flags |= QItemSelectionModel::Rows;
-        else if (selectionBehavior() == SelectColumns)
-            flags |= QItemSelectionModel::Columns;
+    QPersistentModelIndex target(next);
+    if (wraps) {
+        wrapInRow(forward);
+        target = currentIndex();
+    } else {
+        QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::NoUpdate;
+        if (selectionMode() != NoSelection) {
+            flags = QItemSelectionModel::ClearAndSelect;
+            if (selectionBehavior() == SelectRows)
+                flags |= QItemSelectionModel::Rows;
+            else if (selectionBehavior() == SelectColumns)
+                flags |= QItemSelectionModel::Columns;
+        }
+        selectionModel()->setCurrentIndex(next, flags);
     }
-    selectionModel()->setCurrentIndex(persistent, flags);
-    if (persistent.isValid() && persistent == currentIndex() && (persistent.flags() & Qt::ItemIsEditable) &&
-        !(editTriggers() & CurrentChanged) && !indexWidget(persistent))
-        edit(persistent, AllEditTriggers, nullptr);
+    if (editNext && target.isValid() && target == currentIndex() && (target.flags() & Qt::ItemIsEditable) &&
+        !(editTriggers() & CurrentChanged) && !indexWidget(target))
+        edit(target, AllEditTriggers, nullptr);
+}
+
+bool TInpGrid::wrapInRow(bool forward)
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return false;
+    // The cell moved to keeps its record through the post's sorting.
+    const QPersistentModelIndex target(rowEnd(current.row(), forward));
+    auto *m = qobject_cast<MemTableModel *>(model());
+    MemTable *t = table();
+    if (t && m && t->isEditing() && m->currentRow() == current.row()) {
+        commitEditor();
+        try {
+            t->post();
+        } catch (const OperationAborted &) {
+        } catch (const MemTableError &e) {
+            showError(e.message(), QStringLiteral("grid.row"));
+        }
+    }
+    if (!target.isValid())
+        return false;
+    setCurrentIndex(target);
+    return true;
+}
+
+bool TInpGrid::focusNextPrevChild(bool next)
+{
+    if (!model() || !currentIndex().isValid() || !isVisible() || !isEnabled())
+        return QTableView::focusNextPrevChild(next);
+    tabTo(next, false);
+    return true;
 }
 
 void TInpGrid::commitData(QWidget *editor)

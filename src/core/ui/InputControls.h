@@ -137,7 +137,9 @@ private:
 /// cell follows the record being edited through posts and re-sorts (by the record, not the screen
 /// row), an open editor or drop-down is closed before its row moves or a click lands elsewhere,
 /// Down on the last row appends, Insert inserts and Ctrl+Del deletes (asking when the row holds
-/// amounts).
+/// amounts). Tab and Shift+Tab go from cell to cell and never out of the grid: past the row's
+/// last (first) cell they post the row and go to its first (last) cell, wherever it sorted. An
+/// amount cell's editor takes no letter.
 class TInpGrid : public QTableView
 {
     Q_OBJECT
@@ -151,6 +153,9 @@ public:
     bool closeDropDowns();
     /// Whether a mouse click is moving the cursor now.
     bool clicking() const { return m_clicking; }
+    /// Posts the row being edited and puts the cursor in its first (last) cell, wherever the post
+    /// sorted it: Tab past the end of a row. False when there is no row.
+    bool wrapInRow(bool forward);
     /// A key typed into a cell that cannot be edited never moves the cursor to another row.
     void keyboardSearch(const QString &) override {}
 
@@ -161,6 +166,10 @@ protected Q_SLOTS:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    /// Tab stays in the grid: the keys typed next go to a cell, never to a field outside it.
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void childEvent(QChildEvent *event) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     /// Tab out of a cell editor opens the next cell's editor only when that cell is still the
     /// current one (a post may have re-sorted the rows, a list may have opened over the grid).
@@ -172,6 +181,15 @@ private:
     bool m_refusing = false; // a refused value is being said
     void followRecord();
     MemTable *table() const;
+    /// A list dropped over the cells: Tab in it is the grid's.
+    void watchList(QObject *child);
+    bool isAmountCell(const QModelIndex &index) const;
+    /// The row's first (last) shown cell.
+    QModelIndex rowEnd(int row, bool first) const;
+    /// The cell Tab (Shift+Tab) goes to; `wraps` tells that it is past the row's end.
+    QModelIndex tabTarget(bool forward, bool *wraps);
+    /// Moves by Tab; the next cell's editor is opened when `editNext`.
+    void tabTo(bool forward, bool editNext);
 };
 void SetCtrlPos(QTableView *grid, QWidget *edit, int column, int row);
 /// The cell moved to from `previous`, kept as `target` before leaving the column ran its checks,

@@ -205,6 +205,14 @@ int MemTableModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(m_columns.size());
 }
 
+qint64 MemTableModel::recordIdOf(int tableRow) const
+{
+    if (tableRow < 0)
+        return -1;
+    m_table->ensureView();
+    return tableRow < int(m_table->m_view.size()) ? m_table->m_view[size_t(tableRow)] : -1;
+}
+
 int MemTableModel::tableRowOf(int modelRow) const
 {
     // Rows as the views were last told: the one the table added or removed before is not there yet.
@@ -303,8 +311,17 @@ bool MemTableModel::setData(const QModelIndex &index, const QVariant &value, int
     }
     const bool ok = tryTable([&] {
         if (tableRowOf(index.row()) >= 0) {
-            if (currentRow() != index.row())
-                m_table->setRecNo(tableRowOf(index.row()) + 1);
+            if (currentRow() != index.row()) {
+                // The record of the cell, wherever posting the row being edited sorts the rows.
+                const qint64 id = recordIdOf(tableRowOf(index.row()));
+                m_table->checkBrowseMode();
+                m_table->ensureView();
+                const int now = id >= 0 ? m_table->positionOf(id) : -1;
+                if (now < 0)
+                    return;
+                if (now != m_table->currentPosition())
+                    m_table->setRecNo(now + 1);
+            }
             m_table->edit();
         }
         m_table->field(fieldIndex).setValue(stored);
@@ -349,6 +366,19 @@ bool MemTableModel::setCurrentRow(int row)
     const int tableRow = tableRowOf(row);
     if (tableRow < 0)
         return true;
+    // The row being edited is posted first: the post may sort it elsewhere (or redraw the rows) and
+    // shift the row asked for, and the record asked for is the one the cursor goes to, not the one
+    // then on its place.
+    if (m_table->isEditing()) {
+        const qint64 id = recordIdOf(tableRow);
+        return tryTable([&] {
+            m_table->checkBrowseMode();
+            m_table->ensureView();
+            const int now = id >= 0 ? m_table->positionOf(id) : -1;
+            if (now >= 0 && now != m_table->currentPosition())
+                m_table->setRecNo(now + 1);
+        });
+    }
     return tryTable([&] { m_table->setRecNo(tableRow + 1); });
 }
 

@@ -61,6 +61,8 @@ private:
     void onStateChanged();
     void onRowInserted(int row);
     int tableRowOf(int modelRow) const;
+    /// The id of the record at a row of the table's view; -1 when none.
+    qint64 recordIdOf(int tableRow) const;
     QVariant valueAt(int row, int fieldIndex) const;
     bool tryTable(const std::function<void()> &operation);
 

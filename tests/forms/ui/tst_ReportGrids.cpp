@@ -3,11 +3,14 @@
 // end: what is typed lands in the record being entered after it is sorted into place, an open
 // cell is kept by "Zamknij", Down on the last row appends, Insert inserts, Ctrl+Del asks for a row
 // with amounts, the navigator inserts and deletes, a click closes an open list, a decimal typed
-// into a whole-złoty cell is refused with the hint, a typed code stays unless an entry is chosen.
+// into a whole-złoty cell is refused with the hint, a typed code stays unless an entry is chosen,
+// Tab past a row's last cell stays in that row, every move that posts a row takes the cursor to the
+// record it aimed at, and no key typed into a grid or its lists leaves it.
 
 #include "core/ReportFormFixture.h"
 
 #include "core/ClassificationChecks.h"
+#include "core/InpZq.h"
 #include "core/dmSprawZq_PRB.h"
 #include "core/dmSprawZq_ZN.h"
 #include "core/ui/Adresat.h"
@@ -43,6 +46,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextBrowser>
@@ -542,6 +546,234 @@ TEST_P(ReportGridTest, AmountsTypedAfterTheCodesStayInTheirSortedRow)
                 }
             },
             report.rows);
+    }
+}
+
+// The codes of the row the grid's cursor is on.
+QStringList cursorCodes(const GridForm &f, const QStringList &fields)
+{
+    QStringList codes;
+    for (const QString &field : fields)
+        codes << f.model->index(f.grid->currentIndex().row(), f.model->columnOfField(field)).data(Qt::EditRole).toString();
+    return codes;
+}
+
+// The editable amount cells after the codes.
+QStringList amountColumns(const GridForm &f, const QStringList &fields)
+{
+    QStringList amounts;
+    for (int col = f.model->columnOfField(fields.last()) + 1; col < f.model->columnCount(); ++col)
+        if (!f.grid->isColumnHidden(col) && (f.model->flags(f.model->index(0, col)) & Qt::ItemIsEditable))
+            amounts << f.model->column(col).field;
+    return amounts;
+}
+
+// A new row typed along and then Tab (or Return) past its last cell: the row is posted and sorted,
+// the cursor goes with it to its first cell, and what is typed next goes into it; the keys never
+// leave the grid and no other row changes. (Return of Rb-30 to Rb-33 opens a new row instead.)
+TEST_P(ReportGridTest, TabPastTheRowsLastCellStaysInTheRow)
+{
+    for (const FormCase &c : everyGridForm()) {
+        const LongReport &report = longReportOf(c);
+        onForm(
+            c,
+            [&](GridForm &f) {
+                const QStringList fields = keyFields(c);
+                const int firstCode = f.model->columnOfField(fields.first());
+                const QStringList amounts = amountColumns(f, fields);
+                ASSERT_FALSE(amounts.isEmpty());
+                const int amount = f.model->columnOfField(amounts.first());
+                const QHash<QString, QStringList> before = amountsByCodes(*f.table, fields);
+                for (const int key : {int(Qt::Key_Tab), int(Qt::Key_Return)}) {
+                    // Return at the end of a row of Rb-30 to Rb-33 opens a new row, the other way out.
+                    if (key == Qt::Key_Return && c.existing.size() != 4)
+                        continue;
+                    SCOPED_TRACE(key == Qt::Key_Tab ? "Tab" : "Return");
+                    f.grid->setFocus();
+                    clickCell(f.grid, f.model->rowCount() - 1, firstCode);
+                    press(Qt::Key_Down);
+                    ASSERT_EQ(f.table->state(), MemTable::State::Insert);
+                    if (f.grid->currentIndex() != f.model->index(f.model->currentRow(), firstCode))
+                        clickCell(f.grid, f.model->currentRow(), firstCode);
+                    for (const QString &code : report.above) {
+                        typeText(code);
+                        press(Qt::Key_Tab, QStringLiteral("\t"));
+                    }
+                    typeText(QStringLiteral("1000"));
+                    press(Qt::Key_Tab, QStringLiteral("\t"));
+                    // On along the row until the cursor is back in a code column.
+                    for (int i = 0; i < 40 && f.grid->currentIndex().column() != firstCode; ++i) {
+                        if (key == Qt::Key_Return)
+                            press(Qt::Key_Return, QStringLiteral("\r"));
+                        else
+                            press(Qt::Key_Tab, QStringLiteral("\t"));
+                        ASSERT_TRUE(f.grid == QApplication::focusWidget() ||
+                                    f.grid->isAncestorOf(QApplication::focusWidget()))
+                            << "the keys stay in the grid";
+                    }
+                    ASSERT_EQ(f.grid->currentIndex().column(), firstCode);
+                    EXPECT_EQ(cursorCodes(f, fields).join(u'/').toStdString(), report.above.join(u'/').toStdString())
+                        << "the cursor went with the row";
+                    for (int i = 0; i < 10 && f.grid->currentIndex().column() != amount; ++i)
+                        press(Qt::Key_Tab, QStringLiteral("\t"));
+                    typeText(QStringLiteral("999"));
+                    press(Qt::Key_Tab, QStringLiteral("\t"));
+                    f.grid->closeDropDowns();
+                    f.table->checkBrowseMode();
+                    ASSERT_TRUE(locateRow(*f.table, fields, report.above)) << messages().join(u'|').toStdString();
+                    EXPECT_EQ(f.table->fieldByName(amounts.first()).asMoney(), Money::fromGrosze(99900));
+                    f.table->deleteRecord();
+                    QApplication::processEvents();
+                    const QHash<QString, QStringList> after = amountsByCodes(*f.table, fields);
+                    EXPECT_EQ(after.size(), before.size());
+                    for (auto it = before.cbegin(); it != before.cend(); ++it)
+                        EXPECT_EQ(after.value(it.key()).join(u' ').toStdString(), it.value().join(u' ').toStdString())
+                            << "row " << it.key().toStdString();
+                    if (after != before)
+                        return;
+                }
+            },
+            report.rows);
+    }
+}
+
+// A new row inserted near the top whose last code is typed and then left by Down, Up, a click on
+// another row or the navigator's "✓": the row is posted and sorts near the end, and the cursor goes
+// to the record the move aimed at (the posted row itself for "✓"), not to what took its place.
+TEST_P(ReportGridTest, CursorGoesWithTheRecordOnEveryPathThatPostsTheRow)
+{
+    enum class Path { Down, Up, Click, Post };
+    for (const FormCase &c : everyGridForm()) {
+        const LongReport &report = longReportOf(c);
+        onForm(
+            c,
+            [&](GridForm &f) {
+                const QStringList fields = keyFields(c);
+                const int firstCode = f.model->columnOfField(fields.first());
+                for (const Path path : {Path::Down, Path::Up, Path::Click, Path::Post}) {
+                    SCOPED_TRACE(int(path));
+                    f.grid->setFocus();
+                    clickCell(f.grid, 2, firstCode);
+                    press(Qt::Key_Insert);
+                    ASSERT_EQ(f.table->state(), MemTable::State::Insert);
+                    const int row = f.model->currentRow();
+                    if (f.grid->currentIndex() != f.model->index(row, firstCode))
+                        clickCell(f.grid, row, firstCode);
+                    for (int i = 0; i < report.below.size(); ++i) {
+                        typeText(report.below[i]);
+                        if (i + 1 < report.below.size())
+                            press(Qt::Key_Tab, QStringLiteral("\t"));
+                    }
+                    f.grid->commitEditor();
+                    ASSERT_EQ(f.table->state(), MemTable::State::Insert) << "not posted yet";
+                    // The codes shown on a screen row before the move.
+                    auto shown = [&](int at) {
+                        QStringList codes;
+                        for (const QString &field : fields)
+                            codes << f.model->index(at, f.model->columnOfField(field)).data(Qt::EditRole).toString();
+                        return codes;
+                    };
+                    // (A form that inserts at the end opens yet another row on Down there.)
+                    if (path == Path::Down && row == f.model->rowCount() - 1) {
+                        f.table->cancel();
+                        continue;
+                    }
+                    QStringList aimed;
+                    const int click = row == 6 ? 7 : 6;
+                    switch (path) {
+                    case Path::Down:
+                        aimed = shown(row + 1);
+                        press(Qt::Key_Down);
+                        break;
+                    case Path::Up:
+                        aimed = shown(row - 1);
+                        press(Qt::Key_Up);
+                        break;
+                    case Path::Click:
+                        aimed = shown(click);
+                        clickCell(f.grid, click, firstCode);
+                        break;
+                    case Path::Post:
+                        aimed = report.below;
+                        f.window->findChild<QWidget *>(QStringLiteral("DBNavigator1"))
+                            ->findChild<QToolButton *>(QStringLiteral("NavPost"))
+                            ->click();
+                        break;
+                    }
+                    QApplication::processEvents();
+                    f.grid->closeDropDowns();
+                    ASSERT_NE(f.table->state(), MemTable::State::Insert) << messages().join(u'|').toStdString();
+                    EXPECT_EQ(cursorCodes(f, fields).join(u'/').toStdString(), aimed.join(u'/').toStdString());
+                    EXPECT_EQ(f.grid->currentIndex().row(), f.model->currentRow()) << "the table's record too";
+                    f.table->checkBrowseMode();
+                    ASSERT_TRUE(locateRow(*f.table, fields, report.below));
+                    f.table->deleteRecord();
+                    QApplication::processEvents();
+                }
+            },
+            report.rows);
+    }
+}
+
+// Whether the keys go to the grid: to it, its cell editor, or a list it shows over a cell (the
+// refused code asked again).
+bool keysInGrid(QTableView *grid)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (focus == grid || grid->isAncestorOf(focus))
+        return true;
+    QComboBox *list = visibleList(grid);
+    return list && (focus == list || focus == list->view());
+}
+
+// A code the dictionary lacks opens its list over the cell; Tab pressed in the list (as by an
+// officer typing the row along) answers it and leaves the keys in the grid: what is typed next
+// goes into the row's cells, never into a field of the form's header.
+TEST_P(ReportGridTest, TabInARefusedCodesListKeepsTheKeysInTheGrid)
+{
+    for (const FormCase &c : everyGridForm()) {
+        onForm(c, [&](GridForm &f) {
+            const int par = f.model->columnOfField(QStringLiteral("PAR"));
+            f.grid->setCurrentIndex(f.model->index(f.model->currentRow(), par));
+            typeText(QStringLiteral("999"));
+            press(Qt::Key_Tab, QStringLiteral("\t"));
+            ASSERT_TRUE(visibleList(f.grid)) << "an unknown code opens the list";
+            for (int i = 0; i < 3; ++i) {
+                press(Qt::Key_Tab, QStringLiteral("\t"));
+                // The first Tab answers the list: the digit typed next goes to a cell, not the list.
+                QWidget *focus = QApplication::focusWidget();
+                ASSERT_TRUE(i > 0 ? keysInGrid(f.grid) : focus == f.grid || f.grid->isAncestorOf(focus))
+                    << "Tab " << i << " took the keys out of the grid";
+                typeText(QStringLiteral("5"));
+                ASSERT_TRUE(keysInGrid(f.grid)) << "a digit took the keys out of the grid";
+            }
+            f.grid->closeDropDowns();
+            if (f.table->isEditing())
+                f.table->cancel();
+        });
+    }
+}
+
+// A letter typed into an amount cell (Alt with it too, as when the window let a mnemonic through)
+// never goes in: the cell keeps its amount.
+TEST_P(ReportGridTest, LetterNeverGoesIntoAnAmountCell)
+{
+    for (const FormCase &c : everyGridForm()) {
+        onForm(c, [&](GridForm &f) {
+            const QString amount = amountColumns(f, keyFields(c)).first();
+            const QModelIndex cell = f.model->index(f.model->currentRow(), f.model->columnOfField(amount));
+            const Money was = f.table->fieldByName(amount).asMoney();
+            f.grid->setCurrentIndex(cell);
+            press(Qt::Key_Z, QStringLiteral("z"));
+            press(Qt::Key_F2);
+            press(Qt::Key_End);
+            press(Qt::Key_Z, QStringLiteral("z"), Qt::AltModifier);
+            press(Qt::Key_Z, QStringLiteral("z"));
+            f.grid->commitEditor();
+            EXPECT_EQ(f.table->fieldByName(amount).asMoney(), was) << amount.toStdString();
+            if (f.table->isEditing())
+                f.table->cancel();
+        });
     }
 }
 
@@ -1144,6 +1376,7 @@ protected:
         auto *list = qobject_cast<DebtListSheet *>(form.PCtrl()->widget(page));
         if (!list)
             return nullptr;
+        new QAbstractItemModelTester(list->model(), QAbstractItemModelTester::FailureReportingMode::Warning, &form);
         list->grid()->setFocus();
         press(Qt::Key_Insert);
         const int row = list->model()->currentRow();
@@ -1194,6 +1427,9 @@ public:
         QApplication::setActiveWindow(form.get());
         form->PCtrl()->setCurrentIndex(3);
         m_list = form->list(1);
+        // The list's model signals must agree with its rows at every step.
+        new QAbstractItemModelTester(m_list->model(), QAbstractItemModelTester::FailureReportingMode::Warning,
+                                     form.get());
         return form;
     }
     QModelIndex cell(int row, const char *field) const
@@ -1480,6 +1716,69 @@ TEST_P(DebtGridTest, DatesAreReadAsTheyAreShown)
 
 // "1234,56" typed into any whole-złoty field or cell (the public-debt pair): the comma is refused
 // with the hint and so are the grosze after it; what is stored is the 1234 shown, never 123456.
+// A credit whose "Waluta" cell is emptied and left open: closing judges it as posting would, says
+// so, keeps the form, and stores nothing without a currency.
+TEST_P(DebtListTest, CurrencyEmptiedInAnOpenCellIsSaidOnClose)
+{
+    auto form = openCredits<TFrmInpZ2Zq>(false);
+    TInpGrid *grid = m_list->grid();
+    grid->setFocus();
+    clickCell(grid, 3, m_list->model()->columnOfField(QStringLiteral("KZW")));
+    press(Qt::Key_F2);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_TRUE(editor && grid->isAncestorOf(editor)) << "F2 opens the cell";
+    editor->selectAll();
+    press(Qt::Key_Backspace);
+    ASSERT_TRUE(editor->text().isEmpty());
+    clearMessages();
+    closeForm(form.get());
+    EXPECT_TRUE(messages().contains(kRowWithoutCurrency)) << messages().join(u'|').toStdString();
+    EXPECT_TRUE(form->isVisible()) << "the form stays";
+    EXPECT_EQ(m_list->model()->column(grid->currentIndex().column()).field, QStringLiteral("KZW"));
+    EXPECT_EQ(storedCredits().toStdString(), QString().toStdString()) << "nothing stored yet";
+    m_list->table().cancel();
+}
+
+// A field of a fixed-field sheet clicked into takes what is typed next in place of "0,00", as one
+// reached by Tab does: nothing typed is refused for what the field showed.
+TEST_P(DebtListTest, TypingAfterAClickReplacesTheField)
+{
+    auto form = openCredits<TFrmInpZ2Zq>(false);
+    form->PCtrl()->setCurrentIndex(0);
+    QApplication::processEvents();
+    // A field other than the one with the focus.
+    QLineEdit *field = nullptr;
+    for (QLineEdit *edit : form->PCtrl()->widget(0)->findChildren<QLineEdit *>())
+        if (!field && IsReportField(edit) && edit->isVisible() && !edit->isReadOnly() && !edit->hasFocus())
+            field = edit;
+    ASSERT_TRUE(field);
+    // The window gives the focus on the press, before the field places its cursor at the click.
+    field->setFocus(Qt::MouseFocusReason);
+    const QPoint at(field->width() - 3, field->height() / 2);
+    QMouseEvent down(QEvent::MouseButtonPress, at, field->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(field, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, field->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(field, &up);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    typeText(QStringLiteral("1234,56"));
+    EXPECT_EQ(field->text().toStdString(), "1234,56");
+    press(Qt::Key_Tab, QStringLiteral("\t"));
+    EXPECT_EQ(field->text().toStdString(), "1 234,56");
+}
+
+// The public-debt pair's list sheets are whole złoty: shown without grosze.
+TEST_P(DebtListTest, PublicDebtListsShowWholeZloty)
+{
+    auto form = openCredits<TfrmInpPRBZZq>(true);
+    const QModelIndex amount = cell(1, "KZN");
+    QString shown = amount.data(Qt::DisplayRole).toString();
+    EXPECT_FALSE(shown.contains(DecimalSeparator())) << shown.toStdString();
+    shown.remove(QRegularExpression(QStringLiteral("\\s")));
+    EXPECT_EQ(shown.toStdString(), "25000");
+}
+
 TEST_P(DebtGridTest, DecimalInAWholeZlotyFieldIsRefusedWithWhatFollows)
 {
     struct Case

@@ -100,12 +100,11 @@ void TfrmInpDWZq::GridColEnter(int column)
     while (isColumnReadOnly(c) && c != last && c != 0)
         c += step;
     if (isColumnReadOnly(c)) {
-        // A closed last column: the first column of the next row.
-        const int row = m_model->currentRow() + 1;
-        if (row < m_model->rowCount()) {
+        // A closed last column ends the row as Tab past its last cell does: the row is posted and
+        // the cursor goes to its first column, wherever it sorted.
+        if (auto *grid = qobject_cast<TInpGrid *>(m_grid)) {
             QSignalBlocker quiet(m_grid->selectionModel());
-            m_model->setCurrentRow(row);
-            m_grid->setCurrentIndex(m_model->index(row, 0));
+            grid->wrapInRow(true);
         }
         m_lastColumn = 0;
         return;

@@ -1,5 +1,6 @@
 #include "forms/plans/ui/DebtListSheet.h"
 
+#include "core/InpZq.h"
 #include "core/ReportServices.h"
 #include "forms/plans/DebtMatrix.h"
 #include "platform/base/Dialogs.h"
@@ -79,6 +80,19 @@ DebtListSheet::DebtListSheet(Kind kind, MemTable &table, const QList<Column> &co
     m_model = new MemTableModel(&table, this);
     for (const Column &c : columns)
         m_model->addColumn(c.field, c.caption, c.field == QLatin1String("LP"));
+    if (!amounts) {
+        // Whole złoty are shown whole, as the sheet's other fields are.
+        QList<MemTableModel::Column> shown;
+        for (int i = 0; i < m_model->columnCount(); ++i) {
+            MemTableModel::Column c = m_model->column(i);
+            const int field = table.fieldIndex(c.field);
+            const FieldType type = field >= 0 ? table.fieldDef(field).type : FieldType::String;
+            if (type == FieldType::Money || type == FieldType::Float)
+                c.format = [](const QVariant &v) { return AmountDisplayText(v, false); };
+            shown << c;
+        }
+        m_model->setColumns(shown);
+    }
     m_grid->setModel(m_model);
     m_grid->setItemDelegate(new AmountCellDelegate(m_model, amounts, m_grid));
     m_grid->verticalHeader()->setVisible(false);
@@ -88,6 +102,22 @@ DebtListSheet::DebtListSheet(Kind kind, MemTable &table, const QList<Column> &co
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->installEventFilter(this);
     layout->addWidget(m_grid);
+    // Closing judges the row being entered (its open cell written in) as posting it would: a row
+    // left without a currency is said, not saved so.
+    SetRowGapCheck(m_grid, [this](MemTable &t) {
+        RowGap gap;
+        if (m_currencyField.isEmpty() || !t.fieldByName(m_currencyField).asString().trimmed().isEmpty())
+            return gap;
+        gap.message = kRowWithoutCurrency;
+        gap.field = m_currencyField;
+        gap.blank = t.state() == MemTable::State::Insert;
+        for (int c = 0; gap.blank && c < m_model->columnCount(); ++c) {
+            const QString name = m_model->column(c).field;
+            if (name != QLatin1String("LP") && name != m_currencyField && !t.fieldByName(name).isNull())
+                gap.blank = false;
+        }
+        return gap;
+    });
 
     m_lookup = new QComboBox(m_grid->viewport());
     m_lookup->setObjectName(QStringLiteral("RXLookPI"));

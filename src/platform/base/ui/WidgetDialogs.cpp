@@ -2,13 +2,18 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace pellar {
 
 Answer WidgetDialogService::show(const Message &message)
 {
-    QMessageBox box(QApplication::activeWindow());
+    // The window and field the box came over get the keys back when it goes: without a window
+    // manager nothing else activates the window again, and its mnemonics (Alt+Z) would be dead.
+    const QPointer<QWidget> window = QApplication::activeWindow();
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    QMessageBox box(window);
     box.setWindowTitle(message.title.isEmpty() ? QApplication::applicationName() : message.title);
     box.setText(message.text);
     switch (message.kind) {
@@ -55,6 +60,12 @@ Answer WidgetDialogService::show(const Message &message)
         break;
     }
     box.exec();
+    if (window && window->isVisible()) {
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        if (focus && focus->isVisible() && focus->window() == window)
+            focus->setFocus(Qt::ActiveWindowFocusReason);
+    }
 
     QAbstractButton *clicked = box.clickedButton();
     if (clicked == yes && yes)
