@@ -307,6 +307,7 @@ protected:
     /// Adds every non-empty amount (Money or Float field) of the table's current row.
     void addRowToControlSum(MemTable &table, int firstField = 0);
     void addToControlSum(Money amount) { m_sumaKontrolna += amount; }
+    bool isClosedInDatabase(int idSpraw);
     void noteRowsRead(int idSpraw, bool whole)
     {
         m_rowsReadFrom = idSpraw;
@@ -389,7 +390,6 @@ private:
     bool copyPlanBody(const PeriodKey &key, const QString &kind, int podtyp);
     int loadHeadersBody(const QString &kind, const PeriodKey &key);
     PointerRow readPointerRow(const PeriodKey &key, const QString &kind, int podtyp, bool compareSubPeriod);
-    bool isClosedInDatabase(int idSpraw);
     QDate storedClosingDate(int idSpraw);
     bool kindDueInPeriod(const QString &kind, const QString &period, const QString &unitType);
     int findPreviousSimpleSource(const PeriodKey &key, const QString &kind, int podtyp, QString *periodCode);

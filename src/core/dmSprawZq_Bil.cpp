@@ -71,6 +71,13 @@ bool TdtmSprawZq_Bil::loadExtra(const QString &kind, int idSpraw)
                 m_uwagi.field(field).setValue(q.value(column));
             m_uwagi.post();
         }
+        // An open version's form edits one remarks row: it is there from the load on, so that a
+        // form closed without an edit finds the rows as they were read (an empty one is not stored).
+        if (m_uwagi.isEmpty() && !isClosedInDatabase(idSpraw)) {
+            m_uwagi.append();
+            m_uwagi.fieldByName(QStringLiteral("IDSPRAW")).setValue(idSpraw);
+            m_uwagi.post();
+        }
         m_uwagi.first();
         return true;
     } catch (const std::exception &e) {

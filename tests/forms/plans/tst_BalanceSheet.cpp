@@ -274,7 +274,10 @@ TEST_P(SheetTest, PrintoutsShowAssetsBesideLiabilities)
           {{buildings, "1000.10", "1234.56"}, {shortPapers, "50", "499.50"}, {fund, "7", "8"}});
     auto d = open(100, 1);
     ASSERT_TRUE(d->SumTotals());
-    m_store.MemUwagi().append();
+    // The open version's one remarks row, as the form edits it.
+    ASSERT_EQ(m_store.MemUwagi().recordCount(), 1);
+    m_store.MemUwagi().first();
+    m_store.MemUwagi().edit();
     m_store.MemUwagi().fieldByName(QStringLiteral("UwagiA1")).setValue(QStringLiteral("12 345,00 zł"));
     m_store.MemUwagi().post();
     for (int mode : {0, 2}) {
