@@ -348,7 +348,7 @@ bool GridKeyFilter(QTableView *grid, QKeyEvent *event, bool amounts)
             return true;
         const int columns = grid->model()->columnCount();
         if (auto *own = qobject_cast<TInpGrid *>(grid); own && current.column() >= columns - 1)
-            own->wrapInRow(true); // as Tab past the row's end: the row posted, the cursor with it
+            own->nextRowStart(); // the row posted, then the first cell of the row after it
         else if (current.column() >= columns - 1)
             grid->setCurrentIndex(
                 grid->model()->index(qMin(current.row() + 1, grid->model()->rowCount() - 1), 0));
@@ -793,6 +793,30 @@ bool TInpGrid::wrapInRow(bool forward)
         return false;
     // The cell moved to keeps its record through the post's sorting.
     const QPersistentModelIndex target(rowEnd(current.row(), forward));
+    postCurrentRow();
+    if (!target.isValid())
+        return false;
+    setCurrentIndex(target);
+    return true;
+}
+
+bool TInpGrid::nextRowStart()
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return false;
+    // The next row is the one after the posted row in its sorted place; the last row stays.
+    const QPersistentModelIndex posted(rowEnd(current.row(), true));
+    postCurrentRow();
+    if (!posted.isValid())
+        return false;
+    setCurrentIndex(rowEnd(qMin(posted.row() + 1, model()->rowCount() - 1), true));
+    return true;
+}
+
+void TInpGrid::postCurrentRow()
+{
+    const QModelIndex current = currentIndex();
     auto *m = qobject_cast<MemTableModel *>(model());
     MemTable *t = table();
     if (t && m && t->isEditing() && m->currentRow() == current.row()) {
@@ -804,10 +828,6 @@ bool TInpGrid::wrapInRow(bool forward)
             showError(e.message(), QStringLiteral("grid.row"));
         }
     }
-    if (!target.isValid())
-        return false;
-    setCurrentIndex(target);
-    return true;
 }
 
 bool TInpGrid::focusNextPrevChild(bool next)

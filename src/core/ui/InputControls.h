@@ -156,6 +156,9 @@ public:
     /// Posts the row being edited and puts the cursor in its first (last) cell, wherever the post
     /// sorted it: Tab past the end of a row. False when there is no row.
     bool wrapInRow(bool forward);
+    /// Enter in the last column: the row is posted and the cursor goes to the first cell of the
+    /// row after it in its sorted place (the last row keeps it).
+    bool nextRowStart();
     /// A key typed into a cell that cannot be edited never moves the cursor to another row.
     void keyboardSearch(const QString &) override {}
 
@@ -186,6 +189,7 @@ private:
     bool isAmountCell(const QModelIndex &index) const;
     /// The row's first (last) shown cell.
     QModelIndex rowEnd(int row, bool first) const;
+    void postCurrentRow();
     /// The cell Tab (Shift+Tab) goes to; `wraps` tells that it is past the row's end.
     QModelIndex tabTarget(bool forward, bool *wraps);
     /// Moves by Tab; the next cell's editor is opened when `editNext`.

@@ -568,9 +568,9 @@ QStringList amountColumns(const GridForm &f, const QStringList &fields)
     return amounts;
 }
 
-// A new row typed along and then Tab (or Return) past its last cell: the row is posted and sorted,
-// the cursor goes with it to its first cell, and what is typed next goes into it; the keys never
-// leave the grid and no other row changes. (Return of Rb-30 to Rb-33 opens a new row instead.)
+// A new row typed along and then Tab past its last cell: the row is posted and sorted, the cursor
+// goes with it to its first cell, and what is typed next goes into it; the keys never leave the
+// grid and no other row changes. (Return in the last column goes on to the row after it.)
 TEST_P(ReportGridTest, TabPastTheRowsLastCellStaysInTheRow)
 {
     for (const FormCase &c : everyGridForm()) {
@@ -584,11 +584,7 @@ TEST_P(ReportGridTest, TabPastTheRowsLastCellStaysInTheRow)
                 ASSERT_FALSE(amounts.isEmpty());
                 const int amount = f.model->columnOfField(amounts.first());
                 const QHash<QString, QStringList> before = amountsByCodes(*f.table, fields);
-                for (const int key : {int(Qt::Key_Tab), int(Qt::Key_Return)}) {
-                    // Return at the end of a row of Rb-30 to Rb-33 opens a new row, the other way out.
-                    if (key == Qt::Key_Return && c.existing.size() != 4)
-                        continue;
-                    SCOPED_TRACE(key == Qt::Key_Tab ? "Tab" : "Return");
+                for (const int key : {int(Qt::Key_Tab)}) {
                     f.grid->setFocus();
                     clickCell(f.grid, f.model->rowCount() - 1, firstCode);
                     press(Qt::Key_Down);

@@ -371,11 +371,12 @@ TEST_P(BudgetFormTest, ShiftDelClearsACellAndAGatedColumnIsSkipped)
     EXPECT_EQ(shiftDel("R1"), QStringLiteral("0.00"));
     EXPECT_EQ(shiftDel("PAR"), QString());
     t.cancel();
-    // From R12 the cursor passes the closed R9 and the remark column to the next row.
+    // From R12 the cursor passes the closed R9 and the remark column to the first column of its
+    // own row: what is typed next never goes into another row.
     t.first();
     form->Grid()->setCurrentIndex(m->index(0, m->columnOfField(QStringLiteral("R12"))));
     form->Grid()->setCurrentIndex(m->index(0, m->columnOfField(QStringLiteral("R9"))));
-    EXPECT_EQ(form->Grid()->currentIndex().row(), 1);
+    EXPECT_EQ(form->Grid()->currentIndex().row(), 0);
     EXPECT_EQ(form->Grid()->currentIndex().column(), 0);
     form->close();
 }
