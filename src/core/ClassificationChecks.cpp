@@ -55,6 +55,18 @@ QString incompleteCodeText(const QString &code)
     return QStringLiteral("Uzupełnij paragraf dla kodu %1.").arg(code);
 }
 
+// The code cell a row lacks, named as the row check names it.
+QString emptyCodeText(const QString &field)
+{
+    if (field == QLatin1String("DZIAL"))
+        return QStringLiteral("Pusty dział!");
+    if (field == QLatin1String("ROZDZIAL"))
+        return QStringLiteral("Pusty rozdział!");
+    if (field == QLatin1String("PAR4"))
+        return QStringLiteral("Pusta 4 cyfra paragrafu!");
+    return QStringLiteral("Pusty paragraf!");
+}
+
 // Nothing typed into a new row: no amount and no remark.
 bool holdsNothing(MemTable &t)
 {
@@ -205,7 +217,8 @@ RowGap ClassificationGap(MemTable &row, bool digitRequired)
     }
     if (gap.field.isEmpty())
         return gap;
-    gap.message = incompleteText(d, r, p, digitRequired ? p4 : QString()) + kLeaveHint;
+    gap.message = incompleteText(d, r, p, digitRequired ? p4 : QString()) + QStringLiteral("\r\n") +
+                  emptyCodeText(gap.field) + kLeaveHint;
     gap.blank = row.state() == MemTable::State::Insert && r.isEmpty() && p.isEmpty() && holdsNothing(row);
     return gap;
 }
@@ -222,7 +235,7 @@ RowGap ParagraphGap(MemTable &row)
         gap.field = QStringLiteral("PAR4");
     if (gap.field.isEmpty())
         return gap;
-    gap.message = incompleteCodeText(code) + kLeaveHint;
+    gap.message = incompleteCodeText(code) + QStringLiteral("\r\n") + emptyCodeText(gap.field) + kLeaveHint;
     gap.blank = row.state() == MemTable::State::Insert && text(row, "PAR").isEmpty() && holdsNothing(row);
     return gap;
 }

@@ -23,11 +23,11 @@ struct RowGap
     bool blank = false; ///< a new row with nothing typed beyond what the form proposed
 };
 /// The first empty code of an income or expenditure row (DZIAL, ROZDZIAL, PAR, and PAR4 when
-/// digitRequired), as "Klasyfikacja ... jest niepełna.". Blank: no chapter, paragraph, amount or
-/// remark yet (the proposed division alone).
+/// digitRequired), as "Klasyfikacja ... jest niepełna." and the empty code ("Pusty rozdział!"...).
+/// Blank: no chapter, paragraph, amount or remark yet (the proposed division alone).
 RowGap ClassificationGap(MemTable &row, bool digitRequired);
 /// The same for a paragraph row of Rb-30 to Rb-33 (its code set by the form), as "Uzupełnij
-/// paragraf dla kodu ...".
+/// paragraf dla kodu ..." and the empty code.
 RowGap ParagraphGap(MemTable &row);
 /// Whether the current row holds an amount other than zero.
 bool RowHoldsAmounts(MemTable &row);

@@ -976,8 +976,17 @@ bool CheckRowsBeingEntered(QWidget *root)
         grid->setFocus();
         const int row = model->currentRow();
         const int column = model->columnOfField(gap.field);
-        if (row >= 0 && column >= 0)
-            grid->setCurrentIndex(model->index(row, column));
+        if (row >= 0 && column >= 0) {
+            // Only the cursor goes to the empty cell: the cell it leaves was no move of the
+            // operator's, so the form's checks on leaving a cell (a second message, a list) stay out.
+            const QModelIndex cell = model->index(row, column);
+            {
+                QSignalBlocker quiet(grid->selectionModel());
+                grid->setCurrentIndex(cell);
+            }
+            grid->scrollTo(cell);
+            grid->viewport()->update();
+        }
         return false;
     }
     return true;

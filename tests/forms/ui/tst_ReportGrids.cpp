@@ -868,6 +868,67 @@ TEST_P(ReportGridTest, IncompleteRowBeingEnteredIsSaidAndKeepsTheForm)
     }
 }
 
+// A new row whose paragraph was typed wrong and kept (Esc in the list) and whose fourth digit is
+// still empty: "Zamknij" says once what the row lacks and puts the cursor in the empty cell,
+// leaving the kept paragraph unchecked (no second message, no list); "Zamknij" again says the
+// same once more; the row deleted, "Zamknij" closes the form.
+TEST_P(ReportGridTest, IncompleteRowOnCloseIsSaidOnceAndTheRowMayBeDeleted)
+{
+    ScopedModalBoxes boxes;
+    for (const FormCase &c : everyGridForm()) {
+        const QString kind = QString::fromLatin1(c.kind);
+        if (kind == QLatin1String("RB50") || kind == kRbzzKind)
+            continue; // their income rows take no fourth digit
+        onForm(c, [&](GridForm &f) {
+            const QStringList fields = keyFields(c);
+            const int rows = f.table->recordCount();
+            press(Qt::Key_Insert);
+            ASSERT_EQ(f.table->state(), MemTable::State::Insert);
+            f.grid->setCurrentIndex(f.model->index(f.model->currentRow(), f.model->columnOfField(fields[0])));
+            for (int i = 0; fields[i] != QLatin1String("PAR"); ++i) {
+                typeText(c.existing[i]);
+                press(Qt::Key_Tab, QStringLiteral("\t"));
+            }
+            const int par = f.model->columnOfField(QStringLiteral("PAR"));
+            ASSERT_EQ(f.grid->currentIndex().column(), par);
+            typeText(QStringLiteral("999"));
+            press(Qt::Key_Tab, QStringLiteral("\t"));
+            ASSERT_TRUE(visibleList(f.grid)) << "the unknown paragraph opens the list";
+            press(Qt::Key_Escape);
+            ASSERT_EQ(f.grid->currentIndex().column(), par);
+            ASSERT_EQ(text(*f.table, QStringLiteral("PAR")), QStringLiteral("999"));
+            for (int round = 1; round <= 2; ++round) {
+                SCOPED_TRACE(round);
+                clearMessages();
+                f.close->click();
+                QApplication::processEvents();
+                QApplication::processEvents();
+                EXPECT_TRUE(f.window->isVisible()) << "the form stays";
+                ASSERT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+                EXPECT_TRUE(messages().at(0).contains(c.existing.size() == 4 ? QStringLiteral("par. 999")
+                                                                           : QStringLiteral("dla kodu G")))
+                    << "which row: " << messages().at(0).toStdString();
+                EXPECT_TRUE(messages().at(0).contains(QStringLiteral("Pusta 4 cyfra paragrafu!")))
+                    << "what it lacks: " << messages().at(0).toStdString();
+                EXPECT_FALSE(visibleList(f.grid)) << "no list opens by itself";
+                EXPECT_EQ(f.table->state(), MemTable::State::Insert) << "the row is kept";
+                EXPECT_EQ(f.grid->currentIndex().row(), f.model->currentRow());
+                EXPECT_EQ(f.model->column(f.grid->currentIndex().column()).field, QStringLiteral("PAR4"))
+                    << "the cursor is in the empty cell";
+                EXPECT_EQ(QApplication::focusWidget(), f.grid);
+                EXPECT_EQ(text(*f.table, QStringLiteral("PAR")), QStringLiteral("999")) << "nothing put in";
+            }
+            clearMessages();
+            press(Qt::Key_Delete, {}, Qt::ControlModifier); // a new row goes without a word
+            EXPECT_EQ(f.table->state(), MemTable::State::Browse);
+            EXPECT_EQ(f.table->recordCount(), rows);
+            f.close->click();
+            QApplication::processEvents();
+            EXPECT_FALSE(f.window->isVisible()) << messages().join(u'|').toStdString();
+        });
+    }
+}
+
 // The report was approved on another workstation while the form was open: "Zamknij" and
 // "Zatwierdź" say when it was approved (not the last viewer's stamp), and offer to read it anew
 // (the form stays and shows it approved, and "Zamknij" then closes it) or to close (the form
