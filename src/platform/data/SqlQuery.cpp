@@ -6,7 +6,6 @@
 #include <QSqlError>
 #include <QSqlField>
 
-#include <cmath>
 
 namespace pellar {
 
@@ -383,28 +382,11 @@ qint64 SqlQuery::grosze(const QString &name) const
     const QVariant v = fieldValue(name);
     if (v.isNull())
         return 0;
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-        // SQLite REAL: the amount was written rounded to two places.
-        return std::llround(v.toDouble() * 100.0);
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return v.toLongLong() * 100;
-    default: {
-        bool ok = false;
-        const qint64 g = decimalTextToGrosze(v.toString(), &ok);
-        if (!ok) {
-            throw DatabaseError(kExecFailed,
-                                QStringLiteral("field %1 is not an amount: %2").arg(name, v.toString()));
-        }
-        return g;
-    }
-    }
+    // Whatever form the driver gives: SQLite's REAL, a whole number, or Firebird's exact text.
+    const std::optional<Money> m = Money::fromValue(v);
+    if (!m)
+        throw DatabaseError(kExecFailed, QStringLiteral("field %1 is not an amount: %2").arg(name, v.toString()));
+    return m->grosze();
 }
 
 QString SqlQuery::decimalText(const QString &name) const
