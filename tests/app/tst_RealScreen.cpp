@@ -151,6 +151,14 @@ protected:
         xdo(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} + keys.split(u' '));
     }
     void type(const QString &text) { xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text}); }
+    // Keys in one go at 50 ms a key, as a quick officer types on: nothing waits for a list to open
+    // or a row to be placed.
+    void typeAhead(const QString &keys)
+    {
+        xdo(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")} + keys.split(u' '));
+    }
+    // Digits as key names for typeAhead: "440" -> "4 4 0".
+    static QString digits(const QString &number) { return QStringList(number.split(QString(), Qt::SkipEmptyParts)).join(u' '); }
     // Each value followed by Tab, as an officer types a row along.
     void typeAlong(const QStringList &values)
     {
@@ -160,8 +168,9 @@ protected:
         }
     }
 
-    // Starts the program, logs in as ADM and chooses the school: the main window.
-    QString startOnTheSchool()
+    // Starts the program, logs in as ADM and chooses the school (or stays on the town hall, the
+    // first unit): the main window.
+    QString startOnTheSchool(bool school = true)
     {
         m_program.setProcessEnvironment(screenEnvironment());
         m_program.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -184,6 +193,8 @@ protected:
         const QString main = window(QStringLiteral("^Pellar$"));
         if (main.isEmpty())
             return {};
+        if (!school)
+            return main;
         // The school, the second unit of the list.
         click(main, 540, 77);
         key(QStringLiteral("Down"));
@@ -203,7 +214,10 @@ protected:
     }
 
     // The rows of the school's report of the kind (ZqW2 or ZqD2) in II kwartał 2004.
-    Rows schoolRows(const QString &table, const QString &kind)
+    Rows schoolRows(const QString &table, const QString &kind) { return schoolQuery(table, kind, false); }
+    // The report date of each of those rows, the classification row's too.
+    Rows schoolDates(const QString &table, const QString &kind) { return schoolQuery(table, kind, true); }
+    Rows schoolQuery(const QString &table, const QString &kind, bool dates)
     {
         Rows rows;
         {
@@ -213,9 +227,8 @@ protected:
             QSqlQuery q(db);
             EXPECT_TRUE(q.exec(QStringLiteral("SELECT r.* FROM %1 r JOIN ZqSPRAWAKT a ON a.IDSPRAW = r.IDSPRAW "
                                               "WHERE a.ROK = '04' AND a.OKRES = '2' AND a.TYPSPR = '%2' AND a.ID_Zq = "
-                                              "(SELECT MAX(ID_Zq) FROM ZqOBS WHERE NAZWA LIKE 'Szko%nr 1%') "
-                                              "AND r.PAR4 IS NOT NULL")
-                                   .arg(table, kind)));
+                                              "(SELECT MAX(ID_Zq) FROM ZqOBS WHERE NAZWA LIKE 'Szko%nr 1%') %3")
+                                   .arg(table, kind, dates ? QString() : QStringLiteral("AND r.PAR4 IS NOT NULL"))));
             while (q.next()) {
                 const QSqlRecord r = q.record();
                 const QString codes = QStringList{r.value(QStringLiteral("DZIAL")).toString(),
@@ -223,6 +236,10 @@ protected:
                                                   r.value(QStringLiteral("PAR")).toString(),
                                                   r.value(QStringLiteral("PAR4")).toString()}
                                           .join(u'/');
+                if (dates) {
+                    rows.insert(codes, r.value(QStringLiteral("DAT_SKW")).toString());
+                    continue;
+                }
                 QStringList amounts;
                 for (int i = 0; i < r.count(); ++i) {
                     const QString name = r.fieldName(i).toUpper();
@@ -327,5 +344,129 @@ TEST_F(RealScreenTest, TabPastTheLastCellStaysInTheTypedRow)
     EXPECT_TRUE(after.value(typed).contains(QStringLiteral("=999.00"))) << after.value(typed).toStdString();
     EXPECT_EQ(after.size(), spending.size() + 1);
     for (auto it = spending.cbegin(); it != spending.cend(); ++it)
+        EXPECT_EQ(after.value(it.key()).toStdString(), it.value().toStdString()) << "row " << it.key().toStdString();
+}
+
+// A refused code on the way, typed on at 50 ms a key: its message answered, the list it opens left
+// by Esc, and the keys typed meanwhile go on into the same row. Rb-28S: an existing row's paragraph
+// retyped; Rb-27S: a new row. Each form is closed by Alt+Z with an amount cell still open, after the
+// message box; nothing reaches "Data sprawozdania".
+TEST_F(RealScreenTest, KeysAfterARefusedCodeStayInTheRow)
+{
+    const Rows spending = schoolRows(QStringLiteral("ZqW2"), QStringLiteral("W"));
+    const Rows income = schoolRows(QStringLiteral("ZqD2"), QStringLiteral("D"));
+    const QStringList spendingDates = schoolDates(QStringLiteral("ZqW2"), QStringLiteral("W")).values();
+    const QStringList incomeDates = schoolDates(QStringLiteral("ZqD2"), QStringLiteral("D")).values();
+    ASSERT_TRUE(spending.contains(QStringLiteral("801/80101/401/0")));
+    const QString main = startOnTheSchool();
+    ASSERT_FALSE(main.isEmpty());
+
+    // The refused code's message over the form, answered with Return, then the list at once.
+    const auto refused = [&](const QString &form, const QString &after) {
+        ASSERT_FALSE(otherWindow(QStringLiteral("^Pellar$"), main).isEmpty()) << "no message for the refused code";
+        typeAhead(QStringLiteral("Return Escape ") + after);
+        ASSERT_FALSE(xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), form}).isEmpty())
+            << "the form is open";
+    };
+
+    click(main, 95, 202); // "Wydatki"
+    QString w = window(QStringLiteral("^Rb-28S - Szko"));
+    ASSERT_FALSE(w.isEmpty());
+    typeAhead(QStringLiteral("Right Right ") + digits(QStringLiteral("069")) + QStringLiteral(" Tab"));
+    refused(QStringLiteral("^Rb-28S"), digits(QStringLiteral("440")) + QStringLiteral(" Tab Tab ") + digits(QStringLiteral("77")));
+    key(QStringLiteral("alt+z")); // "Zamknij", the Plan cell open
+    ASSERT_TRUE(gone(QStringLiteral("^Rb-28S")));
+
+    click(main, 95, 156); // "Dochody"
+    w = window(QStringLiteral("^Rb-27S - Szko"));
+    ASSERT_FALSE(w.isEmpty());
+    typeAhead(QStringLiteral("Down Down Down ") + digits(QStringLiteral("756")) + QStringLiteral(" Tab ") +
+              digits(QStringLiteral("75615")) + QStringLiteral(" Tab ") + digits(QStringLiteral("430")) + QStringLiteral(" Tab"));
+    refused(QStringLiteral("^Rb-27S"), digits(QStringLiteral("031")) + QStringLiteral(" Tab 0 Tab ") + digits(QStringLiteral("1000")) +
+                                           QStringLiteral(" Tab ") + digits(QStringLiteral("2000")) + QStringLiteral(" Tab 5"));
+    key(QStringLiteral("alt+z"));
+    ASSERT_TRUE(gone(QStringLiteral("^Rb-27S")));
+    quit(main);
+
+    const Rows spent = schoolRows(QStringLiteral("ZqW2"), QStringLiteral("W"));
+    EXPECT_FALSE(spent.contains(QStringLiteral("801/80101/401/0")));
+    EXPECT_EQ(spent.value(QStringLiteral("801/80101/440/0")).toStdString(),
+              QString(spending.value(QStringLiteral("801/80101/401/0"))).replace(QStringLiteral("R1=1850000.00"), QStringLiteral("R1=77.00")).toStdString());
+    EXPECT_EQ(spent.size(), spending.size());
+    for (auto it = spending.cbegin(); it != spending.cend(); ++it) {
+        if (it.key() != QStringLiteral("801/80101/401/0")) {
+            EXPECT_EQ(spent.value(it.key()).toStdString(), it.value().toStdString()) << "row " << it.key().toStdString();
+        }
+    }
+
+    const Rows earned = schoolRows(QStringLiteral("ZqD2"), QStringLiteral("D"));
+    const QString typed = earned.value(QStringLiteral("756/75615/031/0"));
+    for (const char *amount : {"R1=1000.00", "R2=2000.00", "R3=5.00"})
+        EXPECT_TRUE(typed.contains(QLatin1String(amount))) << typed.toStdString();
+    EXPECT_EQ(earned.size(), income.size() + 1);
+    for (auto it = income.cbegin(); it != income.cend(); ++it)
+        EXPECT_EQ(earned.value(it.key()).toStdString(), it.value().toStdString()) << "row " << it.key().toStdString();
+
+    // The report date is the one it had: no key reached the header.
+    for (const QString &date : schoolDates(QStringLiteral("ZqW2"), QStringLiteral("W")).values())
+        EXPECT_TRUE(spendingDates.contains(date)) << date.toStdString();
+    for (const QString &date : schoolDates(QStringLiteral("ZqD2"), QStringLiteral("D")).values())
+        EXPECT_TRUE(incomeDates.contains(date)) << date.toStdString();
+}
+
+// Rb-27ZZ of the town hall, as an officer typed it at 50 ms a key: a row inserted over
+// 852/85212/097 with a paragraph the chapter refuses, the message, the list left by Esc, then the
+// chapter and paragraph retyped and two amounts: they stay in that row and nothing reaches the date.
+TEST_F(RealScreenTest, Rb27ZZRowRetypedAfterARefusedParagraph)
+{
+    const auto rows = [this] {
+        Rows rows;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("screen"));
+            db.setDatabaseName(m_demo + QStringLiteral("/dane/Pellar.sqlite"));
+            EXPECT_TRUE(db.open());
+            QSqlQuery q(db);
+            EXPECT_TRUE(q.exec(QStringLiteral("SELECT DZIAL, ROZDZIAL, PAR, PAR4, R1, R2, R4, DAT_SKW FROM ZqRBZZ "
+                                              "WHERE ROK = '04' AND KWARTAL = '2' AND PAR4 IS NOT NULL")));
+            while (q.next())
+                rows.insert(QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()}.join(u'/'),
+                            QStringLiteral("R1=%1 R2=%2 R4=%3 %4")
+                                .arg(q.value(4).toDouble(), 0, 'f', 2)
+                                .arg(q.value(5).toDouble(), 0, 'f', 2)
+                                .arg(q.value(6).toDouble(), 0, 'f', 2)
+                                .arg(q.value(7).toString()));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("screen"));
+        return rows;
+    };
+    const Rows before = rows();
+    ASSERT_TRUE(before.contains(QStringLiteral("852/85212/097/0")));
+    const QString date = before.value(QStringLiteral("852/85212/097/0")).section(u' ', 3);
+
+    const QString main = startOnTheSchool(false);
+    ASSERT_FALSE(main.isEmpty());
+    click(main, 334, 113); // "Rb-3x, 50, 27ZZ"
+    click(main, 95, 386);  // "Rb-27ZZ"
+    // The budget part, the only one.
+    ASSERT_FALSE(window(QStringLiteral("^Wybierz sprawozdanie do edycji")).isEmpty());
+    key(QStringLiteral("Return"));
+    const QString w = window(QStringLiteral("^Rb-ZZ - Urz"));
+    ASSERT_FALSE(w.isEmpty());
+    click(w, 120, 207); // 852/85212/097
+    typeAhead(QStringLiteral("Insert ") + digits(QStringLiteral("852")) + QStringLiteral(" Tab ") + digits(QStringLiteral("85212")) +
+              QStringLiteral(" Tab ") + digits(QStringLiteral("069")) + QStringLiteral(" Tab"));
+    ASSERT_FALSE(otherWindow(QStringLiteral("^Pellar$"), main).isEmpty()) << "no message for the refused paragraph";
+    typeAhead(QStringLiteral("Return Escape ") + digits(QStringLiteral("85216")) + QStringLiteral(" Tab ") + digits(QStringLiteral("069")) +
+              QStringLiteral(" Tab 0 Tab ") + digits(QStringLiteral("44")) + QStringLiteral(" Tab ") + digits(QStringLiteral("55")) +
+              QStringLiteral(" Tab"));
+    key(QStringLiteral("alt+z"));
+    ASSERT_TRUE(gone(QStringLiteral("^Rb-ZZ")));
+    quit(main);
+
+    const Rows after = rows();
+    EXPECT_EQ(after.value(QStringLiteral("852/85216/069/0")).toStdString(),
+              QStringLiteral("R1=44.00 R2=55.00 R4=0.00 %1").arg(date).toStdString());
+    EXPECT_EQ(after.size(), before.size() + 1);
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
         EXPECT_EQ(after.value(it.key()).toStdString(), it.value().toStdString()) << "row " << it.key().toStdString();
 }
