@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -30,18 +31,26 @@ TEST(Dialogs, ScriptedServiceRecordsAndAnswersFromQueue)
 }
 
 namespace {
-// Presses Enter in the message box once it is up, as an operator in a hurry would.
-void pressEnterInTheBox()
+// Presses the key in the message box once it is up, as an operator in a hurry would.
+void pressInTheBox(int key = Qt::Key_Return, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     auto *timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer] {
+    QObject::connect(timer, &QTimer::timeout, [timer, key, modifiers] {
         QWidget *box = QApplication::activeModalWidget();
         if (!box)
             return;
         timer->stop();
         timer->deleteLater();
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QCoreApplication::sendEvent(box, &enter);
+        const QString text = modifiers == Qt::NoModifier && key >= Qt::Key_A && key <= Qt::Key_Z
+            ? QString(QChar(key).toLower())
+            : QString();
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+        QCoreApplication::sendEvent(box, &press);
+        // A key the box ignored must not hang the test: the box goes as by its close button.
+        QTimer::singleShot(500, [box = QPointer<QWidget>(box)] {
+            if (box && box == QApplication::activeModalWidget())
+                box->close();
+        });
     });
     timer->start(10);
 }
@@ -57,7 +66,7 @@ TEST(Dialogs, EnterAnswersNoToADeletionQuestion)
     m.buttons = Buttons::YesNo;
     for (const bool defaultNo : {true, false}) {
         m.defaultNo = defaultNo;
-        pressEnterInTheBox();
+        pressInTheBox();
         EXPECT_EQ(service.show(m), defaultNo ? Answer::No : Answer::Yes);
     }
     ScopedScriptedDialogs scripted;
@@ -65,4 +74,29 @@ TEST(Dialogs, EnterAnswersNoToADeletionQuestion)
     ASSERT_EQ(scripted->messages().size(), 1);
     EXPECT_TRUE(scripted->messages()[0].defaultNo);
     EXPECT_EQ(scripted->messages()[0].buttons, Buttons::YesNo);
+}
+
+// "Tak" and "Nie" answer to their letters (Alt with the letter is the buttons' own mnemonic);
+// "Anuluj" stays Escape's.
+TEST(Dialogs, YesAndNoAnswerToTheirLetters)
+{
+    WidgetDialogService service;
+    Message m;
+    m.kind = MessageKind::Question;
+    m.text = QStringLiteral("Czy chcesz wydrukować sprawozdanie ?");
+    struct Case {
+        Buttons buttons;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        Answer answer;
+    };
+    for (const Case &c : {Case{Buttons::YesNo, Qt::Key_N, Qt::NoModifier, Answer::No},
+                          Case{Buttons::YesNo, Qt::Key_T, Qt::NoModifier, Answer::Yes},
+                          Case{Buttons::YesNoCancel, Qt::Key_N, Qt::NoModifier, Answer::No},
+                          Case{Buttons::YesNoCancel, Qt::Key_Escape, Qt::NoModifier, Answer::Cancel}}) {
+        SCOPED_TRACE(c.key);
+        m.buttons = c.buttons;
+        pressInTheBox(c.key, c.modifiers);
+        EXPECT_EQ(service.show(m), c.answer);
+    }
 }

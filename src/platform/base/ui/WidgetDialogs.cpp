@@ -34,7 +34,8 @@ Answer WidgetDialogService::show(const Message &message)
         break;
     }
 
-    // Polish captions set here, so the boxes read right even without Qt's translation.
+    // Polish captions set here, so the boxes read right even without Qt's translation. "Tak" and
+    // "Nie" answer to T and N (with or without Alt), as the officers' boxes always did.
     QPushButton *ok = nullptr, *cancel = nullptr, *yes = nullptr, *no = nullptr;
     switch (message.buttons) {
     case Buttons::Ok:
@@ -47,14 +48,14 @@ Answer WidgetDialogService::show(const Message &message)
         box.setDefaultButton(ok);
         break;
     case Buttons::YesNo:
-        yes = box.addButton(QStringLiteral("Tak"), QMessageBox::YesRole);
-        no = box.addButton(QStringLiteral("Nie"), QMessageBox::NoRole);
+        yes = box.addButton(QStringLiteral("&Tak"), QMessageBox::YesRole);
+        no = box.addButton(QStringLiteral("&Nie"), QMessageBox::NoRole);
         box.setDefaultButton(message.defaultNo ? no : yes);
         box.setEscapeButton(no);
         break;
     case Buttons::YesNoCancel:
-        yes = box.addButton(QStringLiteral("Tak"), QMessageBox::YesRole);
-        no = box.addButton(QStringLiteral("Nie"), QMessageBox::NoRole);
+        yes = box.addButton(QStringLiteral("&Tak"), QMessageBox::YesRole);
+        no = box.addButton(QStringLiteral("&Nie"), QMessageBox::NoRole);
         cancel = box.addButton(QStringLiteral("Anuluj"), QMessageBox::RejectRole);
         box.setDefaultButton(message.defaultNo ? no : yes);
         break;
