@@ -217,6 +217,25 @@ protected:
     Rows schoolRows(const QString &table, const QString &kind) { return schoolQuery(table, kind, false); }
     // The report date of each of those rows, the classification row's too.
     Rows schoolDates(const QString &table, const QString &kind) { return schoolQuery(table, kind, true); }
+    // The report date in the header of the school's report of the kind in II kwartał 2004.
+    QString schoolHeaderDate(const QString &kind)
+    {
+        QString date;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("screen"));
+            db.setDatabaseName(m_demo + QStringLiteral("/dane/Pellar.sqlite"));
+            EXPECT_TRUE(db.open());
+            QSqlQuery q(db);
+            EXPECT_TRUE(q.exec(QStringLiteral("SELECT s.DAT_SKW FROM ZqSPRAWOZD s JOIN ZqSPRAWAKT a ON a.IDSPRAW = s.IDSPRAW "
+                                              "WHERE a.ROK = '04' AND a.OKRES = '2' AND a.TYPSPR = '%1' AND a.ID_Zq = "
+                                              "(SELECT MAX(ID_Zq) FROM ZqOBS WHERE NAZWA LIKE 'Szko%nr 1%')")
+                                   .arg(kind)));
+            if (q.next())
+                date = q.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("screen"));
+        return date;
+    }
     Rows schoolQuery(const QString &table, const QString &kind, bool dates)
     {
         Rows rows;
@@ -402,7 +421,7 @@ TEST_F(RealScreenTest, KeysAfterARefusedCodeStayInTheRow)
     const Rows earned = schoolRows(QStringLiteral("ZqD2"), QStringLiteral("D"));
     const QString typed = earned.value(QStringLiteral("756/75615/031/0"));
     for (const char *amount : {"R1=1000.00", "R2=2000.00", "R3=5.00"})
-        EXPECT_TRUE(typed.contains(QLatin1String(amount))) << typed.toStdString();
+        EXPECT_TRUE(typed.contains(QLatin1String(amount))) << QStringList(earned.keys()).join(u' ').toStdString();
     EXPECT_EQ(earned.size(), income.size() + 1);
     for (auto it = income.cbegin(); it != income.cend(); ++it)
         EXPECT_EQ(earned.value(it.key()).toStdString(), it.value().toStdString()) << "row " << it.key().toStdString();
@@ -469,4 +488,29 @@ TEST_F(RealScreenTest, Rb27ZZRowRetypedAfterARefusedParagraph)
     EXPECT_EQ(after.size(), before.size() + 1);
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         EXPECT_EQ(after.value(it.key()).toStdString(), it.value().toStdString()) << "row " << it.key().toStdString();
+}
+
+// "Data sprawozdania" of Rb-28S typed as a day September lacks, then Alt+Z: the date is said and
+// the form stays; mended, Alt+Z closes it and the mended date is stored, not the 30th Qt would make
+// of the 31st, nor the date typed on the way.
+TEST_F(RealScreenTest, ReportDateThatDoesNotExistIsSaidBeforeTheFormCloses)
+{
+    const QString main = startOnTheSchool();
+    ASSERT_FALSE(main.isEmpty());
+    click(main, 95, 202); // "Wydatki"
+    const QString w = window(QStringLiteral("^Rb-28S - Szko"));
+    ASSERT_FALSE(w.isEmpty());
+    xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), w, QStringLiteral("1095"), QStringLiteral("15"),
+         QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")}); // its year
+    typeAhead(digits(QStringLiteral("20040931")));
+    key(QStringLiteral("alt+z"));
+    ASSERT_FALSE(otherWindow(QStringLiteral("^Pellar$"), main).isEmpty()) << "no message for 2004-09-31";
+    key(QStringLiteral("Return"));
+    ASSERT_FALSE(window(QStringLiteral("^Rb-28S - Szko")).isEmpty()) << "the form stays";
+    typeAhead(digits(QStringLiteral("30"))); // over the day, which the message leaves selected
+    key(QStringLiteral("alt+z"));
+    ASSERT_TRUE(gone(QStringLiteral("^Rb-28S")));
+    quit(main);
+
+    EXPECT_EQ(schoolHeaderDate(QStringLiteral("W")).left(10).toStdString(), "2004-09-30");
 }

@@ -53,8 +53,12 @@ bool DateEdit::acceptTyped()
         showError(NonexistentDateMessage(typed), QStringLiteral("dateField.nonexistent"));
     }
     setFocus(Qt::OtherFocusReason);
-    lineEdit()->setText(typed);
+    // The cursor goes to the day first: Qt mends the section a cursor leaves, and would turn the
+    // typed day into the month's last one while the text is put back.
     setCurrentSection(QDateTimeEdit::DaySection);
+    lineEdit()->setText(typed);
+    // The day selected: typed over, as the officer mends it.
+    setSelectedSection(QDateTimeEdit::DaySection);
     return false;
 }
 
@@ -88,8 +92,31 @@ void DateEdit::focusOutEvent(QFocusEvent *event)
     QDateEdit::focusOutEvent(event);
 }
 
+bool DateEdit::event(QEvent *event)
+{
+    // A mnemonic (Alt+Z) runs its command without taking the focus from the field: the typed date
+    // is judged first, and a refused one stops the command.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->modifiers() & Qt::AltModifier) && !nonexistentText().isEmpty()) {
+            m_refusedShortcut = true;
+            acceptTyped();
+            event->accept();
+            return true;
+        }
+    }
+    return QDateEdit::event(event);
+}
+
 void DateEdit::keyPressEvent(QKeyEvent *event)
 {
+    if (m_refusedShortcut && (event->modifiers() & Qt::AltModifier)) {
+        // The key of the refused shortcut: neither typed nor a command.
+        m_refusedShortcut = false;
+        event->accept();
+        return;
+    }
+    m_refusedShortcut = false;
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !acceptTyped()) {
         event->accept();
         return;

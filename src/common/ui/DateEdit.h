@@ -23,12 +23,14 @@ public:
     bool acceptTyped();
 
 protected:
+    bool event(QEvent *event) override;
     QValidator::State validate(QString &input, int &pos) const override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     bool m_refusing = false;
+    bool m_refusedShortcut = false;
 };
 
 /// acceptTyped() of every date field in the window, the first refusal ending it: what a window

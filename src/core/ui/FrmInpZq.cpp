@@ -1,5 +1,6 @@
 #include "core/ui/FrmInpZq.h"
 
+#include "common/ui/DateEdit.h"
 #include "core/InpZq.h"
 #include "core/ReportContext.h"
 #include "core/ReportOpen.h"
@@ -98,7 +99,7 @@ void TFrmInpZq::buildTop(QLayout *layout)
     auto *row = new QHBoxLayout(panel);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(new QLabel(QStringLiteral("Data sprawozdania"), panel));
-    m_edDataS = new QDateEdit(panel);
+    m_edDataS = new DateEdit(panel);
     m_edDataS->setObjectName(QStringLiteral("EdDataS"));
     m_edDataS->setToolTip(QStringLiteral("Data sporządzenia sprawozdania"));
     m_edDataS->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
@@ -280,7 +281,7 @@ bool TFrmInpZq::formClose()
         return true;
     CommitGridEditors(this);
     // A row being entered that lacks a code keeps the form open on it.
-    if (SaveOnClose && Editable && !CheckRowsBeingEntered(this))
+    if (SaveOnClose && Editable && (!CheckRowsBeingEntered(this) || !DateFieldsAccept(this)))
         return false;
     m_closed = true;
     if (SaveOnClose) {
@@ -397,7 +398,10 @@ void TFrmInpZq::PostHeader()
 void TFrmInpZq::commitFields()
 {
     CommitGridEditors(this);
-    if (m_dateLink)
+    // A command reached from the date field (a mnemonic, a tool button) leaves it too.
+    if (m_dateLink && m_edDataS->hasFocus())
+        EdDataSChange();
+    else if (m_dateLink)
         m_dateLink->commit();
     for (FieldLink *link : m_fieldLinks)
         link->commit();
@@ -576,6 +580,8 @@ void TFrmInpZq::BtnZakonczClick()
 
 void TFrmInpZq::BtnViewClick()
 {
+    if (!DateFieldsAccept(this))
+        return;
     std::optional<CursorGuard> hourglass(std::in_place);
     SaveAll();
     if (SettleApprovalConflict())
@@ -610,19 +616,7 @@ void TFrmInpZq::ButtonMetkaClick()
 
 bool TFrmInpZq::EdDataSChange()
 {
-    if (!m_header || !m_dateLink)
-        return true;
-    m_dateLink->commit();
-    if (!m_header->isEditing())
-        return true;
-    const QString refused = CheckReportDateOf(headerText(m_header, "ROK"), headerText(m_header, "OKRES"),
-                                              m_header->fieldByName(QStringLiteral("DAT_SKW")).asDateTime());
-    if (refused.isEmpty())
-        return true;
-    m_header->cancel();
-    m_dateLink->refresh();
-    showError(refused + kReportDateChangeCancelled, QStringLiteral("form.date"));
-    return false;
+    return TakeReportDate(static_cast<DateEdit *>(m_edDataS), m_dateLink, m_header, QStringLiteral("form.date"));
 }
 
 FieldLink *TFrmInpZq::addAmountField(QLineEdit *edit, MemTable *table, const QString &field, bool amounts)
@@ -637,7 +631,9 @@ FieldLink *TFrmInpZq::addAmountField(QLineEdit *edit, MemTable *table, const QSt
 
 bool TFrmInpZq::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_edDataS && event->type() == QEvent::FocusOut)
+    // A date that does not exist is the field's own to refuse; the period check waits for a real one.
+    if (watched == m_edDataS && event->type() == QEvent::FocusOut &&
+        static_cast<DateEdit *>(m_edDataS)->nonexistentText().isEmpty())
         EdDataSChange();
     if (event->type() == QEvent::FocusIn && IsReportField(watched)) {
         // The error line explains the field being entered.

@@ -226,7 +226,9 @@ bool FieldLink::commit()
         if (f.asString() == value.toString())
             return true;
     } else if (auto *date = qobject_cast<QDateTimeEdit *>(m_widget)) {
-        if (date->isReadOnly())
+        // A date typed in part, or one that does not exist, is the field's to judge: the record
+        // keeps what it had, never the edit's last whole date, which the field no longer shows.
+        if (date->isReadOnly() || !date->hasAcceptableInput())
             return false;
         const bool empty = date->date() == date->minimumDate();
         value = empty ? QVariant()
@@ -253,17 +255,29 @@ bool FieldLink::commit()
     }
 }
 
+bool FieldLink::typingDate() const
+{
+    // A refused date stays as typed, for the operator to mend; the record's date would hide it.
+    const auto *date = qobject_cast<const QDateTimeEdit *>(m_widget.data());
+    return date && !date->hasAcceptableInput();
+}
+
 bool FieldLink::eventFilter(QObject *watched, QEvent *event)
 {
     // Amounts show grouped while not edited and plain while edited.
     if (watched == m_widget && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         if (event->type() == QEvent::FocusOut) {
             commit();
-            QMetaObject::invokeMethod(this, &FieldLink::refresh, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this] {
+                if (!typingDate())
+                    refresh();
+            }, Qt::QueuedConnection);
         } else {
             // Shown anew for editing; what is typed next replaces it, however the field was
             // reached (a click too: typed after "0,00" it would be refused).
             QMetaObject::invokeMethod(this, [this] {
+                if (typingDate())
+                    return;
                 refresh();
                 if (auto *edit = qobject_cast<QLineEdit *>(m_widget.data()); edit && edit->hasFocus())
                     edit->selectAll();

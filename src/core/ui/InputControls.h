@@ -84,6 +84,9 @@ public:
 
 private:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    /// A date field showing a date typed in part or one that does not exist.
+    bool typingDate() const;
+
     QPointer<QWidget> m_widget;
     QPointer<MemTable> m_table;
     QString m_field;

@@ -1,5 +1,6 @@
 #include "core/ui/ReportDialogs.h"
 
+#include "common/ui/DateEdit.h"
 #include "core/ClassificationChecks.h"
 #include "core/ReportServices.h"
 #include "core/dmSprawZq.h"
@@ -66,7 +67,7 @@ TFrmMetka::TFrmMetka(MemTable *header, QWidget *parent) : QDialog(parent)
     auto *form = new QFormLayout;
     m_who = new QLineEdit(this);
     m_who->setObjectName(QStringLiteral("DBEdit_KTOPOPR"));
-    m_date = new QDateEdit(this);
+    m_date = new DateEdit(this);
     m_date->setObjectName(QStringLiteral("EdDataS"));
     m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     m_date->setCalendarPopup(true);

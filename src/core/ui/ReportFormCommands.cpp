@@ -1,11 +1,13 @@
 #include "core/ui/ReportFormCommands.h"
 
+#include "common/ui/DateEdit.h"
 #include "core/ReportServices.h"
 #include "core/dmSprawZq.h"
 #include "core/ui/InputControls.h"
 #include "platform/base/Dialogs.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/MemTableModel.h"
+#include "shell/ReportDates.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -118,6 +120,24 @@ DeletionResult DeleteShownVersion(TdtmSprawZq &store, MemTable &header, bool &sa
     }
     showInformation(kDeleted, QStringLiteral("form.deleted"));
     return versions <= 1 ? DeletionResult::DeletedLast : DeletionResult::Deleted;
+}
+
+bool TakeReportDate(DateEdit *field, FieldLink *link, MemTable *header, const QString &messageId)
+{
+    if (!field || !link || !header || !field->acceptTyped())
+        return false;
+    link->commit();
+    if (!header->isEditing())
+        return true;
+    const auto text = [header](const char *name) { return header->fieldByName(QString::fromLatin1(name)).asString(); };
+    const QString refused =
+        CheckReportDateOf(text("ROK"), text("OKRES"), header->fieldByName(QStringLiteral("DAT_SKW")).asDateTime());
+    if (refused.isEmpty())
+        return true;
+    header->cancel();
+    link->refresh();
+    showError(refused + kReportDateChangeCancelled, messageId);
+    return false;
 }
 
 } // namespace pellar

@@ -15,6 +15,8 @@ class QWidget;
 
 namespace pellar {
 
+class DateEdit;
+class FieldLink;
 class MemTable;
 class MemTableModel;
 class TdtmSprawZq;
@@ -45,6 +47,11 @@ struct ReportCommandButtons
 /// right on an open writable report. The navigator works on an open writable report only.
 void UpdateReportCommandButtons(const ReportCommandButtons &buttons, MemTable *header, bool preview,
                                 bool editable, bool mayDelete, bool mayClose);
+
+/// "Data sprawozdania" taken into the header, as leaving the field and every save do it. A date
+/// that does not exist is the field's to refuse (false, said unless the field said it already on
+/// leaving). One before the period's end is said and the header keeps its date (false).
+bool TakeReportDate(DateEdit *field, FieldLink *link, MemTable *header, const QString &messageId);
 
 /// The versions grid of a report's band: corrections (WERSJA above 0) in red, on yellow unless
 /// selected.

@@ -1,5 +1,6 @@
 #include "core/ui/ZatwWizZq.h"
 
+#include "common/ui/DateEdit.h"
 #include "common/ui/WizardNotebook.h"
 #include "core/ReportServices.h"
 #include "core/dmSprawZq.h"
@@ -246,7 +247,7 @@ QWidget *TfrmZatwWizZq::makeDatePage()
     auto *row = new QHBoxLayout;
     auto *label = new QLabel(QStringLiteral("Data sprawozdania"), page);
     label->setObjectName(QStringLiteral("Label1"));
-    m_datSpraw = new QDateEdit(page);
+    m_datSpraw = new DateEdit(page);
     m_datSpraw->setObjectName(QStringLiteral("DatSpraw"));
     m_datSpraw->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     m_datSpraw->setCalendarPopup(true);
@@ -353,6 +354,8 @@ QDateTime TfrmZatwWizZq::headerDate() const
 
 bool TfrmZatwWizZq::DatSprawExit()
 {
+    if (!static_cast<DateEdit *>(m_datSpraw)->acceptTyped())
+        return false;
     const QDateTime date = reportDate();
     const QString refused = CheckReportDateOf(headerText("ROK"), headerText("OKRES"), date);
     if (!refused.isEmpty()) {
@@ -373,7 +376,9 @@ bool TfrmZatwWizZq::DatSprawExit()
 
 bool TfrmZatwWizZq::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_datSpraw && event->type() == QEvent::FocusOut)
+    // A date that does not exist is the field's to refuse as it is left.
+    if (watched == m_datSpraw && event->type() == QEvent::FocusOut &&
+        static_cast<DateEdit *>(m_datSpraw)->nonexistentText().isEmpty())
         DatSprawExit();
     return QDialog::eventFilter(watched, event);
 }

@@ -7,6 +7,7 @@
 // Tab past a row's last cell stays in that row, every move that posts a row takes the cursor to the
 // record it aimed at, and no key typed into a grid or its lists leaves it.
 
+#include "common/ui/DateEdit.h"
 #include "core/ReportFormFixture.h"
 
 #include "core/ClassificationChecks.h"
@@ -817,6 +818,43 @@ TEST_P(ReportGridTest, CloseKeepsTheValueOfAnOpenCell)
             f.close->click();
             ASSERT_TRUE(locateRow(*f.table, fields, c.existing));
             EXPECT_EQ(f.table->fieldByName(QString::fromLatin1(c.amount)).asMoney(), Money::fromGrosze(12345));
+        });
+    }
+}
+
+// "Data sprawozdania" typed as a day the month lacks: Tab away says so and keeps it as typed (never
+// the month's last day, nor the last whole date typed on the way); "Zamknij" says it again and keeps
+// the form. Mended, it is the date stored.
+TEST_P(ReportGridTest, ReportDateThatDoesNotExistIsRefusedAndNeverStored)
+{
+    for (const FormCase &c : formCases()) {
+        onForm(c, [&](GridForm &f) {
+            auto *date = f.window->findChild<DateEdit *>(QStringLiteral("EdDataS"));
+            ASSERT_TRUE(date) << "the report date is the program's own date field";
+            auto *text = date->findChild<QLineEdit *>();
+            date->setFocus();
+            date->setSelectedSection(QDateTimeEdit::YearSection);
+            typeText(QStringLiteral("20280230"));
+            ASSERT_EQ(text->text().toStdString(), "2028-02-30");
+            press(Qt::Key_Tab);
+            EXPECT_EQ(messages().join(u'|').toStdString(), NonexistentDateMessage(QStringLiteral("2028-02-30")).toStdString());
+            EXPECT_EQ(text->text().toStdString(), "2028-02-30");
+            EXPECT_TRUE(date->hasFocus());
+
+            clearMessages();
+            ASSERT_TRUE(f.close);
+            f.close->click();
+            QApplication::processEvents();
+            EXPECT_EQ(messages().join(u'|').toStdString(), NonexistentDateMessage(QStringLiteral("2028-02-30")).toStdString());
+            EXPECT_TRUE(f.window->isVisible());
+
+            date->setSelectedSection(QDateTimeEdit::DaySection);
+            typeText(QStringLiteral("28"));
+            clearMessages();
+            f.close->click();
+            QApplication::processEvents();
+            EXPECT_FALSE(f.window->isVisible()) << messages().join(u'|').toStdString();
+            EXPECT_EQ(scalar(QStringLiteral("SELECT MAX(DAT_SKW) FROM ZqSPRAWOZD")).toDate(), QDate(2028, 2, 28));
         });
     }
 }

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -99,4 +101,28 @@ TEST(Dialogs, YesAndNoAnswerToTheirLetters)
         pressInTheBox(c.key, c.modifiers);
         EXPECT_EQ(service.show(m), c.answer);
     }
+}
+
+// Keys typed on while an answered box goes still reach the window's field, not the gone box.
+TEST(Dialogs, KeysTypedAheadOfAnAnsweredBoxGoToTheField)
+{
+    QWidget form;
+    auto *field = new QLineEdit(&form);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    field->setFocus();
+    WidgetDialogService service;
+    Message m;
+    m.kind = MessageKind::Error;
+    m.text = QStringLiteral("Nie ma takiej podziałki klasyfikacyjnej.");
+    pressInTheBox();
+    EXPECT_EQ(service.show(m), Answer::Ok);
+    auto *box = form.findChild<QMessageBox *>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isVisible());
+    for (const char *digit : {"4", "4", "0"}) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (digit[0] - '0'), Qt::NoModifier, QLatin1String(digit));
+        QApplication::sendEvent(box, &press);
+    }
+    EXPECT_EQ(field->text(), QStringLiteral("440"));
 }

@@ -1,5 +1,6 @@
 #include "forms/budget/ui/InpDWZq.h"
 
+#include "common/ui/DateEdit.h"
 #include "forms/budget/ui/ExcelExportDialog.h"
 #include "forms/budget/AmountColumns.h"
 #include "forms/budget/PorownajOkresyZq.h"
@@ -433,7 +434,7 @@ QWidget *TfrmInpDWZq::buildToolbar()
     help->setText(QStringLiteral("?"));
     connect(help, &QToolButton::clicked, this,
             [] { ShowHelpTopic(kReportFormHelpTopic, true); });
-    m_edDataS = new QDateEdit(bar);
+    m_edDataS = new DateEdit(bar);
     m_edDataS->setObjectName(QStringLiteral("EdDataS"));
     m_edDataS->setToolTip(QStringLiteral("Data sporządzenia sprawozdania"));
     m_edDataS->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
@@ -751,6 +752,10 @@ void TfrmInpDWZq::setHandlersActive(bool on)
 void TfrmInpDWZq::closeEvent(QCloseEvent *event)
 {
     if (m_saveOnClose) {
+        if (!DateFieldsAccept(this)) {
+            event->ignore();
+            return;
+        }
         const bool saved = SaveData(false);
         if (saved)
             SaveHeader();

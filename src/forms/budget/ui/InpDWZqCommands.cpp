@@ -4,6 +4,7 @@
 #include "forms/budget/ui/InpDWZq.h"
 #include "forms/budget/ui/InpDWZqInternal.h"
 
+#include "common/ui/DateEdit.h"
 #include "core/ClassificationChecks.h"
 #include "core/InpZq.h"
 #include "core/ReportContext.h"
@@ -191,6 +192,12 @@ bool TfrmInpDWZq::SaveData(bool final)
         CommitGridEditors(this);
         if (m_saveOnClose && m_editable && !CheckRowsBeingEntered(this))
             return false;
+        // A command reached from the date field (a mnemonic, a tool button) leaves it too.
+        if (m_edDataS->hasFocus()) {
+            if (!static_cast<DateEdit *>(m_edDataS)->acceptTyped())
+                return false;
+            TakeReportDate(static_cast<DateEdit *>(m_edDataS), m_dateLink, m_header, QStringLiteral("budget.date"));
+        }
         for (FieldLink *l : m_sumLinks)
             if (l->widget()->hasFocus())
                 l->commit();
@@ -380,6 +387,8 @@ void TfrmInpDWZq::btnUsunSprClick()
 
 void TfrmInpDWZq::PrintReport(bool csv)
 {
+    if (!DateFieldsAccept(this))
+        return;
     ChooseAddressee(1);
     std::optional<CursorGuard> hourglass(std::in_place);
     if (!SaveData(false))

@@ -4,6 +4,7 @@
 #include "forms/budget/ui/InpDWZq.h"
 #include "forms/budget/ui/InpDWZqInternal.h"
 
+#include "common/ui/DateEdit.h"
 #include "core/ClassificationChecks.h"
 #include "core/InpZq.h"
 #include "core/ReportContext.h"
@@ -438,16 +439,10 @@ bool TfrmInpDWZq::eventFilter(QObject *watched, QEvent *event)
         closeLookup(true);
         return true;
     }
-    if (watched == m_edDataS && event->type() == QEvent::FocusOut && m_header->isEditing()) {
-        const QString refused =
-            CheckReportDateOf(headerText(QStringLiteral("ROK")), headerText(QStringLiteral("OKRES")),
-                              m_header->fieldByName(QStringLiteral("DAT_SKW")).asDateTime());
-        if (!refused.isEmpty()) {
-            m_header->cancel();
-            m_dateLink->refresh();
-            showError(refused + kReportDateChangeCancelled, QStringLiteral("budget.date"));
-        }
-    }
+    // A date that does not exist is the field's to refuse as it is left.
+    if (watched == m_edDataS && event->type() == QEvent::FocusOut &&
+        static_cast<DateEdit *>(m_edDataS)->nonexistentText().isEmpty())
+        TakeReportDate(static_cast<DateEdit *>(m_edDataS), m_dateLink, m_header, QStringLiteral("budget.date"));
     if (event->type() == QEvent::MouseButtonRelease &&
         (watched->objectName() == QLatin1String("Label8") ||
          watched->objectName() == QLatin1String("Label4") ||

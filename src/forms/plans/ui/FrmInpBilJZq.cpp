@@ -1,5 +1,6 @@
 #include "forms/plans/ui/FrmInpBilJZq.h"
 
+#include "common/ui/DateEdit.h"
 #include "core/ReportContext.h"
 #include "core/ReportOpen.h"
 #include "core/ReportRights.h"
@@ -646,7 +647,7 @@ bool TFrmInpBilJZq::storeBeforeClosing()
 {
     if (m_closing || !SaveOnClose || !Editable)
         return true;
-    return m_data.CheckPrecisionAndStore();
+    return DateFieldsAccept(this) && m_data.CheckPrecisionAndStore();
 }
 
 void TFrmInpBilJZq::closeEvent(QCloseEvent *event)

@@ -1,5 +1,6 @@
 #include "forms/plans/ui/RbPlanFrame.h"
 
+#include "common/ui/DateEdit.h"
 #include "common/ui/WaitWindow.h"
 #include "core/ClassificationChecks.h"
 #include "core/InpZq.h"
@@ -489,6 +490,8 @@ void RbPlanFrame::done(int result)
     if (m_closing)
         return;
     if (SaveOnClose) {
+        if (Editable && !DateFieldsAccept(this))
+            return;
         // A refused save keeps the form open with what was typed; a version approved elsewhere
         // is read anew or the form closes, as the operator answered.
         if (!SaveSections(false)) {
