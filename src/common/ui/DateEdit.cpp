@@ -117,6 +117,13 @@ void DateEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     m_refusedShortcut = false;
+    // An empty date shows blank: the first digit typed starts a whole date with its year selected,
+    // so that what is typed fills it from the year on.
+    if (!specialValueText().isEmpty() && date() == minimumDate() && !event->text().isEmpty() &&
+        event->text().at(0).isDigit() && !isReadOnly()) {
+        setDate(QDate::currentDate());
+        setSelectedSection(QDateTimeEdit::YearSection);
+    }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !acceptTyped()) {
         event->accept();
         return;

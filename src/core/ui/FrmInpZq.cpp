@@ -42,12 +42,6 @@ namespace pellar {
 
 namespace {
 
-QString headerText(MemTable *h, const char *field)
-{
-    return h && h->isActive() && !h->isEmpty() ? h->fieldByName(QString::fromLatin1(field)).asString()
-                                               : QString();
-}
-
 QPushButton *button(const QString &name, const QString &text, const QString &hint, QWidget *parent)
 {
     auto *b = new QPushButton(text, parent);

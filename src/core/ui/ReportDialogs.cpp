@@ -98,6 +98,18 @@ void TFrmMetka::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
+void TFrmMetka::done(int result)
+{
+    if (editable) {
+        if (!DateFieldsAccept(this))
+            return;
+        // Closed from a field (Esc, a mnemonic): what it shows is the operator's too.
+        for (FieldLink *link : m_links)
+            link->commit();
+    }
+    QDialog::done(result);
+}
+
 void ShowReportLabel(QWidget *form, bool editable)
 {
     TFrmMetka dialog(currentHeader(), form);

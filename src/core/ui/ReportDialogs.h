@@ -31,6 +31,9 @@ public:
     QLineEdit *DBEdit_KTOPOPR() const { return m_who; }
     QDateEdit *EdDataS() const { return m_date; }
 
+    /// Closed only with a date that exists in "Do kiedy".
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
 

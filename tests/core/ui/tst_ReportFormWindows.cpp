@@ -3,6 +3,7 @@
 // base report form through a small descendant with two "Ed_" fields.
 // PELLAR_SCREENSHOT_DIR set: every window is also saved there as a picture.
 
+#include "common/ui/DateEdit.h"
 #include "core/ReportFormFixture.h"
 #include "support/Screenshot.h"
 
@@ -210,11 +211,26 @@ TEST_P(ReportWindowsTest, LabelEditsTheHeaderOnlyWhenEditable)
     label.DBEdit_KTOPOPR()->setText(QStringLiteral("Kowalska"));
     emit label.DBEdit_KTOPOPR()->editingFinished();
     shoot(&label, QStringLiteral("label"));
+    // "Do kiedy" with a day February lacks keeps the window open, said, until it is mended.
+    auto *until = qobject_cast<DateEdit *>(label.EdDataS());
+    ASSERT_NE(until, nullptr);
+    until->setFocus();
+    until->setSelectedSection(QDateTimeEdit::YearSection);
+    keyClicks(until, QStringLiteral("20040230"));
+    ASSERT_EQ(until->findChild<QLineEdit *>()->text().toStdString(), "2004-02-30");
+    clearMessages();
     label.accept();
+    EXPECT_TRUE(label.isVisible());
+    EXPECT_EQ(messages(), QStringList{NonexistentDateMessage(QStringLiteral("2004-02-30"))});
+    until->setSelectedSection(QDateTimeEdit::DaySection);
+    keyClicks(until, QStringLiteral("28"));
+    label.accept();
+    EXPECT_FALSE(label.isVisible());
     PostWithoutBeforePost(&header(), false);
     EXPECT_EQ(header().fieldByName(QStringLiteral("Uwagi")).asString(), QStringLiteral("Poprawić dział 010"));
     EXPECT_EQ(header().fieldByName(QStringLiteral("DOPOPR")).asString(), QStringLiteral("T"));
     EXPECT_EQ(header().fieldByName(QStringLiteral("KTOPOPR")).asString(), QStringLiteral("Kowalska"));
+    EXPECT_EQ(header().fieldByName(QStringLiteral("DOKIEDY")).asDate(), QDate(2004, 2, 28));
 }
 
 TEST_P(ReportWindowsTest, RemarkWritesIntoAReadOnlyTableAndRestoresIt)
