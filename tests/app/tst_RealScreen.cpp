@@ -1,7 +1,8 @@
-// The officer's main act on a real screen: the built program on a fresh copy of the demo under its
-// own X server, a new row typed along by Tab with real key events in Rb-28S and Rb-27S, sorting
-// away from where it was typed, the program ended by its own buttons, and the database read row by
-// row: each typed amount is in the typed row and no other row changed.
+// The officer's main acts on a real screen: the built program on a fresh copy of the demo under
+// its own X server, driven by real key events: new rows typed along by Tab in Rb-28S and Rb-27S,
+// sorting away from where they were typed; refused codes, their messages and lists, typed through
+// at 50 ms a key on Rb-28S, Rb-27S and Rb-27ZZ; a report date the month lacks; the forms closed by
+// Alt+Z, the program by its own buttons; and the database read row by row afterwards.
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
 
 namespace {
@@ -213,6 +215,28 @@ protected:
         EXPECT_EQ(m_program.exitCode(), 0);
     }
 
+    // Runs the query on the demo's database and hands each row to `row`.
+    void eachRow(const QString &sql, const std::function<void(const QSqlQuery &)> &row)
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("screen"));
+            db.setDatabaseName(m_demo + QStringLiteral("/dane/Pellar.sqlite"));
+            EXPECT_TRUE(db.open());
+            QSqlQuery q(db);
+            EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+            while (q.next())
+                row(q);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("screen"));
+    }
+    // The school's report of the kind in II kwartał 2004, as a condition on ZqSPRAWAKT a.
+    static QString schoolReport(const QString &kind)
+    {
+        return QStringLiteral("a.ROK = '04' AND a.OKRES = '2' AND a.TYPSPR = '%1' AND a.ID_Zq = "
+                              "(SELECT MAX(ID_Zq) FROM ZqOBS WHERE NAZWA LIKE 'Szko%nr 1%')")
+            .arg(kind);
+    }
+
     // The rows of the school's report of the kind (ZqW2 or ZqD2) in II kwartał 2004.
     Rows schoolRows(const QString &table, const QString &kind) { return schoolQuery(table, kind, false); }
     // The report date of each of those rows, the classification row's too.
@@ -221,54 +245,35 @@ protected:
     QString schoolHeaderDate(const QString &kind)
     {
         QString date;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("screen"));
-            db.setDatabaseName(m_demo + QStringLiteral("/dane/Pellar.sqlite"));
-            EXPECT_TRUE(db.open());
-            QSqlQuery q(db);
-            EXPECT_TRUE(q.exec(QStringLiteral("SELECT s.DAT_SKW FROM ZqSPRAWOZD s JOIN ZqSPRAWAKT a ON a.IDSPRAW = s.IDSPRAW "
-                                              "WHERE a.ROK = '04' AND a.OKRES = '2' AND a.TYPSPR = '%1' AND a.ID_Zq = "
-                                              "(SELECT MAX(ID_Zq) FROM ZqOBS WHERE NAZWA LIKE 'Szko%nr 1%')")
-                                   .arg(kind)));
-            if (q.next())
-                date = q.value(0).toString();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("screen"));
+        eachRow(QStringLiteral("SELECT s.DAT_SKW FROM ZqSPRAWOZD s JOIN ZqSPRAWAKT a ON a.IDSPRAW = s.IDSPRAW WHERE ") +
+                    schoolReport(kind),
+                [&date](const QSqlQuery &q) { date = q.value(0).toString(); });
         return date;
     }
     Rows schoolQuery(const QString &table, const QString &kind, bool dates)
     {
         Rows rows;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("screen"));
-            db.setDatabaseName(m_demo + QStringLiteral("/dane/Pellar.sqlite"));
-            EXPECT_TRUE(db.open());
-            QSqlQuery q(db);
-            EXPECT_TRUE(q.exec(QStringLiteral("SELECT r.* FROM %1 r JOIN ZqSPRAWAKT a ON a.IDSPRAW = r.IDSPRAW "
-                                              "WHERE a.ROK = '04' AND a.OKRES = '2' AND a.TYPSPR = '%2' AND a.ID_Zq = "
-                                              "(SELECT MAX(ID_Zq) FROM ZqOBS WHERE NAZWA LIKE 'Szko%nr 1%') %3")
-                                   .arg(table, kind, dates ? QString() : QStringLiteral("AND r.PAR4 IS NOT NULL"))));
-            while (q.next()) {
-                const QSqlRecord r = q.record();
-                const QString codes = QStringList{r.value(QStringLiteral("DZIAL")).toString(),
-                                                  r.value(QStringLiteral("ROZDZIAL")).toString(),
-                                                  r.value(QStringLiteral("PAR")).toString(),
-                                                  r.value(QStringLiteral("PAR4")).toString()}
-                                          .join(u'/');
-                if (dates) {
-                    rows.insert(codes, r.value(QStringLiteral("DAT_SKW")).toString());
-                    continue;
-                }
-                QStringList amounts;
-                for (int i = 0; i < r.count(); ++i) {
-                    const QString name = r.fieldName(i).toUpper();
-                    if (name.size() > 1 && name.startsWith(u'R') && name.mid(1).toInt() > 0)
-                        amounts << name + u'=' + QString::number(r.value(i).toDouble(), 'f', 2);
-                }
-                rows.insert(codes, amounts.join(u' '));
-            }
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("screen"));
+        eachRow(QStringLiteral("SELECT r.* FROM %1 r JOIN ZqSPRAWAKT a ON a.IDSPRAW = r.IDSPRAW WHERE %2 %3")
+                    .arg(table, schoolReport(kind), dates ? QString() : QStringLiteral("AND r.PAR4 IS NOT NULL")),
+                [&](const QSqlQuery &q) {
+                    const QSqlRecord r = q.record();
+                    const QString codes = QStringList{r.value(QStringLiteral("DZIAL")).toString(),
+                                                      r.value(QStringLiteral("ROZDZIAL")).toString(),
+                                                      r.value(QStringLiteral("PAR")).toString(),
+                                                      r.value(QStringLiteral("PAR4")).toString()}
+                                              .join(u'/');
+                    if (dates) {
+                        rows.insert(codes, r.value(QStringLiteral("DAT_SKW")).toString());
+                        return;
+                    }
+                    QStringList amounts;
+                    for (int i = 0; i < r.count(); ++i) {
+                        const QString name = r.fieldName(i).toUpper();
+                        if (name.size() > 1 && name.startsWith(u'R') && name.mid(1).toInt() > 0)
+                            amounts << name + u'=' + QString::number(r.value(i).toDouble(), 'f', 2);
+                    }
+                    rows.insert(codes, amounts.join(u' '));
+                });
         return rows;
     }
 
@@ -440,22 +445,18 @@ TEST_F(RealScreenTest, Rb27ZZRowRetypedAfterARefusedParagraph)
 {
     const auto rows = [this] {
         Rows rows;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("screen"));
-            db.setDatabaseName(m_demo + QStringLiteral("/dane/Pellar.sqlite"));
-            EXPECT_TRUE(db.open());
-            QSqlQuery q(db);
-            EXPECT_TRUE(q.exec(QStringLiteral("SELECT DZIAL, ROZDZIAL, PAR, PAR4, R1, R2, R4, DAT_SKW FROM ZqRBZZ "
-                                              "WHERE ROK = '04' AND KWARTAL = '2' AND PAR4 IS NOT NULL")));
-            while (q.next())
-                rows.insert(QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()}.join(u'/'),
-                            QStringLiteral("R1=%1 R2=%2 R4=%3 %4")
-                                .arg(q.value(4).toDouble(), 0, 'f', 2)
-                                .arg(q.value(5).toDouble(), 0, 'f', 2)
-                                .arg(q.value(6).toDouble(), 0, 'f', 2)
-                                .arg(q.value(7).toString()));
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("screen"));
+        eachRow(QStringLiteral("SELECT DZIAL, ROZDZIAL, PAR, PAR4, R1, R2, R4, DAT_SKW FROM ZqRBZZ "
+                               "WHERE ROK = '04' AND KWARTAL = '2' AND PAR4 IS NOT NULL"),
+                [&rows](const QSqlQuery &q) {
+                    rows.insert(QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                            q.value(3).toString()}
+                                    .join(u'/'),
+                                QStringLiteral("R1=%1 R2=%2 R4=%3 %4")
+                                    .arg(q.value(4).toDouble(), 0, 'f', 2)
+                                    .arg(q.value(5).toDouble(), 0, 'f', 2)
+                                    .arg(q.value(6).toDouble(), 0, 'f', 2)
+                                    .arg(q.value(7).toString()));
+                });
         return rows;
     };
     const Rows before = rows();

@@ -571,12 +571,27 @@ void TInpGrid::childEvent(QChildEvent *event)
     QTableView::childEvent(event);
 }
 
+bool ForwardToGrid(QTableView *grid, QKeyEvent *event)
+{
+    QWidget *to = QApplication::focusWidget();
+    if (!to || (to != grid && !grid->isAncestorOf(to)))
+        to = grid;
+    QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(),
+                   event->count());
+    QApplication::sendEvent(to, &copy);
+    return true;
+}
+
 bool TInpGrid::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == viewport() && event->type() == QEvent::ChildPolished) {
         watchList(static_cast<QChildEvent *>(event)->child());
     } else if (event->type() == QEvent::KeyPress && watched != viewport()) {
         auto *key = static_cast<QKeyEvent *>(event);
+        // Keys typed into a list while it opened may reach it once it is closed again: they
+        // belong to the grid's cell.
+        if (auto *view = qobject_cast<QAbstractItemView *>(watched); view && !view->isVisible())
+            return ForwardToGrid(this, key);
         if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
             // Tab in a list over a cell never takes the keys out of the grid (into a field of the
             // form's header): the list is answered as by Esc and the grid keeps the focus.

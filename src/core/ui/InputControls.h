@@ -97,6 +97,10 @@ private:
 /// An amount edit of a fixed-field form ("Ed_" name), bound to a field.
 FieldLink *BindAmountEdit(QLineEdit *edit, MemTable *table, const QString &field, bool amounts = true);
 
+/// A key that reached a report grid's closed list, handed on to the grid's cell (or the grid);
+/// true, as a filter that used it up returns.
+bool ForwardToGrid(QTableView *grid, QKeyEvent *event);
+
 /// The key filter of a fixed-field form's "Ed_" fields: true when the key was used up (refused,
 /// or replaced by the decimal separator).
 bool FormKeyFilter(QWidget *form, QKeyEvent *event, bool amounts);

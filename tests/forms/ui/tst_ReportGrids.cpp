@@ -172,6 +172,48 @@ void press(int key, const QString &text = {}, Qt::KeyboardModifiers mods = Qt::N
     QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : to, &up);
     QApplication::processEvents();
 }
+// Keys typed faster than the program follows them: queued all at once, each handed to where the
+// focus is when the program takes it (a list open by then too), as the window system does; what the
+// program queues for itself meanwhile comes after them.
+class KeyQueue : public QObject
+{
+public:
+    struct Key : QEvent
+    {
+        Key(int key, QString text) : QEvent(QEvent::User), key(key), text(std::move(text)) {}
+        int key;
+        QString text;
+    };
+    void customEvent(QEvent *event) override
+    {
+        const auto *k = static_cast<Key *>(event);
+        QWidget *to = QApplication::activePopupWidget();
+        if (to && to->focusWidget())
+            to = to->focusWidget();
+        if (!to)
+            to = QApplication::focusWidget();
+        if (!to)
+            return;
+        QKeyEvent down(QEvent::KeyPress, k->key, Qt::NoModifier, k->text);
+        QApplication::sendEvent(to, &down);
+    }
+};
+void typeAhead(const QList<QPair<int, QString>> &keys)
+{
+    KeyQueue queue;
+    for (const auto &[key, text] : keys)
+        QCoreApplication::postEvent(&queue, new KeyQueue::Key(key, text));
+    QCoreApplication::sendPostedEvents(&queue);
+    QApplication::processEvents();
+}
+QList<QPair<int, QString>> digitKeys(const QString &digits)
+{
+    QList<QPair<int, QString>> keys;
+    for (const QChar c : digits)
+        keys.append({Qt::Key_0 + c.digitValue(), QString(c)});
+    return keys;
+}
+
 void typeText(const QString &text)
 {
     for (const QChar c : text)
@@ -744,6 +786,43 @@ TEST_P(ReportGridTest, TabInARefusedCodesListKeepsTheKeysInTheGrid)
                 typeText(QStringLiteral("5"));
                 ASSERT_TRUE(keysInGrid(f.grid)) << "a digit took the keys out of the grid";
             }
+            f.grid->closeDropDowns();
+            if (f.table->isEditing())
+                f.table->cancel();
+        });
+    }
+}
+
+// A refused code's list left by Esc with the next code typed on at once, before the program has
+// placed the cursor back, its first digit even reaching the closed list: every digit goes into the
+// paragraph cell, none is lost.
+TEST_P(ReportGridTest, CodeTypedOnAfterEscInARefusedCodesListIsKeptWhole)
+{
+    for (const FormCase &c : everyGridForm()) {
+        onForm(c, [&](GridForm &f) {
+            const int par = f.model->columnOfField(QStringLiteral("PAR"));
+            f.grid->setCurrentIndex(f.model->index(f.model->currentRow(), par));
+            typeText(QStringLiteral("999"));
+            press(Qt::Key_Tab, QStringLiteral("\t"));
+            QComboBox *list = visibleList(f.grid);
+            ASSERT_TRUE(list) << "an unknown code opens the list";
+            const QPointer<QAbstractItemView> view = list->view();
+            typeAhead({{Qt::Key_Escape, QString()}});
+            // The window system may still hand the first digit to the list it was typed into.
+            const QString paragraph = QString::fromLatin1(c.paragraph);
+            if (view && !view->isVisible()) {
+                QKeyEvent first(QEvent::KeyPress, Qt::Key_0 + paragraph.at(0).digitValue(), Qt::NoModifier,
+                                paragraph.left(1));
+                QApplication::sendEvent(view, &first);
+            } else {
+                typeAhead(digitKeys(paragraph.left(1)));
+            }
+            QList<QPair<int, QString>> keys = digitKeys(paragraph.mid(1));
+            keys.append({Qt::Key_Tab, QStringLiteral("\t")});
+            typeAhead(keys);
+            QApplication::processEvents();
+            EXPECT_EQ(text(*f.table, QStringLiteral("PAR")).toStdString(), c.paragraph) << messages().join(u'|').toStdString();
+            EXPECT_TRUE(keysInGrid(f.grid));
             f.grid->closeDropDowns();
             if (f.table->isEditing())
                 f.table->cancel();

@@ -439,6 +439,9 @@ bool TfrmInpDWZq::eventFilter(QObject *watched, QEvent *event)
         closeLookup(true);
         return true;
     }
+    // Keys typed into the list while it opened may reach it once it is closed again.
+    if (event->type() == QEvent::KeyPress && m_lookup && watched == m_lookup->view() && !m_lookup->view()->isVisible())
+        return ForwardToGrid(m_grid, static_cast<QKeyEvent *>(event));
     // A date that does not exist is the field's to refuse as it is left.
     if (watched == m_edDataS && event->type() == QEvent::FocusOut &&
         static_cast<DateEdit *>(m_edDataS)->nonexistentText().isEmpty())

@@ -1,6 +1,8 @@
 #include "platform/base/ui/WidgetDialogs.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
@@ -109,6 +111,13 @@ Answer WidgetDialogService::show(const Message &message)
     if (window && window->isVisible()) {
         window->activateWindow();
         QApplication::setActiveWindow(window);
+        // The window system hands the keyboard over later: a list opened over the window before
+        // that would be closed by the late activation, and the keys typed into it lost. Keys
+        // typed meanwhile wait, in their order.
+        QElapsedTimer clock;
+        clock.start();
+        while (QGuiApplication::focusWindow() != window->windowHandle() && clock.elapsed() < 500)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
         if (focus && focus->isVisible() && focus->window() == window)
             focus->setFocus(Qt::ActiveWindowFocusReason);
     }
