@@ -765,6 +765,16 @@ bool keysInGrid(QTableView *grid)
     return list && (focus == list || focus == list->view());
 }
 
+// A paragraph the dictionary lacks typed into the current row and Tab: the list it opens.
+QComboBox *openRefusedCodesList(GridForm &f)
+{
+    const int par = f.model->columnOfField(QStringLiteral("PAR"));
+    f.grid->setCurrentIndex(f.model->index(f.model->currentRow(), par));
+    typeText(QStringLiteral("999"));
+    press(Qt::Key_Tab, QStringLiteral("\t"));
+    return visibleList(f.grid);
+}
+
 // A code the dictionary lacks opens its list over the cell; Tab pressed in the list (as by an
 // officer typing the row along) answers it and leaves the keys in the grid: what is typed next
 // goes into the row's cells, never into a field of the form's header.
@@ -772,11 +782,7 @@ TEST_P(ReportGridTest, TabInARefusedCodesListKeepsTheKeysInTheGrid)
 {
     for (const FormCase &c : everyGridForm()) {
         onForm(c, [&](GridForm &f) {
-            const int par = f.model->columnOfField(QStringLiteral("PAR"));
-            f.grid->setCurrentIndex(f.model->index(f.model->currentRow(), par));
-            typeText(QStringLiteral("999"));
-            press(Qt::Key_Tab, QStringLiteral("\t"));
-            ASSERT_TRUE(visibleList(f.grid)) << "an unknown code opens the list";
+            ASSERT_TRUE(openRefusedCodesList(f)) << "an unknown code opens the list";
             for (int i = 0; i < 3; ++i) {
                 press(Qt::Key_Tab, QStringLiteral("\t"));
                 // The first Tab answers the list: the digit typed next goes to a cell, not the list.
@@ -800,11 +806,7 @@ TEST_P(ReportGridTest, CodeTypedOnAfterEscInARefusedCodesListIsKeptWhole)
 {
     for (const FormCase &c : everyGridForm()) {
         onForm(c, [&](GridForm &f) {
-            const int par = f.model->columnOfField(QStringLiteral("PAR"));
-            f.grid->setCurrentIndex(f.model->index(f.model->currentRow(), par));
-            typeText(QStringLiteral("999"));
-            press(Qt::Key_Tab, QStringLiteral("\t"));
-            QComboBox *list = visibleList(f.grid);
+            QComboBox *list = openRefusedCodesList(f);
             ASSERT_TRUE(list) << "an unknown code opens the list";
             const QPointer<QAbstractItemView> view = list->view();
             typeAhead({{Qt::Key_Escape, QString()}});
