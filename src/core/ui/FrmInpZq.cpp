@@ -610,7 +610,7 @@ void TFrmInpZq::ButtonMetkaClick()
 
 bool TFrmInpZq::EdDataSChange()
 {
-    return TakeReportDate(static_cast<DateEdit *>(m_edDataS), m_dateLink, m_header, QStringLiteral("form.date"));
+    return TakeReportDate(m_edDataS, m_dateLink, m_header, QStringLiteral("form.date"));
 }
 
 FieldLink *TFrmInpZq::addAmountField(QLineEdit *edit, MemTable *table, const QString &field, bool amounts)
@@ -627,7 +627,7 @@ bool TFrmInpZq::eventFilter(QObject *watched, QEvent *event)
 {
     // A date that does not exist is the field's own to refuse; the period check waits for a real one.
     if (watched == m_edDataS && event->type() == QEvent::FocusOut &&
-        static_cast<DateEdit *>(m_edDataS)->nonexistentText().isEmpty())
+        m_edDataS->nonexistentText().isEmpty())
         EdDataSChange();
     if (event->type() == QEvent::FocusIn && IsReportField(watched)) {
         // The error line explains the field being entered.

@@ -12,7 +12,6 @@
 #include <QPointer>
 #include <QString>
 
-class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -22,6 +21,7 @@ class QToolButton;
 
 namespace pellar {
 
+class DateEdit;
 class FieldKeyHandler;
 class FieldLink;
 class MemTable;
@@ -106,7 +106,7 @@ public:
 
     // --- published controls ------------------------------------------------------------------
     QWidget *CentralPanel() const { return m_panel7; }
-    QDateEdit *EdDataS() const { return m_edDataS; }
+    DateEdit *EdDataS() const { return m_edDataS; }
     QTableView *GridWybS() const { return m_gridWybS; }
     QWidget *DBNavigator1() const { return m_navigator; }
     QLineEdit *EdBl() const { return m_edBl; }
@@ -153,7 +153,7 @@ private:
     QList<FieldLink *> m_fieldLinks;
     FieldLink *m_dateLink = nullptr;
 
-    QDateEdit *m_edDataS;
+    DateEdit *m_edDataS;
     QGroupBox *m_band;
     QWidget *m_bandBody;
     QLineEdit *m_edRok;

@@ -815,14 +815,20 @@ void TInpGrid::tabTo(bool forward, bool editNext)
         edit(target, AllEditTriggers, nullptr);
 }
 
-bool TInpGrid::wrapInRow(bool forward)
+QModelIndex TInpGrid::postFollowingRow(bool first)
 {
     const QModelIndex current = currentIndex();
     if (!current.isValid())
-        return false;
-    // The cell moved to keeps its record through the post's sorting.
-    const QPersistentModelIndex target(rowEnd(current.row(), forward));
+        return {};
+    // Kept as a persistent index, it goes with its record through the post's sorting.
+    const QPersistentModelIndex end(rowEnd(current.row(), first));
     postCurrentRow();
+    return end;
+}
+
+bool TInpGrid::wrapInRow(bool forward)
+{
+    const QModelIndex target = postFollowingRow(forward);
     if (!target.isValid())
         return false;
     setCurrentIndex(target);
@@ -831,12 +837,8 @@ bool TInpGrid::wrapInRow(bool forward)
 
 bool TInpGrid::nextRowStart()
 {
-    const QModelIndex current = currentIndex();
-    if (!current.isValid())
-        return false;
     // The next row is the one after the posted row in its sorted place; the last row stays.
-    const QPersistentModelIndex posted(rowEnd(current.row(), true));
-    postCurrentRow();
+    const QModelIndex posted = postFollowingRow(true);
     if (!posted.isValid())
         return false;
     setCurrentIndex(rowEnd(qMin(posted.row() + 1, model()->rowCount() - 1), true));

@@ -197,6 +197,8 @@ private:
     /// The row's first (last) shown cell.
     QModelIndex rowEnd(int row, bool first) const;
     void postCurrentRow();
+    /// Posts the row being edited: its first (last) cell where the post sorted it, or invalid.
+    QModelIndex postFollowingRow(bool first);
     /// The cell Tab (Shift+Tab) goes to; `wraps` tells that it is past the row's end.
     QModelIndex tabTarget(bool forward, bool *wraps);
     /// Moves by Tab; the next cell's editor is opened when `editNext`.

@@ -8,7 +8,6 @@
 #include <QPointer>
 
 class QCheckBox;
-class QDateEdit;
 class QLineEdit;
 class QPlainTextEdit;
 class QTableView;
@@ -16,6 +15,7 @@ class QTextEdit;
 
 namespace pellar {
 
+class DateEdit;
 class FieldLink;
 class MemTable;
 
@@ -29,7 +29,7 @@ public:
     QPlainTextEdit *MemoUwagi() const { return m_memo; }
     QCheckBox *DBCheck_DOPOPR() const { return m_check; }
     QLineEdit *DBEdit_KTOPOPR() const { return m_who; }
-    QDateEdit *EdDataS() const { return m_date; }
+    DateEdit *EdDataS() const { return m_date; }
 
     /// Closed only with a date that exists in "Do kiedy".
     void done(int result) override;
@@ -41,7 +41,7 @@ private:
     QPlainTextEdit *m_memo;
     QCheckBox *m_check;
     QLineEdit *m_who;
-    QDateEdit *m_date;
+    DateEdit *m_date;
     QList<FieldLink *> m_links;
 };
 

@@ -354,7 +354,7 @@ QDateTime TfrmZatwWizZq::headerDate() const
 
 bool TfrmZatwWizZq::DatSprawExit()
 {
-    if (!static_cast<DateEdit *>(m_datSpraw)->acceptTyped())
+    if (!m_datSpraw->acceptTyped())
         return false;
     const QDateTime date = reportDate();
     const QString refused = CheckReportDateOf(headerText("ROK"), headerText("OKRES"), date);
@@ -378,7 +378,7 @@ bool TfrmZatwWizZq::eventFilter(QObject *watched, QEvent *event)
 {
     // A date that does not exist is the field's to refuse as it is left.
     if (watched == m_datSpraw && event->type() == QEvent::FocusOut &&
-        static_cast<DateEdit *>(m_datSpraw)->nonexistentText().isEmpty())
+        m_datSpraw->nonexistentText().isEmpty())
         DatSprawExit();
     return QDialog::eventFilter(watched, event);
 }

@@ -10,13 +10,13 @@
 
 #include <functional>
 
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace pellar {
 
+class DateEdit;
 class TWizardNotebook;
 
 class TfrmZatwWizZq : public QDialog
@@ -35,7 +35,7 @@ public:
     QPushButton *btnCancel() const { return m_btnCancel; }
     QLabel *lblErrInfo() const { return m_lblErrInfo; }
     QLineEdit *ePass() const { return m_ePass; }
-    QDateEdit *DatSpraw() const { return m_datSpraw; }
+    DateEdit *DatSpraw() const { return m_datSpraw; }
     QList<QLineEdit *> counters() const { return m_counters; }
     QPushButton *btnPokazBledy() const { return m_btnErrors; }
 
@@ -68,7 +68,7 @@ private:
     QPushButton *m_btnErrors = nullptr;
     QList<QLineEdit *> m_counters;
     QList<QLabel *> m_counterLabels;
-    QDateEdit *m_datSpraw = nullptr;
+    DateEdit *m_datSpraw = nullptr;
     bool m_passwordAsked = false;
     bool m_stayed = false; // the last "Dalej" kept the page
 };

@@ -67,6 +67,13 @@ struct GridForm
     MemTableModel *model = nullptr;
     MemTable *table = nullptr;
     QAbstractButton *close = nullptr;
+    // Leaves what the script typed: lists closed, the row's edit cancelled.
+    void dropTyped()
+    {
+        grid->closeDropDowns();
+        if (table->isEditing())
+            table->cancel();
+    }
 };
 
 struct FormCase
@@ -792,9 +799,7 @@ TEST_P(ReportGridTest, TabInARefusedCodesListKeepsTheKeysInTheGrid)
                 typeText(QStringLiteral("5"));
                 ASSERT_TRUE(keysInGrid(f.grid)) << "a digit took the keys out of the grid";
             }
-            f.grid->closeDropDowns();
-            if (f.table->isEditing())
-                f.table->cancel();
+            f.dropTyped();
         });
     }
 }
@@ -825,9 +830,7 @@ TEST_P(ReportGridTest, CodeTypedOnAfterEscInARefusedCodesListIsKeptWhole)
             QApplication::processEvents();
             EXPECT_EQ(text(*f.table, QStringLiteral("PAR")).toStdString(), c.paragraph) << messages().join(u'|').toStdString();
             EXPECT_TRUE(keysInGrid(f.grid));
-            f.grid->closeDropDowns();
-            if (f.table->isEditing())
-                f.table->cancel();
+            f.dropTyped();
         });
     }
 }
@@ -880,9 +883,7 @@ TEST_P(ReportGridTest, ClickIntoTheFourthDigitTakesTheDigitTyped)
             typeText(QStringLiteral("5"));
             f.grid->commitEditor();
             EXPECT_EQ(text(*f.table, QStringLiteral("PAR4")), QStringLiteral("5"));
-            f.grid->closeDropDowns();
-            if (f.table->isEditing())
-                f.table->cancel();
+            f.dropTyped();
         });
     }
 }
@@ -1371,8 +1372,7 @@ TEST_P(ReportGridTest, TypedParagraphGoesIntoTheCell)
                 EXPECT_FALSE(l->isVisible()) << "no list opens while typing";
             press(Qt::Key_Tab, QStringLiteral("\t"));
             EXPECT_EQ(text(*f.table, QStringLiteral("PAR")), code);
-            f.grid->closeDropDowns();
-            f.table->cancel();
+            f.dropTyped();
         });
     }
 }
@@ -1393,9 +1393,7 @@ TEST_P(ReportGridTest, TypedCodeIsKeptUnlessAnEntryIsChosen)
             press(Qt::Key_Tab, QStringLiteral("\t"));
             EXPECT_EQ(text(*f.table, QStringLiteral("PAR")), code) << "Tab takes the typed code";
             EXPECT_FALSE(visibleList(f.grid)) << "a known code opens no list";
-            f.grid->closeDropDowns();
-            if (f.table->isEditing())
-                f.table->cancel();
+            f.dropTyped();
 
             clearMessages();
             f.grid->setFocus();
@@ -1411,9 +1409,7 @@ TEST_P(ReportGridTest, TypedCodeIsKeptUnlessAnEntryIsChosen)
             press(Qt::Key_Escape);
             EXPECT_EQ(f.grid->currentIndex().column(), par) << "Esc leaves the cursor in the paragraph cell";
             EXPECT_EQ(text(*f.table, QStringLiteral("PAR")), QStringLiteral("999")) << "Esc keeps what was typed";
-            f.grid->closeDropDowns();
-            if (f.table->isEditing())
-                f.table->cancel();
+            f.dropTyped();
         });
     }
 }
@@ -1519,9 +1515,7 @@ TEST_P(ReportGridTest, CurrentRowPanelShowsTheGridsRow)
             list->setCurrentIndex(1);
             Q_EMIT list->activated(1);
             same("an entry chosen");
-            f.grid->closeDropDowns();
-            if (f.table->isEditing())
-                f.table->cancel();
+            f.dropTyped();
         });
     }
 }

@@ -16,7 +16,6 @@
 
 class QAction;
 class QComboBox;
-class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -29,6 +28,7 @@ class QToolButton;
 
 namespace pellar {
 
+class DateEdit;
 class FieldLink;
 class MemTableModel;
 class TShadowButton;
@@ -115,7 +115,7 @@ public:
     QGroupBox *BandWybS() const { return m_band; }
     QLabel *LblKor() const { return m_lblKor; }
     QComboBox *Lookup() const { return m_lookup; }
-    QDateEdit *EdDataS() const { return m_edDataS; }
+    DateEdit *EdDataS() const { return m_edDataS; }
     ReportEngine &frReport1() { return m_report; }
     TdtmSprawZq_DW *store() const { return m_store; }
 
@@ -221,7 +221,7 @@ private:
     QToolButton *m_switch = nullptr;
     QToolButton *m_recomputeAll = nullptr;
     QToolButton *m_copySums = nullptr;
-    QDateEdit *m_edDataS = nullptr;
+    DateEdit *m_edDataS = nullptr;
     FieldLink *m_dateLink = nullptr;
     QGroupBox *m_band = nullptr;
     QWidget *m_bandBody = nullptr;

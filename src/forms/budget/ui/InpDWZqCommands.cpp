@@ -194,9 +194,9 @@ bool TfrmInpDWZq::SaveData(bool final)
             return false;
         // A command reached from the date field (a mnemonic, a tool button) leaves it too.
         if (m_edDataS->hasFocus()) {
-            if (!static_cast<DateEdit *>(m_edDataS)->acceptTyped())
+            if (!m_edDataS->acceptTyped())
                 return false;
-            TakeReportDate(static_cast<DateEdit *>(m_edDataS), m_dateLink, m_header, QStringLiteral("budget.date"));
+            TakeReportDate(m_edDataS, m_dateLink, m_header, QStringLiteral("budget.date"));
         }
         for (FieldLink *l : m_sumLinks)
             if (l->widget()->hasFocus())

@@ -444,8 +444,8 @@ bool TfrmInpDWZq::eventFilter(QObject *watched, QEvent *event)
         return ForwardToGrid(m_grid, static_cast<QKeyEvent *>(event));
     // A date that does not exist is the field's to refuse as it is left.
     if (watched == m_edDataS && event->type() == QEvent::FocusOut &&
-        static_cast<DateEdit *>(m_edDataS)->nonexistentText().isEmpty())
-        TakeReportDate(static_cast<DateEdit *>(m_edDataS), m_dateLink, m_header, QStringLiteral("budget.date"));
+        m_edDataS->nonexistentText().isEmpty())
+        TakeReportDate(m_edDataS, m_dateLink, m_header, QStringLiteral("budget.date"));
     if (event->type() == QEvent::MouseButtonRelease &&
         (watched->objectName() == QLatin1String("Label8") ||
          watched->objectName() == QLatin1String("Label4") ||
