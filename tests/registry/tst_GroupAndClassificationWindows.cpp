@@ -3,6 +3,7 @@
 // also saved as pictures there.
 
 #include "common/ui/WizardNotebook.h"
+#include "platform/base/ui/MemoTabs.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportRenderer.h"
 #include "registry/NewPeriod.h"
@@ -324,6 +325,7 @@ TEST_P(GroupWindowsTest, ClassificationEditKeepsTheValidityDatesNotEditedAndTabL
 {
     if (!m_ready)
         return;
+    InstallMemoTabs(*qApp); // as the program does
     // 80101 is valid from 2000-01-01 (the shipped dictionary); 80110 from a day within a quarter.
     execSql(mainDatabase(), QStringLiteral("update S_ROZDZ set DPOCZ='2004-02-15' where ROZDZIAL='80110'"));
     onNextModal([](QWidget *w) {

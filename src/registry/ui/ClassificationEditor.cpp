@@ -248,7 +248,6 @@ QWidget *TFrmKlasyfB::buildEditPage(KlasTable t)
     p.name->setMaxLength(252);
     p.remarks = new QPlainTextEdit(w);
     p.remarks->setFixedHeight(48);
-    p.remarks->setTabChangesFocus(true); // Tab moves on; a remark holds no tab characters
     fields->addWidget(new QLabel(chapters ? QStringLiteral("Rozdział") : QStringLiteral("Paragraf"), w), 0,
                       0);
     fields->addWidget(p.code, 0, 1);

@@ -1,4 +1,5 @@
 #include "setup/installers/InstallerMain.h"
+#include "platform/base/ui/MemoTabs.h"
 #include "platform/base/ui/ScreenFit.h"
 
 #include "common/ui/ScriptedRun.h"
@@ -16,6 +17,7 @@ int runInstaller(int argc, char **argv, const std::function<bool(const QString &
     pellar::usePolishSystemLocale();
     QApplication app(argc, argv);
     pellar::InstallScreenFit(app); // every window inside the screen, whatever its size
+    pellar::InstallMemoTabs(app);  // Tab leaves every memo
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
     installQtTranslation(app);
     setDialogService(std::make_unique<WidgetDialogService>());

@@ -1,6 +1,7 @@
 #include "platform/report/ui/ReportEditorWindow.h"
 
 #include "platform/base/Dialogs.h"
+#include "platform/base/ui/MemoTabs.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ui/ReportPageView.h"
 
@@ -26,6 +27,7 @@ ReportEditorWindow::ReportEditorWindow(ReportEngine &engine, const QString &temp
     setWindowFlag(Qt::WindowMaximizeButtonHint);
 
     m_text = new QPlainTextEdit(this);
+    m_text->setProperty(kWantsTabsProperty, true); // a template is indented with tabs
     m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
 
