@@ -515,3 +515,28 @@ TEST_F(RealScreenTest, ReportDateThatDoesNotExistIsSaidBeforeTheFormCloses)
 
     EXPECT_EQ(schoolHeaderDate(QStringLiteral("W")).left(10).toStdString(), "2004-09-30");
 }
+
+// A window of the form's own ("Metka") closed by Alt+Z gives the keyboard back to the form: its
+// Alt+Z closes it at once, and the remark typed is stored.
+TEST_F(RealScreenTest, FormsMnemonicsWorkAfterItsOwnWindowCloses)
+{
+    const QString main = startOnTheSchool();
+    ASSERT_FALSE(main.isEmpty());
+    click(main, 95, 202); // "Wydatki"
+    const QString w = window(QStringLiteral("^Rb-28S - Szko"));
+    ASSERT_FALSE(w.isEmpty());
+    click(w, 882, 15); // "Metka"
+    ASSERT_FALSE(window(QStringLiteral("^Dodatkowe informacje")).isEmpty());
+    type(QStringLiteral("Uwaga"));
+    key(QStringLiteral("alt+z")); // the label's "Zamknij"
+    ASSERT_TRUE(gone(QStringLiteral("^Dodatkowe informacje")));
+    key(QStringLiteral("alt+z")); // the form's
+    ASSERT_TRUE(gone(QStringLiteral("^Rb-28S")));
+    quit(main);
+
+    QString remark;
+    eachRow(QStringLiteral("SELECT s.UWAGI FROM ZqSPRAWOZD s JOIN ZqSPRAWAKT a ON a.IDSPRAW = s.IDSPRAW WHERE ") +
+                schoolReport(QStringLiteral("W")),
+            [&remark](const QSqlQuery &q) { remark = q.value(0).toString(); });
+    EXPECT_EQ(remark.toStdString(), "Uwaga");
+}

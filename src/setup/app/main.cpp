@@ -1,6 +1,7 @@
 // The setup program: decides how to install, runs the folder wizard and starts an installer.
 // It has no window of its own and ends when the run is over.
 
+#include "platform/base/ui/DialogReturn.h"
 #include "platform/base/ui/MemoTabs.h"
 #include "platform/base/ui/ScreenFit.h"
 #include "common/ui/ScriptedRun.h"
@@ -18,6 +19,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     pellar::InstallScreenFit(app); // every window inside the screen, whatever its size
     pellar::InstallMemoTabs(app);  // Tab leaves every memo
+    pellar::InstallDialogReturn(app); // the keyboard goes back to a window as its dialog goes
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
     pellar::installQtTranslation(app);
     pellar::setDialogService(std::make_unique<pellar::WidgetDialogService>());

@@ -1,4 +1,5 @@
 #include "setup/installers/InstallerMain.h"
+#include "platform/base/ui/DialogReturn.h"
 #include "platform/base/ui/MemoTabs.h"
 #include "platform/base/ui/ScreenFit.h"
 
@@ -18,6 +19,7 @@ int runInstaller(int argc, char **argv, const std::function<bool(const QString &
     QApplication app(argc, argv);
     pellar::InstallScreenFit(app); // every window inside the screen, whatever its size
     pellar::InstallMemoTabs(app);  // Tab leaves every memo
+    pellar::InstallDialogReturn(app); // the keyboard goes back to a window as its dialog goes
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
     installQtTranslation(app);
     setDialogService(std::make_unique<WidgetDialogService>());
