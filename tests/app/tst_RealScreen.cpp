@@ -203,6 +203,12 @@ protected:
         key(QStringLiteral("Return"));
         return main;
     }
+    // The school's "Wydatki" from the main window: the Rb-28S form's window, waited for.
+    QString openSchoolExpenditure(const QString &main)
+    {
+        click(main, 95, 202); // "Wydatki"
+        return window(QStringLiteral("^Rb-28S - Szko"));
+    }
     // "Koniec", "Tak": the program ends well.
     void quit(const QString &main)
     {
@@ -312,8 +318,7 @@ TEST_F(RealScreenTest, AmountsTypedAfterANewRowsCodesStayInItsRow)
     const QString main = startOnTheSchool();
     ASSERT_FALSE(main.isEmpty());
 
-    click(main, 95, 202); // "Wydatki"
-    QString w = window(QStringLiteral("^Rb-28S - Szko"));
+    QString w = openSchoolExpenditure(main);
     ASSERT_FALSE(w.isEmpty());
     click(w, 516, 15); // "+"
     typeAlong({QStringLiteral("851"), QStringLiteral("85154"), QStringLiteral("430"), QStringLiteral("0"),
@@ -348,8 +353,7 @@ TEST_F(RealScreenTest, TabPastTheLastCellStaysInTheTypedRow)
     const QString main = startOnTheSchool();
     ASSERT_FALSE(main.isEmpty());
 
-    click(main, 95, 202); // "Wydatki"
-    const QString w = window(QStringLiteral("^Rb-28S - Szko"));
+    const QString w = openSchoolExpenditure(main);
     ASSERT_FALSE(w.isEmpty());
     key(QStringLiteral("Down Down Down Down Down"));
     typeAlong({QStringLiteral("750"), QStringLiteral("75023"), QStringLiteral("401"), QStringLiteral("0")});
@@ -393,8 +397,7 @@ TEST_F(RealScreenTest, KeysAfterARefusedCodeStayInTheRow)
             << "the form is open";
     };
 
-    click(main, 95, 202); // "Wydatki"
-    QString w = window(QStringLiteral("^Rb-28S - Szko"));
+    QString w = openSchoolExpenditure(main);
     ASSERT_FALSE(w.isEmpty());
     typeAhead(QStringLiteral("Right Right ") + digits(QStringLiteral("069")) + QStringLiteral(" Tab"));
     refused(QStringLiteral("^Rb-28S"), digits(QStringLiteral("440")) + QStringLiteral(" Tab Tab ") + digits(QStringLiteral("77")));
@@ -498,8 +501,7 @@ TEST_F(RealScreenTest, ReportDateThatDoesNotExistIsSaidBeforeTheFormCloses)
 {
     const QString main = startOnTheSchool();
     ASSERT_FALSE(main.isEmpty());
-    click(main, 95, 202); // "Wydatki"
-    const QString w = window(QStringLiteral("^Rb-28S - Szko"));
+    const QString w = openSchoolExpenditure(main);
     ASSERT_FALSE(w.isEmpty());
     xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), w, QStringLiteral("1095"), QStringLiteral("15"),
          QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")}); // its year
@@ -522,8 +524,7 @@ TEST_F(RealScreenTest, FormsMnemonicsWorkAfterItsOwnWindowCloses)
 {
     const QString main = startOnTheSchool();
     ASSERT_FALSE(main.isEmpty());
-    click(main, 95, 202); // "Wydatki"
-    const QString w = window(QStringLiteral("^Rb-28S - Szko"));
+    const QString w = openSchoolExpenditure(main);
     ASSERT_FALSE(w.isEmpty());
     click(w, 882, 15); // "Metka"
     ASSERT_FALSE(window(QStringLiteral("^Dodatkowe informacje")).isEmpty());

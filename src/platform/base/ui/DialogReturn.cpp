@@ -1,5 +1,7 @@
 #include "platform/base/ui/DialogReturn.h"
 
+#include "platform/base/ui/AppFilter.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
@@ -35,12 +37,7 @@ protected:
 
 void InstallDialogReturn(QApplication &app)
 {
-    const QString name = QStringLiteral("pellarDialogReturn");
-    if (app.findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
-        return;
-    auto *filter = new DialogReturnFilter(&app);
-    filter->setObjectName(name);
-    app.installEventFilter(filter);
+    InstallAppFilterOnce<DialogReturnFilter>(app, QStringLiteral("pellarDialogReturn"));
 }
 
 } // namespace pellar

@@ -1,5 +1,7 @@
 #include "platform/base/ui/MemoTabs.h"
 
+#include "platform/base/ui/AppFilter.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QPlainTextEdit>
@@ -31,12 +33,7 @@ protected:
 
 void InstallMemoTabs(QApplication &app)
 {
-    const QString name = QStringLiteral("pellarMemoTabs");
-    if (app.findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
-        return;
-    auto *filter = new MemoTabsFilter(&app);
-    filter->setObjectName(name);
-    app.installEventFilter(filter);
+    InstallAppFilterOnce<MemoTabsFilter>(app, QStringLiteral("pellarMemoTabs"));
 }
 
 } // namespace pellar

@@ -1,5 +1,7 @@
 #include "platform/base/ui/ScreenFit.h"
 
+#include "platform/base/ui/AppFilter.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
@@ -156,12 +158,7 @@ void FitToScreen(QWidget *window)
 
 void InstallScreenFit(QApplication &app)
 {
-    const QString name = QStringLiteral("pellarScreenFit");
-    if (app.findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
-        return;
-    auto *filter = new ScreenFitFilter(&app);
-    filter->setObjectName(name);
-    app.installEventFilter(filter);
+    InstallAppFilterOnce<ScreenFitFilter>(app, QStringLiteral("pellarScreenFit"));
 }
 
 } // namespace pellar
