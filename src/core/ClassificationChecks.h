@@ -14,6 +14,10 @@ inline const QString kCheckingReport = QStringLiteral("Proszę czekać - sprawdz
 inline const QString kNoSuchClassification = QStringLiteral("Nie ma takiej podziałki klasyfikacyjnej.");
 inline const QString kBadParagraphRow =
     QStringLiteral("Niepełne dane\r- błędna podziałka klasyfikacyjna -\rpopraw");
+/// A row whose division or chapter the period's dictionary lacks.
+inline const QString kBadClassificationRow =
+    QStringLiteral("Nie ma takiej podziałki klasyfikacyjnej: dział %1, rozdział %2 nie występuje w słowniku "
+                   "na okres sprawozdania.\rPopraw dział lub rozdział albo usuń wiersz.");
 
 /// What the row being entered in a grid still lacks before its form may save or close.
 struct RowGap

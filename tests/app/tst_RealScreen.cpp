@@ -442,7 +442,7 @@ TEST_F(RealScreenTest, KeysAfterARefusedCodeStayInTheRow)
 }
 
 // Rb-27ZZ of the town hall, as an officer typed it at 50 ms a key: a row inserted over
-// 852/85212/097 with a paragraph the chapter refuses, the message, the list left by Esc, then the
+// 852/85214/097 with a paragraph the chapter refuses, the message, the list left by Esc, then the
 // chapter and paragraph retyped and two amounts: they stay in that row and nothing reaches the date.
 TEST_F(RealScreenTest, Rb27ZZRowRetypedAfterARefusedParagraph)
 {
@@ -463,8 +463,8 @@ TEST_F(RealScreenTest, Rb27ZZRowRetypedAfterARefusedParagraph)
         return rows;
     };
     const Rows before = rows();
-    ASSERT_TRUE(before.contains(QStringLiteral("852/85212/097/0")));
-    const QString date = before.value(QStringLiteral("852/85212/097/0")).section(u' ', 3);
+    ASSERT_TRUE(before.contains(QStringLiteral("852/85214/097/0")));
+    const QString date = before.value(QStringLiteral("852/85214/097/0")).section(u' ', 3);
 
     const QString main = startOnTheSchool(false);
     ASSERT_FALSE(main.isEmpty());
@@ -475,7 +475,7 @@ TEST_F(RealScreenTest, Rb27ZZRowRetypedAfterARefusedParagraph)
     key(QStringLiteral("Return"));
     const QString w = window(QStringLiteral("^Rb-ZZ - Urz"));
     ASSERT_FALSE(w.isEmpty());
-    click(w, 120, 207); // 852/85212/097
+    click(w, 120, 207); // 852/85214/097
     typeAhead(QStringLiteral("Insert ") + digits(QStringLiteral("852")) + QStringLiteral(" Tab ") + digits(QStringLiteral("85212")) +
               QStringLiteral(" Tab ") + digits(QStringLiteral("069")) + QStringLiteral(" Tab"));
     ASSERT_FALSE(otherWindow(QStringLiteral("^Pellar$"), main).isEmpty()) << "no message for the refused paragraph";

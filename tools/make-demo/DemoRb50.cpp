@@ -19,15 +19,15 @@ struct DemoRow
 
 const DemoRow kRb50[] = {
     {"D", "750", "75011", "201", "0", 18500000, 9250000, nullptr},
-    {"D", "852", "85212", "201", "0", 420000000, 198765400, nullptr},
+    {"D", "852", "85214", "201", "0", 420000000, 198765400, nullptr},
     {"W", "750", "75011", "401", "0", 15000000, 7500000, nullptr},
     {"W", "750", "75011", "411", "0", 3500000, 1750000, nullptr},
-    {"W", "852", "85212", "311", "0", 400000000, 190000000, "Świadczenia rodzinne wypłacane w terminie."},
-    {"W", "852", "85212", "411", "0", 20000000, 8765400, nullptr},
+    {"W", "852", "85214", "311", "0", 400000000, 190000000, "Zasiłki wypłacane w terminie."},
+    {"W", "852", "85214", "411", "0", 20000000, 8765400, nullptr},
 };
 const DemoRow kRbzz[] = {
     {"", "750", "75011", "069", "0", 120000, 65010, nullptr},
-    {"", "852", "85212", "097", "0", 1500000, 640020, "Zwroty nienależnie pobranych świadczeń."},
+    {"", "852", "85214", "097", "0", 1500000, 640020, "Zwroty nienależnie pobranych świadczeń."},
 };
 
 bool fill(TdtmSprawZq_RB &store, const QString &kind, const ReportContext &c, int podtyp)

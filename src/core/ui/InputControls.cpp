@@ -361,7 +361,14 @@ bool GridKeyFilter(QTableView *grid, QKeyEvent *event, bool amounts)
             own && own->commitEditor() && model && !model->errorString().isEmpty())
             return true;
         const int columns = grid->model()->columnCount();
-        if (auto *own = qobject_cast<TInpGrid *>(grid); own && current.column() >= columns - 1)
+        // The row ends at its last cell that takes a value: closed and hidden cells after it
+        // (the remarks marker) are no stop of Enter.
+        int lastOpen = columns - 1;
+        while (lastOpen > 0 && current.isValid() &&
+               (grid->isColumnHidden(lastOpen) ||
+                !(grid->model()->index(current.row(), lastOpen).flags() & Qt::ItemIsEditable)))
+            --lastOpen;
+        if (auto *own = qobject_cast<TInpGrid *>(grid); own && current.column() >= lastOpen)
             own->nextRowStart(); // the row posted, then the first cell of the row after it
         else if (current.column() >= columns - 1)
             grid->setCurrentIndex(
@@ -619,6 +626,7 @@ void TInpGrid::setModel(QAbstractItemModel *model)
     connect(model, &QAbstractItemModel::rowsMoved, this, follow);
     connect(model, &QAbstractItemModel::modelReset, this, follow);
     connect(model, &QAbstractItemModel::layoutChanged, this, follow);
+    connect(qobject_cast<MemTableModel *>(model), &MemTableModel::currentRowChanged, this, follow);
 }
 
 bool TInpGrid::isAmountCell(const QModelIndex &index) const
@@ -643,13 +651,18 @@ void TInpGrid::followRecord()
     if (!m)
         return;
     const int row = m->currentRow();
-    if (row < 0 || row >= m->rowCount() || currentIndex().row() == row)
+    if (row < 0 || row >= m->rowCount())
         return;
+    if (currentIndex().row() == row) {
+        selectCurrent();
+        return;
+    }
     // The record moved under the cursor: an editor of the old screen row is not its own.
     if (QWidget *editor = indexWidget(currentIndex()))
         closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
     const int column = currentIndex().isValid() ? currentIndex().column() : 0;
     setCurrentIndex(m->index(row, column));
+    selectCurrent();
 }
 
 bool TInpGrid::commitEditor()
@@ -686,29 +699,97 @@ void TInpGrid::keyPressEvent(QKeyEvent *event)
     auto *m = qobject_cast<MemTableModel *>(model());
     const bool editable = t && t->isActive() && !t->isReadOnly() && editTriggers() != NoEditTriggers;
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    auto run = [](const std::function<void()> &operation) {
-        try {
-            operation();
-        } catch (const OperationAborted &) {
-        } catch (const MemTableError &e) {
-            showError(e.message(), QStringLiteral("grid.row"));
-        }
-    };
-    if (editable && mods == Qt::NoModifier && event->key() == Qt::Key_Down &&
-        currentIndex().row() == m->rowCount() - 1 && t->state() != MemTable::State::Insert) {
-        run([t] { t->append(); });
+    const int key = event->key();
+    const bool rowMove = (mods == Qt::NoModifier && (key == Qt::Key_Up || key == Qt::Key_Down ||
+                                                      key == Qt::Key_PageUp || key == Qt::Key_PageDown)) ||
+                         (mods == Qt::ControlModifier && (key == Qt::Key_Home || key == Qt::Key_End));
+    // Leaving the cell takes what its editor holds first; a refused value keeps the cursor there.
+    if (m && rowMove && !takeEditor())
+        return;
+    if (editable && mods == Qt::NoModifier && key == Qt::Key_Down && currentIndex().row() == m->rowCount() - 1) {
+        rowDown(currentIndex().column());
         return;
     }
-    if (editable && mods == Qt::NoModifier && event->key() == Qt::Key_Insert) {
-        run([t] { t->insert(); });
+    if (editable && mods == Qt::NoModifier && key == Qt::Key_Insert) {
+        runGuarded([t] { t->insert(); });
         return;
     }
-    if (editable && mods == Qt::ControlModifier && event->key() == Qt::Key_Delete) {
+    if (editable && mods == Qt::ControlModifier && key == Qt::Key_Delete) {
         closeDropDowns();
         DeleteTableRow(*t);
         return;
     }
     QTableView::keyPressEvent(event);
+    selectCurrent();
+}
+
+bool TInpGrid::runGuarded(const std::function<void()> &operation)
+{
+    try {
+        operation();
+        return true;
+    } catch (const OperationAborted &) {
+    } catch (const MemTableError &e) {
+        showError(e.message(), QStringLiteral("grid.row"));
+    }
+    return false;
+}
+
+bool TInpGrid::takeEditor()
+{
+    auto *m = qobject_cast<MemTableModel *>(model());
+    if (!commitEditor())
+        return true;
+    return !m || m->errorString().isEmpty();
+}
+
+bool TInpGrid::rowDown(int column)
+{
+    MemTable *t = table();
+    auto *m = qobject_cast<MemTableModel *>(model());
+    if (!t || !m || !t->isActive())
+        return false;
+    if (!takeEditor())
+        return false;
+    const bool editable = !t->isReadOnly() && editTriggers() != NoEditTriggers;
+    // A new row with nothing typed into it gets no second one under it.
+    if (t->state() == MemTable::State::Insert && !t->isModified())
+        return false;
+    bool posted = false;
+    const bool moved = runGuarded([t, editable, &posted] {
+        t->checkBrowseMode();
+        if (t->isEditing())
+            return; // refused by the row's checks: the cursor stays in it
+        posted = true;
+        if (t->recNo() < t->recordCount())
+            t->next();
+        else if (editable)
+            t->append();
+    });
+    const int row = m->currentRow();
+    if (row >= 0 && row < m->rowCount() && column >= 0 && column < m->columnCount())
+        setCurrentIndex(m->index(row, column));
+    selectCurrent();
+    return moved && posted;
+}
+
+void TInpGrid::selectCurrent()
+{
+    // What is highlighted is where the next key goes: a move made with the selection's signals
+    // held (or a row sorted away under a click) must not leave another cell lit.
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !selectionModel() || selectionMode() == NoSelection)
+        return;
+    const bool rows = selectionBehavior() == SelectRows;
+    bool stale = !selectionModel()->isSelected(current);
+    for (const QModelIndex &lit : selectionModel()->selectedIndexes())
+        stale = stale || lit.row() != current.row() || (!rows && lit.column() != current.column());
+    if (stale) {
+        QSignalBlocker quiet(selectionModel());
+        selectionModel()->select(current, rows ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                                               : QItemSelectionModel::ClearAndSelect);
+    }
+    viewport()->update();
 }
 
 namespace {
@@ -837,12 +918,13 @@ bool TInpGrid::wrapInRow(bool forward)
 
 bool TInpGrid::nextRowStart()
 {
-    // The next row is the one after the posted row in its sorted place; the last row stays.
-    const QModelIndex posted = postFollowingRow(true);
-    if (!posted.isValid())
+    // Home, then Down: the row is posted and the cursor goes to the first cell of the record after
+    // it in its sorted place, or of a new row when it was the last.
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
         return false;
-    setCurrentIndex(rowEnd(qMin(posted.row() + 1, model()->rowCount() - 1), true));
-    return true;
+    const QModelIndex first = rowEnd(current.row(), true);
+    return rowDown(first.isValid() ? first.column() : 0);
 }
 
 void TInpGrid::postCurrentRow()
@@ -896,6 +978,13 @@ void TInpGrid::mousePressEvent(QMouseEvent *event)
     closeDropDowns();
     const QScopedValueRollback<bool> clicking(m_clicking, true);
     QTableView::mousePressEvent(event);
+    selectCurrent();
+}
+
+void TInpGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTableView::mouseReleaseEvent(event);
+    selectCurrent();
 }
 
 QModelIndex CellAfterColumnLeft(QTableView *grid, const QPersistentModelIndex &target, const QModelIndex &current,

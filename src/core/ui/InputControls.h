@@ -163,9 +163,15 @@ public:
     /// Posts the row being edited and puts the cursor in its first (last) cell, wherever the post
     /// sorted it: Tab past the end of a row. False when there is no row.
     bool wrapInRow(bool forward);
-    /// Enter in the last column: the row is posted and the cursor goes to the first cell of the
-    /// row after it in its sorted place (the last row keeps it).
+    /// Enter in the last column (Home, then Down): the row is posted and the cursor goes to the
+    /// first cell of the row after it in its sorted place, or of a new row when it was the last.
     bool nextRowStart();
+    /// Down past a row: the open cell taken, the row posted, and the cursor in the given column of
+    /// the record after it where the post sorted it; a new row when it was the last record. False
+    /// when the cell or the row was refused (the cursor stays) or nothing was typed into a new row.
+    bool rowDown(int column);
+    /// Takes what the open cell editor holds; false when the value was refused.
+    bool takeEditor();
     /// A key typed into a cell that cannot be edited never moves the cursor to another row.
     void keyboardSearch(const QString &) override {}
 
@@ -176,6 +182,7 @@ protected Q_SLOTS:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     /// Tab stays in the grid: the keys typed next go to a cell, never to a field outside it.
     bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -190,6 +197,10 @@ private:
     bool m_clicking = false;
     bool m_refusing = false; // a refused value is being said
     void followRecord();
+    /// The highlight on the current cell (its row, where whole rows are selected).
+    void selectCurrent();
+    /// Runs a table operation; a refusal is said (or was said by the table's checks): false.
+    bool runGuarded(const std::function<void()> &operation);
     MemTable *table() const;
     /// A list dropped over the cells: Tab in it is the grid's.
     void watchList(QObject *child);

@@ -227,7 +227,11 @@ TEST_P(Rb50FormTest, CommuneEntersSavesApprovesPrintsCorrectsAndDeletes)
     // Expenditure: the case 801/80101 401/0 gives 84912; a row without a fourth digit is refused.
     enterRow({"801", "80101", "401", "0"}, {100010, 50005});
     EXPECT_EQ(sumField(QStringLiteral("Ed_APAR")), QStringLiteral("84912"));
-    enterRow({"801", "80101", "411", ""}, {7, 7});
+    clearMessages();
+    EXPECT_THROW(enterRow({"801", "80101", "411", ""}, {7, 7}), OperationAborted);
+    EXPECT_TRUE(messages().contains(kBadParagraphRow)) << "said, not dropped unseen";
+    EXPECT_TRUE(pos().isEditing()) << "kept for mending";
+    pos().cancel();
     EXPECT_EQ(pos().recordCount(), 1);
     // The same classification twice on a sheet.
     clearMessages();

@@ -459,7 +459,7 @@ protected:
             for (int i = 0; i < fields.size(); ++i)
                 t.fieldByName(fields[i]).setValue(m_rows[r][i]);
             t.fieldByName(QString::fromLatin1(c.amount)).setValue(Money::fromGrosze(50000 + 100 * r));
-            t.post();
+            PostWithoutBeforePost(&t, false); // stored rows, not checked as typed ones are
         }
         ASSERT_TRUE(locateRow(t, fields, m_rows.first()));
         f.grid->setFocus();
@@ -683,6 +683,100 @@ TEST_P(ReportGridTest, TabPastTheRowsLastCellStaysInTheRow)
     }
 }
 
+// Leaving a row by Down or Enter, as a data-aware grid does: Down on the last row with its amount
+// cell still open takes the amount and then appends a new row; Enter through a new row to its end
+// posts it and goes on to the first cell of the record after it where it sorted (a new row after
+// the last), so what is typed next never lands in the row just left.
+TEST_P(ReportGridTest, RowLeftByDownOrEnterKeepsItsCellAndGoesOn)
+{
+    for (const FormCase &c : everyGridForm()) {
+        const LongReport &report = longReportOf(c);
+        onForm(
+            c,
+            [&](GridForm &f) {
+                const QStringList fields = keyFields(c);
+                const int firstCode = f.model->columnOfField(fields.first());
+                const QStringList amounts = amountColumns(f, fields);
+                ASSERT_FALSE(amounts.isEmpty());
+                const int amount = f.model->columnOfField(amounts.first());
+                const int last = f.model->rowCount() - 1;
+
+                f.grid->setFocus();
+                clickCell(f.grid, last, amount);
+                typeText(QStringLiteral("77"));
+                press(Qt::Key_Down);
+                EXPECT_EQ(f.table->state(), MemTable::State::Insert) << "Down on the last row appends";
+                EXPECT_EQ(f.grid->currentIndex().row(), f.model->currentRow());
+                ASSERT_TRUE(f.grid->selectionModel()->isSelected(f.grid->currentIndex()));
+                f.table->cancel();
+                ASSERT_TRUE(locateRow(*f.table, fields, report.rows.last()));
+                EXPECT_EQ(f.table->fieldByName(amounts.first()).asMoney(), Money::fromGrosze(7700))
+                    << "the open cell is taken first: " << messages().join(u'|').toStdString();
+
+                // A new row typed along by Enter; it sorts between stored rows.
+                QApplication::processEvents();
+                clickCell(f.grid, f.model->rowCount() - 1, firstCode);
+                press(Qt::Key_Down);
+                ASSERT_EQ(f.table->state(), MemTable::State::Insert);
+                if (f.grid->currentIndex() != f.model->index(f.model->currentRow(), firstCode))
+                    clickCell(f.grid, f.model->currentRow(), firstCode);
+                for (const QString &code : report.below) {
+                    typeText(code);
+                    press(Qt::Key_Return, QStringLiteral("\r"));
+                }
+                for (int i = 0; i < 20 && f.grid->currentIndex().column() != amount; ++i)
+                    press(Qt::Key_Return, QStringLiteral("\r"));
+                typeText(QStringLiteral("1000"));
+                for (int i = 0; i < 20 && cursorCodes(f, fields) == report.below; ++i)
+                    press(Qt::Key_Return, QStringLiteral("\r"));
+                f.grid->closeDropDowns();
+                ASSERT_NE(f.table->state(), MemTable::State::Insert) << messages().join(u'|').toStdString();
+                QList<QStringList> sorted = report.rows;
+                sorted << report.below;
+                std::sort(sorted.begin(), sorted.end(), [](const QStringList &a, const QStringList &b) {
+                    return a.join(u'/') < b.join(u'/');
+                });
+                const QStringList after = sorted.at(sorted.indexOf(report.below) + 1);
+                EXPECT_EQ(cursorCodes(f, fields).join(u'/').toStdString(), after.join(u'/').toStdString())
+                    << "Enter at the row's end goes on to the record after it";
+                EXPECT_EQ(f.grid->currentIndex().row(), f.model->currentRow()) << "the table's record too";
+                EXPECT_TRUE(f.grid->selectionModel()->isSelected(f.grid->currentIndex())) << "and it is lit";
+                f.table->checkBrowseMode();
+                ASSERT_TRUE(locateRow(*f.table, fields, report.below)) << messages().join(u'|').toStdString();
+                EXPECT_EQ(f.table->fieldByName(amounts.first()).asMoney(), Money::fromGrosze(100000));
+                EXPECT_EQ(f.table->recordCount(), report.rows.size() + 1);
+            },
+            report.rows);
+    }
+}
+
+// Rb-50 and Rb-27ZZ: a stored row whose chapter the period's dictionary lacks (85212 left the
+// classification). An amount typed into it is kept in the row and the refusal of its post is said;
+// it is never dropped without a word.
+TEST_P(ReportGridTest, AmountInARowTheDictionaryRefusesIsSaidNotDropped)
+{
+    for (const FormCase &c : formCases()) {
+        const QString kind = QString::fromLatin1(c.kind);
+        if (kind != QLatin1String("RB50") && kind != kRbzzKind)
+            continue;
+        const QStringList refused{QStringLiteral("852"), QStringLiteral("85212"), c.existing[2], c.existing[3]};
+        onForm(
+            c,
+            [&](GridForm &f) {
+                const QStringList fields = keyFields(c);
+                const int amount = f.model->columnOfField(amountColumns(f, fields).first());
+                clickCell(f.grid, f.model->currentRow(), amount);
+                typeText(QStringLiteral("5"));
+                press(Qt::Key_Tab, QStringLiteral("\t"));
+                EXPECT_TRUE(messages().join(u'|').contains(QStringLiteral("85212"))) << messages().join(u'|').toStdString();
+                ASSERT_TRUE(f.table->isEditing()) << "the row is kept for mending";
+                EXPECT_EQ(f.table->fieldByName(amountColumns(f, fields).first()).asMoney(), Money::fromGrosze(500));
+                f.dropTyped();
+            },
+            {refused});
+    }
+}
+
 // A new row inserted near the top whose last code is typed and then left by Down, Up, a click on
 // another row or the navigator's "✓": the row is posted and sorts near the end, and the cursor goes
 // to the record the move aimed at (the posted row itself for "✓"), not to what took its place.
@@ -751,6 +845,8 @@ TEST_P(ReportGridTest, CursorGoesWithTheRecordOnEveryPathThatPostsTheRow)
                     ASSERT_NE(f.table->state(), MemTable::State::Insert) << messages().join(u'|').toStdString();
                     EXPECT_EQ(cursorCodes(f, fields).join(u'/').toStdString(), aimed.join(u'/').toStdString());
                     EXPECT_EQ(f.grid->currentIndex().row(), f.model->currentRow()) << "the table's record too";
+                    EXPECT_TRUE(f.grid->selectionModel()->isSelected(f.grid->currentIndex())) << "and it is lit";
+                    EXPECT_EQ(f.grid->selectionModel()->selectedIndexes().size(), 1) << "nothing else is";
                     f.table->checkBrowseMode();
                     ASSERT_TRUE(locateRow(*f.table, fields, report.below));
                     f.table->deleteRecord();

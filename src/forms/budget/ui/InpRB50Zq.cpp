@@ -506,7 +506,12 @@ void TfrmInpRB50Zq::hookTables()
         // chapter may be posted, so the operator can go on typing.
         if (m_grid->currentIndex().column() == 1 && (r == 1 || r == 2))
             return;
-        t.cancel();
+        // Said, and the row kept for mending: what was typed into it is never dropped unseen.
+        showError(r == 4 ? kBadParagraphRow
+                         : kBadClassificationRow.arg(t.fieldByName(kDzial).asString(),
+                                                     t.fieldByName(kRozdzial).asString()),
+                  QStringLiteral("rb50.classification"));
+        throw OperationAborted();
     };
     h.afterPost = [this](MemTable &) {
         if (m_loading || m_sums->summing())

@@ -961,10 +961,9 @@ bool RbPlanFrame::gridKey(QTableView *g, QKeyEvent *event)
         g->viewport()->update();
         return true;
     }
-    if (event->key() == Qt::Key_Insert ||
-        (event->key() == Qt::Key_Down && g->currentIndex().row() == model->rowCount() - 1)) {
+    if (event->key() == Qt::Key_Insert) {
         if (!detailGrid || !editable)
-            return event->key() == Qt::Key_Insert;
+            return true;
         tryRun([&] {
             if (t.isEditing())
                 t.post();
@@ -973,6 +972,7 @@ bool RbPlanFrame::gridKey(QTableView *g, QKeyEvent *event)
         focusGrid(sheet, g->objectName(), 1, model->rowCount() - 1);
         return true;
     }
+
     if (event->key() == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier)) {
         if (detailGrid && editable && (!t.isEmpty() || t.isEditing())) {
             const int row = g->currentIndex().row();
@@ -991,18 +991,21 @@ bool RbPlanFrame::gridKey(QTableView *g, QKeyEvent *event)
         if (enterChain(g))
             return true;
         const QModelIndex current = g->currentIndex();
+        // Enter in the row's last amount: Home, then Down, as the grid does it.
+        auto *own = qobject_cast<TInpGrid *>(g);
+        if (own && detailGrid && editable && current.isValid() && current.column() >= model->columnCount() - 2) {
+            own->rowDown(1);
+            return true;
+        }
         // Enter posts the row when it leaves its last column.
         if (current.isValid() && current.column() >= model->columnCount() - 2) {
+            if (own && !own->takeEditor())
+                return true;
             if (!tryRun([&t] {
                     if (t.isEditing())
                         t.post();
                 }))
                 return true;
-            if (detailGrid && current.row() == model->rowCount() - 1 && editable) {
-                tryRun([&t] { t.append(); });
-                focusGrid(sheet, g->objectName(), 1, model->rowCount() - 1);
-                return true;
-            }
         }
     }
     return GridKeyFilter(g, event, true);
