@@ -1,0 +1,363 @@
+// Every report grid on a real screen, as an officer types into it: a table of cases per form, each
+// an amount typed into a cell, the cell or row left one way (Tab, Shift+Tab, Enter, Down, Up, a
+// click, the navigator's post), a second amount typed where the cursor then is, and the form closed
+// by Alt+Z. The rows are those of an existing row, the last row, a new row and a row its codes sort
+// elsewhere. After each case the database holds each amount where it was typed and every other row
+// as it was; the database is then put back as it was before the case, so each case starts alike.
+//
+// Where the cursor goes is the data-aware grid's: leaving a row posts it, the cursor goes with the
+// record to its sorted place and moves from there (Down: the record after it; Up: the one before);
+// a click highlights the row shown where it clicked once the post has re-sorted the rows; Enter moves
+// as Tab does, in the last column to the first column of the next row.
+
+#include "app/RealScreen.h"
+
+#include <QFile>
+#include <QPoint>
+#include <QSqlError>
+#include <QRegularExpression>
+
+namespace {
+
+using namespace realscreen;
+
+// An amount where it must be stored: the row by its codes, the column, the amount as typed.
+struct Cell
+{
+    QString row, column, amount;
+};
+
+// One case: the steps, separated by ";", each one of
+//   "@N COLUMN"   a click on the cell of the screen row N (from 1) in that column,
+//   "k KEYS"      xdotool key names, "t TEXT" text typed, "post" the navigator's post button,
+//   "along A B"   each value typed and followed by Tab, "enter A B" each followed by Enter;
+// and where the amounts typed must be found.
+struct Case
+{
+    QString way, state, steps;
+    QList<Cell> cells;
+};
+
+class RealScreenGrids;
+
+// A grid form: how it is opened, where its rows are stored, where its cells are on the screen.
+struct Form
+{
+    QString name, title;                                  // the form's window title, a regex
+    std::function<QString(RealScreenGrids &, const QString &main)> open; // the form's window
+    QString table, where;                                  // its rows: "SELECT * FROM table r WHERE where"
+    QStringList keys, amounts;                             // the columns naming a row; its amounts
+    QMap<QString, int> x;                                  // the middle of each column in the window
+    int firstRow = 0, rowHeight = 0;                       // the middle of screen row 1, the row pitch
+    QPoint post;                                           // the navigator's post button
+    QList<Case> cases;
+};
+
+class RealScreenGrids : public RealScreen
+{
+public:
+    using RealScreen::click;
+    using RealScreen::key;
+    using RealScreen::window;
+
+    void runForm(const Form &form, bool school)
+    {
+        m_main = startOnTheSchool(school);
+        ASSERT_FALSE(m_main.isEmpty());
+        const QString pristine = m_dir.filePath(QStringLiteral("pristine.sqlite"));
+        ASSERT_TRUE(sql({QStringLiteral("VACUUM INTO '%1'").arg(pristine)}));
+        ASSERT_TRUE(QFile::exists(pristine));
+        // PELLAR_GRID_CASES: a pattern of the cases to run ("Rb-28S Down new"), for a closer look.
+        const QRegularExpression only(qEnvironmentVariable("PELLAR_GRID_CASES"));
+        for (const Case &c : form.cases) {
+            const QString name = form.name + u' ' + c.way + u' ' + c.state;
+            if (!only.match(name).hasMatch())
+                continue;
+            SCOPED_TRACE(name.toStdString());
+            QElapsedTimer clock;
+            clock.start();
+            const bool ok = runCase(form, c);
+            std::cerr << "[case] " << name.toStdString() << (ok ? "" : " (the program started again)") << ' '
+                      << clock.elapsed() << " ms\n";
+            if (!ok) { // the program is no longer where a case starts: a new start for the next
+                m_program.kill();
+                m_program.waitForFinished(5000);
+            }
+            ASSERT_TRUE(restore(pristine)) << "the database put back";
+            if (!ok) {
+                m_main = startOnTheSchool(school);
+                ASSERT_FALSE(m_main.isEmpty());
+            }
+        }
+        quit(m_main);
+    }
+
+private:
+    // One case; false when the form did not close.
+    bool runCase(const Form &form, const Case &c)
+    {
+        const Rows before = rows(form);
+        EXPECT_FALSE(before.isEmpty()) << "the form's rows in the demo";
+        Rows expected = before;
+        QString blank;
+        for (const QString &a : form.amounts)
+            blank += (blank.isEmpty() ? QString() : QStringLiteral(" ")) + a + QStringLiteral("=0.00");
+        for (const Cell &cell : c.cells) {
+            QString &row = expected[cell.row];
+            if (row.isEmpty())
+                row = blank;
+            row.replace(QRegularExpression(QStringLiteral("\\b%1=[^ ]*").arg(cell.column)),
+                        cell.column + u'=' + QString::number(cell.amount.toDouble(), 'f', 2));
+        }
+
+        const QString w = form.open(*this, m_main);
+        if (w.isEmpty()) {
+            screenshot(fileName(form, c) + QStringLiteral("-open"));
+            return false;
+        }
+        for (const QString &step : c.steps.split(u';', Qt::SkipEmptyParts))
+            run(form, w, step.trimmed());
+        const QString name = fileName(form, c);
+        if (m_program.state() != QProcess::Running) {
+            ADD_FAILURE() << "the program ended during the steps (exit code " << m_program.exitCode() << ")";
+            return false;
+        }
+        const QString before_close = m_dir.filePath(QStringLiteral("last.png"));
+        shoot(before_close);
+        key(QStringLiteral("alt+z")); // "Zamknij"
+        if (!gone(form.title)) {
+            ADD_FAILURE() << "the form did not close";
+            screenshot(name);
+            return false;
+        }
+        // A message left over the main window after the form closed is a fault of its own.
+        const QStringList shown = xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                       QStringLiteral(".")})
+                                      .split(u'\n', Qt::SkipEmptyParts);
+        if (shown.size() > 1) {
+            ADD_FAILURE() << "a window is left after Alt+Z";
+            screenshot(name + QStringLiteral("-after"));
+            return false;
+        }
+        const Rows after = rows(form);
+        QStringList wrong;
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            if (after.value(it.key()) != it.value())
+                wrong << QStringLiteral("%1: held [%2], expected [%3]")
+                             .arg(it.key(), after.contains(it.key()) ? after.value(it.key()) : QStringLiteral("no row"),
+                                  it.value());
+        for (auto it = after.cbegin(); it != after.cend(); ++it)
+            if (!expected.contains(it.key()))
+                wrong << QStringLiteral("%1: held [%2], expected no row").arg(it.key(), it.value());
+        EXPECT_TRUE(wrong.isEmpty()) << "steps: " << c.steps.toStdString() << "\n  "
+                                     << wrong.join(QStringLiteral("\n  ")).toStdString();
+        if (!wrong.isEmpty()) {
+            const QString shot = QDir::current().filePath(QStringLiteral("real-screen-failure-%1.png").arg(name));
+            QFile::remove(shot);
+            if (QFile::copy(before_close, shot))
+                std::cerr << "screen before Alt+Z: " << shot.toStdString() << '\n';
+        }
+        return true;
+    }
+
+    static QString fileName(const Form &form, const Case &c)
+    {
+        return QString(form.name + u'-' + c.way + u'-' + c.state)
+            .replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9-]")), QStringLiteral("_"));
+    }
+
+    void run(const Form &form, const QString &w, const QString &step)
+    {
+        const QString op = step.section(u' ', 0, 0);
+        const QString arg = step.section(u' ', 1);
+        if (op.startsWith(u'@')) {
+            const int row = op.mid(1).toInt();
+            EXPECT_TRUE(form.x.contains(arg)) << "no column " << arg.toStdString();
+            click(w, form.x.value(arg), form.firstRow + (row - 1) * form.rowHeight);
+        } else if (op == QLatin1String("k")) {
+            key(arg);
+        } else if (op == QLatin1String("t")) {
+            type(arg);
+        } else if (op == QLatin1String("post")) {
+            click(w, form.post.x(), form.post.y());
+        } else if (op == QLatin1String("along") || op == QLatin1String("enter")) {
+            for (const QString &value : arg.split(u' ', Qt::SkipEmptyParts)) {
+                type(value);
+                key(op == QLatin1String("along") ? QStringLiteral("Tab") : QStringLiteral("Return"));
+            }
+        } else {
+            ADD_FAILURE() << "unknown step " << step.toStdString();
+        }
+    }
+
+    // The form's rows by their codes: each amount column with its value.
+    Rows rows(const Form &form)
+    {
+        Rows rows;
+        eachRow(QStringLiteral("SELECT r.* FROM %1 r WHERE %2").arg(form.table, form.where), [&](const QSqlQuery &q) {
+            const QSqlRecord r = q.record();
+            QStringList codes, amounts;
+            for (const QString &k : form.keys)
+                codes << r.value(k).toString();
+            for (const QString &a : form.amounts)
+                amounts << a + u'=' + QString::number(r.value(a).toDouble(), 'f', 2);
+            rows.insert(codes.join(u'/'), amounts.join(u' '));
+        });
+        return rows;
+    }
+
+    // Statements run on the demo's database while the program has it open.
+    bool sql(const QStringList &statements)
+    {
+        bool ok = true;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("grids"));
+            db.setDatabaseName(m_demo + QStringLiteral("/dane/Pellar.sqlite"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+            ok = db.open();
+            QSqlQuery q(db);
+            for (const QString &s : statements) {
+                if (!ok)
+                    break;
+                ok = q.exec(s);
+                EXPECT_TRUE(ok) << s.toStdString() << ": " << q.lastError().text().toStdString();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("grids"));
+        return ok;
+    }
+
+    // Every table as it was in the copy.
+    bool restore(const QString &pristine)
+    {
+        QStringList tables;
+        eachRow(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"),
+                [&tables](const QSqlQuery &q) { tables << q.value(0).toString(); });
+        QStringList statements{QStringLiteral("ATTACH DATABASE '%1' AS pristine").arg(pristine)};
+        QStringList copy;
+        bool restored = false;
+        for (const QString &t : tables)
+            copy << QStringLiteral("DELETE FROM main.\"%1\"").arg(t)
+                 << QStringLiteral("INSERT INTO main.\"%1\" SELECT * FROM pristine.\"%1\"").arg(t);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("grids"));
+            db.setDatabaseName(m_demo + QStringLiteral("/dane/Pellar.sqlite"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+            bool ok = db.open();
+            QSqlQuery q(db);
+            ok = ok && q.exec(statements.first()) && db.transaction();
+            for (const QString &s : copy) {
+                if (!ok)
+                    break;
+                ok = q.exec(s);
+                EXPECT_TRUE(ok) << s.toStdString() << ": " << q.lastError().text().toStdString();
+            }
+            ok = ok ? db.commit() : (db.rollback(), false);
+            q.finish();
+            q.exec(QStringLiteral("DETACH DATABASE pristine"));
+            restored = ok;
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("grids"));
+        return restored;
+    }
+
+    void shoot(const QString &path)
+    {
+        QProcess import;
+        import.setProcessEnvironment(screenEnvironment());
+        import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
+        import.waitForFinished(kStep);
+    }
+
+    QString m_main;
+};
+
+} // namespace
+
+namespace {
+
+// The school's report of the kind in II kwartał 2004: its rows typed by hand, not the sums.
+QString schoolRows(const QString &kind)
+{
+    return QStringLiteral("r.STATUS = '0' AND r.IDSPRAW = (SELECT a.IDSPRAW FROM ZqSPRAWAKT a WHERE a.ROK = '04' AND "
+                          "a.OKRES = '2' AND a.TYPSPR = '%1' AND a.ID_Zq = "
+                          "(SELECT MAX(ID_Zq) FROM ZqOBS WHERE NAZWA LIKE 'Szko%nr 1%'))")
+        .arg(kind);
+}
+
+// Rb-28S: 401, 411, 421, 426 and 430 of 801/80101; every way from every row state.
+Form rb28s()
+{
+    Form f;
+    f.name = QStringLiteral("Rb-28S");
+    f.title = QStringLiteral("^Rb-28S - Szko");
+    f.open = [](RealScreenGrids &t, const QString &main) {
+        t.click(main, 95, 202); // "Wydatki"
+        return t.window(QStringLiteral("^Rb-28S - Szko"));
+    };
+    f.table = QStringLiteral("ZqW2");
+    f.where = schoolRows(QStringLiteral("W"));
+    f.keys = QStringList{QStringLiteral("DZIAL"), QStringLiteral("ROZDZIAL"), QStringLiteral("PAR"), QStringLiteral("PAR4")};
+    f.amounts = QStringList{QStringLiteral("R1"), QStringLiteral("R10"), QStringLiteral("R4"), QStringLiteral("R11"),
+                            QStringLiteral("R12"), QStringLiteral("R9")};
+    f.x = {{QStringLiteral("DZIAL"), 33}, {QStringLiteral("ROZDZIAL"), 75}, {QStringLiteral("PAR"), 113},
+           {QStringLiteral("PAR4"), 141}, {QStringLiteral("R1"), 206},      {QStringLiteral("R10"), 311},
+           {QStringLiteral("R4"), 414},   {QStringLiteral("R11"), 518},     {QStringLiteral("R12"), 622}};
+    f.firstRow = 156;
+    f.rowHeight = 20;
+    f.post = QPoint(601, 15); // "✓"
+    const QString r401 = QStringLiteral("801/80101/401/0"), r411 = QStringLiteral("801/80101/411/0"),
+                  r417 = QStringLiteral("801/80101/417/0"), r421 = QStringLiteral("801/80101/421/0"),
+                  r426 = QStringLiteral("801/80101/426/0"), r430 = QStringLiteral("801/80101/430/0");
+    // New rows: one that sorts last, one after it, one that sorts first.
+    const QString last = QStringLiteral("852/85219/430/0"), next = QStringLiteral("853/85395/430/0"),
+                  first = QStringLiteral("750/75023/401/0");
+    const QString down = QStringLiteral("@5 DZIAL; k Down; along 852 85219 430 0; ");   // a new row, sorting last
+    const QString top = QStringLiteral("@5 DZIAL; k Down; along 750 75023 401 0; ");    // a new row, sorting first
+    const QString R1 = QStringLiteral("R1"), R10 = QStringLiteral("R10"), R4 = QStringLiteral("R4"),
+                  R11 = QStringLiteral("R11"), R12 = QStringLiteral("R12");
+    const QString A = QStringLiteral("11"), B = QStringLiteral("22");
+    f.cases = {
+        {"Tab", "existing", "@2 R1; t 11; k Tab; t 22", {{r411, R1, A}, {r411, R10, B}}},
+        {"Shift+Tab", "existing", "@2 R10; t 11; k shift+Tab; t 22", {{r411, R10, A}, {r411, R1, B}}},
+        {"Enter", "existing", "@2 R1; t 11; k Return; t 22", {{r411, R1, A}, {r411, R10, B}}},
+        {"Down", "existing", "@2 R1; t 11; k Down; t 22", {{r411, R1, A}, {r421, R1, B}}},
+        {"Up", "existing", "@2 R4; t 11; k Up; t 22", {{r411, R4, A}, {r401, R4, B}}},
+        {"click", "existing", "@2 R1; t 11; @4 R11; t 22", {{r411, R1, A}, {r426, R11, B}}},
+        {"post", "existing", "@2 R10; t 11; post; t 22", {{r411, R10, B}}},
+        {"Tab", "last", "@5 R11; t 11; k Tab; t 22", {{r430, R11, A}, {r430, R12, B}}},
+        {"Enter", "last column of the last row", "@5 R12; t 11; k Return; along 853 85395 430 0; t 22",
+         {{r430, R12, A}, {next, R1, B}}},
+        {"Down", "last", "@5 R1; t 11; k Down Home; along 852 85219 430 0; t 22", {{r430, R1, A}, {last, R1, B}}},
+        {"Down then Alt+Z", "last", "@5 R1; t 77; k Down", {{r430, R1, QStringLiteral("77")}}},
+        {"Up", "last", "@5 R1; t 11; k Up; t 22", {{r430, R1, A}, {r426, R1, B}}},
+        {"click", "last", "@5 R4; t 11; @1 R4; t 22", {{r430, R4, A}, {r401, R4, B}}},
+        {"post", "last", "@5 R1; t 11; post; t 22", {{r430, R1, B}}},
+        {"Tab", "new", down + "t 11; k Tab; t 22", {{last, R1, A}, {last, R10, B}}},
+        {"Shift+Tab", "new", down + "k Tab; t 11; k shift+Tab; t 22", {{last, R10, A}, {last, R1, B}}},
+        {"Enter", "new", "@5 DZIAL; k Down; enter 852 85219 430 0; t 11; k Return; t 22", {{last, R1, A}, {last, R10, B}}},
+        {"Enter to the next row", "new", "@5 DZIAL; k Down; enter 852 85219 430 0 11; k Return Return Return Return; "
+                                        "enter 853 85395 430 0 22",
+         {{last, R1, A}, {next, R1, B}}},
+        {"Down", "new", down + "t 11; k Down Home; along 853 85395 430 0; t 22", {{last, R1, A}, {next, R1, B}}},
+        {"Up", "new", down + "t 11; k Up; t 22", {{last, R1, A}, {r430, R1, B}}},
+        {"click", "new", down + "t 11; @2 R4; t 22", {{last, R1, A}, {r411, R4, B}}},
+        {"post", "new", down + "t 11; post; t 22", {{last, R1, B}}},
+        {"Down", "inserted", "@3 DZIAL; k Insert; along 801 80101 417 0; t 11; k Down; t 22", {{r417, R1, A}, {r421, R1, B}}},
+        {"Tab", "re-sorted", top + "t 11; k Tab; t 22", {{first, R1, A}, {first, R10, B}}},
+        {"Down", "re-sorted", top + "t 11; k Down; t 22", {{first, R1, A}, {r401, R1, B}}},
+        {"Up", "re-sorted", "@1 DZIAL; k Insert; along 852 85219 430 0; t 11; k Up; t 22", {{last, R1, A}, {r430, R1, B}}},
+        // Screen row 6 shows 430 before the post and after it.
+        {"click", "re-sorted", "@4 DZIAL; k Insert; along 750 75023 401 0; t 11; @6 R4; t 22", {{first, R1, A}, {r430, R4, B}}},
+        {"post", "re-sorted", top + "t 11; post; t 22", {{first, R1, B}}},
+        // Shift+Tab and Enter inside a row do not post it: the re-sorted state is Tab's.
+    };
+    return f;
+}
+
+} // namespace
+
+TEST_F(RealScreenGrids, Rb28S)
+{
+    runForm(rb28s(), true);
+}
