@@ -29,6 +29,7 @@ struct Cell
 
 // One case: the steps, separated by ";", each one of
 //   "@N COLUMN"   a click on the cell of the screen row N (from 1) in that column,
+//   "at X Y"      a click at that point of the form's window (a sheet's tab),
 //   "k KEYS"      xdotool key names, "t TEXT" text typed, "post" the navigator's post button,
 //   "along A B"   each value typed and followed by Tab, "enter A B" each followed by Enter;
 // and where the amounts typed must be found.
@@ -44,6 +45,8 @@ class RealScreenGrids;
 struct Form
 {
     QString name, title;                                  // the form's window title, a regex
+    bool school = true;                                    // the school's form, else the town hall's
+    std::function<void(RealScreenGrids &, const QString &main)> prepare; // the main window made ready
     std::function<QString(RealScreenGrids &, const QString &main)> open; // the form's window
     QString table, where;                                  // its rows: "SELECT * FROM table r WHERE where"
     QStringList keys, amounts;                             // the columns naming a row; its amounts
@@ -60,10 +63,9 @@ public:
     using RealScreen::key;
     using RealScreen::window;
 
-    void runForm(const Form &form, bool school)
+    void runForm(const Form &form)
     {
-        m_main = startOnTheSchool(school);
-        ASSERT_FALSE(m_main.isEmpty());
+        ASSERT_TRUE(start(form));
         const QString pristine = m_dir.filePath(QStringLiteral("pristine.sqlite"));
         ASSERT_TRUE(sql({QStringLiteral("VACUUM INTO '%1'").arg(pristine)}));
         ASSERT_TRUE(QFile::exists(pristine));
@@ -84,15 +86,24 @@ public:
                 m_program.waitForFinished(5000);
             }
             ASSERT_TRUE(restore(pristine)) << "the database put back";
-            if (!ok) {
-                m_main = startOnTheSchool(school);
-                ASSERT_FALSE(m_main.isEmpty());
-            }
+            if (!ok)
+                ASSERT_TRUE(start(form));
         }
         quit(m_main);
     }
 
 private:
+    // The program started, on the main window's unit, period and tab the form opens from.
+    bool start(const Form &form)
+    {
+        m_main = startOnTheSchool(form.school);
+        if (m_main.isEmpty())
+            return false;
+        if (form.prepare)
+            form.prepare(*this, m_main);
+        return true;
+    }
+
     // One case; false when the form did not close.
     bool runCase(const Form &form, const Case &c)
     {
@@ -178,6 +189,8 @@ private:
             key(arg);
         } else if (op == QLatin1String("t")) {
             type(arg);
+        } else if (op == QLatin1String("at")) {
+            click(w, arg.section(u' ', 0, 0).toInt(), arg.section(u' ', 1, 1).toInt());
         } else if (op == QLatin1String("post")) {
             click(w, form.post.x(), form.post.y());
         } else if (op == QLatin1String("along") || op == QLatin1String("enter")) {
@@ -355,9 +368,282 @@ Form rb28s()
     return f;
 }
 
+QStringList names(const char *list)
+{
+    return QString::fromLatin1(list).split(u' ');
+}
+
+// Rb-27S: 083, 092 and 097 of 801/80101; each way and each row state once, the amount left open
+// by Down on the last row.
+Form rb27s()
+{
+    Form f;
+    f.name = QStringLiteral("Rb-27S");
+    f.title = QStringLiteral("^Rb-27S - Szko");
+    f.open = [](RealScreenGrids &t, const QString &main) {
+        t.click(main, 95, 156); // "Dochody"
+        return t.window(QStringLiteral("^Rb-27S - Szko"));
+    };
+    f.table = QStringLiteral("ZqD2");
+    f.where = schoolRows(QStringLiteral("D"));
+    f.keys = names("DZIAL ROZDZIAL PAR PAR4");
+    f.amounts = names("R1 R2 R3 R4 R9 R10 R5 R6 R7 R8");
+    f.x = {{QStringLiteral("DZIAL"), 34}, {QStringLiteral("ROZDZIAL"), 76}, {QStringLiteral("PAR"), 114},
+           {QStringLiteral("PAR4"), 142}, {QStringLiteral("R1"), 199},      {QStringLiteral("R2"), 284},
+           {QStringLiteral("R3"), 367},   {QStringLiteral("R4"), 451},      {QStringLiteral("R9"), 536}};
+    f.firstRow = 157;
+    f.rowHeight = 20;
+    f.post = QPoint(601, 15);
+    const QString r083 = QStringLiteral("801/80101/083/0"), r092 = QStringLiteral("801/80101/092/0"),
+                  r097 = QStringLiteral("801/80101/097/0"), last = QStringLiteral("756/75615/031/0");
+    const QString R1 = QStringLiteral("R1"), R2 = QStringLiteral("R2"), R3 = QStringLiteral("R3"),
+                  R4 = QStringLiteral("R4");
+    const QString A = QStringLiteral("11"), B = QStringLiteral("22");
+    f.cases = {
+        {"Tab", "existing", "@1 R1; t 11; k Tab; t 22", {{r083, R1, A}, {r083, R2, B}}},
+        {"Shift+Tab", "last", "@3 R4; t 11; k shift+Tab; t 22", {{r097, R4, A}, {r097, R3, B}}},
+        {"Enter", "new", "@3 DZIAL; k Down; enter 756 75615 031 0; t 11; k Return; t 22", {{last, R1, A}, {last, R2, B}}},
+        {"Down", "existing", "@1 R4; t 11; k Down; t 22", {{r083, R4, A}, {r092, R4, B}}},
+        {"Down then Alt+Z", "last", "@3 R1; t 77; k Down", {{r097, R1, QStringLiteral("77")}}},
+        {"Up", "re-sorted", "@1 DZIAL; k Insert; along 756 75615 031 0; t 11; k Up; t 22", {{last, R1, A}, {r097, R1, B}}},
+        {"click", "new", "@3 DZIAL; k Down; along 756 75615 031 0; t 11; @2 R4; t 22", {{last, R1, A}, {r092, R4, B}}},
+        {"post", "re-sorted", "@1 DZIAL; k Insert; along 756 75615 031 0; t 11; post; t 22", {{last, R1, B}}},
+    };
+    return f;
+}
+
+// The town hall's II kwartał 2004 on the tab of Rb-3x, Rb-50 and Rb-27ZZ.
+void townHallTab(RealScreenGrids &t, const QString &main)
+{
+    t.click(main, 334, 113); // "Rb-3x, 50, 27ZZ"
+}
+
+// The report of the button, through "Wybierz sprawozdanie do edycji" (its only part or plan entry).
+QString chosenReport(RealScreenGrids &t, const QString &main, int y, const QString &title)
+{
+    t.click(main, 95, y);
+    if (t.window(QStringLiteral("^Wybierz sprawozdanie do edycji")).isEmpty())
+        return {};
+    t.key(QStringLiteral("Return"));
+    return t.window(title);
+}
+
+// The town hall's report of the kind in II kwartał 2004: its rows typed by hand, not the sums.
+QString townHallRows(const QString &kind)
+{
+    return QStringLiteral("r.STATUS = '0' AND r.IDSPRAW = (SELECT a.IDSPRAW FROM ZqSPRAWAKT a WHERE a.ROK = '04' AND "
+                          "a.OKRES = '2' AND a.TYPSPR = '%1' AND a.ID_Zq = "
+                          "(SELECT MIN(ID_Zq) FROM ZqOBS WHERE NAZWA LIKE 'Urz%d Miasta%'))")
+        .arg(kind);
+}
+
+// Rb-27ZZ of the town hall: 750/75011/069 and 852/85212/097.
+Form rb27zz()
+{
+    Form f;
+    f.name = QStringLiteral("Rb-27ZZ");
+    f.title = QStringLiteral("^Rb-ZZ - Urz");
+    f.school = false;
+    f.prepare = townHallTab;
+    f.open = [](RealScreenGrids &t, const QString &main) {
+        return chosenReport(t, main, 386, QStringLiteral("^Rb-ZZ - Urz"));
+    };
+    f.table = QStringLiteral("ZqRBZZ");
+    f.where = townHallRows(QStringLiteral("RBZZ"));
+    f.keys = names("DZIAL ROZDZIAL PAR PAR4");
+    f.amounts = names("R1 R2 R4 R11 R12 R10 R5 R6");
+    f.x = {{QStringLiteral("DZIAL"), 26}, {QStringLiteral("ROZDZIAL"), 76}, {QStringLiteral("PAR"), 129},
+           {QStringLiteral("PAR4"), 164}, {QStringLiteral("R1"), 232},      {QStringLiteral("R2"), 356},
+           {QStringLiteral("R4"), 479},   {QStringLiteral("R11"), 589}};
+    f.firstRow = 163;
+    f.rowHeight = 20;
+    f.post = QPoint(127, 623);
+    const QString r069 = QStringLiteral("750/75011/069/0"), r097 = QStringLiteral("852/85212/097/0"),
+                  last = QStringLiteral("852/85216/069/0");
+    const QString R1 = QStringLiteral("R1"), R2 = QStringLiteral("R2"), R4 = QStringLiteral("R4");
+    const QString A = QStringLiteral("11"), B = QStringLiteral("22");
+    f.cases = {
+        {"Tab", "existing", "@1 R1; t 11; k Tab; t 22", {{r069, R1, A}, {r069, R2, B}}},
+        {"Shift+Tab", "new", "@2 DZIAL; k Down; along 852 85216 069 0; k Tab; t 11; k shift+Tab; t 22",
+         {{last, R2, A}, {last, R1, B}}},
+        {"Enter", "last", "@2 R2; t 11; k Return; t 22", {{r097, R2, A}, {r097, R4, B}}},
+        {"Down", "existing", "@1 R1; t 11; k Down; t 22", {{r069, R1, A}, {r097, R1, B}}},
+        {"Down then Alt+Z", "last", "@2 R1; t 77; k Down", {{r097, R1, QStringLiteral("77")}}},
+        {"Up", "last", "@2 R4; t 11; k Up; t 22", {{r097, R4, A}, {r069, R4, B}}},
+        {"click", "existing", "@1 R4; t 11; @2 R1; t 22", {{r069, R4, A}, {r097, R1, B}}},
+        {"post", "re-sorted", "@1 DZIAL; k Insert; along 852 85216 069 0; t 11; post; t 22", {{last, R1, B}}},
+        // Two rows: a click after a re-sort would land on a row that moved; Rb-28S and Rb-30 have it.
+    };
+    return f;
+}
+
+// Rb-50 of the town hall: "3. Gmina - dochody" (750/75011/201, 852/85212/201) and "4. Gmina -
+// wydatki" (750/75011/401 and 411, 852/85212/311 and 411); each chapter takes what is typed.
+Form rb50()
+{
+    Form f;
+    f.name = QStringLiteral("Rb-50");
+    f.title = QStringLiteral("^Rb-50 - Urz");
+    f.school = false;
+    f.prepare = townHallTab;
+    f.open = [](RealScreenGrids &t, const QString &main) {
+        return chosenReport(t, main, 340, QStringLiteral("^Rb-50 - Urz"));
+    };
+    f.table = QStringLiteral("ZqRB50");
+    f.where = townHallRows(QStringLiteral("RB50"));
+    f.keys = names("SYMBOL DZIAL ROZDZIAL PAR PAR4");
+    f.amounts = names("KW1 KW2");
+    f.x = {{QStringLiteral("KOD"), 21}, {QStringLiteral("DZIAL"), 58}, {QStringLiteral("ROZDZIAL"), 111},
+           {QStringLiteral("PAR"), 173}, {QStringLiteral("PAR4"), 219}, {QStringLiteral("KW1"), 319},
+           {QStringLiteral("KW2"), 493}};
+    f.firstRow = 191;
+    f.rowHeight = 20;
+    f.post = QPoint(127, 623);
+    const QString d750 = QStringLiteral("D/750/75011/201/0"), d852 = QStringLiteral("D/852/85212/201/0"),
+                  dNew = QStringLiteral("D/852/85214/201/0"), w852 = QStringLiteral("W/852/85212/311/0"),
+                  w750 = QStringLiteral("W/750/75011/411/0"), w852b = QStringLiteral("W/852/85212/411/0");
+    const QString KW1 = QStringLiteral("KW1"), KW2 = QStringLiteral("KW2");
+    const QString A = QStringLiteral("11"), B = QStringLiteral("22");
+    const QString spending = QStringLiteral("at 214 102; "); // "4. Gmina - wydatki"
+    f.cases = {
+        {"Tab", "later chapter", "@2 KW1; t 5; k Tab; t 7; k Tab", {{d852, KW1, QStringLiteral("5")}, {d852, KW2, QStringLiteral("7")}}},
+        {"Tab", "first chapter", "@1 KW1; t 11; k Tab; t 22", {{d750, KW1, A}, {d750, KW2, B}}},
+        {"Shift+Tab", "existing", "@1 KW2; t 11; k shift+Tab; t 22", {{d750, KW2, A}, {d750, KW1, B}}},
+        {"Enter", "last", "@2 KW1; t 11; k Return; t 22", {{d852, KW1, A}, {d852, KW2, B}}},
+        {"Down", "existing", "@1 KW1; t 11; k Down; t 22", {{d750, KW1, A}, {d852, KW1, B}}},
+        {"Down then Alt+Z", "last", "@2 KW1; t 77; k Down", {{d852, KW1, QStringLiteral("77")}}},
+        {"Up", "last", "@2 KW2; t 11; k Up; t 22", {{d852, KW2, A}, {d750, KW2, B}}},
+        {"click", "existing", "@1 KW1; t 11; @2 KW2; t 22", {{d750, KW1, A}, {d852, KW2, B}}},
+        {"post", "last", "@2 KW1; t 11; post; t 22", {{d852, KW1, B}}},
+        {"Tab", "new", "@2 KOD; k Down; along 852 85214 201 0; t 11; k Tab; t 22", {{dNew, KW1, A}, {dNew, KW2, B}}},
+        {"Up", "re-sorted", "@1 KOD; k Insert; along 852 85214 201 0; t 11; k Up; t 22", {{dNew, KW1, A}, {d852, KW1, B}}},
+        {"Tab", "spending, later chapter", spending + "@3 KW1; t 11; k Tab; t 22", {{w852, KW1, A}, {w852, KW2, B}}},
+        {"Down", "spending, into the later chapter", spending + "@2 KW1; t 11; k Down; t 22", {{w750, KW1, A}, {w852, KW1, B}}},
+        {"click", "spending, later chapter", spending + "@4 KW1; t 11; @3 KW2; t 22", {{w852b, KW1, A}, {w852, KW2, B}}},
+    };
+    return f;
+}
+
+// The school's Rb-30 to Rb-33 of I kwartał 2004, from the tab of Rb-3x.
+void schoolPlans(RealScreenGrids &t, const QString &main)
+{
+    t.click(main, 435, 20); // "Okres"
+    t.key(QStringLiteral("Up Return")); // "kwart. 1"
+    t.click(main, 540, 77); // the unit: the school, the second of the list
+    t.key(QStringLiteral("Down Return"));
+    t.click(main, 334, 113); // "Rb-3x, 50, 27ZZ"
+}
+
+// Sheet A of an Rb-3x report: its "G" rows; one geometry for all four.
+Form rb3x(const char *kind, int button)
+{
+    Form f;
+    f.name = QStringLiteral("Rb-%1").arg(QLatin1String(kind).mid(2));
+    f.title = QStringLiteral("^%1 - Szko").arg(f.name);
+    f.school = false;
+    f.prepare = schoolPlans;
+    const QString title = f.title;
+    f.open = [button, title](RealScreenGrids &t, const QString &main) { return chosenReport(t, main, button, title); };
+    f.table = QStringLiteral("ZqRB%1").arg(QLatin1String(kind).mid(2));
+    f.where = QStringLiteral("r.KOD = 'G' AND r.IDSPRAW = (SELECT a.IDSPRAW FROM ZqSPRAWAKT a WHERE a.ROK = '04' AND "
+                             "a.OKRES = '1' AND a.TYPSPR = '%1' AND a.ID_Zq = "
+                             "(SELECT MAX(ID_Zq) FROM ZqOBS WHERE NAZWA LIKE 'Szko%nr 1%'))")
+                  .arg(QLatin1String(kind));
+    f.keys = names("KOD PAR PAR4");
+    f.amounts = QLatin1String(kind) == QLatin1String("RB32") ? names("R1 R4") : names("R1 R4 R5");
+    f.x = {{QStringLiteral("KOD"), 26}, {QStringLiteral("PAR"), 104}, {QStringLiteral("PAR4"), 177},
+           {QStringLiteral("R1"), 255}, {QStringLiteral("R4"), 385}};
+    f.firstRow = 148;
+    f.rowHeight = 22;
+    f.post = QPoint(127, 623);
+    return f;
+}
+
+// Rb-30: 083 and 092; after a new row sorts to the top, a click on the first screen row.
+Form rb30()
+{
+    Form f = rb3x("RB30", 156);
+    const QString g083 = QStringLiteral("G/083/0"), g092 = QStringLiteral("G/092/0"), g069 = QStringLiteral("G/069/0"),
+                  g097 = QStringLiteral("G/097/0");
+    const QString R1 = QStringLiteral("R1"), R4 = QStringLiteral("R4");
+    const QString A = QStringLiteral("11"), B = QStringLiteral("22");
+    f.cases = {
+        // The row shown first once 069 sorts there is the one the click highlights.
+        {"click", "re-sorted", "@2 PAR; k Down; along 069 0; t 11; @1 R4; t 999; k Tab",
+         {{g069, R1, A}, {g069, R4, QStringLiteral("999")}}},
+        {"Tab", "existing", "@1 R1; t 11; k Tab; t 22", {{g083, R1, A}, {g083, R4, B}}},
+        {"Shift+Tab", "existing", "@1 R4; t 11; k shift+Tab; t 22", {{g083, R4, A}, {g083, R1, B}}},
+        {"Enter", "last", "@2 R1; t 11; k Return; t 22", {{g092, R1, A}, {g092, R4, B}}},
+        {"Down", "existing", "@1 R1; t 11; k Down; t 22", {{g083, R1, A}, {g092, R1, B}}},
+        {"Down then Alt+Z", "new", "@2 PAR; k Down; along 097 0; t 11; k Down", {{g097, R1, A}}},
+        {"Up", "last", "@2 R4; t 11; k Up; t 22", {{g092, R4, A}, {g083, R4, B}}},
+        {"post", "new", "@2 PAR; k Down; along 097 0; t 11; post; t 22", {{g097, R1, B}}},
+    };
+    return f;
+}
+
+// Rb-31 to Rb-33: one row each; a new row sorting after it and one sorting before it.
+Form rb3xOneRow(const char *kind, int button, const char *row, const char *after, const char *before)
+{
+    Form f = rb3x(kind, button);
+    const QString g = QStringLiteral("G/%1/0").arg(QLatin1String(row));
+    const QString late = QStringLiteral("G/%1/0").arg(QLatin1String(after)),
+                  early = QStringLiteral("G/%1/0").arg(QLatin1String(before));
+    const QString R1 = QStringLiteral("R1"), R4 = QStringLiteral("R4");
+    const QString A = QStringLiteral("11"), B = QStringLiteral("22");
+    const QString newLate = QStringLiteral("@1 PAR; k Down; along %1 0; ").arg(QLatin1String(after));
+    const QString newEarly = QStringLiteral("@1 PAR; k Down; along %1 0; ").arg(QLatin1String(before));
+    f.cases = {
+        {"Tab", "existing", "@1 R1; t 11; k Tab; t 22", {{g, R1, A}, {g, R4, B}}},
+        {"Shift+Tab", "last", "@1 R4; t 11; k shift+Tab; t 22", {{g, R4, A}, {g, R1, B}}},
+        {"Down then Alt+Z", "last", "@1 R1; t 77; k Down", {{g, R1, QStringLiteral("77")}}},
+        {"Enter", "new", newLate + "t 11; k Return; t 22", {{late, R1, A}, {late, R4, B}}},
+        {"Up", "new", newLate + "t 11; k Up; t 22", {{late, R1, A}, {g, R1, B}}},
+        {"click", "new", newLate + "t 11; @1 R4; t 22", {{late, R1, A}, {g, R4, B}}},
+        {"Down", "re-sorted", newEarly + "t 11; k Down; t 22", {{early, R1, A}, {g, R1, B}}},
+        {"post", "re-sorted", newEarly + "t 11; post; t 22", {{early, R1, B}}},
+    };
+    return f;
+}
+
 } // namespace
 
 TEST_F(RealScreenGrids, Rb28S)
 {
-    runForm(rb28s(), true);
+    runForm(rb28s());
+}
+
+TEST_F(RealScreenGrids, Rb27S)
+{
+    runForm(rb27s());
+}
+
+TEST_F(RealScreenGrids, Rb27ZZ)
+{
+    runForm(rb27zz());
+}
+
+TEST_F(RealScreenGrids, Rb50)
+{
+    runForm(rb50());
+}
+
+TEST_F(RealScreenGrids, Rb30)
+{
+    runForm(rb30());
+}
+
+TEST_F(RealScreenGrids, Rb31)
+{
+    runForm(rb3xOneRow("RB31", 202, "083", "097", "069"));
+}
+
+TEST_F(RealScreenGrids, Rb32)
+{
+    runForm(rb3xOneRow("RB32", 248, "097", "099", "083"));
+}
+
+TEST_F(RealScreenGrids, Rb33)
+{
+    runForm(rb3xOneRow("RB33", 294, "069", "097", "047"));
 }
