@@ -515,6 +515,7 @@ Form rb50()
         {"Up", "last", "@2 KW2; t 11; k Up; t 22", {{d852, KW2, A}, {d750, KW2, B}}},
         {"click", "existing", "@1 KW1; t 11; @2 KW2; t 22", {{d750, KW1, A}, {d852, KW2, B}}},
         {"post", "last", "@2 KW1; t 11; post; t 22", {{d852, KW1, B}}},
+        {"post", "first chapter", "@1 KW2; t 11; post; t 22", {{d750, KW2, B}}},
         {"Tab", "new", "@2 KOD; k Down; along 852 85214 201 0; t 11; k Tab; t 22", {{dNew, KW1, A}, {dNew, KW2, B}}},
         {"Up", "re-sorted", "@1 KOD; k Insert; along 852 85214 201 0; t 11; k Up; t 22", {{dNew, KW1, A}, {d852, KW1, B}}},
         {"Tab", "spending, later chapter", spending + "@3 KW1; t 11; k Tab; t 22", {{w852, KW1, A}, {w852, KW2, B}}},
