@@ -72,19 +72,22 @@ protected:
         }
     }
 
-    // The whole screen as real-screen-failure-<name>.png in the working folder; its path, or empty.
-    QString screenshot(const QString &name)
+    // The whole screen into the file; false without ImageMagick's import.
+    bool shoot(const QString &path)
     {
         if (m_display.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty())
-            return {};
-        const QString shot = QDir::current().filePath(QStringLiteral("real-screen-failure-%1.png").arg(name));
+            return false;
         QProcess import;
         import.setProcessEnvironment(screenEnvironment());
-        import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
-        if (!import.waitForFinished(kStep))
-            return {};
-        std::cerr << "screen: " << shot.toStdString() << '\n';
-        return shot;
+        import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
+        return import.waitForFinished(kStep) && import.exitCode() == 0;
+    }
+    // The whole screen as real-screen-failure-<name>.png in the working folder.
+    void screenshot(const QString &name)
+    {
+        const QString shot = QDir::current().filePath(QStringLiteral("real-screen-failure-%1.png").arg(name));
+        if (shoot(shot))
+            std::cerr << "screen: " << shot.toStdString() << '\n';
     }
 
     QProcessEnvironment screenEnvironment() const

@@ -81,13 +81,15 @@ public:
             const bool ok = runCase(form, c);
             std::cerr << "[case] " << name.toStdString() << (ok ? "" : " (the program started again)") << ' '
                       << clock.elapsed() << " ms\n";
-            if (!ok) { // the program is no longer where a case starts: a new start for the next
-                m_program.kill();
-                m_program.waitForFinished(5000);
+            if (ok) {
+                ASSERT_TRUE(restore(pristine)) << "the database put back";
+                continue;
             }
+            // The program is no longer where a case starts: a new start for the next.
+            m_program.kill();
+            m_program.waitForFinished(5000);
             ASSERT_TRUE(restore(pristine)) << "the database put back";
-            if (!ok)
-                ASSERT_TRUE(start(form));
+            ASSERT_TRUE(start(form));
         }
         quit(m_main);
     }
@@ -134,7 +136,7 @@ private:
             return false;
         }
         const QString before_close = m_dir.filePath(QStringLiteral("last.png"));
-        shoot(before_close);
+        shoot(before_close); // kept only if the case fails
         key(QStringLiteral("alt+z")); // "Zamknij"
         if (!gone(form.title)) {
             ADD_FAILURE() << "the form did not close";
@@ -219,7 +221,8 @@ private:
         return rows;
     }
 
-    // Statements run on the demo's database while the program has it open.
+    // Statements run in turn on the demo's database while the program has it open; false from the
+    // first that fails (a transaction left open is rolled back as the connection closes).
     bool sql(const QStringList &statements)
     {
         bool ok = true;
@@ -240,46 +243,17 @@ private:
         return ok;
     }
 
-    // Every table as it was in the copy.
+    // Every table as it is in the copy.
     bool restore(const QString &pristine)
     {
-        QStringList tables;
+        QStringList statements{QStringLiteral("ATTACH DATABASE '%1' AS pristine").arg(pristine), QStringLiteral("BEGIN")};
         eachRow(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"),
-                [&tables](const QSqlQuery &q) { tables << q.value(0).toString(); });
-        QStringList statements{QStringLiteral("ATTACH DATABASE '%1' AS pristine").arg(pristine)};
-        QStringList copy;
-        bool restored = false;
-        for (const QString &t : tables)
-            copy << QStringLiteral("DELETE FROM main.\"%1\"").arg(t)
-                 << QStringLiteral("INSERT INTO main.\"%1\" SELECT * FROM pristine.\"%1\"").arg(t);
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("grids"));
-            db.setDatabaseName(m_demo + QStringLiteral("/dane/Pellar.sqlite"));
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-            bool ok = db.open();
-            QSqlQuery q(db);
-            ok = ok && q.exec(statements.first()) && db.transaction();
-            for (const QString &s : copy) {
-                if (!ok)
-                    break;
-                ok = q.exec(s);
-                EXPECT_TRUE(ok) << s.toStdString() << ": " << q.lastError().text().toStdString();
-            }
-            ok = ok ? db.commit() : (db.rollback(), false);
-            q.finish();
-            q.exec(QStringLiteral("DETACH DATABASE pristine"));
-            restored = ok;
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("grids"));
-        return restored;
-    }
-
-    void shoot(const QString &path)
-    {
-        QProcess import;
-        import.setProcessEnvironment(screenEnvironment());
-        import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
-        import.waitForFinished(kStep);
+                [&statements](const QSqlQuery &q) {
+                    const QString table = q.value(0).toString();
+                    statements << QStringLiteral("DELETE FROM main.\"%1\"").arg(table)
+                               << QStringLiteral("INSERT INTO main.\"%1\" SELECT * FROM pristine.\"%1\"").arg(table);
+                });
+        return sql(statements << QStringLiteral("COMMIT") << QStringLiteral("DETACH DATABASE pristine"));
     }
 
     QString m_main;
