@@ -19,7 +19,7 @@
 #include <functional>
 #include <iostream>
 
-namespace realscreen {
+namespace pellar::test {
 
 inline constexpr int kStep = 20000; // ms: the most one step on the screen may take
 
@@ -252,4 +252,4 @@ protected:
     QProcess m_program;
 };
 
-} // namespace realscreen
+} // namespace pellar::test

@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace realscreen;
+using namespace pellar::test;
 
 class RealScreenTest : public RealScreen
 {

@@ -4,6 +4,8 @@
 // by Alt+Z. The rows are those of an existing row, the last row, a new row and a row its codes sort
 // elsewhere. After each case the database holds each amount where it was typed and every other row
 // as it was; the database is then put back as it was before the case, so each case starts alike.
+// Rb-28S runs nearly every way from every row state; each other form runs every way and every row
+// state at least once, paired where the form has its own ways (its navigator, chapters, sheets).
 //
 // Where the cursor goes is the data-aware grid's: leaving a row posts it, the cursor goes with the
 // record to its sorted place and moves from there (Down: the record after it; Up: the one before);
@@ -19,7 +21,7 @@
 
 namespace {
 
-using namespace realscreen;
+using namespace pellar::test;
 
 // An amount where it must be stored: the row by its codes, the column, the amount as typed.
 struct Cell
