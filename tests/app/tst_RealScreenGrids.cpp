@@ -1,0 +1,626 @@
+// Every report grid on a real screen, as an officer types into it: a table of cases per form, each
+// an amount typed into a cell, the cell or row left one way (Tab, Shift+Tab, Enter, Down, Up, a
+// click, the navigator's post), a second amount typed where the cursor then is, and the form closed
+// by Alt+Z. The rows are those of an existing row, the last row, a new row and a row its codes sort
+// elsewhere. After each case the database holds each amount where it was typed and every other row
+// as it was; the database is then put back as it was before the case, so each case starts alike.
+// Rb-28S runs nearly every way from every row state; each other form runs every way and every row
+// state at least once, paired where the form has its own ways (its navigator, chapters, sheets).
+//
+// Where the cursor goes is the data-aware grid's: leaving a row posts it, the cursor goes with the
+// record to its sorted place and moves from there (Down: the record after it; Up: the one before);
+// a click highlights the row shown where it clicked once the post has re-sorted the rows; Enter moves
+// as Tab does, in the last column to the first column of the next row.
+
+#include "app/RealScreen.h"
+
+#include <QFile>
+#include <QPoint>
+#include <QSqlError>
+#include <QRegularExpression>
+
+namespace {
+
+using namespace pellar::test;
+
+// An amount where it must be stored: the row by its codes, the column, the amount as typed.
+struct Cell
+{
+    QString row, column, amount;
+};
+
+// One case: the steps, separated by ";", each one of
+//   "@N COLUMN"   a click on the cell of the screen row N (from 1) in that column,
+//   "at X Y"      a click at that point of the form's window (a sheet's tab),
+//   "k KEYS"      xdotool key names, "t TEXT" text typed, "post" the navigator's post button,
+//   "along A B"   each value typed and followed by Tab, "enter A B" each followed by Enter;
+// and where the amounts typed must be found.
+struct Case
+{
+    QString way, state, steps;
+    QList<Cell> cells;
+};
+
+class RealScreenGrids;
+
+// A grid form: how it is opened, where its rows are stored, where its cells are on the screen.
+struct Form
+{
+    QString name, title;                                  // the form's window title, a regex
+    bool school = true;                                    // the school's form, else the town hall's
+    std::function<void(RealScreenGrids &, const QString &main)> prepare; // the main window made ready
+    std::function<QString(RealScreenGrids &, const QString &main)> open; // the form's window
+    QString table, where;                                  // its rows: "SELECT * FROM table r WHERE where"
+    QStringList keys, amounts;                             // the columns naming a row; its amounts
+    QMap<QString, int> x;                                  // the middle of each column in the window
+    int firstRow = 0, rowHeight = 0;                       // the middle of screen row 1, the row pitch
+    QPoint post;                                           // the navigator's post button
+    QList<Case> cases;
+};
+
+class RealScreenGrids : public RealScreen
+{
+public:
+    using RealScreen::click;
+    using RealScreen::key;
+    using RealScreen::window;
+
+    void runForm(const Form &form)
+    {
+        ASSERT_TRUE(start(form));
+        const QString pristine = m_dir.filePath(QStringLiteral("pristine.sqlite"));
+        ASSERT_TRUE(sql({QStringLiteral("VACUUM INTO '%1'").arg(pristine)}));
+        ASSERT_TRUE(QFile::exists(pristine));
+        // PELLAR_GRID_CASES: a pattern of the cases to run ("Rb-28S Down new"), for a closer look.
+        const QRegularExpression only(qEnvironmentVariable("PELLAR_GRID_CASES"));
+        for (const Case &c : form.cases) {
+            const QString name = form.name + u' ' + c.way + u' ' + c.state;
+            if (!only.match(name).hasMatch())
+                continue;
+            SCOPED_TRACE(name.toStdString());
+            QElapsedTimer clock;
+            clock.start();
+            const bool ok = runCase(form, c);
+            std::cerr << "[case] " << name.toStdString() << (ok ? "" : " (the program started again)") << ' '
+                      << clock.elapsed() << " ms\n";
+            if (ok) {
+                ASSERT_TRUE(restore(pristine)) << "the database put back";
+                continue;
+            }
+            // The program is no longer where a case starts: a new start for the next.
+            m_program.kill();
+            m_program.waitForFinished(5000);
+            ASSERT_TRUE(restore(pristine)) << "the database put back";
+            ASSERT_TRUE(start(form));
+        }
+        quit(m_main);
+    }
+
+private:
+    // The program started, on the main window's unit, period and tab the form opens from.
+    bool start(const Form &form)
+    {
+        m_main = startOnTheSchool(form.school);
+        if (m_main.isEmpty())
+            return false;
+        if (form.prepare)
+            form.prepare(*this, m_main);
+        return true;
+    }
+
+    // One case; false when the form did not close.
+    bool runCase(const Form &form, const Case &c)
+    {
+        const Rows before = rows(form);
+        EXPECT_FALSE(before.isEmpty()) << "the form's rows in the demo";
+        Rows expected = before;
+        QString blank;
+        for (const QString &a : form.amounts)
+            blank += (blank.isEmpty() ? QString() : QStringLiteral(" ")) + a + QStringLiteral("=0.00");
+        for (const Cell &cell : c.cells) {
+            QString &row = expected[cell.row];
+            if (row.isEmpty())
+                row = blank;
+            row.replace(QRegularExpression(QStringLiteral("\\b%1=[^ ]*").arg(cell.column)),
+                        cell.column + u'=' + QString::number(cell.amount.toDouble(), 'f', 2));
+        }
+
+        const QString w = form.open(*this, m_main);
+        if (w.isEmpty()) {
+            screenshot(fileName(form, c) + QStringLiteral("-open"));
+            return false;
+        }
+        for (const QString &step : c.steps.split(u';', Qt::SkipEmptyParts))
+            run(form, w, step.trimmed());
+        const QString name = fileName(form, c);
+        if (m_program.state() != QProcess::Running) {
+            ADD_FAILURE() << "the program ended during the steps (exit code " << m_program.exitCode() << ")";
+            return false;
+        }
+        const QString before_close = m_dir.filePath(QStringLiteral("last.png"));
+        shoot(before_close); // kept only if the case fails
+        key(QStringLiteral("alt+z")); // "Zamknij"
+        if (!gone(form.title)) {
+            ADD_FAILURE() << "the form did not close";
+            screenshot(name);
+            return false;
+        }
+        // A message left over the main window after the form closed is a fault of its own.
+        const QStringList shown = xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                       QStringLiteral(".")})
+                                      .split(u'\n', Qt::SkipEmptyParts);
+        if (shown.size() > 1) {
+            ADD_FAILURE() << "a window is left after Alt+Z";
+            screenshot(name + QStringLiteral("-after"));
+            return false;
+        }
+        const Rows after = rows(form);
+        QStringList wrong;
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            if (after.value(it.key()) != it.value())
+                wrong << QStringLiteral("%1: held [%2], expected [%3]")
+                             .arg(it.key(), after.contains(it.key()) ? after.value(it.key()) : QStringLiteral("no row"),
+                                  it.value());
+        for (auto it = after.cbegin(); it != after.cend(); ++it)
+            if (!expected.contains(it.key()))
+                wrong << QStringLiteral("%1: held [%2], expected no row").arg(it.key(), it.value());
+        EXPECT_TRUE(wrong.isEmpty()) << "steps: " << c.steps.toStdString() << "\n  "
+                                     << wrong.join(QStringLiteral("\n  ")).toStdString();
+        if (!wrong.isEmpty()) {
+            const QString shot = QDir::current().filePath(QStringLiteral("real-screen-failure-%1.png").arg(name));
+            QFile::remove(shot);
+            if (QFile::copy(before_close, shot))
+                std::cerr << "screen before Alt+Z: " << shot.toStdString() << '\n';
+        }
+        return true;
+    }
+
+    static QString fileName(const Form &form, const Case &c)
+    {
+        return QString(form.name + u'-' + c.way + u'-' + c.state)
+            .replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9-]")), QStringLiteral("_"));
+    }
+
+    void run(const Form &form, const QString &w, const QString &step)
+    {
+        const QString op = step.section(u' ', 0, 0);
+        const QString arg = step.section(u' ', 1);
+        if (op.startsWith(u'@')) {
+            const int row = op.mid(1).toInt();
+            EXPECT_TRUE(form.x.contains(arg)) << "no column " << arg.toStdString();
+            click(w, form.x.value(arg), form.firstRow + (row - 1) * form.rowHeight);
+        } else if (op == QLatin1String("k")) {
+            key(arg);
+        } else if (op == QLatin1String("t")) {
+            type(arg);
+        } else if (op == QLatin1String("at")) {
+            click(w, arg.section(u' ', 0, 0).toInt(), arg.section(u' ', 1, 1).toInt());
+        } else if (op == QLatin1String("post")) {
+            click(w, form.post.x(), form.post.y());
+        } else if (op == QLatin1String("along") || op == QLatin1String("enter")) {
+            for (const QString &value : arg.split(u' ', Qt::SkipEmptyParts)) {
+                type(value);
+                key(op == QLatin1String("along") ? QStringLiteral("Tab") : QStringLiteral("Return"));
+            }
+        } else {
+            ADD_FAILURE() << "unknown step " << step.toStdString();
+        }
+    }
+
+    // The form's rows by their codes: each amount column with its value.
+    Rows rows(const Form &form)
+    {
+        Rows rows;
+        eachRow(QStringLiteral("SELECT r.* FROM %1 r WHERE %2").arg(form.table, form.where), [&](const QSqlQuery &q) {
+            const QSqlRecord r = q.record();
+            QStringList codes, amounts;
+            for (const QString &k : form.keys)
+                codes << r.value(k).toString();
+            for (const QString &a : form.amounts)
+                amounts << a + u'=' + QString::number(r.value(a).toDouble(), 'f', 2);
+            rows.insert(codes.join(u'/'), amounts.join(u' '));
+        });
+        return rows;
+    }
+
+    // Statements run in turn on the demo's database while the program has it open; false from the
+    // first that fails (a transaction left open is rolled back as the connection closes).
+    bool sql(const QStringList &statements)
+    {
+        bool ok = true;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("grids"));
+            db.setDatabaseName(m_demo + QStringLiteral("/dane/Pellar.sqlite"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+            ok = db.open();
+            QSqlQuery q(db);
+            for (const QString &s : statements) {
+                if (!ok)
+                    break;
+                ok = q.exec(s);
+                EXPECT_TRUE(ok) << s.toStdString() << ": " << q.lastError().text().toStdString();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("grids"));
+        return ok;
+    }
+
+    // Every table as it is in the copy.
+    bool restore(const QString &pristine)
+    {
+        QStringList statements{QStringLiteral("ATTACH DATABASE '%1' AS pristine").arg(pristine), QStringLiteral("BEGIN")};
+        eachRow(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"),
+                [&statements](const QSqlQuery &q) {
+                    const QString table = q.value(0).toString();
+                    statements << QStringLiteral("DELETE FROM main.\"%1\"").arg(table)
+                               << QStringLiteral("INSERT INTO main.\"%1\" SELECT * FROM pristine.\"%1\"").arg(table);
+                });
+        return sql(statements << QStringLiteral("COMMIT") << QStringLiteral("DETACH DATABASE pristine"));
+    }
+
+    QString m_main;
+};
+
+} // namespace
+
+namespace {
+
+// The school's report of the kind in II kwartał 2004: its rows typed by hand, not the sums.
+QString schoolRows(const QString &kind)
+{
+    return QStringLiteral("r.STATUS = '0' AND r.IDSPRAW = (SELECT a.IDSPRAW FROM ZqSPRAWAKT a WHERE a.ROK = '04' AND "
+                          "a.OKRES = '2' AND a.TYPSPR = '%1' AND a.ID_Zq = "
+                          "(SELECT MAX(ID_Zq) FROM ZqOBS WHERE NAZWA LIKE 'Szko%nr 1%'))")
+        .arg(kind);
+}
+
+// Rb-28S: 401, 411, 421, 426 and 430 of 801/80101; every way from every row state.
+Form rb28s()
+{
+    Form f;
+    f.name = QStringLiteral("Rb-28S");
+    f.title = QStringLiteral("^Rb-28S - Szko");
+    f.open = [](RealScreenGrids &t, const QString &main) {
+        t.click(main, 95, 202); // "Wydatki"
+        return t.window(QStringLiteral("^Rb-28S - Szko"));
+    };
+    f.table = QStringLiteral("ZqW2");
+    f.where = schoolRows(QStringLiteral("W"));
+    f.keys = QStringList{QStringLiteral("DZIAL"), QStringLiteral("ROZDZIAL"), QStringLiteral("PAR"), QStringLiteral("PAR4")};
+    f.amounts = QStringList{QStringLiteral("R1"), QStringLiteral("R10"), QStringLiteral("R4"), QStringLiteral("R11"),
+                            QStringLiteral("R12"), QStringLiteral("R9")};
+    f.x = {{QStringLiteral("DZIAL"), 33}, {QStringLiteral("ROZDZIAL"), 75}, {QStringLiteral("PAR"), 113},
+           {QStringLiteral("PAR4"), 141}, {QStringLiteral("R1"), 206},      {QStringLiteral("R10"), 311},
+           {QStringLiteral("R4"), 414},   {QStringLiteral("R11"), 518},     {QStringLiteral("R12"), 622}};
+    f.firstRow = 156;
+    f.rowHeight = 20;
+    f.post = QPoint(601, 15); // "✓"
+    const QString r401 = QStringLiteral("801/80101/401/0"), r411 = QStringLiteral("801/80101/411/0"),
+                  r417 = QStringLiteral("801/80101/417/0"), r421 = QStringLiteral("801/80101/421/0"),
+                  r426 = QStringLiteral("801/80101/426/0"), r430 = QStringLiteral("801/80101/430/0");
+    // New rows: one that sorts last, one after it, one that sorts first.
+    const QString last = QStringLiteral("852/85219/430/0"), next = QStringLiteral("853/85395/430/0"),
+                  first = QStringLiteral("750/75023/401/0");
+    const QString down = QStringLiteral("@5 DZIAL; k Down; along 852 85219 430 0; ");   // a new row, sorting last
+    const QString top = QStringLiteral("@5 DZIAL; k Down; along 750 75023 401 0; ");    // a new row, sorting first
+    const QString R1 = QStringLiteral("R1"), R10 = QStringLiteral("R10"), R4 = QStringLiteral("R4"),
+                  R11 = QStringLiteral("R11"), R12 = QStringLiteral("R12");
+    const QString A = QStringLiteral("11"), B = QStringLiteral("22");
+    f.cases = {
+        {"Tab", "existing", "@2 R1; t 11; k Tab; t 22", {{r411, R1, A}, {r411, R10, B}}},
+        {"Shift+Tab", "existing", "@2 R10; t 11; k shift+Tab; t 22", {{r411, R10, A}, {r411, R1, B}}},
+        {"Enter", "existing", "@2 R1; t 11; k Return; t 22", {{r411, R1, A}, {r411, R10, B}}},
+        {"Down", "existing", "@2 R1; t 11; k Down; t 22", {{r411, R1, A}, {r421, R1, B}}},
+        {"Up", "existing", "@2 R4; t 11; k Up; t 22", {{r411, R4, A}, {r401, R4, B}}},
+        {"click", "existing", "@2 R1; t 11; @4 R11; t 22", {{r411, R1, A}, {r426, R11, B}}},
+        {"post", "existing", "@2 R10; t 11; post; t 22", {{r411, R10, B}}},
+        {"Tab", "last", "@5 R11; t 11; k Tab; t 22", {{r430, R11, A}, {r430, R12, B}}},
+        {"Enter", "last column of the last row", "@5 R12; t 11; k Return; along 853 85395 430 0; t 22",
+         {{r430, R12, A}, {next, R1, B}}},
+        {"Down", "last", "@5 R1; t 11; k Down Home; along 852 85219 430 0; t 22", {{r430, R1, A}, {last, R1, B}}},
+        {"Down then Alt+Z", "last", "@5 R1; t 77; k Down", {{r430, R1, QStringLiteral("77")}}},
+        {"Up", "last", "@5 R1; t 11; k Up; t 22", {{r430, R1, A}, {r426, R1, B}}},
+        {"click", "last", "@5 R4; t 11; @1 R4; t 22", {{r430, R4, A}, {r401, R4, B}}},
+        {"post", "last", "@5 R1; t 11; post; t 22", {{r430, R1, B}}},
+        {"Tab", "new", down + "t 11; k Tab; t 22", {{last, R1, A}, {last, R10, B}}},
+        {"Shift+Tab", "new", down + "k Tab; t 11; k shift+Tab; t 22", {{last, R10, A}, {last, R1, B}}},
+        {"Enter", "new", "@5 DZIAL; k Down; enter 852 85219 430 0; t 11; k Return; t 22", {{last, R1, A}, {last, R10, B}}},
+        {"Enter to the next row", "new", "@5 DZIAL; k Down; enter 852 85219 430 0 11; k Return Return Return Return; "
+                                        "enter 853 85395 430 0 22",
+         {{last, R1, A}, {next, R1, B}}},
+        {"Down", "new", down + "t 11; k Down Home; along 853 85395 430 0; t 22", {{last, R1, A}, {next, R1, B}}},
+        {"Up", "new", down + "t 11; k Up; t 22", {{last, R1, A}, {r430, R1, B}}},
+        {"click", "new", down + "t 11; @2 R4; t 22", {{last, R1, A}, {r411, R4, B}}},
+        {"post", "new", down + "t 11; post; t 22", {{last, R1, B}}},
+        {"Down", "inserted", "@3 DZIAL; k Insert; along 801 80101 417 0; t 11; k Down; t 22", {{r417, R1, A}, {r421, R1, B}}},
+        {"Tab", "re-sorted", top + "t 11; k Tab; t 22", {{first, R1, A}, {first, R10, B}}},
+        {"Down", "re-sorted", top + "t 11; k Down; t 22", {{first, R1, A}, {r401, R1, B}}},
+        {"Up", "re-sorted", "@1 DZIAL; k Insert; along 852 85219 430 0; t 11; k Up; t 22", {{last, R1, A}, {r430, R1, B}}},
+        // Screen row 6 shows 430 before the post and after it.
+        {"click", "re-sorted", "@4 DZIAL; k Insert; along 750 75023 401 0; t 11; @6 R4; t 22", {{first, R1, A}, {r430, R4, B}}},
+        {"post", "re-sorted", top + "t 11; post; t 22", {{first, R1, B}}},
+        // Shift+Tab and Enter inside a row do not post it: the re-sorted state is Tab's.
+    };
+    return f;
+}
+
+QStringList names(const char *list)
+{
+    return QString::fromLatin1(list).split(u' ');
+}
+
+// Rb-27S: 083, 092 and 097 of 801/80101; each way and each row state once, the amount left open
+// by Down on the last row.
+Form rb27s()
+{
+    Form f;
+    f.name = QStringLiteral("Rb-27S");
+    f.title = QStringLiteral("^Rb-27S - Szko");
+    f.open = [](RealScreenGrids &t, const QString &main) {
+        t.click(main, 95, 156); // "Dochody"
+        return t.window(QStringLiteral("^Rb-27S - Szko"));
+    };
+    f.table = QStringLiteral("ZqD2");
+    f.where = schoolRows(QStringLiteral("D"));
+    f.keys = names("DZIAL ROZDZIAL PAR PAR4");
+    f.amounts = names("R1 R2 R3 R4 R9 R10 R5 R6 R7 R8");
+    f.x = {{QStringLiteral("DZIAL"), 34}, {QStringLiteral("ROZDZIAL"), 76}, {QStringLiteral("PAR"), 114},
+           {QStringLiteral("PAR4"), 142}, {QStringLiteral("R1"), 199},      {QStringLiteral("R2"), 284},
+           {QStringLiteral("R3"), 367},   {QStringLiteral("R4"), 451},      {QStringLiteral("R9"), 536}};
+    f.firstRow = 157;
+    f.rowHeight = 20;
+    f.post = QPoint(601, 15);
+    const QString r083 = QStringLiteral("801/80101/083/0"), r092 = QStringLiteral("801/80101/092/0"),
+                  r097 = QStringLiteral("801/80101/097/0"), last = QStringLiteral("756/75615/031/0");
+    const QString R1 = QStringLiteral("R1"), R2 = QStringLiteral("R2"), R3 = QStringLiteral("R3"),
+                  R4 = QStringLiteral("R4");
+    const QString A = QStringLiteral("11"), B = QStringLiteral("22");
+    f.cases = {
+        {"Tab", "existing", "@1 R1; t 11; k Tab; t 22", {{r083, R1, A}, {r083, R2, B}}},
+        {"Shift+Tab", "last", "@3 R4; t 11; k shift+Tab; t 22", {{r097, R4, A}, {r097, R3, B}}},
+        {"Enter", "new", "@3 DZIAL; k Down; enter 756 75615 031 0; t 11; k Return; t 22", {{last, R1, A}, {last, R2, B}}},
+        {"Down", "existing", "@1 R4; t 11; k Down; t 22", {{r083, R4, A}, {r092, R4, B}}},
+        {"Down then Alt+Z", "last", "@3 R1; t 77; k Down", {{r097, R1, QStringLiteral("77")}}},
+        {"Up", "re-sorted", "@1 DZIAL; k Insert; along 756 75615 031 0; t 11; k Up; t 22", {{last, R1, A}, {r097, R1, B}}},
+        {"click", "new", "@3 DZIAL; k Down; along 756 75615 031 0; t 11; @2 R4; t 22", {{last, R1, A}, {r092, R4, B}}},
+        {"post", "re-sorted", "@1 DZIAL; k Insert; along 756 75615 031 0; t 11; post; t 22", {{last, R1, B}}},
+    };
+    return f;
+}
+
+// The town hall's II kwartał 2004 on the tab of Rb-3x, Rb-50 and Rb-27ZZ.
+void townHallTab(RealScreenGrids &t, const QString &main)
+{
+    t.click(main, 334, 113); // "Rb-3x, 50, 27ZZ"
+}
+
+// The report of the button, through "Wybierz sprawozdanie do edycji" (its only part or plan entry).
+QString chosenReport(RealScreenGrids &t, const QString &main, int y, const QString &title)
+{
+    t.click(main, 95, y);
+    if (t.window(QStringLiteral("^Wybierz sprawozdanie do edycji")).isEmpty())
+        return {};
+    t.key(QStringLiteral("Return"));
+    return t.window(title);
+}
+
+// The town hall's report of the kind in II kwartał 2004: its rows typed by hand, not the sums.
+QString townHallRows(const QString &kind)
+{
+    return QStringLiteral("r.STATUS = '0' AND r.IDSPRAW = (SELECT a.IDSPRAW FROM ZqSPRAWAKT a WHERE a.ROK = '04' AND "
+                          "a.OKRES = '2' AND a.TYPSPR = '%1' AND a.ID_Zq = "
+                          "(SELECT MIN(ID_Zq) FROM ZqOBS WHERE NAZWA LIKE 'Urz%d Miasta%'))")
+        .arg(kind);
+}
+
+// Rb-27ZZ of the town hall: 750/75011/069 and 852/85212/097.
+Form rb27zz()
+{
+    Form f;
+    f.name = QStringLiteral("Rb-27ZZ");
+    f.title = QStringLiteral("^Rb-ZZ - Urz");
+    f.school = false;
+    f.prepare = townHallTab;
+    f.open = [](RealScreenGrids &t, const QString &main) {
+        return chosenReport(t, main, 386, QStringLiteral("^Rb-ZZ - Urz"));
+    };
+    f.table = QStringLiteral("ZqRBZZ");
+    f.where = townHallRows(QStringLiteral("RBZZ"));
+    f.keys = names("DZIAL ROZDZIAL PAR PAR4");
+    f.amounts = names("R1 R2 R4 R11 R12 R10 R5 R6");
+    f.x = {{QStringLiteral("DZIAL"), 26}, {QStringLiteral("ROZDZIAL"), 76}, {QStringLiteral("PAR"), 129},
+           {QStringLiteral("PAR4"), 164}, {QStringLiteral("R1"), 232},      {QStringLiteral("R2"), 356},
+           {QStringLiteral("R4"), 479},   {QStringLiteral("R11"), 589}};
+    f.firstRow = 163;
+    f.rowHeight = 20;
+    f.post = QPoint(127, 623);
+    const QString r069 = QStringLiteral("750/75011/069/0"), r097 = QStringLiteral("852/85212/097/0"),
+                  last = QStringLiteral("852/85216/069/0");
+    const QString R1 = QStringLiteral("R1"), R2 = QStringLiteral("R2"), R4 = QStringLiteral("R4");
+    const QString A = QStringLiteral("11"), B = QStringLiteral("22");
+    f.cases = {
+        {"Tab", "existing", "@1 R1; t 11; k Tab; t 22", {{r069, R1, A}, {r069, R2, B}}},
+        {"Shift+Tab", "new", "@2 DZIAL; k Down; along 852 85216 069 0; k Tab; t 11; k shift+Tab; t 22",
+         {{last, R2, A}, {last, R1, B}}},
+        {"Enter", "last", "@2 R2; t 11; k Return; t 22", {{r097, R2, A}, {r097, R4, B}}},
+        {"Down", "existing", "@1 R1; t 11; k Down; t 22", {{r069, R1, A}, {r097, R1, B}}},
+        {"Down then Alt+Z", "last", "@2 R1; t 77; k Down", {{r097, R1, QStringLiteral("77")}}},
+        {"Up", "last", "@2 R4; t 11; k Up; t 22", {{r097, R4, A}, {r069, R4, B}}},
+        {"click", "existing", "@1 R4; t 11; @2 R1; t 22", {{r069, R4, A}, {r097, R1, B}}},
+        {"post", "re-sorted", "@1 DZIAL; k Insert; along 852 85216 069 0; t 11; post; t 22", {{last, R1, B}}},
+        // Two rows: a click after a re-sort would land on a row that moved; Rb-28S and Rb-30 have it.
+    };
+    return f;
+}
+
+// Rb-50 of the town hall: "3. Gmina - dochody" (750/75011/201, 852/85212/201) and "4. Gmina -
+// wydatki" (750/75011/401 and 411, 852/85212/311 and 411); each chapter takes what is typed.
+Form rb50()
+{
+    Form f;
+    f.name = QStringLiteral("Rb-50");
+    f.title = QStringLiteral("^Rb-50 - Urz");
+    f.school = false;
+    f.prepare = townHallTab;
+    f.open = [](RealScreenGrids &t, const QString &main) {
+        return chosenReport(t, main, 340, QStringLiteral("^Rb-50 - Urz"));
+    };
+    f.table = QStringLiteral("ZqRB50");
+    f.where = townHallRows(QStringLiteral("RB50"));
+    f.keys = names("SYMBOL DZIAL ROZDZIAL PAR PAR4");
+    f.amounts = names("KW1 KW2");
+    f.x = {{QStringLiteral("KOD"), 21}, {QStringLiteral("DZIAL"), 58}, {QStringLiteral("ROZDZIAL"), 111},
+           {QStringLiteral("PAR"), 173}, {QStringLiteral("PAR4"), 219}, {QStringLiteral("KW1"), 319},
+           {QStringLiteral("KW2"), 493}};
+    f.firstRow = 191;
+    f.rowHeight = 20;
+    f.post = QPoint(127, 623);
+    const QString d750 = QStringLiteral("D/750/75011/201/0"), d852 = QStringLiteral("D/852/85212/201/0"),
+                  dNew = QStringLiteral("D/852/85214/201/0"), w852 = QStringLiteral("W/852/85212/311/0"),
+                  w750 = QStringLiteral("W/750/75011/411/0"), w852b = QStringLiteral("W/852/85212/411/0");
+    const QString KW1 = QStringLiteral("KW1"), KW2 = QStringLiteral("KW2");
+    const QString A = QStringLiteral("11"), B = QStringLiteral("22");
+    const QString spending = QStringLiteral("at 214 102; "); // "4. Gmina - wydatki"
+    f.cases = {
+        {"Tab", "later chapter", "@2 KW1; t 5; k Tab; t 7; k Tab", {{d852, KW1, QStringLiteral("5")}, {d852, KW2, QStringLiteral("7")}}},
+        {"Tab", "first chapter", "@1 KW1; t 11; k Tab; t 22", {{d750, KW1, A}, {d750, KW2, B}}},
+        {"Shift+Tab", "existing", "@1 KW2; t 11; k shift+Tab; t 22", {{d750, KW2, A}, {d750, KW1, B}}},
+        {"Enter", "last", "@2 KW1; t 11; k Return; t 22", {{d852, KW1, A}, {d852, KW2, B}}},
+        {"Down", "existing", "@1 KW1; t 11; k Down; t 22", {{d750, KW1, A}, {d852, KW1, B}}},
+        {"Down then Alt+Z", "last", "@2 KW1; t 77; k Down", {{d852, KW1, QStringLiteral("77")}}},
+        {"Up", "last", "@2 KW2; t 11; k Up; t 22", {{d852, KW2, A}, {d750, KW2, B}}},
+        {"click", "existing", "@1 KW1; t 11; @2 KW2; t 22", {{d750, KW1, A}, {d852, KW2, B}}},
+        {"post", "last", "@2 KW1; t 11; post; t 22", {{d852, KW1, B}}},
+        {"post", "first chapter", "@1 KW2; t 11; post; t 22", {{d750, KW2, B}}},
+        {"Tab", "new", "@2 KOD; k Down; along 852 85214 201 0; t 11; k Tab; t 22", {{dNew, KW1, A}, {dNew, KW2, B}}},
+        {"Up", "re-sorted", "@1 KOD; k Insert; along 852 85214 201 0; t 11; k Up; t 22", {{dNew, KW1, A}, {d852, KW1, B}}},
+        {"Tab", "spending, later chapter", spending + "@3 KW1; t 11; k Tab; t 22", {{w852, KW1, A}, {w852, KW2, B}}},
+        {"Down", "spending, into the later chapter", spending + "@2 KW1; t 11; k Down; t 22", {{w750, KW1, A}, {w852, KW1, B}}},
+        {"click", "spending, later chapter", spending + "@4 KW1; t 11; @3 KW2; t 22", {{w852b, KW1, A}, {w852, KW2, B}}},
+    };
+    return f;
+}
+
+// The school's Rb-30 to Rb-33 of I kwartał 2004, from the tab of Rb-3x.
+void schoolPlans(RealScreenGrids &t, const QString &main)
+{
+    t.click(main, 435, 20); // "Okres"
+    t.key(QStringLiteral("Up Return")); // "kwart. 1"
+    t.click(main, 540, 77); // the unit: the school, the second of the list
+    t.key(QStringLiteral("Down Return"));
+    t.click(main, 334, 113); // "Rb-3x, 50, 27ZZ"
+}
+
+// Sheet A of an Rb-3x report: its "G" rows; one geometry for all four.
+Form rb3x(const char *kind, int button)
+{
+    Form f;
+    f.name = QStringLiteral("Rb-%1").arg(QLatin1String(kind).mid(2));
+    f.title = QStringLiteral("^%1 - Szko").arg(f.name);
+    f.school = false;
+    f.prepare = schoolPlans;
+    const QString title = f.title;
+    f.open = [button, title](RealScreenGrids &t, const QString &main) { return chosenReport(t, main, button, title); };
+    f.table = QStringLiteral("ZqRB%1").arg(QLatin1String(kind).mid(2));
+    f.where = QStringLiteral("r.KOD = 'G' AND r.IDSPRAW = (SELECT a.IDSPRAW FROM ZqSPRAWAKT a WHERE a.ROK = '04' AND "
+                             "a.OKRES = '1' AND a.TYPSPR = '%1' AND a.ID_Zq = "
+                             "(SELECT MAX(ID_Zq) FROM ZqOBS WHERE NAZWA LIKE 'Szko%nr 1%'))")
+                  .arg(QLatin1String(kind));
+    f.keys = names("KOD PAR PAR4");
+    f.amounts = QLatin1String(kind) == QLatin1String("RB32") ? names("R1 R4") : names("R1 R4 R5");
+    f.x = {{QStringLiteral("KOD"), 26}, {QStringLiteral("PAR"), 104}, {QStringLiteral("PAR4"), 177},
+           {QStringLiteral("R1"), 255}, {QStringLiteral("R4"), 385}};
+    f.firstRow = 148;
+    f.rowHeight = 22;
+    f.post = QPoint(127, 623);
+    return f;
+}
+
+// Rb-30: 083 and 092; after a new row sorts to the top, a click on the first screen row.
+Form rb30()
+{
+    Form f = rb3x("RB30", 156);
+    const QString g083 = QStringLiteral("G/083/0"), g092 = QStringLiteral("G/092/0"), g069 = QStringLiteral("G/069/0"),
+                  g097 = QStringLiteral("G/097/0");
+    const QString R1 = QStringLiteral("R1"), R4 = QStringLiteral("R4");
+    const QString A = QStringLiteral("11"), B = QStringLiteral("22");
+    f.cases = {
+        // The row shown first once 069 sorts there is the one the click highlights.
+        {"click", "re-sorted", "@2 PAR; k Down; along 069 0; t 11; @1 R4; t 999; k Tab",
+         {{g069, R1, A}, {g069, R4, QStringLiteral("999")}}},
+        {"Tab", "existing", "@1 R1; t 11; k Tab; t 22", {{g083, R1, A}, {g083, R4, B}}},
+        {"Shift+Tab", "existing", "@1 R4; t 11; k shift+Tab; t 22", {{g083, R4, A}, {g083, R1, B}}},
+        {"Enter", "last", "@2 R1; t 11; k Return; t 22", {{g092, R1, A}, {g092, R4, B}}},
+        {"Down", "existing", "@1 R1; t 11; k Down; t 22", {{g083, R1, A}, {g092, R1, B}}},
+        {"Down then Alt+Z", "new", "@2 PAR; k Down; along 097 0; t 11; k Down", {{g097, R1, A}}},
+        {"Up", "last", "@2 R4; t 11; k Up; t 22", {{g092, R4, A}, {g083, R4, B}}},
+        {"post", "new", "@2 PAR; k Down; along 097 0; t 11; post; t 22", {{g097, R1, B}}},
+    };
+    return f;
+}
+
+// Rb-31 to Rb-33: one row each; a new row sorting after it and one sorting before it.
+Form rb3xOneRow(const char *kind, int button, const char *row, const char *after, const char *before)
+{
+    Form f = rb3x(kind, button);
+    const QString g = QStringLiteral("G/%1/0").arg(QLatin1String(row));
+    const QString late = QStringLiteral("G/%1/0").arg(QLatin1String(after)),
+                  early = QStringLiteral("G/%1/0").arg(QLatin1String(before));
+    const QString R1 = QStringLiteral("R1"), R4 = QStringLiteral("R4");
+    const QString A = QStringLiteral("11"), B = QStringLiteral("22");
+    const QString newLate = QStringLiteral("@1 PAR; k Down; along %1 0; ").arg(QLatin1String(after));
+    const QString newEarly = QStringLiteral("@1 PAR; k Down; along %1 0; ").arg(QLatin1String(before));
+    f.cases = {
+        {"Tab", "existing", "@1 R1; t 11; k Tab; t 22", {{g, R1, A}, {g, R4, B}}},
+        {"Shift+Tab", "last", "@1 R4; t 11; k shift+Tab; t 22", {{g, R4, A}, {g, R1, B}}},
+        {"Down then Alt+Z", "last", "@1 R1; t 77; k Down", {{g, R1, QStringLiteral("77")}}},
+        {"Enter", "new", newLate + "t 11; k Return; t 22", {{late, R1, A}, {late, R4, B}}},
+        {"Up", "new", newLate + "t 11; k Up; t 22", {{late, R1, A}, {g, R1, B}}},
+        {"click", "new", newLate + "t 11; @1 R4; t 22", {{late, R1, A}, {g, R4, B}}},
+        {"Down", "re-sorted", newEarly + "t 11; k Down; t 22", {{early, R1, A}, {g, R1, B}}},
+        {"post", "re-sorted", newEarly + "t 11; post; t 22", {{early, R1, B}}},
+    };
+    return f;
+}
+
+} // namespace
+
+TEST_F(RealScreenGrids, Rb28S)
+{
+    runForm(rb28s());
+}
+
+TEST_F(RealScreenGrids, Rb27S)
+{
+    runForm(rb27s());
+}
+
+TEST_F(RealScreenGrids, Rb27ZZ)
+{
+    runForm(rb27zz());
+}
+
+TEST_F(RealScreenGrids, Rb50)
+{
+    runForm(rb50());
+}
+
+TEST_F(RealScreenGrids, Rb30)
+{
+    runForm(rb30());
+}
+
+TEST_F(RealScreenGrids, Rb31)
+{
+    runForm(rb3xOneRow("RB31", 202, "083", "097", "069"));
+}
+
+TEST_F(RealScreenGrids, Rb32)
+{
+    runForm(rb3xOneRow("RB32", 248, "097", "099", "083"));
+}
+
+TEST_F(RealScreenGrids, Rb33)
+{
+    runForm(rb3xOneRow("RB33", 294, "069", "097", "047"));
+}
