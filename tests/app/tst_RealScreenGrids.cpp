@@ -9,8 +9,8 @@
 //
 // Where the cursor goes is the data-aware grid's: leaving a row posts it, the cursor goes with the
 // record to its sorted place and moves from there (Down: the record after it; Up: the one before);
-// a click highlights the row shown where it clicked once the post has re-sorted the rows; Enter moves
-// as Tab does, in the last column to the first column of the next row.
+// a click goes to the record clicked, lit wherever the post sorted it; Enter moves as Tab does, in
+// the last column to the first column of the next row (a new row after the last).
 
 #include "app/RealScreen.h"
 
@@ -371,7 +371,8 @@ Form rb27s()
     f.rowHeight = 20;
     f.post = QPoint(601, 15);
     const QString r083 = QStringLiteral("801/80101/083/0"), r092 = QStringLiteral("801/80101/092/0"),
-                  r097 = QStringLiteral("801/80101/097/0"), last = QStringLiteral("756/75615/031/0");
+                  r097 = QStringLiteral("801/80101/097/0"), last = QStringLiteral("756/75615/031/0"),
+                  late = QStringLiteral("852/85219/083/0");
     const QString R1 = QStringLiteral("R1"), R2 = QStringLiteral("R2"), R3 = QStringLiteral("R3"),
                   R4 = QStringLiteral("R4");
     const QString A = QStringLiteral("11"), B = QStringLiteral("22");
@@ -381,8 +382,10 @@ Form rb27s()
         {"Enter", "new", "@3 DZIAL; k Down; enter 756 75615 031 0; t 11; k Return; t 22", {{last, R1, A}, {last, R2, B}}},
         {"Down", "existing", "@1 R4; t 11; k Down; t 22", {{r083, R4, A}, {r092, R4, B}}},
         {"Down then Alt+Z", "last", "@3 R1; t 77; k Down", {{r097, R1, QStringLiteral("77")}}},
-        {"Up", "re-sorted", "@1 DZIAL; k Insert; along 756 75615 031 0; t 11; k Up; t 22", {{last, R1, A}, {r097, R1, B}}},
-        {"click", "new", "@3 DZIAL; k Down; along 756 75615 031 0; t 11; @2 R4; t 22", {{last, R1, A}, {r092, R4, B}}},
+        // 852 sorts after 801: Up goes on from the last row to the one before it.
+        {"Up", "re-sorted", "@1 DZIAL; k Insert; along 852 85219 083 0; t 11; k Up; t 22", {{late, R1, A}, {r097, R1, B}}},
+        // Posted on leaving its codes, the new row is shown first by then: screen row 2 is 083.
+        {"click", "new", "@3 DZIAL; k Down; along 756 75615 031 0; t 11; @2 R4; t 22", {{last, R1, A}, {r083, R4, B}}},
         {"post", "re-sorted", "@1 DZIAL; k Insert; along 756 75615 031 0; t 11; post; t 22", {{last, R1, B}}},
     };
     return f;
@@ -413,7 +416,7 @@ QString townHallRows(const QString &kind)
         .arg(kind);
 }
 
-// Rb-27ZZ of the town hall: 750/75011/069 and 852/85212/097.
+// Rb-27ZZ of the town hall: 750/75011/069 and 852/85214/097.
 Form rb27zz()
 {
     Form f;
@@ -434,7 +437,7 @@ Form rb27zz()
     f.firstRow = 163;
     f.rowHeight = 20;
     f.post = QPoint(127, 623);
-    const QString r069 = QStringLiteral("750/75011/069/0"), r097 = QStringLiteral("852/85212/097/0"),
+    const QString r069 = QStringLiteral("750/75011/069/0"), r097 = QStringLiteral("852/85214/097/0"),
                   last = QStringLiteral("852/85216/069/0");
     const QString R1 = QStringLiteral("R1"), R2 = QStringLiteral("R2"), R4 = QStringLiteral("R4");
     const QString A = QStringLiteral("11"), B = QStringLiteral("22");
@@ -453,8 +456,8 @@ Form rb27zz()
     return f;
 }
 
-// Rb-50 of the town hall: "3. Gmina - dochody" (750/75011/201, 852/85212/201) and "4. Gmina -
-// wydatki" (750/75011/401 and 411, 852/85212/311 and 411); each chapter takes what is typed.
+// Rb-50 of the town hall: "3. Gmina - dochody" (750/75011/201, 852/85214/201) and "4. Gmina -
+// wydatki" (750/75011/401 and 411, 852/85214/311 and 411); each chapter takes what is typed.
 Form rb50()
 {
     Form f;
@@ -475,9 +478,9 @@ Form rb50()
     f.firstRow = 191;
     f.rowHeight = 20;
     f.post = QPoint(127, 623);
-    const QString d750 = QStringLiteral("D/750/75011/201/0"), d852 = QStringLiteral("D/852/85212/201/0"),
-                  dNew = QStringLiteral("D/852/85214/201/0"), w852 = QStringLiteral("W/852/85212/311/0"),
-                  w750 = QStringLiteral("W/750/75011/411/0"), w852b = QStringLiteral("W/852/85212/411/0");
+    const QString d750 = QStringLiteral("D/750/75011/201/0"), d852 = QStringLiteral("D/852/85214/201/0"),
+                  dNew = QStringLiteral("D/852/85219/201/0"), w852 = QStringLiteral("W/852/85214/311/0"),
+                  w750 = QStringLiteral("W/750/75011/411/0"), w852b = QStringLiteral("W/852/85214/411/0");
     const QString KW1 = QStringLiteral("KW1"), KW2 = QStringLiteral("KW2");
     const QString A = QStringLiteral("11"), B = QStringLiteral("22");
     const QString spending = QStringLiteral("at 214 102; "); // "4. Gmina - wydatki"
@@ -492,8 +495,8 @@ Form rb50()
         {"click", "existing", "@1 KW1; t 11; @2 KW2; t 22", {{d750, KW1, A}, {d852, KW2, B}}},
         {"post", "last", "@2 KW1; t 11; post; t 22", {{d852, KW1, B}}},
         {"post", "first chapter", "@1 KW2; t 11; post; t 22", {{d750, KW2, B}}},
-        {"Tab", "new", "@2 KOD; k Down; along 852 85214 201 0; t 11; k Tab; t 22", {{dNew, KW1, A}, {dNew, KW2, B}}},
-        {"Up", "re-sorted", "@1 KOD; k Insert; along 852 85214 201 0; t 11; k Up; t 22", {{dNew, KW1, A}, {d852, KW1, B}}},
+        {"Tab", "new", "@2 KOD; k Down; along 852 85219 201 0; t 11; k Tab; t 22", {{dNew, KW1, A}, {dNew, KW2, B}}},
+        {"Up", "re-sorted", "@1 KOD; k Insert; along 852 85219 201 0; t 11; k Up; t 22", {{dNew, KW1, A}, {d852, KW1, B}}},
         {"Tab", "spending, later chapter", spending + "@3 KW1; t 11; k Tab; t 22", {{w852, KW1, A}, {w852, KW2, B}}},
         {"Down", "spending, into the later chapter", spending + "@2 KW1; t 11; k Down; t 22", {{w750, KW1, A}, {w852, KW1, B}}},
         {"click", "spending, later chapter", spending + "@4 KW1; t 11; @3 KW2; t 22", {{w852b, KW1, A}, {w852, KW2, B}}},
@@ -545,9 +548,9 @@ Form rb30()
     const QString R1 = QStringLiteral("R1"), R4 = QStringLiteral("R4");
     const QString A = QStringLiteral("11"), B = QStringLiteral("22");
     f.cases = {
-        // The row shown first once 069 sorts there is the one the click highlights.
+        // The click goes to the record clicked (083), lit where the post sorted it.
         {"click", "re-sorted", "@2 PAR; k Down; along 069 0; t 11; @1 R4; t 999; k Tab",
-         {{g069, R1, A}, {g069, R4, QStringLiteral("999")}}},
+         {{g069, R1, A}, {g083, R4, QStringLiteral("999")}}},
         {"Tab", "existing", "@1 R1; t 11; k Tab; t 22", {{g083, R1, A}, {g083, R4, B}}},
         {"Shift+Tab", "existing", "@1 R4; t 11; k shift+Tab; t 22", {{g083, R4, A}, {g083, R1, B}}},
         {"Enter", "last", "@2 R1; t 11; k Return; t 22", {{g092, R1, A}, {g092, R4, B}}},

@@ -706,8 +706,15 @@ void TInpGrid::keyPressEvent(QKeyEvent *event)
     // Leaving the cell takes what its editor holds first; a refused value keeps the cursor there.
     if (m && rowMove && !takeEditor())
         return;
-    if (editable && mods == Qt::NoModifier && key == Qt::Key_Down && currentIndex().row() == m->rowCount() - 1) {
+    // Down and Up from a row being edited post it and move from where the post sorted it: the
+    // record after it (a new row after the last), the record before it.
+    if (editable && mods == Qt::NoModifier && key == Qt::Key_Down &&
+        (t->isEditing() || currentIndex().row() == m->rowCount() - 1)) {
         rowDown(currentIndex().column());
+        return;
+    }
+    if (editable && mods == Qt::NoModifier && key == Qt::Key_Up && t->isEditing()) {
+        rowUp(currentIndex().column());
         return;
     }
     if (editable && mods == Qt::NoModifier && key == Qt::Key_Insert) {
@@ -735,6 +742,12 @@ bool TInpGrid::runGuarded(const std::function<void()> &operation)
     return false;
 }
 
+void TInpGrid::dropEditor()
+{
+    if (QWidget *editor = indexWidget(currentIndex()))
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
 bool TInpGrid::takeEditor()
 {
     auto *m = qobject_cast<MemTableModel *>(model());
@@ -752,9 +765,13 @@ bool TInpGrid::rowDown(int column)
     if (!takeEditor())
         return false;
     const bool editable = !t->isReadOnly() && editTriggers() != NoEditTriggers;
-    // A new row with nothing typed into it gets no second one under it.
-    if (t->state() == MemTable::State::Insert && !t->isModified())
+    // A new row with nothing typed into it gets no second one under it; one above others goes.
+    if (t->state() == MemTable::State::Insert && !t->isModified()) {
+        if (currentIndex().row() < m->rowCount() - 1)
+            runGuarded([t] { t->cancel(); });
         return false;
+    }
+    const int columnBefore = currentIndex().column();
     bool posted = false;
     const bool moved = runGuarded([t, editable, &posted] {
         t->checkBrowseMode();
@@ -765,6 +782,34 @@ bool TInpGrid::rowDown(int column)
             t->next();
         else if (editable)
             t->append();
+    });
+    // A form that puts the cursor in a column of its own for a new row keeps it there.
+    if (currentIndex().isValid() && currentIndex().column() != columnBefore)
+        column = currentIndex().column();
+    const int row = m->currentRow();
+    if (row >= 0 && row < m->rowCount() && column >= 0 && column < m->columnCount())
+        setCurrentIndex(m->index(row, column));
+    selectCurrent();
+    return moved && posted;
+}
+
+bool TInpGrid::rowUp(int column)
+{
+    MemTable *t = table();
+    auto *m = qobject_cast<MemTableModel *>(model());
+    if (!t || !m || !t->isActive() || !takeEditor())
+        return false;
+    bool posted = false;
+    const bool moved = runGuarded([t, &posted] {
+        if (t->state() == MemTable::State::Insert && !t->isModified()) {
+            t->cancel(); // nothing typed: the new row goes, the cursor back where it was
+            return;
+        }
+        t->checkBrowseMode();
+        if (t->isEditing())
+            return;
+        posted = true;
+        t->prior();
     });
     const int row = m->currentRow();
     if (row >= 0 && row < m->rowCount() && column >= 0 && column < m->columnCount())
@@ -1189,9 +1234,24 @@ QWidget *CreateTableNavigator(QWidget *parent, std::function<MemTable *()> table
         button->setObjectName(QString::fromLatin1(b.name));
         button->setText(b.text);
         button->setToolTip(b.hint);
+        const bool discards = QLatin1String(b.name) == QLatin1String("NavCancel");
         QObject::connect(button, &QToolButton::clicked, navigator,
-                         [table, action = b.action, after = hooks.after, rows = b.changesRows ? hooks.rows : nullptr] {
+                         [navigator, table, discards, action = b.action, after = hooks.after,
+                          rows = b.changesRows ? hooks.rows : nullptr] {
             MemTable *t = table ? table() : nullptr;
+            // The grid showing the table: its open cell is taken first (dropped by "Anuluj"), and
+            // the keys go back to it afterwards.
+            TInpGrid *grid = nullptr;
+            for (TInpGrid *g : navigator->window()->findChildren<TInpGrid *>()) {
+                auto *m = qobject_cast<MemTableModel *>(g->model());
+                if (t && m && m->table() == t && g->isVisible())
+                    grid = g;
+            }
+            if (grid && discards) {
+                grid->dropEditor();
+            } else if (grid && !grid->takeEditor()) {
+                return;
+            }
             if (t && t->isActive() && (!rows || rows())) {
                 try {
                     action(*t);
@@ -1202,6 +1262,8 @@ QWidget *CreateTableNavigator(QWidget *parent, std::function<MemTable *()> table
             }
             if (after)
                 after();
+            else if (grid)
+                grid->setFocus(Qt::OtherFocusReason);
         });
         layout->addWidget(button);
     }

@@ -140,13 +140,14 @@ private:
     std::function<int()> m_page;
 };
 
-/// A report grid: places an edit exactly over a cell. On a table's grid (MemTableModel) the current
-/// cell follows the record being edited through posts and re-sorts (by the record, not the screen
-/// row), an open editor or drop-down is closed before its row moves or a click lands elsewhere,
-/// Down on the last row appends, Insert inserts and Ctrl+Del deletes (asking when the row holds
-/// amounts). Tab and Shift+Tab go from cell to cell and never out of the grid: past the row's
-/// last (first) cell they post the row and go to its first (last) cell, wherever it sorted. An
-/// amount cell's editor takes no letter.
+/// A report grid that edits as a data-aware grid does, on a table's grid (MemTableModel): leaving a
+/// cell takes what its editor holds; leaving a row posts it and the cursor goes with the record
+/// (Down and Up move on from where the post sorted it; a click goes to the record clicked); Down
+/// past the last row and Enter in the last cell append a new row; the cell lit is the one the keys
+/// go to. Insert inserts and Ctrl+Del deletes (asking when the row holds amounts). Tab and
+/// Shift+Tab go from cell to cell and never out of the grid: past the row's last (first) cell they
+/// post the row and go to its first (last) cell, wherever it sorted. An amount cell's editor takes
+/// no letter.
 class TInpGrid : public QTableView
 {
     Q_OBJECT
@@ -170,8 +171,13 @@ public:
     /// the record after it where the post sorted it; a new row when it was the last record. False
     /// when the cell or the row was refused (the cursor stays) or nothing was typed into a new row.
     bool rowDown(int column);
+    /// Up from a row being edited: the row posted, the cursor in the given column of the record
+    /// before it where the post sorted it. False when the cell or the row was refused.
+    bool rowUp(int column);
     /// Takes what the open cell editor holds; false when the value was refused.
     bool takeEditor();
+    /// Closes the open cell editor without taking what it holds.
+    void dropEditor();
     /// A key typed into a cell that cannot be edited never moves the cursor to another row.
     void keyboardSearch(const QString &) override {}
 

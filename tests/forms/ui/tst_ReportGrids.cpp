@@ -778,8 +778,9 @@ TEST_P(ReportGridTest, AmountInARowTheDictionaryRefusesIsSaidNotDropped)
 }
 
 // A new row inserted near the top whose last code is typed and then left by Down, Up, a click on
-// another row or the navigator's "✓": the row is posted and sorts near the end, and the cursor goes
-// to the record the move aimed at (the posted row itself for "✓"), not to what took its place.
+// another row or the navigator's "✓": the row is posted and sorts near the end; Down and Up go on
+// from there to the record after or before it, a click to the record clicked, "✓" stays on the
+// posted row; never to what took its place on the screen.
 TEST_P(ReportGridTest, CursorGoesWithTheRecordOnEveryPathThatPostsTheRow)
 {
     enum class Path { Down, Up, Click, Post };
@@ -820,13 +821,20 @@ TEST_P(ReportGridTest, CursorGoesWithTheRecordOnEveryPathThatPostsTheRow)
                     }
                     QStringList aimed;
                     const int click = row == 6 ? 7 : 6;
+                    // Down and Up move on from where the post sorted the row.
+                    QList<QStringList> sorted = report.rows;
+                    sorted << report.below;
+                    std::sort(sorted.begin(), sorted.end(), [](const QStringList &a, const QStringList &b) {
+                        return a.join(u'/') < b.join(u'/');
+                    });
+                    const int placed = int(sorted.indexOf(report.below));
                     switch (path) {
                     case Path::Down:
-                        aimed = shown(row + 1);
+                        aimed = sorted.at(placed + 1);
                         press(Qt::Key_Down);
                         break;
                     case Path::Up:
-                        aimed = shown(row - 1);
+                        aimed = sorted.at(placed - 1);
                         press(Qt::Key_Up);
                         break;
                     case Path::Click:
