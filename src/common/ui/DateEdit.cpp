@@ -142,12 +142,11 @@ void DateEdit::focusOutEvent(QFocusEvent *event)
 bool DateEdit::event(QEvent *event)
 {
     // A mnemonic (Alt+Z) runs its command without taking the focus from the field: the typed date
-    // is judged first, and a refused one stops the command.
+    // is taken first as if the field were left, and a refused one stops the command.
     if (event->type() == QEvent::ShortcutOverride) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->modifiers() & Qt::AltModifier) && !refusal().isEmpty()) {
+        if ((key->modifiers() & Qt::AltModifier) && key->key() != Qt::Key_Alt && !acceptTyped()) {
             m_refusedShortcut = true;
-            acceptTyped();
             event->accept();
             return true;
         }
