@@ -23,7 +23,9 @@
 namespace pellar::test {
 
 enum class DateReach { Empty, OverSelection, AfterTab };
-enum class DateLeave { Tab, Click, Enter, WindowSaved };
+// Mnemonic: Alt+Z, the command of most windows; only a refused date meets it here, as a taken one
+// would run the command.
+enum class DateLeave { Tab, Click, Enter, Mnemonic, WindowSaved };
 
 struct TypedDateRow
 {
@@ -57,6 +59,8 @@ inline const QList<TypedDateRow> &TypedDateRows()
          "Data \"2025-13-01\" nie istnieje: miesiąc to liczba od 01 do 12. Wpisz istniejącą datę."},
         {"2025-09-", DateReach::OverSelection, DateLeave::Tab, {},
          "Niepełna data \"2025-09-\": wpisz ją całą jako rrrr-mm-dd (np. 2004-09-15)."},
+        {"2025-0915", DateReach::AfterTab, DateLeave::Mnemonic, {},
+         "Niepoprawna data \"2025-0915\": wpisz ją jako rrrr-mm-dd (np. 2004-09-15)."},
         {"202509", DateReach::Empty, DateLeave::WindowSaved, {},
          "Niepełna data \"202509\": wpisz ją całą jako rrrr-mm-dd (np. 2004-09-15)."},
         {"15.09.2025", DateReach::AfterTab, DateLeave::Tab, {},
@@ -174,6 +178,9 @@ inline void TypeDateRows(const DateFieldCase &c, const std::function<QStringList
             break;
         case DateLeave::Enter:
             QTest::keyClick(field, Qt::Key_Return);
+            break;
+        case DateLeave::Mnemonic:
+            QTest::keyClick(field, Qt::Key_Z, Qt::AltModifier);
             break;
         case DateLeave::WindowSaved:
             EXPECT_EQ(DateFieldsAccept(window), row.taken.isValid());
