@@ -1,6 +1,7 @@
 // The officer's main acts on a real screen: the built program on a fresh copy of the demo under
-// its own X server, driven by real key events: Tab past a new row's last cell in Rb-28S; refused codes, their messages and lists, typed through
-// at 50 ms a key on Rb-28S, Rb-27S and Rb-27ZZ; a report date the month lacks; the forms closed by
+// its own X server, driven by real key events: Tab past a new row's last cell in Rb-28S; refused
+// codes, their messages and lists, typed through at 50 ms a key on Rb-28S, Rb-27S and Rb-27ZZ; typed
+// dates, refused and stored; the forms closed by
 // Alt+Z, the program by its own buttons; and the database read row by row afterwards.
 
 #include "app/RealScreen.h"
@@ -8,6 +9,8 @@
 namespace {
 
 using namespace pellar::test;
+
+constexpr int kReportDateX = 1136; // "Data sprawozdania" in the form's top bar
 
 class RealScreenTest : public RealScreen
 {
@@ -214,28 +217,47 @@ TEST_F(RealScreenTest, Rb27ZZRowRetypedAfterARefusedParagraph)
         EXPECT_EQ(after.value(it.key()).toStdString(), it.value().toStdString()) << "row " << it.key().toStdString();
 }
 
-// "Data sprawozdania" of Rb-28S typed as a day September lacks, then Alt+Z: the date is said and
-// the form stays; mended, Alt+Z closes it and the mended date is stored, not the 30th Qt would make
-// of the 31st, nor the date typed on the way.
-TEST_F(RealScreenTest, ReportDateThatDoesNotExistIsSaidBeforeTheFormCloses)
+// Rows of the typed-date table with real keys, in one start: "Do kiedy" of "Metka" reached by its
+// mnemonic and typed whole, Alt+Z; "Data sprawozdania" over Ctrl+A as a day September lacks and
+// left by Tab, then half a date and Alt+Z, both refused with the form kept; then a real date
+// without dashes and Alt+Z. The database holds what was typed, each date whole.
+TEST_F(RealScreenTest, TypedDatesAreStoredAsTyped)
 {
     const QString main = startOnTheSchool();
     ASSERT_FALSE(main.isEmpty());
     const QString w = openSchoolExpenditure(main);
     ASSERT_FALSE(w.isEmpty());
-    xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), w, QStringLiteral("1095"), QStringLiteral("15"),
-         QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")}); // its year
-    typeAhead(digits(QStringLiteral("20040931")));
+    click(w, 882, 15); // "Metka"
+    ASSERT_FALSE(window(QStringLiteral("^Dodatkowe informacje")).isEmpty());
+    key(QStringLiteral("alt+d")); // "Do kiedy"
+    type(QStringLiteral("2005-11-20"));
     key(QStringLiteral("alt+z"));
+    ASSERT_TRUE(gone(QStringLiteral("^Dodatkowe informacje")));
+
+    click(w, kReportDateX, 15); // "Data sprawozdania"
+    key(QStringLiteral("ctrl+a"));
+    type(QStringLiteral("2004-09-31"));
+    key(QStringLiteral("Tab"));
     ASSERT_FALSE(otherWindow(QStringLiteral("^Pellar$"), main).isEmpty()) << "no message for 2004-09-31";
     key(QStringLiteral("Return"));
+    key(QStringLiteral("ctrl+a"));
+    type(QStringLiteral("2004-09-"));
+    key(QStringLiteral("alt+z"));
+    ASSERT_FALSE(otherWindow(QStringLiteral("^Pellar$"), main).isEmpty()) << "no message for 2004-09-";
+    key(QStringLiteral("Return"));
     ASSERT_FALSE(window(QStringLiteral("^Rb-28S - Szko")).isEmpty()) << "the form stays";
-    typeAhead(digits(QStringLiteral("30"))); // over the day, which the message leaves selected
+    key(QStringLiteral("ctrl+a"));
+    type(QStringLiteral("20040715"));
     key(QStringLiteral("alt+z"));
     ASSERT_TRUE(gone(QStringLiteral("^Rb-28S")));
     quit(main);
 
-    EXPECT_EQ(schoolHeaderDate(QStringLiteral("W")).left(10).toStdString(), "2004-09-30");
+    EXPECT_EQ(schoolHeaderDate(QStringLiteral("W")).left(10).toStdString(), "2004-07-15");
+    QString until;
+    eachRow(QStringLiteral("SELECT s.DOKIEDY FROM ZqSPRAWOZD s JOIN ZqSPRAWAKT a ON a.IDSPRAW = s.IDSPRAW WHERE ") +
+                schoolReport(QStringLiteral("W")),
+            [&until](const QSqlQuery &q) { until = q.value(0).toString(); });
+    EXPECT_EQ(until.left(10).toStdString(), "2005-11-20");
 }
 
 // A window of the form's own ("Metka") closed by Alt+Z gives the keyboard back to the form: its

@@ -6,6 +6,7 @@
 #include "BalanceFixture.h"
 #include "ModalSteps.h"
 #include "shell/UserRights.h"
+#include "support/DateTyping.h"
 #include "support/GridHeadings.h"
 
 #include <QAbstractItemModel>
@@ -107,6 +108,42 @@ TEST_P(EditorTest, AdditionForAllUnitsIsWrittenOnCloseWithYes)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqBILPOZ where STATUS='B'")),
               scalar(QStringLiteral("select count(*) from S_BILANSPOZ")));
     EXPECT_EQ(BalancePositionModule(), nullptr);
+}
+
+// The table of typed dates over the position's validity: the position holds a typed date once it
+// is whole and real, and never a refused one.
+TEST_P(EditorTest, ValidityTakesTheTypedDatesTable)
+{
+    if (!m_ready)
+        return;
+    ScopedPasswordPrompter prompter([](const QString &, const QString &, QChar, QString &text) {
+        text = QStringLiteral("Zbiory biblioteczne");
+        return true;
+    });
+    onModal([this](QWidget *w) {
+        auto *editor = qobject_cast<TfrmBilPozZq *>(w);
+        if (!editor)
+            return false;
+        editor->rbWszystkie->setChecked(true);
+        MemTable &a = BalancePositionModule()->Aktywa();
+        EXPECT_TRUE(a.locate(QStringLiteral("NAZWA"), QStringLiteral("1.5. Inne środki trwałe")));
+        editor->UpdatePositionControls();
+        editor->btnAdd->click();
+        EXPECT_TRUE(a.locate(QStringLiteral("NAZWA"), QStringLiteral("Zbiory biblioteczne")));
+        editor->UpdatePositionControls();
+        DateEdit *from = nullptr;
+        for (DateEdit *field : editor->findChildren<DateEdit *>())
+            if (!from && field->isVisible())
+                from = field;
+        TypeDateRows({"balance position: od", from, [&a] { return a.fieldByName(QStringLiteral("DPOCZ")).asDate(); }},
+                     [this] { return m_dialogs->texts(); }, [this] { m_dialogs->clear(); });
+        m_dialogs->enqueue(Answer::Yes);
+        editor->BitBtnAnuluj->click();
+        return true;
+    });
+    EXPECT_TRUE(OpenBalancePositionEditor(QStringLiteral("BILJ")));
+    EXPECT_EQ(text(QStringLiteral("select max(DPOCZ) from ZqBILPOZ where NAZWA='Zbiory biblioteczne'")).left(10),
+              QStringLiteral("2025-12-31")); // the table's last date taken
 }
 
 TEST_P(EditorTest, CloseWithNoLeavesTheTableAsItWas)

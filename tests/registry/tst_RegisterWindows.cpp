@@ -9,6 +9,9 @@
 #include "registry/ui/NewPeriodWizard.h"
 #include "registry/ui/RegisterWindow.h"
 #include "registry/ui/UnitWizardDialog.h"
+#include "registry/ui/ClassificationEditor.h"
+#include "registry/ui/GroupWindows.h"
+#include "support/DateTyping.h"
 
 #include "RegistryFixture.h"
 
@@ -16,7 +19,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QSpinBox>
-#include <QDateEdit>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -216,38 +220,27 @@ TEST_P(RegisterWindowsTest, AUnitAddedShowsInThePeriodsListHoweverTheRegisterClo
     EXPECT_TRUE(dtmMainZq().period().rxqrZqObs().locate(QStringLiteral("ID_Zq"), 1));
 }
 
-// A day the month does not have, typed into the unit's validity, is refused with a message and
-// kept as typed; nothing is written until it is mended.
-TEST_P(RegisterWindowsTest, ADateThatDoesNotExistIsRefusedAndKeptAsTyped)
+// The table of typed dates over the date fields of the register's windows: the unit wizard's and
+// the group wizard's validity, the classification editor's (unlocked as its label's double click
+// does). Nothing is written while they are typed.
+TEST_P(RegisterWindowsTest, DateFieldsTakeTheTypedDatesTable)
 {
     if (!m_ready)
         return;
     grant(kRightModifyReports);
     OpenChosenPeriod(PeriodChoice{2004, 4}, false, false, false);
-    onNextModal([this](QWidget *w) {
+    const auto messages = [this] { return m_dialogs->texts(); };
+    const auto clearMessages = [this] { m_dialogs->clear(); };
+    const auto taken = [](DateEdit *field) { return [field] { return field->date(); }; };
+    onNextModal([&](QWidget *w) {
         auto *window = qobject_cast<TfrmZarzadzZq *>(w);
         ASSERT_NE(window, nullptr);
-        onNextModal([this](QWidget *w2) {
+        onNextModal([&](QWidget *w2) {
             auto *wizard = qobject_cast<TfrmWizDodajZq *>(w2);
             ASSERT_NE(wizard, nullptr);
-            // Every date field of the window is the program's own.
-            for (QDateEdit *field : wizard->findChildren<QDateEdit *>())
-                EXPECT_NE(qobject_cast<DateEdit *>(field), nullptr) << field->objectName().toStdString();
             wizard->edit(QStringLiteral("URZAD"))->setText(QStringLiteral("Przedszkole nr 3"));
-            wizard->dpocz->setDate(QDate(2004, 2, 1));
-            wizard->dpocz->setFocus();
-            wizard->dpocz->setCurrentSection(QDateTimeEdit::DaySection);
-            wizard->dpocz->setSelectedSection(QDateTimeEdit::DaySection);
-            for (const char *digit : {"3", "0"}) {
-                QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (digit[0] - '0'), Qt::NoModifier, QLatin1String(digit));
-                QApplication::sendEvent(wizard->dpocz, &press);
-            }
-            EXPECT_EQ(wizard->dpocz->findChild<QLineEdit *>()->text(), QStringLiteral("2004-02-30"));
-            m_dialogs->clear();
-            wizard->btnNext->click();
-            EXPECT_EQ(m_dialogs->texts(), QStringList{NonexistentDateMessage(QStringLiteral("2004-02-30"))});
-            EXPECT_EQ(wizard->Wizard->PageIndex(), 0);
-            EXPECT_EQ(wizard->dpocz->findChild<QLineEdit *>()->text(), QStringLiteral("2004-02-30"));
+            TypeDateRows({"unit: Data od", wizard->dpocz, taken(wizard->dpocz)}, messages, clearMessages);
+            TypeDateRows({"unit: Data do", wizard->dkon, taken(wizard->dkon)}, messages, clearMessages);
             wizard->btnCancel->click();
         });
         window->btnDodajJednostke->click();
@@ -255,6 +248,38 @@ TEST_P(RegisterWindowsTest, ADateThatDoesNotExistIsRefusedAndKeptAsTyped)
     });
     OpenUnitRegister();
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqDOP")), 0);
+
+    onNextModal([&](QWidget *w) {
+        auto *manager = qobject_cast<TfrmZarzGrpZq *>(w);
+        ASSERT_NE(manager, nullptr);
+        onNextModal([&](QWidget *w2) {
+            auto *wizard = qobject_cast<TfrmWizAddGrpZq *>(w2);
+            ASSERT_NE(wizard, nullptr);
+            TypeDateRows({"group: Data od", wizard->dpocz, taken(wizard->dpocz)}, messages, clearMessages);
+            wizard->btnCancel->click();
+        });
+        manager->btnDodajGrupe->click();
+        manager->btnZamknij->click();
+    });
+    OpenGroupManager();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqGRUPS")), 0);
+
+    onNextModal([&](QWidget *w) {
+        auto *editor = qobject_cast<TFrmKlasyfB *>(w);
+        ASSERT_NE(editor, nullptr);
+        editor->pgKlasyfikacja->setCurrentIndex(TFrmKlasyfB::PageChapters);
+        TFrmKlasyfB::EditPage &p = editor->page(KlasTable::Chapters);
+        p.btnEdit->click();
+        QMouseEvent unlock(QEvent::MouseButtonDblClick, QPointF(2, 2), editor->lblZakresDat->mapToGlobal(QPointF(2, 2)),
+                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(editor->lblZakresDat, &unlock);
+        ASSERT_FALSE(p.from->isReadOnly());
+        TypeDateRows({"classification: od", p.from, taken(p.from)}, messages, clearMessages);
+        TypeDateRows({"classification: do", p.to, taken(p.to)}, messages, clearMessages);
+        p.btnCancel->click();
+        editor->btnZamknij->click();
+    });
+    OpenClassificationEditor();
 }
 
 TEST(UnitList, MarksBadRegonNumbers)

@@ -23,7 +23,6 @@
 #include "shell/ui/HelpWindow.h"
 
 #include <QCloseEvent>
-#include <QDateEdit>
 #include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -96,8 +95,6 @@ void TFrmInpZq::buildTop(QLayout *layout)
     m_edDataS = new DateEdit(panel);
     m_edDataS->setObjectName(QStringLiteral("EdDataS"));
     m_edDataS->setToolTip(QStringLiteral("Data sporządzenia sprawozdania"));
-    m_edDataS->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    m_edDataS->setCalendarPopup(true);
     m_edDataS->installEventFilter(this);
     row->addWidget(m_edDataS);
     auto *info = new QToolButton(panel);
@@ -627,7 +624,7 @@ bool TFrmInpZq::eventFilter(QObject *watched, QEvent *event)
 {
     // A date that does not exist is the field's own to refuse; the period check waits for a real one.
     if (watched == m_edDataS && event->type() == QEvent::FocusOut &&
-        m_edDataS->nonexistentText().isEmpty())
+        m_edDataS->refusal().isEmpty())
         EdDataSChange();
     if (event->type() == QEvent::FocusIn && IsReportField(watched)) {
         // The error line explains the field being entered.

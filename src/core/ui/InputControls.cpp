@@ -1,6 +1,7 @@
 #include "core/ui/InputControls.h"
 
 #include "common/Painting.h"
+#include "common/ui/DateEdit.h"
 #include "core/ClassificationChecks.h"
 #include "core/InpZq.h"
 #include "core/ReportServices.h"
@@ -13,8 +14,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
-#include <QDateTimeEdit>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -130,15 +129,14 @@ FieldLink::FieldLink(QWidget *widget, MemTable *table, const QString &field, boo
         });
     }
     widget->installEventFilter(this);
-    if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+    if (auto *date = qobject_cast<DateEdit *>(widget)) {
+        // An empty field is the field's null.
+        date->setEmptyAllowed(true);
+        connect(date, &DateEdit::editingFinished, this, &FieldLink::commit);
+    } else if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
         connect(edit, &QLineEdit::editingFinished, this, &FieldLink::commit);
     } else if (auto *check = qobject_cast<QCheckBox *>(widget)) {
         connect(check, &QCheckBox::toggled, this, &FieldLink::commit);
-    } else if (auto *date = qobject_cast<QDateTimeEdit *>(widget)) {
-        // An empty date shows as a blank, not as the edit's lowest date.
-        date->setMinimumDate(QDate(1900, 1, 1));
-        date->setSpecialValueText(QStringLiteral(" "));
-        connect(date, &QDateTimeEdit::editingFinished, this, &FieldLink::commit);
     } else if (auto *memo = qobject_cast<QPlainTextEdit *>(widget)) {
         connect(memo, &QPlainTextEdit::textChanged, this, &FieldLink::commit);
     }
@@ -160,7 +158,9 @@ void FieldLink::refresh()
     const bool has = m_table->isActive() && (!m_table->isEmpty() || m_table->isEditing());
     MemField f = has ? m_table->findField(m_field) : MemField();
     const QVariant value = f.isValid() ? f.value() : QVariant();
-    if (auto *edit = qobject_cast<QLineEdit *>(m_widget)) {
+    if (auto *date = qobject_cast<DateEdit *>(m_widget)) {
+        date->setDate(f.isValid() && !f.isNull() ? f.asDate() : QDate());
+    } else if (auto *edit = qobject_cast<QLineEdit *>(m_widget)) {
         if (f.isValid() && isAmountField(f))
             edit->setText(edit->hasFocus() ? AmountEditText(value, m_amounts)
                                            : AmountDisplayText(value, m_amounts));
@@ -168,8 +168,6 @@ void FieldLink::refresh()
             edit->setText(f.isValid() ? f.asString() : QString());
     } else if (auto *check = qobject_cast<QCheckBox *>(m_widget)) {
         check->setChecked(f.isValid() && f.asString() == QLatin1String("T"));
-    } else if (auto *date = qobject_cast<QDateTimeEdit *>(m_widget)) {
-        date->setDate(f.isValid() && !f.isNull() ? f.asDate() : date->minimumDate());
     } else if (auto *memo = qobject_cast<QPlainTextEdit *>(m_widget)) {
         if (memo->toPlainText() != (f.isValid() ? f.asString() : QString()))
             memo->setPlainText(f.isValid() ? f.asString() : QString());
@@ -183,8 +181,6 @@ void FieldLink::setReadOnly(bool readOnly)
         edit->setReadOnly(readOnly);
     else if (auto *memo = qobject_cast<QPlainTextEdit *>(m_widget))
         memo->setReadOnly(readOnly);
-    else if (auto *date = qobject_cast<QDateTimeEdit *>(m_widget))
-        date->setReadOnly(readOnly);
     else if (m_widget)
         m_widget->setEnabled(!readOnly);
 }
@@ -197,7 +193,18 @@ bool FieldLink::commit()
     if (!f.isValid())
         return false;
     QVariant value;
-    if (auto *edit = qobject_cast<QLineEdit *>(m_widget)) {
+    if (auto *date = qobject_cast<DateEdit *>(m_widget)) {
+        // Only a date the field has taken, whole and real: one being typed or refused is the
+        // field's to judge, and the record keeps what it had.
+        if (date->isReadOnly() || date->typing())
+            return false;
+        const QDate taken = date->date();
+        value = taken.isNull() ? QVariant()
+                               : (f.type() == FieldType::DateTime ? QVariant(QDateTime(taken, QTime()))
+                                                                  : QVariant(taken));
+        if (taken.isNull() ? f.isNull() : (!f.isNull() && f.asDate() == taken))
+            return true;
+    } else if (auto *edit = qobject_cast<QLineEdit *>(m_widget)) {
         if (edit->isReadOnly())
             return false;
         const QString text = edit->text();
@@ -225,17 +232,6 @@ bool FieldLink::commit()
         value = check->isChecked() ? QStringLiteral("T") : QStringLiteral("N");
         if (f.asString() == value.toString())
             return true;
-    } else if (auto *date = qobject_cast<QDateTimeEdit *>(m_widget)) {
-        // A date typed in part, or one that does not exist, is the field's to judge: the record
-        // keeps what it had, never the edit's last whole date, which the field no longer shows.
-        if (date->isReadOnly() || !date->hasAcceptableInput())
-            return false;
-        const bool empty = date->date() == date->minimumDate();
-        value = empty ? QVariant()
-                      : (f.type() == FieldType::DateTime ? QVariant(QDateTime(date->date(), QTime()))
-                                                         : QVariant(date->date()));
-        if (empty ? f.isNull() : f.asDate() == date->date())
-            return true;
     } else if (auto *memo = qobject_cast<QPlainTextEdit *>(m_widget)) {
         if (memo->isReadOnly())
             return false;
@@ -258,8 +254,8 @@ bool FieldLink::commit()
 bool FieldLink::typingDate() const
 {
     // A refused date stays as typed, for the operator to mend; the record's date would hide it.
-    const auto *date = qobject_cast<const QDateTimeEdit *>(m_widget.data());
-    return date && !date->hasAcceptableInput();
+    const auto *date = qobject_cast<const DateEdit *>(m_widget.data());
+    return date && date->typing();
 }
 
 bool FieldLink::eventFilter(QObject *watched, QEvent *event)

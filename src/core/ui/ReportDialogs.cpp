@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -69,8 +68,6 @@ TFrmMetka::TFrmMetka(MemTable *header, QWidget *parent) : QDialog(parent)
     m_who->setObjectName(QStringLiteral("DBEdit_KTOPOPR"));
     m_date = new DateEdit(this);
     m_date->setObjectName(QStringLiteral("EdDataS"));
-    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    m_date->setCalendarPopup(true);
     form->addRow(QStringLiteral("&Kto poprawiał"), m_who);
     form->addRow(QStringLiteral("&Do kiedy"), m_date);
     l->addLayout(form);

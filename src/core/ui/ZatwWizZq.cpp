@@ -10,7 +10,6 @@
 #include "shell/UserRights.h"
 #include "shell/ui/HelpWindow.h"
 
-#include <QDateEdit>
 #include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -249,8 +248,6 @@ QWidget *TfrmZatwWizZq::makeDatePage()
     label->setObjectName(QStringLiteral("Label1"));
     m_datSpraw = new DateEdit(page);
     m_datSpraw->setObjectName(QStringLiteral("DatSpraw"));
-    m_datSpraw->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    m_datSpraw->setCalendarPopup(true);
     m_datSpraw->installEventFilter(this);
     row->addWidget(label);
     row->addWidget(m_datSpraw);
@@ -378,7 +375,7 @@ bool TfrmZatwWizZq::eventFilter(QObject *watched, QEvent *event)
 {
     // A date that does not exist is the field's to refuse as it is left.
     if (watched == m_datSpraw && event->type() == QEvent::FocusOut &&
-        m_datSpraw->nonexistentText().isEmpty())
+        m_datSpraw->refusal().isEmpty())
         DatSprawExit();
     return QDialog::eventFilter(watched, event);
 }

@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -271,10 +270,6 @@ QWidget *TfrmBilPozZq::buildPage(Page &page, MemTable &view)
     l->addWidget(page.name, 1, 1, 1, 3);
     page.from = new DateEdit(w);
     page.to = new DateEdit(w);
-    for (QDateEdit *d : {page.from, page.to}) {
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        d->setCalendarPopup(true);
-    }
     l->addWidget(new QLabel(QStringLiteral("Wpis obowiązuje w okresie od:"), w), 2, 0);
     l->addWidget(page.from, 2, 1);
     l->addWidget(new QLabel(QStringLiteral("do:"), w), 2, 2, Qt::AlignRight);
@@ -320,8 +315,8 @@ QWidget *TfrmBilPozZq::buildPage(Page &page, MemTable &view)
         v->post();
         p->model->repaint();
     };
-    connect(page.from, &QDateEdit::editingFinished, this, dates);
-    connect(page.to, &QDateEdit::editingFinished, this, dates);
+    connect(page.from, &DateEdit::editingFinished, this, dates);
+    connect(page.to, &DateEdit::editingFinished, this, dates);
     return w;
 }
 

@@ -7,7 +7,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -18,6 +17,7 @@ class QTableView;
 
 namespace pellar {
 
+class DateEdit;
 class MemTable;
 class PositionGridModel;
 
@@ -67,8 +67,8 @@ private:
         QTableView *grid = nullptr;
         PositionGridModel *model = nullptr;
         QLineEdit *name = nullptr;
-        QDateEdit *from = nullptr;
-        QDateEdit *to = nullptr;
+        DateEdit *from = nullptr;
+        DateEdit *to = nullptr;
         QLineEdit *parent = nullptr;
     };
     QWidget *buildPage(Page &page, MemTable &view);

@@ -10,7 +10,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -47,12 +46,10 @@ const char *const kFlagCaptions[] = {"gmin",         "powiatów",          "woje
 // The check boxes' order on the page and the flags they show.
 const char *const kFlagFields[] = {"IsG", "IsP", "IsW", "IsZ", "IsM", "IsS"};
 
-QDateEdit *dateEdit(QWidget *parent)
+DateEdit *dateEdit(QWidget *parent)
 {
     auto *d = new DateEdit(parent);
-    d->setCalendarPopup(false);
-    d->setSpecialValueText(QStringLiteral(" "));
-    d->setMinimumDate(QDate(1900, 1, 1));
+    d->setEmptyAllowed(true);
     d->setReadOnly(true);
     return d;
 }
@@ -75,9 +72,9 @@ QComboBox *quarterBox(QWidget *parent)
     return c;
 }
 
-QVariant dateOf(const QDateEdit *d)
+QVariant dateOf(const DateEdit *d)
 {
-    return d->date() == d->minimumDate() ? QVariant() : QVariant(d->date());
+    return d->date().isNull() ? QVariant() : QVariant(d->date());
 }
 
 // Archived divisions (HISTORIA above 0) are painted in the button-face colour.
@@ -97,9 +94,9 @@ public:
     }
 };
 
-void setDate(QDateEdit *d, const QDate &date)
+void setDate(DateEdit *d, const QDate &date)
 {
-    d->setDate(date.isValid() ? date : d->minimumDate());
+    d->setDate(date);
 }
 
 } // namespace

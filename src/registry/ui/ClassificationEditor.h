@@ -9,7 +9,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -20,6 +19,7 @@ class QTableView;
 
 namespace pellar {
 
+class DateEdit;
 class MemTableModel;
 class TWizardNotebook;
 
@@ -47,8 +47,8 @@ public:
         QLineEdit *code = nullptr;
         QLineEdit *name = nullptr;
         QPlainTextEdit *remarks = nullptr;
-        QDateEdit *from = nullptr;
-        QDateEdit *to = nullptr;
+        DateEdit *from = nullptr;
+        DateEdit *to = nullptr;
         QSpinBox *yearFrom = nullptr;
         QSpinBox *yearTo = nullptr;
         QComboBox *quarterFrom = nullptr;

@@ -12,7 +12,6 @@
 #include "registry/ui/WindowParts.h"
 #include "shell/UserRights.h"
 
-#include <QDateEdit>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -248,10 +247,6 @@ TfrmWizAddGrpZq::TfrmWizAddGrpZq(GroupWizard &wizard, QWidget *parent) : QDialog
     auto *df = new QFormLayout(dates);
     dpocz = new DateEdit(dates);
     dkon = new DateEdit(dates);
-    for (QDateEdit *d : {dpocz, dkon}) {
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        d->setCalendarPopup(true);
-    }
     df->addRow(QStringLiteral("Data od:"), dpocz);
     df->addRow(QStringLiteral("Data do:"), dkon);
     bf->addRow(dates);

@@ -5,7 +5,6 @@
 
 #include <QDialog>
 
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -14,6 +13,7 @@ class QTableView;
 
 namespace pellar {
 
+class DateEdit;
 class GroupWizard;
 class MemTable;
 class MemTableModel;
@@ -61,8 +61,8 @@ public:
     QLineEdit *edtId = nullptr;
     QLineEdit *edtName = nullptr;
     QPlainTextEdit *edtAddressee = nullptr;
-    QDateEdit *dpocz = nullptr;
-    QDateEdit *dkon = nullptr;
+    DateEdit *dpocz = nullptr;
+    DateEdit *dkon = nullptr;
     QTableView *gridAvailable = nullptr;
     QTableView *gridChosen = nullptr;
     QPushButton *btnAdd = nullptr;

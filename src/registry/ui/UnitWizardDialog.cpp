@@ -5,7 +5,6 @@
 #include "registry/ui/WindowParts.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -41,12 +40,6 @@ TfrmWizDodajZq::TfrmWizDodajZq(UnitWizard &wizard, QWidget *parent) : QDialog(pa
     auto *df = new QFormLayout(dates);
     dpocz = new DateEdit(dates);
     dkon = new DateEdit(dates);
-    for (QDateEdit *d : {dpocz, dkon}) {
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        d->setCalendarPopup(true);
-        // Whatever is typed stays; the page refuses a date out of range with a message.
-        d->setDateRange(QDate(1, 1, 1), QDate(9999, 12, 31));
-    }
     df->addRow(QStringLiteral("Data od:"), dpocz);
     df->addRow(QStringLiteral("Data do:"), dkon);
     bf->addRow(dates);

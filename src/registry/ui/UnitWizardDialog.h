@@ -8,13 +8,13 @@
 #include <QHash>
 
 class QCheckBox;
-class QDateEdit;
 class QFormLayout;
 class QLineEdit;
 class QPushButton;
 
 namespace pellar {
 
+class DateEdit;
 class TWizardNotebook;
 
 class TfrmWizDodajZq : public QDialog
@@ -25,8 +25,8 @@ public:
 
     /// The edit of a ZqDOP column ("URZAD", "REGON"...); nullptr for none.
     QLineEdit *edit(const QString &field) const { return m_edits.value(field); }
-    QDateEdit *dpocz = nullptr;
-    QDateEdit *dkon = nullptr;
+    DateEdit *dpocz = nullptr;
+    DateEdit *dkon = nullptr;
     QCheckBox *cbEdycja = nullptr;
     QCheckBox *cbBilans = nullptr;
     QPushButton *btnNext = nullptr;

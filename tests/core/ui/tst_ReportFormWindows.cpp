@@ -5,6 +5,7 @@
 
 #include "common/ui/DateEdit.h"
 #include "core/ReportFormFixture.h"
+#include "support/DateTyping.h"
 #include "support/Screenshot.h"
 
 #include "common/ui/WizardNotebook.h"
@@ -22,7 +23,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -138,6 +138,8 @@ TEST_P(ReportWindowsTest, WizardAsksThePasswordAgainWhenThereAreErrors)
     EXPECT_EQ(wizard.wzrdZatw()->PageIndex(), 2);
     EXPECT_EQ(wizard.btnNext()->text(), TWizardNotebook::finishCaption());
     shoot(&wizard, QStringLiteral("wizard-page2"));
+    TypeDateRows({"approval: Data sprawozdania", wizard.DatSpraw(), [&wizard] { return wizard.reportDate().date(); }},
+                 [this] { return messages(); }, [this] { clearMessages(); });
     // A date before the period's end is refused and the header's date comes back.
     clearMessages();
     wizard.DatSpraw()->setDate(QDate(2024, 3, 1));
@@ -211,26 +213,16 @@ TEST_P(ReportWindowsTest, LabelEditsTheHeaderOnlyWhenEditable)
     label.DBEdit_KTOPOPR()->setText(QStringLiteral("Kowalska"));
     emit label.DBEdit_KTOPOPR()->editingFinished();
     shoot(&label, QStringLiteral("label"));
-    // "Do kiedy" with a day February lacks keeps the window open, said, until it is mended.
-    auto *until = qobject_cast<DateEdit *>(label.EdDataS());
-    ASSERT_NE(until, nullptr);
-    until->setFocus();
-    until->setSelectedSection(QDateTimeEdit::YearSection);
-    keyClicks(until, QStringLiteral("20040230"));
-    ASSERT_EQ(until->findChild<QLineEdit *>()->text().toStdString(), "2004-02-30");
-    clearMessages();
-    label.accept();
-    EXPECT_TRUE(label.isVisible());
-    EXPECT_EQ(messages(), QStringList{NonexistentDateMessage(QStringLiteral("2004-02-30"))});
-    until->setSelectedSection(QDateTimeEdit::DaySection);
-    keyClicks(until, QStringLiteral("28"));
+    TypeDateRows({"Metka: Do kiedy", label.EdDataS(),
+                  [this] { return header().fieldByName(QStringLiteral("DOKIEDY")).asDate(); }},
+                 [this] { return messages(); }, [this] { clearMessages(); });
     label.accept();
     EXPECT_FALSE(label.isVisible());
     PostWithoutBeforePost(&header(), false);
     EXPECT_EQ(header().fieldByName(QStringLiteral("Uwagi")).asString(), QStringLiteral("Poprawić dział 010"));
     EXPECT_EQ(header().fieldByName(QStringLiteral("DOPOPR")).asString(), QStringLiteral("T"));
     EXPECT_EQ(header().fieldByName(QStringLiteral("KTOPOPR")).asString(), QStringLiteral("Kowalska"));
-    EXPECT_EQ(header().fieldByName(QStringLiteral("DOKIEDY")).asDate(), QDate(2004, 2, 28));
+    EXPECT_EQ(header().fieldByName(QStringLiteral("DOKIEDY")).asDate(), QDate(2025, 12, 31)); // the table's last
 }
 
 TEST_P(ReportWindowsTest, RemarkWritesIntoAReadOnlyTableAndRestoresIt)

@@ -8,6 +8,8 @@
 // record it aimed at, and no key typed into a grid or its lists leaves it.
 
 #include "common/ui/DateEdit.h"
+#include "core/dmSprawZq.h"
+#include "support/DateTyping.h"
 #include "core/ReportFormFixture.h"
 
 #include "core/ClassificationChecks.h"
@@ -1008,39 +1010,23 @@ TEST_P(ReportGridTest, CloseKeepsTheValueOfAnOpenCell)
     }
 }
 
-// "Data sprawozdania" typed as a day the month lacks: Tab away says so and keeps it as typed (never
-// the month's last day, nor the last whole date typed on the way); "Zamknij" says it again and keeps
-// the form. Mended, it is the date stored.
-TEST_P(ReportGridTest, ReportDateThatDoesNotExistIsRefusedAndNeverStored)
+// The table of typed dates over "Data sprawozdania" of each form: the header holds a typed date once it
+// is whole and real, and "Zamknij" stores the last one taken.
+TEST_P(ReportGridTest, ReportDateTakesTheTypedDatesTable)
 {
     for (const FormCase &c : formCases()) {
         onForm(c, [&](GridForm &f) {
             auto *date = f.window->findChild<DateEdit *>(QStringLiteral("EdDataS"));
             ASSERT_TRUE(date) << "the report date is the program's own date field";
-            auto *text = date->findChild<QLineEdit *>();
-            date->setFocus();
-            date->setSelectedSection(QDateTimeEdit::YearSection);
-            typeText(QStringLiteral("20280230"));
-            ASSERT_EQ(text->text().toStdString(), "2028-02-30");
-            press(Qt::Key_Tab);
-            EXPECT_EQ(messages().join(u'|').toStdString(), NonexistentDateMessage(QStringLiteral("2028-02-30")).toStdString());
-            EXPECT_EQ(text->text().toStdString(), "2028-02-30");
-            EXPECT_TRUE(date->hasFocus());
-
+            TypeDateRows({c.name, date,
+                          [] { return CurrentReportStore()->MemSprawozd().fieldByName(QStringLiteral("DAT_SKW")).asDate(); }},
+                         [this] { return messages(); }, [this] { clearMessages(); });
             clearMessages();
             ASSERT_TRUE(f.close);
             f.close->click();
             QApplication::processEvents();
-            EXPECT_EQ(messages().join(u'|').toStdString(), NonexistentDateMessage(QStringLiteral("2028-02-30")).toStdString());
-            EXPECT_TRUE(f.window->isVisible());
-
-            date->setSelectedSection(QDateTimeEdit::DaySection);
-            typeText(QStringLiteral("28"));
-            clearMessages();
-            f.close->click();
-            QApplication::processEvents();
             EXPECT_FALSE(f.window->isVisible()) << messages().join(u'|').toStdString();
-            EXPECT_EQ(scalar(QStringLiteral("SELECT MAX(DAT_SKW) FROM ZqSPRAWOZD")).toDate(), QDate(2028, 2, 28));
+            EXPECT_EQ(scalar(QStringLiteral("SELECT MAX(DAT_SKW) FROM ZqSPRAWOZD")).toDate(), QDate(2025, 12, 31));
         });
     }
 }

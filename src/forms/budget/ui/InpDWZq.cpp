@@ -36,7 +36,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -437,8 +436,6 @@ QWidget *TfrmInpDWZq::buildToolbar()
     m_edDataS = new DateEdit(bar);
     m_edDataS->setObjectName(QStringLiteral("EdDataS"));
     m_edDataS->setToolTip(QStringLiteral("Data sporządzenia sprawozdania"));
-    m_edDataS->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    m_edDataS->setCalendarPopup(true);
     m_edDataS->installEventFilter(this);
     m_dateLink = new FieldLink(m_edDataS, m_header, QStringLiteral("DAT_SKW"));
 

@@ -35,7 +35,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -444,7 +443,7 @@ bool TfrmInpDWZq::eventFilter(QObject *watched, QEvent *event)
         return ForwardToGrid(m_grid, static_cast<QKeyEvent *>(event));
     // A date that does not exist is the field's to refuse as it is left.
     if (watched == m_edDataS && event->type() == QEvent::FocusOut &&
-        m_edDataS->nonexistentText().isEmpty())
+        m_edDataS->refusal().isEmpty())
         TakeReportDate(m_edDataS, m_dateLink, m_header, QStringLiteral("budget.date"));
     if (event->type() == QEvent::MouseButtonRelease &&
         (watched->objectName() == QLatin1String("Label8") ||
