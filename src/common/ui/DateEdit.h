@@ -4,21 +4,12 @@
 // as a whole when the field is left, and a date that does not exist or is typed in part is refused
 // with a message, the field keeping what was typed. Nothing else is ever made of the digits.
 
+#include "platform/base/TypedDate.h"
+
 #include <QDate>
 #include <QLineEdit>
 
 namespace pellar {
-
-/// A typed date judged as a whole: the date (null for an empty text) or the message refusing it.
-struct TypedDate
-{
-    QDate date;
-    QString refusal;
-    bool accepted() const { return refusal.isEmpty(); }
-};
-
-/// Reads a typed date: "2004-09-15" or "20040915". An empty text is no date when allowed.
-TypedDate JudgeTypedDate(const QString &typed, bool emptyAllowed);
 
 class DateEdit : public QLineEdit
 {

@@ -1,5 +1,7 @@
 #include "platform/data/MemTableModel.h"
 
+#include "platform/base/TypedDate.h"
+
 #include <utility>
 
 namespace pellar {
@@ -301,10 +303,12 @@ bool MemTableModel::setData(const QModelIndex &index, const QVariant &value, int
     const int fieldIndex = m_fieldIndexes[index.column()];
     QVariant stored = value;
     if (m_table->fieldDef(fieldIndex).type == FieldType::Date && value.userType() == QMetaType::QString) {
-        const std::optional<QDate> date = parseDateText(value.toString());
+        // Judged as the date fields judge it; a date shown the other way ("15.03.2004") is read too.
+        const TypedDate typed = JudgeTypedDate(value.toString(), true);
+        const std::optional<QDate> date = typed.accepted() ? std::optional<QDate>(typed.date)
+                                                           : parseDateText(value.toString());
         if (!date) {
-            m_error = QStringLiteral("Niepoprawna data \"%1\": wpisz ją jako rrrr-mm-dd (np. 2004-03-15).")
-                          .arg(value.toString().trimmed());
+            m_error = typed.refusal;
             return false;
         }
         stored = date->isValid() ? QVariant(*date) : QVariant();

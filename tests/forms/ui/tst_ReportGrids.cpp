@@ -1968,7 +1968,10 @@ TEST_P(DebtGridTest, DatesAreReadAsTheyAreShown)
         EXPECT_EQ(line->text(), QStringLiteral("2004-13-45"));
         press(Qt::Key_Return, QStringLiteral("\r"));
         EXPECT_EQ(t.fieldByName(name).asDate(), QDate(2005, 3, 15)) << "an unreadable date changes nothing";
-        EXPECT_TRUE(messages().join(u'|').contains(QStringLiteral("Niepoprawna data"))) << messages().join(u'|').toStdString();
+        // Said as the date fields say it: what was typed and why.
+        EXPECT_TRUE(messages().join(u'|').contains(
+            QStringLiteral("Data \"2004-13-45\" nie istnieje: miesiąc to liczba od 01 do 12")))
+            << messages().join(u'|').toStdString();
         t.cancel();
     }
     form.close();
