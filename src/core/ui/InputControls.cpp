@@ -726,16 +726,21 @@ void TInpGrid::keyPressEvent(QKeyEvent *event)
     selectCurrent();
 }
 
-bool TInpGrid::runGuarded(const std::function<void()> &operation)
+bool RunTableOperation(const std::function<void()> &operation, const QString &messageId)
 {
     try {
         operation();
         return true;
     } catch (const OperationAborted &) {
     } catch (const MemTableError &e) {
-        showError(e.message(), QStringLiteral("grid.row"));
+        showError(e.message(), messageId);
     }
     return false;
+}
+
+bool TInpGrid::runGuarded(const std::function<void()> &operation)
+{
+    return RunTableOperation(operation, QStringLiteral("grid.row"));
 }
 
 void TInpGrid::dropEditor()

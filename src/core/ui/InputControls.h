@@ -140,6 +140,10 @@ private:
     std::function<int()> m_page;
 };
 
+/// Runs an operation on a memory table: a refusal its checks said already (OperationAborted) or
+/// the table's own error (said under messageId) gives false.
+bool RunTableOperation(const std::function<void()> &operation, const QString &messageId);
+
 /// A report grid that edits as a data-aware grid does, on a table's grid (MemTableModel): leaving a
 /// cell takes what its editor holds; leaving a row posts it and the cursor goes with the record
 /// (Down and Up move on from where the post sorted it; a click goes to the record clicked); Down

@@ -140,6 +140,16 @@ const LongReport &longReportOf(const FormCase &c)
     return QLatin1String(c.kind) == QLatin1String("W") ? expenditure : income;
 }
 
+// The report's rows with its row "below" among them, in their sorted order.
+QList<QStringList> sortedWithBelow(const LongReport &report)
+{
+    QList<QStringList> sorted = report.rows;
+    sorted << report.below;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QStringList &a, const QStringList &b) { return a.join(u'/') < b.join(u'/'); });
+    return sorted;
+}
+
 const QList<FormCase> &formCases()
 {
     static const QList<FormCase> cases{
@@ -733,11 +743,7 @@ TEST_P(ReportGridTest, RowLeftByDownOrEnterKeepsItsCellAndGoesOn)
                     press(Qt::Key_Return, QStringLiteral("\r"));
                 f.grid->closeDropDowns();
                 ASSERT_NE(f.table->state(), MemTable::State::Insert) << messages().join(u'|').toStdString();
-                QList<QStringList> sorted = report.rows;
-                sorted << report.below;
-                std::sort(sorted.begin(), sorted.end(), [](const QStringList &a, const QStringList &b) {
-                    return a.join(u'/') < b.join(u'/');
-                });
+                const QList<QStringList> sorted = sortedWithBelow(report);
                 const QStringList after = sorted.at(sorted.indexOf(report.below) + 1);
                 EXPECT_EQ(cursorCodes(f, fields).join(u'/').toStdString(), after.join(u'/').toStdString())
                     << "Enter at the row's end goes on to the record after it";
@@ -824,11 +830,7 @@ TEST_P(ReportGridTest, CursorGoesWithTheRecordOnEveryPathThatPostsTheRow)
                     QStringList aimed;
                     const int click = row == 6 ? 7 : 6;
                     // Down and Up move on from where the post sorted the row.
-                    QList<QStringList> sorted = report.rows;
-                    sorted << report.below;
-                    std::sort(sorted.begin(), sorted.end(), [](const QStringList &a, const QStringList &b) {
-                        return a.join(u'/') < b.join(u'/');
-                    });
+                    const QList<QStringList> sorted = sortedWithBelow(report);
                     const int placed = int(sorted.indexOf(report.below));
                     switch (path) {
                     case Path::Down:

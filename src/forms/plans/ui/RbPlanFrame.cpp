@@ -57,14 +57,7 @@ RbPlanFrameHook &frameHook()
 
 bool tryRun(const std::function<void()> &f)
 {
-    try {
-        f();
-        return true;
-    } catch (const OperationAborted &) {
-    } catch (const MemTableError &e) {
-        showError(e.message(), QStringLiteral("rbplan.table"));
-    }
-    return false;
+    return RunTableOperation(f, QStringLiteral("rbplan.table"));
 }
 
 // A grid's model: the cells of R1 on rows whose code begins with the sheet's prefix stay read-only
