@@ -3,6 +3,8 @@
 #include "shell/PeriodHelpers.h"
 #include "platform/data/Transaction.h"
 
+#include <QProcess>
+
 #include "RegistryFixture.h"
 
 using namespace pellar;
@@ -330,62 +332,56 @@ protected:
     }
 };
 
-// Cut short at its n-th commit, as a program killed there would leave it (nothing after it is
-// written), then opened again: whatever n, the period ends with exactly one plan, one report and
-// one copy of each.
-struct CutShort
-{
-};
-
-TEST_P(PeriodCopyTest, AnOpeningCutAtAnyCommitAndOpenedAgainCopiesEverythingOnce)
+#ifdef PELLAR_PERIOD_OPENING_CHILD
+// The program killed (SIGKILL) at its n-th commit while it opens III kwartał, then started again:
+// the period is not opened, and opening it again ends with one plan entry, one report and one
+// copy of each, whatever n.
+TEST_P(PeriodCopyTest, AProgramKilledAtAnyCommitOfTheOpeningLeavesOneCopyAfterTheNextOpening)
 {
     if (!m_ready)
         return;
-    struct Hook
-    {
-        ~Hook() { Transaction::setBeforeCommit({}); }
-    } unhook;
     const PeriodChoice quarter3Choice{2004, 2};
     int commits = 0;
-    Transaction::setBeforeCommit([&] { ++commits; });
-    OpenChosenPeriod(quarter3Choice, false, true, true);
-    Transaction::setBeforeCommit({});
+    {
+        struct Hook
+        {
+            ~Hook() { Transaction::setBeforeCommit({}); }
+        } unhook;
+        Transaction::setBeforeCommit([&] { ++commits; });
+        OpenChosenPeriod(quarter3Choice, false, true, true);
+    }
     const QStringList whole = quarter3();
     // One plan entry and one report of each kind, their rows copied once.
     EXPECT_EQ(whole.mid(3, 4), (QStringList{"2", "2", "1", "0"})) << whole.join(u' ').toStdString();
     ASSERT_GT(commits, 1);
 
-    for (int cutAt = 1; cutAt <= commits; ++cutAt) {
-        SCOPED_TRACE(cutAt);
-        // A fresh installation: the local database file of the last one goes with it.
+    for (int killAt = 1; killAt <= commits; ++killAt) {
+        SCOPED_TRACE(killAt);
         const QString file = QDir(appConfig().PathData).filePath(kLocalDatabaseFileName);
         TearDown();
         QFile::remove(file);
         SetUp();
         ASSERT_TRUE(m_ready);
-        int seen = 0;
-        Transaction::setBeforeCommit([&] {
-            if (++seen >= cutAt)
-                throw CutShort{};
-        });
-        bool cut = false;
-        try {
-            OpenChosenPeriod(quarter3Choice, false, true, true);
-        } catch (const CutShort &) {
-            cut = true;
-        }
-        Transaction::setBeforeCommit({});
-        ASSERT_TRUE(cut);
-        // What the killed program had begun and not committed is gone with it.
-        for (const QString &name : QSqlDatabase::connectionNames())
-            QSqlDatabase::database(name, false).rollback();
-        EXPECT_EQ(PeriodState(quarter3Choice), PeriodRowState::Missing);
+        QProcess program;
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(PELLAR_PERIOD_OPENING_CHILD),
+                      {m_dir.path(), GetParam() == Backend::Sqlite ? QString() : m_db->settings().gdbPath,
+                       QString::number(killAt)});
+        ASSERT_TRUE(program.waitForFinished(60000));
+        ASSERT_EQ(program.exitStatus(), QProcess::CrashExit) << program.readAll().toStdString();
 
-        m_dialogs->clear();
+        // Started again, on what the killed program left.
+        FreeMainDataModule();
+        QString stop;
+        ASSERT_TRUE(CreateMainDataModule([] { return false; }, &stop)) << stop.toStdString();
+        dtmMainZq().ReloadParams();
+        dtmMainZq().ReloadWomDop();
+        EXPECT_EQ(PeriodState(quarter3Choice), PeriodRowState::Missing);
         OpenChosenPeriod(quarter3Choice, false, true, true);
         EXPECT_EQ(quarter3(), whole);
     }
 }
+#endif
 
 // A copy that fails (a full disk, a broken row) is said, and the period is not marked opened: the
 // wizard offers it again, and a second opening completes it.
