@@ -408,7 +408,7 @@ void TFrmInpZq::SaveHeader()
     PostHeader();
     if (Editable && Store) {
         UpdateNoData();
-        Store->SaveReportHeaders();
+        Store->SaveReportHeaders(false);
     }
 }
 
