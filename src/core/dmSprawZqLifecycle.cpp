@@ -416,10 +416,11 @@ int TdtmSprawZq::CreateCorrectionVersionFor(const QString &kind, int idSpraw, co
             if (newId <= 0)
                 return 0;
             // The correction carries the rows over, and with them their flag (not a new report's "T").
-            SqlQuery flag(db, noData.isNull()
-                                  ? QStringLiteral("UPDATE ZqSPRAWOZD SET NODATA=(SELECT S.NODATA FROM ZqSPRAWOZD S "
-                                                   "WHERE S.IDSPRAW=:SOURCE) WHERE IDSPRAW=:IDSPRAW")
-                                  : QStringLiteral("UPDATE ZqSPRAWOZD SET NODATA=:NODATA WHERE IDSPRAW=:IDSPRAW"));
+            SqlQuery flag(
+                db, noData.isNull()
+                        ? QStringLiteral("UPDATE ZqSPRAWOZD SET NODATA=(SELECT S.NODATA FROM ZqSPRAWOZD S "
+                                         "WHERE S.IDSPRAW=:SOURCE) WHERE IDSPRAW=:IDSPRAW")
+                        : QStringLiteral("UPDATE ZqSPRAWOZD SET NODATA=:NODATA WHERE IDSPRAW=:IDSPRAW"));
             if (noData.isNull())
                 flag.setParam(QStringLiteral("SOURCE"), idSpraw);
             else

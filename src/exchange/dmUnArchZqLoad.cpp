@@ -262,7 +262,8 @@ bool TdtmUnArchZq::decide(const QSqlRecord &h, Decision &d)
             const QString question =
                 QStringLiteral("Sprawozdanie \"") + text(h, "TYPSPR") + QStringLiteral("\" ze znacznikiem ") +
                 text(h, "STAMP") + QStringLiteral(" ma datę lub wersję sprawozdania ") +
-                QStringLiteral("wcześniejszą niż sprawozdania w bazie programu") + QStringLiteral(" (obecna data i wersja ") +
+                QStringLiteral("wcześniejszą niż sprawozdania w bazie programu") +
+                QStringLiteral(" (obecna data i wersja ") +
                 storedDate.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + text(s, "WERSJA") +
                 QStringLiteral(", nowa data i wersja ") + date.toString(QStringLiteral("yyyy-MM-dd")) +
                 QLatin1Char(' ') + QString::number(version) + QStringLiteral("). ") +

@@ -55,9 +55,9 @@ const QString kSelectPointerKeys = QStringLiteral(
 const QString kSelectUnitPointers = QStringLiteral(
     "SELECT TYPSPR, PODTYP FROM ZqSPRAWAKT WHERE ID_Zq=:ID_Zq AND ID_Wom=:ID_Wom AND ROK=:ROK AND OKRES=:OKRES "
     "AND OKRES2=:OKRES2 ORDER BY TYPSPR, PODTYP");
-const QString kCountUnitPlanEntries = QStringLiteral(
-    "SELECT COUNT(*) FROM ZqSPRAWPLAN WHERE ID_Wom=:ID_Wom AND ID_Zq=:ID_Zq AND ROK=:ROK AND KWARTAL=:OKRES AND "
-    "OKRES2=:OKRES2");
+const QString kCountUnitPlanEntries = QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWPLAN WHERE ID_Wom=:ID_Wom "
+                                                     "AND ID_Zq=:ID_Zq AND ROK=:ROK AND KWARTAL=:OKRES AND "
+                                                     "OKRES2=:OKRES2");
 const QString kSelectPlanRows = QStringLiteral(
     "SELECT ID_Zq, TYPSPR, PODTYP FROM ZqSPRAWPLAN WHERE ROK=:ROK AND KWARTAL=:KWARTAL AND ID_Wom=:ID_Wom "
     "ORDER BY ID_Zq, PODTYP");
@@ -414,7 +414,8 @@ void AddPeriodUnits(const QString &year, const QString &periodCode, int subPerio
             pointers.exec();
             QList<std::pair<QString, int>> kinds;
             while (pointers.next())
-                kinds.append({pointers.string(QStringLiteral("TYPSPR")), pointers.integer(QStringLiteral("PODTYP"))});
+                kinds.append(
+                    {pointers.string(QStringLiteral("TYPSPR")), pointers.integer(QStringLiteral("PODTYP"))});
             for (const auto &[kind, podtyp] : kinds)
                 store->CopyPlanFromPrevious(PeriodKey(u.idWom, u.idZq, year, periodCode, subPeriod), kind, podtyp);
         }

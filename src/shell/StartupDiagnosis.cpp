@@ -106,7 +106,8 @@ ReadOutcome readTableNames(const QString &file, QStringList &tables, QString &da
             const auto has = [&](const QString &table) {
                 return tables.contains(table, Qt::CaseInsensitive);
             };
-            for (const QString &table : {QStringLiteral("PARAMS"), QStringLiteral("CONF"), QStringLiteral("OKRESD")}) {
+            for (const QString &table :
+                 {QStringLiteral("PARAMS"), QStringLiteral("CONF"), QStringLiteral("OKRESD")}) {
                 if (outcome != ReadOutcome::Read || !has(table))
                     continue;
                 QSqlQuery rows(db);
@@ -133,7 +134,8 @@ DatabaseProblem databaseFileProblem(const QString &file)
     if (!info.isFile())
         return {QStringLiteral("%1 nie jest plikiem bazy danych.").arg(file)};
     if (!writableFile(file))
-        return {QStringLiteral("Plik bazy danych %1 nie pozwala na odczyt i zapis (brak uprawnień).").arg(file)};
+        return {
+            QStringLiteral("Plik bazy danych %1 nie pozwala na odczyt i zapis (brak uprawnień).").arg(file)};
     if (!looksLikeDatabase(file))
         return {QStringLiteral("Plik %1 nie jest bazą danych programu.").arg(file)};
     if (info.size() == 0)
@@ -148,11 +150,13 @@ DatabaseProblem databaseFileProblem(const QString &file)
             return {QStringLiteral("Plik bazy danych %1 jest uszkodzony: nie można odczytać tabeli %2.")
                         .arg(file, damagedTable),
                     kDamagedDatabaseHint};
-        return {QStringLiteral("Plik bazy danych %1 jest uszkodzony: nie można odczytać spisu jego tabel.").arg(file),
+        return {QStringLiteral("Plik bazy danych %1 jest uszkodzony: nie można odczytać spisu jego tabel.")
+                    .arg(file),
                 kDamagedDatabaseHint};
     case ReadOutcome::Busy:
-        return {QStringLiteral("Plik bazy danych %1 jest zajęty: inny program zapisuje w nim dane i nie zwolnił go "
-                               "w czasie oczekiwania.")
+        return {QStringLiteral(
+                    "Plik bazy danych %1 jest zajęty: inny program zapisuje w nim dane i nie zwolnił go "
+                    "w czasie oczekiwania.")
                     .arg(file),
                 kBusyDatabaseHint};
     case ReadOutcome::Undecided:
@@ -177,20 +181,24 @@ DatabaseProblem DatabaseOpenProblem(const AppConfig &config)
     const QString winIniPath = winIni.resolvedFileName();
     if (config.ConfigFileName.isEmpty()) {
         if (!QFileInfo::exists(winIniPath))
-            return {QStringLiteral("Brak pliku %1, który wskazuje plik konfiguracji programu.").arg(winIniPath)};
+            return {
+                QStringLiteral("Brak pliku %1, który wskazuje plik konfiguracji programu.").arg(winIniPath)};
         const QString key = configurationKey(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
-        return {QStringLiteral("Plik %1 nie wskazuje pliku konfiguracji programu (sekcja [Halbrin], klucz %2).")
-                    .arg(winIniPath, key)};
+        return {
+            QStringLiteral("Plik %1 nie wskazuje pliku konfiguracji programu (sekcja [Halbrin], klucz %2).")
+                .arg(winIniPath, key)};
     }
     TProfile configFile;
     configFile.setFileName(config.ConfigFileName);
     const QString configPath = configFile.resolvedFileName();
     if (!QFileInfo::exists(configPath))
-        return {QStringLiteral("Plik konfiguracji %1, wskazany w pliku %2, nie istnieje.").arg(configPath, winIniPath)};
+        return {QStringLiteral("Plik konfiguracji %1, wskazany w pliku %2, nie istnieje.")
+                    .arg(configPath, winIniPath)};
     if (!config.GDBPath.trimmed().isEmpty())
         return {};
     if (config.PathData.isEmpty())
-        return {QStringLiteral("Plik konfiguracji %1 nie podaje katalogu danych (PathData).").arg(configPath)};
+        return {
+            QStringLiteral("Plik konfiguracji %1 nie podaje katalogu danych (PathData).").arg(configPath)};
     const struct
     {
         QString what;

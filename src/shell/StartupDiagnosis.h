@@ -20,9 +20,9 @@ inline const QString kDamagedDatabaseHint =
     QStringLiteral("Odtwórz bazę danych z kopii zapasowej albo zwróć się do administratora.");
 
 /// The way out after a database that another program kept busy past the program's wait.
-inline const QString kBusyDatabaseHint =
-    QStringLiteral("Baza danych jest używana przez inny program. Spróbuj ponownie za chwilę; jeśli to się "
-                   "powtarza, zamknij inne programy korzystające z bazy danych albo zwróć się do administratora.");
+inline const QString kBusyDatabaseHint = QStringLiteral(
+    "Baza danych jest używana przez inny program. Spróbuj ponownie za chwilę; jeśli to się "
+    "powtarza, zamknij inne programy korzystające z bazy danych albo zwróć się do administratora.");
 
 /// Why the database cannot be opened and what the operator can do about it.
 struct DatabaseProblem

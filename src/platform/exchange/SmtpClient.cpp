@@ -267,7 +267,8 @@ bool SmtpClient::send(const MailMessage &message)
     // The credentials leave memory with the handle; curl's own texts are not shown, only our
     // sentence and the server's refusal when there was one.
     if (result != CURLE_OK) {
-        m_error = replies.refusalLine.isEmpty() ? failureText(result) : refusalText(replies, result, !user.isEmpty());
+        m_error = replies.refusalLine.isEmpty() ? failureText(result)
+                                                : refusalText(replies, result, !user.isEmpty());
         return false;
     }
     return true;
