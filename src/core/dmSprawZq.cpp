@@ -315,8 +315,11 @@ bool TdtmSprawZq::reportFailureOf(const std::exception &e, const QString &what, 
     // or keep the window open to copy them.
     m_lastError = what + QStringLiteral("\r\n") + detail;
     if (askYesNo(m_lastError + QStringLiteral("\r\n") + kReloadAfterConcurrentChange,
-                 QStringLiteral("dmSprawZq.concurrentChange")))
+                 QStringLiteral("dmSprawZq.concurrentChange"))) {
         reload();
+        // The window shows what was read, with nothing of its own left to save.
+        m_approvalConflict = ApprovalConflict::ReadAnew;
+    }
     return false;
 }
 
@@ -653,6 +656,7 @@ namespace {
 // The header columns a save writes (kUpdateHeader), by the memory fields that hold them.
 const char *const kWrittenHeaderFields[] = {"WERSJA", "DAT_SKW", "NoData",  "AutoSum", "CountB",   "CountO",
                                             "CountI", "Uwagi",   "DOPOPR",  "KTOPOPR", "DOKIEDY", "Aktualne"};
+constexpr int kNoDataIndex = 2;
 } // namespace
 
 QVariantList TdtmSprawZq::writtenHeaderValues()
@@ -663,7 +667,7 @@ QVariantList TdtmSprawZq::writtenHeaderValues()
     return values;
 }
 
-void TdtmSprawZq::saveReportHeadersBody()
+void TdtmSprawZq::saveReportHeadersBody(bool mendNoData)
 {
     // Only the version in work is written, and only when its header differs from what was
     // read: an approved version, or one merely viewed, is never written nor stamped.
@@ -678,8 +682,16 @@ void TdtmSprawZq::saveReportHeadersBody()
         return;
     const QVariantList values = writtenHeaderValues();
     const auto loaded = m_loadedHeaders.constFind(id);
-    if (loaded != m_loadedHeaders.cend() && *loaded == values)
-        return;
+    if (loaded != m_loadedHeaders.cend()) {
+        if (*loaded == values)
+            return;
+        // NODATA recomputed from rows nobody changed: a stored flag that disagreed with them is
+        // mended by a save that writes anyway, never by a mere look at the report.
+        QVariantList withStoredFlag = values;
+        withStoredFlag[kNoDataIndex] = loaded->at(kNoDataIndex);
+        if (withStoredFlag == *loaded && !mendNoData)
+            return;
+    }
     const QSqlDatabase db = reportDatabase();
     Transaction tx(db);
     if (version == 0 && m.recordCount() == 1) {
@@ -698,12 +710,12 @@ void TdtmSprawZq::saveReportHeadersBody()
     m_savedHeaders.insert(id, values);
 }
 
-bool TdtmSprawZq::SaveReportHeaders()
+bool TdtmSprawZq::SaveReportHeaders(bool mendNoData)
 {
     if (refuseWithoutRight(kRightModify, kNoRightModify))
         return false;
     return guarded(kHeadersFailed, false, [&] {
-        saveReportHeadersBody();
+        saveReportHeadersBody(mendNoData);
         return true;
     });
 }
@@ -739,10 +751,12 @@ bool TdtmSprawZq::SaveCurrentReportWithHeaders(const QString &kind, bool final)
     setReloadAfterConflict([this, kind, current, currentKey] { reloadVersion(kind, current, currentKey); });
     return guarded(kSaveFailed, false, [&] {
         Transaction tx(reportDatabase());
-        saveReportHeadersBody();
         const QDate closed = m_memSprawozd.fieldByName(QStringLiteral("DATAZAK")).asDate();
+        const bool rowsSaved = HandlesKind(kind) && (!closed.isValid() || closed <= kOpenLimit);
+        // The rows are written: the flag that goes with them is too.
+        saveReportHeadersBody(rowsSaved && (final || !rowsUnchangedSinceLoad(current)));
         bool rows = false;
-        if (HandlesKind(kind) && (!closed.isValid() || closed <= kOpenLimit)) {
+        if (rowsSaved) {
             const ReportContext c = currentReportContext();
             rows = saveReportBody(SaveTarget(
                 kind, m_memSprawozd.fieldByName(QStringLiteral("IDSPRAW")).asInteger(), c.key(), final));

@@ -90,7 +90,7 @@ QString approvalText(const QDate &closed);
 enum class ApprovalConflict
 {
     None,
-    ReadAnew, ///< the form shows the approved version
+    ReadAnew, ///< the form shows the version as stored (approved, or written elsewhere), unchanged
     Close,    ///< the form closes without saving
 };
 
@@ -208,7 +208,10 @@ public:
     /// Writes the editable header columns of the version in work (MemSprawozd's current row,
     /// right "Modyfikacja") when they differ from what was read; an approved version, or one
     /// unchanged, is neither written nor stamped.
-    bool SaveReportHeaders();
+    /// mendNoData false (a window's own header save as it closes or moves on): a NODATA that
+    /// differs from the stored one and nothing else is not written; the stored flag is mended by
+    /// the next save that writes anyway (rows, a verification, an approval).
+    bool SaveReportHeaders(bool mendNoData = true);
     bool LoadCurrentReport(const QString &kind);
     bool SaveCurrentReport(const QString &kind, bool final);
     /// The form's save: header (NODATA with it) and rows of the current version in one
@@ -326,12 +329,20 @@ protected:
     /// Open the operation's Transaction inside body, so a failure has rolled it back before the
     /// message. Other exceptions pass on.
     ///     return guarded(kSaveFailed, false, [&] { Transaction tx(db); ...; tx.commit(); return true; });
+    /// A commit whose answer was lost but which is found stored is the operation's success: a bool
+    /// operation gives true; any other gives what its body, taking a `Result &`, set there before
+    /// the commit (a new version's id), else `failed`.
     template <class Result, class Body>
     Result guarded(const QString &failure, Result failed, Body &&body,
                    const std::function<void()> &afterFailure = {})
     {
+        Result made = failed;
         try {
-            Result result = body();
+            Result result;
+            if constexpr (std::is_invocable_v<Body &, Result &>)
+                result = body(made);
+            else
+                result = body();
             applyClaimedStamps();
             return result;
         } catch (const std::exception &e) {
@@ -344,9 +355,11 @@ protected:
                 afterFailure();
             // A save whose commit answer was lost, found stored after all, has succeeded.
             const bool saved = reportFailureOf(e, failure, reason);
-            if constexpr (std::is_same_v<Result, bool>) {
-                if (saved)
+            if (saved) {
+                if constexpr (std::is_same_v<Result, bool>)
                     return true;
+                else
+                    return made;
             }
             return failed;
         }
@@ -385,7 +398,8 @@ private:
     // Throwing bodies; the public operations wrap them in a transaction and a message.
     int createReportVersionBody(const QString &kind, const PeriodKey &key, int podtyp, bool onlyNew);
     bool startPlannedReportBody(const QString &kind, const PeriodKey &key, int podtyp);
-    void saveReportHeadersBody();
+    /// mendNoData: a header whose NODATA alone differs from the stored one is written too.
+    void saveReportHeadersBody(bool mendNoData);
     bool saveReportBody(const SaveTarget &target);
     bool copyPlanBody(const PeriodKey &key, const QString &kind, int podtyp);
     int loadHeadersBody(const QString &kind, const PeriodKey &key);

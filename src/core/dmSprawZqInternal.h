@@ -198,15 +198,16 @@ inline QVariant nullIfEmpty(const QString &text)
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
-// The default report date of a period: the day after its last day, or now when that is later.
+// The default report date of a period: the day after its last day, or today when that is later
+// (a report date is a day, as the approval stores it).
 inline QDateTime defaultReportDateOf(const QString &year, const QString &code)
 {
     const QDate next = PeriodEndNextDay(year, code);
     if (!next.isValid())
         throw StoreFailure(QStringLiteral("Nieprawidłowy okres sprawozdawczy %1 %2.").arg(code, year));
     const QDateTime start(next, QTime(0, 0));
-    const QDateTime now = QDateTime::currentDateTime();
-    return now > start ? now : start;
+    const QDateTime today(QDate::currentDate(), QTime(0, 0));
+    return today > start ? today : start;
 }
 
 // A date column that may come back as text (SQLite) or as a date; null when empty.

@@ -397,7 +397,7 @@ int TdtmSprawZq::CreateCorrectionVersionFor(const QString &kind, int idSpraw, co
     const QSqlDatabase db = reportDatabase();
     return guarded(
         kCorrectionFailed, 0,
-        [&] {
+        [&](int &made) {
             SqlQuery open(db, kCountOpenVersions);
             open.setParam(QStringLiteral("IDSPRAW"), idSpraw);
             open.setParam(QStringLiteral("LIMIT"), kOpenLimit);
@@ -408,14 +408,30 @@ int TdtmSprawZq::CreateCorrectionVersionFor(const QString &kind, int idSpraw, co
             sub.exec();
             const int podtyp = sub.next() ? sub.integer(QStringLiteral("PODTYP")) : -1;
 
+            // What the rows say of themselves, as the window last worked it out (or as stored).
+            const QVariant noData =
+                m_memSprawozd.lookup(QStringLiteral("IDSPRAW"), {idSpraw}, QStringLiteral("NoData"));
             Transaction tx(db);
             const int newId = createReportVersionBody(kind, key, podtyp, false);
             if (newId <= 0)
                 return 0;
+            // The correction carries the rows over, and with them their flag (not a new report's "T").
+            SqlQuery flag(
+                db, noData.isNull()
+                        ? QStringLiteral("UPDATE ZqSPRAWOZD SET NODATA=(SELECT S.NODATA FROM ZqSPRAWOZD S "
+                                         "WHERE S.IDSPRAW=:SOURCE) WHERE IDSPRAW=:IDSPRAW")
+                        : QStringLiteral("UPDATE ZqSPRAWOZD SET NODATA=:NODATA WHERE IDSPRAW=:IDSPRAW"));
+            if (noData.isNull())
+                flag.setParam(QStringLiteral("SOURCE"), idSpraw);
+            else
+                flag.setParam(QStringLiteral("NODATA"), noData.toString());
+            flag.setParam(QStringLiteral("IDSPRAW"), newId);
+            flag.exec();
             loadHeadersBody(kind, key);
             // The rows of the version in work, still in memory, become the correction's.
             if (!saveReportBody(SaveTarget{kind, newId, key, false}))
                 throw StoreFailure(QStringLiteral("Nowa wersja sprawozdania jest zamknięta."));
+            made = newId;
             tx.commit();
             return newId;
         },

@@ -179,14 +179,13 @@ bool TdtmSprawZq::copyPlanBody(const PeriodKey &key, const QString &kind, int po
         return false;
     Transaction tx(reportDatabase());
     const int target = targetOfPlanCopy(key, kind, podtyp);
-    if (target <= 0)
-        return false;
     bool copied = false;
-    if (kind == QLatin1String("D") || kind == QLatin1String("W"))
+    if (target > 0 && (kind == QLatin1String("D") || kind == QLatin1String("W")))
         copied = copyIncomeExpenditurePlan(kind, source, target, key);
-    else if (rb)
+    else if (target > 0 && rb)
         copied = copyRbPlanRows(kind, source, target, key);
-    // Another kind: the target stays started, nothing is copied.
+    // Another kind: the target stays started, nothing is copied. Nothing to copy into is no
+    // failure: committed, not rolled back, so that a period opening around it goes on.
     tx.commit();
     return copied;
 }

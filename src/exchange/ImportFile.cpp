@@ -138,7 +138,7 @@ QString unitTypeOutsidePeriod(const QSqlDatabase &main, const TWczytywanyPlik &p
 }
 
 // Step 2: year, period, sender codes and the sender; false when a code is not what it must be.
-bool decode(TWczytywanyPlik &p, const QSqlDatabase &main, const QDate &today, bool &senderDecoded)
+bool decode(TWczytywanyPlik &p, const QSqlDatabase &main, bool &senderDecoded)
 {
     const QString &n = p.FileName;
     if (p.Kind == 4) {
@@ -157,7 +157,7 @@ bool decode(TWczytywanyPlik &p, const QSqlDatabase &main, const QDate &today, bo
         return true;
     }
     p.Period = mid(n, 3, 1);
-    p.Year = YearFromDigit(main, at(n, 2), p.Period, today);
+    p.Year = YearFromDigit(main, at(n, 2), p.Period);
     if (p.ShortName) {
         p.SenderCode = mid(n, 4, 2);
         return true;
@@ -407,7 +407,7 @@ QString LocalUnitTypeText(const QString &typWom)
     return {};
 }
 
-QString YearFromDigit(const QSqlDatabase &main, QChar digit, const QString &period, const QDate &today)
+QString YearFromDigit(const QSqlDatabase &main, QChar digit, const QString &period)
 {
     QString quarter;
     int sub = 0;
@@ -437,7 +437,8 @@ QString YearFromDigit(const QSqlDatabase &main, QChar digit, const QString &peri
     }
     if (!best.isEmpty())
         return best;
-    return QString::number((today.year() / 10) % 10) + digit;
+    // No year of the database ends in it: the name's own reading, "0" and the digit.
+    return QStringLiteral("0") + digit;
 }
 
 bool FindLocalUnitInPeriod(const QSqlDatabase &main, const QString &year, const QString &period,
@@ -505,7 +506,7 @@ QString RefusedNameDescription(const QString &fileName)
     return QStringLiteral("Nazwa pliku nie odpowiada żadnemu rodzajowi zbioru: \"") + shown + QLatin1Char('"');
 }
 
-bool RecognizeImportFile(TWczytywanyPlik &p, const QSqlDatabase &main, const QDate &today)
+bool RecognizeImportFile(TWczytywanyPlik &p, const QSqlDatabase &main)
 {
     p.FileName = p.FileName.toUpper();
     p.clear();
@@ -517,7 +518,7 @@ bool RecognizeImportFile(TWczytywanyPlik &p, const QSqlDatabase &main, const QDa
     bool senderDecoded = false;
     try {
         if (p.FileName.size() >= 8) {
-            if (!decode(p, main, today, senderDecoded) || !checkUnitMarker(p, main)) {
+            if (!decode(p, main, senderDecoded) || !checkUnitMarker(p, main)) {
                 p.clear();
                 p.Description = RefusedNameDescription(p.FileName);
                 return false;

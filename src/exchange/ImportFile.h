@@ -38,16 +38,16 @@ struct TWczytywanyPlik
 
 /// Classifies the name in plik.FileName (upper-cased first), looks the sender, the unit and the
 /// period up in the main database and writes the description. True when the file is accepted.
-/// today: the date the year digit is read against when the database has no such period.
-bool RecognizeImportFile(TWczytywanyPlik &plik, const QSqlDatabase &main, const QDate &today);
+bool RecognizeImportFile(TWczytywanyPlik &plik, const QSqlDatabase &main);
 
 /// The description of a name refused at recognition (control characters escaped); empty for
 /// no name.
 QString RefusedNameDescription(const QString &fileName);
 
 /// The year a one-digit year of a name stands for: the latest period of OKRESD of that period
-/// code whose year ends in the digit, else that digit in the decade of today.
-QString YearFromDigit(const QSqlDatabase &main, QChar digit, const QString &period, const QDate &today);
+/// code whose year ends in the digit, else the latest year of OKRESD ending in it, else "0" and the
+/// digit (the name's own reading: "4" is 2004).
+QString YearFromDigit(const QSqlDatabase &main, QChar digit, const QString &period);
 
 /// Whether the local-government unit with that REGON (or "G?" + territorial codes) is served in
 /// the period.

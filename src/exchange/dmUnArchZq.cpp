@@ -61,11 +61,11 @@ void TdtmUnArchZq::setFolders(const QString &tempFolder, const QString &archiveC
     m_archiveCopyFolder = archiveCopyFolder;
 }
 
-bool TdtmUnArchZq::Recognize(const QString &fileName, const QDate &today)
+bool TdtmUnArchZq::Recognize(const QString &fileName)
 {
     wczytPlik = TWczytywanyPlik();
     wczytPlik.FileName = fileName;
-    const bool ok = RecognizeImportFile(wczytPlik, m_main, today);
+    const bool ok = RecognizeImportFile(wczytPlik, m_main);
     ImportYear = wczytPlik.Year;
     ImportPeriod = wczytPlik.Period;
     if (wczytPlik.Kind == 4)

@@ -102,7 +102,7 @@ public:
     QString dbfFolder() const { return m_dbfFolder; }
 
     /// Recognises the file by its name and takes its year and period; true when accepted.
-    bool Recognize(const QString &fileName, const QDate &today = QDate::currentDate());
+    bool Recognize(const QString &fileName);
 
     // ---- unpacking ----
     /// Copies the archive to PathArchZIP under the stem with ".Z01".."Z99" and ".Z100" (a name

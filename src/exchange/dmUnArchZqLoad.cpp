@@ -41,6 +41,14 @@ int number(const QSqlRecord &r, const char *name)
     return r.value(QLatin1String(name)).toInt();
 }
 
+// The day of a report date, whether the driver gives a date, a date and time or their text.
+QDate reportDay(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QString)
+        return QDate::fromString(v.toString().left(10), Qt::ISODate);
+    return v.toDate();
+}
+
 // Amount columns of the schema (two decimals), by table and upper-case column.
 const QHash<QString, QSet<QString>> &amountColumns()
 {
@@ -242,20 +250,22 @@ bool TdtmUnArchZq::decide(const QSqlRecord &h, Decision &d)
     for (int i = 0; i < stored.size(); ++i)
         if (!testStoredVersion(h, stored[i], i == 0, d))
             return false;
-    const QDateTime date = h.value(QStringLiteral("DAT_SKW")).toDateTime();
+    // A report date is a day: a time of day kept with either side says nothing of which is earlier.
+    const QDate date = reportDay(h.value(QStringLiteral("DAT_SKW")));
     const int version = number(h, "WERSJA");
     for (int i = stored.size() - 1; i >= 0; --i) {
         const QSqlRecord &s = stored[i];
         if (number(s, "WERSJA") <= -1)
             continue;
-        const QDateTime storedDate = s.value(QStringLiteral("DAT_SKW")).toDateTime();
+        const QDate storedDate = reportDay(s.value(QStringLiteral("DAT_SKW")));
         if (storedDate > date || number(s, "WERSJA") > version) {
             const QString question =
                 QStringLiteral("Sprawozdanie \"") + text(h, "TYPSPR") + QStringLiteral("\" ze znacznikiem ") +
                 text(h, "STAMP") + QStringLiteral(" ma datę lub wersję sprawozdania ") +
-                QStringLiteral("wcześniejszą niż sprawozdania w bazie programu") + QStringLiteral(" (obecna data i wersja ") +
-                storedDate.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + text(s, "WERSJA") +
-                QStringLiteral(", nowa data i wersja ") + date.date().toString(QStringLiteral("yyyy-MM-dd")) +
+                QStringLiteral("wcześniejszą niż sprawozdania w bazie programu") +
+                QStringLiteral(" (obecna data i wersja ") +
+                storedDate.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + text(s, "WERSJA") +
+                QStringLiteral(", nowa data i wersja ") + date.toString(QStringLiteral("yyyy-MM-dd")) +
                 QLatin1Char(' ') + QString::number(version) + QStringLiteral("). ") +
                 QStringLiteral("Czy wpisać sprawozdanie jako aktualne?");
             if (!askYesNo(question, QStringLiteral("import.load.older")))

@@ -55,6 +55,9 @@ const QString kSelectPointerKeys = QStringLiteral(
 const QString kSelectUnitPointers = QStringLiteral(
     "SELECT TYPSPR, PODTYP FROM ZqSPRAWAKT WHERE ID_Zq=:ID_Zq AND ID_Wom=:ID_Wom AND ROK=:ROK AND OKRES=:OKRES "
     "AND OKRES2=:OKRES2 ORDER BY TYPSPR, PODTYP");
+const QString kCountUnitPlanEntries = QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWPLAN WHERE ID_Wom=:ID_Wom "
+                                                     "AND ID_Zq=:ID_Zq AND ROK=:ROK AND KWARTAL=:OKRES AND "
+                                                     "OKRES2=:OKRES2");
 const QString kSelectPlanRows = QStringLiteral(
     "SELECT ID_Zq, TYPSPR, PODTYP FROM ZqSPRAWPLAN WHERE ROK=:ROK AND KWARTAL=:KWARTAL AND ID_Wom=:ID_Wom "
     "ORDER BY ID_Zq, PODTYP");
@@ -381,24 +384,42 @@ void AddPeriodUnits(const QString &year, const QString &periodCode, int subPerio
         return;
     BuildReportPlan(year, periodCode, subPeriod, lastDay);
     const QList<ServedUnit> units = servedUnits(year, periodCode, subPeriod);
+    // Each step below in one transaction that the store's own operations join: a failure the store
+    // reports undoes the step and ends the opening with an error, so that the period rows are never
+    // written over a plan or a copy that did not finish.
+    const QSqlDatabase reports = store->reportDatabase();
     if (copyReportList) {
-        for (const ServedUnit &u : units)
-            store->RebuildUnitPlan(PeriodKey(u.idWom, u.idZq, year, periodCode, subPeriod));
+        Transaction tx(reports);
+        for (const ServedUnit &u : units) {
+            // A unit whose plan an earlier, cut-short opening already rebuilt keeps it: rebuilt
+            // again, its entries would get new subtypes beside the reports planned on the old ones.
+            const PeriodKey key(u.idWom, u.idZq, year, periodCode, subPeriod);
+            SqlQuery planned(reports, kCountUnitPlanEntries);
+            bindPeriodKey(planned, key);
+            if (countOf(planned) == 0)
+                store->RebuildUnitPlan(key);
+        }
+        tx.commit();
+        Transaction planned(reports);
         CreatePlannedReports(year, periodCode, subPeriod, {});
+        planned.commit();
     }
     if (copyFinancialPlans) {
+        Transaction tx(reports);
         for (const ServedUnit &u : units) {
             SqlQuery pointers(store->reportDatabase(), kSelectUnitPointers);
             pointers.setParam(QStringLiteral("ID_Zq"), u.idZq);
             pointers.setParam(QStringLiteral("ID_Wom"), u.idWom);
             bindPeriodKey(pointers, Period(year, periodCode, subPeriod));
             pointers.exec();
-            QList<std::pair<QString, int>> reports;
+            QList<std::pair<QString, int>> kinds;
             while (pointers.next())
-                reports.append({pointers.string(QStringLiteral("TYPSPR")), pointers.integer(QStringLiteral("PODTYP"))});
-            for (const auto &[kind, podtyp] : reports)
+                kinds.append(
+                    {pointers.string(QStringLiteral("TYPSPR")), pointers.integer(QStringLiteral("PODTYP"))});
+            for (const auto &[kind, podtyp] : kinds)
                 store->CopyPlanFromPrevious(PeriodKey(u.idWom, u.idZq, year, periodCode, subPeriod), kind, podtyp);
         }
+        tx.commit();
     }
 }
 

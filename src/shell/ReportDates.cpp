@@ -25,8 +25,10 @@ PeriodDateError::PeriodDateError(const QString &year, const QString &code)
 
 QDateTime DefaultReportDateOf(const QString &year, const QString &code, const QDateTime &now)
 {
+    // A report date is a day, as the approval stores it: the time of day is not kept.
     const QDateTime periodEnd = periodEndNextDay(year, code).startOfDay();
-    return now > periodEnd ? now : periodEnd;
+    const QDateTime today = now.date().startOfDay();
+    return today > periodEnd ? today : periodEnd;
 }
 
 QDate LatestReportDate(const QString &year, const QString &code)

@@ -25,7 +25,8 @@ public:
     explicit PeriodDateError(const QString &year, const QString &code);
 };
 
-/// The day after the period's last day at midnight, or `now` when that is later.
+/// The day after the period's last day at midnight, or the day of `now` (at midnight) when that
+/// is later.
 /// Throws PeriodDateError for a code other than "1".."4", "A".."L".
 QDateTime DefaultReportDateOf(const QString &year, const QString &code,
                               const QDateTime &now = QDateTime::currentDateTime());

@@ -61,6 +61,7 @@ enum class ReadOutcome
 {
     Read,
     Damaged,
+    Busy,
     Undecided
 };
 
@@ -71,13 +72,19 @@ ReadOutcome outcomeOf(const QSqlError &error)
 {
     if (!error.isValid())
         return ReadOutcome::Read;
-    constexpr int kCorrupt = 11, kNotADatabase = 26;
+    constexpr int kBusy = 5, kLocked = 6, kCorrupt = 11, kNotADatabase = 26;
     const int primary = error.nativeErrorCode().toInt() & 0xff;
-    return primary == kCorrupt || primary == kNotADatabase ? ReadOutcome::Damaged : ReadOutcome::Undecided;
+    if (primary == kCorrupt || primary == kNotADatabase)
+        return ReadOutcome::Damaged;
+    // Still held after the whole wait: another program writes and does not let go.
+    if (primary == kBusy || primary == kLocked)
+        return ReadOutcome::Busy;
+    return ReadOutcome::Undecided;
 }
 
-// The tables a file holds, read without writing to it, and whether the program's own tables PARAMS
-// and CONF read to their last row (their names in damagedTable when they do not).
+// The tables a file holds, read without writing to it, and whether the program's own tables the
+// start reads first (PARAMS, CONF, OKRESD) read to their last row (the name in damagedTable when
+// one does not).
 ReadOutcome readTableNames(const QString &file, QStringList &tables, QString &damagedTable)
 {
     static QAtomicInt counter;
@@ -99,7 +106,8 @@ ReadOutcome readTableNames(const QString &file, QStringList &tables, QString &da
             const auto has = [&](const QString &table) {
                 return tables.contains(table, Qt::CaseInsensitive);
             };
-            for (const QString table : {QStringLiteral("PARAMS"), QStringLiteral("CONF")}) {
+            for (const QString &table :
+                 {QStringLiteral("PARAMS"), QStringLiteral("CONF"), QStringLiteral("OKRESD")}) {
                 if (outcome != ReadOutcome::Read || !has(table))
                     continue;
                 QSqlQuery rows(db);
@@ -118,17 +126,18 @@ ReadOutcome readTableNames(const QString &file, QStringList &tables, QString &da
     return outcome;
 }
 
-QString databaseFileProblem(const QString &file)
+DatabaseProblem databaseFileProblem(const QString &file)
 {
     const QFileInfo info(file);
     if (!info.exists())
         return {};
     if (!info.isFile())
-        return QStringLiteral("%1 nie jest plikiem bazy danych.").arg(file);
+        return {QStringLiteral("%1 nie jest plikiem bazy danych.").arg(file)};
     if (!writableFile(file))
-        return QStringLiteral("Plik bazy danych %1 nie pozwala na odczyt i zapis (brak uprawnień).").arg(file);
+        return {
+            QStringLiteral("Plik bazy danych %1 nie pozwala na odczyt i zapis (brak uprawnień).").arg(file)};
     if (!looksLikeDatabase(file))
-        return QStringLiteral("Plik %1 nie jest bazą danych programu.").arg(file);
+        return {QStringLiteral("Plik %1 nie jest bazą danych programu.").arg(file)};
     if (info.size() == 0)
         return {};
     // Before the program opens it: a damaged file would be taken for an empty one and get our
@@ -138,9 +147,18 @@ QString databaseFileProblem(const QString &file)
     switch (readTableNames(file, tables, damagedTable)) {
     case ReadOutcome::Damaged:
         if (!damagedTable.isEmpty())
-            return QStringLiteral("Plik bazy danych %1 jest uszkodzony: nie można odczytać tabeli %2.")
-                .arg(file, damagedTable);
-        return QStringLiteral("Plik bazy danych %1 jest uszkodzony: nie można odczytać spisu jego tabel.").arg(file);
+            return {QStringLiteral("Plik bazy danych %1 jest uszkodzony: nie można odczytać tabeli %2.")
+                        .arg(file, damagedTable),
+                    kDamagedDatabaseHint};
+        return {QStringLiteral("Plik bazy danych %1 jest uszkodzony: nie można odczytać spisu jego tabel.")
+                    .arg(file),
+                kDamagedDatabaseHint};
+    case ReadOutcome::Busy:
+        return {QStringLiteral(
+                    "Plik bazy danych %1 jest zajęty: inny program zapisuje w nim dane i nie zwolnił go "
+                    "w czasie oczekiwania.")
+                    .arg(file),
+                kBusyDatabaseHint};
     case ReadOutcome::Undecided:
         return {};
     case ReadOutcome::Read:
@@ -149,35 +167,38 @@ QString databaseFileProblem(const QString &file)
     const auto has = [&](const char *table) { return tables.contains(QLatin1String(table), Qt::CaseInsensitive); };
     if (!tables.isEmpty() && !(has("PARAMS") && has("CONF"))) {
         tables.sort(Qt::CaseInsensitive);
-        return QStringLiteral("Plik %1 nie jest bazą danych programu: zawiera tabele innego programu (%2).")
-            .arg(file, tables.mid(0, 3).join(QStringLiteral(", ")));
+        return {QStringLiteral("Plik %1 nie jest bazą danych programu: zawiera tabele innego programu (%2).")
+                    .arg(file, tables.mid(0, 3).join(QStringLiteral(", ")))};
     }
     return {};
 }
 
 } // namespace
 
-QString DatabaseOpenProblem(const AppConfig &config)
+DatabaseProblem DatabaseOpenProblem(const AppConfig &config)
 {
     TProfile winIni;
     const QString winIniPath = winIni.resolvedFileName();
     if (config.ConfigFileName.isEmpty()) {
         if (!QFileInfo::exists(winIniPath))
-            return QStringLiteral("Brak pliku %1, który wskazuje plik konfiguracji programu.").arg(winIniPath);
+            return {
+                QStringLiteral("Brak pliku %1, który wskazuje plik konfiguracji programu.").arg(winIniPath)};
         const QString key = configurationKey(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
-        return QStringLiteral("Plik %1 nie wskazuje pliku konfiguracji programu (sekcja [Halbrin], klucz %2).")
-            .arg(winIniPath, key);
+        return {
+            QStringLiteral("Plik %1 nie wskazuje pliku konfiguracji programu (sekcja [Halbrin], klucz %2).")
+                .arg(winIniPath, key)};
     }
     TProfile configFile;
     configFile.setFileName(config.ConfigFileName);
     const QString configPath = configFile.resolvedFileName();
-    if (!QFileInfo::exists(configPath)) {
-        return QStringLiteral("Plik konfiguracji %1, wskazany w pliku %2, nie istnieje.").arg(configPath, winIniPath);
-    }
+    if (!QFileInfo::exists(configPath))
+        return {QStringLiteral("Plik konfiguracji %1, wskazany w pliku %2, nie istnieje.")
+                    .arg(configPath, winIniPath)};
     if (!config.GDBPath.trimmed().isEmpty())
         return {};
     if (config.PathData.isEmpty())
-        return QStringLiteral("Plik konfiguracji %1 nie podaje katalogu danych (PathData).").arg(configPath);
+        return {
+            QStringLiteral("Plik konfiguracji %1 nie podaje katalogu danych (PathData).").arg(configPath)};
     const struct
     {
         QString what;
@@ -187,7 +208,7 @@ QString DatabaseOpenProblem(const AppConfig &config)
     for (const auto &[what, folder] : folders) {
         if (folder.isEmpty())
             continue;
-        QString problem = folderProblem(what, folder);
+        DatabaseProblem problem{folderProblem(what, folder)};
         if (problem.isEmpty())
             problem = databaseFileProblem(QDir(folder).filePath(kLocalDatabaseFileName));
         if (!problem.isEmpty())
@@ -196,11 +217,16 @@ QString DatabaseOpenProblem(const AppConfig &config)
     return {};
 }
 
+QString StopWithReason(const QString &stop, const DatabaseProblem &problem)
+{
+    if (problem.isEmpty())
+        return stop;
+    return stop + QLatin1Char('\n') + problem.reason + QLatin1Char('\n') + problem.hint;
+}
+
 QString StopWithReason(const QString &stop, const QString &reason)
 {
-    if (reason.isEmpty())
-        return stop;
-    return stop + QLatin1Char('\n') + reason + QLatin1Char('\n') + kConfigurationHint;
+    return StopWithReason(stop, DatabaseProblem{reason});
 }
 
 } // namespace pellar

@@ -15,13 +15,33 @@ inline const QString kConfigurationHint =
                    "pellar-setup (w menu: „Instalator programu Pellar”): uruchom go ponownie i wskaż katalogi "
                    "albo popraw plik konfiguracji.");
 
+/// The way out after a database file that is damaged: the configuration cannot mend it.
+inline const QString kDamagedDatabaseHint =
+    QStringLiteral("Odtwórz bazę danych z kopii zapasowej albo zwróć się do administratora.");
+
+/// The way out after a database that another program kept busy past the program's wait.
+inline const QString kBusyDatabaseHint = QStringLiteral(
+    "Baza danych jest używana przez inny program. Spróbuj ponownie za chwilę; jeśli to się "
+    "powtarza, zamknij inne programy korzystające z bazy danych albo zwróć się do administratora.");
+
+/// Why the database cannot be opened and what the operator can do about it.
+struct DatabaseProblem
+{
+    QString reason;
+    QString hint = kConfigurationHint;
+    bool isEmpty() const { return reason.isEmpty(); }
+};
+
 /// The first problem found with the configuration files and, on local tables, with the data and
-/// buffer folders and their database files. Empty when none is found (a server that does not
-/// answer is the connection's own error).
-QString DatabaseOpenProblem(const AppConfig &config);
+/// buffer folders and their database files (missing, not writable, not ours, damaged, kept busy
+/// by another program). Empty when none is found (a server that does not answer is the
+/// connection's own error).
+DatabaseProblem DatabaseOpenProblem(const AppConfig &config);
 
 /// A start-up stop's message with its reason and the hint on separate lines; the message alone
 /// when there is no reason.
+QString StopWithReason(const QString &stop, const DatabaseProblem &problem);
+/// The same with a reason of the configuration.
 QString StopWithReason(const QString &stop, const QString &reason);
 
 } // namespace pellar

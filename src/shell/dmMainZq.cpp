@@ -250,6 +250,8 @@ bool TdtmMainZq::OpenMainDatabase()
         RunReportKindColumnStatements();
         openPeriodViews();
     } catch (const std::exception &e) {
+        if (const auto *db = dynamic_cast<const DatabaseError *>(&e))
+            m_failureReason = db->operatorMessage();
         fail(kDatabaseOpenError, QString::fromStdString(e.what()));
         return false;
     }

@@ -246,6 +246,60 @@ TEST_P(ConcurrentSaveTest, ASaveWritesOnlyWhatChangedOfTheVersionInWork)
               QStringLiteral("korekta"));
 }
 
+// NODATA stored "T" beside rows (older data): reading the report and recomputing the flag writes
+// nothing; the next save that writes anyway (a changed row, a verification, an approval) stores
+// it mended.
+TEST_P(ConcurrentSaveTest, AFlagDisagreeingWithTheRowsIsMendedOnlyByASaveThatWritesAnyway)
+{
+    if (!m_database)
+        return;
+    exec(QStringLiteral("UPDATE ZqSPRAWOZD SET NODATA='T' WHERE IDSPRAW=%1").arg(id));
+    auto header = [this] {
+        return scalar(QStringLiteral("SELECT NODATA FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id).toString() + u'/' +
+               scalar(QStringLiteral("SELECT LASTMODIFY FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id).toString();
+    };
+    auto flagRecomputed = [this] {
+        MemTable &h = store->MemSprawozd();
+        h.edit();
+        h.fieldByName(QStringLiteral("NoData")).setValue(QStringLiteral("N"));
+        h.post();
+    };
+    const QString before = header();
+    open(*store);
+    flagRecomputed();
+    EXPECT_TRUE(save(*store, QStringLiteral("KOWA")));
+    EXPECT_TRUE(store->SaveReportHeaders(false)); // the window's own header save as it closes
+    EXPECT_EQ(header(), before) << "a look writes nothing";
+
+    setAmount(*store, "R4", 70000);
+    EXPECT_TRUE(save(*store, QStringLiteral("KOWA")));
+    EXPECT_TRUE(header().startsWith(QStringLiteral("N/"))) << header().toStdString();
+    EXPECT_NE(header(), before);
+
+    // A verification's header save mends it.
+    exec(QStringLiteral("UPDATE ZqSPRAWOZD SET NODATA='T' WHERE IDSPRAW=%1").arg(id));
+    open(*store);
+    flagRecomputed();
+    EXPECT_TRUE(store->SaveReportHeaders());
+    EXPECT_TRUE(header().startsWith(QStringLiteral("N/"))) << header().toStdString();
+
+    // An approval's save writes whatever the rows hold, the flag with them.
+    exec(QStringLiteral("UPDATE ZqSPRAWOZD SET NODATA='T' WHERE IDSPRAW=%1").arg(id));
+    open(*store);
+    flagRecomputed();
+    EXPECT_TRUE(store->SaveCurrentReportWithHeaders(QStringLiteral("D"), true));
+    EXPECT_TRUE(header().startsWith(QStringLiteral("N/"))) << header().toStdString();
+
+    // Its correction carries the rows over and the flag with them.
+    ASSERT_TRUE(store->CloseCurrentReport());
+    open(*store);
+    const int correction = store->CreateCorrectionVersion(QStringLiteral("D"));
+    ASSERT_GT(correction, 0);
+    EXPECT_EQ(count(QStringLiteral("ZqD2"), correction), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT NODATA FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), correction).toString(),
+              QStringLiteral("N"));
+}
+
 TEST(RecordStamp, ANewStampIsAlwaysLaterThanTheOneItReplaces)
 {
     const QDateTime ahead = QDateTime::currentDateTime().addSecs(3600);

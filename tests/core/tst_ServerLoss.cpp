@@ -180,6 +180,43 @@ TEST_P(ServerLossTest, ASaveWhoseCommitAnswerWasLostIsFoundStoredByItsOwnStamp)
     closeConnection(kProxied);
 }
 
+// "Korekta" whose commit answer was lost, the server having made it: the correction is there with
+// every row, and the store says so and gives its id, as after any correction.
+TEST_P(ServerLossTest, ACorrectionWhoseCommitAnswerWasLostGivesTheNewVersion)
+{
+    if (!m_database)
+        return;
+    ConnectionSettings viaProxy;
+    const std::unique_ptr<TcpProxy> proxy = serveProxyFor(database().settings(), &viaProxy);
+    ASSERT_TRUE(proxy);
+    openConnection(kProxied, viaProxy);
+    store->setReportConnection(kProxied);
+    ScopedLossLog log;
+    const int id = openReport();
+    addRow(12345);
+    addRow(67890);
+    ASSERT_TRUE(store->SaveCurrentReportWithHeaders(QStringLiteral("D"), true));
+    ASSERT_TRUE(store->CloseCurrentReport());
+    ASSERT_EQ(store->LoadReportHeaders(QStringLiteral("D")), 1);
+    ASSERT_TRUE(store->LoadCurrentReport(QStringLiteral("D")));
+    struct Hook
+    {
+        ~Hook() { Transaction::setBeforeCommit({}); }
+    } unhook;
+    Transaction::setBeforeCommit([&] { proxy->cutAtNextAnswer(true); });
+    clearMessages();
+    const int correction = store->CreateCorrectionVersion(QStringLiteral("D"));
+    Transaction::setBeforeCommit({});
+    const int stored = scalar(QStringLiteral("SELECT MAX(IDSPRAW) FROM ZqSPRAWOZD WHERE WERSJA=1")).toInt();
+    ASSERT_GT(stored, id) << "the commit reached the server";
+    EXPECT_EQ(correction, stored) << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(count(QStringLiteral("ZqD2"), stored), 2);
+    ASSERT_EQ(messages().size(), 1) << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages().at(0).contains(QStringLiteral("zmiany zostały zapisane"))) << messages().at(0).toStdString();
+    store->setReportConnection(QString());
+    closeConnection(kProxied);
+}
+
 // A write whose answer was lost is never run again (it may have been done): it says the loss.
 // A read is repeated on the reopened connection; inside a transaction nothing is.
 TEST_P(ServerLossTest, OnlyAReadOutsideATransactionIsRepeatedAfterALostAnswer)
@@ -202,7 +239,8 @@ TEST_P(ServerLossTest, OnlyAReadOutsideATransactionIsRepeatedAfterALostAnswer)
         EXPECT_THROW(viaExecSql ? execSql(proxied, QStringLiteral("INSERT INTO TST_LOST (A) VALUES (1)"))
                                 : insert.exec(),
                      ConnectionLostError);
-        EXPECT_LE(rows(), before + 1) << "run once at most";
+        // Never run again, and not committed: the line broke before its transaction's commit.
+        EXPECT_EQ(rows(), before);
     }
 
     // A read: repeated, without a word, whether the loss shows at its execution or at its first row.

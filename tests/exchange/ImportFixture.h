@@ -92,7 +92,7 @@ protected:
     /// Unpacks and stages an archive of the inbox; false when a step refused it.
     bool stageArchive(const QString &name)
     {
-        module().Recognize(name, QDate(2026, 1, 1));
+        module().Recognize(name);
         if (!module().UnpackArchive(inbox(), name))
             return false;
         return module().StageArchive(module().UnpackedListFile());

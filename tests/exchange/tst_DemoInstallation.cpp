@@ -129,6 +129,47 @@ TEST(DemoInstallation, EveryIncomeAndExpenditureReportCarriesTheChapterSumsOfIts
     params.exec();
     ASSERT_TRUE(params.next());
     EXPECT_EQ(params.string(QStringLiteral("RIOW")), QStringLiteral("Wrocławiu"));
+
+    // Each report's "no data" flag says what its rows say, so a form opened and closed on it has
+    // nothing to mend: "N" beside an amount, "T" without one.
+    const auto amountsOf = [&](const QString &table) {
+        QStringList columns;
+        SqlQuery info(demoDb.db, QStringLiteral("PRAGMA table_info(%1)").arg(table));
+        info.exec();
+        while (info.next()) {
+            const QString type = info.string(QStringLiteral("type")).toUpper();
+            if (type.startsWith(QLatin1String("NUMERIC")) || type.startsWith(QLatin1String("DOUBLE")))
+                columns << info.string(QStringLiteral("name"));
+        }
+        return columns;
+    };
+    const QList<std::pair<const char *, QStringList>> kinds = {
+        {"D", {"ZqD2"}},       {"W", {"ZqW2"}},       {"Z", {"ZqZ2", "ZqZ2KZ", "ZqZ2PW"}},
+        {"N", {"ZqN2"}},       {"P", {"ZqP2"}},       {"RB50", {"ZqRB50"}},
+        {"RBZZ", {"ZqRBZZ"}},  {"RB30", {"ZqRB30"}},  {"RB31", {"ZqRB31"}},
+        {"RB32", {"ZqRB32"}},  {"RB33", {"ZqRB33"}},  {"PRBN", {"ZqPRBN"}},
+        {"PRBZ", {"ZqPRBZE", "ZqPRBZF", "ZqPRBZK", "ZqPRBZP"}},  {"BILJ", {"ZqBILJ"}},
+        {"BILL", {"ZqBILJ"}},  {"U", {"ZqU2"}},
+    };
+    int flagged = 0;
+    for (const auto &[kind, tables] : kinds) {
+        QStringList withData;
+        for (const QString &table : tables)
+            withData << QStringLiteral("EXISTS (SELECT 1 FROM %1 r WHERE r.IDSPRAW = s.IDSPRAW AND (r.%2 <> 0))")
+                            .arg(table, amountsOf(table).join(QStringLiteral(" <> 0 OR r.")));
+        SqlQuery wrong(demoDb.db, QStringLiteral("SELECT s.IDSPRAW, s.NODATA FROM ZqSPRAWOZD s WHERE s.TYPSPR = :K AND "
+                                                 "s.WERSJA >= 0 AND (CASE WHEN %1 THEN 'N' ELSE 'T' END) <> "
+                                                 "COALESCE(s.NODATA, '')")
+                                      .arg(withData.join(QStringLiteral(" OR "))));
+        wrong.setParam(QStringLiteral("K"), QString::fromLatin1(kind));
+        wrong.exec();
+        while (wrong.next()) {
+            ADD_FAILURE() << kind << " " << wrong.value(0).toInt() << " NODATA "
+                          << wrong.string(QStringLiteral("NODATA")).toStdString();
+            ++flagged;
+        }
+    }
+    EXPECT_EQ(flagged, 0);
 }
 
 #endif

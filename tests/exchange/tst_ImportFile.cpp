@@ -52,7 +52,7 @@ TEST_P(Recognition, NamesAreReadByPositionAndCheckedAgainstTheDatabase)
         SCOPED_TRACE(c.name);
         TWczytywanyPlik p;
         p.FileName = QLatin1String(c.name);
-        EXPECT_EQ(RecognizeImportFile(p, db(), QDate(2026, 5, 1)), c.accepted);
+        EXPECT_EQ(RecognizeImportFile(p, db()), c.accepted);
         EXPECT_EQ(p.FileName, QString::fromLatin1(c.name).toUpper());
         EXPECT_EQ(p.Kind, c.kind);
         EXPECT_EQ(p.Year, QLatin1String(c.year));
@@ -68,7 +68,7 @@ TEST_P(Recognition, DescriptionTellsKindPeriodSenderAndWarnings)
         return;
     TWczytywanyPlik p;
     p.FileName = QStringLiteral("R4A00102ZQ12345678900012.ZIP");
-    ASSERT_TRUE(RecognizeImportFile(p, db(), QDate(2026, 5, 1)));
+    ASSERT_TRUE(RecognizeImportFile(p, db()));
     EXPECT_EQ(p.WK, QStringLiteral("02"));
     EXPECT_EQ(p.PK, QStringLiteral("01"));
     EXPECT_EQ(p.GK, QStringLiteral("02"));
@@ -79,7 +79,7 @@ TEST_P(Recognition, DescriptionTellsKindPeriodSenderAndWarnings)
 
     // A period not opened: the year and the unit's code as the database knows them all the same.
     p.FileName = QStringLiteral("R4B00102ZQ.ZIP");
-    EXPECT_FALSE(RecognizeImportFile(p, db(), QDate(2026, 5, 1)));
+    EXPECT_FALSE(RecognizeImportFile(p, db()));
     EXPECT_EQ(p.Year, QStringLiteral("04"));
     EXPECT_EQ(p.GT, QStringLiteral("2"));
     EXPECT_TRUE(p.Description.contains(QStringLiteral("- Rok 2004, Luty z Wom 0201022")))
@@ -87,8 +87,14 @@ TEST_P(Recognition, DescriptionTellsKindPeriodSenderAndWarnings)
     EXPECT_TRUE(p.Description.endsWith(QStringLiteral("\r\nUWAGA! W programie nie zainicjowano takiego okresu.")))
         << p.Description.toStdString();
 
+    // No year of the database ends in the digit: the name's own year, never today's decade.
+    p.FileName = QStringLiteral("R7A00102ZQ.ZIP");
+    EXPECT_FALSE(RecognizeImportFile(p, db()));
+    EXPECT_EQ(p.Year, QStringLiteral("07"));
+    EXPECT_TRUE(p.Description.contains(QStringLiteral("- Rok 2007, Styczeń"))) << p.Description.toStdString();
+
     p.FileName = QStringLiteral("V4AXY.DBF");
-    EXPECT_TRUE(RecognizeImportFile(p, db(), QDate(2026, 5, 1)));
+    EXPECT_TRUE(RecognizeImportFile(p, db()));
     EXPECT_EQ(p.Description, QStringLiteral("Plik nie zawiera sprawozdań dla Zq   \r\nPlik z danymi kontrolnymi - Rok "
                                             "2004, Styczeń dla wykonawcy XY"));
 
@@ -102,11 +108,11 @@ TEST_P(Recognition, DescriptionTellsKindPeriodSenderAndWarnings)
     };
     for (const auto &[name, shown] : refused) {
         p.FileName = name;
-        EXPECT_FALSE(RecognizeImportFile(p, db(), QDate(2026, 5, 1))) << name.toStdString();
+        EXPECT_FALSE(RecognizeImportFile(p, db())) << name.toStdString();
         EXPECT_EQ(p.Description, QStringLiteral("Nazwa pliku nie odpowiada żadnemu rodzajowi zbioru: ") + shown);
     }
     p.FileName = QStringLiteral("*.*");
-    EXPECT_FALSE(RecognizeImportFile(p, db(), QDate(2026, 5, 1)));
+    EXPECT_FALSE(RecognizeImportFile(p, db()));
     EXPECT_TRUE(p.Description.isEmpty());
 }
 
@@ -114,13 +120,13 @@ TEST_P(Recognition, OneYearDigitMeansTheLatestOpenedYearEndingInIt)
 {
     if (!m_ready)
         return;
-    EXPECT_EQ(YearFromDigit(db(), QLatin1Char('4'), QStringLiteral("A"), QDate(2026, 5, 1)), QStringLiteral("04"));
+    EXPECT_EQ(YearFromDigit(db(), QLatin1Char('4'), QStringLiteral("A")), QStringLiteral("04"));
     exec("insert into OKRESD (ROK, OKRES, OKRES2) values ('14', '1', -200)");
-    EXPECT_EQ(YearFromDigit(db(), QLatin1Char('4'), QStringLiteral("A"), QDate(2026, 5, 1)), QStringLiteral("14"));
-    // no year ending in it opened: the digit in the current decade
-    EXPECT_EQ(YearFromDigit(db(), QLatin1Char('7'), QStringLiteral("A"), QDate(2026, 5, 1)), QStringLiteral("27"));
+    EXPECT_EQ(YearFromDigit(db(), QLatin1Char('4'), QStringLiteral("A")), QStringLiteral("14"));
+    // no year ending in it opened: "0" and the digit, whatever today's decade
+    EXPECT_EQ(YearFromDigit(db(), QLatin1Char('7'), QStringLiteral("A")), QStringLiteral("07"));
     // no period of that kind opened: the latest year opened that ends in it
-    EXPECT_EQ(YearFromDigit(db(), QLatin1Char('4'), QStringLiteral("2"), QDate(2026, 5, 1)),
+    EXPECT_EQ(YearFromDigit(db(), QLatin1Char('4'), QStringLiteral("2")),
               QStringLiteral("14"));
 }
 

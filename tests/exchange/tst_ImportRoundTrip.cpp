@@ -84,7 +84,7 @@ TEST_P(RoundTrip, AnExportImportedIntoAFreshDatabaseOnTheOtherBackEndKeepsItsRep
 
     TdtmUnArchZq import(mainB, buffer, testPlace());
     import.setFolders(appConfig().PathTemp, copies());
-    import.Recognize(name, QDate(2026, 1, 1));
+    import.Recognize(name);
     ASSERT_TRUE(import.UnpackArchive(inbox(), name));
     ASSERT_TRUE(import.StageArchive(import.UnpackedListFile())) << dialogs->texts().join('|').toStdString();
     import.BuildUnitMatchTable();

@@ -95,7 +95,7 @@ TEST_P(Staging, TheMainDatabaseIsNeverTakenForTheBuffer)
     same.setFolders(appConfig().PathTemp, copies());
     EXPECT_TRUE(same.BufferIsMainDatabase());
     EXPECT_FALSE(module().BufferIsMainDatabase());
-    same.Recognize(name, QDate(2026, 1, 1));
+    same.Recognize(name);
     dialogs->enqueue(Answer::Ok); // the copy made
     ASSERT_TRUE(same.UnpackArchive(inbox(), name));
     dialogs->clear();
@@ -119,7 +119,7 @@ TEST_P(Staging, SingleIncomeFileIsCopiedAwayAndGetsItsUnitsAndHeaders)
                        m_dir.filePath("diskette")}),
               0);
     const QStringList before = QDir(m_dir.filePath("diskette")).entryList(QDir::Files);
-    module().Recognize(QStringLiteral("d4a00102zq.dbf"), QDate(2026, 1, 1));
+    module().Recognize(QStringLiteral("d4a00102zq.dbf"));
     ASSERT_TRUE(module().TakeSingleFile(m_dir.filePath("diskette"), QStringLiteral("D4A00102ZQ.DBF")));
     EXPECT_NE(module().dbfFolder(), m_dir.filePath("diskette"));
     ASSERT_TRUE(module().StageArchive(QStringLiteral("D4A00102ZQ.DBF"))) << dialogs->texts().join('|').toStdString();

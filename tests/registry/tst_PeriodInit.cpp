@@ -1,6 +1,9 @@
 #include "registry/NewPeriod.h"
 #include "registry/PeriodInit.h"
 #include "shell/PeriodHelpers.h"
+#include "platform/data/Transaction.h"
+
+#include <QProcess>
 
 #include "RegistryFixture.h"
 
@@ -267,6 +270,150 @@ TEST_P(PeriodInitTest, AnOpeningCutShortLeavesThePeriodToBeOpenedAgain)
     EXPECT_EQ(plannedKinds(1, QStringLiteral("04"), QStringLiteral("A")), (QStringList{"D", "W"}));
 }
 
+// II kwartał 2004 opened, with the unit's Rb-50 and Rb-27ZZ entries and their reports begun with
+// rows, ready to be planned and copied into III kwartał.
+class PeriodCopyTest : public RegistryTest
+{
+protected:
+    void SetUp() override
+    {
+        RegistryTest::SetUp();
+        if (!m_ready)
+            return;
+        grant(kRightInitPeriodOption);
+        addUnit(1, QStringLiteral("Urząd Miasta"), QStringLiteral("351556080"), QDate(2004, 1, 1));
+        OpenChosenPeriod(PeriodChoice{2004, 1}, false, false, false);
+        for (const char *kind : {"RB50", "RBZZ"})
+            insertReturningKey(mainDatabase(), QStringLiteral("ZqSPRAWPLAN"), QStringLiteral("PODTYP"),
+                               {{QStringLiteral("ID_Zq"), 1},
+                                {QStringLiteral("ID_Wom"), kTestWom},
+                                {QStringLiteral("ROK"), QStringLiteral("04")},
+                                {QStringLiteral("KWARTAL"), QStringLiteral("2")},
+                                {QStringLiteral("OKRES2"), 0},
+                                {QStringLiteral("TYPSPR"), QLatin1String(kind)},
+                                {QStringLiteral("VAL1"), QStringLiteral("85")},
+                                {QStringLiteral("VAL3"), QStringLiteral("85/02")}});
+        CreatePlannedReports(QStringLiteral("04"), QStringLiteral("2"));
+        execSql(mainDatabase(), QStringLiteral("update ZqSPRAWAKT set WERSJA=0 where TYPSPR in ('RB50','RBZZ')"));
+        execSql(mainDatabase(), QStringLiteral("update ZqSPRAWOZD set WERSJA=0 where TYPSPR in ('RB50','RBZZ')"));
+        const int rb50 = scalar(QStringLiteral("select IDSPRAW from ZqSPRAWAKT where TYPSPR='RB50'"));
+        const int rbzz = scalar(QStringLiteral("select IDSPRAW from ZqSPRAWAKT where TYPSPR='RBZZ'"));
+        ASSERT_GT(rb50, 0);
+        ASSERT_GT(rbzz, 0);
+        for (const char *par : {"2010", "2030"})
+            execSql(mainDatabase(), QStringLiteral("insert into ZqRB50 (IDSPRAW, CZESC, SYMBOL, DZIAL, ROZDZIAL, STATUS, "
+                                                   "PAR, KW1, KW2) values (%1, '85', 'D', '852', '85203', '0', '%2', "
+                                                   "1000, 400)")
+                                        .arg(rb50)
+                                        .arg(QLatin1String(par)));
+        execSql(mainDatabase(), QStringLiteral("insert into ZqRBZZ (IDSPRAW, CZESC, DZIAL, ROZDZIAL, STATUS, PAR, R1, "
+                                               "R4) values (%1, '85', '852', '85203', '0', '0970', 500, 200)")
+                                    .arg(rbzz));
+    }
+
+    // What III kwartał holds: its plan entries, reports and copied rows, and the pointers whose plan
+    // entry is missing.
+    QStringList quarter3()
+    {
+        QStringList out;
+        for (const char *sql :
+             {"select count(*) from ZqSPRAWPLAN where ROK='04' and KWARTAL='3'",
+              "select count(*) from ZqSPRAWAKT where ROK='04' and OKRES='3'",
+              "select count(*) from ZqSPRAWOZD where ROK='04' and OKRES='3'",
+              "select count(*) from ZqSPRAWAKT where ROK='04' and OKRES='3' and TYPSPR in ('RB50','RBZZ')",
+              "select count(*) from ZqRB50 r join ZqSPRAWOZD s on s.IDSPRAW=r.IDSPRAW where s.ROK='04' and s.OKRES='3'",
+              "select count(*) from ZqRBZZ r join ZqSPRAWOZD s on s.IDSPRAW=r.IDSPRAW where s.ROK='04' and s.OKRES='3'",
+              "select count(*) from ZqSPRAWAKT a where a.ROK='04' and a.OKRES='3' and a.TYPSPR in ('RB50','RBZZ') and "
+              "not exists (select 1 from ZqSPRAWPLAN p where p.PODTYP=a.PODTYP)",
+              "select count(*) from ZqOBS where ROK='04' and OKRES='3'",
+              "select count(*) from OKRESD where ROK='04' and OKRES='3'"})
+            out << QString::number(scalar(QString::fromLatin1(sql)));
+        return out;
+    }
+};
+
+#ifdef PELLAR_PERIOD_OPENING_CHILD
+// The program killed (SIGKILL) at its n-th commit while it opens III kwartał, then started again:
+// the period is not opened, and opening it again ends with one plan entry, one report and one
+// copy of each, whatever n.
+TEST_P(PeriodCopyTest, AProgramKilledAtAnyCommitOfTheOpeningLeavesOneCopyAfterTheNextOpening)
+{
+    if (!m_ready)
+        return;
+    const PeriodChoice quarter3Choice{2004, 2};
+    int commits = 0;
+    {
+        struct Hook
+        {
+            ~Hook() { Transaction::setBeforeCommit({}); }
+        } unhook;
+        Transaction::setBeforeCommit([&] { ++commits; });
+        OpenChosenPeriod(quarter3Choice, false, true, true);
+    }
+    const QStringList whole = quarter3();
+    // One plan entry and one report of each kind, their rows copied once.
+    EXPECT_EQ(whole.mid(3, 4), (QStringList{"2", "2", "1", "0"})) << whole.join(u' ').toStdString();
+    ASSERT_GT(commits, 1);
+
+    for (int killAt = 1; killAt <= commits; ++killAt) {
+        SCOPED_TRACE(killAt);
+        const QString file = QDir(appConfig().PathData).filePath(kLocalDatabaseFileName);
+        TearDown();
+        QFile::remove(file);
+        SetUp();
+        ASSERT_TRUE(m_ready);
+        QProcess program;
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(PELLAR_PERIOD_OPENING_CHILD),
+                      {m_dir.path(), GetParam() == Backend::Sqlite ? QString() : m_db->settings().gdbPath,
+                       QString::number(killAt)});
+        ASSERT_TRUE(program.waitForFinished(60000));
+        ASSERT_EQ(program.exitStatus(), QProcess::CrashExit) << program.readAll().toStdString();
+
+        // Started again, on what the killed program left.
+        FreeMainDataModule();
+        QString stop;
+        ASSERT_TRUE(CreateMainDataModule([] { return false; }, &stop)) << stop.toStdString();
+        dtmMainZq().ReloadParams();
+        dtmMainZq().ReloadWomDop();
+        EXPECT_EQ(PeriodState(quarter3Choice), PeriodRowState::Missing);
+        OpenChosenPeriod(quarter3Choice, false, true, true);
+        EXPECT_EQ(quarter3(), whole);
+    }
+}
+#endif
+
+// A copy that fails (a full disk, a broken row) is said, and the period is not marked opened: the
+// wizard offers it again, and a second opening completes it.
+TEST_P(PeriodCopyTest, AFailedCopyLeavesThePeriodUnopened)
+{
+    if (!m_ready)
+        return;
+    const bool sqlite = GetParam() == Backend::Sqlite;
+    execSql(mainDatabase(), sqlite ? QStringLiteral("create trigger T_CUT before insert on ZqRBZZ "
+                                                    "begin select raise(abort, 'cut short'); end")
+                                   : QStringLiteral("create trigger T_CUT for ZqRBZZ before insert as "
+                                                    "declare x integer; begin x = 1 / 0; end"));
+    const PeriodChoice quarter3Choice{2004, 2};
+    m_dialogs->clear();
+    try {
+        OpenChosenPeriod(quarter3Choice, false, true, true);
+        ADD_FAILURE() << "the copy cannot be written";
+    } catch (const DatabaseError &e) {
+        EXPECT_TRUE(e.operatorMessage().startsWith(kPeriodNotOpened)) << e.operatorMessage().toStdString();
+    }
+    EXPECT_FALSE(m_dialogs->texts().isEmpty()) << "the copy's failure is said";
+    execSql(mainDatabase(), QStringLiteral("drop trigger T_CUT"));
+    EXPECT_EQ(PeriodState(quarter3Choice), PeriodRowState::Missing);
+    EXPECT_TRUE(DecideFinish(quarter3Choice, false).proceed);
+
+    OpenChosenPeriod(quarter3Choice, false, true, true);
+    const QStringList now = quarter3();
+    EXPECT_EQ(now.mid(3, 4), (QStringList{"2", "2", "1", "0"})) << now.join(u' ').toStdString();
+    EXPECT_EQ(PeriodState(quarter3Choice), PeriodRowState::OpenedHere);
+}
+
 PELLAR_ON_BOTH_BACKENDS(PeriodInitTest);
+PELLAR_ON_BOTH_BACKENDS(PeriodCopyTest);
 
 } // namespace

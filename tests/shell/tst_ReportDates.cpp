@@ -11,7 +11,8 @@ QDateTime at(int y, int m, int d, int h = 0, int min = 0)
     return QDateTime(QDate(y, m, d), QTime(h, min));
 }
 
-TEST(ReportDates, DefaultIsTheDayAfterThePeriodOrNow)
+// A report date is a day: the time of day of "now" is not kept.
+TEST(ReportDates, DefaultIsTheDayAfterThePeriodOrToday)
 {
     struct Case
     {
@@ -22,7 +23,7 @@ TEST(ReportDates, DefaultIsTheDayAfterThePeriodOrNow)
     };
     const Case cases[] = {
         {"04", "1", at(2004, 3, 15, 12), at(2004, 4, 1)},
-        {"04", "1", at(2004, 4, 2, 10, 30), at(2004, 4, 2, 10, 30)},
+        {"04", "1", at(2004, 4, 2, 10, 30), at(2004, 4, 2)},
         {"04", "B", at(2004, 1, 5), at(2004, 3, 1)}, // leap year: February has 29 days
         {"03", "B", at(2003, 1, 5), at(2003, 3, 1)},
         {"04", "L", at(2004, 12, 1), at(2005, 1, 1)},

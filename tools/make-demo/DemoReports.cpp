@@ -5,6 +5,11 @@
 #include "core/dmSprawZq_DW.h"
 #include "forms/budget/ChapterSums.h"
 #include "platform/data/Money.h"
+#include "platform/data/SqlQuery.h"
+#include "shell/ReportKinds.h"
+#include "shell/dmMainZq.h"
+
+#include <QHash>
 
 namespace pellar {
 
@@ -98,6 +103,56 @@ bool FillDemoReports(int idWom, int idZq)
     }
     setReportContextSource({});
     return ok;
+}
+
+void MarkDemoReportsWithData()
+{
+    const QSqlDatabase db = mainDatabase();
+    QHash<QString, QStringList> amountsOf;
+    // The amount columns of a table as the schema declares them (the demo is a local database).
+    const auto amounts = [&](const QString &table) {
+        auto found = amountsOf.constFind(table);
+        if (found != amountsOf.cend())
+            return *found;
+        QStringList columns;
+        SqlQuery info(db, QStringLiteral("PRAGMA table_info(%1)").arg(table));
+        info.exec();
+        while (info.next()) {
+            const QString type = info.string(QStringLiteral("type")).toUpper();
+            if (type.startsWith(QLatin1String("NUMERIC")) || type.startsWith(QLatin1String("DOUBLE")))
+                columns << info.string(QStringLiteral("name"));
+        }
+        return *amountsOf.insert(table, columns);
+    };
+    QList<std::pair<int, QString>> reports;
+    {
+        SqlQuery q(db, QStringLiteral("SELECT IDSPRAW, TYPSPR FROM ZqSPRAWOZD WHERE WERSJA >= 0"));
+        q.exec();
+        while (q.next())
+            reports.append({q.integer(QStringLiteral("IDSPRAW")), q.string(QStringLiteral("TYPSPR"))});
+    }
+    for (const auto &[id, kind] : reports) {
+        QStringList tables{ReportKindToTable(kind)};
+        if (kind == QLatin1String("Z"))
+            tables << QStringLiteral("ZqZ2KZ") << QStringLiteral("ZqZ2PW");
+        else if (kind == QLatin1String("PRBZ"))
+            tables << QStringLiteral("ZqPRBZF") << QStringLiteral("ZqPRBZK") << QStringLiteral("ZqPRBZP");
+        bool withData = false;
+        for (const QString &table : std::as_const(tables)) {
+            const QStringList columns = table.isEmpty() ? QStringList() : amounts(table);
+            if (columns.isEmpty() || withData)
+                continue;
+            SqlQuery rows(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE IDSPRAW=:ID AND (%2 <> 0)")
+                                  .arg(table, columns.join(QStringLiteral(" <> 0 OR "))));
+            rows.setParam(QStringLiteral("ID"), id);
+            rows.exec();
+            withData = rows.next() && rows.value(0).toInt() > 0;
+        }
+        SqlQuery flag(db, QStringLiteral("UPDATE ZqSPRAWOZD SET NODATA=:F WHERE IDSPRAW=:ID"));
+        flag.setParam(QStringLiteral("F"), withData ? QStringLiteral("N") : QStringLiteral("T"));
+        flag.setParam(QStringLiteral("ID"), id);
+        flag.exec();
+    }
 }
 
 } // namespace pellar

@@ -7,4 +7,9 @@ namespace pellar {
 /// export then have something to show). False on a failure, which the store has reported.
 bool FillDemoReports(int idWom, int idZq);
 
+/// NODATA of every report begun, as its form works it out on saving: "N" when a row of its data
+/// holds an amount other than zero, else "T". The demo writes rows through the stores, which leave
+/// the flag a new report starts with; a form opened on such a report would otherwise mend it.
+void MarkDemoReportsWithData();
+
 } // namespace pellar

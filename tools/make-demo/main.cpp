@@ -283,6 +283,7 @@ int main(int argc, char **argv)
             say(why);
             return abandon();
         }
+        MarkDemoReportsWithData();
         if (MakeDemoArchives(dir.filePath(QStringLiteral("wysylka")), &why) < 0) {
             say(QStringLiteral("Nie udało się przygotować przykładowych archiwów: ") + why);
             return abandon();

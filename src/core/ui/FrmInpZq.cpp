@@ -405,7 +405,7 @@ void TFrmInpZq::SaveHeader()
     PostHeader();
     if (Editable && Store) {
         UpdateNoData();
-        Store->SaveReportHeaders();
+        Store->SaveReportHeaders(false);
     }
 }
 

@@ -79,6 +79,16 @@ bool hasExponent(QStringView text)
     return text.contains(QLatin1Char('e'), Qt::CaseInsensitive);
 }
 
+std::optional<Money> fromDecimalText(const QString &text)
+{
+    if (!hasExponent(text))
+        return parseWithBlanks(text, MaxStoredIntegerDigits);
+    const QString plain = plainDecimalText(text);
+    if (plain.isEmpty())
+        return std::nullopt;
+    return parseDecimal(plain, MaxStoredIntegerDigits);
+}
+
 } // namespace
 
 QString plainDecimalText(const QString &text)
@@ -146,34 +156,52 @@ QVariant plainNumericValue(const QVariant &value)
 
 std::optional<Money> Money::fromValue(const QVariant &value)
 {
+    // One rule whatever the type: at most the 16 whole digits of a NUMERIC(18,2) column.
+    constexpr quint64 kLargestWhole = 9'999'999'999'999'999ULL;
     if (!value.isValid() || value.isNull())
         return std::nullopt;
     if (value.metaType() == QMetaType::fromType<Money>())
         return value.value<Money>();
     switch (value.typeId()) {
     case QMetaType::Int:
-    case QMetaType::UInt:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong:
     case QMetaType::Short:
-    case QMetaType::UShort:
     case QMetaType::Long:
-    case QMetaType::ULong:
-        return Money::fromGrosze(value.toLongLong() * 100);
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return fromDouble(value.toDouble());
-    case QMetaType::QString:
-    case QMetaType::QByteArray: {
-        const QString text = value.toString();
-        if (!hasExponent(text))
-            return parseWithBlanks(text, MaxStoredIntegerDigits);
-        const QString plain = plainDecimalText(text);
-        if (plain.isEmpty())
+    case QMetaType::SChar: {
+        const qint64 whole = value.toLongLong();
+        if (whole < -qint64(kLargestWhole) || whole > qint64(kLargestWhole))
             return std::nullopt;
-        return parseDecimal(plain, MaxStoredIntegerDigits);
+        return Money::fromGrosze(whole * 100);
     }
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+    case QMetaType::UChar: {
+        const quint64 whole = value.toULongLong();
+        if (whole > kLargestWhole)
+            return std::nullopt;
+        return Money::fromGrosze(qint64(whole) * 100);
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (!std::isfinite(d) || std::fabs(d) >= 1e17)
+            return std::nullopt;
+        char buffer[512];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed);
+        if (result.ec != std::errc())
+            return std::nullopt;
+        return parseDecimal(QString::fromLatin1(buffer, result.ptr - buffer), MaxStoredIntegerDigits);
+    }
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        return fromDecimalText(value.toString());
     default:
+        // A decimal type of another library (the reports' exact decimal) as its decimal text.
+        if (value.metaType().id() >= QMetaType::User &&
+            QMetaType::canConvert(value.metaType(), QMetaType::fromType<QString>()))
+            return fromDecimalText(value.toString());
         return std::nullopt;
     }
 }

@@ -26,9 +26,10 @@ public:
     /// rounded half away from zero. Empty or malformed text gives nullopt.
     static std::optional<Money> parse(const QString &text);
     /// An amount as a database driver or a memory table hands it over: Money, a whole number of
-    /// złoty, a double (at its shortest decimal form) or decimal text, plain or with an exponent
-    /// ("1e+05" is how the Firebird driver writes a round NUMERIC). Exact to the grosz for every
-    /// NUMERIC(18,2) value; anything else gives nullopt.
+    /// złoty, a double (at its shortest decimal form), decimal text, plain or with an exponent
+    /// ("1e+05" is how the Firebird driver writes a round NUMERIC), or a decimal type that converts
+    /// to such text. Exact to the grosz for every NUMERIC(18,2) value. One rule for every type:
+    /// more than 16 whole digits, or anything that is no number, gives nullopt.
     static std::optional<Money> fromValue(const QVariant &value);
 
     constexpr qint64 grosze() const { return m_grosze; }

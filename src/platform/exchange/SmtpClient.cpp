@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,9 @@ size_t readMessage(char *buffer, size_t size, size_t count, void *userData)
 
 struct ServerReplies
 {
+    // Every form in which the password may come back: masked in a refusal line as it arrives,
+    // before the line is trimmed, cut or kept.
+    QList<QByteArray> secrets;
     bool authOffered = false;
     bool loginOffered = false;
     // The command the server is answering: only its word, and the address of MAIL and RCPT; what
@@ -54,8 +58,31 @@ void noteCommand(ServerReplies &replies, const QByteArray &sent)
         replies.address = sent.mid(open + 1, close - open - 1);
 }
 
-void noteReply(ServerReplies &replies, const QByteArray &line)
+// The password whole, trimmed (a server that trims what it echoes) and as AUTH LOGIN sent it;
+// the longest first, so that no part of a longer form is left beside a mask.
+QList<QByteArray> secretForms(const QString &password)
 {
+    const QByteArray whole = password.toUtf8();
+    QList<QByteArray> forms;
+    for (const QByteArray &form : {whole, whole.toBase64(), whole.trimmed()}) {
+        if (!form.isEmpty() && !forms.contains(form))
+            forms.append(form);
+    }
+    std::stable_sort(forms.begin(), forms.end(),
+                     [](const QByteArray &a, const QByteArray &b) { return a.size() > b.size(); });
+    return forms;
+}
+
+QByteArray masked(QByteArray line, const QList<QByteArray> &secrets)
+{
+    for (const QByteArray &secret : secrets)
+        line.replace(secret, "***");
+    return line;
+}
+
+void noteReply(ServerReplies &replies, const QByteArray &received)
+{
+    const QByteArray line = received.trimmed();
     // "250-AUTH LOGIN PLAIN", "250 AUTH=LOGIN"
     const QByteArray upper = line.toUpper();
     if (upper.size() > 8 && upper.startsWith("250") && (upper.mid(4, 5) == "AUTH " || upper.mid(4, 5) == "AUTH=")) {
@@ -68,7 +95,8 @@ void noteReply(ServerReplies &replies, const QByteArray &line)
     if (line.startsWith('4') || line.startsWith('5')) {
         replies.refusedCommand = replies.command;
         replies.refusedAddress = replies.address;
-        replies.refusalLine = line;
+        // Masked before it is trimmed: an echoed password ending in a blank stays whole until then.
+        replies.refusalLine = masked(received, replies.secrets).trimmed();
     } else if (line.startsWith('2') || line.startsWith('3')) {
         replies.refusedCommand.clear();
         replies.refusalLine.clear();
@@ -81,7 +109,7 @@ int watchReplies(CURL *, curl_infotype type, char *data, size_t size, void *user
     if (type == CURLINFO_HEADER_OUT)
         noteCommand(*replies, QByteArray(data, qsizetype(size)));
     else if (type == CURLINFO_HEADER_IN)
-        noteReply(*replies, QByteArray(data, qsizetype(size)).trimmed());
+        noteReply(*replies, QByteArray(data, qsizetype(size)));
     return 0;
 }
 
@@ -125,13 +153,15 @@ QString failureText(CURLcode code)
     }
 }
 
-// What the server refused and its reply line; the password, plain or as AUTH LOGIN sent it,
-// never reaches the text, whatever the server echoed.
-QString refusalText(const ServerReplies &replies, CURLcode code, const QString &password)
+// What the server refused and its reply line (the password already masked in it).
+QString refusalText(const ServerReplies &replies, CURLcode code, bool userSet)
 {
     const QString address = QString::fromUtf8(replies.refusedAddress);
     QString what;
-    if (replies.refusalLine.startsWith("530") && !replies.loginOffered)
+    if (replies.refusalLine.startsWith("530") && !userSet)
+        // No account name to log in with: whatever command the server refused, it wants a login.
+        what = kLoginRequired;
+    else if (replies.refusalLine.startsWith("530") && !replies.loginOffered)
         // We went on without a login because LOGIN was not offered; the server wants one all the same.
         what = kLoginMethodNotOffered;
     else if (replies.refusedCommand == "RCPT")
@@ -144,14 +174,8 @@ QString refusalText(const ServerReplies &replies, CURLcode code, const QString &
         what = QStringLiteral("Serwer poczty nie przyjął wiadomości.");
     else
         what = failureText(code);
-    // Masked while whole: a cut or a replaced character would leave the password's rest unmasked.
-    QString whole = QString::fromUtf8(replies.refusalLine);
-    if (!password.isEmpty()) {
-        whole.replace(password, QStringLiteral("***"));
-        whole.replace(QString::fromLatin1(password.toUtf8().toBase64()), QStringLiteral("***"));
-    }
     QString line;
-    for (const QChar ch : whole.left(300))
+    for (const QChar ch : QString::fromUtf8(replies.refusalLine).left(300))
         line += ch.isPrint() ? ch : QChar(u' ');
     return what + QStringLiteral("\r\nOdpowiedź serwera: ") + line;
 }
@@ -225,6 +249,7 @@ bool SmtpClient::send(const MailMessage &message)
     // Watches the server's replies for the mechanisms its EHLO reply offers and for a refusal,
     // and the word of each command they answer (never the rest of what we send: the password).
     ServerReplies replies;
+    replies.secrets = secretForms(m_password);
     curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, watchReplies);
     curl_easy_setopt(c, CURLOPT_DEBUGDATA, &replies);
     curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
@@ -236,12 +261,14 @@ bool SmtpClient::send(const MailMessage &message)
         curl_easy_setopt(c, CURLOPT_LOGIN_OPTIONS, nullptr);
         upload.position = 0;
         replies = ServerReplies();
+        replies.secrets = secretForms(m_password);
         result = curl_easy_perform(c);
     }
     // The credentials leave memory with the handle; curl's own texts are not shown, only our
     // sentence and the server's refusal when there was one.
     if (result != CURLE_OK) {
-        m_error = replies.refusalLine.isEmpty() ? failureText(result) : refusalText(replies, result, m_password);
+        m_error = replies.refusalLine.isEmpty() ? failureText(result)
+                                                : refusalText(replies, result, !user.isEmpty());
         return false;
     }
     return true;

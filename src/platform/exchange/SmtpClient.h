@@ -11,6 +11,11 @@ inline const QString kLoginMethodNotOffered =
     QStringLiteral("Serwer poczty wymaga zalogowania metodą, której program nie używa (program loguje się "
                    "tylko metodą LOGIN).");
 
+/// The server wants a login (530) and no account name is set to log in with.
+inline const QString kLoginRequired =
+    QStringLiteral("Serwer poczty wymaga zalogowania. Wpisz nazwę konta i hasło w danych o użytkowniku "
+                   "(zakładka „Poczta internetowa”) i wyślij pocztę ponownie.");
+
 /// Sends one message per call over SMTP (libcurl): EHLO, falling back to HELO; STARTTLS when the
 /// server offers it (the certificate is verified); AUTH LOGIN with the user and password only
 /// when the server offers LOGIN and a user is set; then disconnects. The password is never logged

@@ -16,6 +16,10 @@ constexpr __int128 pow10(int n)
 
 constexpr __int128 One = pow10(ReportDecimal::Scale);
 
+// A value handed over in a QVariant reads as its decimal text (the amount readers take it so).
+[[maybe_unused]] const bool kConvertsToText =
+    QMetaType::registerConverter<ReportDecimal, QString>(&ReportDecimal::toString);
+
 // Integer division rounding half away from zero.
 __int128 divRound(__int128 a, __int128 b)
 {

@@ -78,10 +78,10 @@ void TMainForm::runStartupChain()
             m_appException.WriteLog(dtmMainZq().failureDetail());
         if (stop == kDatabaseOpenError) {
             // Which file or folder stands in the way, else what the database layer said.
-            QString reason = DatabaseOpenProblem(appConfig());
-            if (reason.isEmpty() && mainDataModuleExists())
-                reason = dtmMainZq().failureReason();
-            stop = StopWithReason(stop, reason);
+            DatabaseProblem problem = DatabaseOpenProblem(appConfig());
+            if (problem.isEmpty() && mainDataModuleExists())
+                problem.reason = dtmMainZq().failureReason();
+            stop = StopWithReason(stop, problem);
         }
         FatalStop(stop);
     }
@@ -125,7 +125,7 @@ void TMainForm::prepareFolders()
         FatalStop(StopWithReason(kFoldersUnusableStop, DatabaseOpenProblem(config)));
     // A folder this user cannot write to still lets the database be read, so the start would
     // go on until the first write (the database keeps its journal beside its file).
-    const QString problem = DatabaseOpenProblem(config);
+    const DatabaseProblem problem = DatabaseOpenProblem(config);
     if (!problem.isEmpty())
         FatalStop(StopWithReason(kDatabaseOpenError, problem));
 }

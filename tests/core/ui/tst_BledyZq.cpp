@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -25,7 +26,7 @@ protected:
     {
         exec(QStringLiteral("INSERT INTO ZqBLEDY "
                             "(IDSPRAW,POLE,POLEOPIS,DZIAL,ROZDZIAL,PAR,STATUS,OPERATOR,LEWA,PRAWA,OPIS) "
-                            "VALUES (%1,'%2','Pole %2','756','75615','%3','%4','%5',-5,0,'opis')")
+                            "VALUES (%1,'%2','Pole %2','756','75615','%3','%4','%5',-100000,0,'opis')")
                  .arg(id)
                  .arg(QString::fromLatin1(pole), QString::fromLatin1(par), QString::fromLatin1(status),
                       QString::fromLatin1(op)));
@@ -47,6 +48,13 @@ TEST_P(ErrorListTest, JumpIsOffForChapterSumRowsAndTheComparisonForNoCondition)
     list.setCurrentError(1);
     EXPECT_TRUE(list.BtnSkocz()->isEnabled());
     EXPECT_TRUE(list.ComparisonPanel()->isVisibleTo(&list));
+    // The comparison as the check made it, a round amount as exact as any other.
+    const auto shown = [&](const char *name) {
+        auto *edit = list.findChild<QLineEdit *>(QLatin1String(name));
+        return edit ? edit->text() : QStringLiteral("<none>");
+    };
+    EXPECT_EQ(shown("EdLewa") + u' ' + shown("EdOperator") + u' ' + shown("EdPrawa"),
+              QStringLiteral("-100 000,00 >= 0,00"));
     EXPECT_TRUE(list.PanelKlas()->isVisibleTo(&list));
     EXPECT_TRUE(list.TitleLabel()->text().endsWith(QStringLiteral("Lista błędów")));
     QVariant title;

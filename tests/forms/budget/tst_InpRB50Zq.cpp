@@ -485,6 +485,38 @@ TEST_P(Rb50FormTest, RbzzEnteredControlNumberIsKeptAndAnUneditedCloseWritesNothi
     EXPECT_EQ(scalar(stamp, id), saved);
 }
 
+// Another program saved the report meanwhile: "Tak" reads it anew, the form stays open on what is
+// stored, with nothing of its own left unsaved.
+TEST_P(Rb50FormTest, ReadingAnewAfterAChangeElsewhereLeavesNothingUnsaved)
+{
+    if (!m_database)
+        return;
+    TfrmInpRB50Zq *form = openForm(kRb50Kind);
+    ASSERT_TRUE(form);
+    enterRow({"756", "75615", "031", "0"}, {150000, 120050});
+    form->SaveAll();
+    const int id = headerId();
+    ASSERT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqRB50 WHERE IDSPRAW=:ID AND STATUS='0'"), id).toInt(), 1);
+    exec(QStringLiteral("UPDATE ZqSPRAWOZD SET LASTMODIFY='2031-01-02 03:04:05', OPERATOR='KOWA' WHERE IDSPRAW=%1")
+             .arg(id));
+    enterRow({"756", "75616", "031", "0"}, {1000, 500});
+    ASSERT_TRUE(form->windowTitle().endsWith(QStringLiteral(" *")));
+    clearMessages();
+    (*m_dialogs)->enqueue(Answer::Yes);
+    form->ToolbarButton971()->click(); // "Zamknij"
+    EXPECT_TRUE(messages().join(u'|').contains(QStringLiteral("przez użytkownika KOWA")))
+        << messages().join(u'|').toStdString();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->windowTitle().endsWith(QStringLiteral(" *"))) << form->windowTitle().toStdString();
+    EXPECT_EQ(pos().recordCount(), 1) << "the rows as stored";
+    // Closed again, nothing is written over the other program's save.
+    clearMessages();
+    form->ToolbarButton971()->click();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT OPERATOR FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id).toString(),
+              QStringLiteral("KOWA"));
+}
+
 TEST_P(Rb50FormTest, StoredRepeatedClassificationIsNamedAndNothingOpens)
 {
     if (!m_database)

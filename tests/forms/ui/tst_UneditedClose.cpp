@@ -1,6 +1,6 @@
 // Opening a report form and closing it without an edit writes nothing, on every form and each
-// back end: neither the header's stamp (LASTMODIFY, OPERATOR) nor its rows, whether the version
-// is open or approved.
+// back end: neither the header's stamp (LASTMODIFY, OPERATOR), its NODATA (even one that disagrees
+// with the rows) nor its rows, whether the version is open or approved.
 
 #include "core/ReportFormFixture.h"
 
@@ -195,6 +195,22 @@ TEST_P(UneditedCloseTest, OpeningAndClosingAnyFormWithoutAnEditWritesNothing)
         ASSERT_GT(id, 0);
         ASSERT_EQ(scalar(QStringLiteral("SELECT WERSJA FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id).toInt(), 0);
 
+        // NODATA stored against what the rows say (a report of older days): a look mends nothing.
+        {
+            SCOPED_TRACE("stored NODATA disagreeing with the rows");
+            exec(QStringLiteral("UPDATE ZqSPRAWOZD SET NODATA=CASE WHEN NODATA='T' THEN 'N' ELSE 'T' END "
+                                "WHERE IDSPRAW=%1")
+                     .arg(id));
+            const QStringList before = snapshot();
+            clearMessages();
+            openAndClose(kind, subtype);
+            EXPECT_TRUE(nothingHeld());
+            const QStringList after = snapshot();
+            EXPECT_EQ(before, after) << firstDifference(before, after).toStdString();
+            exec(QStringLiteral("UPDATE ZqSPRAWOZD SET NODATA=CASE WHEN NODATA='T' THEN 'N' ELSE 'T' END "
+                                "WHERE IDSPRAW=%1")
+                     .arg(id));
+        }
         for (const bool approved : {false, true}) {
             SCOPED_TRACE(approved ? "approved" : "open");
             if (approved)

@@ -126,3 +126,26 @@ TEST(Dialogs, KeysTypedAheadOfAnAnsweredBoxGoToTheField)
     }
     EXPECT_EQ(field->text(), QStringLiteral("440"));
 }
+
+// When the box is answered, the window it came over has the keyboard before the program goes on:
+// a list opened over the window at once is not closed by a late activation, and its keys are
+// not lost.
+TEST(Dialogs, TheWindowUnderAnAnsweredBoxHasTheKeyboardBeforeTheProgramGoesOn)
+{
+    QWidget form;
+    auto *field = new QLineEdit(&form);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    field->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QGuiApplication::focusWindow(), form.windowHandle());
+    WidgetDialogService service;
+    Message m;
+    m.kind = MessageKind::Warning;
+    m.text = QStringLiteral("Brak danych.");
+    pressInTheBox();
+    EXPECT_EQ(service.show(m), Answer::Ok);
+    // Nothing processed since: the window's activation has come through already.
+    EXPECT_EQ(QGuiApplication::focusWindow(), form.windowHandle());
+    EXPECT_EQ(QApplication::focusWidget(), field);
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <ostream>
 
 using namespace pellar;
@@ -164,7 +165,22 @@ TEST(Money, FromADriversValue)
         {QStringLiteral("1e+99"), std::nullopt},
         {QStringLiteral("abc"), std::nullopt},
         {QVariant(100000.0), 10000000},
+        {QVariant(1234.56), 123456},
+        {QVariant(-0.005), -1},
         {QVariant(qint64(7)), 700},
+        // One value, one answer whatever its type: 16 whole digits fit, 17 do not.
+        {QVariant(1e15), 100000000000000000LL},
+        {QStringLiteral("1.0e+15"), 100000000000000000LL},
+        {QVariant(qint64(1'000'000'000'000'000LL)), 100000000000000000LL},
+        {QVariant(qint64(9'999'999'999'999'999LL)), 999999999999999900LL},
+        {QVariant(qint64(-9'999'999'999'999'999LL)), -999999999999999900LL},
+        {QVariant(1e17), std::nullopt},
+        {QStringLiteral("1e+17"), std::nullopt},
+        {QVariant(qint64(100'000'000'000'000'000LL)), std::nullopt},
+        {QVariant(qint64(10'000'000'000'000'000LL)), std::nullopt},
+        {QVariant(std::numeric_limits<qulonglong>::max()), std::nullopt},
+        {QVariant(std::numeric_limits<qlonglong>::min()), std::nullopt},
+        {QVariant(std::numeric_limits<double>::quiet_NaN()), std::nullopt},
         {QVariant::fromValue(Money::fromGrosze(5)), 5},
         {QVariant(), std::nullopt},
     };

@@ -6,7 +6,8 @@ Modes: "open" (no AUTH offered), "login" (AUTH LOGIN and PLAIN offered, LOGIN re
 certificate and key given after the folder; AUTH LOGIN only after it), "plain-required" (only
 AUTH PLAIN offered, a login required: MAIL before it gets 530), "echo" (AUTH LOGIN offered and every
 login refused with a reply that echoes the password received, in the form given after the folder:
-"plain", "base64", or "cut", the password in plain from the 294th character of the reply on).
+"plain", "base64", "cut", the password in plain from the 294th character of the reply on, or
+"end", the password in plain at the end of the reply, nothing after it).
 In every mode the recipient "brak@..." is refused with 550 and the sender "obcy@..." with 553."""
 import asyncio
 import base64
@@ -68,7 +69,8 @@ def main():
             echoed = "x" * 270 + password.decode("ascii")
         else:
             echoed = password.decode("ascii")
-        return AuthResult(success=False, handled=False, message="535 5.7.8 Bad password " + echoed + " end")
+        tail = "" if sys.argv[3] == "end" else " end"
+        return AuthResult(success=False, handled=False, message="535 5.7.8 Bad password " + echoed + tail)
 
     def factory():
         if mode == "echo":

@@ -191,6 +191,7 @@ TEST_F(SmtpClientTest, ARefusalSaysWhatTheServerRefusedWithItsReply)
         QString from;
         QString recipient;
         QString error;
+        bool withUser = true;
     };
     const QList<Case> cases = {
         {"login", QStringLiteral("zle-haslo-123"), {}, {},
@@ -205,6 +206,11 @@ TEST_F(SmtpClientTest, ARefusalSaysWhatTheServerRefusedWithItsReply)
         // Without LOGIN offered the message goes without a login, and the server then wants one.
         {"plain-required", Password, {}, {},
          kLoginMethodNotOffered + QStringLiteral("\r\nOdpowiedź serwera: 530 5.7.0 Authentication required")},
+        // No account name set: the server wants a login, whatever it offers and wherever it says so.
+        {"plain-required", Password, {}, {},
+         kLoginRequired + QStringLiteral("\r\nOdpowiedź serwera: 530 5.7.0 Authentication required"), false},
+        {"login", Password, {}, {},
+         kLoginRequired + QStringLiteral("\r\nOdpowiedź serwera: 530 5.7.0 Authentication required"), false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.error.toStdString());
@@ -212,6 +218,8 @@ TEST_F(SmtpClientTest, ARefusalSaysWhatTheServerRefusedWithItsReply)
         const int port = sink.start(c.mode);
         ASSERT_GT(port, 0);
         SmtpClient smtp = client(port, c.password);
+        if (!c.withUser)
+            smtp.setUser(QString());
         MailMessage m = message();
         if (!c.from.isEmpty())
             m.fromAddress = c.from;
@@ -224,15 +232,28 @@ TEST_F(SmtpClientTest, ARefusalSaysWhatTheServerRefusedWithItsReply)
     }
 }
 
-// A server that echoes the password in its refusal, plain, as AUTH LOGIN sent it or across the
-// cut of the quoted line, with a tab in it: no piece of it reaches the text.
+// A server that echoes the password in its refusal, plain, as AUTH LOGIN sent it, across the
+// cut of the quoted line or at the line's very end, with a tab in it or a blank or a tab at its
+// end: no piece of it reaches the text.
 TEST_F(SmtpClientTest, AnEchoedPasswordIsMaskedBeforeTheReplyIsCut)
 {
-    const QString password = QStringLiteral("Qz7\tWx9-Kp3-Vb2-tajne");
-    QString shown = password;
-    shown.replace(u'\t', u' ');
-    for (const char *form : {"plain", "base64", "cut"}) {
-        SCOPED_TRACE(form);
+    struct Case
+    {
+        QString password;
+        const char *form;
+    };
+    const QString inner = QStringLiteral("Qz7\tWx9-Kp3-Vb2-tajne");
+    const QList<Case> cases = {{inner, "plain"},
+                               {inner, "base64"},
+                               {inner, "cut"},
+                               {inner, "end"},
+                               {QStringLiteral("Sekret7Haslo "), "end"},
+                               {QStringLiteral("Sekret7Haslo\t"), "end"},
+                               {QStringLiteral("Sekret7Haslo "), "plain"}};
+    for (const auto &[password, form] : cases) {
+        SCOPED_TRACE(form + (u' ' + password).toStdString());
+        QString shown = password;
+        shown.replace(u'\t', u' ');
         SmtpSink sink;
         const int port = sink.start(QStringLiteral("echo"), {QString::fromLatin1(form)});
         ASSERT_GT(port, 0);

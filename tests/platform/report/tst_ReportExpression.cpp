@@ -1,8 +1,12 @@
 #include "platform/report/ReportExpression.h"
 #include "platform/report/ReportFormat.h"
+#include "platform/data/Money.h"
+#include "platform/report/ReportDecimal.h"
 
 #include <QHash>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace pellar;
 
@@ -139,6 +143,26 @@ TEST(ReportExpression, DecimalSumsStayExact)
     EXPECT_EQ(ReportFormat::formatNumber(d + ReportDecimal::fromDouble(0.01), QStringLiteral("#,##0.00")),
               QStringLiteral("123 456 789 012,35"));
     EXPECT_FALSE(ReportDecimal::fromString(QStringLiteral("12a"), &d));
+}
+
+// A print query's exact amount, handed on in a QVariant, reads as an amount anywhere.
+TEST(ReportExpression, AnExactDecimalInAVariantIsAnAmount)
+{
+    struct Case
+    {
+        const char *text;
+        std::optional<qint64> grosze;
+    };
+    for (const Case &c : {Case{"-100000", -10000000}, Case{"1234.565", 123457}, Case{"0.004", 0},
+                          Case{"99999999999999999", std::nullopt}}) {
+        SCOPED_TRACE(c.text);
+        ReportDecimal d;
+        ASSERT_TRUE(ReportDecimal::fromString(QString::fromLatin1(c.text), &d));
+        const std::optional<Money> m = Money::fromValue(QVariant::fromValue(d));
+        ASSERT_EQ(m.has_value(), c.grosze.has_value());
+        if (m)
+            EXPECT_EQ(m->grosze(), *c.grosze);
+    }
 }
 
 TEST(ReportExpression, BadExpressionsAreReported)

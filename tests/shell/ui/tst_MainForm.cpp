@@ -465,6 +465,7 @@ TEST_P(MainFormTest, ADatabaseThatCannotBeOpenedIsNamedWithItsReason)
         bool asRootToo;
         std::function<void()> arrange;
         QString reason;
+        QString hint = kConfigurationHint;
     };
     const QList<Case> cases = {
         {"configuration file missing", false, true, [this] { QFile::remove(m_configFile); },
@@ -499,7 +500,8 @@ TEST_P(MainFormTest, ADatabaseThatCannotBeOpenedIsNamedWithItsReason)
              f.write(QByteArray(int(f.size()) - 100, '\x5a'));
          },
          QStringLiteral("Plik bazy danych %1/Pellar.sqlite jest uszkodzony: nie można odczytać spisu jego tabel.")
-             .arg(data)},
+             .arg(data),
+         kDamagedDatabaseHint},
         {"damaged PARAMS table", true, true,
          [&] {
              QDir().mkpath(data);
@@ -515,7 +517,28 @@ TEST_P(MainFormTest, ADatabaseThatCannotBeOpenedIsNamedWithItsReason)
              f.write(QByteArray(pageSize, '\x5a'));
          },
          QStringLiteral("Plik bazy danych %1/Pellar.sqlite jest uszkodzony: nie można odczytać tabeli PARAMS.")
-             .arg(data)},
+             .arg(data),
+         kDamagedDatabaseHint},
+        {"damaged OKRESD table", true, true,
+         [&] {
+             QDir().mkpath(data);
+             const QString file = data + QStringLiteral("/Pellar.sqlite");
+             // The third table made: its rows start on page 4.
+             writeSqlite(file, {"CREATE TABLE PARAMS (ID INTEGER, NAZWA TEXT)", "CREATE TABLE CONF (KOD TEXT)",
+                                "CREATE TABLE OKRESD (ROK TEXT, OKRES TEXT, OKRES2 INTEGER)",
+                                "INSERT INTO PARAMS VALUES (1, 'Gmina')", "INSERT INTO CONF VALUES ('WerVd')",
+                                "INSERT INTO OKRESD VALUES ('04', '1', 0)"});
+             QFile f(file);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             const QByteArray header = f.read(18);
+             const int pageSize = (quint8(header.at(16)) << 8) | quint8(header.at(17));
+             ASSERT_EQ(f.size(), 4 * pageSize);
+             ASSERT_TRUE(f.seek(3 * pageSize));
+             f.write(QByteArray(pageSize, '\x5a'));
+         },
+         QStringLiteral("Plik bazy danych %1/Pellar.sqlite jest uszkodzony: nie można odczytać tabeli OKRESD.")
+             .arg(data),
+         kDamagedDatabaseHint},
         {"another program's database", true, true,
          [&] {
              QDir().mkpath(data);
@@ -548,8 +571,7 @@ TEST_P(MainFormTest, ADatabaseThatCannotBeOpenedIsNamedWithItsReason)
         ASSERT_EQ(dialogs->messages().size(), 1) << dialogs->texts().join('\n').toStdString();
         EXPECT_EQ(dialogs->texts().at(0),
                   QStringLiteral("Błąd otwarcia podstawowych tabel bazy danych systemu.\n") + c.reason +
-                      QLatin1Char('\n') + kConfigurationHint + QStringLiteral(" Program zakończy teraz pracę!"));
-        EXPECT_TRUE(kConfigurationHint.contains(QStringLiteral("pellar-setup")));
+                      QLatin1Char('\n') + c.hint + QStringLiteral(" Program zakończy teraz pracę!"));
         QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         TearDown();
         QFile::remove(data);
@@ -576,6 +598,13 @@ TEST_P(MainFormTest, ADatabaseLockedByAnotherWriterIsNotCalledDamaged)
     EXPECT_TRUE(dialogs->texts().at(0).startsWith(kDatabaseOpenError)) << dialogs->texts().at(0).toStdString();
     EXPECT_FALSE(dialogs->texts().at(0).contains(QStringLiteral("uszkodzony")))
         << dialogs->texts().at(0).toStdString();
+    // It says what holds the start up and that a later start may go on.
+    EXPECT_EQ(dialogs->texts().at(0),
+              kDatabaseOpenError + QLatin1Char('\n') +
+                  QStringLiteral("Plik bazy danych %1 jest zajęty: inny program zapisuje w nim dane i nie zwolnił "
+                                 "go w czasie oczekiwania.")
+                      .arg(file) +
+                  QLatin1Char('\n') + kBusyDatabaseHint + QStringLiteral(" Program zakończy teraz pracę!"));
     execSql(writer.db, QStringLiteral("ROLLBACK"));
 }
 

@@ -259,7 +259,7 @@ void TfrmInpDWZq::SaveHeader()
     PostWithoutBeforePost(m_header, false);
     if (m_editable) {
         UpdateNoData();
-        m_store->SaveReportHeaders();
+        m_store->SaveReportHeaders(false);
     }
 }
 

@@ -515,6 +515,38 @@ TEST_P(BudgetFormTest, RefusedDeletionStillSavesOnClosing)
         scalar(QStringLiteral("SELECT COUNT(*) FROM ZqD2 WHERE IDSPRAW=:ID AND STATUS='0'"), id).toInt(), 1);
 }
 
+// Another program saved the report meanwhile: "Tak" reads it anew, and the window, showing what is
+// stored with nothing of its own left to save, drops the unsaved-changes mark from its title.
+TEST_P(BudgetFormTest, ReadingAnewAfterAChangeElsewhereLeavesNothingUnsaved)
+{
+    std::unique_ptr<TfrmInpDWZq> form = openForm(QStringLiteral("D"));
+    const int id = headerId();
+    enter(*form, {"756", "75615", "031", "0", 100});
+    ASSERT_TRUE(form->SaveData(false)) << messages().join(QLatin1Char('|')).toStdString();
+    exec(QStringLiteral("UPDATE ZqSPRAWOZD SET LASTMODIFY='2031-01-02 03:04:05', OPERATOR='KOWA' WHERE IDSPRAW=%1")
+             .arg(id));
+    exec(QStringLiteral("UPDATE ZqD2 SET R1=7 WHERE IDSPRAW=%1").arg(id));
+    typeAmount(*form, "031", "R1", QStringLiteral("2,00"));
+    ASSERT_TRUE(form->windowTitle().endsWith(QLatin1String(" *")));
+    clearMessages();
+    (*m_dialogs)->enqueue(Answer::Yes);
+    form->close();
+    ASSERT_EQ(messages().size(), 1) << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages().at(0).contains(QStringLiteral("przez użytkownika KOWA")))
+        << messages().at(0).toStdString();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->isModified());
+    EXPECT_FALSE(form->windowTitle().endsWith(QLatin1String(" *"))) << form->windowTitle().toStdString();
+    ASSERT_TRUE(rows(*form).locate(QStringLiteral("PAR"), QStringLiteral("031")));
+    EXPECT_EQ(rows(*form).fieldByName(QStringLiteral("R1")).asMoney(), Money::fromGrosze(700));
+    // Closed again, it writes nothing over the other program's save.
+    clearMessages();
+    form->close();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT OPERATOR FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id).toString(),
+              QStringLiteral("KOWA"));
+}
+
 TEST_P(BudgetFormTest, StoredDuplicatesAreRenamedAndBlockTheSave)
 {
     std::unique_ptr<TfrmInpDWZq> form = openForm(QStringLiteral("W"));
