@@ -65,6 +65,11 @@ private:
     qint64 m_grosze = 0;
 };
 
+/// The largest amount an operator may type (999 999 999 999,99; the smallest is its negative).
+/// Both back ends hand amounts over through doubles, which tell every grosz apart only below about
+/// 70 368 744 177 664 zł: so this amount, and a sum of up to 70 of them, is read back exactly.
+inline constexpr Money kLargestTypedAmount = Money::fromGrosze(99'999'999'999'999);
+
 /// "1e+05" -> "100000", "-1.2e+07" -> "-12000000", "1e-05" -> "0.00001": a number written with an
 /// exponent, as plain decimal text, digit for digit (no binary rounding on the way). Text without
 /// an exponent comes back as it is; text that is no number gives an empty string.

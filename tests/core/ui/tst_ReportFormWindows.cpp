@@ -352,6 +352,90 @@ TEST(AmountFields, TypedAndPastedTextObeyTheSameRules)
     EXPECT_EQ(edit->text(), QStringLiteral("12,345"));
 }
 
+// Every typed amount is one both back ends keep to the grosz, or it is refused as it is typed with
+// the largest (smallest) amount the field takes, in the field's own form: grosze, whole złoty, the
+// narrower bounds of a form. Text that is no amount is left to the other rules.
+TEST(AmountFields, AmountBeyondTheLargestIsRefusedAsTypedNamingTheLargest)
+{
+    const Money rb50 = Money::fromGrosze(100'000'000'000LL);
+    struct Case
+    {
+        bool amounts;
+        Money largest;
+        const char *typed;
+        const char *pasted;   // then pasted into the emptied field
+        const char *kept;     // the field's text afterwards
+        const char *message;  // what the field says, empty when nothing is refused
+    };
+    const Case cases[] = {
+        {true, kLargestTypedAmount, "999999999999,99", nullptr, "999999999999,99", ""},
+        {true, kLargestTypedAmount, "-999 999 999 999,99", nullptr, "-999 999 999 999,99", ""},
+        {true, kLargestTypedAmount, "00999999999999,99", nullptr, "00999999999999,99", ""},
+        {true, kLargestTypedAmount, "9999999999999", nullptr, "999999999999",
+         "Kwota jest za duża: największa kwota, jaką można wpisać, to 999 999 999 999,99."},
+        {true, kLargestTypedAmount, "1000000000000", nullptr, "100000000000",
+         "Kwota jest za duża: największa kwota, jaką można wpisać, to 999 999 999 999,99."},
+        {true, kLargestTypedAmount, "-9999999999999", nullptr, "-999999999999",
+         "Kwota jest za mała: najmniejsza kwota, jaką można wpisać, to -999 999 999 999,99."},
+        {true, kLargestTypedAmount, "", "99 999 999 999 999,99", "",
+         "Kwota jest za duża: największa kwota, jaką można wpisać, to 999 999 999 999,99."},
+        {true, kLargestTypedAmount, "", "123456789012345,67", "",
+         "Kwota jest za duża: największa kwota, jaką można wpisać, to 999 999 999 999,99."},
+        {false, kLargestTypedAmount, "999999999999", nullptr, "999999999999", ""},
+        {false, kLargestTypedAmount, "99999999999999", nullptr, "999999999999",
+         "Kwota jest za duża: największa kwota, jaką można wpisać, to 999 999 999 999."},
+        {true, rb50, "1000000000", nullptr, "1000000000", ""},
+        {true, rb50, "1000000000,01", nullptr, "1000000000,0",
+         "Kwota jest za duża: największa kwota, jaką można wpisać, to 1 000 000 000,00."},
+        {true, rb50, "-9999999999", nullptr, "-999999999",
+         "Kwota jest za mała: najmniejsza kwota, jaką można wpisać, to -1 000 000 000,00."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.pasted ? c.pasted : ""));
+        QWidget form;
+        auto *layout = new QVBoxLayout(&form);
+        auto *edit = new QLineEdit(&form);
+        edit->setObjectName(QStringLiteral("Ed_R1"));
+        edit->setValidator(new AmountValidator(c.amounts, edit, [] { return true; }, c.largest));
+        auto *errors = new QLineEdit(&form);
+        errors->setObjectName(QStringLiteral("EdBl"));
+        layout->addWidget(edit);
+        layout->addWidget(errors);
+        form.show();
+        edit->setFocus();
+        keyClicks(edit, QString::fromUtf8(c.typed));
+        if (c.pasted) {
+            QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+            edit->paste();
+        }
+        EXPECT_EQ(edit->text().toStdString(), c.kept);
+        EXPECT_EQ(errors->text().toStdString(), c.message);
+        // What the field keeps is an amount it may store.
+        EXPECT_TRUE(AmountOutOfRangeText(edit->text(), c.amounts, c.largest).isEmpty());
+    }
+}
+
+TEST(AmountFields, RangeOfAmountTextIsJudgedDigitByDigit)
+{
+    struct Case
+    {
+        const char *text;
+        bool amounts;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"999 999 999 999,99", true, false}, {"999999999999.99", true, false}, {"-999999999999,99", true, false},
+        {"999999999999,991", true, false},   {"1 000 000 000 000", true, true},  {"999999999999,995", true, true},
+        {"-1000000000000", true, true},      {"99999999999999999999999", true, true}, {"0000000000000001", true, false},
+        {"999999999999", false, false},      {"1000000000000", false, true},     {"abc", true, false},
+        {"", true, false},                   {"-", true, false},                 {"12,3,4", true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(!AmountOutOfRangeText(QString::fromUtf8(c.text), c.amounts).isEmpty(), c.refused);
+    }
+}
+
 TEST(AmountFields, EnterMovesOnAndTheLastFieldSaysSo)
 {
     ScopedScriptedDialogs dialogs;
