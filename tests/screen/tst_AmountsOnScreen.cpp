@@ -104,7 +104,8 @@ void expectAmountCellsWhole(QTableView *grid, Money largest, const std::function
             if (text.isEmpty())
                 continue;
             ++shown;
-            EXPECT_LE(grid->fontMetrics().horizontalAdvance(text), grid->visualRect(cell).width() - margins)
+            // As the cell lays its text out: in fractions of a pixel, wrapped at a blank when too wide.
+            EXPECT_LT(QFontMetricsF(grid->font()).horizontalAdvance(text), grid->visualRect(cell).width() - margins)
                 << model->column(c).field.toStdString() << " row " << r << ": " << text.toStdString();
         }
     }
@@ -127,7 +128,7 @@ void expectAmountFieldsWhole(QWidget *window, Money largest)
             const QString text = AmountDisplayText(QVariant::fromValue(-largest * times), true);
             edit->setText(text);
             QApplication::processEvents();
-            const bool whole = QFontMetrics(edit->font()).horizontalAdvance(text) <= FieldTextRoom(edit);
+            const bool whole = QFontMetricsF(edit->font()).horizontalAdvance(text) <= FieldTextRoom(edit);
             EXPECT_TRUE(whole || AmountFieldCut(edit)) << text.toStdString();
             if (times == 1) {
                 EXPECT_TRUE(whole) << text.toStdString() << " in " << FieldTextRoom(edit) << " px";

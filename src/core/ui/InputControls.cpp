@@ -30,6 +30,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace pellar {
 
@@ -1356,6 +1357,12 @@ QString WidestAmountText(bool amounts, Money largest)
 }
 
 namespace {
+// The text's width as it is laid out for drawing (in fractions of a pixel), rounded up.
+int textWidth(const QFont &font, const QString &text)
+{
+    return qCeil(QFontMetricsF(font).horizontalAdvance(text));
+}
+
 // What the item delegate keeps free on each side of a cell's text.
 int cellTextMargins(const QTableView *grid)
 {
@@ -1366,7 +1373,8 @@ int cellTextMargins(const QTableView *grid)
 
 int CellWidthForText(const QTableView *grid, const QString &text)
 {
-    return grid->fontMetrics().horizontalAdvance(text) + cellTextMargins(grid);
+    // One pixel more: the cell wraps its text at a blank rather than let it touch the edge.
+    return textWidth(grid->font(), text) + cellTextMargins(grid) + 1;
 }
 
 void FitAmountColumns(QTableView *grid, bool amounts, Money largest)
@@ -1431,11 +1439,11 @@ public:
         const int room = textRect(m_edit).width();
         QFont font = m_base;
         qreal points = m_base.pointSizeF();
-        while (points > kSmallestPoints && QFontMetrics(font).horizontalAdvance(text) > room) {
+        while (points > kSmallestPoints && textWidth(font, text) > room) {
             points = qMax(kSmallestPoints, points - 0.5);
             font.setPointSizeF(points);
         }
-        const bool cut = QFontMetrics(font).horizontalAdvance(text) > room;
+        const bool cut = textWidth(font, text) > room;
         if (m_edit->font() != font) {
             m_fitting = true;
             m_edit->setFont(font);
@@ -1513,7 +1521,7 @@ int FieldTextRoom(const QLineEdit *edit)
 
 int FieldWidthForText(const QLineEdit *edit, const QString &text)
 {
-    return edit->fontMetrics().horizontalAdvance(text) + edit->width() - FieldTextRoom(edit);
+    return textWidth(edit->font(), text) + edit->width() - FieldTextRoom(edit);
 }
 
 void FitAmountField(QLineEdit *edit, const QString &widest)
