@@ -95,8 +95,9 @@ inline void expectAmountCellsWhole(QTableView *grid, Money largest, const std::f
     EXPECT_GT(shown, 0) << "no amount shown";
 }
 
-// The amount fields of the window: the widest typed amount whole in their own font; a sum of 70
-// of them whole in a smaller one, or marked as cut.
+// The amount fields of the window: the widest typed amount whole in their own font; a sum of 10
+// of them (the most that is still read back exactly) and one of 1000 whole in a smaller one, or
+// marked as cut.
 inline void expectAmountFieldsWhole(QWidget *window, Money largest)
 {
     int fields = 0;
@@ -107,7 +108,7 @@ inline void expectAmountFieldsWhole(QWidget *window, Money largest)
         ++fields;
         const QFont own = edit->font();
         const QString kept = edit->text();
-        for (const qint64 times : {1, 70}) {
+        for (const qint64 times : {1, 10, 1000}) {
             const QString text = AmountDisplayText(QVariant::fromValue(-largest * times), true);
             edit->setText(text);
             QApplication::processEvents();

@@ -1475,7 +1475,8 @@ protected:
             }
             break;
         case QEvent::Paint:
-            if (m_cut && !m_edit->hasFocus()) {
+            // While an amount is being typed the line edit shows the part around the cursor.
+            if (m_cut && (!m_edit->hasFocus() || m_edit->isReadOnly())) {
                 paintCut();
                 return true;
             }

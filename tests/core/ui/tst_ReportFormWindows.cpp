@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -413,6 +414,52 @@ TEST(AmountFields, AmountBeyondTheLargestIsRefusedAsTypedNamingTheLargest)
         // What the field keeps is an amount it may store.
         EXPECT_TRUE(AmountOutOfRangeText(edit->text(), c.amounts, c.largest).isEmpty());
     }
+}
+
+// An amount field never cuts its digits silently: a wider amount in a smaller font, and one that
+// does not fit even so with the mark of a cut and the whole amount as its tool tip.
+TEST(AmountFields, FieldShowsItsAmountWholeOrMarkedAsCut)
+{
+    QWidget form;
+    auto *layout = new QVBoxLayout(&form);
+    auto *edit = new QLineEdit(&form);
+    edit->setToolTip(QStringLiteral("Suma rozdziału"));
+    edit->setReadOnly(true);
+    edit->setFixedWidth(150);
+    FitAmountField(edit);
+    layout->addWidget(edit);
+    layout->addWidget(new QLineEdit(&form));
+    form.show();
+    QApplication::processEvents();
+    const QFont own = edit->font();
+    const auto whole = [edit] {
+        return QFontMetricsF(edit->font()).horizontalAdvance(edit->text()) <= FieldTextRoom(edit);
+    };
+
+    edit->setText(QStringLiteral("1 234,56"));
+    EXPECT_TRUE(whole());
+    EXPECT_EQ(edit->font(), own);
+    EXPECT_FALSE(AmountFieldCut(edit));
+
+    edit->setText(QStringLiteral("-9 999 999 999 999 999,99"));
+    EXPECT_TRUE(whole());
+    EXPECT_LT(edit->font().pointSizeF(), own.pointSizeF());
+    EXPECT_FALSE(AmountFieldCut(edit));
+    EXPECT_EQ(edit->toolTip(), QStringLiteral("Suma rozdziału"));
+
+    edit->setFixedWidth(60);
+    QApplication::processEvents();
+    EXPECT_FALSE(whole());
+    EXPECT_TRUE(AmountFieldCut(edit));
+    EXPECT_EQ(edit->toolTip(), edit->text());
+    EXPECT_EQ(edit->text(), QStringLiteral("-9 999 999 999 999 999,99")); // what the field holds stays
+    shoot(&form, QStringLiteral("amount-field-cut"));
+
+    edit->setText(QStringLiteral("12,00"));
+    EXPECT_TRUE(whole());
+    EXPECT_FALSE(AmountFieldCut(edit));
+    EXPECT_EQ(edit->font(), own);
+    EXPECT_EQ(edit->toolTip(), QStringLiteral("Suma rozdziału"));
 }
 
 TEST(AmountFields, RangeOfAmountTextIsJudgedDigitByDigit)
