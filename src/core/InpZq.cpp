@@ -198,8 +198,9 @@ QString AmountOutOfRangeText(const QString &text, bool amounts, Money largest)
     if (!over)
         return {};
     const QString shown = AmountDisplayText(QVariant::fromValue(negative ? -bound : bound), amounts);
-    return negative ? QStringLiteral("Kwota jest za mała: najmniejsza kwota, jaką można wpisać, to %1.").arg(shown)
-                    : QStringLiteral("Kwota jest za duża: największa kwota, jaką można wpisać, to %1.").arg(shown);
+    return negative
+               ? QStringLiteral("Kwota jest za mała: najmniejsza kwota, jaką można wpisać, to %1.").arg(shown)
+               : QStringLiteral("Kwota jest za duża: największa kwota, jaką można wpisać, to %1.").arg(shown);
 }
 
 QChar DecimalSeparator()

@@ -149,8 +149,9 @@ TEST_P(AmountsOnScreen, Rb50AndRb27ZZShowEveryAmountWhole)
                 const QStringList values{sums.sheetSymbol(), sums.sheetPart(), QStringLiteral("750"),
                                          QStringLiteral("75023"),
                                          QStringLiteral("%1").arg(sheet + 1, 3, 10, QLatin1Char('0'))};
-                const QStringList fields{QStringLiteral("SYMBOL"), QStringLiteral("KODN"), QStringLiteral("DZIAL"),
-                                         QStringLiteral("ROZDZIAL"), QStringLiteral("PAR")};
+                const QStringList fields{QStringLiteral("SYMBOL"), QStringLiteral("KODN"),
+                                         QStringLiteral("DZIAL"), QStringLiteral("ROZDZIAL"),
+                                         QStringLiteral("PAR")};
                 for (int i = 0; i < fields.size(); ++i)
                     if (MemField f = t.findField(fields[i]); f.isValid())
                         f.setValue(values[i]);
@@ -169,8 +170,9 @@ TEST_P(AmountsOnScreen, RbPlanReportsShowEveryAmountWhole)
         return;
     for (const char *kind : {"RB30", "RB31", "RB32", "RB33"}) {
         SCOPED_TRACE(kind);
-        exec(QStringLiteral("INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,DZIAL,ROZDZIAL,VAL1) "
-                            "VALUES (%1,%2,'24','1',0,'%3','750','75023','3')")
+        exec(QStringLiteral(
+                 "INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,DZIAL,ROZDZIAL,VAL1) "
+                 "VALUES (%1,%2,'24','1',0,'%3','750','75023','3')")
                  .arg(kUnit)
                  .arg(kWom)
                  .arg(QString::fromLatin1(kind)));

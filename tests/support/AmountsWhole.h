@@ -24,7 +24,8 @@ inline bool isAmount(const MemTable &t, const QString &field)
     return i >= 0 && (t.fieldDef(i).type == FieldType::Money || t.fieldDef(i).type == FieldType::Float);
 }
 
-inline void fillRows(MemTable &t, MemTableModel *model, Money largest, const std::function<void(MemTable &)> &keys);
+inline void fillRows(MemTable &t, MemTableModel *model, Money largest,
+                     const std::function<void(MemTable &)> &keys);
 
 // Every row of the grid's table holds the smallest amount in each amount field (the widest text),
 // written past the form's own handlers; an empty table gets a row with the given keys.
@@ -47,7 +48,8 @@ inline void fillWidest(QTableView *grid, Money largest, const std::function<void
     grid->viewport()->update();
 }
 
-inline void fillRows(MemTable &t, MemTableModel *model, Money largest, const std::function<void(MemTable &)> &keys)
+inline void fillRows(MemTable &t, MemTableModel *model, Money largest,
+                     const std::function<void(MemTable &)> &keys)
 {
     if (t.isEditing())
         t.cancel();
@@ -69,7 +71,8 @@ inline void fillRows(MemTable &t, MemTableModel *model, Money largest, const std
     t.first();
 }
 
-inline void expectAmountCellsWhole(QTableView *grid, Money largest, const std::function<void(MemTable &)> &keys = {})
+inline void expectAmountCellsWhole(QTableView *grid, Money largest,
+                                   const std::function<void(MemTable &)> &keys = {})
 {
     SCOPED_TRACE(grid->objectName().toStdString());
     fillWidest(grid, largest, keys);
@@ -88,7 +91,8 @@ inline void expectAmountCellsWhole(QTableView *grid, Money largest, const std::f
                 continue;
             ++shown;
             // As the cell lays its text out: in fractions of a pixel, wrapped at a blank when too wide.
-            EXPECT_LT(QFontMetricsF(grid->font()).horizontalAdvance(text), grid->visualRect(cell).width() - margins)
+            EXPECT_LT(QFontMetricsF(grid->font()).horizontalAdvance(text),
+                      grid->visualRect(cell).width() - margins)
                 << model->column(c).field.toStdString() << " row " << r << ": " << text.toStdString();
         }
     }

@@ -1397,7 +1397,8 @@ QStyleOptionFrame lineEditFrame(const QLineEdit *edit)
     QStyleOptionFrame option;
     option.initFrom(edit);
     option.rect = edit->rect();
-    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    option.lineWidth =
+        edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
     option.midLineWidth = 0;
     option.state |= QStyle::State_Sunken;
     if (edit->isReadOnly())
@@ -1410,7 +1411,8 @@ QRect textRect(const QLineEdit *edit)
 {
     const QStyleOptionFrame option = lineEditFrame(edit);
     // The line edit keeps two pixels on each side and one for its cursor.
-    return edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit)
+    return edit->style()
+        ->subElementRect(QStyle::SE_LineEditContents, &option, edit)
         .marginsRemoved(edit->textMargins())
         .adjusted(2, 0, -3, 0);
 }
@@ -1511,7 +1513,8 @@ private:
 
 AmountFit *amountFit(const QLineEdit *edit)
 {
-    return edit ? edit->findChild<AmountFit *>(QStringLiteral("amountFit"), Qt::FindDirectChildrenOnly) : nullptr;
+    return edit ? edit->findChild<AmountFit *>(QStringLiteral("amountFit"), Qt::FindDirectChildrenOnly)
+                : nullptr;
 }
 } // namespace
 

@@ -364,9 +364,9 @@ TEST(AmountFields, AmountBeyondTheLargestIsRefusedAsTypedNamingTheLargest)
         bool amounts;
         Money largest;
         const char *typed;
-        const char *pasted;   // then pasted into the emptied field
-        const char *kept;     // the field's text afterwards
-        const char *message;  // what the field says, empty when nothing is refused
+        const char *pasted;  // then pasted into the emptied field
+        const char *kept;    // the field's text afterwards
+        const char *message; // what the field says, empty when nothing is refused
     };
     const Case cases[] = {
         {true, kLargestTypedAmount, "999999999999,99", nullptr, "999999999999,99", ""},
@@ -397,7 +397,8 @@ TEST(AmountFields, AmountBeyondTheLargestIsRefusedAsTypedNamingTheLargest)
         auto *layout = new QVBoxLayout(&form);
         auto *edit = new QLineEdit(&form);
         edit->setObjectName(QStringLiteral("Ed_R1"));
-        edit->setValidator(new AmountValidator(c.amounts, edit, [] { return true; }, c.largest));
+        edit->setValidator(new AmountValidator(
+            c.amounts, edit, [] { return true; }, c.largest));
         auto *errors = new QLineEdit(&form);
         errors->setObjectName(QStringLiteral("EdBl"));
         layout->addWidget(edit);
@@ -471,11 +472,21 @@ TEST(AmountFields, RangeOfAmountTextIsJudgedDigitByDigit)
         bool refused;
     };
     const Case cases[] = {
-        {"999 999 999 999,99", true, false}, {"999999999999.99", true, false}, {"-999999999999,99", true, false},
-        {"999999999999,991", true, false},   {"1 000 000 000 000", true, true},  {"999999999999,995", true, true},
-        {"-1000000000000", true, true},      {"99999999999999999999999", true, true}, {"0000000000000001", true, false},
-        {"999999999999", false, false},      {"1000000000000", false, true},     {"abc", true, false},
-        {"", true, false},                   {"-", true, false},                 {"12,3,4", true, false},
+        {"999 999 999 999,99", true, false},
+        {"999999999999.99", true, false},
+        {"-999999999999,99", true, false},
+        {"999999999999,991", true, false},
+        {"1 000 000 000 000", true, true},
+        {"999999999999,995", true, true},
+        {"-1000000000000", true, true},
+        {"99999999999999999999999", true, true},
+        {"0000000000000001", true, false},
+        {"999999999999", false, false},
+        {"1000000000000", false, true},
+        {"abc", true, false},
+        {"", true, false},
+        {"-", true, false},
+        {"12,3,4", true, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

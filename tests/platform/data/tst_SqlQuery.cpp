@@ -105,9 +105,8 @@ TEST_P(SqlQueryTest, AmountsRoundTrip)
 {
     // The largest typed amount and its negative, and a sum of 10 of them.
     const qint64 largest = kLargestTypedAmount.grosze();
-    const qint64 cases[] = {0,        1,         29,           -5,           57,         1999, 100000, 123456789012LL,
-                            -98765432101LL, 999999999999999LL, largest, -largest, largest - 1, 10 * largest,
-                            -10 * largest};
+    const qint64 cases[] = {0, 1, 29, -5, 57, 1999, 100000, 123456789012LL, -98765432101LL, 999999999999999LL,
+                            largest, -largest, largest - 1, 10 * largest, -10 * largest};
     for (const qint64 grosze : cases) {
         const qint64 key = insertAmount(QStringLiteral("r"), QVariant::fromValue(Money::fromGrosze(grosze)));
         SqlQuery q(db(), QStringLiteral("SELECT KWOTA FROM KWOTY WHERE IDD = :K"));
