@@ -13,6 +13,8 @@
 #include <QLocale>
 #include <QSqlDatabase>
 
+#include <optional>
+
 namespace pellar {
 
 namespace {
@@ -146,6 +148,59 @@ bool HasMoreThanTwoDecimals(const QString &text)
         return false;
     const qsizetype sep = std::max(t.lastIndexOf(QLatin1Char(',')), t.lastIndexOf(QLatin1Char('.')));
     return sep >= 0 && t.size() - sep - 1 > 2;
+}
+
+namespace {
+// The integer digits of amount text, leading zeros dropped; nullopt for text that is no amount.
+std::optional<QString> integerDigits(const QString &text, bool *negative)
+{
+    QString digits;
+    bool separator = false;
+    bool any = false;
+    *negative = false;
+    for (const QChar c : text.trimmed()) {
+        if (c == QLatin1Char(' ') || c == QChar(0x00A0) || c == QChar(0x202F))
+            continue;
+        if ((c == QLatin1Char('-') || c == QLatin1Char('+')) && !any && !separator) {
+            *negative = c == QLatin1Char('-');
+            continue;
+        }
+        if ((c == QLatin1Char(',') || c == QLatin1Char('.')) && !separator) {
+            separator = true;
+            continue;
+        }
+        if (!c.isDigit() || c.unicode() > 127)
+            return std::nullopt;
+        any = true;
+        if (!separator && (!digits.isEmpty() || c != QLatin1Char('0')))
+            digits += c;
+    }
+    return any ? std::optional<QString>(digits) : std::nullopt;
+}
+} // namespace
+
+QString AmountOutOfRangeText(const QString &text, bool amounts, Money largest)
+{
+    bool negative = false;
+    const std::optional<QString> digits = integerDigits(text, &negative);
+    if (!digits)
+        return {};
+    const qint64 limit = largest.grosze() < 0 ? -largest.grosze() : largest.grosze();
+    const Money bound = Money::fromGrosze(amounts ? limit : limit / 100 * 100);
+    // Text with more digits than any amount has is too large without being read as a number.
+    bool over = digits->size() > 15;
+    if (!over) {
+        const std::optional<Money> m = Money::parse(text);
+        if (!m)
+            return {};
+        over = *m > bound || *m < -bound;
+    }
+    if (!over)
+        return {};
+    const QString shown = AmountDisplayText(QVariant::fromValue(negative ? -bound : bound), amounts);
+    return negative
+               ? QStringLiteral("Kwota jest za mała: najmniejsza kwota, jaką można wpisać, to %1.").arg(shown)
+               : QStringLiteral("Kwota jest za duża: największa kwota, jaką można wpisać, to %1.").arg(shown);
 }
 
 QChar DecimalSeparator()

@@ -5,6 +5,7 @@
 // and the data side of the shared key filters and field formats of every report form.
 
 #include "platform/data/MemTable.h"
+#include "platform/data/Money.h"
 
 #include <QChar>
 #include <QObject>
@@ -73,6 +74,11 @@ bool HasFieldErrorFor(const QString &dzial, const QString &rozdzial, const QStri
 
 /// True when the text has more than two digits after its decimal separator and no exponent.
 bool HasMoreThanTwoDecimals(const QString &text);
+/// Why an amount typed into a field is refused for its size: it is beyond ±largest, and the
+/// message names the largest (or, for a negative amount, the smallest) amount the field takes,
+/// in the field's own form ("999 999 999 999,99"; whole złoty "999 999 999 999"). Empty when the
+/// amount fits, and for text that is no amount (other rules judge it).
+QString AmountOutOfRangeText(const QString &text, bool amounts, Money largest = kLargestTypedAmount);
 /// The key an amount or whole-number field accepts for a typed character: "." and "," become
 /// the decimal separator in amounts mode; letters are refused unless the column takes letters;
 /// in whole-number mode "." and "," are refused too. A null QChar means refused.

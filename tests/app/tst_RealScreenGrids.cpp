@@ -290,8 +290,8 @@ Form rb28s()
     f.amounts = QStringList{QStringLiteral("R1"), QStringLiteral("R10"), QStringLiteral("R4"), QStringLiteral("R11"),
                             QStringLiteral("R12"), QStringLiteral("R9")};
     f.x = {{QStringLiteral("DZIAL"), 33}, {QStringLiteral("ROZDZIAL"), 75}, {QStringLiteral("PAR"), 113},
-           {QStringLiteral("PAR4"), 141}, {QStringLiteral("R1"), 206},      {QStringLiteral("R10"), 311},
-           {QStringLiteral("R4"), 414},   {QStringLiteral("R11"), 518},     {QStringLiteral("R12"), 622}};
+           {QStringLiteral("PAR4"), 141}, {QStringLiteral("R1"), 222},      {QStringLiteral("R10"), 357},
+           {QStringLiteral("R4"), 492},   {QStringLiteral("R11"), 627},     {QStringLiteral("R12"), 762}};
     f.firstRow = 156;
     f.rowHeight = 20;
     f.post = QPoint(601, 15); // "✓"
@@ -365,8 +365,8 @@ Form rb27s()
     f.keys = names("DZIAL ROZDZIAL PAR PAR4");
     f.amounts = names("R1 R2 R3 R4 R9 R10 R5 R6 R7 R8");
     f.x = {{QStringLiteral("DZIAL"), 34}, {QStringLiteral("ROZDZIAL"), 76}, {QStringLiteral("PAR"), 114},
-           {QStringLiteral("PAR4"), 142}, {QStringLiteral("R1"), 199},      {QStringLiteral("R2"), 284},
-           {QStringLiteral("R3"), 367},   {QStringLiteral("R4"), 451},      {QStringLiteral("R9"), 536}};
+           {QStringLiteral("PAR4"), 142}, {QStringLiteral("R1"), 223},      {QStringLiteral("R2"), 358},
+           {QStringLiteral("R3"), 493},   {QStringLiteral("R4"), 628},      {QStringLiteral("R9"), 763}};
     f.firstRow = 157;
     f.rowHeight = 20;
     f.post = QPoint(601, 15);

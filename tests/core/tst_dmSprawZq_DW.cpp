@@ -170,6 +170,28 @@ TEST_P(IncomeExpenditureStoreTest, RoundAmountsReadBackAndGoIntoTheCorrection)
     EXPECT_EQ(stored(QStringLiteral("ZqD2"), id).size(), int(std::size(rows)));
 }
 
+// The largest amount an operator may type, and the smallest, are stored and read back to the grosz.
+TEST_P(IncomeExpenditureStoreTest, LargestTypedAmountsReadBackExactly)
+{
+    const qint64 largest = kLargestTypedAmount.grosze();
+    const Row rows[] = {{"756", "75615", "031", nullptr, largest},
+                        {"801", "80101", "092", nullptr, -largest},
+                        {"852", "85219", "083", nullptr, largest - 1}};
+    openReport(QStringLiteral("D"));
+    for (const Row &r : rows)
+        append(store->MemD2(), r);
+    ASSERT_TRUE(store->SaveCurrentReport(QStringLiteral("D"), true));
+    ASSERT_TRUE(store->CloseCurrentReport());
+    ASSERT_EQ(store->LoadReportHeaders(QStringLiteral("D")), 1);
+    ASSERT_TRUE(store->LoadCurrentReport(QStringLiteral("D")));
+    MemTable &t = store->MemD2();
+    ASSERT_EQ(t.recordCount(), int(std::size(rows)));
+    for (const Row &r : rows) {
+        ASSERT_TRUE(t.locate(QStringLiteral("PAR"), QString::fromLatin1(r.par))) << r.par;
+        EXPECT_EQ(t.fieldByName(QStringLiteral("R1")).asMoney(), Money::fromGrosze(r.amount)) << r.par;
+    }
+}
+
 // Rows that cannot all be read are shown, never saved, corrected or approved from.
 TEST_P(IncomeExpenditureStoreTest, ARowThatCannotBeReadStopsEveryWriteFromTheRest)
 {

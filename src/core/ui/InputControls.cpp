@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QStyleOptionFrame>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QTextEdit>
@@ -27,7 +28,9 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace pellar {
 
@@ -39,22 +42,42 @@ bool IsReportField(const QObject *widget)
 // --- amount validator ------------------------------------------------------------------------------
 
 namespace {
+QLineEdit *errorLine(const QWidget *w)
+{
+    return w ? w->window()->findChild<QLineEdit *>(QStringLiteral("EdBl")) : nullptr;
+}
+
+// Said beside the edit, where the operator looks while typing, and in the form's error line.
+void showAmountRefusal(QLineEdit *edit, const QString &message)
+{
+    if (QLineEdit *line = errorLine(edit))
+        line->setText(message);
+    QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), message, edit);
+}
+
 void showWholeZlotyHint(const QWidget *w)
 {
-    if (auto *line = w ? w->window()->findChild<QLineEdit *>(QStringLiteral("EdBl")) : nullptr) {
+    if (QLineEdit *line = errorLine(w)) {
         const QString own = w->window()->property(kAmountHintProperty).toString();
         line->setText(own.isEmpty() ? kWholeZlotyHint : own);
     }
 }
 } // namespace
 
-AmountValidator::AmountValidator(bool amounts, QObject *parent, std::function<bool()> checksOn)
-    : QValidator(parent), m_amounts(amounts), m_checksOn(std::move(checksOn))
+AmountValidator::AmountValidator(bool amounts, QObject *parent, std::function<bool()> checksOn, Money largest)
+    : QValidator(parent), m_amounts(amounts), m_checksOn(std::move(checksOn)), m_largest(largest)
 {
-    if (auto *edit = qobject_cast<QLineEdit *>(parent); edit && !amounts) {
-        connect(edit, &QLineEdit::inputRejected, edit, [edit] { showWholeZlotyHint(edit); });
+    auto *edit = qobject_cast<QLineEdit *>(parent);
+    if (!edit)
+        return;
+    connect(edit, &QLineEdit::inputRejected, this, [this, edit] {
+        if (!m_rangeRefusal.isEmpty())
+            showAmountRefusal(edit, m_rangeRefusal);
+        else if (!m_amounts)
+            showWholeZlotyHint(edit);
+    });
+    if (!amounts)
         edit->installEventFilter(this);
-    }
 }
 
 bool AmountValidator::refusesKey(const QKeyEvent *event)
@@ -103,6 +126,11 @@ QValidator::State AmountValidator::validate(QString &input, int &pos) const
         return Invalid;
     const bool checks = m_checksOn ? m_checksOn() : (dtmInpZq() && dtmInpZq()->ChecksEnabled);
     if (m_amounts && checks && HasMoreThanTwoDecimals(input))
+        return Invalid;
+    m_rangeRefusal = AmountOutOfRangeText(input, m_amounts, m_largest);
+    // The line edit refuses only a change that makes acceptable text unacceptable: an amount stored
+    // beyond the range (read from elsewhere) can still be shortened.
+    if (!m_rangeRefusal.isEmpty())
         return Invalid;
     if (input.isEmpty() || input == QLatin1String("-"))
         return Intermediate;
@@ -283,10 +311,10 @@ bool FieldLink::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-FieldLink *BindAmountEdit(QLineEdit *edit, MemTable *table, const QString &field, bool amounts)
+FieldLink *BindAmountEdit(QLineEdit *edit, MemTable *table, const QString &field, bool amounts, Money largest)
 {
-    edit->setValidator(new AmountValidator(amounts, edit));
-    edit->setAlignment(Qt::AlignRight);
+    edit->setValidator(new AmountValidator(amounts, edit, {}, largest));
+    FitAmountField(edit);
     return new FieldLink(edit, table, field, amounts);
 }
 
@@ -1325,6 +1353,198 @@ void SetFieldFormats(MemTableModel *model, bool amounts)
         columns << c;
     }
     model->setColumns(columns);
+}
+
+QString WidestAmountText(bool amounts, Money largest)
+{
+    const Money bound = Money::fromGrosze(largest.grosze() < 0 ? largest.grosze() : -largest.grosze());
+    return AmountDisplayText(QVariant::fromValue(bound), amounts);
+}
+
+namespace {
+// The text's width as it is laid out for drawing (in fractions of a pixel), rounded up.
+int textWidth(const QFont &font, const QString &text)
+{
+    return qCeil(QFontMetricsF(font).horizontalAdvance(text));
+}
+
+// What the item delegate keeps free on each side of a cell's text.
+int cellTextMargins(const QTableView *grid)
+{
+    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    return 2 * margin + (grid->showGrid() ? 1 : 0);
+}
+} // namespace
+
+int CellWidthForText(const QTableView *grid, const QString &text)
+{
+    // One pixel more: the cell wraps its text at a blank rather than let it touch the edge.
+    return textWidth(grid->font(), text) + cellTextMargins(grid) + 1;
+}
+
+void FitAmountColumns(QTableView *grid, bool amounts, Money largest)
+{
+    auto *model = grid ? qobject_cast<MemTableModel *>(grid->model()) : nullptr;
+    if (!model || !model->table())
+        return;
+    const int wanted = CellWidthForText(grid, WidestAmountText(amounts, largest));
+    for (int column = 0; column < model->columnCount(); ++column) {
+        const int field = model->table()->fieldIndex(model->column(column).field);
+        const FieldType type = field >= 0 ? model->table()->fieldDef(field).type : FieldType::String;
+        if ((type == FieldType::Money || type == FieldType::Float) && grid->columnWidth(column) < wanted)
+            grid->setColumnWidth(column, wanted);
+    }
+}
+
+namespace {
+QStyleOptionFrame lineEditFrame(const QLineEdit *edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth =
+        edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    if (edit->isReadOnly())
+        option.state |= QStyle::State_ReadOnly;
+    option.features = QStyleOptionFrame::None;
+    return option;
+}
+
+QRect textRect(const QLineEdit *edit)
+{
+    const QStyleOptionFrame option = lineEditFrame(edit);
+    // The line edit keeps two pixels on each side and one for its cursor.
+    return edit->style()
+        ->subElementRect(QStyle::SE_LineEditContents, &option, edit)
+        .marginsRemoved(edit->textMargins())
+        .adjusted(2, 0, -3, 0);
+}
+
+// Keeps an amount field's text whole: a smaller font, else the mark.
+class AmountFit : public QObject
+{
+public:
+    static constexpr qreal kSmallestPoints = 6.5;
+
+    AmountFit(QLineEdit *edit, const QString &widest) : QObject(edit), m_edit(edit), m_base(edit->font())
+    {
+        setObjectName(QStringLiteral("amountFit"));
+        if (!widest.isEmpty())
+            edit->setMinimumWidth(FieldWidthForText(edit, widest));
+        connect(edit, &QLineEdit::textChanged, this, &AmountFit::fit);
+        edit->installEventFilter(this);
+        fit();
+    }
+
+    bool cut() const { return m_cut; }
+
+    void fit()
+    {
+        const QString text = m_edit->text();
+        const int room = textRect(m_edit).width();
+        QFont font = m_base;
+        qreal points = m_base.pointSizeF();
+        while (points > kSmallestPoints && textWidth(font, text) > room) {
+            points = qMax(kSmallestPoints, points - 0.5);
+            font.setPointSizeF(points);
+        }
+        const bool cut = textWidth(font, text) > room;
+        if (m_edit->font() != font) {
+            m_fitting = true;
+            m_edit->setFont(font);
+            m_fitting = false;
+        }
+        if (cut != m_cut || (cut && m_edit->toolTip() != text)) {
+            if (cut && !m_cut)
+                m_ownTip = m_edit->toolTip();
+            m_edit->setToolTip(cut ? text : m_ownTip);
+            m_cut = cut;
+        }
+        m_edit->update();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_edit)
+            return false;
+        switch (event->type()) {
+        case QEvent::Resize:
+        case QEvent::Show:
+            fit();
+            break;
+        case QEvent::FontChange:
+            if (!m_fitting) {
+                m_base = m_edit->font();
+                QMetaObject::invokeMethod(this, &AmountFit::fit, Qt::QueuedConnection);
+            }
+            break;
+        case QEvent::Paint:
+            // While an amount is being typed the line edit shows the part around the cursor.
+            if (m_cut && (!m_edit->hasFocus() || m_edit->isReadOnly())) {
+                paintCut();
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    // The field as the line edit draws it, its leading digits giving way to the mark.
+    void paintCut()
+    {
+        QPainter painter(m_edit);
+        const QStyleOptionFrame option = lineEditFrame(m_edit);
+        m_edit->style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, m_edit);
+        const QRect room = textRect(m_edit);
+        painter.setFont(m_edit->font());
+        painter.setPen(m_edit->palette().color(m_edit->isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                               QPalette::Text));
+        painter.drawText(room, Qt::AlignRight | Qt::AlignVCenter,
+                         painter.fontMetrics().elidedText(m_edit->text(), Qt::ElideLeft, room.width()));
+    }
+
+    QLineEdit *m_edit;
+    QFont m_base;
+    QString m_ownTip;
+    bool m_cut = false;
+    bool m_fitting = false;
+};
+
+AmountFit *amountFit(const QLineEdit *edit)
+{
+    return edit ? edit->findChild<AmountFit *>(QStringLiteral("amountFit"), Qt::FindDirectChildrenOnly)
+                : nullptr;
+}
+} // namespace
+
+int FieldTextRoom(const QLineEdit *edit)
+{
+    return edit ? textRect(edit).width() : 0;
+}
+
+int FieldWidthForText(const QLineEdit *edit, const QString &text)
+{
+    return textWidth(edit->font(), text) + edit->width() - FieldTextRoom(edit);
+}
+
+void FitAmountField(QLineEdit *edit, const QString &widest)
+{
+    if (!edit || amountFit(edit))
+        return;
+    edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    new AmountFit(edit, widest);
+}
+
+bool AmountFieldCut(const QLineEdit *edit)
+{
+    const AmountFit *fit = amountFit(edit);
+    return fit && fit->cut();
 }
 
 void ErrorCellDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const

@@ -7,6 +7,7 @@
 
 #include "core/ClassificationChecks.h"
 #include "core/FieldNavigation.h"
+#include "platform/data/Money.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -45,17 +46,23 @@ bool IsReportField(const QObject *widget);
 /// no separator. Text that breaks a rule (also pasted text) is refused as a whole; a whole-number
 /// edit that refuses it says why in the form's error line ("EdBl"). In a whole-number edit a
 /// typed separator is refused with that hint, and so is what is typed after it until the cursor
-/// moves, a key deletes or the edit is left: the grosze never join the złoty.
+/// moves, a key deletes or the edit is left: the grosze never join the złoty. An amount beyond
+/// ±largest is refused as it is typed, and the edit says so (AmountOutOfRangeText) beside itself
+/// and in the error line; an amount stored beyond it may still be shortened.
 class AmountValidator : public QValidator
 {
     Q_OBJECT
 public:
     /// checksOn: whether the two-decimal rule applies now (default: the input module's flag).
-    explicit AmountValidator(bool amounts, QObject *parent = nullptr, std::function<bool()> checksOn = {});
+    explicit AmountValidator(bool amounts, QObject *parent = nullptr, std::function<bool()> checksOn = {},
+                             Money largest = kLargestTypedAmount);
     State validate(QString &input, int &pos) const override;
     void fixup(QString &input) const override;
     /// The whole-number rule for a key typed into the edit: true when it is refused.
     bool refusesKey(const QKeyEvent *event);
+    Money largest() const { return m_largest; }
+    /// Why the last text was refused for its size; empty when it was not.
+    QString rangeRefusal() const { return m_rangeRefusal; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -63,7 +70,9 @@ protected:
 private:
     bool m_amounts;
     std::function<bool()> m_checksOn;
+    Money m_largest;
     bool m_afterSeparator = false;
+    mutable QString m_rangeRefusal;
 };
 
 /// Binds an edit, memo, check box or date edit to a field of a memory table: the current row's
@@ -94,8 +103,10 @@ private:
     bool m_loading = false;
 };
 
-/// An amount edit of a fixed-field form ("Ed_" name), bound to a field.
-FieldLink *BindAmountEdit(QLineEdit *edit, MemTable *table, const QString &field, bool amounts = true);
+/// An amount edit of a fixed-field form ("Ed_" name), bound to a field; it takes amounts up to
+/// ±largest and shows them whole (FitAmountField).
+FieldLink *BindAmountEdit(QLineEdit *edit, MemTable *table, const QString &field, bool amounts = true,
+                          Money largest = kLargestTypedAmount);
 
 /// A key that reached a report grid's closed list, handed on to the grid's cell (or the grid);
 /// true, as a filter that used it up returns.
@@ -274,6 +285,27 @@ void ShowParseError(const QString &formula, quint16 position, int code);
 
 /// Display formats of a grid's amount columns: "1 234,56" (amounts) or "1 235" (whole złoty).
 void SetFieldFormats(MemTableModel *model, bool amounts);
+/// The widest text of an amount that may be typed into a field taking ±largest: the smallest
+/// amount, "-999 999 999 999,99" (whole złoty "-999 999 999 999").
+QString WidestAmountText(bool amounts = true, Money largest = kLargestTypedAmount);
+/// The width a grid cell needs to show the text whole, without the elide mark.
+int CellWidthForText(const QTableView *grid, const QString &text);
+/// Widens the amount columns of a grid on a memory table (its Money and Float fields) that are
+/// too narrow for WidestAmountText: every amount that may be typed there shows whole. Call after
+/// the form has set its widths.
+void FitAmountColumns(QTableView *grid, bool amounts = true, Money largest = kLargestTypedAmount);
+/// The room an edit has for its text, in pixels.
+int FieldTextRoom(const QLineEdit *edit);
+/// The width at which the edit shows the text whole in its font.
+int FieldWidthForText(const QLineEdit *edit, const QString &text);
+/// An amount field (a sum under a grid, an "Ed_" field): right-aligned, and what it shows is never
+/// cut without a mark. Text too wide for the field is shown in a smaller font, down to a size
+/// still read at a glance; beyond that, while not edited, its leading digits give way to "…" and
+/// the whole amount is the field's tool tip. With `widest`, the field is kept at least as wide as
+/// that text needs in its own font.
+void FitAmountField(QLineEdit *edit, const QString &widest = {});
+/// Whether the amount field shows its text cut (with the mark).
+bool AmountFieldCut(const QLineEdit *edit);
 /// Cells with an error of the report in work: aqua, green when highlighted. The row's
 /// classification is read from its DZIAL, ROZDZIAL and PAR columns.
 class ErrorCellDelegate : public QStyledItemDelegate

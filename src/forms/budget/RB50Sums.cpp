@@ -36,8 +36,6 @@ void set(MemTable &t, const QString &field, const QVariant &value)
         f.setValue(value);
 }
 
-const Money kAmountLimit = Money::fromGrosze(100000000000LL);
-
 } // namespace
 
 qint64 CodeValue(const QString &text)
@@ -71,11 +69,11 @@ QString CheckAmountText(const QString &column, const QString &text, bool checks,
     }
     if (checks && HasMoreThanTwoDecimals(t))
         return kTwoDecimalsMessage.arg(column, t);
+    if (const QString range = AmountOutOfRangeText(t, true, kRb50LargestAmount); !range.isEmpty())
+        return kAmountOutOfRange.arg(range, column, t);
     const std::optional<Money> m = Money::parse(t);
     if (!m)
         return kAmountNotNumber.arg(column, t);
-    if (*m > kAmountLimit || *m < -kAmountLimit)
-        return kAmountOutOfRange.arg(column, t);
     *value = *m;
     return {};
 }

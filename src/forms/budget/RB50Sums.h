@@ -6,6 +6,7 @@
 // after a post or for every chapter at once.
 
 #include "platform/data/MemTable.h"
+#include "platform/data/Money.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,9 +22,10 @@ inline const QString kRbzzKind = QStringLiteral("RBZZ");
 inline const QString kStoredDuplicate = QStringLiteral(
     "Sprawozdanie zapisane w bazie zawiera powtórzoną podziałkę klasyfikacji budżetowej: %1.\r"
     "Sprawozdania nie można wczytać. Popraw dane źródłowe (np. ponów import).");
-/// Format: column title, typed text.
-inline const QString kAmountOutOfRange = QStringLiteral(
-    "Wartość w kolumnie %1 musi mieścić się w granicach od -1 000 000 000 do 1 000 000 000.\r\nWpisano %2.");
+/// The bounds of every amount of the two forms: from minus this to this.
+inline constexpr Money kRb50LargestAmount = Money::fromGrosze(100'000'000'000LL);
+/// Format: the refusal of AmountOutOfRangeText, column title, typed text.
+inline const QString kAmountOutOfRange = QStringLiteral("%1\r\nW kolumnie %2 wpisano %3.");
 /// Format: column title, typed text.
 inline const QString kAmountNotNumber = QStringLiteral("W kolumnie %1 wpisano niepoprawną kwotę: %2.");
 
@@ -37,8 +39,9 @@ qint64 ParagraphValue(const QString &kind, const QString &symbol, bool fourDigit
 /// The control number of a chapter as stored: a 32-bit sum, cut to the seven-character field.
 QString ControlNumberText(qint64 sum);
 /// Checks an amount typed into a grid cell or a sum field: empty text is 0; more than two
-/// decimals (while checks is set) and values beyond ±1 000 000 000 give the Polish message
-/// naming the column, and *value stays untouched.
+/// decimals (while checks is set) and values beyond ±1 000 000 000 (the message every amount
+/// field gives, AmountOutOfRangeText) give the Polish message naming the column, and *value stays
+/// untouched.
 QString CheckAmountText(const QString &column, const QString &text, bool checks, Money *value);
 /// Four-digit paragraphs apply from the year "04" on (two-digit years before 2090).
 bool FourDigitYear(const QString &rok);

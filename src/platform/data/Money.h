@@ -66,6 +66,11 @@ private:
     qint64 m_grosze = 0;
 };
 
+/// The largest amount an operator may type (999 999 999 999,99; the smallest is its negative).
+/// Both back ends hand amounts over through doubles, read back to the grosz up to 15 significant
+/// digits; with its grosze this amount has 14, so a sum of up to 10 of them is read back exactly too.
+inline constexpr Money kLargestTypedAmount = Money::fromGrosze(99'999'999'999'999);
+
 /// "1e+05" -> "100000", "-1.2e+07" -> "-12000000", "1e-05" -> "0.00001": a number written with an
 /// exponent, as plain decimal text, digit for digit (no binary rounding on the way). Text without
 /// an exponent comes back as it is; text that is no number gives an empty string.

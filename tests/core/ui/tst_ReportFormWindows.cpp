@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -350,6 +351,147 @@ TEST(AmountFields, TypedAndPastedTextObeyTheSameRules)
     QApplication::clipboard()->setText(QStringLiteral("12,345"));
     edit->paste();
     EXPECT_EQ(edit->text(), QStringLiteral("12,345"));
+}
+
+// Every typed amount is one both back ends keep to the grosz, or it is refused as it is typed with
+// the largest (smallest) amount the field takes, in the field's own form: grosze, whole złoty, the
+// narrower bounds of a form. Text that is no amount is left to the other rules.
+TEST(AmountFields, AmountBeyondTheLargestIsRefusedAsTypedNamingTheLargest)
+{
+    const Money rb50 = Money::fromGrosze(100'000'000'000LL);
+    struct Case
+    {
+        bool amounts;
+        Money largest;
+        const char *typed;
+        const char *pasted;  // then pasted into the emptied field
+        const char *kept;    // the field's text afterwards
+        const char *message; // what the field says, empty when nothing is refused
+    };
+    const Case cases[] = {
+        {true, kLargestTypedAmount, "999999999999,99", nullptr, "999999999999,99", ""},
+        {true, kLargestTypedAmount, "-999 999 999 999,99", nullptr, "-999 999 999 999,99", ""},
+        {true, kLargestTypedAmount, "00999999999999,99", nullptr, "00999999999999,99", ""},
+        {true, kLargestTypedAmount, "9999999999999", nullptr, "999999999999",
+         "Kwota jest za duża: największa kwota, jaką można wpisać, to 999 999 999 999,99."},
+        {true, kLargestTypedAmount, "1000000000000", nullptr, "100000000000",
+         "Kwota jest za duża: największa kwota, jaką można wpisać, to 999 999 999 999,99."},
+        {true, kLargestTypedAmount, "-9999999999999", nullptr, "-999999999999",
+         "Kwota jest za mała: najmniejsza kwota, jaką można wpisać, to -999 999 999 999,99."},
+        {true, kLargestTypedAmount, "", "99 999 999 999 999,99", "",
+         "Kwota jest za duża: największa kwota, jaką można wpisać, to 999 999 999 999,99."},
+        {true, kLargestTypedAmount, "", "123456789012345,67", "",
+         "Kwota jest za duża: największa kwota, jaką można wpisać, to 999 999 999 999,99."},
+        {false, kLargestTypedAmount, "999999999999", nullptr, "999999999999", ""},
+        {false, kLargestTypedAmount, "99999999999999", nullptr, "999999999999",
+         "Kwota jest za duża: największa kwota, jaką można wpisać, to 999 999 999 999."},
+        {true, rb50, "1000000000", nullptr, "1000000000", ""},
+        {true, rb50, "1000000000,01", nullptr, "1000000000,0",
+         "Kwota jest za duża: największa kwota, jaką można wpisać, to 1 000 000 000,00."},
+        {true, rb50, "-9999999999", nullptr, "-999999999",
+         "Kwota jest za mała: najmniejsza kwota, jaką można wpisać, to -1 000 000 000,00."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.pasted ? c.pasted : ""));
+        QWidget form;
+        auto *layout = new QVBoxLayout(&form);
+        auto *edit = new QLineEdit(&form);
+        edit->setObjectName(QStringLiteral("Ed_R1"));
+        edit->setValidator(new AmountValidator(
+            c.amounts, edit, [] { return true; }, c.largest));
+        auto *errors = new QLineEdit(&form);
+        errors->setObjectName(QStringLiteral("EdBl"));
+        layout->addWidget(edit);
+        layout->addWidget(errors);
+        form.show();
+        edit->setFocus();
+        keyClicks(edit, QString::fromUtf8(c.typed));
+        if (c.pasted) {
+            QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+            edit->paste();
+        }
+        EXPECT_EQ(edit->text().toStdString(), c.kept);
+        EXPECT_EQ(errors->text().toStdString(), c.message);
+        // What the field keeps is an amount it may store.
+        EXPECT_TRUE(AmountOutOfRangeText(edit->text(), c.amounts, c.largest).isEmpty());
+    }
+}
+
+// An amount field never cuts its digits silently: a wider amount in a smaller font, and one that
+// does not fit even so with the mark of a cut and the whole amount as its tool tip.
+TEST(AmountFields, FieldShowsItsAmountWholeOrMarkedAsCut)
+{
+    QWidget form;
+    auto *layout = new QVBoxLayout(&form);
+    auto *edit = new QLineEdit(&form);
+    edit->setToolTip(QStringLiteral("Suma rozdziału"));
+    edit->setReadOnly(true);
+    edit->setFixedWidth(150);
+    FitAmountField(edit);
+    layout->addWidget(edit);
+    layout->addWidget(new QLineEdit(&form));
+    form.show();
+    QApplication::processEvents();
+    const QFont own = edit->font();
+    const auto whole = [edit] {
+        return QFontMetricsF(edit->font()).horizontalAdvance(edit->text()) <= FieldTextRoom(edit);
+    };
+
+    edit->setText(QStringLiteral("1 234,56"));
+    EXPECT_TRUE(whole());
+    EXPECT_EQ(edit->font(), own);
+    EXPECT_FALSE(AmountFieldCut(edit));
+
+    edit->setText(QStringLiteral("-9 999 999 999 999 999,99"));
+    EXPECT_TRUE(whole());
+    EXPECT_LT(edit->font().pointSizeF(), own.pointSizeF());
+    EXPECT_FALSE(AmountFieldCut(edit));
+    EXPECT_EQ(edit->toolTip(), QStringLiteral("Suma rozdziału"));
+
+    edit->setFixedWidth(60);
+    QApplication::processEvents();
+    EXPECT_FALSE(whole());
+    EXPECT_TRUE(AmountFieldCut(edit));
+    EXPECT_EQ(edit->toolTip(), edit->text());
+    EXPECT_EQ(edit->text(), QStringLiteral("-9 999 999 999 999 999,99")); // what the field holds stays
+    shoot(&form, QStringLiteral("amount-field-cut"));
+
+    edit->setText(QStringLiteral("12,00"));
+    EXPECT_TRUE(whole());
+    EXPECT_FALSE(AmountFieldCut(edit));
+    EXPECT_EQ(edit->font(), own);
+    EXPECT_EQ(edit->toolTip(), QStringLiteral("Suma rozdziału"));
+}
+
+TEST(AmountFields, RangeOfAmountTextIsJudgedDigitByDigit)
+{
+    struct Case
+    {
+        const char *text;
+        bool amounts;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"999 999 999 999,99", true, false},
+        {"999999999999.99", true, false},
+        {"-999999999999,99", true, false},
+        {"999999999999,991", true, false},
+        {"1 000 000 000 000", true, true},
+        {"999999999999,995", true, true},
+        {"-1000000000000", true, true},
+        {"99999999999999999999999", true, true},
+        {"0000000000000001", true, false},
+        {"999999999999", false, false},
+        {"1000000000000", false, true},
+        {"abc", true, false},
+        {"", true, false},
+        {"-", true, false},
+        {"12,3,4", true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(!AmountOutOfRangeText(QString::fromUtf8(c.text), c.amounts).isEmpty(), c.refused);
+    }
 }
 
 TEST(AmountFields, EnterMovesOnAndTheLastFieldSaysSo)

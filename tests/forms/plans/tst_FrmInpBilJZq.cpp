@@ -15,6 +15,7 @@
 #include "forms/plans/ui/FrmInpBilJZq.h"
 #include "platform/data/MemTableModel.h"
 #include "platform/report/ReportRenderer.h"
+#include "support/AmountsWhole.h"
 #include "support/GridHeadings.h"
 
 #include <QApplication>
@@ -92,6 +93,25 @@ void keyClick(QWidget *w, int key, const QString &text = {})
     QApplication::sendEvent(w, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QApplication::sendEvent(w, &release);
+}
+
+// Every amount that may be typed into the sheet shows whole on both sides.
+TEST_P(BalanceFormTest, EveryAmountShowsWhole)
+{
+    if (!m_ready)
+        return;
+    sheet(100, 1, 0, nullptr, {});
+    TdtmSprawZq_Bil &store = load(QStringLiteral("BILJ"), 1, 100);
+    TBalanceSheetData data(store, BalanceContextOfHeader(QStringLiteral("BILJ"), false));
+    TFrmInpBilJZq form(data, false);
+    form.show();
+    QApplication::processEvents();
+    pellar::test::expectAmountCellsWhole(form.GridAktywa(), kLargestTypedAmount);
+    form.pgZakladki()->setCurrentIndex(1);
+    QApplication::processEvents();
+    pellar::test::expectAmountCellsWhole(form.GridPasywa(), kLargestTypedAmount);
+    data.ShownAktywa().cancel();
+    form.close();
 }
 
 TEST_P(BalanceFormTest, UnitSheetEnteredSummedRoundedSavedAndPrinted)

@@ -103,7 +103,10 @@ TEST_P(SqlQueryTest, AmountsAreExact)
 
 TEST_P(SqlQueryTest, AmountsRoundTrip)
 {
-    const qint64 cases[] = {0, 1, 29, -5, 57, 1999, 100000, 123456789012LL, -98765432101LL, 999999999999999LL};
+    // The largest typed amount and its negative, and a sum of 10 of them.
+    const qint64 largest = kLargestTypedAmount.grosze();
+    const qint64 cases[] = {0, 1, 29, -5, 57, 1999, 100000, 123456789012LL, -98765432101LL, 999999999999999LL,
+                            largest, -largest, largest - 1, 10 * largest, -10 * largest};
     for (const qint64 grosze : cases) {
         const qint64 key = insertAmount(QStringLiteral("r"), QVariant::fromValue(Money::fromGrosze(grosze)));
         SqlQuery q(db(), QStringLiteral("SELECT KWOTA FROM KWOTY WHERE IDD = :K"));
@@ -111,6 +114,7 @@ TEST_P(SqlQueryTest, AmountsRoundTrip)
         q.exec();
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.grosze(QStringLiteral("KWOTA")), grosze);
+        EXPECT_EQ(Money::fromValue(q.value(QStringLiteral("KWOTA"))), Money::fromGrosze(grosze));
     }
     SqlQuery seeded(db(), QStringLiteral("SELECT KWOTA FROM KWOTY WHERE IDD = 3"));
     seeded.exec();

@@ -258,6 +258,7 @@ void TfrmInpDWZq::buildUi()
     const QList<ColumnSpec> &specs = columnsOf(m_kind);
     for (int i = 0; i < specs.size(); ++i)
         m_grid->setColumnWidth(i, specs[i].width);
+    FitAmountColumns(m_grid);
     col->addWidget(m_grid, 1);
     col->addWidget(m_computedPanel = buildSumPanel(false));
     col->addWidget(m_enteredPanel = buildSumPanel(true));
@@ -500,6 +501,8 @@ QWidget *TfrmInpDWZq::buildSumPanel(bool entered)
             QPalette p = e->palette();
             p.setColor(QPalette::Base, QColor(0xf0, 0xf0, 0xe0));
             e->setPalette(p);
+            if (f != QLatin1String("PAR"))
+                FitAmountField(e);
         }
         edits << e;
     }
@@ -815,6 +818,7 @@ void TfrmInpDWZq::ApplyEditState()
         m_grid->setColumnWidth(i, specs[i].width);
     if (!m_layout.fourDigit)
         m_grid->setColumnWidth(2, specs[2].width + specs[3].width);
+    FitAmountColumns(m_grid);
     m_grid->setSelectionBehavior(writable ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
     for (FieldLink *link : m_sumLinks)
         link->setReadOnly(!writable);

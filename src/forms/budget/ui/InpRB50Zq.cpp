@@ -189,6 +189,8 @@ public:
             const int size = m_form->m_sums->Pos().fieldByName(field).size();
             if (size > 0)
                 edit->setMaxLength(field == kPar ? 3 : size);
+        } else {
+            edit->setValidator(new AmountValidator(true, edit, {}, kRb50LargestAmount));
         }
         return edit;
     }
@@ -290,6 +292,7 @@ void TfrmInpRB50Zq::buildUi()
     for (int i = 0; i < cols.size(); ++i)
         m_grid->setColumnWidth(i, cols[i].width);
     FitColumnsToHeadings(m_grid);
+    FitAmountColumns(m_grid, true, kRb50LargestAmount);
     if (isRb50()) {
         layout->addWidget(m_grid, 1);
     } else {
@@ -386,6 +389,11 @@ void TfrmInpRB50Zq::buildUi()
                              (f == QLatin1String("PAR") ? QStringLiteral("PAR") : f));
             e->setAlignment(Qt::AlignRight);
             e->setMinimumWidth(f.endsWith(QLatin1String("PAR")) ? 60 : 70);
+            if (!f.endsWith(QLatin1String("PAR"))) {
+                if (entered)
+                    e->setValidator(new AmountValidator(true, e, {}, kRb50LargestAmount));
+                FitAmountField(e, WidestAmountText(true, kRb50LargestAmount));
+            }
             if (entered) {
                 auto *link = new FieldLink(e, &m_sums->Sums(), f, f != QLatin1String("PAR"));
                 m_enteredLinks << link;
@@ -825,6 +833,7 @@ void TfrmInpRB50Zq::applySheetColumns()
     for (int i = 0; i < specs.size(); ++i)
         m_grid->setColumnWidth(i, specs[i].width);
     FitColumnsToHeadings(m_grid);
+    FitAmountColumns(m_grid, true, kRb50LargestAmount);
     Q_UNUSED(kw2Width);
     m_grid->setColumnHidden(kw1, ab);
     m_grid->setColumnHidden(par4, symbol == QLatin1String("D") && !m_sums->fourDigit());

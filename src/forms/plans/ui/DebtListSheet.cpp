@@ -99,6 +99,7 @@ DebtListSheet::DebtListSheet(Kind kind, MemTable &table, const QList<Column> &co
     // every heading whole; the last column no wider than it needs
     m_grid->horizontalHeader()->setStretchLastSection(false);
     FitColumnsToHeadings(m_grid);
+    FitAmountColumns(m_grid, amounts);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->installEventFilter(this);
     layout->addWidget(m_grid);

@@ -1,10 +1,13 @@
 #include "forms/plans/ui/DebtMatrixWidget.h"
 
+#include "core/ui/InputControls.h"
+
 #include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -15,7 +18,7 @@ namespace pellar {
 
 namespace {
 
-constexpr int kFieldWidth = 96;
+constexpr int kNarrowestField = 96;
 constexpr int kGroupHeight = 20;
 constexpr int kSubgroupHeight = 34;
 constexpr int kHeaderHeight = 66;
@@ -117,6 +120,13 @@ DebtMatrixWidget::DebtMatrixWidget(const DebtMatrix &matrix, QWidget *parent)
     auto *grid = new QGridLayout(m_fields);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
+    // Every amount that may be typed shows whole; the box scrolls sideways.
+    int fieldWidth = kNarrowestField;
+    {
+        QLineEdit probe(m_fields);
+        probe.resize(kNarrowestField, 20);
+        fieldWidth = qMax(kNarrowestField, FieldWidthForText(&probe, WidestAmountText()));
+    }
     // A column's lower caption reaches up through the levels it has no caption on.
     const int headerRow = (grouped ? 1 : 0) + (subgrouped ? 1 : 0);
     if (grouped)
@@ -144,7 +154,7 @@ DebtMatrixWidget::DebtMatrixWidget(const DebtMatrix &matrix, QWidget *parent)
         const DebtMatrixColumn &col = matrix.columns.at(c);
         const int top = col.group.isEmpty() ? 0 : !col.subgroup.isEmpty() ? headerRow : (grouped ? 1 : 0);
         auto *l = cell(col.header, m_fields);
-        l->setFixedWidth(kFieldWidth);
+        l->setFixedWidth(fieldWidth);
         grid->addWidget(l, top, c, headerRow - top + 1, 1);
     }
     // Created in tab order, so that the focus chain runs down each column.
@@ -155,7 +165,7 @@ DebtMatrixWidget::DebtMatrixWidget(const DebtMatrix &matrix, QWidget *parent)
         const QString field = matrix.field(r, c);
         e->setObjectName(QStringLiteral("Ed_") + field);
         e->setProperty("tabOrder", t);
-        e->setFixedSize(kFieldWidth, rowHeight(matrix.rows.at(r), described));
+        e->setFixedSize(fieldWidth, rowHeight(matrix.rows.at(r), described));
         grid->addWidget(e, headerRow + 1 + r, c);
         if (!m_ordered.isEmpty())
             QWidget::setTabOrder(m_ordered.last(), e);

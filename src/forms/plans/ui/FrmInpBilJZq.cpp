@@ -278,6 +278,7 @@ QWidget *TFrmInpBilJZq::buildSheetTab(QTableView *&grid, MemTableModel *&model, 
     grid->setColumnWidth(2, 140);
     grid->setColumnWidth(3, 24);
     FitColumnsToHeadings(grid);
+    FitAmountColumns(grid);
     grid->horizontalHeader()->setStretchLastSection(false);
     grid->verticalHeader()->setDefaultSectionSize(20);
     grid->setWordWrap(false);

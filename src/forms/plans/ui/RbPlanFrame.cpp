@@ -96,7 +96,7 @@ public:
         if (auto *line = qobject_cast<QLineEdit *>(editor); line && model) {
             const QString field = model->column(index.column()).field;
             if (field.startsWith(QLatin1Char('R')))
-                line->setValidator(new AmountValidator(true, line));
+                line->setValidator(new AmountValidator(true, line, {}, Money::fromGrosze(kPlanAmountBound)));
             else if (field == QLatin1String("PAR"))
                 line->setMaxLength(3);
             else if (field == QLatin1String("PAR4"))
@@ -291,6 +291,7 @@ QTableView *RbPlanFrame::makeGrid(const QString &name, MemTable *table, const Rb
     for (int c = sheetRows ? 3 : (detail ? 3 : 2); c < u; ++c)
         grid->setColumnWidth(c, 130);
     grid->setColumnWidth(u, 22);
+    FitAmountColumns(grid, true, Money::fromGrosze(kPlanAmountBound));
     if (detail && sheet.name == QLatin1String("A") && !m_sections->fourDigit())
         grid->setColumnHidden(2, true);
     grid->installEventFilter(this);
