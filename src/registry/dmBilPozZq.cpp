@@ -492,7 +492,7 @@ bool TdtmBilPozZq::RenumberChildren(MemTable &view, int parentId, int parentOrde
     return ok;
 }
 
-int TdtmBilPozZq::AddPosition(MemTable &view, const QString &name)
+int TdtmBilPozZq::AddPosition(MemTable &view, const QString &name, int *firstAdded)
 {
     view.checkBrowseMode();
     if (view.isEmpty())
@@ -538,6 +538,8 @@ int TdtmBilPozZq::AddPosition(MemTable &view, const QString &name)
         if (order <= 0)
             continue; // a parent with 99 children of this unit takes no more
         view.append();
+        if (firstAdded && added == 0)
+            *firstAdded = m_nextTemp;
         view.fieldByName(QStringLiteral("ID_BILPOZ")).setValue(m_nextTemp--);
         view.fieldByName(QStringLiteral("ROK")).setValue(Year);
         view.fieldByName(QStringLiteral("OKRES")).setValue(Period);

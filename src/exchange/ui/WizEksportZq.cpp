@@ -32,6 +32,7 @@
 #include <QStorageInfo>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -302,6 +303,17 @@ QWidget *TfrmWizEksportZq::page3()
         lsDirectory->hideColumn(c);
     lsDirectory->setHeaderHidden(true);
     layout->addWidget(lsDirectory, 1);
+    // The model reads a folder's subfolders in the background and sorts them just after: once the
+    // chosen folder's neighbours are in place, it is brought into view again.
+    connect(m_dirs, &QFileSystemModel::directoryLoaded, this, [this](const QString &loaded) {
+        const QString folder = QDir(m_folder).absolutePath();
+        if (loaded != folder && !folder.startsWith(AddBackslash(loaded)))
+            return;
+        QTimer::singleShot(0, this, [this] {
+            if (lsDirectory->currentIndex().isValid())
+                lsDirectory->scrollTo(lsDirectory->currentIndex());
+        });
+    });
     connect(lsDirectory->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &i) {
                 m_folder = m_dirs->filePath(i);

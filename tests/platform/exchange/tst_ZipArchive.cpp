@@ -258,7 +258,7 @@ const HostileCase HostileCases[] = {
     {"duplicate",
      "import warnings; warnings.simplefilter('ignore')\n"
      "z.writestr('D.DBF', b'one'); z.writestr('D.DBF', b'two'); z.close()",
-     true, "nie jest poprawnym archiwum"}, // libzip's consistency check refuses exact duplicates first
+     true, "dwa pliki o tej samej nazwie D.DBF."},
     {"duplicate_other_case", "z.writestr('D.DBF', b'one'); z.writestr('d.dbf', b'two'); z.close()", true,
      "tej samej nazwie"},
     {"too_many_entries", "[z.writestr('F%03d.DBF' % i, b'x') for i in range(101)]; z.close()", true, "więcej niż 100"},
