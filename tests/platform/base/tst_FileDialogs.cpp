@@ -20,9 +20,11 @@ TEST(FileDialogs, DatesShowWhole)
     {
         QFileDialog dialog(nullptr, QStringLiteral("Skompresowany plik z danymi"));
         dialog.setOption(QFileDialog::DontUseNativeDialog);
-        ShowFileDatesWhole(dialog);
         auto *tree = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
         ASSERT_NE(tree, nullptr);
+        // As narrow as the dialog's own sizing for an American date, or a state it saved, may leave it.
+        tree->header()->resizeSection(3, 100);
+        ShowFileDatesWhole(dialog);
         const QString date = QLocale().toString(QDateTime(QDate(2028, 12, 28), QTime(20, 58)), QLocale::ShortFormat);
         EXPECT_EQ(date, QStringLiteral("28.12.2028 20:58"));
         const int margin = tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
