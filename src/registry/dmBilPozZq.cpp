@@ -133,7 +133,9 @@ void TdtmBilPozZq::defineView(MemTable &t, const QString &side)
         else
             t.addField(name, FieldType::Integer);
     }
-    FieldDef map{QStringLiteral("Map_Temp"), FieldType::String, 3};
+    FieldDef map;
+    map.name = QStringLiteral("Map_Temp");
+    map.size = 3;
     map.calculated = true;
     map.caption = QStringLiteral("Mapowanie");
     t.addField(map);

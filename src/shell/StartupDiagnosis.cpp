@@ -99,7 +99,7 @@ ReadOutcome readTableNames(const QString &file, QStringList &tables, QString &da
             const auto has = [&](const QString &table) {
                 return tables.contains(table, Qt::CaseInsensitive);
             };
-            for (const QString table : {QStringLiteral("PARAMS"), QStringLiteral("CONF")}) {
+            for (const QString &table : {QStringLiteral("PARAMS"), QStringLiteral("CONF")}) {
                 if (outcome != ReadOutcome::Read || !has(table))
                     continue;
                 QSqlQuery rows(db);

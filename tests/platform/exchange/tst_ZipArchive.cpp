@@ -96,8 +96,9 @@ TEST_F(ZipArchiveTest, EncryptedArchiveOpensWithInfoZipOnlyGivenThePassword)
         // A wrong password passes an entry's check byte once in 256 tries; unzip may then leave
         // what it decoded, but never the real content.
         QFile wrong(path("wrong/") + name);
-        if (wrong.open(QIODevice::ReadOnly))
+        if (wrong.open(QIODevice::ReadOnly)) {
             EXPECT_NE(wrong.readAll(), data) << name.toStdString();
+        }
     }
 }
 
