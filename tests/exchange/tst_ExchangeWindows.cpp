@@ -274,6 +274,9 @@ TEST_P(WindowsTest, FolderTreeIsScrolledToTheChosenFolder)
     while (!loaded && clock.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     ASSERT_TRUE(loaded);
+    // Its neighbours are sorted in after the reading.
+    while (tree->rowCount(tree->index(parent)) < 81 && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
     ASSERT_EQ(tree->rowCount(tree->index(parent)), 81);

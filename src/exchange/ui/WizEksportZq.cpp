@@ -32,7 +32,7 @@
 #include <QStorageInfo>
 #include <QStyle>
 #include <QTableWidget>
-#include <QTimer>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -303,17 +303,18 @@ QWidget *TfrmWizEksportZq::page3()
         lsDirectory->hideColumn(c);
     lsDirectory->setHeaderHidden(true);
     layout->addWidget(lsDirectory, 1);
-    // The model reads a folder's subfolders in the background and sorts them just after: once the
-    // chosen folder's neighbours are in place, it is brought into view again.
-    connect(m_dirs, &QFileSystemModel::directoryLoaded, this, [this](const QString &loaded) {
-        const QString folder = QDir(m_folder).absolutePath();
-        if (loaded != folder && !folder.startsWith(AddBackslash(loaded)))
-            return;
-        QTimer::singleShot(0, this, [this] {
-            if (lsDirectory->currentIndex().isValid())
-                lsDirectory->scrollTo(lsDirectory->currentIndex());
-        });
-    });
+    // The model reads a folder's subfolders in the background and sorts them after: until the
+    // operator moves in the tree himself, the folder chosen for him stays in view.
+    const auto keepInView = [this] {
+        if (m_keepFolderInView && lsDirectory->currentIndex().isValid())
+            lsDirectory->scrollTo(lsDirectory->currentIndex());
+    };
+    connect(m_dirs, &QAbstractItemModel::rowsInserted, this, keepInView);
+    connect(m_dirs, &QAbstractItemModel::layoutChanged, this, keepInView);
+    connect(m_dirs, &QFileSystemModel::directoryLoaded, this, keepInView);
+    connect(lsDirectory, &QAbstractItemView::pressed, this, [this] { m_keepFolderInView = false; });
+    connect(lsDirectory->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+            [this] { m_keepFolderInView = false; });
     connect(lsDirectory->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &i) {
                 m_folder = m_dirs->filePath(i);
@@ -458,6 +459,7 @@ void TfrmWizEksportZq::chooseFolder(const QString &path)
 {
     const QModelIndex index = m_dirs->index(path);
     if (index.isValid()) {
+        m_keepFolderInView = true;
         lsDirectory->setCurrentIndex(index);
         lsDirectory->scrollTo(index);
     }
