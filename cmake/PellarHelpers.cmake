@@ -39,6 +39,15 @@ if(PELLAR_PRECOMPILED_HEADERS)
     target_precompile_headers(pellar_pch_ui PRIVATE ${PELLAR_PCH_UI})
 endif()
 
+# A warning in the program's own code stops the build, so that none slips in unread. Files that
+# CMake generates (moc's) are left to their generator.
+option(PELLAR_WERROR "Warnings in the sources of src/ stop the build" ON)
+function(pellar_warnings_as_errors)
+    if(PELLAR_WERROR AND NOT PELLAR_SANITIZE)
+        set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS -Werror)
+    endif()
+endfunction()
+
 # pellar_use_pch(<target> data|ui|tests)
 function(pellar_use_pch target kind)
     if(PELLAR_PRECOMPILED_HEADERS AND TARGET pellar_pch_${kind})
@@ -56,6 +65,7 @@ function(pellar_add_library name)
         return() # a folder whose code has not landed yet
     endif()
     add_library(${name} STATIC ${ARG_SOURCES})
+    pellar_warnings_as_errors(${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
     if(ARG_UI)

@@ -2,6 +2,7 @@
 // and the event loop only when the start-up went through.
 
 #include "platform/base/ui/DialogReturn.h"
+#include "platform/base/ui/AltKeys.h"
 #include "platform/base/ui/MemoTabs.h"
 #include "platform/base/ui/ScreenFit.h"
 #include "common/ui/ScriptedRun.h"
@@ -175,6 +176,7 @@ int main(int argc, char **argv)
     pellar::PellarApplication::setApplicationDisplayName(pellar::kApplicationTitle);
     pellar::InstallScreenFit(app); // every window inside the screen, whatever its size
     pellar::InstallMemoTabs(app);  // Tab leaves every memo
+    pellar::InstallAltKeys(app);   // an Alt chord types nothing
     pellar::InstallDialogReturn(app); // the keyboard goes back to a form as its dialog goes
 
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));

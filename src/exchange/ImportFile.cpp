@@ -118,7 +118,7 @@ QString wkFromProvinceChar(QChar c)
 // served have under those codes, else the register's; empty when the codes do not tell one.
 QString unitTypeOutsidePeriod(const QSqlDatabase &main, const TWczytywanyPlik &p)
 {
-    for (const QString table : {QStringLiteral("WomOBS"), QStringLiteral("S_WomWYK")}) {
+    for (const QString &table : {QStringLiteral("WomOBS"), QStringLiteral("S_WomWYK")}) {
         SqlQuery q(
             main,
             QStringLiteral("SELECT DISTINCT GT FROM %1 WHERE WK= :WK AND PK= :PK AND GK= :GK").arg(table));

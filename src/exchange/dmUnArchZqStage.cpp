@@ -118,6 +118,8 @@ bool isKeyColumn(const QString &table, const QString &column)
 
 struct TdtmUnArchZq::Staging
 {
+    explicit Staging(TdtmUnArchZq &module) : m(module) {}
+
     TdtmUnArchZq &m;
     QString folder;
     QString listName; // the file the stage was asked for; names the other tables

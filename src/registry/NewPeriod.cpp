@@ -3,6 +3,7 @@
 #include "platform/data/Database.h"
 #include "platform/data/SqlQuery.h"
 #include "registry/PeriodInit.h"
+#include "shell/CurrentPeriod.h"
 #include "shell/PeriodHelpers.h"
 #include "shell/dmMainZq.h"
 
@@ -14,6 +15,8 @@ const QString kLastOpenedHere = QStringLiteral(
     "SELECT ROK, OKRES, OKRES2 FROM OKRESD WHERE OPOTW LIKE '%B%' ORDER BY ROK DESC, OKRES DESC, OKRES2 DESC");
 const QString kLastOpenedAnywhere =
     QStringLiteral("SELECT ROK, OKRES, OKRES2 FROM OKRESD ORDER BY ROK DESC, OKRES DESC, OKRES2 DESC");
+const QString kOpenedHere = QStringLiteral(
+    "SELECT ROK, OKRES, OKRES2 FROM OKRESD WHERE OPOTW LIKE '%B%' ORDER BY ROK, OKRES, OKRES2");
 const QString kPeriodRow =
     QStringLiteral("SELECT OPOTW FROM OKRESD WHERE ROK=:ROK AND OKRES=:OKRES AND OKRES2=:OKRES2");
 
@@ -107,6 +110,17 @@ PeriodChoice ProposeNextPeriod()
             return {year + 1, kFirstMonthItem};
         return {year, kFirstMonthItem + q * 3};
     }
+}
+
+QList<ListedPeriod> OpenedPeriods()
+{
+    QList<ListedPeriod> periods;
+    SqlQuery q(mainDatabase(), kOpenedHere);
+    q.exec();
+    while (q.next())
+        periods.append({QStringLiteral("20") + q.string(QStringLiteral("ROK")),
+                        OkresTekst(q.string(QStringLiteral("OKRES")), q.integer(QStringLiteral("OKRES2")))});
+    return periods;
 }
 
 PeriodRowState PeriodState(const PeriodChoice &choice)

@@ -4,6 +4,7 @@
 // that follows the last one opened, the checks before the period is opened and the opening
 // itself with the new period made current. The window (ui/NewPeriodWizard.h) only binds to it.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -50,6 +51,15 @@ struct PeriodChoice
 /// quarter's first month); 2003 "01 Styczeń" when nothing is open yet. When only the sibling
 /// program opened periods, its last period is proposed, ready to be taken over.
 PeriodChoice ProposeNextPeriod();
+
+/// A period this program opened, as the wizard's first page lists it.
+struct ListedPeriod
+{
+    QString year; // four digits: "2004"
+    QString name; // "kwart. 1", "styczeń"...
+};
+/// The periods this program opened, in key order: year, quarter, a quarter's months before it.
+QList<ListedPeriod> OpenedPeriods();
 
 /// What OKRESD holds for the chosen period.
 enum class PeriodRowState

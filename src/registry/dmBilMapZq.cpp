@@ -308,8 +308,10 @@ void TdtmBilMapZq::RemoveAssignment()
 
 void TdtmBilMapZq::RemoveCurrentRow()
 {
-    if (m_map.isEmpty())
+    if (m_map.isEmpty()) {
+        showInformation(kMappingNothingToRemove, QStringLiteral("balanceMapping.nothingToRemove"));
         return;
+    }
     if (askYesNo(kMappingRemoveQuestion))
         m_map.deleteRecord();
 }

@@ -31,6 +31,10 @@ inline const QString kMappingNoUnitPositions = QStringLiteral(
     "Pozycje te określa się w edycji pozycji bilansu jednostki.");
 inline const QString kMappingNotAssigned = QStringLiteral(
     "Wybrana pozycja bilansu jednostki nie jest przypisana do wybranej pozycji bilansu skonsolidowanego.");
+/// "Usuń" of the page "Podgląd" with no pair in the list.
+inline const QString kMappingNothingToRemove = QStringLiteral(
+    "Lista przypisań jest pusta, więc nie ma czego usunąć. Przypisanie dodaje się przyciskiem "
+    "\"Przypisz -->\" na stronie \"Edycja mapowania\".");
 /// The reason goes to except.log.
 inline const QString kMappingSaveFailed =
     QStringLiteral("Nie udało się zapisać mapowania. Zapisane wcześniej mapowanie pozostało bez zmian.");

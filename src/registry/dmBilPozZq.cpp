@@ -133,7 +133,9 @@ void TdtmBilPozZq::defineView(MemTable &t, const QString &side)
         else
             t.addField(name, FieldType::Integer);
     }
-    FieldDef map{QStringLiteral("Map_Temp"), FieldType::String, 3};
+    FieldDef map;
+    map.name = QStringLiteral("Map_Temp");
+    map.size = 3;
     map.calculated = true;
     map.caption = QStringLiteral("Mapowanie");
     t.addField(map);
@@ -492,7 +494,7 @@ bool TdtmBilPozZq::RenumberChildren(MemTable &view, int parentId, int parentOrde
     return ok;
 }
 
-int TdtmBilPozZq::AddPosition(MemTable &view, const QString &name)
+int TdtmBilPozZq::AddPosition(MemTable &view, const QString &name, int *firstAdded)
 {
     view.checkBrowseMode();
     if (view.isEmpty())
@@ -538,6 +540,8 @@ int TdtmBilPozZq::AddPosition(MemTable &view, const QString &name)
         if (order <= 0)
             continue; // a parent with 99 children of this unit takes no more
         view.append();
+        if (firstAdded && added == 0)
+            *firstAdded = m_nextTemp;
         view.fieldByName(QStringLiteral("ID_BILPOZ")).setValue(m_nextTemp--);
         view.fieldByName(QStringLiteral("ROK")).setValue(Year);
         view.fieldByName(QStringLiteral("OKRES")).setValue(Period);

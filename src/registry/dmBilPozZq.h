@@ -87,8 +87,9 @@ public:
     bool SynchronizeAndWrite();
 
     /// Adds under the view's current position; for every unit of the list when none is selected.
-    /// Returns the number of positions added.
-    int AddPosition(MemTable &view, const QString &name);
+    /// Returns the number of positions added; firstAdded, when given, gets the first one's key.
+    /// The cursor stays on the position it was on.
+    int AddPosition(MemTable &view, const QString &name, int *firstAdded = nullptr);
     bool CanDeletePosition(MemTable &view, bool showMessages);
     void DeletePosition(MemTable &view);
     void HidePosition(MemTable &view);

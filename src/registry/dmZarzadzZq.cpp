@@ -275,10 +275,14 @@ TdtmZarzadzZq::TdtmZarzadzZq(QObject *parent) : QObject(parent), m_view(QStringL
         }
         m_view.addField(QLatin1String(c.name), type, c.size);
     }
-    FieldDef regonPelny{QStringLiteral("RegonPelny"), FieldType::String, 15};
+    FieldDef regonPelny;
+    regonPelny.name = QStringLiteral("RegonPelny");
+    regonPelny.size = 15;
     regonPelny.calculated = true;
     m_view.addField(regonPelny);
-    FieldDef ed{QStringLiteral("ED"), FieldType::Boolean};
+    FieldDef ed;
+    ed.name = QStringLiteral("ED");
+    ed.type = FieldType::Boolean;
     ed.calculated = true;
     m_view.addField(ed);
     m_view.hooks().onCalcFields = [](MemTable &t) {

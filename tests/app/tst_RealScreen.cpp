@@ -1,8 +1,8 @@
 // The officer's main acts on a real screen: the built program on a fresh copy of the demo under
 // its own X server, driven by real key events: Tab past a new row's last cell in Rb-28S; refused
 // codes, their messages and lists, typed through at 50 ms a key on Rb-28S, Rb-27S and Rb-27ZZ; typed
-// dates, refused and stored; the forms closed by
-// Alt+Z, the program by its own buttons; and the database read row by row afterwards.
+// dates, refused and stored; the forms closed by Alt+Z, the program by its own buttons; a wizard
+// gone through by Enter with an Alt chord on the way; and the database read row by row afterwards.
 
 #include "app/RealScreen.h"
 
@@ -282,4 +282,43 @@ TEST_F(RealScreenTest, FormsMnemonicsWorkAfterItsOwnWindowCloses)
                 schoolReport(QStringLiteral("W")),
             [&remark](const QSqlQuery &q) { remark = q.value(0).toString(); });
     EXPECT_EQ(remark.toStdString(), "Uwaga");
+}
+
+// "Zmień dane jednostki" of the town hall as the administrator meets it: Enter in a field of the
+// wizard's first page goes on to the second ("Dalej", never back), Alt+D there types nothing into
+// "Miejscowość", Enter finishes; the register closes by Alt+Z. The town stored is the one typed.
+TEST_F(RealScreenTest, EnterInAWizardGoesOnAndAnAltChordTypesNothing)
+{
+    const auto towns = [this] {
+        QStringList towns;
+        eachRow(QStringLiteral("SELECT MIEJSC FROM ZqDOP WHERE ID_Zq = 1"),
+                [&towns](const QSqlQuery &q) { towns << q.value(0).toString(); });
+        return towns;
+    };
+    const QStringList before = towns();
+    ASSERT_FALSE(before.isEmpty());
+    ASSERT_FALSE(before.contains(QStringLiteral("Bolesławiec X")));
+
+    const QString main = startOnTheSchool(false);
+    ASSERT_FALSE(main.isEmpty());
+    click(main, 794, 113); // "Zarządzanie"
+    click(main, 106, 294); // "Zarządzanie Jednostkami"
+    const QString units = window(QStringLiteral("Jednostkami"));
+    ASSERT_FALSE(units.isEmpty());
+    click(units, 349, 577); // "Zmień dane jednostki", the town hall chosen
+    ASSERT_FALSE(window(QStringLiteral("^Informacje o jednostce")).isEmpty());
+    key(QStringLiteral("Return")); // in "Identyfikator jednostki"
+    key(QStringLiteral("End"));    // "Miejscowość", the first field of the second page
+    type(QStringLiteral(" X"));
+    key(QStringLiteral("alt+d"));
+    key(QStringLiteral("Return")); // "Zakończ"
+    ASSERT_TRUE(gone(QStringLiteral("^Informacje o jednostce")));
+    key(QStringLiteral("alt+z")); // the register's "Zamknij"
+    ASSERT_TRUE(gone(QStringLiteral("Jednostkami")));
+    quit(main);
+
+    const QStringList after = towns();
+    EXPECT_TRUE(after.contains(QStringLiteral("Bolesławiec X"))) << after.join(u'|').toStdString();
+    for (const QString &town : after)
+        EXPECT_FALSE(town.endsWith(u'd')) << town.toStdString();
 }

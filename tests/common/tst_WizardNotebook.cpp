@@ -1,8 +1,11 @@
 #include "common/ui/WizardNotebook.h"
 #include "support/QtPrinters.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -111,6 +114,31 @@ TEST(WizardNotebook, movesForwardAndBackWithCaptions)
         EXPECT_EQ(w.book->nextClosesWithOk(), step.closesWithOk);
         EXPECT_TRUE(w.dialog.isVisible());
     }
+}
+
+// Enter in a field goes on page by page and finishes on the last page; it never goes back, though
+// "<< Cofnij" comes first among the window's buttons and has had the focus.
+TEST(WizardNotebook, enterInAFieldGoesOn)
+{
+    Wizard w(3);
+    auto *field = new QLineEdit(&w.dialog);
+    w.dialog.layout()->addWidget(field);
+    field->show();
+    QApplication::setActiveWindow(&w.dialog);
+    const auto enter = [field] {
+        field->setFocus();
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(field, &key);
+    };
+    enter();
+    EXPECT_EQ(w.book->PageIndex(), 1);
+    w.back->setFocus();
+    enter();
+    EXPECT_EQ(w.book->PageIndex(), 2);
+    EXPECT_TRUE(w.dialog.isVisible());
+    enter();
+    EXPECT_FALSE(w.dialog.isVisible());
+    EXPECT_EQ(w.dialog.result(), QDialog::Accepted);
 }
 
 TEST(WizardNotebook, handlersSeeFinalStateAndOrder)

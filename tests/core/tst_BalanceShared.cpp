@@ -86,8 +86,9 @@ TEST_P(CopyValidRowsTest, KeepsRowsValidThroughThePeriod)
         CopyValidRows(q, t, QStringLiteral("03"), validOnly, 1, QStringLiteral("4"), QDate(2003, 10, 1),
                       QDate(2003, 12, 31));
         EXPECT_EQ(t.recordCount(), validOnly ? 1 : 4);
-        if (validOnly)
+        if (validOnly) {
             EXPECT_EQ(t.fieldByName(QStringLiteral("NAZWA")).asString(), QStringLiteral("cały"));
+        }
     }
     // An empty table copies nothing.
     t.emptyTable();

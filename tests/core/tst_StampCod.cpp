@@ -118,8 +118,9 @@ TEST(StampCod, OneLetterInTheWrongCaseIsAnotherStamp)
     QString y, p, k;
     int v = 0, u = 0;
     ScopedScriptedDialogs dialogs;
-    if (DecodeStamp(changed, y, p, k, v, u))
+    if (DecodeStamp(changed, y, p, k, v, u)) {
         EXPECT_NE(v, 0);
+    }
 }
 
 TEST(StampCod, YearOrKindThatIsNoNumberRaises)

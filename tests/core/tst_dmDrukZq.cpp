@@ -382,8 +382,8 @@ TEST_P(PrintModuleTest, Rb3xRowsOnANewPageTakeTheirSectionsHeadingAlong)
 {
     // Every row of every section, and ever more cost paragraphs, so that the page breaks once in
     // each section in turn: no page starts with a row that has no title and headings above it.
-    for (const QString kind : {QStringLiteral("RB30"), QStringLiteral("RB31"), QStringLiteral("RB32"),
-                               QStringLiteral("RB33")}) {
+    for (const QString &kind : {QStringLiteral("RB30"), QStringLiteral("RB31"), QStringLiteral("RB32"),
+                                QStringLiteral("RB33")}) {
         SCOPED_TRACE(kind.toStdString());
         execSql(db(), QStringLiteral("DELETE FROM Zq") + kind);
         setHeader(kReport, kind);
@@ -418,8 +418,9 @@ TEST_P(PrintModuleTest, Rb3xRowsOnANewPageTakeTheirSectionsHeadingAlong)
                 EXPECT_TRUE(first.startsWith(QStringLiteral("Sekcja")) || first == QStringLiteral("Podpisy"))
                     << paragraphs << " paragraphs, page " << page + 1 << " starts with " << first.toStdString();
             }
-            if (paragraphs == 45)
+            if (paragraphs == 45) {
                 EXPECT_GE(pages, 2); // the breaks were met
+            }
         }
     }
     // As the officer reads it: the second page opens with its section's title.

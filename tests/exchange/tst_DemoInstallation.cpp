@@ -52,7 +52,7 @@ TEST(DemoInstallation, EveryIncomeAndExpenditureReportCarriesTheChapterSumsOfIts
     ASSERT_TRUE(demoDb.db.isOpen());
 
     int reports = 0, approvedIncome = 0;
-    for (const QString table : {QStringLiteral("ZqD2"), QStringLiteral("ZqW2")}) {
+    for (const QString &table : {QStringLiteral("ZqD2"), QStringLiteral("ZqW2")}) {
         QList<int> ids;
         {
             SqlQuery q(demoDb.db, QStringLiteral("SELECT DISTINCT IDSPRAW FROM %1").arg(table));

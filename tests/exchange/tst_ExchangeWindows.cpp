@@ -20,6 +20,8 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -240,6 +242,48 @@ TEST_P(WindowsTest, WizardDispatchesToAFolderThenTheCheckReadsTheArchive)
     check.btnOther->click();
     EXPECT_EQ(check.lblPath->text(), kNoFileChosen);
     EXPECT_TRUE(check.memLog->toPlainText().endsWith(QStringLiteral("===Nie wybrano pliku do analizy===")));
+}
+
+// The folder tree shows the folder the label names, also when many folders sort before it and
+// are read after it was chosen.
+TEST_P(WindowsTest, FolderTreeIsScrolledToTheChosenFolder)
+{
+    if (!m_ready)
+        return;
+    stampIncomeReport();
+    const QString parent = m_dir.filePath(QStringLiteral("wysylki"));
+    for (int i = 0; i < 80; ++i)
+        QDir().mkpath(QDir(parent).filePath(QStringLiteral("a%1").arg(i, 2, 10, QLatin1Char('0'))));
+    const QString chosen = QDir(parent).filePath(QStringLiteral("zz"));
+    QDir().mkpath(chosen);
+
+    ScopedScriptedDialogs dialogs;
+    TfrmWizEksportZq wizard(m_arch.get(), m_zn.get(), m_mail.get());
+    wizard.resize(900, 600);
+    wizard.show();
+    next(wizard);
+    ASSERT_EQ(wizard.wzrdEksport->PageIndex(), 3);
+    auto *tree = static_cast<QFileSystemModel *>(wizard.lsDirectory->model());
+    bool loaded = false;
+    QObject::connect(tree, &QFileSystemModel::directoryLoaded, &wizard,
+                     [&loaded, parent](const QString &path) { loaded = loaded || path == parent; });
+    wizard.chooseFolder(chosen);
+    // The background reading of the folder's neighbours, then what it posts.
+    QElapsedTimer clock;
+    clock.start();
+    while (!loaded && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(loaded);
+    // Its neighbours are sorted in after the reading.
+    while (tree->rowCount(tree->index(parent)) < 81 && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(tree->rowCount(tree->index(parent)), 81);
+    const QModelIndex current = wizard.lsDirectory->currentIndex();
+    EXPECT_EQ(tree->filePath(current), chosen);
+    EXPECT_TRUE(wizard.lsDirectory->viewport()->rect().contains(wizard.lsDirectory->visualRect(current)))
+        << wizard.lsDirectory->visualRect(current).y() << " in " << wizard.lsDirectory->viewport()->height();
 }
 
 TEST_P(WindowsTest, WizardSendsByMailToTheRecipientTyped)

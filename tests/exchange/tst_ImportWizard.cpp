@@ -166,6 +166,43 @@ TEST_P(ImportWizard, EnterTakesTheChosenFileAndNeverOpensTheHelp)
     EXPECT_GT(wizard.wzrdImport->PageIndex(), 0) << dialogs->texts().join('|').toStdString();
 }
 
+// A path typed into "Plik:" and Enter: a folder opens in the list, a file is taken as Enter on
+// it in the list takes it (the archive unpacked, once), a path that is not there is said.
+TEST_P(ImportWizard, ATypedPathOpensItsFolderOrTakesItsFile)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    const QString name = exportArchive(ArchiveKind::Basic);
+    TfrmDyskWizZq wizard(&module());
+    wizard.show();
+    wizard.chooseFolder(QDir(inbox()).filePath(QStringLiteral("..")));
+    const QString folder = QDir(inbox()).absolutePath();
+    const auto typeAndEnter = [&](const QString &path) {
+        wizard.edFile->setFocus();
+        wizard.edFile->setText(path);
+        pressEnter(wizard.edFile);
+    };
+
+    typeAndEnter(folder);
+    EXPECT_EQ(wizard.lblFolder->text(), folder);
+    EXPECT_FALSE(wizard.lsFiles->findItems(name, Qt::MatchFixedString).isEmpty());
+    EXPECT_EQ(wizard.edFile->text(), QStringLiteral("*.*"));
+    EXPECT_EQ(wizard.wzrdImport->PageIndex(), 0);
+    EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join('|').toStdString();
+
+    wizard.chooseFolder(QDir::rootPath());
+    typeAndEnter(QDir(folder).filePath(QStringLiteral("brak.zip")));
+    ASSERT_EQ(dialogs->texts().size(), 1);
+    EXPECT_TRUE(dialogs->texts().first().startsWith(QStringLiteral("Nie ma pliku ani katalogu"))) << dialogs->texts().first().toStdString();
+    EXPECT_EQ(wizard.wzrdImport->PageIndex(), 0);
+
+    typeAndEnter(QDir(folder).filePath(name));
+    // Unpacked, as "Rozpakuj" does: its list of reports is the chosen file, still on the first page.
+    EXPECT_EQ(wizard.edFile->text(), QStringLiteral("X4A00102ZQ.DBF")) << dialogs->texts().join('|').toStdString();
+    EXPECT_EQ(wizard.wzrdImport->PageIndex(), 0);
+}
+
 TEST_P(ImportWizard, AControlDataFileIsImportedInTheFilesPeriod)
 {
     if (!m_ready)

@@ -63,7 +63,7 @@ TEST_P(MappingWindowTest, AssignedPairIsSavedWithOk)
     EXPECT_EQ(BalanceMappingModule(), nullptr);
 }
 
-// A year without consolidated positions: the two buttons say why they cannot act, and
+// A year without consolidated positions: the three buttons say why they cannot act, and
 // "Anuluj" with nothing changed closes without asking to save.
 TEST_P(MappingWindowTest, AYearWithoutConsolidatedPositionsSaysWhyAndAsksNothingOnCancel)
 {
@@ -82,7 +82,9 @@ TEST_P(MappingWindowTest, AYearWithoutConsolidatedPositionsSaysWhyAndAsksNothing
         window->btnPrzypisz->click();
         window->btnUsun->click();
         const QString why = kMappingNoConsolidated.arg(QStringLiteral("2003"));
-        EXPECT_EQ(m_dialogs->texts(), (QStringList{why, why}));
+        // "Usuń" of the page "Podgląd" on the empty list says why too.
+        window->btnUsunMap->click();
+        EXPECT_EQ(m_dialogs->texts(), (QStringList{why, why, kMappingNothingToRemove}));
         EXPECT_EQ(m.memBilMap().recordCount(), 0);
         m_dialogs->clear();
         window->btnAnuluj->click();

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -89,8 +90,21 @@ TEST_P(EditorTest, AdditionForAllUnitsIsWrittenOnCloseWithYes)
         EXPECT_TRUE(editor->lblButtonsHint->text().contains(QStringLiteral("„Wszystkie”")));
         keepPicture(editor, "balance-editor.png");
         editor->btnAdd->click();
-        EXPECT_FALSE(a.locate(QStringLiteral("NAZWA"), QStringLiteral("Zbiory biblioteczne"))); // common only
-        editor->rbWszystkie->setChecked(true);
+        // The cursor stands on the inserted position, shown among all the units' positions; the
+        // dictionary position it went under keeps its name closed to editing.
+        EXPECT_TRUE(editor->rbWszystkie->isChecked());
+        EXPECT_EQ(a.fieldByName(QStringLiteral("NAZWA")).asString(), QStringLiteral("Zbiory biblioteczne"));
+        EXPECT_EQ(editor->GridAktywa->currentIndex().siblingAtColumn(0).data().toString(),
+                  QStringLiteral("Zbiory biblioteczne"));
+        QLineEdit *name = nullptr;
+        for (QLineEdit *e : editor->findChildren<QLineEdit *>())
+            if (e->toolTip() == QStringLiteral("Nazwa pozycji bilansu") && e->isVisible())
+                name = e;
+        EXPECT_TRUE(name && name->isEnabled());
+        EXPECT_EQ(name ? name->text() : QString(), QStringLiteral("Zbiory biblioteczne"));
+        EXPECT_TRUE(a.locate(QStringLiteral("NAZWA"), QStringLiteral("1.5. Inne środki trwałe")));
+        editor->UpdatePositionControls();
+        EXPECT_TRUE(name && !name->isEnabled());
         EXPECT_TRUE(a.locate(QStringLiteral("NAZWA"), QStringLiteral("Zbiory biblioteczne")));
         editor->UpdatePositionControls();
         EXPECT_TRUE(editor->btnRem->isEnabled());

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <functional>
@@ -83,6 +84,8 @@ TEST_P(RegisterWindowsTest, FirstPeriodThenAUnitAddedCorrectedTransformedAndLiqu
         wizard->btnNext->click();
         EXPECT_EQ(wizard->wzrdNowyOkres->PageIndex(), 0);
         EXPECT_EQ(wizard->eRok->value(), 1899);
+        EXPECT_TRUE(wizard->btnBack->isHidden()); // still the first page
+        EXPECT_EQ(wizard->gridOkresy->rowCount(), 0);
         if (!qEnvironmentVariableIsEmpty("PELLAR_SHOT"))
             wizard->grab().save(qEnvironmentVariable("PELLAR_SHOT"));
         EXPECT_EQ(m_dialogs->texts(),
@@ -280,6 +283,42 @@ TEST_P(RegisterWindowsTest, DateFieldsTakeTheTypedDatesTable)
         editor->btnZamknij->click();
     });
     OpenClassificationEditor();
+}
+
+// The first page lists the periods this program opened, read-only, as the demo opens them: IV
+// kwartał 2003, then I and II kwartał 2004; a period only the sibling program opened is not
+// listed. "Dalej" refused on an opened period keeps the first page without "<< Cofnij".
+TEST_P(RegisterWindowsTest, NewPeriodWizardListsThePeriodsOpened)
+{
+    if (!m_ready)
+        return;
+    for (const PeriodChoice &period : {PeriodChoice{2003, 3}, PeriodChoice{2004, 0}, PeriodChoice{2004, 1}})
+        OpenChosenPeriod(period, false, false, false);
+    execSql(mainDatabase(), QStringLiteral("insert into OKRESD (ROK, OKRES, OKRES2, TYPOKRESU, OPOTW) "
+                                           "values ('04', '3', 0, 'K', 'A')"));
+    TfrmNowyOkres wizard(false);
+    wizard.show();
+    QTableWidget *grid = wizard.gridOkresy;
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), QStringLiteral("Rok"));
+    EXPECT_EQ(grid->horizontalHeaderItem(1)->text(), QStringLiteral("Okres spraw."));
+    QStringList rows;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        rows << grid->item(r, 0)->text() + QLatin1Char(' ') + grid->item(r, 1)->text();
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("2003 kwart. 4"), QStringLiteral("2004 kwart. 1"),
+                                 QStringLiteral("2004 kwart. 2")}));
+    EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(wizard.cOkres->currentText(), QStringLiteral("07 Lipiec"));
+
+    wizard.eRok->setValue(2004);
+    wizard.cOkres->setCurrentIndex(0); // I kwartał, opened
+    m_dialogs->clear();
+    wizard.btnNext->click();
+    EXPECT_EQ(m_dialogs->texts(), QStringList{kPeriodAlreadyOpened});
+    EXPECT_EQ(wizard.wzrdNowyOkres->PageIndex(), 0);
+    EXPECT_TRUE(wizard.btnBack->isHidden());
+    wizard.btnCancel->click();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from OKRESD")), 4);
 }
 
 TEST(UnitList, MarksBadRegonNumbers)

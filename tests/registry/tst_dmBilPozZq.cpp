@@ -219,10 +219,11 @@ TEST_P(BilPozDeleteTest, DeletionOrHiding)
                   c.deleted ? 0 : 1);
         EXPECT_EQ(scalar(QStringLiteral("select count(*) from BILMAP where POLE1=%1").arg(id)),
                   c.deleted ? 0 : 1);
-        if (!c.deleted)
+        if (!c.deleted) {
             EXPECT_EQ(
                 text(QStringLiteral("select STATUS || WIDOCZNE from ZqBILPOZ where ID_BILPOZ=%1").arg(id)),
                 QStringLiteral("DN"));
+        }
         if (c.message)
             EXPECT_TRUE(m_dialogs->texts().value(0).contains(QString::fromUtf8(c.message)))
                 << m_dialogs->texts().join(QStringLiteral("|")).toStdString();

@@ -41,7 +41,7 @@ TEST_P(ReportFormsOnScreen, Rb50AndRb27ZZShowTheirHeadingsWholeAndRb27ZZItsWhole
 {
     if (!m_database)
         return;
-    for (const QString kind : {QStringLiteral("RB50"), QStringLiteral("RBZZ")}) {
+    for (const QString &kind : {QStringLiteral("RB50"), QStringLiteral("RBZZ")}) {
         SCOPED_TRACE(kind.toStdString());
         addBudgetPartPlanEntry(kind);
         openReport(kind).EnablePartNames();

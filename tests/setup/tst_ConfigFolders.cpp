@@ -253,14 +253,16 @@ TEST_F(ConfigFoldersTest, LeavingTheFirstPage)
             folders.setConfigFolder(c.folder);
         EXPECT_EQ(folders.LeaveStartPage(c.manual), c.target);
         EXPECT_EQ(dialogs->messages().size(), c.messages);
-        if (c.target != 0)
+        if (c.target != 0) {
             EXPECT_TRUE(QFileInfo(folders.configFolder()).isDir());
+        }
         if (!c.configFile.isEmpty()) {
             EXPECT_TRUE(QFileInfo(c.configFile).isFile());
             EXPECT_EQ(QFileInfo(c.configFile).size(), 0);
         }
-        if (c.target == 1)
+        if (c.target == 1) {
             EXPECT_EQ(folders.folder(FolderKey::Data), w + QStringLiteral("/Dane"));
+        }
         if (c.answer == Answer::Yes) {
             EXPECT_EQ(dialogs->messages().at(0).text,
                       QStringLiteral("Katalog ") + w +

@@ -16,10 +16,10 @@ TEST(ErrorRecount, MessageTellsTheCounts)
         QString text;
     } cases[] = {
         {RecountCounts{}, QStringLiteral("Nie przeliczono żadnego sprawozdania.")},
-        {RecountCounts{0, 0, 0, 0, 2}, QStringLiteral("Nie przeliczono żadnego sprawozdania.\r\nBrak 2 sprawozdań "
-                                                       "zaznaczonych typów.")},
-        {RecountCounts{2, 5, 1, 3, 1}, QStringLiteral("Przeliczono 2 sprawozdań i wykryto: \r\n5 błędów, \r\n1 błędów "
-                                                       "krytycznych\r\n3 ostrzeżeń.\r\nBrak 1 sprawozdań zaznaczonych typów.")},
+        {RecountCounts{0, 0, 0, 0, 2, {}}, QStringLiteral("Nie przeliczono żadnego sprawozdania.\r\nBrak 2 sprawozdań "
+                                                           "zaznaczonych typów.")},
+        {RecountCounts{2, 5, 1, 3, 1, {}}, QStringLiteral("Przeliczono 2 sprawozdań i wykryto: \r\n5 błędów, \r\n1 błędów "
+                                                           "krytycznych\r\n3 ostrzeżeń.\r\nBrak 1 sprawozdań zaznaczonych typów.")},
         {RecountCounts{1, 0, 0, 0, 0, {QStringLiteral("Rb-27S (Pierwotne)"), QStringLiteral("Rb-28S (Korekta 1)")}},
          QStringLiteral("Przeliczono 1 sprawozdań i wykryto: \r\n0 błędów, \r\n0 błędów krytycznych\r\n0 ostrzeżeń."
                         "\r\nNie sprawdzono 2 sprawozdań (nie można było zastosować reguł kontroli):\r\n"

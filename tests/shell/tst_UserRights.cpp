@@ -184,8 +184,9 @@ TEST_P(UserRightsTest, CheckUserLogsInOnlyWithTheRightPassword)
         script.answers = {c.password};
         EXPECT_EQ(CheckUser(QString::fromUtf8(c.typedId)), c.loggedIn) << c.typedId;
         EXPECT_EQ(UserSession::isLoggedIn(), c.loggedIn) << c.typedId;
-        if (c.loggedIn)
+        if (c.loggedIn) {
             EXPECT_EQ(ActiveUserId(), QString::fromUtf8(c.typedId).toUpper());
+        }
         EXPECT_EQ(dialogs->texts(), c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList())
             << c.typedId;
     }

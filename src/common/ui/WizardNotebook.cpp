@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QLabel>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -112,6 +113,10 @@ void TWizardNotebook::setBtnNext(QAbstractButton *button)
     if (!button)
         return;
     m_nextConnection = connect(button, &QAbstractButton::clicked, this, &TWizardNotebook::onNextClicked);
+    // Enter in a field of the wizard goes on: Next is the window's default button, never the first
+    // button the dialog would find by itself.
+    if (auto *push = qobject_cast<QPushButton *>(button))
+        push->setDefault(true);
     // A one-page book finishes at once, so its Next closes the wizard from the first click.
     if (pageCount() == 1) {
         m_nextClosesWithOk = true;

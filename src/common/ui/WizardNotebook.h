@@ -29,6 +29,9 @@ using TbtnBeforeNextClick =
 /// labels and hands them over; the book takes over the buttons' clicks, moves between its
 /// pages and keeps the captions of the buttons and labels in step with the page.
 ///
+/// Next is the window's default button, so Enter in a field goes on (on the last page, finishes),
+/// never back.
+///
 /// On the last page Next closes an enclosing QDialog with Accepted: the dialog's result is set
 /// to Accepted before the handlers run, and a handler keeps the wizard open by setting it back
 /// with `setResult(0)`.

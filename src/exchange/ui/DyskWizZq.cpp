@@ -21,6 +21,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -125,7 +126,6 @@ TfrmDyskWizZq::TfrmDyskWizZq(TdtmUnArchZq *module, QWidget *parent) : QDialog(pa
     auto *fileRow = new QHBoxLayout;
     fileRow->addWidget(new QLabel(QStringLiteral("Plik:"), top));
     edFile = new QLineEdit(QStringLiteral("*.*"), top);
-    edFile->setReadOnly(true);
     edFile->setToolTip(QStringLiteral("Nazwa bieżącego pliku"));
     fileRow->addWidget(edFile, 1);
     topLayout->addLayout(fileRow);
@@ -166,9 +166,16 @@ TfrmDyskWizZq::TfrmDyskWizZq(TdtmUnArchZq *module, QWidget *parent) : QDialog(pa
     btnHelp->setFocusPolicy(Qt::NoFocus);
     for (QPushButton *button : findChildren<QPushButton *>())
         button->setAutoDefault(false);
-    connect(edFile, &QLineEdit::returnPressed, this, &TfrmDyskWizZq::takeChosenFile);
+    connect(edFile, &QLineEdit::returnPressed, this, &TfrmDyskWizZq::takeTypedPath);
+    // A name being typed is not the file chosen: "Dalej" waits for Enter.
+    connect(edFile, &QLineEdit::textEdited, this, [this] {
+        btnNext->setEnabled(false);
+        btnDbf->setEnabled(false);
+    });
     wzrdImport->setBtnNext(btnNext);
     wzrdImport->setBtnBack(btnBack);
+    // The field and the list act on Enter themselves; the window's Next must not act again.
+    btnNext->setDefault(false);
     wzrdImport->setLblHeader(lblHeader);
     wzrdImport->setLblInfo(lblInfo);
     wzrdImport->setDefaultPageActive(true);
@@ -205,6 +212,37 @@ void TfrmDyskWizZq::takeChosenFile()
 {
     if (wzrdImport->PageIndex() == 0 && btnNext->isEnabled())
         btnNext->click();
+}
+
+// Enter in "Plik:": a typed path to a folder opens it in the list, one to a file (or a name in
+// the folder shown) takes that file as a double click in the list does.
+void TfrmDyskWizZq::takeTypedPath()
+{
+    if (wzrdImport->PageIndex() != 0)
+        return;
+    const QString typed = edFile->text().trimmed();
+    if (typed.isEmpty() || typed.contains(QLatin1Char('*')) || typed.contains(QLatin1Char('?')))
+        return;
+    const QFileInfo info(QDir(m_folder), typed);
+    if (info.isDir()) {
+        chooseFolder(info.absoluteFilePath());
+        edFile->setText(QStringLiteral("*.*"));
+        fileChanged();
+        return;
+    }
+    if (!info.isFile()) {
+        showPlain(QStringLiteral("Nie ma pliku ani katalogu \"%1\". Wpisz pełną ścieżkę do pliku lub katalogu "
+                                 "albo wybierz plik z listy.")
+                      .arg(typed),
+                  QStringLiteral("import.noSuchPath"));
+        return;
+    }
+    chooseFolder(info.absolutePath());
+    lsFiles->setCurrentRow(-1);
+    chooseFile(info.fileName());
+    edFile->setText(info.fileName());
+    fileChanged();
+    takeChosenFile();
 }
 
 QWidget *TfrmDyskWizZq::page0()
@@ -785,6 +823,7 @@ void TfrmDyskWizZq::beforeBack(int &page)
 void TfrmDyskWizZq::pageChanged(int page)
 {
     btnDbf->setVisible(page == 0);
+    edFile->setReadOnly(page != 0); // a file is chosen on the first page only
     lblDescription->setVisible(page != 0 && page != 4);
     lblDescription->setText(m_module->wczytPlik.Description);
     if (page == 0) {

@@ -64,6 +64,7 @@ public:
 
 private:
     void takeChosenFile();
+    void takeTypedPath();
     QWidget *page0();
     QWidget *page1();
     QWidget *page2();

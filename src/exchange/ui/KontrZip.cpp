@@ -4,6 +4,7 @@
 #include "exchange/ListCells.h"
 #include "exchange/dmKontrZip.h"
 #include "platform/base/CursorGuard.h"
+#include "platform/base/ui/FileDialogs.h"
 #include "platform/base/ui/GridColumns.h"
 #include "platform/data/Database.h"
 #include "shell/AppConfig.h"
@@ -195,6 +196,7 @@ TfrmKontrZip::TfrmKontrZip(TdtmKontrZip &module, QWidget *parent) : QDialog(pare
             {QStringLiteral("Pliki ZIP (*.[zZ][iI][pP])"), QStringLiteral("Inne pliki archiwum (*.[zZ]*)")});
         dialog.setDefaultSuffix(QStringLiteral("zip"));
         dialog.setFileMode(QFileDialog::ExistingFile);
+        ShowFileDatesWhole(dialog);
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
     chooseSaveFile = [this](const QString &proposed) {
@@ -203,6 +205,7 @@ TfrmKontrZip::TfrmKontrZip(TdtmKontrZip &module, QWidget *parent) : QDialog(pare
         dialog.setNameFilter(QStringLiteral("Text (*.txt)"));
         dialog.setDefaultSuffix(QStringLiteral("txt"));
         dialog.selectFile(proposed);
+        ShowFileDatesWhole(dialog);
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
     showContents = [](TfrmSpraw &contents) { contents.exec(); };

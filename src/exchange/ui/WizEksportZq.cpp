@@ -32,6 +32,7 @@
 #include <QStorageInfo>
 #include <QStyle>
 #include <QTableWidget>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -302,6 +303,18 @@ QWidget *TfrmWizEksportZq::page3()
         lsDirectory->hideColumn(c);
     lsDirectory->setHeaderHidden(true);
     layout->addWidget(lsDirectory, 1);
+    // The model reads a folder's subfolders in the background and sorts them after: until the
+    // operator moves in the tree himself, the folder chosen for him stays in view.
+    const auto keepInView = [this] {
+        if (m_keepFolderInView && lsDirectory->currentIndex().isValid())
+            lsDirectory->scrollTo(lsDirectory->currentIndex());
+    };
+    connect(m_dirs, &QAbstractItemModel::rowsInserted, this, keepInView);
+    connect(m_dirs, &QAbstractItemModel::layoutChanged, this, keepInView);
+    connect(m_dirs, &QFileSystemModel::directoryLoaded, this, keepInView);
+    connect(lsDirectory, &QAbstractItemView::pressed, this, [this] { m_keepFolderInView = false; });
+    connect(lsDirectory->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+            [this] { m_keepFolderInView = false; });
     connect(lsDirectory->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &i) {
                 m_folder = m_dirs->filePath(i);
@@ -446,6 +459,7 @@ void TfrmWizEksportZq::chooseFolder(const QString &path)
 {
     const QModelIndex index = m_dirs->index(path);
     if (index.isValid()) {
+        m_keepFolderInView = true;
         lsDirectory->setCurrentIndex(index);
         lsDirectory->scrollTo(index);
     }

@@ -100,6 +100,7 @@ private:
     DispatchMode m_mode = DispatchMode::All;
     bool m_byMail = false;
     QString m_folder;
+    bool m_keepFolderInView = false; // the chosen folder followed into view as the tree fills
     QString m_recipient;
     QString m_fileName;
     std::unique_ptr<RowSet> m_events;

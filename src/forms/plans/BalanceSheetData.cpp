@@ -240,8 +240,7 @@ void TBalanceSheetData::defineView(MemTable &t, bool withParent)
         f.required = false;
         t.addField(f);
     }
-    FieldDef name{QStringLiteral("Nazwa"), FieldType::String, 252};
-    t.addField(name);
+    t.addField(QStringLiteral("Nazwa"), FieldType::String, 252);
     t.addField(QStringLiteral("KOLEJ"), FieldType::Integer);
     if (withParent)
         t.addField(QStringLiteral("PARENT"), FieldType::Integer);

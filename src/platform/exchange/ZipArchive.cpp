@@ -255,10 +255,24 @@ bool ZipReader::open(const QString &archivePath)
         QStringLiteral("Plik %1 nie jest poprawnym archiwum ZIP (plik uszkodzony lub niekompletny).").arg(m_archiveName);
     if (!QFileInfo(archivePath).isFile())
         return fail(QStringLiteral("Nie znaleziono pliku %1.").arg(QDir::toNativeSeparators(archivePath)));
+    const auto twoOfOneName = [this](const QString &name) {
+        return fail(QStringLiteral("Archiwum %1 zawiera dwa pliki o tej samej nazwie %2.").arg(m_archiveName, printable(name)));
+    };
     int code = 0;
     zip_t *za = zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-    if (!za)
+    if (!za) {
+        // libzip refuses two entries of exactly one name before listing them: the directory names it.
+        QList<QByteArray> stored;
+        if (code == ZIP_ER_EXISTS && storedNames(archivePath, stored)) {
+            QSet<QByteArray> names;
+            for (const QByteArray &name : std::as_const(stored)) {
+                if (names.contains(name))
+                    return twoOfOneName(QString::fromUtf8(name));
+                names.insert(name);
+            }
+        }
         return fail(damaged);
+    }
     m_zip = za;
 
     const zip_int64_t count = zip_get_num_entries(za, 0);
@@ -305,7 +319,7 @@ bool ZipReader::open(const QString &archivePath)
         }
         if (seen.contains(name.toUpper())) {
             close();
-            return fail(QStringLiteral("Archiwum %1 zawiera dwa pliki o tej samej nazwie %2.").arg(m_archiveName, printable(name)));
+            return twoOfOneName(name);
         }
         seen.insert(name.toUpper());
         m_names.append(name);

@@ -411,10 +411,21 @@ void TfrmBilPozZq::showEvent(QShowEvent *event)
 void TfrmBilPozZq::onAdd()
 {
     QString name;
+    int added = 0;
+    int firstAdded = 0;
     if (AskText(QStringLiteral("Nazwa pozycji"), QStringLiteral("Podaj nazwę wstawianej pozycji"), name))
-        module().AddPosition(activeView(), name);
+        added = module().AddPosition(activeView(), name, &firstAdded);
+    if (added == 0) {
+        refreshGrids();
+        return;
+    }
+    // The inserted position belongs to the units, not to the common ones: the view shows them all
+    // so that the cursor can stand on it. The dictionary position it went under stays as it was.
+    if (CheckBoxWszystkie->isChecked() && rbWspolne->isChecked())
+        rbWszystkie->setChecked(true);
+    activeView().locate(QStringLiteral("ID_BILPOZ"), firstAdded);
     refreshGrids();
-    activePage().name->setEnabled(true);
+    activeGrid()->scrollTo(activeGrid()->currentIndex());
     activePage().name->setFocus();
 }
 

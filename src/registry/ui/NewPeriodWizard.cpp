@@ -3,6 +3,7 @@
 #include "common/ui/WizardNotebook.h"
 #include "platform/base/CursorGuard.h"
 #include "platform/base/Dialogs.h"
+#include "platform/base/ui/GridColumns.h"
 #include "registry/ui/ReportPlanEditor.h"
 #include "shell/AppConfig.h"
 #include "shell/ui/HelpWindow.h"
@@ -13,9 +14,11 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace pellar {
@@ -35,6 +38,19 @@ TfrmNowyOkres::TfrmNowyOkres(bool firstRun, QWidget *parent) : QDialog(parent)
     wzrdNowyOkres = new TWizardNotebook(this);
     auto *page0 = new QWidget;
     auto *p0 = new QVBoxLayout(page0);
+    auto *choiceRow = new QHBoxLayout;
+    auto *opened = new QVBoxLayout;
+    opened->addWidget(new QLabel(QStringLiteral("Otwarte okresy sprawozdawcze:"), page0));
+    gridOkresy = new QTableWidget(0, 2, page0);
+    gridOkresy->setHorizontalHeaderLabels({QStringLiteral("Rok"), QStringLiteral("Okres spraw.")});
+    gridOkresy->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    gridOkresy->setSelectionBehavior(QAbstractItemView::SelectRows);
+    gridOkresy->setSelectionMode(QAbstractItemView::SingleSelection);
+    gridOkresy->verticalHeader()->hide();
+    gridOkresy->horizontalHeader()->setStretchLastSection(true);
+    gridOkresy->setMinimumHeight(120);
+    opened->addWidget(gridOkresy);
+    choiceRow->addLayout(opened, 1);
     auto *group = new QGroupBox(QStringLiteral("Nowy okres sprawozdawczy"), page0);
     auto *form = new QFormLayout(group);
     eRok = new QSpinBox(group);
@@ -44,7 +60,8 @@ TfrmNowyOkres::TfrmNowyOkres(bool firstRun, QWidget *parent) : QDialog(parent)
     cOkres->addItems(PeriodChoiceItems());
     form->addRow(QStringLiteral("Rok:"), eRok);
     form->addRow(QStringLiteral("Okres sprawozd.:"), cOkres);
-    p0->addWidget(group);
+    choiceRow->addWidget(group, 1, Qt::AlignTop);
+    p0->addLayout(choiceRow);
     chkPlanRb = new QCheckBox(QStringLiteral("Chcę edytować wykaz sprawozdań Rb-3x i innych dla nowego okresu sprawozd."), page0);
     chkOkresAkt = new QCheckBox(QStringLiteral("Ustaw nowy okres jako aktualny w programie"), page0);
     chkOkresAkt->setChecked(true);
@@ -114,6 +131,8 @@ TfrmNowyOkres::TfrmNowyOkres(bool firstRun, QWidget *parent) : QDialog(parent)
         if (!finalState) {
             if (wzrdNowyOkres->PageIndex() == 1)
                 fillSummary();
+            else
+                btnBack->hide(); // "Dalej" refused: still the first page, nothing to go back to
             return;
         }
         const FinishDecision decision = DecideFinish(choice(), appConfig().JointInstallation);
@@ -128,6 +147,7 @@ TfrmNowyOkres::TfrmNowyOkres(bool firstRun, QWidget *parent) : QDialog(parent)
     wzrdNowyOkres->loaded();
     wzrdNowyOkres->setPageIndex(0);
 
+    fillOpenedPeriods();
     const PeriodChoice proposal = ProposeNextPeriod();
     eRok->setValue(proposal.year);
     cOkres->setCurrentIndex(proposal.item);
@@ -135,6 +155,7 @@ TfrmNowyOkres::TfrmNowyOkres(bool firstRun, QWidget *parent) : QDialog(parent)
     cOkresClick();
     if (firstRun)
         ChkPrzepiszPlan->hide();
+    eRok->setFocus(); // the list above it is only to look at
 }
 
 void TfrmNowyOkres::cOkresClick()
@@ -145,6 +166,21 @@ void TfrmNowyOkres::cOkresClick()
     ChkPrzepiszWykazRb3x->setVisible(mayModify);
     if (!mayModify)
         ChkPrzepiszWykazRb3x->setChecked(false);
+}
+
+void TfrmNowyOkres::fillOpenedPeriods()
+{
+    const QList<ListedPeriod> periods = OpenedPeriods();
+    gridOkresy->setRowCount(int(periods.size()));
+    for (int row = 0; row < periods.size(); ++row) {
+        gridOkresy->setItem(row, 0, new QTableWidgetItem(periods.at(row).year));
+        gridOkresy->setItem(row, 1, new QTableWidgetItem(periods.at(row).name));
+    }
+    gridOkresy->resizeColumnsToContents();
+    FitColumnsToHeadings(gridOkresy);
+    // The last period opened is the one the proposal follows.
+    if (!periods.isEmpty())
+        gridOkresy->scrollToBottom();
 }
 
 void TfrmNowyOkres::fillSummary()

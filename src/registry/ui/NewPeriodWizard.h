@@ -12,6 +12,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
+class QTableWidget;
 
 namespace pellar {
 
@@ -29,6 +30,7 @@ public:
     bool copyReportList() const;
     bool editReportPlan() const;
 
+    QTableWidget *gridOkresy = nullptr; // "Otwarte okresy sprawozdawcze:", read-only
     QSpinBox *eRok = nullptr;
     QComboBox *cOkres = nullptr;
     QCheckBox *chkPlanRb = nullptr;
@@ -43,6 +45,7 @@ public:
 private:
     void cOkresClick();
     void fillSummary();
+    void fillOpenedPeriods();
 
     QLabel *m_sumYear = nullptr;
     QLabel *m_sumPeriod = nullptr;

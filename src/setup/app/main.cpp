@@ -2,6 +2,7 @@
 // It has no window of its own and ends when the run is over.
 
 #include "platform/base/ui/DialogReturn.h"
+#include "platform/base/ui/AltKeys.h"
 #include "platform/base/ui/MemoTabs.h"
 #include "platform/base/ui/ScreenFit.h"
 #include "common/ui/ScriptedRun.h"
@@ -19,6 +20,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     pellar::InstallScreenFit(app); // every window inside the screen, whatever its size
     pellar::InstallMemoTabs(app);  // Tab leaves every memo
+    pellar::InstallAltKeys(app);   // an Alt chord types nothing
     pellar::InstallDialogReturn(app); // the keyboard goes back to a window as its dialog goes
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
     pellar::installQtTranslation(app);

@@ -1,5 +1,6 @@
 #include "setup/installers/InstallerMain.h"
 #include "platform/base/ui/DialogReturn.h"
+#include "platform/base/ui/AltKeys.h"
 #include "platform/base/ui/MemoTabs.h"
 #include "platform/base/ui/ScreenFit.h"
 
@@ -19,6 +20,7 @@ int runInstaller(int argc, char **argv, const std::function<bool(const QString &
     QApplication app(argc, argv);
     pellar::InstallScreenFit(app); // every window inside the screen, whatever its size
     pellar::InstallMemoTabs(app);  // Tab leaves every memo
+    pellar::InstallAltKeys(app);   // an Alt chord types nothing
     pellar::InstallDialogReturn(app); // the keyboard goes back to a window as its dialog goes
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
     installQtTranslation(app);

@@ -68,14 +68,6 @@ QLineEdit *readOnlyField(int width)
     return edit;
 }
 
-QString dateText(const QVariant &value)
-{
-    if (value.isNull())
-        return {};
-    const QDate date = value.typeId() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
-    return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
-}
-
 QTableView *makeGrid()
 {
     auto *grid = new QTableView;

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -72,14 +73,21 @@ int widestWordWidth(const QTableView *grid, const QString &field)
     else if (field == QLatin1String("Wysylka"))
         words = {reportDispatchText(QStringLiteral("1"), {}), reportDispatchText(QStringLiteral("0"), {}),
                  reportDispatchText(QStringLiteral("1"), late.startOfDay())};
+    // Measured as the view measures a cell, by its own text layout with the margins: a screen
+    // font's fractional widths round up there, where the font's whole-pixel advance falls short.
+    QStyleOptionViewItem option;
+    option.initFrom(grid);
+    option.font = grid->font();
+    option.fontMetrics = grid->fontMetrics();
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
     int widest = 0;
-    for (const QString &word : std::as_const(words))
-        widest = std::max(widest, grid->fontMetrics().horizontalAdvance(word));
-    if (widest == 0)
-        return 0;
-    // The item view's text margins on either side, and the grid line.
-    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
-    return widest + 2 * margin + 1;
+    for (const QString &word : std::as_const(words)) {
+        option.text = word;
+        widest = std::max(widest, grid->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), grid).width());
+    }
+    // And the grid line.
+    return widest == 0 ? 0 : widest + 1;
 }
 
 } // namespace

@@ -123,7 +123,11 @@ TEST_P(ReportWindowsTest, WizardAsksThePasswordAgainWhenThereAreErrors)
     EXPECT_EQ(checks, 0);
     EXPECT_TRUE(wizard.btnNext()->isEnabled());
     clearMessages();
-    click(wizard.btnNext());
+    // Enter in the field goes on as "Dalej" does, with a wrong password or a right one; it never
+    // opens the list of errors.
+    int lists = 0;
+    setErrorListViewer([&lists](const QString &, int) { ++lists; });
+    keyClick(wizard.ePass(), Qt::Key_Return, QStringLiteral("\r"));
     EXPECT_EQ(checks, 1);
     EXPECT_EQ(messages(), QStringList{QStringLiteral("Błędne hasło")});
     EXPECT_EQ(wizard.wzrdZatw()->PageIndex(), 1);
@@ -134,8 +138,10 @@ TEST_P(ReportWindowsTest, WizardAsksThePasswordAgainWhenThereAreErrors)
     EXPECT_TRUE(wizard.btnNext()->isEnabled());
     shoot(&wizard, QStringLiteral("wizard-page1"));
 
-    click(wizard.btnNext());
+    keyClick(wizard.ePass(), Qt::Key_Return, QStringLiteral("\r"));
     EXPECT_EQ(checks, 2);
+    EXPECT_EQ(lists, 0);
+    setErrorListViewer({});
     EXPECT_EQ(wizard.wzrdZatw()->PageIndex(), 2);
     EXPECT_EQ(wizard.btnNext()->text(), TWizardNotebook::finishCaption());
     shoot(&wizard, QStringLiteral("wizard-page2"));

@@ -90,8 +90,9 @@ TEST_P(Totals, FollowTheMembersFormulas)
     ASSERT_TRUE(s.computeTotals(kEntry, QString::fromLatin1(c.okres), all, &error)) << error.toStdString();
     for (const auto &[kod, par, field, value] : c.expected)
         EXPECT_EQ(money(s, kod, par, field), QString::fromLatin1(value)) << kod << " " << par << " " << field;
-    if (c.controlH)
+    if (c.controlH) {
         EXPECT_EQ(s.controlText(QStringLiteral("H")), QString::fromLatin1(c.controlH));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

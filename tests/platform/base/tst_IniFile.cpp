@@ -118,8 +118,9 @@ TEST_P(IniFileWrite, ChangesOnlyWhatItMust)
     IniFile ini(path);
     ASSERT_TRUE(ini.writeString(c.section, c.key, c.value)) << qPrintable(ini.errorString());
     EXPECT_EQ(readAll(path), c.after);
-    if (!c.value.contains(u'\n'))
+    if (!c.value.contains(u'\n')) {
         EXPECT_EQ(ini.readString(c.section, c.key), c.value);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

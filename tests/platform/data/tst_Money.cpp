@@ -188,8 +188,9 @@ TEST(Money, FromADriversValue)
         SCOPED_TRACE(c.value.toString().toStdString());
         const std::optional<Money> m = Money::fromValue(c.value);
         ASSERT_EQ(m.has_value(), c.grosze.has_value());
-        if (m)
+        if (m) {
             EXPECT_EQ(m->grosze(), *c.grosze);
+        }
     }
     EXPECT_EQ(plainDecimalText(QStringLiteral("1.2e+07")), QStringLiteral("12000000"));
     EXPECT_EQ(plainDecimalText(QStringLiteral("-1e-05")), QStringLiteral("-0.00001"));

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
+#include <QSet>
 #include <QTemporaryDir>
 
 using namespace pellar;
@@ -256,6 +257,56 @@ TEST(ShippedSchemaDescription, ListsEverySeedWithItsRows)
         const QString table = QStringLiteral("`%1`").arg(QFileInfo(file).completeBaseName());
         EXPECT_FALSE(notSeeded.contains(table)) << table.toStdString();
     }
+}
+
+// What the description says of the classification's groups and the kinds' unit types is what the
+// seeds hold: every expenditure paragraph has a group of S_GPARW, and each kind's GMPW has the unit
+// types of its rows of kinds due, F's none.
+TEST(ShippedSchemaDescription, GroupsAndUnitTypesAreAsDescribed)
+{
+    const QDir seeds(SchemaInstaller::seedDir(QStringLiteral(PELLAR_DATA_DIR)));
+    const auto rows = [&seeds](const char *table) {
+        QFile f(seeds.filePath(QLatin1String(table) + QStringLiteral(".csv")));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << table;
+        QList<QVariantList> all = SchemaInstaller::parseCsv(QString::fromUtf8(f.readAll()));
+        QList<QMap<QString, QString>> named;
+        for (qsizetype r = 1; r < all.size(); ++r) {
+            QMap<QString, QString> row;
+            for (qsizetype c = 0; c < all.first().size(); ++c)
+                row.insert(all.first().at(c).toString(), all.at(r).value(c).toString());
+            named.append(row);
+        }
+        return named;
+    };
+
+    QSet<QString> groups;
+    for (const auto &row : rows("S_GPARW"))
+        groups.insert(row.value(QStringLiteral("GRUPA")));
+    const auto paragraphs = rows("S_PARW");
+    ASSERT_FALSE(paragraphs.isEmpty());
+    for (const auto &row : paragraphs)
+        EXPECT_TRUE(groups.contains(row.value(QStringLiteral("GRUPA")))) << row.value(QStringLiteral("PAR")).toStdString();
+
+    QMap<QString, QString> due; // kind -> the unit types of its rows, in the order "GMPWZR"
+    for (const auto &row : rows("ZqS_TYPOKR"))
+        due[row.value(QStringLiteral("TYPSPR"))] += row.value(QStringLiteral("GMPW"));
+    for (const auto &row : rows("S_TYPSPR")) {
+        const QString kind = row.value(QStringLiteral("TYPSPR"));
+        QString letters;
+        for (const QChar c : QStringLiteral("GMPWZR"))
+            if (due.value(kind).contains(c))
+                letters += c;
+        EXPECT_EQ(row.value(QStringLiteral("GMPW")).toStdString(), letters.toStdString()) << kind.toStdString();
+    }
+    EXPECT_FALSE(due.contains(QStringLiteral("F")));
+
+    QFile doc(QStringLiteral(PELLAR_SOURCE_DIR "/docs/SCHEMA.md"));
+    ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(doc.readAll()).simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("`S_PARW.GRUPA` is filled in every row")));
+    EXPECT_TRUE(text.contains(QStringLiteral("F's `GMPW` is empty")));
+    EXPECT_FALSE(text.contains(QStringLiteral("`GRUPA` and `ID_GrpPar` are empty")));
+    EXPECT_FALSE(text.contains(QStringLiteral("repeats each kind's letters")));
 }
 
 } // namespace

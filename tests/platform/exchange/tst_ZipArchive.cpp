@@ -96,8 +96,9 @@ TEST_F(ZipArchiveTest, EncryptedArchiveOpensWithInfoZipOnlyGivenThePassword)
         // A wrong password passes an entry's check byte once in 256 tries; unzip may then leave
         // what it decoded, but never the real content.
         QFile wrong(path("wrong/") + name);
-        if (wrong.open(QIODevice::ReadOnly))
+        if (wrong.open(QIODevice::ReadOnly)) {
             EXPECT_NE(wrong.readAll(), data) << name.toStdString();
+        }
     }
 }
 
@@ -258,7 +259,7 @@ const HostileCase HostileCases[] = {
     {"duplicate",
      "import warnings; warnings.simplefilter('ignore')\n"
      "z.writestr('D.DBF', b'one'); z.writestr('D.DBF', b'two'); z.close()",
-     true, "nie jest poprawnym archiwum"}, // libzip's consistency check refuses exact duplicates first
+     true, "dwa pliki o tej samej nazwie D.DBF."},
     {"duplicate_other_case", "z.writestr('D.DBF', b'one'); z.writestr('d.dbf', b'two'); z.close()", true,
      "tej samej nazwie"},
     {"too_many_entries", "[z.writestr('F%03d.DBF' % i, b'x') for i in range(101)]; z.close()", true, "więcej niż 100"},

@@ -311,8 +311,9 @@ TEST(ReportEngine, APageOnThePreviousOneGoesOnBelowItWhileThereIsRoom)
                 << texts.join(u' ').toStdString();
         }
         for (const ReportPlacedObject &o : r.pages.last().objects) {
-            if (o.objectName == QLatin1String("podpisy"))
+            if (o.objectName == QLatin1String("podpisy")) {
                 EXPECT_DOUBLE_EQ(o.rect.top(), c.signaturesTop + 10);
+            }
         }
     }
     ReportTemplate t;

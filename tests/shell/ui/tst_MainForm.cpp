@@ -247,6 +247,20 @@ TEST_P(MainFormTest, ANewcomerStartsOnAFreshDataFolderAndSeesThePeriod)
                 << word;
         test::ExpectHeadingsWhole(grid);
     }
+    // The dispatch list's "Wysyłka" shows "Nie wysłane" whole, measured as the view itself
+    // measures its cells: by the font's fractional widths, not the rounded ones.
+    {
+        QTableView *dispatch = nullptr;
+        for (QTableView *grid : form.findChildren<QTableView *>())
+            if (grid->property("dispatchColumns").toBool())
+                dispatch = grid;
+        ASSERT_NE(dispatch, nullptr);
+        const int column = dispatch->model()->columnCount() - 1;
+        EXPECT_EQ(dispatch->model()->headerData(column, Qt::Horizontal).toString(), QStringLiteral("Wysyłka"));
+        EXPECT_EQ(dispatch->model()->index(0, column).data().toString(), QStringLiteral("Nie wysłane"));
+        const QAbstractItemView *view = dispatch; // its measure of a column is public here
+        EXPECT_GE(dispatch->columnWidth(column), view->sizeHintForColumn(column));
+    }
 
     // The administrator holds every right; the half-year reports are not due in a first quarter.
     for (MainButton b : {MainButton::KindD, MainButton::KindW, MainButton::OpenReport, MainButton::Users,

@@ -396,7 +396,7 @@ QWidget *TfrmInpDWZq::buildToolbar()
 
     m_navigator = CreateTableNavigator(bar, [this] { return m_pos; },
                                        {[this] { PostPending(); }, [this] { m_grid->viewport()->update(); },
-                                        [this] { m_grid->setFocus(); }});
+                                        [this] { m_grid->setFocus(); }, {}, {}, {}});
 
     m_switch = new QToolButton(bar);
     m_switch->setObjectName(QStringLiteral("RxSwitch1"));

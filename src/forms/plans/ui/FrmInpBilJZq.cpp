@@ -702,7 +702,7 @@ void OpenBalanceReport(bool preview, const QString &kind)
 
 void InstallBalanceForms()
 {
-    for (const QString kind : {QStringLiteral("BILJ"), QStringLiteral("BILL")})
+    for (const QString &kind : {QStringLiteral("BILJ"), QStringLiteral("BILL")})
         registerReportForm(kind, [kind](bool preview, int) { OpenBalanceReport(preview, kind); });
 }
 
