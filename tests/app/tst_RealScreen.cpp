@@ -322,3 +322,127 @@ TEST_F(RealScreenTest, EnterInAWizardGoesOnAndAnAltChordTypesNothing)
     for (const QString &town : after)
         EXPECT_FALSE(town.endsWith(u'd')) << town.toStdString();
 }
+
+// More rows of the typed-date table with real keys, in one start on the town hall's 2003 kwartał 4,
+// where the "Bilans" tab is. The group wizard's "Data od", reached by Shift+Tab from "Data do": a
+// day February lacks, then Alt+D, is refused with the wizard kept on its page and the group as it
+// was; a real date and Alt+D go on, Alt+Z finishes. The balance positions editor: a position
+// inserted, its "od" reached by Tab, a day February 2003 lacks refused on Tab; a real date over it
+// and a "do" without dashes are taken, "Zamknij" saves. The database holds each date as typed and
+// nothing else changed.
+TEST_F(RealScreenTest, TypedDatesInTheGroupWizardAndBalancePositions)
+{
+    const auto registerRows = [this] {
+        QStringList rows;
+        eachRow(QStringLiteral("SELECT ID_Zq, HISTORIA, TYP_Zq, URZAD, UWAGI, DPOCZ, DKON, EDYCJA FROM ZqDOP "
+                               "ORDER BY ID_Zq, HISTORIA"),
+                [&rows](const QSqlQuery &q) {
+                    QStringList values;
+                    for (int i = 0; i < 8; ++i)
+                        values << q.value(i).toString().left(i == 5 || i == 6 ? 10 : -1);
+                    rows << values.join(u'|');
+                });
+        return rows;
+    };
+    const auto members = [this] {
+        QStringList rows;
+        eachRow(QStringLiteral("SELECT ID_GRUPY, ID_Zq, ROK, OKRES FROM ZqGRUPS ORDER BY 1, 2, 3, 4"),
+                [&rows](const QSqlQuery &q) {
+                    rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                        q.value(3).toString()}
+                                .join(u'|');
+                });
+        return rows;
+    };
+    // Each balance position by its key: name, dates, status.
+    const auto positions = [this] {
+        QMap<int, QString> rows;
+        eachRow(QStringLiteral("SELECT ID_BILPOZ, NAZWA, DPOCZ, DKON, STATUS FROM ZqBILPOZ"), [&rows](const QSqlQuery &q) {
+            rows.insert(q.value(0).toInt(), QStringList{q.value(1).toString(), q.value(2).toString().left(10),
+                                                        q.value(3).toString().left(10), q.value(4).toString()}
+                                                .join(u'|'));
+        });
+        return rows;
+    };
+    const QStringList registered = registerRows();
+    const QString group = QStringLiteral("90000|0|G|Placówki oświatowe miasta|Wydział Edukacji Urzędu Miasta|%1|2080-12-31|T");
+    ASSERT_TRUE(registered.contains(group.arg(QStringLiteral("2004-01-01")))) << registered.join(u'\n').toStdString();
+    const QStringList grouped = members();
+    const QMap<int, QString> positioned = positions();
+    ASSERT_FALSE(positioned.isEmpty());
+
+    const QString main = startOnTheSchool(false);
+    ASSERT_FALSE(main.isEmpty());
+    click(main, 270, 20); // "Rok": 2003, its kwartał 4 follows
+    key(QStringLiteral("Up Return"));
+    click(main, 555, 113); // "Bilans"
+
+    click(main, 104, 310); // "Grupy Zq"
+    const QString manager = window(QStringLiteral("grupami$"));
+    ASSERT_FALSE(manager.isEmpty());
+    click(manager, 188, 655); // "Zmień dane grupy", the first group (90000) chosen
+    const QString wizard = window(QStringLiteral("^Grupa jednostek"));
+    ASSERT_FALSE(wizard.isEmpty());
+    click(wizard, 147, 297); // "Data do"
+    key(QStringLiteral("shift+Tab"));
+    type(QStringLiteral("2004-02-30"));
+    key(QStringLiteral("alt+d")); // "Dalej"
+    ASSERT_FALSE(otherWindow(QStringLiteral("^Pellar$"), main).isEmpty()) << "no message for 2004-02-30";
+    EXPECT_EQ(registerRows(), registered) << "nothing stored while the date is refused";
+    key(QStringLiteral("Return"));
+    type(QStringLiteral("2004-02-15")); // over the refused date, selected whole
+    key(QStringLiteral("alt+d"));
+    key(QStringLiteral("alt+z")); // "Zakończ" on the members' page
+    ASSERT_TRUE(gone(QStringLiteral("^Grupa jednostek")));
+    key(QStringLiteral("alt+z")); // the manager's "Zamknij"
+    ASSERT_TRUE(gone(QStringLiteral("grupami$")));
+
+    click(main, 104, 228); // "Pozycje bilansu"
+    const QString editor = window(QStringLiteral("^Edycja pozycji bilansu"));
+    ASSERT_FALSE(editor.isEmpty());
+    click(editor, 141, 382); // "1.5. Inne środki trwałe", a position that takes others under it
+    click(editor, 976, 186); // "Wstaw dla wszystkich jednostek"
+    ASSERT_FALSE(window(QStringLiteral("^Nazwa pozycji")).isEmpty());
+    type(QStringLiteral("Inne urzadzenia"));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(gone(QStringLiteral("^Nazwa pozycji")));
+    key(QStringLiteral("Tab")); // from "Nazwa" into "od"
+    type(QStringLiteral("2003-02-29"));
+    key(QStringLiteral("Tab"));
+    ASSERT_FALSE(otherWindow(QStringLiteral("^Pellar$"), main).isEmpty()) << "no message for 2003-02-29";
+    key(QStringLiteral("Return"));
+    type(QStringLiteral("2003-11-30"));
+    key(QStringLiteral("Tab")); // into "do"
+    type(QStringLiteral("20791231"));
+    key(QStringLiteral("Tab"));
+    click(editor, 976, 657); // "Zamknij"
+    const QString save = otherWindow(QStringLiteral("^Pellar$"), main); // "Czy chcesz zapisać dane?"
+    ASSERT_FALSE(save.isEmpty());
+    key(QStringLiteral("Return")); // "Tak"
+    ASSERT_TRUE(gone(QStringLiteral("^Edycja pozycji bilansu")));
+    quit(main);
+
+    QStringList expected = registered;
+    expected.replace(expected.indexOf(group.arg(QStringLiteral("2004-01-01"))), group.arg(QStringLiteral("2004-02-15")));
+    EXPECT_EQ(registerRows().join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+    EXPECT_EQ(members(), grouped);
+
+    // One position for each unit; the one the editor stood on holds the typed dates, the others the
+    // period's start and the open end.
+    const QMap<int, QString> after = positions();
+    QStringList added;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (positioned.contains(it.key()))
+            EXPECT_EQ(it.value().toStdString(), positioned.value(it.key()).toStdString()) << "position " << it.key();
+        else
+            added << it.value();
+    }
+    added.sort();
+    EXPECT_EQ(added.join(u'\n').toStdString(), QStringList({QStringLiteral("Inne urzadzenia|2003-10-01|2080-12-31|U"),
+                                                             QStringLiteral("Inne urzadzenia|2003-10-01|2080-12-31|U"),
+                                                             QStringLiteral("Inne urzadzenia|2003-10-01|2080-12-31|U"),
+                                                             QStringLiteral("Inne urzadzenia|2003-11-30|2079-12-31|U")})
+                                                   .join(u'\n')
+                                                   .toStdString());
+    EXPECT_EQ(positioned.size() + 4, after.size());
+}
