@@ -392,6 +392,11 @@ TEST_F(RealScreenTest, TypedDatesInTheGroupWizardAndBalancePositions)
     key(QStringLiteral("Return"));
     type(QStringLiteral("2004-02-15")); // over the refused date, selected whole
     key(QStringLiteral("alt+d"));
+    // The wizard writes the group as it goes on to the members' page: that page is shown then.
+    QElapsedTimer onMembers;
+    onMembers.start();
+    while (registerRows() == registered && onMembers.elapsed() < kStep)
+        QThread::msleep(100);
     key(QStringLiteral("alt+z")); // "Zakończ" on the members' page
     ASSERT_TRUE(gone(QStringLiteral("^Grupa jednostek")));
     key(QStringLiteral("alt+z")); // the manager's "Zamknij"
