@@ -106,7 +106,7 @@ TEST_P(AmountsOnScreen, IncomeAndExpenditureShowEveryAmountWhole)
 {
     if (!m_database)
         return;
-    for (const QString kind : {QStringLiteral("D"), QStringLiteral("W")}) {
+    for (const QString &kind : {QStringLiteral("D"), QStringLiteral("W")}) {
         SCOPED_TRACE(kind.toStdString());
         openReport(kind);
         auto form = std::make_unique<TfrmInpDWZq>(kind, true, false);
@@ -130,7 +130,7 @@ TEST_P(AmountsOnScreen, Rb50AndRb27ZZShowEveryAmountWhole)
 {
     if (!m_database)
         return;
-    for (const QString kind : {QStringLiteral("RB50"), QStringLiteral("RBZZ")}) {
+    for (const QString &kind : {QStringLiteral("RB50"), QStringLiteral("RBZZ")}) {
         SCOPED_TRACE(kind.toStdString());
         m_context.TYPWom = kind == kRbzzKind ? QStringLiteral("Z") : QStringLiteral("G");
         addBudgetPartPlanEntry(kind);

@@ -160,8 +160,9 @@ TEST(ReportExpression, AnExactDecimalInAVariantIsAnAmount)
         ASSERT_TRUE(ReportDecimal::fromString(QString::fromLatin1(c.text), &d));
         const std::optional<Money> m = Money::fromValue(QVariant::fromValue(d));
         ASSERT_EQ(m.has_value(), c.grosze.has_value());
-        if (m)
+        if (m) {
             EXPECT_EQ(m->grosze(), *c.grosze);
+        }
     }
 }
 
