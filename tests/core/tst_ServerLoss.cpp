@@ -53,6 +53,17 @@ protected:
         EXPECT_TRUE(store->SaveReportHeaders());
         return h.fieldByName(QStringLiteral("IDSPRAW")).asInteger();
     }
+    // The store's report connection through a proxy the test can cut; null when none could be made.
+    std::unique_ptr<TcpProxy> reportsThroughProxy()
+    {
+        ConnectionSettings viaProxy;
+        std::unique_ptr<TcpProxy> proxy = serveProxyFor(database().settings(), &viaProxy);
+        if (proxy) {
+            openConnection(kProxied, viaProxy);
+            store->setReportConnection(kProxied);
+        }
+        return proxy;
+    }
     void addRow(qint64 r4)
     {
         MemTable &rows = store->MemD2();
@@ -75,11 +86,8 @@ TEST_P(ServerLossTest, ASaveDuringTheLossSaysSoOnceAndTheSameEditsAreSavedOnceTh
 {
     if (!m_database)
         return;
-    ConnectionSettings viaProxy;
-    const std::unique_ptr<TcpProxy> proxy = serveProxyFor(database().settings(), &viaProxy);
+    const std::unique_ptr<TcpProxy> proxy = reportsThroughProxy();
     ASSERT_TRUE(proxy);
-    openConnection(kProxied, viaProxy);
-    store->setReportConnection(kProxied);
     ScopedLossLog log;
 
     const int id = openReport();
@@ -126,11 +134,8 @@ TEST_P(ServerLossTest, ASaveWhoseCommitAnswerWasLostIsFoundStoredByItsOwnStamp)
 {
     if (!m_database)
         return;
-    ConnectionSettings viaProxy;
-    const std::unique_ptr<TcpProxy> proxy = serveProxyFor(database().settings(), &viaProxy);
+    const std::unique_ptr<TcpProxy> proxy = reportsThroughProxy();
     ASSERT_TRUE(proxy);
-    openConnection(kProxied, viaProxy);
-    store->setReportConnection(kProxied);
     ScopedLossLog log;
     const int id = openReport();
     struct Hook
@@ -186,11 +191,8 @@ TEST_P(ServerLossTest, ACorrectionWhoseCommitAnswerWasLostGivesTheNewVersion)
 {
     if (!m_database)
         return;
-    ConnectionSettings viaProxy;
-    const std::unique_ptr<TcpProxy> proxy = serveProxyFor(database().settings(), &viaProxy);
+    const std::unique_ptr<TcpProxy> proxy = reportsThroughProxy();
     ASSERT_TRUE(proxy);
-    openConnection(kProxied, viaProxy);
-    store->setReportConnection(kProxied);
     ScopedLossLog log;
     const int id = openReport();
     addRow(12345);
