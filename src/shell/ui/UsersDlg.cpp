@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace pellar {
@@ -89,6 +90,7 @@ TUsersDlg::TUsersDlg(QWidget *parent) : QDialog(parent), m_data(std::make_unique
     connect(edPosition, &QLineEdit::returnPressed, edUserId, qOverload<>(&QWidget::setFocus));
 
     auto *navigator = new QHBoxLayout;
+    navigator->addWidget(makeMover(tab, QStringLiteral("nvUsersMove")));
     btnInsert = makeButton(QStringLiteral("Dodaj"), QStringLiteral("btnInsert"), tab);
     btnDelete = makeButton(QStringLiteral("Usuń"), QStringLiteral("btnDelete"), tab);
     btnEdit = makeButton(QStringLiteral("Edytuj"), QStringLiteral("btnEdit"), tab);
@@ -116,6 +118,8 @@ TUsersDlg::TUsersDlg(QWidget *parent) : QDialog(parent), m_data(std::make_unique
     auto *close = makeButton(QStringLiteral("&Zamknij"), QStringLiteral("btnClose"), this);
     bottom->addWidget(help);
     bottom->addStretch();
+    bottom->addWidget(makeMover(this, QStringLiteral("nvUsersBottom")));
+    bottom->addStretch();
     bottom->addWidget(close);
     layout->addLayout(bottom);
 
@@ -141,6 +145,56 @@ TUsersDlg::TUsersDlg(QWidget *parent) : QDialog(parent), m_data(std::make_unique
 }
 
 TUsersDlg::~TUsersDlg() = default;
+
+QWidget *TUsersDlg::makeMover(QWidget *parent, const QString &name)
+{
+    auto *navigator = new QWidget(parent);
+    navigator->setObjectName(name);
+    auto *row = new QHBoxLayout(navigator);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(1);
+    const struct
+    {
+        const char *text;
+        const char *hint;
+        Move move;
+    } buttons[] = {
+        {"|◀", "Pierwszy użytkownik", Move::First},
+        {"◀", "Poprzedni użytkownik", Move::Prior},
+        {"▶", "Następny użytkownik", Move::Next},
+        {"▶|", "Ostatni użytkownik", Move::Last},
+    };
+    QList<QToolButton *> list;
+    for (const auto &b : buttons) {
+        auto *button = new QToolButton(navigator);
+        button->setText(QString::fromUtf8(b.text));
+        button->setToolTip(QString::fromUtf8(b.hint));
+        const Move move = b.move;
+        connect(button, &QToolButton::clicked, this, [this, move] { MoveClick(move); });
+        row->addWidget(button);
+        list << button;
+    }
+    m_movers << list;
+    return navigator;
+}
+
+void TUsersDlg::MoveClick(Move move)
+{
+    // A new or edited operator is saved or cancelled first, as the list is then locked.
+    if (m_mode != Mode::Browse || m_users.isEmpty())
+        return;
+    const int last = int(m_users.size()) - 1;
+    const int current = grUsers->currentRow();
+    int row = current;
+    switch (move) {
+    case Move::First: row = 0; break;
+    case Move::Prior: row = qMax(0, current - 1); break;
+    case Move::Next: row = qMin(last, current + 1); break;
+    case Move::Last: row = last; break;
+    }
+    if (row != current)
+        grUsers->setCurrentCell(row, 0);
+}
 
 void TUsersDlg::loadUsers(const QString &select)
 {
@@ -215,6 +269,14 @@ void TUsersDlg::setMode(Mode mode)
     btnPost->setEnabled(!browsing);
     btnCancel->setEnabled(!browsing);
     btnPassword->setEnabled(writable && browsing && !selectedUser().isEmpty());
+    const int row = grUsers->currentRow();
+    const int last = int(m_users.size()) - 1;
+    for (const QList<QToolButton *> &movers : std::as_const(m_movers)) {
+        movers.at(0)->setEnabled(browsing && row > 0);
+        movers.at(1)->setEnabled(browsing && row > 0);
+        movers.at(2)->setEnabled(browsing && row >= 0 && row < last);
+        movers.at(3)->setEnabled(browsing && row >= 0 && row < last);
+    }
 }
 
 UserRow TUsersDlg::editedRow() const

@@ -13,6 +13,7 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+class QToolButton;
 
 namespace pellar {
 
@@ -42,6 +43,13 @@ public:
     void selectUser(const QString &userId);
     QString selectedUser() const;
 
+    /// Moves on the list of operators, as both moving navigators do.
+    enum class Move { First, Prior, Next, Last };
+    void MoveClick(Move move);
+    /// The buttons of a moving navigator (0: under the operator's data, 1: at the bottom), in
+    /// the order first, prior, next, last.
+    QList<QToolButton *> moveButtons(int navigator) const { return m_movers.value(navigator); }
+
     QTableWidget *grUsers, *grRights;
     QLineEdit *edImie, *edNazwisko, *edUserId, *edPosition;
     QPushButton *btnInsert, *btnDelete, *btnEdit, *btnPost, *btnCancel, *btnPassword;
@@ -52,6 +60,7 @@ private:
     void loadRights();
     void setMode(Mode mode);
     UserRow editedRow() const;
+    QWidget *makeMover(QWidget *parent, const QString &name);
 
     std::unique_ptr<TdtmUser> m_data;
     QList<UserRow> m_users;
@@ -59,6 +68,7 @@ private:
     Mode m_mode = Mode::Browse;
     QComboBox *m_group;
     QGroupBox *m_rightsBox;
+    QList<QList<QToolButton *>> m_movers;
 };
 
 /// Opens the users dialog modally on the main database; writable for an administrator only.

@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,43 @@ TEST_P(AdminWindowsTest, AdministratorAddsAnOperatorAndGrantsARight)
 
     ScopedActiveUser ewa(QStringLiteral("EWA"));
     EXPECT_TRUE(HasRight(kRightsGroup, kRightAdministrator));
+}
+
+// Both moving navigators walk the list of operators; the data and rights follow the row.
+TEST_P(AdminWindowsTest, BothMovingNavigatorsWalkTheOperators)
+{
+    ScopedScriptedDialogs dialogs;
+    ScopedActiveUser admin(QStringLiteral("ADM"));
+    TUsersDlg dlg;
+    dlg.show();
+    ASSERT_EQ(dlg.grUsers->rowCount(), 2); // ADM, JAN
+    for (int navigator = 0; navigator < 2; ++navigator) {
+        SCOPED_TRACE(navigator);
+        const QList<QToolButton *> b = dlg.moveButtons(navigator);
+        ASSERT_EQ(b.size(), 4);
+        b.at(0)->click(); // first
+        EXPECT_EQ(dlg.selectedUser(), QStringLiteral("ADM"));
+        EXPECT_FALSE(b.at(1)->isEnabled());
+        b.at(2)->click(); // next
+        EXPECT_EQ(dlg.selectedUser(), QStringLiteral("JAN"));
+        EXPECT_EQ(dlg.edUserId->text(), QStringLiteral("JAN"));
+        EXPECT_FALSE(b.at(2)->isEnabled());
+        EXPECT_FALSE(b.at(3)->isEnabled());
+        // The rights shown are JAN's: he has no "Administrator".
+        ASSERT_GT(dlg.grRights->rowCount(), 0);
+        EXPECT_EQ(dlg.grRights->item(0, 0)->text(), QStringLiteral("☐"));
+        b.at(1)->click(); // prior
+        EXPECT_EQ(dlg.selectedUser(), QStringLiteral("ADM"));
+        EXPECT_EQ(dlg.grRights->item(0, 0)->text(), QStringLiteral("☑"));
+        b.at(3)->click(); // last
+        EXPECT_EQ(dlg.selectedUser(), QStringLiteral("JAN"));
+    }
+    // While a new operator is entered the list stays where it is.
+    dlg.InsertClick();
+    for (QToolButton *b : dlg.moveButtons(0) + dlg.moveButtons(1))
+        EXPECT_FALSE(b->isEnabled());
+    dlg.CancelClick();
+    EXPECT_TRUE(dlg.moveButtons(1).at(0)->isEnabled());
 }
 
 TEST_P(AdminWindowsTest, AnOrdinaryOperatorOnlyLooks)
