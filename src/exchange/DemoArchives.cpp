@@ -17,6 +17,7 @@ int MakeDemoArchives(const QString &targetFolder, QString *message)
 {
     const ArchivePlace place = CurrentArchivePlace();
     const QSqlDatabase db = mainDatabase();
+    QDir().mkpath(targetFolder); // nobody is there to be asked for it
     try {
         TdtmArchZq module(db, place, CurrentWomRegon());
         module.setCheckRight(false); // the demo maker is nobody logged in

@@ -1,5 +1,6 @@
 #include "exchange/dmArchZq.h"
 
+#include "common/FileCopy.h"
 #include "platform/base/Dialogs.h"
 #include "platform/base/PolishOrder.h"
 #include "platform/data/SqlQuery.h"
@@ -649,20 +650,22 @@ DispatchResult TdtmArchZq::Dispatch(DispatchMode mode, ArchiveKind kind, int one
 bool TdtmArchZq::CopyExportFile(const QString &sourcePath, const QString &targetFolder)
 {
     const QString name = QFileInfo(sourcePath).fileName();
-    const QString target = QDir(targetFolder).filePath(name);
-    const QString partial = target + QStringLiteral(".part");
-    QFile::remove(partial);
-    bool ok = QDir().mkpath(targetFolder) && QFile::copy(sourcePath, partial);
-    if (ok) {
-        QFile::remove(target);
-        ok = QFile::rename(partial, target);
-    }
-    if (!ok) {
-        QFile::remove(partial);
-        showError(kCopyFailed.arg(QDir::toNativeSeparators(targetFolder)),
-                  QStringLiteral("export.copyFailed"));
-    }
-    return ok;
+    // The export's copy: in blocks under a progress window, keeping the file's date; a missing
+    // folder is made only when the operator agrees.
+    TCopyFile copy;
+    copy.setProgress(true);
+    copy.setShowFileNames(false);
+    copy.setMovefile(false);
+    copy.setTransferTimeDate(true);
+    copy.setCaption(QStringLiteral("Kopiowanie pliku ") + name);
+    copy.setCopyFrom(sourcePath);
+    copy.setCopyTo(QDir(targetFolder).filePath(name));
+    if (copy.Execute())
+        return true;
+    // A refused folder has said "Proces zaniechany" already; that is no failure of the copy.
+    if (copy.lastResult() != TCopyFile::Result::Abandoned)
+        showError(kCopyFailed.arg(QDir::toNativeSeparators(targetFolder)), QStringLiteral("export.copyFailed"));
+    return false;
 }
 
 bool TdtmArchZq::writeAndDeliver(Run &run, DispatchResult &result, const DispatchDelivery &deliver)

@@ -92,8 +92,10 @@ public:
     DispatchResult Dispatch(DispatchMode mode, ArchiveKind kind, int oneUnitIdZq, int idZd,
                             const DispatchDelivery &deliver);
 
-    /// Copies a file into a folder under the same name, replacing an older one at once.
-    /// Shows "Kopiowanie pliku do katalogu: ... nie powiodło się!" on failure.
+    /// Copies a file into a folder under the same name, replacing an older one at once, under
+    /// the progress window "Kopiowanie pliku <name>". A missing folder is offered for creation;
+    /// refused, the copy ends with "Proces zaniechany". Other failures show "Kopiowanie pliku
+    /// do katalogu: ... nie powiodło się!". True only when the file was copied.
     static bool CopyExportFile(const QString &sourcePath, const QString &targetFolder);
 
 protected:

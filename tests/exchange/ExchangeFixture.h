@@ -7,6 +7,7 @@
 #include "core/StampCod.h"
 #include "exchange/ExchangeNames.h"
 #include "platform/base/Dialogs.h"
+#include "platform/base/Progress.h"
 #include "platform/data/SqlQuery.h"
 #include "shell/AppConfig.h"
 #include "shell/MailPasswordStore.h"
@@ -28,6 +29,52 @@
 namespace pellar::test {
 
 inline constexpr int kWom = 1219053;
+
+// Stands in for the program's progress windows: records each one's title and where its bar ended.
+class ScopedProgressWindows
+{
+public:
+    struct Window
+    {
+        QString title;
+        int position = 0;
+    };
+    ScopedProgressWindows()
+    {
+        setProgressWindowMaker([this] { return std::make_unique<Sink>(m_windows); });
+    }
+    ~ScopedProgressWindows() { setProgressWindowMaker({}); }
+    ScopedProgressWindows(const ScopedProgressWindows &) = delete;
+    ScopedProgressWindows &operator=(const ScopedProgressWindows &) = delete;
+
+    const QList<Window> &windows() const { return m_windows; }
+    QStringList titles() const
+    {
+        QStringList t;
+        for (const Window &w : m_windows)
+            t << w.title;
+        return t;
+    }
+
+private:
+    class Sink : public ProgressSink
+    {
+    public:
+        explicit Sink(QList<Window> &windows) : m_windows(windows) {}
+        void start(const QString &title, int) override
+        {
+            m_windows.append({title, 0});
+            m_index = int(m_windows.size()) - 1;
+        }
+        void step(int by) override { m_windows[m_index].position += by; }
+        void finish() override {}
+
+    private:
+        QList<Window> &m_windows;
+        int m_index = -1;
+    };
+    QList<Window> m_windows;
+};
 
 inline ArchivePlace testPlace()
 {

@@ -4,6 +4,7 @@
 #include "ExchangeFixture.h"
 
 #include "exchange/ExchangeLayouts.h"
+#include "exchange/ExportDispatch.h"
 #include "exchange/dmArchZq.h"
 #include "shell/FolderHelpers.h"
 
@@ -89,6 +90,11 @@ TEST(ArchiveNamesTest, PublicDebtNamesCarryTheRegon2OfTheirRegon)
 class ExportTest : public ExchangeTest
 {
 protected:
+    void SetUp() override
+    {
+        ExchangeTest::SetUp();
+        QDir().mkpath(target());
+    }
     QString target() const { return m_dir.filePath(QStringLiteral("pendrive")); }
 
     // A folder delivery as the wizard makes it.
@@ -230,6 +236,60 @@ TEST_P(ExportTest, AFailedDeliveryRecordsNothing)
     EXPECT_FALSE(QFileInfo::exists(QDir(appConfig().PathArch).filePath(QStringLiteral("R4A00102ZQ.ZIP"))));
     // The private folder went with the dispatch; the temporary folder keeps nothing.
     EXPECT_TRUE(QDir(appConfig().PathTemp).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+// The wizard's finish into a folder that is not there: asked once; No abandons the dispatch and
+// keeps nothing, Yes makes the folder and copies under the progress window, for the basic and
+// the public-debt archives.
+TEST_P(ExportTest, AMissingTargetFolderIsOfferedAndTheCopyShowsItsProgress)
+{
+    if (!m_ready)
+        return;
+    for (const bool debt : {false, true}) {
+        for (const Answer answer : {Answer::No, Answer::Yes}) {
+            SCOPED_TRACE(std::string(debt ? "public debt" : "basic") + (answer == Answer::Yes ? " Yes" : " No"));
+            ScopedScriptedDialogs dialogs;
+            ScopedProgressWindows progress;
+            std::unique_ptr<TdtmArchZq> module;
+            if (debt)
+                module = std::make_unique<TdtmArch_ZNZq>(db(), testPlace(), QStringLiteral("351556080"));
+            else
+                module = std::make_unique<TdtmArchZq>(db(), testPlace(), QString());
+            const QString folder = m_dir.filePath(QStringLiteral("nowy-%1-%2/raporty")
+                                                      .arg(debt ? QStringLiteral("prb") : QStringLiteral("r"))
+                                                      .arg(answer == Answer::Yes ? 1 : 0));
+            DispatchRequest request;
+            request.kind = debt ? ArchiveKind::DebtZip : ArchiveKind::Basic;
+            request.folder = folder;
+            const int eventsBefore = sqlInt("select count(*) from ZDARZEN");
+            dialogs->enqueue(answer);
+            const DispatchOutcome out = RunDispatch(*module, nullptr, request);
+
+            ASSERT_FALSE(dialogs->messages().isEmpty());
+            EXPECT_EQ(dialogs->messages().at(0).buttons, Buttons::YesNo);
+            EXPECT_EQ(dialogs->texts().at(0), QStringLiteral("Docelowy katalog ") +
+                                                  QDir::toNativeSeparators(folder) +
+                                                  QStringLiteral(" nie istnieje...\n\nCzy chcesz go utworzyć?"));
+            if (answer == Answer::No) {
+                EXPECT_FALSE(out.ok);
+                EXPECT_EQ(dialogs->texts().value(1), QStringLiteral("Proces zaniechany"));
+                EXPECT_FALSE(dialogs->texts().join(QLatin1Char('|')).contains(QStringLiteral("nie powiodło się!")));
+                EXPECT_FALSE(QFileInfo::exists(folder));
+                EXPECT_EQ(sqlInt("select count(*) from ZDARZEN"), eventsBefore);
+                EXPECT_TRUE(progress.windows().isEmpty());
+            } else {
+                ASSERT_TRUE(out.ok) << dialogs->texts().join(QLatin1Char('|')).toStdString();
+                EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(out.archiveName)));
+                EXPECT_EQ(sqlInt("select count(*) from ZDARZEN"), eventsBefore + 1);
+                // The delivery, then the archive copy, each under its own window that ends full.
+                ASSERT_EQ(progress.windows().size(), 2);
+                for (const ScopedProgressWindows::Window &w : progress.windows()) {
+                    EXPECT_EQ(w.title, QStringLiteral("Kopiowanie pliku ") + out.archiveName);
+                    EXPECT_EQ(w.position, 100);
+                }
+            }
+        }
+    }
 }
 
 TEST_P(ExportTest, NotSentAfterAllSelectsOnlyNewVersionsAndRepeatRecordsNothing)

@@ -75,6 +75,7 @@ TEST_P(MailTest, ArchiveGoesByMailWithAuthLoginAndTheRememberedPassword)
     pointAt(port);
     ASSERT_TRUE(RememberMailPassword(databaseIdentity(db()), kSinkPassword));
     ScopedScriptedDialogs dialogs;
+    ScopedProgressWindows progress;
     TdtmArchZq module(db(), testPlace(), QString());
     TdtmPoczta mail(db());
     EXPECT_EQ(mail.DefaultRecipient(), QStringLiteral("rio@example.pl"));
@@ -82,6 +83,8 @@ TEST_P(MailTest, ArchiveGoesByMailWithAuthLoginAndTheRememberedPassword)
         RunDispatch(module, &mail, mailRequest(ArchiveKind::Basic, QStringLiteral("R4A00102ZQ.ZIP")));
     ASSERT_TRUE(out.ok) << dialogs->texts().join(QLatin1Char('|')).toStdString()
                         << mail.lastError().toStdString();
+    // The archive's copy for the office went under the copy's progress window.
+    EXPECT_EQ(progress.titles(), QStringList{QStringLiteral("Kopiowanie pliku R4A00102ZQ.ZIP")});
     EXPECT_EQ(dialogs->texts().value(0),
               QStringLiteral("Wysyłka powiodła się.\r\nSprawozdania zostały wysłane pocztą "
                              "internetową na adres rio@example.pl\r\n"));
