@@ -157,6 +157,7 @@ PrintUnitData printUnitData()
     d.Wojewodztwo = fieldText(wom, QStringLiteral("WOJEWODZTWO"));
     d.Powiat = fieldText(wom, QStringLiteral("POWIAT"));
     d.Gmina = fieldText(wom, QStringLiteral("GMINA"));
+    d.WomNazwa = fieldText(wom, QStringLiteral("NAZWA"));
     d.REGON = fieldText(zq, QStringLiteral("REGON"));
     d.REGON_2 = fieldText(zq, QStringLiteral("REGON_2"));
     d.NAZWA = fieldText(zq, QStringLiteral("NAZWA"));

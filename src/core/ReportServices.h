@@ -54,6 +54,7 @@ QString ReportSymbol(const QString &kind);
 struct PrintUnitData
 {
     QString Wojewodztwo, Powiat, Gmina; // local-government unit
+    QString WomNazwa;                   // its name; a county or a province has no commune name
     QString REGON, REGON_2, NAZWA;      // selected unit
     QString GT, PK, WK, GK;             // MemMain
     bool year2004OrLater = true;

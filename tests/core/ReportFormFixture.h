@@ -43,6 +43,7 @@ protected:
             d.Wojewodztwo = QStringLiteral("małopolskie");
             d.Powiat = QStringLiteral("krakowski");
             d.Gmina = QStringLiteral("Liszki");
+            d.WomNazwa = QStringLiteral("Liszki");
             d.REGON = QStringLiteral("123456785");
             d.REGON_2 = QStringLiteral("00001");
             d.NAZWA = QStringLiteral("Szkoła Podstawowa nr 1");

@@ -309,7 +309,7 @@ void TFrmBledyZq::reportVariable(const QString &name, QVariant &value) const
         const QString status = errorValue(QStringLiteral("STATUS")).toString();
         if (!status.isEmpty())
             t += QStringLiteral(", wersja ") + status;
-        t += QStringLiteral(".\r\nRaport błędów dla Wom ") + printUnitData().Gmina;
+        t += QStringLiteral(".\r\nRaport błędów dla Wom ") + printUnitData().WomNazwa;
         value = t;
     } else if (name.compare(QLatin1String("poczta"), Qt::CaseInsensitive) == 0) {
         value = QStringLiteral(" ");

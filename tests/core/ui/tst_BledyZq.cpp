@@ -104,6 +104,30 @@ TEST_P(ErrorListTest, ClassificationPanelByKind)
     }
 }
 
+// The printout names the local-government unit by its name: a county, a city with county rights, a
+// province and a union have no commune name.
+TEST_P(ErrorListTest, PrintoutTitleNamesEveryKindOfLocalGovernmentUnit)
+{
+    openIncome();
+    const QStringList names{QStringLiteral("Liszki"), QStringLiteral("Powiat krakowski"),
+                            QStringLiteral("Miasto Kraków"), QStringLiteral("Województwo Małopolskie"),
+                            QStringLiteral("Związek Gmin Dorzecza Wisły")};
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        setPrintUnitSource([&] {
+            PrintUnitData d;
+            d.Gmina = name == names.first() ? name : QString();
+            d.WomNazwa = name;
+            return d;
+        });
+        TFrmBledyZq list(QStringLiteral("D"));
+        QVariant title;
+        list.reportVariable(QStringLiteral("tytul"), title);
+        EXPECT_TRUE(title.toString().endsWith(QStringLiteral(".\r\nRaport błędów dla Wom ") + name))
+            << title.toString().toStdString();
+    }
+}
+
 TEST_P(ErrorListTest, CancellingFromTheListEndsTheApproval)
 {
     openIncome();
