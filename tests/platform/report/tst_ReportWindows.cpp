@@ -5,7 +5,9 @@
 #include "platform/report/ui/ReportPreviewDialog.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -56,6 +58,41 @@ TEST(ReportWindows, PreviewNavigatesZoomsAndSaves)
     EXPECT_EQ(scripted->messages()[0].kind, MessageKind::Error);
     EXPECT_TRUE(
         scripted->texts()[0].startsWith(QStringLiteral("Nie można zapisać pliku /nonexistent/podglad.pdf")));
+}
+
+// "Zapisz PDF" proposes a name it can save under: a unit's long name is cut to what a file name
+// holds (in bytes), and a "/" in it makes no folder.
+TEST(ReportWindows, PdfIsSavedUnderTheNameItProposes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString longName =
+        QStringLiteral("Zespół Szkół Ogólnokształcących, Zawodowych i Specjalnych imienia Świętej Jadwigi "
+                       "Królowej w Łężycach Żuławskich ")
+            .repeated(3)
+            .left(250);
+    const struct
+    {
+        QString title, expected;
+    } cases[] = {
+        {QStringLiteral("Rb-27S - ") + longName, QString()},
+        {QStringLiteral("Rb-28S - Gimnazjum nr 1/2 w Łodzi"), QStringLiteral("Rb-28S - Gimnazjum nr 1_2 w Łodzi.pdf")},
+        {QStringLiteral("Rb-27S - Żłobek Miejski"), QStringLiteral("Rb-27S - Żłobek Miejski.pdf")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        ReportPreviewDialog dialog(pagesOf(1), c.title);
+        const QString path = dialog.proposedPdfPath(dir.path());
+        const QFileInfo proposed(path);
+        EXPECT_EQ(proposed.absolutePath(), QDir(dir.path()).absolutePath());
+        EXPECT_LE(proposed.fileName().toUtf8().size(), 255);
+        EXPECT_TRUE(proposed.fileName().startsWith(c.title.left(9)));
+        EXPECT_TRUE(proposed.fileName().endsWith(QStringLiteral(".pdf")));
+        if (!c.expected.isEmpty())
+            EXPECT_EQ(proposed.fileName(), c.expected);
+        EXPECT_TRUE(dialog.savePdfTo(path));
+        EXPECT_TRUE(QFileInfo::exists(path));
+    }
 }
 
 TEST(ReportWindows, EditorPreviewsTheTextAndSavesIt)

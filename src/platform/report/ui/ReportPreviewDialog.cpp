@@ -1,6 +1,7 @@
 #include "platform/report/ui/ReportPreviewDialog.h"
 
 #include "platform/base/Dialogs.h"
+#include "platform/base/FileNames.h"
 #include "platform/base/Translations.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportRenderer.h"
@@ -208,13 +209,16 @@ void ReportPreviewDialog::print()
         showError(error, QStringLiteral("report.print"));
 }
 
+QString ReportPreviewDialog::proposedPdfPath(const QString &folder) const
+{
+    return QDir(folder).filePath(FileNameFromText(m_title, QStringLiteral(".pdf")));
+}
+
 void ReportPreviewDialog::saveAsPdf()
 {
-    const QString path =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Zapisz wydruk jako PDF"),
-                                     QDir(documentsFolder())
-                                         .filePath(m_title.isEmpty() ? QString() : m_title + QStringLiteral(".pdf")),
-                                     QStringLiteral("Pliki PDF (*.pdf)"));
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Zapisz wydruk jako PDF"),
+                                                      proposedPdfPath(documentsFolder()),
+                                                      QStringLiteral("Pliki PDF (*.pdf)"));
     if (!path.isEmpty())
         savePdfTo(path);
 }

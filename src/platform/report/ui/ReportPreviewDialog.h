@@ -52,6 +52,8 @@ public Q_SLOTS:
     void print();
     // Asks for a file name and writes the PDF.
     void saveAsPdf();
+    // The file the save proposes in the folder: named by the title, as long as a name may be.
+    QString proposedPdfPath(const QString &folder) const;
     bool savePdfTo(const QString &path);
 
 private:
