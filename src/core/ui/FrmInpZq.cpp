@@ -100,7 +100,7 @@ void TFrmInpZq::buildTop(QLayout *layout)
     auto *info = new QToolButton(panel);
     info->setObjectName(QStringLiteral("BtnInfo"));
     info->setText(QStringLiteral("i"));
-    info->setToolTip(QStringLiteral("Dane jednostki"));
+    info->setToolTip(QStringLiteral("Informacje o j.s.t."));
     connect(info, &QToolButton::clicked, this, [] { ShowUnitData(); });
     row->addWidget(info);
     row->addStretch();
@@ -141,7 +141,7 @@ void TFrmInpZq::buildBand(QLayout *layout)
     body->addWidget(m_gridWybS);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    m_btnTak = button(QStringLiteral("BtnTak"), QStringLiteral("Tak"), QString(), m_bandBody);
+    m_btnTak = button(QStringLiteral("BtnTak"), QStringLiteral("&Tak"), QString(), m_bandBody);
     m_btnAnuluj = button(QStringLiteral("BtnAnuluj"), QStringLiteral("Anuluj"), QString(), m_bandBody);
     connect(m_btnTak, &QPushButton::clicked, this, [this] { BtnTakClick(); });
     connect(m_btnAnuluj, &QPushButton::clicked, this, &TFrmInpZq::BtnAnulujClick);

@@ -632,6 +632,10 @@ TEST_P(ReportWindowsTest, BaseFormSavesItsFieldsAndKeepsSavingAfterARefusedDelet
     EXPECT_FALSE(form.LblKor()->isVisible());
     EXPECT_TRUE(form.BtnZakoncz()->toolTip().endsWith(
         QStringLiteral(" - Powoduje zapis wprowadzonych zmian do bazy !")));
+    EXPECT_EQ(form.BtnTak()->text(), QStringLiteral("&Tak"));
+    auto *info = form.findChild<QAbstractButton *>(QStringLiteral("BtnInfo"));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->toolTip(), QStringLiteral("Informacje o j.s.t."));
 
     QLineEdit *a2 = form.m_edits.at(0);
     a2->setFocus();

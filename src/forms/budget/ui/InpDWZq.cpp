@@ -28,6 +28,7 @@
 #include "platform/data/MemTableModel.h"
 #include "platform/report/ui/ReportPreviewDialog.h"
 #include "shell/AppConfig.h"
+#include "shell/PeriodHelpers.h"
 #include "shell/ReportDates.h"
 #include "shell/dmMainZq.h"
 #include "shell/ui/HelpWindow.h"
@@ -561,11 +562,24 @@ QWidget *TfrmInpDWZq::buildBand()
     QVBoxLayout *outer = band.layout;
     auto *l = new QHBoxLayout(m_bandBody);
     l->setContentsMargins(0, 0, 0, 0);
-    auto *period = new QLabel(m_bandBody);
-    period->setObjectName(QStringLiteral("LblOkres"));
-    period->setText(QStringLiteral("Rok: 20%1   Okres: %2")
-                        .arg(headerText(QStringLiteral("ROK")), headerText(QStringLiteral("OKRES"))));
-    l->addWidget(period);
+    // The year and the name of the period in work.
+    auto *period = new QVBoxLayout;
+    period->addWidget(new QLabel(QStringLiteral("Rok sprawozdawczy"), m_bandBody));
+    auto *year = new QLineEdit(FullYear(headerText(QStringLiteral("ROK"))), m_bandBody);
+    year->setObjectName(QStringLiteral("EdRok"));
+    year->setReadOnly(true);
+    year->setFocusPolicy(Qt::NoFocus);
+    year->setFixedWidth(year->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
+    period->addWidget(year);
+    // Named as the main window names the period ("II kwartał", "Marzec").
+    auto *name = new QLineEdit(PeriodName(headerText(QStringLiteral("OKRES"))), m_bandBody);
+    name->setObjectName(QStringLiteral("EdOkres"));
+    name->setReadOnly(true);
+    name->setFocusPolicy(Qt::NoFocus);
+    name->setMinimumWidth(name->fontMetrics().horizontalAdvance(QStringLiteral("Październik")) + 12);
+    period->addWidget(name);
+    period->addStretch();
+    l->addLayout(period);
     m_gridWybS = new QTableView(m_bandBody);
     m_gridWybS->setObjectName(QStringLiteral("GridWybS"));
     m_versions = new VersionChoice(m_gridWybS, m_header, this);

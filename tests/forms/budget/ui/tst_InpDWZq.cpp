@@ -333,6 +333,35 @@ TEST_P(BudgetFormTest, ComputedSumsAreShownAsTheFormOpens)
     }
 }
 
+// The versions band names the year and the period as the main window does; its "&Tak" and the
+// unit button's hint read as on every report form.
+TEST_P(BudgetFormTest, VersionBandNamesTheYearAndThePeriod)
+{
+    setPeriod(QStringLiteral("2"));
+    for (const char *kind : {"D", "W"}) {
+        SCOPED_TRACE(kind);
+        std::unique_ptr<TfrmInpDWZq> form = openForm(QString::fromLatin1(kind));
+        form->BandWybS()->setChecked(true);
+        QApplication::processEvents();
+        auto *year = form->findChild<QLineEdit *>(QStringLiteral("EdRok"));
+        auto *period = form->findChild<QLineEdit *>(QStringLiteral("EdOkres"));
+        ASSERT_TRUE(year && period);
+        EXPECT_EQ(year->text(), QStringLiteral("2024"));
+        EXPECT_EQ(period->text(), QStringLiteral("II kwartał"));
+        EXPECT_TRUE(period->isVisible());
+        EXPECT_GE(period->width(), period->fontMetrics().horizontalAdvance(period->text()));
+        auto *tak = form->findChild<QPushButton *>(QStringLiteral("BtnTak"));
+        ASSERT_TRUE(tak);
+        EXPECT_EQ(tak->text(), QStringLiteral("&Tak"));
+        auto *info = form->findChild<QAbstractButton *>(QStringLiteral("BtnInfo"));
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->toolTip(), QStringLiteral("Informacje o j.s.t."));
+        form->BandWybS()->setChecked(false);
+        form->close();
+        m_opening.reset();
+    }
+}
+
 TEST_P(BudgetFormTest, ExpenditureCarryOverOnlyInTheFourthQuarter)
 {
     for (const char *okres : {"3", "4"}) {
