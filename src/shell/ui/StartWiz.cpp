@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -207,7 +209,11 @@ QWidget *TfrmStartWiz::makeListPage(int pageIndex, const QStringList &columns)
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->hide();
-    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // The codes as wide as they are; the name takes the rest (fitList widens the window for it).
+    QHeaderView *header = table->horizontalHeader();
+    header->setResizeContentsPrecision(-1);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
     layout->addWidget(table, 1);
     m_lists[pageIndex] = table;
     m_chosen[pageIndex] = new QLabel(page);
@@ -310,6 +316,36 @@ void TfrmStartWiz::fillList(int page, const QList<WomUnit> &rows)
     }
     table->setCurrentCell(rows.isEmpty() ? -1 : 0, 0);
     takeChoice(page);
+    fitList(table);
+}
+
+void TfrmStartWiz::fitList(QTableWidget *table)
+{
+    // Widens the window, within the screen, until every name and code of the list shows whole.
+    QHeaderView *header = table->horizontalHeader();
+    int needed = 2 * table->frameWidth() + table->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < table->columnCount(); ++c) {
+        int column = header->sectionSizeHint(c);
+        for (int r = 0; r < table->rowCount(); ++r)
+            column = qMax(column, table->sizeHintForIndex(table->model()->index(r, c)).width());
+        needed += column;
+    }
+    if (QLayout *pageLayout = table->parentWidget()->layout())
+        pageLayout->activate();
+    const int missing = needed - table->width();
+    if (missing <= 0)
+        return;
+    const QRect screenArea = screen() ? screen()->availableGeometry() : QRect();
+    const int frame = isVisible() ? frameGeometry().width() - width() : 0;
+    int wide = width() + missing;
+    if (screenArea.isValid())
+        wide = qMin(wide, screenArea.width() - frame);
+    resize(wide, height());
+    if (screenArea.isValid() && isVisible()) {
+        const QRect outer = frameGeometry();
+        if (outer.right() > screenArea.right() || outer.left() < screenArea.left())
+            move(qMax(screenArea.left(), screenArea.center().x() - outer.width() / 2), y());
+    }
 }
 
 void TfrmStartWiz::takeChoice(int page)

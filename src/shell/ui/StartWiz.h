@@ -54,6 +54,7 @@ private:
     void beforeBack(int &newPage);
     void arrive(int page);
     void fillList(int page, const QList<WomUnit> &rows);
+    void fitList(QTableWidget *table);
     void takeChoice(int page);
     void showSummary();
     void finish();
