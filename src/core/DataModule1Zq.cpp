@@ -652,6 +652,8 @@ void TDataModule1Zq::insertError(const Rule &rule, const QVariantMap &values, co
 
 void TDataModule1Zq::writeCounters(int idSpraw, const QString &kind)
 {
+    if (BeforeCounters)
+        BeforeCounters(idSpraw);
     RuleQuery &q = query(QStringLiteral("Wstaw_ilosci"));
     q.clearParams();
     for (const char *c : {"CountB", "CountO", "CountI"})

@@ -369,6 +369,9 @@ bool TdtmSprawZq::CloseReport(int idSpraw)
             throw StoreFailure(QStringLiteral("Nie można wyznaczyć znacznika kontrolnego sprawozdania."));
         }
         const QVariant reportDate = dateTimeValue(h, QStringLiteral("DAT_SKW"));
+        // An approval checks the version as a save does, and its stamp tells whether a commit
+        // whose answer was lost was made.
+        claimVersion(idSpraw);
         SqlQuery u(db, kCloseHeader);
         u.setParam(QStringLiteral("DATAZAK"), QDate::currentDate());
         u.setParam(QStringLiteral("STAMP"), stamp);
@@ -387,6 +390,7 @@ bool TdtmSprawZq::CloseCurrentReport()
 {
     if (m_memSprawozd.isEmpty())
         return false;
+    setReloadOfCurrent(m_memSprawozd.fieldByName(QStringLiteral("TYPSPR")).asString());
     return CloseReport(m_memSprawozd.fieldByName(QStringLiteral("IDSPRAW")).asInteger());
 }
 
