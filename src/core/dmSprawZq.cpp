@@ -672,6 +672,7 @@ namespace {
 // The header columns a save writes (kUpdateHeader), by the memory fields that hold them.
 const char *const kWrittenHeaderFields[] = {"WERSJA", "DAT_SKW", "NoData",  "AutoSum", "CountB",   "CountO",
                                             "CountI", "Uwagi",   "DOPOPR",  "KTOPOPR", "DOKIEDY", "Aktualne"};
+constexpr int kReportDateIndex = 1;
 constexpr int kNoDataIndex = 2;
 } // namespace
 
@@ -718,7 +719,8 @@ void TdtmSprawZq::saveReportHeadersBody(bool mendNoData)
     }
     SqlQuery u(db, kUpdateHeader);
     for (int i = 0; i < values.size(); ++i)
-        u.setParam(QString::fromLatin1(kWrittenHeaderFields[i]).toUpper(), values.at(i));
+        u.setParam(QString::fromLatin1(kWrittenHeaderFields[i]).toUpper(),
+                   i == kReportDateIndex ? reportDateParam(values.at(i)) : values.at(i));
     u.setParam(QStringLiteral("IDSPRAW"), id);
     claimVersion(id);
     u.exec();

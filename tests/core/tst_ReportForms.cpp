@@ -254,6 +254,33 @@ TEST_P(ReportFormServicesTest, AStaleWindowIsRefusedByTheCheckAndNeitherOverwrit
     b.reset();
 }
 
+// A typed report date is stored as a day, the form an import stores, in the header and in the
+// current-version pointer the approval writes; a date stored with a time of day reads the same.
+TEST_P(ReportFormServicesTest, AReportDateIsStoredAsADayAndReadInEitherForm)
+{
+    openIncome();
+    const int id = headerId();
+    MemTable &h = header();
+    h.edit();
+    h.fieldByName(QStringLiteral("DAT_SKW")).setValue(QDateTime(QDate(2024, 4, 10), QTime(0, 0)));
+    h.post();
+    ASSERT_TRUE(CurrentReportStore()->SaveReportHeaders());
+    ASSERT_TRUE(ApproveReport());
+    for (const char *table : {"ZqSPRAWOZD", "ZqSPRAWAKT"}) {
+        SCOPED_TRACE(table);
+        const QVariant stored =
+            scalar(QStringLiteral("SELECT DAT_SKW FROM %1 WHERE IDSPRAW=:ID").arg(QLatin1String(table)), id);
+        if (backend() == Backend::Sqlite)
+            EXPECT_EQ(stored.toString(), QStringLiteral("2024-04-10"));
+        else
+            EXPECT_EQ(stored.toDateTime(), QDateTime(QDate(2024, 4, 10), QTime(0, 0)));
+    }
+    if (backend() == Backend::Sqlite)
+        exec(QStringLiteral("UPDATE ZqSPRAWOZD SET DAT_SKW='2024-04-10T00:00:00.000' WHERE IDSPRAW=%1").arg(id));
+    ASSERT_GT(ReloadHeaders(kD), 0);
+    EXPECT_EQ(header().fieldByName(QStringLiteral("DAT_SKW")).asDateTime().date(), QDate(2024, 4, 10));
+}
+
 TEST_P(ReportFormServicesTest, ApprovalDateCheckedAgainstOtherVersions)
 {
     openIncome();
