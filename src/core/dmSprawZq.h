@@ -69,6 +69,8 @@ inline const QString kDuplicateClassification =
 inline const QString kApprovedElsewhere =
     QStringLiteral("Sprawozdanie zostało w międzyczasie zatwierdzone %1. Zmiany nie zostały zapisane.");
 /// The question after it: read the approved report anew, or close the window.
+inline const QString kPlanCopyNoRight = QStringLiteral(
+    "Nie posiadasz uprawnień do modyfikacji sprawozdań. Planów z poprzedniego okresu nie można skopiować.");
 inline const QString kReloadAfterApproval = QStringLiteral(
     "Czy wczytać dane ponownie? Wprowadzone zmiany zostaną utracone.\r\n"
     "Wybierz \"Nie\", aby zamknąć okno bez zapisywania zmian.");
@@ -166,6 +168,8 @@ public:
     bool SaveReport(const QString &kind, int idSpraw, const PeriodKey &key, bool final);
     virtual bool OpenChapters(const QString &kind);
     virtual bool CopyPlanFromPrevious(const PeriodKey &key, const QString &kind, int podtyp);
+    /// The right the plan copy needs: "Inicjalizacja okresu spr." or "Modyfikacja".
+    static bool MayCopyPlans();
     virtual bool FindPreviousReport(const PeriodKey &key, const QString &kind, int podtyp,
                                     QString &periodCode);
     virtual void DisableFamilyControls() {}
