@@ -737,6 +737,9 @@ bool TDataModule1Zq::checkSetBased(int idSpraw, const QString &kind, const QList
                 };
                 if (withText)
                     v.insert(QStringLiteral("OPIS"), rule.tresc + QLatin1Char(' ') + col("OpisE").toString());
+                // A rule over several columns names the one that failed: the jump goes there.
+                if (const QString pole = col("Pole").toString().trimmed(); !pole.isEmpty())
+                    v.insert(QStringLiteral("POLE"), pole);
                 insertError(rule, v, checker);
             }
         }
