@@ -37,12 +37,19 @@ begin
   end;
 end;
 
-{ Kwoty ujemne w kolumnie Kol pozycji sprawozdania. }
+{ Kwoty ujemne w kolumnie Kol pozycji sprawozdania. Błąd wskazuje kolumnę (Pole), w której jest
+  kwota, i status wiersza (Status: wyrażenie SQL; wiersz sumy rozdziału ma status 1). }
+function UjemneStatus(Tabela, Kol, Status: String): String;
+begin
+  Result := 'SELECT IDSPRAW AS IdSpraw, DZIAL AS Dzial, ROZDZIAL AS Rozdzial, PAR AS Par, ' + Status +
+    ' AS Status, ''' + Kol + ''' AS Pole, ''' + Kol + ''' AS OpisE, ''>='' AS Operator, ' + Kol +
+    ' AS Lewa, 0 AS Prawa ' +
+    'FROM ' + Tabela + ' WHERE IDSPRAW = :IdSpraw AND ROUND(' + Kol + ', 2) < 0';
+end;
+
 function Ujemne(Tabela, Kol: String): String;
 begin
-  Result := 'SELECT IDSPRAW AS IdSpraw, DZIAL AS Dzial, ROZDZIAL AS Rozdzial, PAR AS Par, ' +
-    '''' + Kol + ''' AS OpisE, ''>='' AS Operator, ' + Kol + ' AS Lewa, 0 AS Prawa ' +
-    'FROM ' + Tabela + ' WHERE IDSPRAW = :IdSpraw AND ROUND(' + Kol + ', 2) < 0';
+  Result := UjemneStatus(Tabela, Kol, 'STATUS');
 end;
 
 { Pozycje z działem, rozdziałem albo paragrafem spoza klasyfikacji obowiązującej na koniec okresu. }
@@ -165,7 +172,7 @@ end;
   i strata (R 110). }
 function UjemneRb3x(Tabela, Kol, Znakowe: String): String;
 begin
-  Result := Ujemne(Tabela, Kol) + ' AND NOT (COALESCE(KOD, '''') = ''W'' AND COALESCE(PAR, '''') = ''070'')' +
+  Result := UjemneStatus(Tabela, Kol, '''''') + ' AND NOT (COALESCE(KOD, '''') = ''W'' AND COALESCE(PAR, '''') = ''070'')' +
     Znakowe;
 end;
 

@@ -652,6 +652,8 @@ void TDataModule1Zq::insertError(const Rule &rule, const QVariantMap &values, co
 
 void TDataModule1Zq::writeCounters(int idSpraw, const QString &kind)
 {
+    if (BeforeCounters)
+        BeforeCounters(idSpraw);
     RuleQuery &q = query(QStringLiteral("Wstaw_ilosci"));
     q.clearParams();
     for (const char *c : {"CountB", "CountO", "CountI"})
@@ -735,6 +737,9 @@ bool TDataModule1Zq::checkSetBased(int idSpraw, const QString &kind, const QList
                 };
                 if (withText)
                     v.insert(QStringLiteral("OPIS"), rule.tresc + QLatin1Char(' ') + col("OpisE").toString());
+                // A rule over several columns names the one that failed: the jump goes there.
+                if (const QString pole = col("Pole").toString().trimmed(); !pole.isEmpty())
+                    v.insert(QStringLiteral("POLE"), pole);
                 insertError(rule, v, checker);
             }
         }

@@ -17,6 +17,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -78,6 +80,9 @@ public:
     QString ReportPeriod;
     ProgressSink *ProgressBar = nullptr;
     bool ScriptsCompiled = false;
+    /// Runs inside the check's transaction just before the counters are written (the report
+    /// window's version check); what it throws undoes the check's error rows and counters.
+    std::function<void(int idSpraw)> BeforeCounters;
 
     /// Checks one report. idZq/idWom 0: the unit of the current context. ErrorsFound when a rule
     /// found an error or a start/end hook answered "BLAD"; NotChecked when a rule could not be run

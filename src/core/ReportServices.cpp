@@ -429,11 +429,14 @@ VerifyOutcome RunVerification(const QString &kind)
             if (IsDebtKind(kind))
                 v->setDataSource(QStringLiteral("PRBN"), FindStoreMemTable(QStringLiteral("MemPRBN")));
             v->ProgressBar = nullptr;
+            v->BeforeCounters = {};
             if (progress)
                 progress->finish();
         }
     } cleanup{s, v, kind, progress.get()};
     v->ProgressBar = progress.get();
+    // The counters are written on the version this window read, or not at all.
+    v->BeforeCounters = [s](int id) { s->CheckVersionUnchanged(id); };
     v->ReportYear = headerText("ROK");
     v->ReportPeriod = headerText("OKRES");
 
@@ -444,6 +447,9 @@ VerifyOutcome RunVerification(const QString &kind)
             v->BindStoredRows(kind, idSpraw);
         outcome = v->ValidateReport(idSpraw, kind, 0, 0, ruleScriptPath(), QStringLiteral("Wom"),
                                    currentReportContext().TYPWom);
+    } catch (const ConcurrentChangeError &e) {
+        s->OfferReadingAnew(kind, e);
+        throw OperationAborted();
     } catch (const DatabaseError &e) {
         showError(e.operatorMessage(), QStringLiteral("verify.failed"));
         return VerifyOutcome::NotChecked;
@@ -472,7 +478,9 @@ VerifyOutcome VerifyReportOutcome()
     }
     if (TdtmInpZq *inp = dtmInpZq())
         inp->CloseErrors();
-    FlushReportHeader();
+    // The header is written below with the version's check, once: a refusal asks one question.
+    if (store()->MemSprawozd().isEditing())
+        store()->MemSprawozd().post();
     const QString kind = headerText("TYPSPR");
     MemTable *data = FindKindDataSet(kind);
     if (!data) {
@@ -482,7 +490,10 @@ VerifyOutcome VerifyReportOutcome()
     if (data->isEditing())
         data->post();
     UpdateNoData();
-    store()->SaveReportHeaders();
+    // A version written elsewhere since its rows were read is not checked: the question to read
+    // it anew has been asked.
+    if (!store()->SaveHeadersBeforeCheck(kind))
+        throw OperationAborted();
     if (headerText("NoData") == QLatin1String("T"))
         return VerifyOutcome::Empty;
     // The rules walk the rows: the form's cursor goes back to the row it was on.

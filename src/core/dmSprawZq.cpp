@@ -313,6 +313,7 @@ bool TdtmSprawZq::reportFailureOf(const std::exception &e, const QString &what, 
     }
     // One question: who wrote the version first, and whether to reload it (the edits are lost)
     // or keep the window open to copy them.
+    ++m_concurrentRefusals;
     m_lastError = what + QStringLiteral("\r\n") + detail;
     if (askYesNo(m_lastError + QStringLiteral("\r\n") + kReloadAfterConcurrentChange,
                  QStringLiteral("dmSprawZq.concurrentChange"))) {
@@ -380,8 +381,10 @@ void TdtmSprawZq::applyStamps(const QHash<int, RecordStamp> &claimed, const QLis
         m_loadedHeaders.insert(it.key(), it.value());
     if (claimed.isEmpty())
         return;
-    for (auto it = claimed.cbegin(); it != claimed.cend(); ++it)
+    for (auto it = claimed.cbegin(); it != claimed.cend(); ++it) {
         m_loadedStamps.insert(it.key(), it.value().when);
+        m_headerStamps.insert(it.key(), it.value().when);
+    }
     MemTable &m = m_memSprawozd;
     if (!m.isActive() || m.isEmpty())
         return;
@@ -500,6 +503,15 @@ MemTable *TdtmSprawZq::SourceOfKind(const QString &kind)
     if (name == QLatin1String("SrcPRBZ"))
         name = QStringLiteral("SrcPRBZE");
     return m_sources.value(name, nullptr);
+}
+
+void TdtmSprawZq::noteRowsRead(int idSpraw, bool whole)
+{
+    m_rowsReadFrom = idSpraw;
+    m_rowsReadWhole = whole;
+    const auto read = m_headerStamps.constFind(idSpraw);
+    if (read != m_headerStamps.cend())
+        m_loadedStamps.insert(idSpraw, *read);
 }
 
 bool TdtmSprawZq::RowsReadWhole()
@@ -634,7 +646,11 @@ int TdtmSprawZq::loadHeadersBody(const QString &kind, const PeriodKey &key)
             m_memSprawozd.fieldByName(QStringLiteral("ZDOPIS")).setValue(nullIfEmpty(DataSourceText(source)));
             m_memSprawozd.post();
             const int id = q->value(QStringLiteral("IDSPRAW")).toInt();
-            m_loadedStamps.insert(id, m_memSprawozd.fieldByName(QStringLiteral("LastModify")).asDateTime());
+            const QDateTime stamp = m_memSprawozd.fieldByName(QStringLiteral("LastModify")).asDateTime();
+            m_headerStamps.insert(id, stamp);
+            // The rows in memory keep the stamp they were read with, until they are read anew.
+            if (id != m_rowsReadFrom || !m_loadedStamps.contains(id))
+                m_loadedStamps.insert(id, stamp);
             m_loadedHeaders.insert(id, writtenHeaderValues());
         } catch (...) {
             m_memSprawozd.cancel();
@@ -656,6 +672,7 @@ namespace {
 // The header columns a save writes (kUpdateHeader), by the memory fields that hold them.
 const char *const kWrittenHeaderFields[] = {"WERSJA", "DAT_SKW", "NoData",  "AutoSum", "CountB",   "CountO",
                                             "CountI", "Uwagi",   "DOPOPR",  "KTOPOPR", "DOKIEDY", "Aktualne"};
+constexpr int kReportDateIndex = 1;
 constexpr int kNoDataIndex = 2;
 } // namespace
 
@@ -702,7 +719,8 @@ void TdtmSprawZq::saveReportHeadersBody(bool mendNoData)
     }
     SqlQuery u(db, kUpdateHeader);
     for (int i = 0; i < values.size(); ++i)
-        u.setParam(QString::fromLatin1(kWrittenHeaderFields[i]).toUpper(), values.at(i));
+        u.setParam(QString::fromLatin1(kWrittenHeaderFields[i]).toUpper(),
+                   i == kReportDateIndex ? reportDateParam(values.at(i)) : values.at(i));
     u.setParam(QStringLiteral("IDSPRAW"), id);
     claimVersion(id);
     u.exec();
@@ -718,6 +736,52 @@ bool TdtmSprawZq::SaveReportHeaders(bool mendNoData)
         saveReportHeadersBody(mendNoData);
         return true;
     });
+}
+
+void TdtmSprawZq::setReloadOfCurrent(const QString &kind)
+{
+    const int current = m_memSprawozd.fieldByName(QStringLiteral("IDSPRAW")).asInteger();
+    const PeriodKey key = currentReportContext().key();
+    setReloadAfterConflict([this, kind, current, key] { reloadVersion(kind, current, key); });
+}
+
+bool TdtmSprawZq::SaveHeadersBeforeCheck(const QString &kind)
+{
+    if (refuseWithoutRight(kRightModify, kNoRightModify))
+        return false;
+    if (m_memSprawozd.isEmpty())
+        return false;
+    setReloadOfCurrent(kind);
+    return guarded(kSaveFailed, false, [&] {
+        Transaction tx(reportDatabase());
+        saveReportHeadersBody(true);
+        const int id = m_memSprawozd.fieldByName(QStringLiteral("IDSPRAW")).asInteger();
+        const QDate closed = m_memSprawozd.fieldByName(QStringLiteral("DATAZAK")).asDate();
+        // The check writes on this version: it must still be the one whose rows are shown.
+        if ((!closed.isValid() || closed <= kOpenLimit) && !m_claimed.contains(id))
+            claimVersion(id);
+        tx.commit();
+        return true;
+    });
+}
+
+void TdtmSprawZq::CheckVersionUnchanged(int idSpraw)
+{
+    bool found = false;
+    const RecordStamp stored = readStamp(reportDatabase(), versionRow(idSpraw), &found);
+    if (!found)
+        throw ConcurrentChangeError(stored, true);
+    const auto loaded = m_loadedStamps.constFind(idSpraw);
+    if (loaded != m_loadedStamps.cend() && !sameStamp(stored.when, *loaded))
+        throw ConcurrentChangeError(stored, false);
+}
+
+void TdtmSprawZq::OfferReadingAnew(const QString &kind, const std::exception &refusal)
+{
+    if (m_memSprawozd.isEmpty())
+        return;
+    setReloadOfCurrent(kind);
+    reportFailureOf(refusal, kSaveFailed, failureReason(refusal));
 }
 
 bool TdtmSprawZq::LoadCurrentReport(const QString &kind)

@@ -69,6 +69,8 @@ inline const QString kDuplicateClassification =
 inline const QString kApprovedElsewhere =
     QStringLiteral("Sprawozdanie zostało w międzyczasie zatwierdzone %1. Zmiany nie zostały zapisane.");
 /// The question after it: read the approved report anew, or close the window.
+inline const QString kPlanCopyNoRight = QStringLiteral(
+    "Nie posiadasz uprawnień do modyfikacji sprawozdań. Planów z poprzedniego okresu nie można skopiować.");
 inline const QString kReloadAfterApproval = QStringLiteral(
     "Czy wczytać dane ponownie? Wprowadzone zmiany zostaną utracone.\r\n"
     "Wybierz \"Nie\", aby zamknąć okno bez zapisywania zmian.");
@@ -166,6 +168,8 @@ public:
     bool SaveReport(const QString &kind, int idSpraw, const PeriodKey &key, bool final);
     virtual bool OpenChapters(const QString &kind);
     virtual bool CopyPlanFromPrevious(const PeriodKey &key, const QString &kind, int podtyp);
+    /// The right the plan copy needs: "Inicjalizacja okresu spr." or "Modyfikacja".
+    static bool MayCopyPlans();
     virtual bool FindPreviousReport(const PeriodKey &key, const QString &kind, int podtyp,
                                     QString &periodCode);
     virtual void DisableFamilyControls() {}
@@ -212,6 +216,16 @@ public:
     /// differs from the stored one and nothing else is not written; the stored flag is mended by
     /// the next save that writes anyway (rows, a verification, an approval).
     bool SaveReportHeaders(bool mendNoData = true);
+    /// The verification's save: the header as SaveReportHeaders writes it, and the version in work
+    /// claimed (checked and stamped) even when nothing of it changed, since the check writes its
+    /// error rows and counters on it. A version written elsewhere since this window read it is
+    /// refused with the offer to read it anew: false, and nothing written.
+    bool SaveHeadersBeforeCheck(const QString &kind);
+    /// Inside the check's transaction, before its counters are written: throws
+    /// ConcurrentChangeError when the stored version is not the one this window read.
+    void CheckVersionUnchanged(int idSpraw);
+    /// A check refused by a change made elsewhere: the save's one question, reading anew on Yes.
+    void OfferReadingAnew(const QString &kind, const std::exception &refusal);
     bool LoadCurrentReport(const QString &kind);
     bool SaveCurrentReport(const QString &kind, bool final);
     /// The form's save: header (NODATA with it) and rows of the current version in one
@@ -221,6 +235,9 @@ public:
     /// (ApprovedElsewhereError), taken once; the form acts on it.
     ApprovalConflict takeApprovalConflict() { return std::exchange(m_approvalConflict, ApprovalConflict::None); }
     bool approvalConflictPending() const { return m_approvalConflict != ApprovalConflict::None; }
+    /// How many times a write of this store was refused for a change made elsewhere (and the
+    /// operator asked): a command that saves before it checks asks once, not twice.
+    int concurrentRefusals() const { return m_concurrentRefusals; }
     bool OpenPlanEntry(const QString &kind);
     bool OpenPlanEntryFor(const QString &kind, const PeriodKey &key);
     int CurrentSubtype(const QString &kind);
@@ -311,11 +328,9 @@ protected:
     void addRowToControlSum(MemTable &table, int firstField = 0);
     void addToControlSum(Money amount) { m_sumaKontrolna += amount; }
     bool isClosedInDatabase(int idSpraw);
-    void noteRowsRead(int idSpraw, bool whole)
-    {
-        m_rowsReadFrom = idSpraw;
-        m_rowsReadWhole = whole;
-    }
+    /// The rows of version idSpraw were read: with the header read before them, this is a reading
+    /// anew, and the version's stamp becomes the one that header carried.
+    void noteRowsRead(int idSpraw, bool whole);
     void resetControlSum() { m_sumaKontrolna = Money(); }
     void registerSource(const QString &name, MemTable *table) { m_sources.insert(name, table); }
     MemQueryView &chapterView() { return m_rozdz; }
@@ -400,6 +415,7 @@ private:
     bool startPlannedReportBody(const QString &kind, const PeriodKey &key, int podtyp);
     /// mendNoData: a header whose NODATA alone differs from the stored one is written too.
     void saveReportHeadersBody(bool mendNoData);
+    void setReloadOfCurrent(const QString &kind);
     bool saveReportBody(const SaveTarget &target);
     bool copyPlanBody(const PeriodKey &key, const QString &kind, int podtyp);
     int loadHeadersBody(const QString &kind, const PeriodKey &key);
@@ -465,6 +481,10 @@ private:
     // The stamps of the versions as read from the database: forms set the header's LastModify
     // field themselves before a save, so the check cannot take the loaded stamp from there.
     QHash<int, QDateTime> m_loadedStamps;
+    // The stamps the last header load read. They become the loaded ones of the version whose rows
+    // the tables hold only when its rows are read too: a header reload alone (after a check) must
+    // not make stale rows pass for the stored ones.
+    QHash<int, QDateTime> m_headerStamps;
     std::function<void()> m_reloadAfterConflict;
     // The version whose rows the tables hold as read (or as last saved), with their digests.
     struct LoadedRows
@@ -487,6 +507,7 @@ private:
     };
     UncertainSave m_uncertain;
     ApprovalConflict m_approvalConflict = ApprovalConflict::None;
+    int m_concurrentRefusals = 0;
 };
 
 // --- template ----------------------------------------------------------------------------------

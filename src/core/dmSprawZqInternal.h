@@ -224,6 +224,22 @@ inline QVariant dateTimeValue(const SqlQuery &q, const QString &name)
     return dt.isValid() ? QVariant(dt) : QVariant();
 }
 
+// A report date is a day: written as one, never with a time of day, so that a typed header, an
+// imported one and their pointer keep one form; read in either.
+inline QVariant reportDateParam(const QVariant &value)
+{
+    if (value.isNull() || !value.isValid())
+        return {};
+    QDate day;
+    if (value.typeId() == QMetaType::QDate)
+        day = value.toDate();
+    else if (value.typeId() == QMetaType::QDateTime)
+        day = value.toDateTime().date();
+    else
+        day = QDate::fromString(value.toString().left(10), Qt::ISODate);
+    return day.isValid() ? QVariant(day) : QVariant();
+}
+
 inline bool isAmountField(const FieldDef &def)
 {
     return def.type == FieldType::Money || def.type == FieldType::Float;

@@ -123,7 +123,7 @@ public:
         hq.setParam(QStringLiteral("TYPSPR"), kind);
         hq.setParam(QStringLiteral("WERSJA"), version);
         hq.setParam(QStringLiteral("DATAROZP"), m_today);
-        hq.setParam(QStringLiteral("DAT_SKW"), reportDate);
+        hq.setParam(QStringLiteral("DAT_SKW"), reportDateParam(reportDate));
         hq.setParam(QStringLiteral("PODTYP"), podtyp);
         hq.setParam(QStringLiteral("AUTOSUM"), QStringLiteral("T"));
         hq.setParam(QStringLiteral("NODATA"), QStringLiteral("T"));
@@ -154,7 +154,7 @@ public:
         p.setParam(QStringLiteral("RODZSPR"), rodzSpr);
         if (!found) {
             const KindFlags &flags = kindFlags(kind, key.OKRES, key.OKRES2);
-            p.setParam(QStringLiteral("DAT_SKW"), reportDate);
+            p.setParam(QStringLiteral("DAT_SKW"), reportDateParam(reportDate));
             p.setParam(QStringLiteral("PRZEKAZ"), flags.PRZEKAZ);
             p.setParam(QStringLiteral("OBOW"), flags.OBOW);
             p.setParam(QStringLiteral("PRZEKPUSTE"), flags.PRZEKPUSTE);
@@ -330,7 +330,7 @@ bool TdtmSprawZq::startPlannedReportBody(const QString &kind, const PeriodKey &k
     p.setParam(QStringLiteral("IDSPRAW"), pointer.IDSPRAW);
     p.exec();
     SqlQuery h(db, kStartHeader);
-    h.setParam(QStringLiteral("DAT_SKW"), defaultReportDateOf(key.ROK, key.OKRES));
+    h.setParam(QStringLiteral("DAT_SKW"), reportDateParam(defaultReportDateOf(key.ROK, key.OKRES)));
     h.setParam(QStringLiteral("IDSPRAW"), pointer.IDSPRAW);
     h.exec();
     tx.commit();
@@ -369,13 +369,16 @@ bool TdtmSprawZq::CloseReport(int idSpraw)
             throw StoreFailure(QStringLiteral("Nie można wyznaczyć znacznika kontrolnego sprawozdania."));
         }
         const QVariant reportDate = dateTimeValue(h, QStringLiteral("DAT_SKW"));
+        // An approval checks the version as a save does, and its stamp tells whether a commit
+        // whose answer was lost was made.
+        claimVersion(idSpraw);
         SqlQuery u(db, kCloseHeader);
         u.setParam(QStringLiteral("DATAZAK"), QDate::currentDate());
         u.setParam(QStringLiteral("STAMP"), stamp);
         u.setParam(QStringLiteral("IDSPRAW"), idSpraw);
         u.exec();
         SqlQuery p(db, kClosePointer);
-        p.setParam(QStringLiteral("DAT_SKW"), reportDate);
+        p.setParam(QStringLiteral("DAT_SKW"), reportDateParam(reportDate));
         p.setParam(QStringLiteral("IDSPRAW"), idSpraw);
         p.exec();
         tx.commit();
@@ -387,6 +390,7 @@ bool TdtmSprawZq::CloseCurrentReport()
 {
     if (m_memSprawozd.isEmpty())
         return false;
+    setReloadOfCurrent(m_memSprawozd.fieldByName(QStringLiteral("TYPSPR")).asString());
     return CloseReport(m_memSprawozd.fieldByName(QStringLiteral("IDSPRAW")).asInteger());
 }
 
@@ -516,7 +520,7 @@ bool TdtmSprawZq::DeleteReportVersion(int idSpraw)
                     SqlQuery p(db, kRepointPointer);
                     p.setParam(QStringLiteral("NEWID"), others.integer(QStringLiteral("IDSPRAW")));
                     p.setParam(QStringLiteral("WERSJA"), others.integer(QStringLiteral("WERSJA")));
-                    p.setParam(QStringLiteral("DAT_SKW"), dateTimeValue(others, QStringLiteral("DAT_SKW")));
+                    p.setParam(QStringLiteral("DAT_SKW"), reportDateParam(dateTimeValue(others, QStringLiteral("DAT_SKW"))));
                     p.setParam(QStringLiteral("IDSPRAW"), idSpraw);
                     p.exec();
                     deleteById(kDeleteHeader);

@@ -190,6 +190,11 @@ bool TdtmSprawZq::copyPlanBody(const PeriodKey &key, const QString &kind, int po
     return copied;
 }
 
+bool TdtmSprawZq::MayCopyPlans()
+{
+    return hasReportRight(kRightInitPeriod) || hasReportRight(kRightModify);
+}
+
 bool TdtmSprawZq::CopyPlanFromPrevious(const PeriodKey &key, const QString &kind, int podtyp)
 {
     if (!hasReportRight(kRightInitPeriod) && refuseWithoutRight(kRightModify, kNoRightModify))

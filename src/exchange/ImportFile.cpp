@@ -3,6 +3,8 @@
 #include "platform/data/SqlQuery.h"
 #include "shell/PeriodHelpers.h"
 
+#include <optional>
+
 namespace pellar {
 
 namespace {
@@ -441,11 +443,12 @@ QString YearFromDigit(const QSqlDatabase &main, QChar digit, const QString &peri
     return QStringLiteral("0") + digit;
 }
 
-bool FindLocalUnitInPeriod(const QSqlDatabase &main, const QString &year, const QString &period,
-                           const QString &code, int *idWom)
+namespace {
+// The local-government unit a file's name names: by REGON, or by "G?" and its territorial codes.
+std::optional<int> localUnitOfCode(const QSqlDatabase &main, const QString &code)
 {
     if (code.size() != 9)
-        return false;
+        return std::nullopt;
     SqlQuery q(main);
     if (code.startsWith(QLatin1Char('G'), Qt::CaseInsensitive)) {
         q.prepare(QStringLiteral("SELECT ID_Wom FROM WomOBS WHERE WK= :WK AND PK= :PK AND GK= :GK AND GT= :GT"));
@@ -459,8 +462,18 @@ bool FindLocalUnitInPeriod(const QSqlDatabase &main, const QString &year, const 
     }
     q.exec();
     if (!q.next())
+        return std::nullopt;
+    return q.integer(QStringLiteral("ID_Wom"));
+}
+} // namespace
+
+bool FindLocalUnitInPeriod(const QSqlDatabase &main, const QString &year, const QString &period,
+                           const QString &code, int *idWom)
+{
+    const std::optional<int> unit = localUnitOfCode(main, code);
+    if (!unit)
         return false;
-    const int wom = q.integer(QStringLiteral("ID_Wom"));
+    const int wom = *unit;
     SqlQuery o(main, QStringLiteral("SELECT COUNT(*) FROM ZqOBS WHERE ROK= :ROK AND OKRES= :OKRES AND ID_Wom= :ID_Wom"));
     o.setParam(QStringLiteral("ROK"), year);
     o.setParam(QStringLiteral("OKRES"), period);
@@ -472,15 +485,13 @@ bool FindLocalUnitInPeriod(const QSqlDatabase &main, const QString &year, const 
     return found;
 }
 
-QString LocalUnitDisplayName(const QSqlDatabase &main, const QString &regon)
+QString LocalUnitDisplayName(const QSqlDatabase &main, const QString &code)
 {
-    SqlQuery q(main, QStringLiteral("SELECT ID_Wom FROM WomDOP WHERE REGON= :REGON"));
-    q.setParam(QStringLiteral("REGON"), regon);
-    q.exec();
-    if (!q.next())
+    const std::optional<int> unit = localUnitOfCode(main, code);
+    if (!unit)
         return {};
     SqlQuery n(main, QStringLiteral("SELECT NAZWA, TYPWom FROM S_WomWYK WHERE ID_Wom= :ID_Wom"));
-    n.setParam(QStringLiteral("ID_Wom"), q.integer(QStringLiteral("ID_Wom")));
+    n.setParam(QStringLiteral("ID_Wom"), *unit);
     n.exec();
     QString name;
     int rows = 0;

@@ -53,8 +53,9 @@ QString YearFromDigit(const QSqlDatabase &main, QChar digit, const QString &peri
 /// the period.
 bool FindLocalUnitInPeriod(const QSqlDatabase &main, const QString &year, const QString &period,
                            const QString &code, int *idWom = nullptr);
-/// The name of the local-government unit with that REGON followed by its type text; empty when unknown.
-QString LocalUnitDisplayName(const QSqlDatabase &main, const QString &regon);
+/// The name of the local-government unit with that REGON (or "G?" + territorial codes), followed
+/// by its type text; empty when unknown.
+QString LocalUnitDisplayName(const QSqlDatabase &main, const QString &code);
 
 /// " - gmina", " - powiat"... for the type letter of a local-government unit.
 QString LocalUnitTypeText(const QString &typWom);

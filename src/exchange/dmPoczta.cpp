@@ -99,8 +99,7 @@ bool TdtmPoczta::SendMailFiles(const QStringList &paths, const QString &subject,
     if (!client.send(message)) {
         m_error = client.errorString();
         // shown to the operator: never the mailbox password, whatever the server echoed
-        if (!m_password.isEmpty())
-            m_error.replace(m_password, QStringLiteral("***"));
+        m_error = MaskPassword(m_error, m_password);
         return false;
     }
     return true;

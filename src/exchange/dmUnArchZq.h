@@ -202,6 +202,8 @@ private:
     void renumber(const QList<std::pair<int, int>> &mapping, const QHash<int, std::pair<QString, QString>> &regons);
 
     bool decide(const QSqlRecord &header, Decision &decision);
+    /// The report's day: its header's, or for a header that has none, the latest of its rows'.
+    QDate bufferReportDay(const QSqlRecord &header);
     bool testStoredVersion(const QSqlRecord &header, const QSqlRecord &stored, bool newest, Decision &decision);
     bool sameData(const QSqlRecord &header, int storedId) const;
     int resolveSubtype(const QSqlRecord &header) const;

@@ -223,6 +223,19 @@ bool TdtmUnArchZq::testStoredVersion(const QSqlRecord &h, const QSqlRecord &s, b
     return false;
 }
 
+QDate TdtmUnArchZq::bufferReportDay(const QSqlRecord &h)
+{
+    const QDate own = reportDay(h.value(QStringLiteral("DAT_SKW")));
+    const QString table = ReportKindToTable(text(h, "TYPSPR"));
+    if (own.isValid() || table.isEmpty())
+        return own;
+    // A single file staged alone gives its header no date: its rows carry the report's day.
+    SqlQuery q(m_buffer, QStringLiteral("SELECT MAX(DAT_SKW) FROM %1 WHERE IDSPRAW= :ID").arg(table));
+    q.setParam(QStringLiteral("ID"), number(h, "IDSPRAW"));
+    q.exec();
+    return q.next() ? reportDay(q.value(0)) : QDate();
+}
+
 bool TdtmUnArchZq::decide(const QSqlRecord &h, Decision &d)
 {
     const int podtyp = resolveSubtype(h);
@@ -251,7 +264,7 @@ bool TdtmUnArchZq::decide(const QSqlRecord &h, Decision &d)
         if (!testStoredVersion(h, stored[i], i == 0, d))
             return false;
     // A report date is a day: a time of day kept with either side says nothing of which is earlier.
-    const QDate date = reportDay(h.value(QStringLiteral("DAT_SKW")));
+    const QDate date = bufferReportDay(h);
     const int version = number(h, "WERSJA");
     for (int i = stored.size() - 1; i >= 0; --i) {
         const QSqlRecord &s = stored[i];
@@ -735,9 +748,14 @@ bool TdtmUnArchZq::writeLoad(const QSqlRecord &h, const Decision &d)
         copyReport(h, target);
         const QSqlRecord written = readRecord(m_main, QStringLiteral("SELECT * FROM ZqSPRAWOZD WHERE IDSPRAW= :ID"),
                                               QStringLiteral("ID"), target);
-        SqlQuery point(m_main, QStringLiteral("UPDATE ZqSPRAWAKT SET WERSJA= :W, IDSPRAW= :ID WHERE ID_Zq= :Z AND "
+        // The receiving office's list shows the pointer's date: the report's own, as loaded.
+        const QDate day = reportDay(written.value(QStringLiteral("DAT_SKW")));
+        SqlQuery point(m_main, QStringLiteral("UPDATE ZqSPRAWAKT SET WERSJA= :W, IDSPRAW= :ID%1 WHERE ID_Zq= :Z AND "
                                               "ID_Wom= :WOM AND ROK= :R AND OKRES= :O AND OKRES2= :O2 AND TYPSPR= :T "
-                                              "AND PODTYP= :P"));
+                                              "AND PODTYP= :P")
+                                   .arg(day.isValid() ? QStringLiteral(", DAT_SKW= :D") : QString()));
+        if (day.isValid())
+            point.setParam(QStringLiteral("D"), day);
         point.setParam(QStringLiteral("W"), number(written, "WERSJA"));
         point.setParam(QStringLiteral("ID"), target);
         point.setParam(QStringLiteral("Z"), written.value(QStringLiteral("ID_Zq")));

@@ -210,6 +210,10 @@ bool IsKindPlannedForUnit(const QString &kind, const QString &gmpw, const QStrin
 OpenedPeriod InitReportingPeriod(const QString &year, const QString &quarter, int subPeriod,
                                  bool copyFinancialPlans, bool copyReportList, bool takeOverExisting)
 {
+    // Asked for, the copies are part of the opening: without the right to make them, the period
+    // is not opened at all (rather than opened without them and nothing said).
+    if (copyFinancialPlans && !TdtmSprawZq::MayCopyPlans())
+        throw DatabaseError(kPlanCopyNoRight, QStringLiteral("no right to copy the plans of the previous period"));
     CopyGroupMembersToPeriod(year, quarter, subPeriod);
 
     OpenedPeriod opened;

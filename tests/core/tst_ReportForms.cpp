@@ -181,6 +181,106 @@ TEST_P(ReportFormServicesTest, CorrectionOnlyOfAClosedReportWithoutAnOpenVersion
     EXPECT_FALSE(CanCreateCorrection()); // closed, but another version is open
 }
 
+// Two workstations on one database: B saves while A still shows the rows it read. A's
+// "Weryfikacja" asks the one question to read anew and checks nothing; A's save and approval
+// after it are refused; B's rows stay. Read anew, A's check runs over B's rows.
+TEST_P(ReportFormServicesTest, AStaleWindowIsRefusedByTheCheckAndNeitherOverwritesNorApproves)
+{
+    openIncome();
+    setFirstAmount(55500);
+    const int id = headerId();
+    auto storedR1 = [&] { return scalar(QStringLiteral("SELECT R1 FROM ZqD2 WHERE IDSPRAW=:ID"), id).toDouble(); };
+    auto stamp = [&] {
+        return scalar(QStringLiteral("SELECT LASTMODIFY FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id).toString();
+    };
+    auto setR1 = [](MemTable &rows, qint64 grosze) {
+        rows.first();
+        rows.edit();
+        rows.fieldByName(QStringLiteral("R1")).setValue(Money::fromGrosze(grosze));
+        rows.post();
+    };
+
+    const QString second = QStringLiteral("WORKSTATION_B");
+    database().open(second);
+    auto b = std::make_unique<TdtmSprawZq_DW>();
+    b->setReportConnection(second);
+    ASSERT_EQ(b->LoadReportHeaders(kD), 1);
+    ASSERT_TRUE(b->LoadCurrentReport(kD));
+    setR1(b->MemD2(), 44400);
+    ASSERT_TRUE(b->SaveCurrentReportWithHeaders(kD, false));
+    const QString bStamp = stamp();
+
+    const auto refusedOnce = [&] {
+        ASSERT_EQ(messages().size(), 1) << messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(messages().at(0).contains(QStringLiteral("Dane zostały w międzyczasie zmienione")))
+            << messages().at(0).toStdString();
+    };
+    // "Nie": the window stays as it is, and nothing of it is written.
+    clearMessages();
+    (*m_dialogs)->enqueue(Answer::No);
+    EXPECT_THROW(VerifyReportOutcome(), OperationAborted);
+    refusedOnce();
+    EXPECT_EQ(stamp(), bStamp) << "neither the header nor the counters written";
+
+    setR1(StoreDW()->MemD2(), 99900);
+    clearMessages();
+    (*m_dialogs)->enqueue(Answer::No);
+    EXPECT_FALSE(StoreDW()->SaveCurrentReportWithHeaders(kD, false));
+    refusedOnce();
+
+    clearMessages();
+    (*m_dialogs)->enqueue(Answer::No);
+    EXPECT_FALSE(ApproveReport());
+    refusedOnce();
+    EXPECT_EQ(m_wizardRuns, 0);
+    clearMessages();
+    (*m_dialogs)->enqueue(Answer::No);
+    EXPECT_FALSE(StoreDW()->CloseCurrentReport()) << "the approval's own write checks the version";
+    refusedOnce();
+    EXPECT_TRUE(closingDate(id).isNull());
+    EXPECT_EQ(storedR1(), 444.0);
+    EXPECT_EQ(stamp(), bStamp);
+
+    // "Tak": B's rows are read, and the check runs over them.
+    clearMessages();
+    (*m_dialogs)->enqueue(Answer::Yes);
+    EXPECT_THROW(VerifyReportOutcome(), OperationAborted);
+    EXPECT_EQ(StoreDW()->MemD2().fieldByName(QStringLiteral("R1")).asMoney(), Money::fromGrosze(44400));
+    EXPECT_EQ(StoreDW()->takeApprovalConflict(), ApprovalConflict::ReadAnew);
+    clearMessages();
+    EXPECT_NE(VerifyReportOutcome(), VerifyOutcome::NotChecked);
+    EXPECT_TRUE(ApproveReport()) << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(storedR1(), 444.0);
+    b.reset();
+}
+
+// A typed report date is stored as a day, the form an import stores, in the header and in the
+// current-version pointer the approval writes; a date stored with a time of day reads the same.
+TEST_P(ReportFormServicesTest, AReportDateIsStoredAsADayAndReadInEitherForm)
+{
+    openIncome();
+    const int id = headerId();
+    MemTable &h = header();
+    h.edit();
+    h.fieldByName(QStringLiteral("DAT_SKW")).setValue(QDateTime(QDate(2024, 4, 10), QTime(0, 0)));
+    h.post();
+    ASSERT_TRUE(CurrentReportStore()->SaveReportHeaders());
+    ASSERT_TRUE(ApproveReport());
+    for (const char *table : {"ZqSPRAWOZD", "ZqSPRAWAKT"}) {
+        SCOPED_TRACE(table);
+        const QVariant stored =
+            scalar(QStringLiteral("SELECT DAT_SKW FROM %1 WHERE IDSPRAW=:ID").arg(QLatin1String(table)), id);
+        if (backend() == Backend::Sqlite)
+            EXPECT_EQ(stored.toString(), QStringLiteral("2024-04-10"));
+        else
+            EXPECT_EQ(stored.toDateTime(), QDateTime(QDate(2024, 4, 10), QTime(0, 0)));
+    }
+    if (backend() == Backend::Sqlite)
+        exec(QStringLiteral("UPDATE ZqSPRAWOZD SET DAT_SKW='2024-04-10T00:00:00.000' WHERE IDSPRAW=%1").arg(id));
+    ASSERT_GT(ReloadHeaders(kD), 0);
+    EXPECT_EQ(header().fieldByName(QStringLiteral("DAT_SKW")).asDateTime().date(), QDate(2024, 4, 10));
+}
+
 TEST_P(ReportFormServicesTest, ApprovalDateCheckedAgainstOtherVersions)
 {
     openIncome();

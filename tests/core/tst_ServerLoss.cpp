@@ -219,6 +219,35 @@ TEST_P(ServerLossTest, ACorrectionWhoseCommitAnswerWasLostGivesTheNewVersion)
     closeConnection(kProxied);
 }
 
+// "Zatwierdź" whose commit answer was lost, the server having made it: settled at once by the
+// stamp the approval wrote, said saved, and the version is approved.
+TEST_P(ServerLossTest, AnApprovalWhoseCommitAnswerWasLostIsSettledAtOnce)
+{
+    if (!m_database)
+        return;
+    const std::unique_ptr<TcpProxy> proxy = reportsThroughProxy();
+    ASSERT_TRUE(proxy);
+    ScopedLossLog log;
+    const int id = openReport();
+    addRow(12345);
+    ASSERT_TRUE(store->SaveCurrentReportWithHeaders(QStringLiteral("D"), true));
+    struct Hook
+    {
+        ~Hook() { Transaction::setBeforeCommit({}); }
+    } unhook;
+    Transaction::setBeforeCommit([&] { proxy->cutAtNextAnswer(true); });
+    clearMessages();
+    const bool approved = store->CloseCurrentReport();
+    Transaction::setBeforeCommit({});
+    EXPECT_FALSE(scalar(QStringLiteral("SELECT DATAZAK FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id).isNull())
+        << "the commit reached the server";
+    EXPECT_TRUE(approved);
+    ASSERT_EQ(messages().size(), 1) << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages().at(0).contains(QStringLiteral("zmiany zostały zapisane"))) << messages().at(0).toStdString();
+    store->setReportConnection(QString());
+    closeConnection(kProxied);
+}
+
 // A write whose answer was lost is never run again (it may have been done): it says the loss.
 // A read is repeated on the reopened connection; inside a transaction nothing is.
 TEST_P(ServerLossTest, OnlyAReadOutsideATransactionIsRepeatedAfterALostAnswer)

@@ -116,6 +116,24 @@ TEST_P(Recognition, DescriptionTellsKindPeriodSenderAndWarnings)
     EXPECT_TRUE(p.Description.isEmpty());
 }
 
+// A PRB file named by the commune's territorial code ("G" and a letter before it) names its
+// sender as one named by REGON does.
+TEST_P(Recognition, APrbFileNamedByTheCommuneCodeNamesItsSender)
+{
+    if (!m_ready)
+        return;
+    execSql(db(), QStringLiteral("insert into WomOBS (ROK, OKRES, OKRES2, ID_Wom, WK, PK, GK, GT) values "
+                                 "('04', '1', 0, %1, '12', '19', '05', '3')")
+                      .arg(kWom));
+    for (const char *name : {"PRB__351556080_1_04ZQ00000.ZIP", "PRB__GU1219053_1_04ZQ00000.ZIP"}) {
+        SCOPED_TRACE(name);
+        TWczytywanyPlik p;
+        p.FileName = QLatin1String(name);
+        RecognizeImportFile(p, db());
+        EXPECT_TRUE(p.Description.contains(QStringLiteral(" z Wom  - Wieliczka"))) << p.Description.toStdString();
+    }
+}
+
 TEST_P(Recognition, OneYearDigitMeansTheLatestOpenedYearEndingInIt)
 {
     if (!m_ready)

@@ -1,6 +1,8 @@
 #include "exchange/ImportFixture.h"
 
 #include "platform/exchange/DbfWriter.h"
+#include "shell/FolderHelpers.h"
+#include "shell/ReportList.h"
 
 namespace pellar::test {
 
@@ -161,6 +163,40 @@ TEST_P(Loading, VersionConflicts)
             EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD where ZDARZIMP=2"), 0);
         }
     }
+}
+
+// A single income file: its header has no date and its rows carry the report's day. Loaded, it
+// asks no "earlier date" question, and the receiving office's list shows the report's own day.
+TEST_P(Loading, ASingleFileIsDatedByItsRowsAndTheListShowsTheReportsDay)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    exec("update ZqD2 set DAT_SKW='2004-02-05'");
+    const QString archive = exportArchive(ArchiveKind::Basic);
+    ASSERT_EQ(runTool(QStringLiteral("unzip"),
+                      {"-q", "-o", "-P", ArchivePassword(archive), QDir(inbox()).filePath(archive), "-d",
+                       m_dir.filePath("diskette")}),
+              0);
+    module().Recognize(QStringLiteral("d4a00102zq.dbf"));
+    ASSERT_TRUE(module().TakeSingleFile(m_dir.filePath("diskette"), QStringLiteral("D4A00102ZQ.DBF")));
+    ASSERT_TRUE(module().StageArchive(QStringLiteral("D4A00102ZQ.DBF"))) << dialogs->texts().join('|').toStdString();
+    module().BuildUnitMatchTable();
+    ASSERT_TRUE(module().AllUnitsMatched());
+    ASSERT_TRUE(module().MatchBudgetUnits());
+    // The planned entry keeps the day it was made until a report is loaded over it.
+    exec("update ZqSPRAWAKT set DAT_SKW='2004-01-15' where TYPSPR='D' and ID_Zq=1");
+    dialogs->clear();
+    for (int i = 0; i < 6; ++i)
+        dialogs->enqueue(Answer::Yes);
+    ASSERT_TRUE(module().LoadReportFromBuffer(bufferIncome())) << dialogs->texts().join('|').toStdString();
+    EXPECT_FALSE(ids(*dialogs).contains(QStringLiteral("import.load.older"))) << dialogs->texts().join('|').toStdString();
+
+    ReportList list;
+    list.reload(db(), ReportListKey{1, kWom, QStringLiteral("04"), QStringLiteral("A"), 0});
+    MemTable &rows = list.table();
+    ASSERT_TRUE(rows.locate(QStringLiteral("TYPSPR"), QStringLiteral("D")));
+    EXPECT_EQ(rows.fieldByName(QStringLiteral("DAT_SKW")).asDateTime().date(), QDate(2004, 2, 5));
 }
 
 TEST_P(Loading, ATriggerFailingHalfWayLeavesTheReportAsItWas)

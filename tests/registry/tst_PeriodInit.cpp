@@ -1,3 +1,4 @@
+#include "core/dmSprawZq.h"
 #include "registry/NewPeriod.h"
 #include "registry/PeriodInit.h"
 #include "shell/PeriodHelpers.h"
@@ -411,6 +412,25 @@ TEST_P(PeriodCopyTest, AFailedCopyLeavesThePeriodUnopened)
     const QStringList now = quarter3();
     EXPECT_EQ(now.mid(3, 4), (QStringList{"2", "2", "1", "0"})) << now.join(u' ').toStdString();
     EXPECT_EQ(PeriodState(quarter3Choice), PeriodRowState::OpenedHere);
+}
+
+// Asked to copy the plans without the right to: the opening says why and leaves the period
+// unopened, never opened without the copies.
+TEST_P(PeriodCopyTest, ACopyWithoutTheRightLeavesThePeriodUnopenedAndSaysWhy)
+{
+    if (!m_ready)
+        return;
+    execSql(mainDatabase(), QStringLiteral("delete from RIGHTS"));
+    const PeriodChoice quarter3Choice{2004, 2};
+    try {
+        OpenChosenPeriod(quarter3Choice, false, true, true);
+        ADD_FAILURE() << "the copies cannot be made";
+    } catch (const DatabaseError &e) {
+        EXPECT_TRUE(e.operatorMessage().startsWith(kPeriodNotOpened)) << e.operatorMessage().toStdString();
+        EXPECT_TRUE(e.operatorMessage().contains(kPlanCopyNoRight)) << e.operatorMessage().toStdString();
+    }
+    EXPECT_EQ(PeriodState(quarter3Choice), PeriodRowState::Missing);
+    EXPECT_EQ(quarter3().at(5), QStringLiteral("0"));
 }
 
 PELLAR_ON_BOTH_BACKENDS(PeriodInitTest);

@@ -6,6 +6,7 @@
 #include "core/ReportServices.h"
 #include "core/dmDrukZq.h"
 #include "core/dmSprawZq.h"
+#include "core/ui/InputControls.h"
 #include "core/ui/ZatwWizZq.h"
 #include "platform/base/CursorGuard.h"
 #include "platform/data/Database.h"
@@ -121,8 +122,9 @@ TFrmBledyZq::TFrmBledyZq(const QString &kind, QWidget *parent) : QDialog(parent)
     m_operator = readOnlyEdit(m_comparison, "EdOperator", QStringLiteral("Warunek"));
     m_operator->setFixedWidth(40);
     m_prawa = readOnlyEdit(m_comparison, "EdPrawa", QStringLiteral("Prawa strona wyrażenia"));
+    // Amounts up to the largest the report takes show whole, as in the report's own fields.
     for (QLineEdit *e : {m_lewa, m_prawa})
-        e->setAlignment(Qt::AlignRight);
+        FitAmountField(e, WidestAmountText());
     cmp->addWidget(m_lewa);
     cmp->addWidget(m_operator);
     cmp->addWidget(m_prawa);

@@ -543,13 +543,15 @@ void TFrmInpZq::BtnKorClick()
 
 void TFrmInpZq::BtnWeryfikujClick()
 {
+    const int refusals = Store ? Store->concurrentRefusals() : 0;
     SaveData(false);
-    if (SettleApprovalConflict())
+    if (SettleApprovalConflict() || (Store && Store->concurrentRefusals() != refusals))
         return;
     try {
         if (Editable && IsCurrentReportOpen())
             VerifyReport();
     } catch (const OperationAborted &) {
+        SettleApprovalConflict();
         return;
     }
     ShowVerificationResult(0);
@@ -560,10 +562,13 @@ void TFrmInpZq::BtnZakonczClick()
 {
     if (!CheckApprovalDate(true))
         return;
+    const int refusals = Store ? Store->concurrentRefusals() : 0;
     SaveData(true);
-    if (SettleApprovalConflict())
+    if (SettleApprovalConflict() || (Store && Store->concurrentRefusals() != refusals))
         return;
     const bool approved = ApproveReport();
+    if (!approved && SettleApprovalConflict())
+        return;
     RefreshView();
     if (approved && AskPrint())
         BtnViewClick();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 namespace pellar {
 
@@ -73,11 +74,53 @@ QList<QByteArray> secretForms(const QString &password)
     return forms;
 }
 
-QByteArray masked(QByteArray line, const QList<QByteArray> &secrets)
+// What may stand around an echoed password: blanks, quotes, brackets and separators.
+bool standsApart(char c)
 {
-    for (const QByteArray &secret : secrets)
-        line.replace(secret, "***");
-    return line;
+    return std::string_view(" \t\r\n\"'<>()[]{},;:=").find(c) != std::string_view::npos;
+}
+
+// A start this long is taken for the password's own, never for a chance match.
+constexpr qsizetype kShortestStart = 4;
+
+QByteArray masked(const QByteArray &line, const QList<QByteArray> &secrets)
+{
+    QByteArray out;
+    qsizetype i = 0;
+    while (i < line.size()) {
+        const bool wordStart = i == 0 || standsApart(line.at(i - 1));
+        qsizetype take = 0;
+        for (const QByteArray &secret : secrets) {
+            const bool longEnough = secret.size() >= kShortestStart;
+            if (!longEnough && !wordStart)
+                continue;
+            if (line.mid(i, secret.size()) != secret)
+                continue;
+            const qsizetype end = i + secret.size();
+            if (longEnough || end == line.size() || standsApart(line.at(end))) {
+                take = secret.size();
+                break;
+            }
+        }
+        if (take == 0 && wordStart) {
+            for (const QByteArray &secret : secrets) {
+                for (qsizetype k = secret.size() - 1; k >= kShortestStart && k > take; --k) {
+                    if (line.mid(i, k) == secret.left(k)) {
+                        take = k;
+                        break;
+                    }
+                }
+            }
+        }
+        if (take > 0) {
+            out += "***";
+            i += take;
+        } else {
+            out += line.at(i);
+            ++i;
+        }
+    }
+    return out;
 }
 
 void noteReply(ServerReplies &replies, const QByteArray &received)
@@ -181,6 +224,13 @@ QString refusalText(const ServerReplies &replies, CURLcode code, bool userSet)
 }
 
 } // namespace
+
+QString MaskPassword(const QString &text, const QString &password)
+{
+    if (password.isEmpty())
+        return text;
+    return QString::fromUtf8(masked(text.toUtf8(), secretForms(password)));
+}
 
 bool SmtpClient::send(const MailMessage &message)
 {

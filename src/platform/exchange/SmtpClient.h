@@ -20,6 +20,12 @@ inline const QString kLoginRequired =
 /// server offers it (the certificate is verified); AUTH LOGIN with the user and password only
 /// when the server offers LOGIN and a user is set; then disconnects. The password is never logged
 /// and never appears in errorString().
+/// The text with the password masked wherever a server may have echoed it: whole (as typed,
+/// trimmed or as AUTH LOGIN sent it), and any start of it of four or more characters that opens a
+/// word (an echo the server cut). A password shorter than that is masked only where it stands as
+/// a word of its own, so that the same digits elsewhere in the reply stay.
+QString MaskPassword(const QString &text, const QString &password);
+
 class SmtpClient
 {
 public:

@@ -4,6 +4,8 @@
 #include "core/ReportFormFixture.h"
 
 #include "core/ui/BledyZq.h"
+#include "core/ErrorPosition.h"
+#include "core/ui/InputControls.h"
 #include "core/ui/ZatwWizZq.h"
 #include "platform/report/PreparedReport.h"
 #include "shell/AppConfig.h"
@@ -152,6 +154,70 @@ TEST_P(ErrorListTest, CancellingFromTheListEndsTheApproval)
     EXPECT_FALSE(RunApprovalWizard(QStringLiteral("start"), QDateTime(QDate(2024, 4, 5), QTime()), &chosen));
     EXPECT_TRUE(cancelVisible);
     EXPECT_EQ(result, int(QDialog::Rejected));
+}
+
+// Rb-28S: −12,34 typed in R4 of 801/80104/4300, then "Weryfikacja". The position's error names
+// R4 and "Skocz do pozycji" lights R4 of that row; the chapter sum's error cannot be jumped to.
+// The comparison shows the largest amount whole.
+TEST_P(ErrorListTest, ANegativeAmountJumpsToItsOwnColumnAndNeverFromTheChapterSum)
+{
+    TdtmSprawZq &s = openReport(QStringLiteral("W"));
+    const int id = headerId();
+    exec(QStringLiteral("INSERT INTO ZqW2 (IDSPRAW,DZIAL,ROZDZIAL,STATUS,PAR,PAR4,R1,R4) VALUES "
+                        "(%1,'801','80104','0','430','0',7000,0)")
+             .arg(id));
+    exec(QStringLiteral("INSERT INTO ZqW2 (IDSPRAW,DZIAL,ROZDZIAL,STATUS,PAR,R1,R4) VALUES "
+                        "(%1,'801','80104','1','',7000,-12.34)")
+             .arg(id));
+    ASSERT_TRUE(s.LoadCurrentReport(QStringLiteral("W")));
+    MemTable &rows = StoreDW()->MemW2();
+    ASSERT_TRUE(LocateErrorPosition(rows, QStringLiteral("W"), QStringLiteral("801"), QStringLiteral("80104"),
+                                    QStringLiteral("4300")));
+    rows.edit();
+    rows.fieldByName(QStringLiteral("R4")).setValue(Money::fromGrosze(-1234));
+    rows.post();
+    ASSERT_TRUE(s.SaveCurrentReportWithHeaders(QStringLiteral("W"), false));
+    EXPECT_NE(VerifyReportOutcome(), VerifyOutcome::NotChecked);
+
+    QString lit;
+    setErrorFieldTarget(QStringLiteral("W"), [&](const QString &field) { lit = field; });
+    struct Untarget
+    {
+        ~Untarget() { setErrorFieldTarget(QStringLiteral("W"), {}); }
+    } untarget;
+    TFrmBledyZq list(QStringLiteral("W"));
+    list.show();
+    int position = -1, sum = -1;
+    for (int r = 0; r < list.errorCount(); ++r) {
+        list.setCurrentError(r);
+        if (list.errorValue(QStringLiteral("FUNKCJA")).toString().trimmed() != QLatin1String("W_UJEMNE"))
+            continue;
+        (list.errorValue(QStringLiteral("STATUS")).toString() == QLatin1String("1") ? sum : position) = r;
+    }
+    ASSERT_GE(position, 0);
+    ASSERT_GE(sum, 0);
+    list.setCurrentError(sum);
+    EXPECT_FALSE(list.BtnSkocz()->isEnabled());
+    list.setCurrentError(position);
+    EXPECT_TRUE(list.BtnSkocz()->isEnabled());
+    EXPECT_TRUE(list.errorValue(QStringLiteral("OPIS")).toString().endsWith(QStringLiteral("Kolumna: R4")));
+    ASSERT_TRUE(GoToErrorField(QStringLiteral("W"), list.errorValue(QStringLiteral("DZIAL")).toString(),
+                               list.errorValue(QStringLiteral("ROZDZIAL")).toString(),
+                               list.errorValue(QStringLiteral("PAR")).toString(),
+                               list.errorValue(QStringLiteral("POLE")).toString()));
+    EXPECT_EQ(lit, QStringLiteral("R4"));
+    EXPECT_EQ(rows.fieldByName(QStringLiteral("PAR")).asString(), QStringLiteral("430"));
+
+    // The largest amount shows whole in the comparison.
+    exec(QStringLiteral("UPDATE ZqBLEDY SET LEWA=-999999999999.99 WHERE IDSPRAW=%1").arg(id));
+    TFrmBledyZq large(QStringLiteral("W"));
+    large.show();
+    large.setCurrentError(0);
+    auto *lewa = large.findChild<QLineEdit *>(QStringLiteral("EdLewa"));
+    ASSERT_NE(lewa, nullptr);
+    EXPECT_EQ(lewa->text(), QStringLiteral("-999 999 999 999,99"));
+    EXPECT_FALSE(AmountFieldCut(lewa));
+    EXPECT_LE(lewa->fontMetrics().horizontalAdvance(lewa->text()), FieldTextRoom(lewa));
 }
 
 PELLAR_ON_BOTH_BACKENDS(ErrorListTest);

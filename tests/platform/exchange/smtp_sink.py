@@ -7,7 +7,8 @@ certificate and key given after the folder; AUTH LOGIN only after it), "plain-re
 AUTH PLAIN offered, a login required: MAIL before it gets 530), "echo" (AUTH LOGIN offered and every
 login refused with a reply that echoes the password received, in the form given after the folder:
 "plain", "base64", "cut", the password in plain from the 294th character of the reply on, or
-"end", the password in plain at the end of the reply, nothing after it).
+"end", the password in plain at the end of the reply, nothing after it, or "start", its first eight
+characters and "...").
 In every mode the recipient "brak@..." is refused with 550 and the sender "obcy@..." with 553."""
 import asyncio
 import base64
@@ -67,6 +68,8 @@ def main():
             echoed = base64.b64encode(password).decode("ascii")
         elif sys.argv[3] == "cut":
             echoed = "x" * 270 + password.decode("ascii")
+        elif sys.argv[3] == "start":
+            echoed = password.decode("ascii")[:8] + "..."
         else:
             echoed = password.decode("ascii")
         tail = "" if sys.argv[3] == "end" else " end"

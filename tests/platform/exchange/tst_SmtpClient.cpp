@@ -234,7 +234,8 @@ TEST_F(SmtpClientTest, ARefusalSaysWhatTheServerRefusedWithItsReply)
 
 // A server that echoes the password in its refusal, plain, as AUTH LOGIN sent it, across the
 // cut of the quoted line or at the line's very end, with a tab in it or a blank or a tab at its
-// end: no piece of it reaches the text.
+// end, or only its start: no piece of it reaches the text. A password of one character is masked
+// where it stands, and the same digit elsewhere in the reply is left.
 TEST_F(SmtpClientTest, AnEchoedPasswordIsMaskedBeforeTheReplyIsCut)
 {
     struct Case
@@ -249,7 +250,9 @@ TEST_F(SmtpClientTest, AnEchoedPasswordIsMaskedBeforeTheReplyIsCut)
                                {inner, "end"},
                                {QStringLiteral("Sekret7Haslo "), "end"},
                                {QStringLiteral("Sekret7Haslo\t"), "end"},
-                               {QStringLiteral("Sekret7Haslo "), "plain"}};
+                               {QStringLiteral("Sekret7Haslo "), "plain"},
+                               {QStringLiteral("Sekret7Haslo"), "start"},
+                               {QStringLiteral("5"), "plain"}};
     for (const auto &[password, form] : cases) {
         SCOPED_TRACE(form + (u' ' + password).toStdString());
         QString shown = password;
@@ -265,6 +268,9 @@ TEST_F(SmtpClientTest, AnEchoedPasswordIsMaskedBeforeTheReplyIsCut)
                                                     "Odpowiedź serwera: 535 5.7.8 Bad password ")))
             << error.toStdString();
         EXPECT_TRUE(error.contains(QStringLiteral("***"))) << error.toStdString();
+        if (password.size() < 4) {
+            EXPECT_TRUE(error.endsWith(QStringLiteral("Bad password *** end"))) << error.toStdString();
+        }
         for (qsizetype i = 0; i + 4 <= shown.size(); ++i)
             EXPECT_FALSE(error.contains(shown.mid(i, 4))) << error.toStdString();
         for (qsizetype i = 0; i + 4 <= password.size(); ++i)

@@ -294,6 +294,8 @@ void TfrmInpDWZq::BtnWeryfikujClick()
     try {
         VerifyReport();
     } catch (const OperationAborted &) {
+        if (settleApprovalConflict())
+            close();
         return;
     }
     ShowVerificationResult(0);
@@ -330,6 +332,10 @@ void TfrmInpDWZq::BtnZakonczClick()
     bool approved = false;
     if (SaveData(true)) {
         approved = ApproveReport();
+        if (!approved && settleApprovalConflict()) {
+            close();
+            return;
+        }
         ApplyEditState();
     } else if (settleApprovalConflict()) {
         close();

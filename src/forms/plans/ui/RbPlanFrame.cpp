@@ -1063,6 +1063,7 @@ void RbPlanFrame::BtnWeryfikujRbClick()
         try {
             VerifyReport();
         } catch (const OperationAborted &) {
+            SettleApprovalConflict();
             return;
         }
     }
@@ -1081,6 +1082,8 @@ void RbPlanFrame::BtnZakonczRbClick()
     }
     SaveHeaderRb();
     const bool approved = ApproveReport();
+    if (!approved && SettleApprovalConflict())
+        return;
     UpdateControls();
     if (approved && AskPrint())
         BtnViewClick();
