@@ -19,6 +19,7 @@ class QTableWidget;
 
 namespace pellar {
 
+class TMoveNavigator;
 class TWizardNotebook;
 class TdtmUnArchZq;
 
@@ -33,10 +34,12 @@ public:
     TWizardNotebook *wzrdImport = nullptr;
     QComboBox *cbDrive = nullptr;
     QLabel *lblFolder = nullptr;
+    QListWidget *lsFolders = nullptr; ///< "Wybór katalogu"
     QListWidget *lsFiles = nullptr;
     QLineEdit *edFile = nullptr;
     QPlainTextEdit *memDescription = nullptr;
     QTableWidget *gridDbf = nullptr;
+    TMoveNavigator *nvDbf = nullptr;
     QTableWidget *gridEvents = nullptr;
     QPlainTextEdit *memEvent = nullptr;
     QTableWidget *gridEventRows = nullptr;
