@@ -11,7 +11,7 @@ namespace {
 using namespace pellar::test;
 
 constexpr int kReportDateX = 1136; // "Data sprawozdania" in the form's top bar
-constexpr int kApproveX = 0; // "Zatwierdź" in the form's top bar (placed below)
+constexpr int kApproveX = 293; // "Zatwierdź" in the form's top bar
 
 class RealScreenTest : public RealScreen
 {

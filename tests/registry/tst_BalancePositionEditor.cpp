@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 

@@ -318,6 +318,7 @@ TEST_P(RegisterWindowsTest, UnitWizardOffersTheKindsOfUnitAndTheTerritorialCodes
             EXPECT_TRUE(e->isReadOnly()) << code;
         }
         wizard.edit(QStringLiteral("URZAD"))->setText(QStringLiteral("Zakład Gospodarki Komunalnej"));
+        wizard.edit(QStringLiteral("REGON"))->setText(QStringLiteral("130000002"));
         wizard.lcRodzJedn->setCurrentIndex(wizard.lcRodzJedn->findText(QStringLiteral("zakład budżetowy")));
         wizard.btnNext->click();
         wizard.btnNext->click();

@@ -11,11 +11,16 @@
 #include "registry/ui/GroupWindows.h"
 #include "registry/ui/NewPeriodWizard.h"
 #include "registry/ui/UnitWizardDialog.h"
+#include "support/DateTyping.h"
 #include "support/WizardTable.h"
 
 #include "RegistryFixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
@@ -63,9 +68,13 @@ TEST_P(WizardsTest, EveryRegisterWizardInTheTable)
             static_cast<TfrmWizDodajZq *>(d)->edit(QStringLiteral("URZAD"))->clear();
         };
         row.fillPage = [&unitsNamed](QDialog *d, int page) {
-            if (page == 0)
-                static_cast<TfrmWizDodajZq *>(d)->edit(QStringLiteral("URZAD"))
-                    ->setText(QStringLiteral("Przedszkole nr %1").arg(++unitsNamed));
+            if (page != 0)
+                return;
+            auto *w = static_cast<TfrmWizDodajZq *>(d);
+            ++unitsNamed;
+            w->edit(QStringLiteral("URZAD"))->setText(QStringLiteral("Przedszkole nr %1").arg(unitsNamed));
+            w->edit(QStringLiteral("REGON"))->setText(QStringLiteral("130000002"));
+            w->edit(QStringLiteral("REGON_2"))->setText(QStringLiteral("%1").arg(unitsNamed, 5, 10, QLatin1Char('0')));
         };
         row.dateField = [](QDialog *d) { return static_cast<TfrmWizDodajZq *>(d)->dkon; };
         rows << row;
@@ -85,7 +94,7 @@ TEST_P(WizardsTest, EveryRegisterWizardInTheTable)
         };
         row.enterField = [](QDialog *d, int page) -> QWidget * {
             auto *w = static_cast<TfrmWizAddGrpZq *>(d);
-            return page == 0 ? static_cast<QWidget *>(w->edtName) : w->gridAvailable;
+            return page == 0 ? static_cast<QWidget *>(w->edtName) : static_cast<QWidget *>(w->gridAvailable);
         };
         row.dateField = [](QDialog *d) { return static_cast<TfrmWizAddGrpZq *>(d)->dpocz; };
         rows << row;
@@ -104,7 +113,7 @@ TEST_P(WizardsTest, EveryRegisterWizardInTheTable)
         };
         row.enterField = [](QDialog *d, int page) -> QWidget * {
             auto *w = static_cast<TfrmWizGrpPar *>(d);
-            return page == 0 ? static_cast<QWidget *>(w->edtNazwa) : w->gridMemParAll;
+            return page == 0 ? static_cast<QWidget *>(w->edtNazwa) : static_cast<QWidget *>(w->gridMemParAll);
         };
         rows << row;
     }

@@ -83,6 +83,15 @@ struct DateFieldCase
     std::function<QDate()> held;
 };
 
+/// A button's mnemonic clicks it a moment later (the button is drawn pressed first): waits until
+/// the click has been handled, at most a second.
+inline void WaitForMnemonic(const std::function<bool()> &done)
+{
+    QApplication::processEvents();
+    for (int i = 0; i < 100 && !done(); ++i)
+        QTest::qWait(10);
+}
+
 namespace date_typing_detail {
 
 // The widget a Tab goes from into the field; one that keeps Tab for itself (a grid, a memo) is none.
@@ -237,19 +246,19 @@ inline void TypeDateWaysOut(const DateWindowCase &c, const std::function<QString
         SCOPED_TRACE(way.name);
         for (const TypedDateRow &row : TypedDateRows()) {
             SCOPED_TRACE(row.typed);
+            const QDate before = c.stored(); // what a window that opens writes is its own to drop
             std::unique_ptr<QWidget> window = c.open();
             ASSERT_TRUE(window);
             QApplication::setActiveWindow(window.get());
             DateEdit *field = c.field(window.get());
             ASSERT_TRUE(field);
-            const QDate before = c.stored();
             field->setFocus(Qt::OtherFocusReason);
             QApplication::processEvents();
             field->selectAll();
             clearMessages();
             QTest::keyClicks(field, QString::fromLatin1(row.typed));
             way.take(window.get(), field);
-            QApplication::processEvents();
+            WaitForMnemonic([&] { return !window->isVisible() || !messages().isEmpty(); });
             if (!way.judges) {
                 EXPECT_EQ(messages().join(u'|').toStdString(), "") << "cancelling refuses nothing";
                 EXPECT_EQ(window->isVisible(), !way.closes);

@@ -8,6 +8,7 @@
 // - "Anuluj" (a click or Alt+A) and Esc always cancel and store nothing, a bad date typed or not.
 
 #include "common/ui/DateEdit.h"
+#include "support/DateTyping.h"
 #include "common/ui/WizardNotebook.h"
 
 #include <QAbstractButton>
@@ -193,7 +194,7 @@ inline void RunWizardTable(const QList<WizardRow> &rows, const std::function<QSt
             } else {
                 QTest::keyClick(focus ? focus : d.get(), Qt::Key_A, Qt::AltModifier);
             }
-            QApplication::processEvents();
+            WaitForMnemonic([&] { return !d->isVisible() || !messages().isEmpty(); });
             EXPECT_EQ(messages().join(u'|').toStdString(), "") << "cancelling refuses nothing";
             EXPECT_FALSE(d->isVisible());
             EXPECT_EQ(d->result(), int(QDialog::Rejected));

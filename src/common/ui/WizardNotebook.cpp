@@ -317,8 +317,10 @@ void TWizardNotebook::focusPage()
     QWidget *shown = page(PageIndex());
     if (!shown || !window()->isVisible() || shown->isAncestorOf(QApplication::focusWidget()))
         return;
-    for (QWidget *w = shown->nextInFocusChain(); w && w != shown && shown->isAncestorOf(w); w = w->nextInFocusChain()) {
-        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+    // In tab order: the window's focus chain, its widgets of the page.
+    QWidget *top = window();
+    for (QWidget *w = top->nextInFocusChain(); w && w != top; w = w->nextInFocusChain()) {
+        if (shown->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
             w->setFocus(Qt::TabFocusReason);
             return;
         }

@@ -27,6 +27,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -168,7 +169,10 @@ TfrmDyskWizZq::TfrmDyskWizZq(TdtmUnArchZq *module, QWidget *parent) : QDialog(pa
     btnHelp->setFocusPolicy(Qt::NoFocus);
     for (QPushButton *button : findChildren<QPushButton *>())
         button->setAutoDefault(false);
-    connect(edFile, &QLineEdit::returnPressed, this, &TfrmDyskWizZq::takeTypedPath);
+    // Enter in "Plik:" and the two lists is theirs alone: it must not go on to the window's Next
+    // as well, once the page it opens has made Next the default.
+    for (QWidget *w : std::initializer_list<QWidget *>{edFile, lsFiles, lsFolders})
+        w->installEventFilter(this);
     // A name being typed is not the file chosen: "Dalej" waits for Enter.
     connect(edFile, &QLineEdit::textEdited, this, [this] {
         btnNext->setEnabled(false);
@@ -208,6 +212,28 @@ TfrmDyskWizZq::TfrmDyskWizZq(TdtmUnArchZq *module, QWidget *parent) : QDialog(pa
 }
 
 TfrmDyskWizZq::~TfrmDyskWizZq() = default;
+
+bool TfrmDyskWizZq::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && wzrdImport->PageIndex() == 0) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == edFile) {
+                takeTypedPath();
+                return true;
+            }
+            if (watched == lsFiles && lsFiles->currentItem()) {
+                takeChosenFile();
+                return true;
+            }
+            if (watched == lsFolders && lsFolders->currentItem()) {
+                chooseFolder(QDir(m_folder).absoluteFilePath(lsFolders->currentItem()->text()));
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
 
 void TfrmDyskWizZq::takeChosenFile()
 {

@@ -65,6 +65,9 @@ public:
     /// "Dopasuj Zq" for a row with the unit chosen in the pick list.
     void pickUnit(int row, int idZq);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void takeChosenFile();
     void takeTypedPath();
