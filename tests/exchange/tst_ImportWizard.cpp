@@ -348,7 +348,7 @@ TEST_P(ImportWizard, TheImportWizardInTheTable)
         case 5:
             return w->gridReports;
         default:
-            return QApplication::focusWidget();
+            return d->focusWidget();
         }
     };
     row.stored = [this] { return QString::number(sqlInt("select count(*) from ZqSPRAWOZD where ZDARZIMP = 2")); };

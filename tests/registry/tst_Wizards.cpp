@@ -130,7 +130,7 @@ TEST_P(WizardsTest, EveryRegisterWizardInTheTable)
             }
         };
         row.enterField = [](QDialog *d, int page) -> QWidget * {
-            return page == 0 ? static_cast<QWidget *>(static_cast<TfrmNowyOkres *>(d)->eRok) : QApplication::focusWidget();
+            return page == 0 ? static_cast<QWidget *>(static_cast<TfrmNowyOkres *>(d)->eRok) : d->focusWidget();
         };
         rows << row;
     }

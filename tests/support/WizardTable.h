@@ -151,19 +151,22 @@ inline void RunWizardTable(const QList<WizardRow> &rows, const std::function<QSt
             for (int guard = 0; d->isVisible() && guard < 20; ++guard) {
                 const int page = b->PageIndex();
                 SCOPED_TRACE(page);
+                // A progress window of the step before may have taken the activation with it.
+                QApplication::setActiveWindow(d.get());
                 if (row.fillPage)
                     row.fillPage(d.get(), page);
                 // A page without a field: where the page book put the keys.
                 QWidget *field = row.enterField ? row.enterField(d.get(), page) : firstField(d.get());
                 if (!field)
-                    field = QApplication::focusWidget();
+                    field = d->focusWidget();
                 ASSERT_NE(field, nullptr) << "a field to press Enter in";
                 field->setFocus(Qt::OtherFocusReason);
                 QApplication::processEvents();
                 QTest::keyClick(field, Qt::Key_Return);
                 QApplication::processEvents();
-                if (d->isVisible())
+                if (d->isVisible()) {
                     ASSERT_GT(b->PageIndex(), page) << "Enter went on";
+                }
             }
             EXPECT_FALSE(d->isVisible());
             EXPECT_EQ(d->result(), int(QDialog::Accepted));

@@ -315,7 +315,11 @@ void TWizardNotebook::focusPage()
     // The keys go on in the page shown: its first field, or "Dalej" on a page without one, never
     // a button left behind (Enter there would act on it).
     QWidget *shown = page(PageIndex());
-    if (!shown || !window()->isVisible() || shown->isAncestorOf(QApplication::focusWidget()))
+    if (!shown || !window()->isVisible())
+        return;
+    // A field of the page already has the keys (the page itself taking them is not a field).
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && focus != shown && shown->isAncestorOf(focus) && (focus->focusPolicy() & Qt::TabFocus))
         return;
     // In tab order: the window's focus chain, its widgets of the page.
     QWidget *top = window();

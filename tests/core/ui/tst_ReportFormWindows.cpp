@@ -271,9 +271,7 @@ TEST_P(ReportWindowsTest, ApprovalDateOnTheWaysOut)
 TEST_P(ReportWindowsTest, ApprovalRefusedOnTheDatePageApprovesNothing)
 {
     openIncome();
-    setFirstAmount(12345);
-    setHeader(0, 0, 0, "N");
-    m_emptyApprovable = true;
+    m_emptyApprovable = true; // approved as a negative report: no errors to pass
     const int id = headerId();
     setApprovalWizardRunner(&RunApprovalWizard);
     setApprovalPasswordCheck([](const QString &) { return true; });
