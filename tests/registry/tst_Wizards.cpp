@@ -18,12 +18,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QPushButton>
-#include <QTabWidget>
-#include <QTableView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
 
 using namespace pellar;
 using namespace pellar::test;
@@ -74,7 +74,8 @@ TEST_P(WizardsTest, EveryRegisterWizardInTheTable)
             ++unitsNamed;
             w->edit(QStringLiteral("URZAD"))->setText(QStringLiteral("Przedszkole nr %1").arg(unitsNamed));
             w->edit(QStringLiteral("REGON"))->setText(QStringLiteral("130000002"));
-            w->edit(QStringLiteral("REGON_2"))->setText(QStringLiteral("%1").arg(unitsNamed, 5, 10, QLatin1Char('0')));
+            w->edit(QStringLiteral("REGON_2"))
+                ->setText(QStringLiteral("%1").arg(unitsNamed, 5, 10, QLatin1Char('0')));
         };
         row.dateField = [](QDialog *d) { return static_cast<TfrmWizDodajZq *>(d)->dkon; };
         rows << row;
@@ -102,7 +103,9 @@ TEST_P(WizardsTest, EveryRegisterWizardInTheTable)
     {
         TdtmKlasyFb *module = classification.get();
         WizardRow row{"paragraph-group wizard", {}, {}, {}, {}, {}, stored, {}, 0};
-        row.open = [module]() -> std::unique_ptr<QDialog> { return std::make_unique<TfrmWizGrpPar>(*module, 0); };
+        row.open = [module]() -> std::unique_ptr<QDialog> {
+            return std::make_unique<TfrmWizGrpPar>(*module, 0);
+        };
         row.refuseFirstPage = [](QDialog *d) { static_cast<TfrmWizGrpPar *>(d)->edtNazwa->clear(); };
         row.fillPage = [](QDialog *d, int page) {
             auto *w = static_cast<TfrmWizGrpPar *>(d);
@@ -130,11 +133,13 @@ TEST_P(WizardsTest, EveryRegisterWizardInTheTable)
             }
         };
         row.enterField = [](QDialog *d, int page) -> QWidget * {
-            return page == 0 ? static_cast<QWidget *>(static_cast<TfrmNowyOkres *>(d)->eRok) : d->focusWidget();
+            return page == 0 ? static_cast<QWidget *>(static_cast<TfrmNowyOkres *>(d)->eRok)
+                             : d->focusWidget();
         };
         rows << row;
     }
-    RunWizardTable(rows, [this] { return m_dialogs->texts(); }, [this] { m_dialogs->clear(); });
+    RunWizardTable(
+        rows, [this] { return m_dialogs->texts(); }, [this] { m_dialogs->clear(); });
 
     unit->reset();
     group->reset();
@@ -155,26 +160,24 @@ TEST_P(WizardsTest, DatesOnTheWaysOut)
     ASSERT_TRUE(AcquireGroupModule());
     const auto messages = [this] { return m_dialogs->texts(); };
     const auto clearMessages = [this] { m_dialogs->clear(); };
-    const auto cancels = [](const char *name, bool closes) {
-        return DateWayOut{name, {}, false, closes};
-    };
+    const auto cancels = [](const char *name, bool closes) { return DateWayOut{name, {}, false, closes}; };
     auto group = std::make_shared<std::unique_ptr<GroupWizard>>();
-    DateWindowCase groupCase{"group wizard: Data od",
-                             [group]() -> std::unique_ptr<QWidget> {
-                                 group->reset();
-                                 *group = std::make_unique<GroupWizard>(*GroupModule(), GroupWizard::NewGroup);
-                                 EXPECT_TRUE((*group)->Prepare());
-                                 auto w = std::make_unique<TfrmWizAddGrpZq>(**group);
-                                 w->show();
-                                 return w;
-                             },
-                             [](QWidget *w) -> DateEdit * { return static_cast<TfrmWizAddGrpZq *>(w)->dpocz; },
-                             [] {
-                                 return QDate::fromString(
-                                     text(QStringLiteral("select max(DPOCZ) from ZqDOP where TYP_Zq='G'")).left(10),
-                                     Qt::ISODate);
-                             },
-                             {}};
+    DateWindowCase groupCase{
+        "group wizard: Data od",
+        [group]() -> std::unique_ptr<QWidget> {
+            group->reset();
+            *group = std::make_unique<GroupWizard>(*GroupModule(), GroupWizard::NewGroup);
+            EXPECT_TRUE((*group)->Prepare());
+            auto w = std::make_unique<TfrmWizAddGrpZq>(**group);
+            w->show();
+            return w;
+        },
+        [](QWidget *w) -> DateEdit * { return static_cast<TfrmWizAddGrpZq *>(w)->dpocz; },
+        [] {
+            return QDate::fromString(
+                text(QStringLiteral("select max(DPOCZ) from ZqDOP where TYP_Zq='G'")).left(10), Qt::ISODate);
+        },
+        {}};
     DateWayOut esc = cancels("Esc", true);
     esc.take = [](QWidget *, DateEdit *field) { QTest::keyClick(field, Qt::Key_Escape); };
     DateWayOut click = cancels("Anuluj", true);
@@ -201,7 +204,9 @@ TEST_P(WizardsTest, DatesOnTheWaysOut)
             w->unlockDateFields();
             return w;
         },
-        [](QWidget *w) -> DateEdit * { return static_cast<TFrmKlasyfB *>(w)->page(KlasTable::Chapters).from; },
+        [](QWidget *w) -> DateEdit * {
+            return static_cast<TFrmKlasyfB *>(w)->page(KlasTable::Chapters).from;
+        },
         [klas] { return klas->table(KlasTable::Chapters).fieldByName(QStringLiteral("DPOCZ")).asDate(); },
         {}};
     DateWayOut dropRow = cancels("Anuluj zmiany", false);
@@ -218,8 +223,8 @@ TEST_P(WizardsTest, DatesOnTheWaysOut)
         TfrmWizDodajZq wizard(logic);
         wizard.show();
         QApplication::setActiveWindow(&wizard);
-        PickDateRows({"unit wizard: Data do", wizard.dkon, [&wizard] { return wizard.dkon->date(); }}, messages,
-                     clearMessages);
+        PickDateRows({"unit wizard: Data do", wizard.dkon, [&wizard] { return wizard.dkon->date(); }},
+                     messages, clearMessages);
         wizard.reject();
     }
     ReleaseRegisterModule();

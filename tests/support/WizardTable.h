@@ -8,8 +8,8 @@
 // - "Anuluj" (a click or Alt+A) and Esc always cancel and store nothing, a bad date typed or not.
 
 #include "common/ui/DateEdit.h"
-#include "support/DateTyping.h"
 #include "common/ui/WizardNotebook.h"
+#include "support/DateTyping.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

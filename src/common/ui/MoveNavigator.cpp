@@ -2,9 +2,9 @@
 
 #include <QAbstractItemView>
 
-#include <algorithm>
 #include <QHBoxLayout>
 #include <QToolButton>
+#include <algorithm>
 
 namespace pellar {
 
@@ -62,21 +62,22 @@ void NavigateView(TMoveNavigator *navigator, QAbstractItemView *view, std::funct
 {
     QObject::connect(navigator, &TMoveNavigator::moved, view,
                      [view, refresh = std::move(refresh)](TMoveNavigator::Move move) {
-        if (move == TMoveNavigator::Refresh) {
-            if (refresh)
-                refresh();
-            return;
-        }
-        QAbstractItemModel *model = view->model();
-        if (!model)
-            return;
-        const QModelIndex current = view->currentIndex();
-        const int row = TMoveNavigator::target(move, current.isValid() ? current.row() : -1, model->rowCount());
-        if (row < 0)
-            return;
-        view->setCurrentIndex(model->index(row, current.isValid() ? current.column() : 0));
-        view->scrollTo(view->currentIndex());
-    });
+                         if (move == TMoveNavigator::Refresh) {
+                             if (refresh)
+                                 refresh();
+                             return;
+                         }
+                         QAbstractItemModel *model = view->model();
+                         if (!model)
+                             return;
+                         const QModelIndex current = view->currentIndex();
+                         const int row = TMoveNavigator::target(move, current.isValid() ? current.row() : -1,
+                                                                model->rowCount());
+                         if (row < 0)
+                             return;
+                         view->setCurrentIndex(model->index(row, current.isValid() ? current.column() : 0));
+                         view->scrollTo(view->currentIndex());
+                     });
 }
 
 } // namespace pellar
