@@ -1,6 +1,7 @@
 #include "registry/UnitWizard.h"
 
 #include "platform/base/Dialogs.h"
+#include "platform/base/PolishOrder.h"
 #include "platform/data/Database.h"
 #include "platform/data/RecordStamp.h"
 #include "platform/data/SqlQuery.h"
@@ -28,6 +29,21 @@ const QString kDateTooLate = QStringLiteral("Data okresu obowiązywania wpisu ni
 const QString kSaveFailed = QStringLiteral("Zapis danych jednostki nie powiódł się. Popraw dane lub kliknij \"Anuluj\".");
 
 } // namespace
+
+QList<UnitKind> UnitKinds()
+{
+    QList<UnitKind> kinds;
+    try {
+        SqlQuery q(mainDatabase(), QStringLiteral("SELECT RODZ_JEDN, RODZ_JEDN_OPIS FROM ZqS_RODZJEDN"));
+        q.exec();
+        while (q.next())
+            kinds.append({q.string(QStringLiteral("RODZ_JEDN")).trimmed(), q.string(QStringLiteral("RODZ_JEDN_OPIS"))});
+    } catch (const DatabaseError &) {
+        return {};
+    }
+    sortByPolishName(kinds, [](const UnitKind &k) -> const QString & { return k.description; });
+    return kinds;
+}
 
 UnitWizard::UnitWizard(TdtmZarzadzZq &reg, int mode) : m_reg(reg), m_mode(mode) {}
 

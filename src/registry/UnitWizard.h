@@ -13,6 +13,15 @@ namespace pellar {
 inline const QString kNoFreeUnitIdentifier =
     QStringLiteral("Nie można dodać nowej Zq. Brak wolnych \"identyfikatorów jednostki\".");
 
+/// A kind of unit ("Rodzaj jednostki") of ZqS_RODZJEDN.
+struct UnitKind
+{
+    QString code;        ///< RODZ_JEDN
+    QString description; ///< RODZ_JEDN_OPIS
+};
+/// The kinds of unit, sorted by their descriptions; none when the table cannot be read.
+QList<UnitKind> UnitKinds();
+
 class UnitWizard
 {
 public:

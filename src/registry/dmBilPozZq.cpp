@@ -193,6 +193,11 @@ void TdtmBilPozZq::Load()
     m_keepPending = false;
     loadSide(m_aktywa, QStringLiteral("A"));
     loadSide(m_pasywa, QStringLiteral("P"));
+    LoadUnits();
+}
+
+void TdtmBilPozZq::LoadUnits()
+{
     m_units.emptyTable();
     SqlQuery q(db(), QStringLiteral("select ID_Zq,URZAD from ZqDop where DPOCZ <= :DPOCZ AND DKON >= "
                                     ":DKON AND ID_Wom=:idwom AND ID_Zq<:max_id_zq ORDER BY ID_Zq"));

@@ -64,6 +64,8 @@ public:
     MemTable &Aktywa() { return m_aktywa; }
     MemTable &Pasywa() { return m_pasywa; }
     MemTable &Units() { return m_units; }
+    /// Reads the units of the local-government unit valid in the period anew.
+    void LoadUnits();
     MemTable &ViewOf(const QString &side) { return side == QLatin1String("P") ? m_pasywa : m_aktywa; }
 
     /// Which rows the views show: one unit's and the common ones; or all units' (or only the

@@ -69,6 +69,9 @@ QDate LatestReportDate(const QString &year, const QString &code)
 
 QString CheckReportDateOf(const QString &year, const QString &code, const QDateTime &date)
 {
+    // No date at all is not a date before the period's end: say what it is.
+    if (!date.isValid())
+        return kReportDateEmpty;
     QString message;
     if (date < periodEndNextDay(year, code).startOfDay())
         message = kReportDateBeforePeriodEnd;

@@ -16,6 +16,7 @@ inline const QString kReportDateBeforePeriodEnd =
 inline const QString kReportDateTooLate =
     QStringLiteral("Błąd! Data sprawozdania z okresu późniejszego niż wymagany rozporządzeniem");
 /// What the forms append to a refused date before showing it.
+inline const QString kReportDateEmpty = QStringLiteral("Błąd! Data sprawozdania jest pusta");
 inline const QString kReportDateChangeCancelled = QStringLiteral(". Zmiana w dacie anulowana.");
 
 /// A period code (or year) that has no last day.

@@ -11,6 +11,7 @@ namespace {
 using namespace pellar::test;
 
 constexpr int kReportDateX = 1136; // "Data sprawozdania" in the form's top bar
+constexpr int kApproveX = 293; // "Zatwierdź" in the form's top bar
 
 class RealScreenTest : public RealScreen
 {
@@ -450,4 +451,55 @@ TEST_F(RealScreenTest, TypedDatesInTheGroupWizardAndBalancePositions)
                                                    .join(u'\n')
                                                    .toStdString());
     EXPECT_EQ(positioned.size() + 4, after.size());
+}
+
+// "Zatwierdź" of the social welfare centre's Rb-28S as the officer meets it: Enter on the first
+// page, Alt+Z on the error list, the password and Enter; on the date page a day before the
+// period's end typed and Enter. The date is refused with why and the wizard stays on it; given up
+// by Esc, the report is not approved: its closing date stays empty.
+TEST_F(RealScreenTest, ApprovalWithARefusedDateApprovesNothing)
+{
+    const auto closed = [this] {
+        QStringList dates;
+        eachRow(QStringLiteral("SELECT s.DATAZAK FROM ZqSPRAWOZD s JOIN ZqSPRAWAKT a ON a.IDSPRAW = s.IDSPRAW "
+                               "WHERE a.ROK = '04' AND a.OKRES = '2' AND a.TYPSPR = 'W' AND a.ID_Zq = 3"),
+                [&dates](const QSqlQuery &q) { dates << q.value(0).toString(); });
+        return dates;
+    };
+    ASSERT_EQ(closed(), QStringList{QString()}) << "the report is open to start with";
+
+    const QString main = startOnTheSchool(false);
+    ASSERT_FALSE(main.isEmpty());
+    click(main, 540, 77); // the unit list: the third unit
+    key(QStringLiteral("Down Down Return"));
+    click(main, 95, 202); // "Wydatki"
+    const QString form = window(QStringLiteral("^Rb-28S - Miejski"));
+    ASSERT_FALSE(form.isEmpty());
+    click(form, kApproveX, 15); // "Zatwierdź"
+    const QString wizard = window(QStringLiteral("^Zatwierdzanie sprawozdania"));
+    ASSERT_FALSE(wizard.isEmpty());
+    key(QStringLiteral("Return")); // "Dalej": the error list comes up over the wizard
+    QThread::msleep(1000);
+    key(QStringLiteral("alt+z")); // the error list's "Zamknij"
+    QThread::msleep(500);
+    xdo({QStringLiteral("windowfocus"), wizard});
+    type(QStringLiteral("demo"));
+    key(QStringLiteral("Return")); // on to the date page
+    QThread::msleep(500);
+    key(QStringLiteral("ctrl+a"));
+    type(QStringLiteral("2004-02-29"));
+    key(QStringLiteral("Return")); // "Zakończ"
+    const QString message = otherWindow(QStringLiteral("^Pellar$"), main);
+    ASSERT_FALSE(message.isEmpty()) << "no refusal for 2004-02-29";
+    key(QStringLiteral("Return")); // OK
+    QThread::msleep(500);
+    EXPECT_FALSE(window(QStringLiteral("^Zatwierdzanie sprawozdania")).isEmpty()) << "the wizard stays open";
+    EXPECT_EQ(closed(), QStringList{QString()}) << "nothing approved while the wizard is open";
+    key(QStringLiteral("Escape")); // given up
+    ASSERT_TRUE(gone(QStringLiteral("^Zatwierdzanie sprawozdania")));
+    key(QStringLiteral("alt+z")); // the form's "Zamknij"
+    ASSERT_TRUE(gone(QStringLiteral("^Rb-28S")));
+    quit(main);
+
+    EXPECT_EQ(closed(), QStringList{QString()});
 }

@@ -1,4 +1,7 @@
 #include "common/ui/WizardNotebook.h"
+
+#include "common/ui/DateEdit.h"
+#include "platform/base/Dialogs.h"
 #include "support/QtPrinters.h"
 
 #include <QApplication>
@@ -189,11 +192,76 @@ TEST(WizardNotebook, beforeNextHandlerRefusesOrRedirects)
         });
         w.next->click();
         EXPECT_EQ(w.book->PageIndex(), c.page);
-        EXPECT_TRUE(w.backShown()); // shown even after a refusal
+        EXPECT_EQ(w.backShown(), c.page > 0); // a refusal on the first page leaves nothing to go back to
         EXPECT_EQ(w.header->text(), QStringLiteral("Nagłówek %1").arg(c.page));
         EXPECT_EQ(w.next->text(), c.nextText);
         EXPECT_TRUE(w.dialog.isVisible());
     }
+}
+
+// "Zakończ" asks the wizard's check first: refused, the wizard stays open on its last page and the
+// finishing handler never runs; accepted, it finishes.
+TEST(WizardNotebook, beforeFinishHandlerKeepsTheWizardOpen)
+{
+    Wizard w(2);
+    bool accept = false;
+    int finished = 0;
+    w.book->setOnButtonBeforeFinishClick([&](TWizardNotebook *) { return accept; });
+    w.book->setOnButtonNextClick([&](TWizardNotebook *, bool finalState) { finished += finalState ? 1 : 0; });
+    w.next->click();
+    ASSERT_EQ(w.book->PageIndex(), 1);
+    w.next->click();
+    EXPECT_TRUE(w.dialog.isVisible());
+    EXPECT_NE(w.dialog.result(), int(QDialog::Accepted));
+    EXPECT_EQ(finished, 0);
+    EXPECT_EQ(w.next->text(), kFinish);
+    accept = true;
+    w.next->click();
+    EXPECT_FALSE(w.dialog.isVisible());
+    EXPECT_EQ(w.dialog.result(), int(QDialog::Accepted));
+    EXPECT_EQ(finished, 1);
+}
+
+// A date typed on the page is taken before the move: one that does not exist keeps the page (on the
+// last page, the wizard open) with the focus in the field, and "<< Cofnij" stays as it was.
+TEST(WizardNotebook, typedDateOnThePageIsTakenBeforeMoving)
+{
+    pellar::ScopedScriptedDialogs dialogs;
+    for (int pages : {1, 2}) {
+        SCOPED_TRACE(pages);
+        Wizard w(pages);
+        auto *date = new pellar::DateEdit(w.book->page(0));
+        date->show();
+        QApplication::setActiveWindow(&w.dialog);
+        date->setFocus();
+        date->setText(QStringLiteral("2004-09-31"));
+        w.next->click();
+        EXPECT_EQ(w.book->PageIndex(), 0);
+        EXPECT_TRUE(w.dialog.isVisible());
+        EXPECT_FALSE(w.backShown());
+        EXPECT_EQ(dialogs->texts().size(), 1);
+        EXPECT_TRUE(date->hasFocus());
+        dialogs->clear();
+        date->setText(QStringLiteral("2004-09-30"));
+        w.next->click();
+        EXPECT_EQ(date->date(), QDate(2004, 9, 30));
+        EXPECT_EQ(w.dialog.isVisible(), pages > 1);
+        EXPECT_TRUE(dialogs->texts().isEmpty());
+    }
+}
+
+// After a move the keys are in the page shown: its first field, or "Dalej" on a page without one.
+TEST(WizardNotebook, focusGoesIntoThePageShown)
+{
+    Wizard w(3);
+    auto *field = new QLineEdit(w.book->page(1));
+    field->show();
+    QApplication::setActiveWindow(&w.dialog);
+    w.next->setFocus();
+    w.next->click();
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    w.next->click();
+    EXPECT_EQ(QApplication::focusWidget(), w.next);
 }
 
 TEST(WizardNotebook, beforeBackHandlerRedirects)

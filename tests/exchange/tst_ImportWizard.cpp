@@ -1,5 +1,6 @@
 #include "exchange/ImportFixture.h"
 
+#include "common/ui/MoveNavigator.h"
 #include "common/ui/WizardNotebook.h"
 #include "core/ReportContext.h"
 #include "core/ReportServices.h"
@@ -8,6 +9,7 @@
 #include "exchange/ui/DyskWizZq.h"
 #include "shell/ui/HelpWindow.h"
 #include "support/SqliteFile.h"
+#include "support/WizardTable.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -17,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QApplication>
 #include <QKeyEvent>
 
@@ -216,7 +219,7 @@ TEST_P(ImportWizard, AControlDataFileIsImportedInTheFilesPeriod)
     wizard.chooseFolder(inbox());
     wizard.chooseFile(QStringLiteral("V4AXY.DBF"));
     ASSERT_TRUE(wizard.btnNext->isEnabled()) << wizard.memDescription->toPlainText().toStdString();
-    EXPECT_EQ(wizard.btnNext->text(), QStringLiteral("&Dalej>>"));
+    EXPECT_EQ(wizard.btnNext->text(), TWizardNotebook::nextCaption());
 
     wizard.btnNext->click();
     ASSERT_EQ(wizard.wzrdImport->PageIndex(), 6) << dialogs->texts().join('|').toStdString();
@@ -283,15 +286,130 @@ TEST_P(ImportWizard, TheShownVolumeIsListedAndARefusedNameSaysWhyAndNextStaysOff
     EXPECT_TRUE(wizard.memDescription->toPlainText().isEmpty());
     ASSERT_GT(wizard.cbDrive->count(), 0);
     EXPECT_EQ(wizard.lblFolder->text(), QDir(wizard.cbDrive->currentText()).absolutePath());
-    EXPECT_EQ(wizard.lsFiles->count(), QDir(wizard.cbDrive->currentText())
-                                           .entryList(QDir::Dirs | QDir::NoDot | QDir::Files)
-                                           .size());
-    EXPECT_GT(wizard.lsFiles->count(), 0);
+    // The folders in the folder list, the files alone in theirs.
+    const QDir shown(wizard.cbDrive->currentText());
+    EXPECT_EQ(wizard.lsFiles->count(), shown.entryList(QDir::Files).size());
+    EXPECT_EQ(wizard.lsFolders->count(), shown.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() + (shown.isRoot() ? 0 : 1));
+    EXPECT_EQ(wizard.lsFolders->toolTip(), QStringLiteral("Wybór katalogu"));
+    for (int i = 0; i < wizard.lsFiles->count(); ++i)
+        EXPECT_FALSE(wizard.lsFiles->item(i)->text().endsWith(QLatin1Char('/')));
     wizard.chooseFolder(inbox());
     wizard.chooseFile(QStringLiteral("R4A0X102ZQ.ZIP"));
     EXPECT_FALSE(wizard.btnNext->isEnabled());
     EXPECT_EQ(wizard.memDescription->toPlainText(),
               QStringLiteral("Nazwa pliku nie odpowiada żadnemu rodzajowi zbioru: \"R4A0X102ZQ.ZIP\""));
+}
+
+// The import wizard in the one table of the wizards: an archive that will not unpack is the
+// refused "Dalej" of the first page; Enter goes on from the lists and grids of every later page.
+TEST_P(ImportWizard, TheImportWizardInTheTable)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    const QString name = exportArchive(ArchiveKind::Basic);
+    const QString cut = QDir(inbox()).filePath(QStringLiteral("cut"));
+    ASSERT_TRUE(QDir().mkpath(cut));
+    ASSERT_TRUE(QFile::copy(QDir(inbox()).filePath(name), QDir(cut).filePath(name)));
+    {
+        QFile f(QDir(cut).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(f.size() / 2));
+    }
+    WizardRow row{"import wizard", {}, {}, {}, {}, {}, {}, {}, 0};
+    row.open = [this, name]() -> std::unique_ptr<QDialog> {
+        auto wizard = std::make_unique<TfrmDyskWizZq>(&module());
+        wizard->chooseFolder(inbox());
+        wizard->chooseFile(name);
+        return wizard;
+    };
+    row.refuseFirstPage = [cut, name](QDialog *d) {
+        auto *w = static_cast<TfrmDyskWizZq *>(d);
+        w->chooseFolder(cut);
+        w->chooseFile(name);
+    };
+    row.fillPage = [&dialogs](QDialog *d, int page) {
+        auto *w = static_cast<TfrmDyskWizZq *>(d);
+        if (page == 0 && w->btnNext->text() == QStringLiteral("&Rozpakuj"))
+            w->btnNext->click(); // unpacked: the archive's list of reports is chosen
+        if (page == 5) {
+            w->rgLoad->button(1)->click();
+            for (int i = 0; i < 5; ++i)
+                dialogs->enqueue(Answer::Yes); // load them all; each received again
+        }
+    };
+    row.enterField = [](QDialog *d, int page) -> QWidget * {
+        auto *w = static_cast<TfrmDyskWizZq *>(d);
+        switch (page) {
+        case 0:
+            return w->lsFiles;
+        case 3:
+            return w->gridMatch;
+        case 5:
+            return w->gridReports;
+        default:
+            return d->focusWidget();
+        }
+    };
+    row.stored = [this] { return QString::number(sqlInt("select count(*) from ZqSPRAWOZD where ZDARZIMP = 2")); };
+    RunWizardTable({row}, [&dialogs] { return dialogs->texts(); }, [&dialogs] { dialogs->clear(); });
+}
+
+// The dBASE page's navigator moves through the rows and reads the file anew; the matching grid
+// shows long unit names whole in a window of 900 pixels.
+TEST_P(ImportWizard, TheDbasePageNavigatesAndTheMatchingShowsNamesWhole)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    const QString name = exportArchive(ArchiveKind::Basic);
+    const QString longName = QStringLiteral("Miejski Ośrodek Pomocy Społecznej im. Marii Skłodowskiej-Curie w Wieliczce");
+    exec(QStringLiteral("update ZqOBS set NAZWA = '%1' where ID_Zq = 1").arg(longName));
+    exec(QStringLiteral("update ZqDOP set URZAD = '%1' where ID_Zq = 1").arg(longName));
+    TfrmDyskWizZq wizard(&module());
+    wizard.resize(900, 620);
+    wizard.show();
+    wizard.chooseFolder(inbox());
+    wizard.chooseFile(name);
+    wizard.btnNext->click(); // unpacked
+    wizard.btnDbf->click();
+    ASSERT_EQ(wizard.wzrdImport->PageIndex(), 1) << dialogs->texts().join('|').toStdString();
+    const int rows = wizard.gridDbf->rowCount();
+    ASSERT_GT(rows, 1);
+    ASSERT_NE(wizard.nvDbf, nullptr);
+    EXPECT_TRUE(wizard.nvDbf->isVisible());
+    const auto press = [&](TMoveNavigator::Move move) {
+        wizard.nvDbf->button(move)->click();
+        return wizard.gridDbf->currentRow();
+    };
+    EXPECT_EQ(press(TMoveNavigator::Last), rows - 1);
+    EXPECT_EQ(press(TMoveNavigator::Prior), rows - 2);
+    EXPECT_EQ(press(TMoveNavigator::First), 0);
+    EXPECT_EQ(press(TMoveNavigator::Next), 1);
+    wizard.gridDbf->setRowCount(0); // read anew by refresh
+    press(TMoveNavigator::Refresh);
+    EXPECT_EQ(wizard.gridDbf->rowCount(), rows);
+
+    wizard.btnNext->click();
+    if (wizard.wzrdImport->PageIndex() == 2)
+        wizard.btnNext->click();
+    ASSERT_EQ(wizard.wzrdImport->PageIndex(), 3) << dialogs->texts().join('|').toStdString();
+    QApplication::processEvents();
+    bool seen = false;
+    for (int r = 0; r < wizard.gridMatch->rowCount(); ++r) {
+        for (int c : {3, 5}) {
+            QTableWidgetItem *item = wizard.gridMatch->item(r, c);
+            if (!item || item->text().isEmpty())
+                continue;
+            seen = seen || item->text() == longName;
+            const QRect cell = wizard.gridMatch->visualItemRect(item);
+            const QRect needed = wizard.gridMatch->fontMetrics().boundingRect(
+                QRect(0, 0, cell.width() - 8, 10000), Qt::TextWordWrap, item->text());
+            EXPECT_LE(needed.height(), cell.height()) << item->text().toStdString();
+            EXPECT_LE(needed.width(), cell.width()) << item->text().toStdString();
+        }
+    }
+    EXPECT_TRUE(seen);
 }
 
 #ifdef PELLAR_MAKE_DEMO

@@ -3,6 +3,8 @@
 
 #include "registry/ui/BalancePositionEditor.h"
 
+#include "common/ui/MoveNavigator.h"
+
 #include "BalanceFixture.h"
 #include "ModalSteps.h"
 #include "shell/UserRights.h"
@@ -21,6 +23,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 
@@ -158,6 +161,99 @@ TEST_P(EditorTest, ValidityTakesTheTypedDatesTable)
     EXPECT_TRUE(OpenBalancePositionEditor(QStringLiteral("BILJ")));
     EXPECT_EQ(text(QStringLiteral("select max(DPOCZ) from ZqBILPOZ where NAZWA='Zbiory biblioteczne'")).left(10),
               QStringLiteral("2025-12-31")); // the table's last date taken
+}
+
+// Esc leaves the window as "Zamknij" does, and takes a typed date as Tab would: a whole one is
+// stored with Yes to saving, one that does not exist is refused with why and the window stays.
+TEST_P(EditorTest, EscTakesATypedDateAsLeavingTheFieldDoes)
+{
+    if (!m_ready)
+        return;
+    ScopedPasswordPrompter prompter([](const QString &, const QString &, QChar, QString &text) {
+        text = QStringLiteral("Zbiory biblioteczne");
+        return true;
+    });
+    onModal([this](QWidget *w) {
+        auto *editor = qobject_cast<TfrmBilPozZq *>(w);
+        if (!editor)
+            return false;
+        editor->rbWszystkie->setChecked(true);
+        MemTable &a = BalancePositionModule()->Aktywa();
+        EXPECT_TRUE(a.locate(QStringLiteral("NAZWA"), QStringLiteral("1.5. Inne środki trwałe")));
+        editor->UpdatePositionControls();
+        editor->btnAdd->click();
+        EXPECT_TRUE(a.locate(QStringLiteral("NAZWA"), QStringLiteral("Zbiory biblioteczne")));
+        editor->UpdatePositionControls();
+        DateEdit *from = nullptr;
+        for (DateEdit *field : editor->findChildren<DateEdit *>())
+            if (!from && field->isVisible())
+                from = field;
+        QApplication::setActiveWindow(editor);
+        const auto typeAndEsc = [&](const QString &typed) {
+            from->setFocus(Qt::OtherFocusReason);
+            from->selectAll();
+            QTest::keyClicks(from, typed);
+            m_dialogs->clear();
+            m_dialogs->enqueue(Answer::Yes); // "Czy chcesz zapisać dane?", when asked
+            QTest::keyClick(from, Qt::Key_Escape);
+            QApplication::processEvents();
+        };
+        typeAndEsc(QStringLiteral("2004-09-31"));
+        EXPECT_EQ(m_dialogs->texts(), QStringList{QStringLiteral(
+                                          "Data \"2004-09-31\" nie istnieje: wrzesień ma 30 dni. Wpisz istniejącą datę.")});
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_TRUE(from->hasFocus());
+        EXPECT_EQ(from->text(), QStringLiteral("2004-09-31"));
+
+        typeAndEsc(QStringLiteral("2004-07-15"));
+        EXPECT_EQ(m_dialogs->texts(), QStringList{QStringLiteral("Czy chcesz zapisać dane?")});
+        EXPECT_FALSE(editor->isVisible());
+        return true;
+    });
+    EXPECT_TRUE(OpenBalancePositionEditor(QStringLiteral("BILJ")));
+    EXPECT_EQ(text(QStringLiteral("select max(DPOCZ) from ZqBILPOZ where NAZWA='Zbiory biblioteczne'")).left(10),
+              QStringLiteral("2004-07-15"));
+}
+
+// The unit navigator moves through the units while "Wszystkie" is not checked, and reads the
+// list anew: a unit added elsewhere shows after "Odśwież".
+TEST_P(EditorTest, TheUnitNavigatorMovesAndReadsTheUnitsAnew)
+{
+    if (!m_ready)
+        return;
+    onModal([this](QWidget *w) {
+        auto *editor = qobject_cast<TfrmBilPozZq *>(w);
+        if (!editor)
+            return false;
+        EXPECT_NE(editor->dbnJednostki, nullptr);
+        if (!editor->dbnJednostki)
+            return true;
+        EXPECT_TRUE(editor->CheckBoxWszystkie->isChecked());
+        EXPECT_FALSE(editor->dbnJednostki->isEnabled());
+        editor->CheckBoxWszystkie->setChecked(false);
+        EXPECT_TRUE(editor->dbnJednostki->isEnabled());
+        EXPECT_EQ(editor->lcJednostka->count(), 3);
+        const auto press = [&](TMoveNavigator::Move move) {
+            editor->dbnJednostki->button(move)->click();
+            EXPECT_EQ(BalancePositionModule()->SelectedUnit(), editor->lcJednostka->currentData().toInt());
+            return editor->lcJednostka->currentData().toInt();
+        };
+        EXPECT_EQ(press(TMoveNavigator::Last), 3);
+        EXPECT_EQ(press(TMoveNavigator::Prior), 2);
+        EXPECT_EQ(press(TMoveNavigator::First), 1);
+        EXPECT_EQ(press(TMoveNavigator::Prior), 1);
+        EXPECT_EQ(press(TMoveNavigator::Next), 2);
+        addUnit(4, QStringLiteral("Żłobek nr 1"), QStringLiteral("351556128"), QDate(2002, 1, 1));
+        EXPECT_EQ(press(TMoveNavigator::Refresh), 2) << "the chosen unit stays chosen";
+        EXPECT_EQ(editor->lcJednostka->count(), 4);
+        EXPECT_EQ(press(TMoveNavigator::Last), 4);
+        editor->CheckBoxWszystkie->setChecked(true);
+        EXPECT_FALSE(editor->dbnJednostki->isEnabled());
+        m_dialogs->enqueue(Answer::No);
+        editor->BitBtnAnuluj->click();
+        return true;
+    });
+    OpenBalancePositionEditor(QStringLiteral("BILJ"));
 }
 
 TEST_P(EditorTest, CloseWithNoLeavesTheTableAsItWas)

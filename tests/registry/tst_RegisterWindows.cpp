@@ -5,6 +5,7 @@
 #include "common/ui/WizardNotebook.h"
 #include "platform/report/ReportRenderer.h"
 #include "registry/NewPeriod.h"
+#include "registry/UnitWizard.h"
 #include "registry/dmWykazZq.h"
 #include "registry/ui/NewPeriodWizard.h"
 #include "registry/ui/RegisterWindow.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QSpinBox>
 #include <QLabel>
 #include <QMouseEvent>
@@ -283,6 +285,48 @@ TEST_P(RegisterWindowsTest, DateFieldsTakeTheTypedDatesTable)
         editor->btnZamknij->click();
     });
     OpenClassificationEditor();
+}
+
+// The basic page names the unit's kind from the shipped list of kinds (a new unit is a "jednostka
+// budżetowa") and stores the kind chosen; the territorial codes stand under "Kod GUS Wom".
+TEST_P(RegisterWindowsTest, UnitWizardOffersTheKindsOfUnitAndTheTerritorialCodesCaption)
+{
+    if (!m_ready)
+        return;
+    grant(kRightModifyReports);
+    OpenChosenPeriod(PeriodChoice{2004, 4}, false, false, false);
+    ASSERT_TRUE(AcquireRegisterModule());
+    {
+        UnitWizard logic(*RegisterModule(), UnitWizard::AddUnit);
+        ASSERT_TRUE(logic.Prepare());
+        TfrmWizDodajZq wizard(logic);
+        wizard.show();
+        ASSERT_NE(wizard.lcRodzJedn, nullptr);
+        QStringList kinds;
+        for (int i = 0; i < wizard.lcRodzJedn->count(); ++i)
+            kinds << wizard.lcRodzJedn->itemText(i);
+        EXPECT_EQ(kinds, (QStringList{QStringLiteral("gospodarstwo pomocnicze jednostki budżetowej"),
+                                      QStringLiteral("jednostka budżetowa"), QStringLiteral("zakład budżetowy")}));
+        EXPECT_EQ(wizard.lcRodzJedn->currentText(), QStringLiteral("jednostka budżetowa"));
+        auto *codes = wizard.findChild<QGroupBox *>(QStringLiteral("gbKodGusWom"));
+        ASSERT_NE(codes, nullptr);
+        EXPECT_EQ(codes->title(), QStringLiteral("Kod GUS Wom"));
+        for (const char *code : {"WK", "PK", "GK", "PT", "GT"}) {
+            QLineEdit *e = wizard.edit(QLatin1String(code));
+            ASSERT_NE(e, nullptr) << code;
+            EXPECT_TRUE(codes->isAncestorOf(e)) << code;
+            EXPECT_TRUE(e->isReadOnly()) << code;
+        }
+        wizard.edit(QStringLiteral("URZAD"))->setText(QStringLiteral("Zakład Gospodarki Komunalnej"));
+        wizard.edit(QStringLiteral("REGON"))->setText(QStringLiteral("130000002"));
+        wizard.lcRodzJedn->setCurrentIndex(wizard.lcRodzJedn->findText(QStringLiteral("zakład budżetowy")));
+        wizard.btnNext->click();
+        wizard.btnNext->click();
+        EXPECT_EQ(wizard.result(), QDialog::Accepted) << m_dialogs->texts().join('|').toStdString();
+    }
+    EXPECT_EQ(text(QStringLiteral("select RODZ_JEDN from ZqDOP where URZAD='Zakład Gospodarki Komunalnej'")),
+              QStringLiteral("ZB"));
+    ReleaseRegisterModule();
 }
 
 // The first page lists the periods this program opened, read-only, as the demo opens them: IV

@@ -67,6 +67,7 @@ TEST(ReportDates, CheckRefusesDatesOutsideThePeriodsWindow)
         {"L", at(2011, 1, 31), QString()},
         {"L", at(2011, 2, 1), kReportDateTooLate},
         {"L", at(2004, 12, 31), kReportDateBeforePeriodEnd},
+        {"1", QDateTime(), kReportDateEmpty}, // no date is said to be none, not one too early
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.code) + " " + c.date.toString(Qt::ISODate).toStdString());
@@ -81,6 +82,7 @@ TEST(ReportDates, MessagesAreExact)
     EXPECT_EQ(kReportDateTooLate,
               QStringLiteral("Błąd! Data sprawozdania z okresu późniejszego niż wymagany rozporządzeniem"));
     EXPECT_EQ(kReportDateChangeCancelled, QStringLiteral(". Zmiana w dacie anulowana."));
+    EXPECT_EQ(kReportDateEmpty, QStringLiteral("Błąd! Data sprawozdania jest pusta"));
 }
 
 TEST(ReportDates, UnknownPeriodCodeIsAnError)

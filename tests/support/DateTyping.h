@@ -18,7 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QTimer>
+
 #include <functional>
+#include <memory>
 
 namespace pellar::test {
 
@@ -76,6 +82,15 @@ struct DateFieldCase
     DateEdit *field;
     std::function<QDate()> held;
 };
+
+/// A button's mnemonic clicks it a moment later (the button is drawn pressed first): waits until
+/// the click has been handled, at most a second.
+inline void WaitForMnemonic(const std::function<bool()> &done)
+{
+    QApplication::processEvents();
+    for (int i = 0; i < 100 && !done(); ++i)
+        QTest::qWait(10);
+}
 
 namespace date_typing_detail {
 
@@ -200,6 +215,120 @@ inline void TypeDateRows(const DateFieldCase &c, const std::function<QStringList
         }
     }
     field->setDate(field->date());
+}
+
+// A way out of a window taken with a date typed: one that only cancels ("Anuluj", Esc of a wizard)
+// refuses nothing and stores nothing; one that takes the window's data (Zakończ, Esc of a window
+// that asks to save) judges the date as leaving the field does.
+struct DateWayOut
+{
+    const char *name;
+    std::function<void(QWidget *window, DateEdit *field)> take;
+    bool judges;
+    bool closes; // the window goes (a cancel of one row keeps it)
+};
+
+struct DateWindowCase
+{
+    const char *name;
+    std::function<std::unique_ptr<QWidget>()> open; // shown, with the field reachable
+    std::function<DateEdit *(QWidget *)> field;
+    std::function<QDate()> stored; // the date the window has stored
+    QList<DateWayOut> ways;
+};
+
+// Runs the table's strings through each way out of the window.
+inline void TypeDateWaysOut(const DateWindowCase &c, const std::function<QStringList()> &messages,
+                            const std::function<void()> &clearMessages)
+{
+    SCOPED_TRACE(c.name);
+    for (const DateWayOut &way : c.ways) {
+        SCOPED_TRACE(way.name);
+        for (const TypedDateRow &row : TypedDateRows()) {
+            SCOPED_TRACE(row.typed);
+            const QDate before = c.stored(); // what a window that opens writes is its own to drop
+            std::unique_ptr<QWidget> window = c.open();
+            ASSERT_TRUE(window);
+            QApplication::setActiveWindow(window.get());
+            DateEdit *field = c.field(window.get());
+            ASSERT_TRUE(field);
+            field->setFocus(Qt::OtherFocusReason);
+            QApplication::processEvents();
+            field->selectAll();
+            clearMessages();
+            QTest::keyClicks(field, QString::fromLatin1(row.typed));
+            way.take(window.get(), field);
+            WaitForMnemonic([&] { return !window->isVisible() || !messages().isEmpty(); });
+            if (!way.judges) {
+                EXPECT_EQ(messages().join(u'|').toStdString(), "") << "cancelling refuses nothing";
+                EXPECT_EQ(window->isVisible(), !way.closes);
+                EXPECT_EQ(c.stored(), before);
+            } else if (row.taken.isValid()) {
+                EXPECT_FALSE(window->isVisible()) << messages().join(u'|').toStdString();
+                EXPECT_EQ(c.stored(), row.taken);
+            } else {
+                EXPECT_EQ(messages().join(u'|').toStdString(), row.refusal);
+                EXPECT_TRUE(window->isVisible());
+                EXPECT_TRUE(field->hasFocus());
+                EXPECT_EQ(field->text().toStdString(), row.typed);
+                EXPECT_EQ(c.stored(), before);
+            }
+            if (window->isVisible()) {
+                field->setDate(field->date());
+                window->hide();
+            }
+        }
+    }
+}
+
+// The field's calendar ("Wybierz datę?"): each date of the table picked there is written as text
+// and taken as a typed one; a calendar closed without a day changes nothing.
+inline void PickDateRows(const DateFieldCase &c, const std::function<QStringList()> &messages,
+                         const std::function<void()> &clearMessages)
+{
+    SCOPED_TRACE(c.name);
+    DateEdit *field = c.field;
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(field->pickerAction());
+    EXPECT_TRUE(field->pickerAction()->isVisible());
+    QList<QDate> days;
+    for (const TypedDateRow &row : TypedDateRows())
+        if (row.taken.isValid())
+            days << row.taken;
+    days << QDate(); // closed with "Anuluj"
+    for (const QDate &day : days) {
+        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+        const QDate before = c.held();
+        const QString shown = field->text();
+        clearMessages();
+        QString title;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            title = dialog->windowTitle();
+            auto *calendar = dialog->findChild<QCalendarWidget *>();
+            if (calendar && day.isValid()) {
+                calendar->setSelectedDate(day);
+                dialog->accept();
+            } else {
+                dialog->reject();
+            }
+        });
+        const bool picked = field->pickerAction()->isVisible() && field->pickDate();
+        EXPECT_EQ(title, DatePickerTitle());
+        EXPECT_EQ(messages().join(u'|').toStdString(), "");
+        if (day.isValid()) {
+            EXPECT_TRUE(picked);
+            EXPECT_EQ(field->text(), day.toString(QStringLiteral("yyyy-MM-dd")));
+            EXPECT_EQ(field->date(), day);
+            EXPECT_EQ(c.held(), day) << "the window holds the picked date";
+        } else {
+            EXPECT_FALSE(picked);
+            EXPECT_EQ(field->text(), shown);
+            EXPECT_EQ(c.held(), before);
+        }
+    }
 }
 
 } // namespace pellar::test

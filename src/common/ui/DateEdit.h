@@ -3,11 +3,17 @@
 // The date field of the windows. It takes text: what is typed (rrrr-mm-dd or rrrrmmdd) is read
 // as a whole when the field is left, and a date that does not exist or is typed in part is refused
 // with a message, the field keeping what was typed. Nothing else is ever made of the digits.
+// Its button opens a calendar ("Wybierz datę?"); the day picked is written as text and taken by
+// the same rule.
 
 #include "platform/base/TypedDate.h"
 
 #include <QDate>
 #include <QLineEdit>
+
+class QAbstractButton;
+class QAction;
+class QKeyEvent;
 
 namespace pellar {
 
@@ -34,6 +40,12 @@ public:
     /// focus, and gives false.
     bool acceptTyped();
 
+    /// The calendar dialog: the day picked is written into the text and taken as typed; false
+    /// when it was closed without a day or the day was refused.
+    bool pickDate();
+    /// The button that opens the calendar.
+    QAction *pickerAction() const { return m_picker; }
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -46,11 +58,20 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    bool cancelsByMnemonic(const QKeyEvent *key) const;
+
     QDate m_date;
     bool m_emptyAllowed = false;
     bool m_refusing = false;
     bool m_refusedShortcut = false;
+    QAction *m_picker = nullptr;
 };
+
+/// Marks a button that leaves the window storing nothing ("Anuluj"): a date field left for it, by a
+/// click or its mnemonic, is not judged, so a date being typed never holds up cancelling.
+void MarkCancelButton(QAbstractButton *button);
+/// The title of the calendar dialog.
+QString DatePickerTitle();
 
 /// acceptTyped() of every date field in the window, the first refusal ending it: what a window
 /// calls before it takes its dates (a mnemonic or a default button does not move the focus).

@@ -1,6 +1,9 @@
 #include "common/ui/WizardNotebook.h"
 
+#include "common/ui/DateEdit.h"
+
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -225,6 +228,7 @@ void TWizardNotebook::backClick()
     setPageIndex(target);
     showCaptions();
     setNextState(false);
+    focusPage();
 
     if (PageIndex() == 0 && count > 1 && m_btnBack)
         m_btnBack->hide();
@@ -232,29 +236,42 @@ void TWizardNotebook::backClick()
         m_onBackClick(this);
 }
 
-void TWizardNotebook::nextClick()
+bool TWizardNotebook::nextClick()
 {
     std::optional<RunningFlag> running;
     if (m_revision == Revision::Main) {
         if (m_nextRunning)
-            return;
+            return false;
         running.emplace(m_nextRunning);
     }
 
     const bool finalState = pageCount() <= 1 || isLastPage();
+    // A date typed on the page is taken first, as leaving its field would take it.
+    if (m_revision == Revision::Main && !DateFieldsAccept(page(PageIndex())))
+        return false;
     if (!finalState) {
-        int target = PageIndex() + 1;
+        const int from = PageIndex();
+        int target = from + 1;
         if (m_onBeforeNextClick)
             m_onBeforeNextClick(this, false, target);
         setPageIndex(target);
         showCaptions();
-        if (m_btnBack)
-            m_btnBack->show();
+        if (PageIndex() != from)
+            focusPage();
+        if (m_btnBack) {
+            if (m_revision == Revision::Setup || PageIndex() > 0)
+                m_btnBack->show();
+            else
+                m_btnBack->hide(); // refused on the first page: nothing to go back to
+        }
+    } else if (m_onBeforeFinishClick && !m_onBeforeFinishClick(this)) {
+        return false;
     }
     if (isLastPage())
         setNextState(true);
     if (m_onNextClick)
         m_onNextClick(this, finalState);
+    return true;
 }
 
 void TWizardNotebook::onBackClicked()
@@ -275,7 +292,12 @@ void TWizardNotebook::onNextClicked()
     if (dialog)
         dialog->setResult(QDialog::Accepted);
     try {
-        nextClick();
+        if (!nextClick()) {
+            // Refused: the wizard stays open on the field that said why.
+            if (dialog)
+                dialog->setResult(QDialog::Rejected);
+            return;
+        }
     } catch (...) {
         // A failure while finishing must not look like a finished wizard.
         if (dialog)
@@ -284,6 +306,31 @@ void TWizardNotebook::onNextClicked()
     }
     if (dialog && dialog->isVisible() && dialog->result() == QDialog::Accepted)
         dialog->accept();
+}
+
+void TWizardNotebook::focusPage()
+{
+    if (m_revision != Revision::Main)
+        return;
+    // The keys go on in the page shown: its first field, or "Dalej" on a page without one, never
+    // a button left behind (Enter there would act on it).
+    QWidget *shown = page(PageIndex());
+    if (!shown || !window()->isVisible())
+        return;
+    // A field of the page already has the keys (the page itself taking them is not a field).
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && focus != shown && shown->isAncestorOf(focus) && (focus->focusPolicy() & Qt::TabFocus))
+        return;
+    // In tab order: the window's focus chain, its widgets of the page.
+    QWidget *top = window();
+    for (QWidget *w = top->nextInFocusChain(); w && w != top; w = w->nextInFocusChain()) {
+        if (shown->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    if (m_btnNext && m_btnNext->isVisible() && m_btnNext->isEnabled())
+        m_btnNext->setFocus(Qt::TabFocusReason);
 }
 
 void TWizardNotebook::showCaptions()

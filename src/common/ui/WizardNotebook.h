@@ -24,6 +24,9 @@ using TbtnNextClick = std::function<void(TWizardNotebook *sender, bool finalStat
 using TbtnBeforeBackClick = std::function<void(TWizardNotebook *sender, int &newPageIndex)>;
 using TbtnBeforeNextClick =
     std::function<void(TWizardNotebook *sender, bool finalState, int &newPageIndex)>;
+// Before finishing on the last page: false keeps the wizard open (the handler has said why and put
+// the focus on the field).
+using TbtnBeforeFinishClick = std::function<bool(TWizardNotebook *sender)>;
 
 /// The page book of every wizard. The wizard window owns the Back and Next buttons and the two
 /// labels and hands them over; the book takes over the buttons' clicks, moves between its
@@ -32,9 +35,13 @@ using TbtnBeforeNextClick =
 /// Next is the window's default button, so Enter in a field goes on (on the last page, finishes),
 /// never back.
 ///
-/// On the last page Next closes an enclosing QDialog with Accepted: the dialog's result is set
-/// to Accepted before the handlers run, and a handler keeps the wizard open by setting it back
-/// with `setResult(0)`.
+/// Every Next first takes the dates typed on the page (a refused one keeps the page, or keeps the
+/// wizard open on the last page). A move refused by the "before" handler leaves the page and Back
+/// as they were: Back shows only off the first page.
+///
+/// On the last page Next closes an enclosing QDialog with Accepted, unless the "before finish"
+/// handler refuses: the dialog's result is set to Accepted before the finishing handler runs, and
+/// that handler keeps the wizard open by setting it back with `setResult(0)`.
 class TWizardNotebook : public QWidget
 {
     Q_OBJECT
@@ -88,6 +95,7 @@ public:
     void setOnButtonNextClick(TbtnNextClick handler) { m_onNextClick = std::move(handler); }
     void setOnButtonBeforeBackClick(TbtnBeforeBackClick handler) { m_onBeforeBackClick = std::move(handler); }
     void setOnButtonBeforeNextClick(TbtnBeforeNextClick handler) { m_onBeforeNextClick = std::move(handler); }
+    void setOnButtonBeforeFinishClick(TbtnBeforeFinishClick handler) { m_onBeforeFinishClick = std::move(handler); }
 
     // True while Next closes the wizard with OK (on the last page).
     bool nextClosesWithOk() const { return m_nextClosesWithOk; }
@@ -96,9 +104,10 @@ public:
     // default page when DefaultPageActive, then the header and hint of the current page.
     void loaded();
 
-    // The moves behind the two buttons; the buttons' clicks land here.
+    // The moves behind the two buttons; the buttons' clicks land here. nextClick is false when the
+    // page's dates or the "before finish" handler refused.
     void backClick();
-    void nextClick();
+    bool nextClick();
 
 Q_SIGNALS:
     void pageChanged(int index);
@@ -107,6 +116,7 @@ private:
     void onBackClicked();
     void onNextClicked();
     void showCaptions();
+    void focusPage();
     void setNextState(bool closesWithOk);
     QDialog *enclosingDialog() const;
     bool isLastPage() const;
@@ -133,6 +143,7 @@ private:
     TbtnNextClick m_onNextClick;
     TbtnBeforeBackClick m_onBeforeBackClick;
     TbtnBeforeNextClick m_onBeforeNextClick;
+    TbtnBeforeFinishClick m_onBeforeFinishClick;
 };
 
 } // namespace pellar

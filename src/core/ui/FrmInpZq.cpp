@@ -274,9 +274,11 @@ bool TFrmInpZq::formClose()
     // A row being entered that lacks a code keeps the form open on it.
     if (SaveOnClose && Editable && (!CheckRowsBeingEntered(this) || !DateFieldsAccept(this)))
         return false;
+    // A refused report date keeps the form open on it.
+    if (SaveOnClose && !commitFields())
+        return false;
     m_closed = true;
     if (SaveOnClose) {
-        commitFields();
         if (HasChanges())
             SaveAll();
         // The version was approved elsewhere: read anew, the form stays on it; else it closes.
@@ -386,16 +388,18 @@ void TFrmInpZq::PostHeader()
 // --- saving
 // -----------------------------------------------------------------------------------------------------
 
-void TFrmInpZq::commitFields()
+bool TFrmInpZq::commitFields()
 {
     CommitGridEditors(this);
     // A command reached from the date field (a mnemonic, a tool button) leaves it too.
+    bool dateTaken = true;
     if (m_dateLink && m_edDataS->hasFocus())
-        EdDataSChange();
+        dateTaken = EdDataSChange();
     else if (m_dateLink)
         m_dateLink->commit();
     for (FieldLink *link : m_fieldLinks)
         link->commit();
+    return dateTaken;
 }
 
 void TFrmInpZq::SaveHeader()

@@ -139,7 +139,7 @@ private:
     void buildBottom(QLayout *layout);
     /// The closing step (the save); false when the form stays open.
     bool formClose();
-    void commitFields();
+    bool commitFields(); // false: the report date was refused
     void readReportAnew();
     MemTable *kindTable() const;
 

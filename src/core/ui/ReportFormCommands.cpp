@@ -137,6 +137,9 @@ bool TakeReportDate(DateEdit *field, FieldLink *link, MemTable *header, const QS
     header->cancel();
     link->refresh();
     showError(refused + kReportDateChangeCancelled, messageId);
+    // The exit is refused: the keys go on to the date, not to where the focus was going.
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();
     return false;
 }
 

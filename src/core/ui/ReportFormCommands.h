@@ -50,7 +50,8 @@ void UpdateReportCommandButtons(const ReportCommandButtons &buttons, MemTable *h
 
 /// "Data sprawozdania" taken into the header, as leaving the field and every save do it. A date
 /// that does not exist is the field's to refuse (false, said unless the field said it already on
-/// leaving). One before the period's end is said and the header keeps its date (false).
+/// leaving). One outside the period's bounds, or none, is said, the header keeps its date and the
+/// field keeps the focus (false).
 bool TakeReportDate(DateEdit *field, FieldLink *link, MemTable *header, const QString &messageId);
 
 /// The versions grid of a report's band: corrections (WERSJA above 0) in red, on yellow unless

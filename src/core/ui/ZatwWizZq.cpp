@@ -10,7 +10,9 @@
 #include "shell/UserRights.h"
 #include "shell/ui/HelpWindow.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -134,6 +136,7 @@ TfrmZatwWizZq::TfrmZatwWizZq(QWidget *parent) : QDialog(parent)
     bottom->addWidget(m_btnNext);
     bottom->addWidget(m_btnCancel);
     layout->addLayout(bottom);
+    MarkCancelButton(m_btnCancel);
     connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     m_book->setBtnNext(m_btnNext);
@@ -147,15 +150,12 @@ TfrmZatwWizZq::TfrmZatwWizZq(QWidget *parent) : QDialog(parent)
     m_book->setInfoCaption(
         {QStringLiteral("Informacja o o operacji zatwierdzania"), QStringLiteral("Wynik kontroli błędów"),
          QStringLiteral("Ostatnia weryfikacja danych"), QString(), QString(), QString(), QString()});
-    m_book->setOnButtonBeforeNextClick([this](TWizardNotebook *book, bool finalState, int &newPage) {
+    // Finishing with a refused date keeps the wizard open on the date.
+    m_book->setOnButtonBeforeFinishClick([this](TWizardNotebook *) { return DatSprawExit(); });
+    m_book->setOnButtonBeforeNextClick([this](TWizardNotebook *book, bool, int &newPage) {
         m_stayed = false;
-        // Finishing with a refused date keeps the wizard open on the date.
-        if (finalState && !DatSprawExit()) {
-            newPage = book->PageIndex();
-            setResult(0);
-        }
         // The password is checked once, as the operator goes on; a wrong one keeps the page.
-        if (!finalState && book->PageIndex() == 1 && !passwordGoesOn()) {
+        if (book->PageIndex() == 1 && !passwordGoesOn()) {
             newPage = book->PageIndex();
             m_stayed = true;
         }
@@ -165,9 +165,8 @@ TfrmZatwWizZq::TfrmZatwWizZq(QWidget *parent) : QDialog(parent)
             arriveAtErrors();
     });
     m_book->setOnButtonBackClick([this](TWizardNotebook *) { m_btnNext->setEnabled(true); });
-    m_book->setPageIndex(0);
+    m_book->setDefaultPageActive(true);
     m_book->loaded();
-    m_btnBack->setVisible(false);
 }
 
 QWidget *TfrmZatwWizZq::makeInfoPage()
@@ -358,6 +357,8 @@ bool TfrmZatwWizZq::DatSprawExit()
     if (!refused.isEmpty()) {
         showError(refused + kReportDateChangeCancelled, QStringLiteral("approve.date"));
         m_datSpraw->setDate(headerDate().date());
+        m_datSpraw->setFocus(Qt::OtherFocusReason);
+        m_datSpraw->selectAll();
         return false;
     }
     if (!IsReportDateNotBeforeOthers(headerInt("IDSPRAW"), date)) {
@@ -366,6 +367,8 @@ bool TfrmZatwWizZq::DatSprawExit()
                            "sprawozdania.\rZmiana w dacie anulowana."),
             QStringLiteral("approve.dateEarlier"));
         m_datSpraw->setDate(headerDate().date());
+        m_datSpraw->setFocus(Qt::OtherFocusReason);
+        m_datSpraw->selectAll();
         return false;
     }
     return true;
@@ -374,7 +377,13 @@ bool TfrmZatwWizZq::DatSprawExit()
 bool TfrmZatwWizZq::eventFilter(QObject *watched, QEvent *event)
 {
     // A date that does not exist is the field's to refuse as it is left.
+    // Going to "Anuluj" is not leaving the date: the wizard is given up, date and all. Going to
+    // "Zakończ" is judged once, by finishing.
     if (watched == m_datSpraw && event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason &&
+        static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason &&
+        QApplication::focusWidget() != m_btnCancel &&
+        !(QApplication::focusWidget() == m_btnNext && m_book->nextClosesWithOk()) &&
         m_datSpraw->refusal().isEmpty())
         DatSprawExit();
     return QDialog::eventFilter(watched, event);

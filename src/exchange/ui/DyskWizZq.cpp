@@ -1,5 +1,7 @@
 #include "exchange/ui/DyskWizZq.h"
 
+#include "common/ui/DateEdit.h"
+#include "common/ui/MoveNavigator.h"
 #include "common/ui/ProgressWindow.h"
 #include "common/ui/WizardNotebook.h"
 #include "core/ReportContext.h"
@@ -25,6 +27,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -41,7 +44,6 @@ namespace pellar {
 
 namespace {
 
-const QString kNextCaption = QStringLiteral("&Dalej>>");
 const QString kUnpackCaption = QStringLiteral("&Rozpakuj");
 
 QTableWidget *grid(QWidget *parent, bool multi = false)
@@ -143,9 +145,10 @@ TfrmDyskWizZq::TfrmDyskWizZq(TdtmUnArchZq *module, QWidget *parent) : QDialog(pa
     connect(btnHelp, &QPushButton::clicked, this,
             [] { ShowHelpTopic(QStringLiteral("2.4.1 Wczytanie danych z pliku (import danych)"), true); });
     btnDbf = new QPushButton(QStringLiteral("Pokaż zawartość dbf"), this);
-    btnBack = new QPushButton(QStringLiteral("<< &Cofnij"), this);
-    btnNext = new QPushButton(kNextCaption, this);
+    btnBack = new QPushButton(TWizardNotebook::backCaption(), this);
+    btnNext = new QPushButton(TWizardNotebook::nextCaption(), this);
     btnCancel = new QPushButton(QStringLiteral("&Anuluj"), this);
+    MarkCancelButton(btnCancel);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnDbf, &QPushButton::clicked, this, [this] {
         m_showDbf = true;
@@ -166,7 +169,10 @@ TfrmDyskWizZq::TfrmDyskWizZq(TdtmUnArchZq *module, QWidget *parent) : QDialog(pa
     btnHelp->setFocusPolicy(Qt::NoFocus);
     for (QPushButton *button : findChildren<QPushButton *>())
         button->setAutoDefault(false);
-    connect(edFile, &QLineEdit::returnPressed, this, &TfrmDyskWizZq::takeTypedPath);
+    // Enter in "Plik:" and the two lists is theirs alone: it must not go on to the window's Next
+    // as well, once the page it opens has made Next the default.
+    for (QWidget *w : std::initializer_list<QWidget *>{edFile, lsFiles, lsFolders})
+        w->installEventFilter(this);
     // A name being typed is not the file chosen: "Dalej" waits for Enter.
     connect(edFile, &QLineEdit::textEdited, this, [this] {
         btnNext->setEnabled(false);
@@ -174,7 +180,8 @@ TfrmDyskWizZq::TfrmDyskWizZq(TdtmUnArchZq *module, QWidget *parent) : QDialog(pa
     });
     wzrdImport->setBtnNext(btnNext);
     wzrdImport->setBtnBack(btnBack);
-    // The field and the list act on Enter themselves; the window's Next must not act again.
+    // On the first page the field and the lists act on Enter themselves, and the window's Next
+    // must not act again; on the later pages Enter goes on, as in every wizard.
     btnNext->setDefault(false);
     wzrdImport->setLblHeader(lblHeader);
     wzrdImport->setLblInfo(lblInfo);
@@ -196,8 +203,6 @@ TfrmDyskWizZq::TfrmDyskWizZq(TdtmUnArchZq *module, QWidget *parent) : QDialog(pa
     wzrdImport->setOnButtonNextClick([this](TWizardNotebook *, bool finalState) {
         if (finalState)
             finish();
-        else if (wzrdImport->PageIndex() == 0)
-            btnBack->hide(); // after unpacking the wizard stays on the first page
     });
     connect(wzrdImport, &TWizardNotebook::pageChanged, this, &TfrmDyskWizZq::pageChanged);
     wzrdImport->loaded();
@@ -207,6 +212,28 @@ TfrmDyskWizZq::TfrmDyskWizZq(TdtmUnArchZq *module, QWidget *parent) : QDialog(pa
 }
 
 TfrmDyskWizZq::~TfrmDyskWizZq() = default;
+
+bool TfrmDyskWizZq::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && wzrdImport->PageIndex() == 0) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == edFile) {
+                takeTypedPath();
+                return true;
+            }
+            if (watched == lsFiles && lsFiles->currentItem()) {
+                takeChosenFile();
+                return true;
+            }
+            if (watched == lsFolders && lsFolders->currentItem()) {
+                chooseFolder(QDir(m_folder).absoluteFilePath(lsFolders->currentItem()->text()));
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
 
 void TfrmDyskWizZq::takeChosenFile()
 {
@@ -262,22 +289,26 @@ QWidget *TfrmDyskWizZq::page0()
     lblFolder = new QLabel(page);
     lblFolder->setWordWrap(true);
     left->addWidget(lblFolder);
+    auto *lists = new QHBoxLayout;
+    lsFolders = new QListWidget(page);
+    lsFolders->setObjectName(QStringLiteral("lsFolders"));
+    lsFolders->setToolTip(QStringLiteral("Wybór katalogu"));
+    // Enter or a double click opens the folder; ".." goes up.
+    connect(lsFolders, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
+        chooseFolder(QDir(m_folder).absoluteFilePath(item->text()));
+    });
     lsFiles = new QListWidget(page);
+    lsFiles->setObjectName(QStringLiteral("lsFiles"));
     lsFiles->setToolTip(QStringLiteral("Wybór pliku"));
     connect(lsFiles, &QListWidget::currentTextChanged, this, [this](const QString &text) {
-        if (text.endsWith(QLatin1Char('/'))) // folders are entered with a double click
-            return;
         edFile->setText(text);
         fileChanged();
     });
-    // Enter or a double click: a folder opens, a file is taken as "Dalej" would take it.
-    connect(lsFiles, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
-        if (item->text().endsWith(QLatin1Char('/')))
-            chooseFolder(QDir(m_folder).absoluteFilePath(item->text()));
-        else
-            takeChosenFile();
-    });
-    left->addWidget(lsFiles, 1);
+    // Enter or a double click takes the file as "Dalej" would take it.
+    connect(lsFiles, &QListWidget::itemActivated, this, [this] { takeChosenFile(); });
+    lists->addWidget(lsFolders, 1);
+    lists->addWidget(lsFiles, 1);
+    left->addLayout(lists, 1);
     auto *buttons = new QHBoxLayout;
     auto *btnDiskette = new QPushButton(QStringLiteral("Sprawdź dyskietkę A:"), page);
     connect(btnDiskette, &QPushButton::clicked, this, [this] {
@@ -314,6 +345,10 @@ QWidget *TfrmDyskWizZq::page1()
     gridDbf = grid(page);
     gridDbf->setToolTip(QStringLiteral("Zawartość pliku z danymi"));
     layout->addWidget(gridDbf);
+    nvDbf = new TMoveNavigator(page);
+    nvDbf->setObjectName(QStringLiteral("nvDbf"));
+    NavigateView(nvDbf, gridDbf, [this] { showDbf(); });
+    layout->addWidget(nvDbf);
     return page;
 }
 
@@ -508,10 +543,15 @@ void TfrmDyskWizZq::chooseFolder(const QString &path)
 {
     m_folder = QDir(path).absolutePath();
     lblFolder->setText(m_folder);
+    lsFolders->clear();
     lsFiles->clear();
     const QDir dir(m_folder);
-    for (const QString &d : dir.entryList(QDir::Dirs | QDir::NoDot, QDir::Name))
-        lsFiles->addItem(d + QLatin1Char('/'));
+    // The folders in their own list, the files alone in theirs.
+    for (const QString &d : dir.entryList(QDir::Dirs | QDir::NoDot, QDir::Name | QDir::IgnoreCase)) {
+        if (d == QLatin1String("..") && dir.isRoot())
+            continue;
+        lsFolders->addItem(d);
+    }
     for (const QString &f : dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase))
         lsFiles->addItem(f);
 }
@@ -538,7 +578,7 @@ void TfrmDyskWizZq::fileChanged()
     memDescription->setPlainText(m_module->wczytPlik.Description);
     const bool archive = m_module->wczytPlik.IsArchive;
     m_controlData = accepted && !archive && m_module->wczytPlik.Kind == 1;
-    btnNext->setText(archive ? kUnpackCaption : kNextCaption);
+    btnNext->setText(archive ? kUnpackCaption : TWizardNotebook::nextCaption());
     btnDbf->setEnabled(accepted && !archive);
 }
 
@@ -606,9 +646,14 @@ void TfrmDyskWizZq::showMatch()
             for (int c = 0; c < gridMatch->columnCount(); ++c)
                 gridMatch->item(r, c)->setBackground(QColor(Qt::cyan));
     }
-    gridMatch->setColumnWidth(0, 44);
-    gridMatch->setColumnWidth(3, 163);
-    gridMatch->setColumnWidth(5, 152);
+    // The names share what the codes leave and wrap over lines rather than be cut.
+    QHeaderView *columns = gridMatch->horizontalHeader();
+    columns->setStretchLastSection(false);
+    for (int c = 0; c < gridMatch->columnCount(); ++c)
+        columns->setSectionResizeMode(c, c == 3 || c == 5 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+    gridMatch->setWordWrap(true);
+    gridMatch->setTextElideMode(Qt::ElideNone);
+    gridMatch->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     if (current >= 0 && current < rows.size())
         gridMatch->setCurrentCell(current, 0);
     else if (!rows.isEmpty())
@@ -822,6 +867,7 @@ void TfrmDyskWizZq::beforeBack(int &page)
 
 void TfrmDyskWizZq::pageChanged(int page)
 {
+    btnNext->setDefault(page != 0);
     btnDbf->setVisible(page == 0);
     edFile->setReadOnly(page != 0); // a file is chosen on the first page only
     lblDescription->setVisible(page != 0 && page != 4);

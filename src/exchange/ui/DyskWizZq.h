@@ -19,6 +19,7 @@ class QTableWidget;
 
 namespace pellar {
 
+class TMoveNavigator;
 class TWizardNotebook;
 class TdtmUnArchZq;
 
@@ -33,10 +34,12 @@ public:
     TWizardNotebook *wzrdImport = nullptr;
     QComboBox *cbDrive = nullptr;
     QLabel *lblFolder = nullptr;
+    QListWidget *lsFolders = nullptr; ///< "Wybór katalogu"
     QListWidget *lsFiles = nullptr;
     QLineEdit *edFile = nullptr;
     QPlainTextEdit *memDescription = nullptr;
     QTableWidget *gridDbf = nullptr;
+    TMoveNavigator *nvDbf = nullptr;
     QTableWidget *gridEvents = nullptr;
     QPlainTextEdit *memEvent = nullptr;
     QTableWidget *gridEventRows = nullptr;
@@ -61,6 +64,9 @@ public:
     void chooseFile(const QString &name);
     /// "Dopasuj Zq" for a row with the unit chosen in the pick list.
     void pickUnit(int row, int idZq);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void takeChosenFile();

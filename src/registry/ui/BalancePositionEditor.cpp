@@ -1,6 +1,7 @@
 #include "registry/ui/BalancePositionEditor.h"
 
 #include "common/ui/DateEdit.h"
+#include "common/ui/MoveNavigator.h"
 #include "shell/AppException.h"
 #include "platform/base/CursorGuard.h"
 #include "platform/base/Dialogs.h"
@@ -102,6 +103,8 @@ TfrmBilPozZq::TfrmBilPozZq(QWidget *parent) : QDialog(parent)
         QStringLiteral("Wybór edycji dla pojedynczej jednostki lub dla wszystkich jednostek"));
     lcJednostka = new QComboBox(this);
     lcJednostka->setMinimumWidth(360);
+    dbnJednostki = new TMoveNavigator(this);
+    dbnJednostki->setObjectName(QStringLiteral("dbnJednostki"));
     rgPozycje = new QGroupBox(QStringLiteral("Pozycje"), this);
     auto *rgLayout = new QHBoxLayout(rgPozycje);
     rbWszystkie = new QRadioButton(QStringLiteral("wszystkie"), rgPozycje);
@@ -111,6 +114,7 @@ TfrmBilPozZq::TfrmBilPozZq(QWidget *parent) : QDialog(parent)
     rgLayout->addWidget(rbWspolne);
     unitRow->addWidget(CheckBoxWszystkie);
     unitRow->addWidget(new QLabel(QStringLiteral("Jednostka:"), this));
+    unitRow->addWidget(dbnJednostki);
     unitRow->addWidget(lcJednostka, 1);
     unitRow->addWidget(rgPozycje);
     layout->addLayout(unitRow);
@@ -194,10 +198,17 @@ TfrmBilPozZq::TfrmBilPozZq(QWidget *parent) : QDialog(parent)
     bottom->addWidget(BitBtnAnuluj);
     layout->addLayout(bottom);
 
-    MemTable &units = module().Units();
-    for (units.first(); !units.eof(); units.next())
-        lcJednostka->addItem(units.fieldByName(QStringLiteral("URZAD")).asString(),
-                             units.fieldByName(QStringLiteral("ID_Zq")).asInteger());
+    fillUnits();
+    connect(dbnJednostki, &TMoveNavigator::moved, this, [this](TMoveNavigator::Move move) {
+        if (move == TMoveNavigator::Refresh) {
+            module().LoadUnits();
+            fillUnits();
+        } else {
+            lcJednostka->setCurrentIndex(
+                TMoveNavigator::target(move, lcJednostka->currentIndex(), lcJednostka->count()));
+        }
+        ApplyUnitSelection();
+    });
 
     connect(CheckBoxWszystkie, &QCheckBox::toggled, this, [this] { ApplyUnitSelection(); });
     connect(rbWszystkie, &QRadioButton::toggled, this, [this] { ApplyUnitSelection(); });
@@ -320,6 +331,20 @@ QWidget *TfrmBilPozZq::buildPage(Page &page, MemTable &view)
     return w;
 }
 
+void TfrmBilPozZq::fillUnits()
+{
+    // The unit chosen stays chosen when the list is read anew, while it is still in it.
+    const QVariant chosen = lcJednostka->currentData();
+    QSignalBlocker quiet(lcJednostka);
+    lcJednostka->clear();
+    MemTable &units = module().Units();
+    for (units.first(); !units.eof(); units.next())
+        lcJednostka->addItem(units.fieldByName(QStringLiteral("URZAD")).asString(),
+                             units.fieldByName(QStringLiteral("ID_Zq")).asInteger());
+    const int again = chosen.isValid() ? lcJednostka->findData(chosen) : -1;
+    lcJednostka->setCurrentIndex(again >= 0 ? again : (lcJednostka->count() > 0 ? 0 : -1));
+}
+
 TfrmBilPozZq::Page &TfrmBilPozZq::activePage()
 {
     return m_pages[pcPozycje->currentIndex() == 1 ? 1 : 0];
@@ -371,6 +396,7 @@ void TfrmBilPozZq::ApplyUnitSelection()
     const bool all = CheckBoxWszystkie->isChecked();
     rgPozycje->setVisible(all);
     lcJednostka->setEnabled(!all);
+    dbnJednostki->setEnabled(!all);
     module().setSelection(all, rbWspolne->isChecked(), all ? 0 : lcJednostka->currentData().toInt());
     if (all && rbWspolne->isChecked())
         lblPozycje->setText(QStringLiteral("Wspólne pozycje bilansu dla wszystkich jednostek"));
@@ -457,6 +483,9 @@ void TfrmBilPozZq::onChangeParent()
 
 void TfrmBilPozZq::onClose()
 {
+    // Leaving the window (Esc and the close box too) takes a typed date as leaving its field does.
+    if (!DateFieldsAccept(this))
+        return;
     for (Page &p : m_pages)
         p.model->table()->checkBrowseMode();
     if (module().isModified() && askYesNo(kSaveQuestion)) {

@@ -18,6 +18,7 @@ class QTableView;
 namespace pellar {
 
 class DateEdit;
+class TMoveNavigator;
 class MemTable;
 class PositionGridModel;
 
@@ -32,6 +33,7 @@ public:
     QLabel *lblButtonsHint = nullptr; ///< why the position buttons may be grey
     QCheckBox *CheckBoxWszystkie = nullptr;
     QComboBox *lcJednostka = nullptr;
+    TMoveNavigator *dbnJednostki = nullptr; ///< moves through the units and reads them anew
     QGroupBox *rgPozycje = nullptr;
     QRadioButton *rbWszystkie = nullptr;
     QRadioButton *rbWspolne = nullptr;
@@ -75,6 +77,7 @@ private:
     Page &activePage();
     void showRow(Page &page);
     void refreshGrids();
+    void fillUnits();
     void onAdd();
     void onRemove();
     void onChangeParent();

@@ -306,6 +306,7 @@ QWidget *TFrmKlasyfB::buildEditPage(KlasTable t)
     p.btnDelete = new QPushButton(QStringLiteral("&Usuń"), w);
     p.btnAccept = new QPushButton(QStringLiteral("&Zatwierdź zmiany"), w);
     p.btnCancel = new QPushButton(QStringLiteral("Anuluj zmiany"), w);
+    MarkCancelButton(p.btnCancel); // drops the row whatever its dates
     for (QPushButton *b : {p.btnAdd, p.btnEdit, p.btnDelete, p.btnAccept, p.btnCancel})
         buttons->addWidget(b);
     buttons->addStretch();
@@ -755,10 +756,9 @@ TfrmWizGrpPar::TfrmWizGrpPar(TdtmKlasyFb &module, int mode, QWidget *parent)
         // The paragraphs only: straight to the second page, whose Next saves and closes.
         m_module.LoadAllParagraphs();
         m_module.LoadGroupParagraphs();
-        Wizard->setPageIndex(1);
+        Wizard->setStartPage(1);
         frame.header->setText(Wizard->HeaderCaption().value(1));
         frame.info->setText(Wizard->InfoCaption().value(1));
-        btnNext->setText(TWizardNotebook::finishCaption());
         btnBack->hide();
     } else {
         Wizard->setPageIndex(0);

@@ -294,10 +294,6 @@ TfrmWizAddGrpZq::TfrmWizAddGrpZq(GroupWizard &wizard, QWidget *parent) : QDialog
     Wizard->setOnButtonBeforeNextClick([this](TWizardNotebook *, bool finalState, int &newPage) {
         if (finalState)
             return;
-        if (!DateFieldsAccept(this)) {
-            newPage = Wizard->PageIndex();
-            return;
-        }
         storeRow();
         if (m_wizard.identifierEditable() && edtId->text() != m_idOnEntry) {
             if (!m_wizard.ChangeIdentifier(edtId->text())) {
@@ -325,10 +321,9 @@ TfrmWizAddGrpZq::TfrmWizAddGrpZq(GroupWizard &wizard, QWidget *parent) : QDialog
     m_idOnEntry = edtId->text();
     if (m_wizard.startPage() == 1) {
         // Members only: straight to the second page, whose Next finishes.
-        Wizard->setPageIndex(1);
+        Wizard->setStartPage(1);
         frame.header->setText(Wizard->HeaderCaption().value(1));
         frame.info->setText(Wizard->InfoCaption().value(1));
-        btnNext->setText(TWizardNotebook::finishCaption());
         btnBack->hide(); // the group's data are not this mode's business
     } else {
         Wizard->setPageIndex(0);

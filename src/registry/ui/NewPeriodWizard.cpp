@@ -1,5 +1,6 @@
 #include "registry/ui/NewPeriodWizard.h"
 
+#include "common/ui/DateEdit.h"
 #include "common/ui/WizardNotebook.h"
 #include "platform/base/CursorGuard.h"
 #include "platform/base/Dialogs.h"
@@ -90,7 +91,7 @@ TfrmNowyOkres::TfrmNowyOkres(bool firstRun, QWidget *parent) : QDialog(parent)
     auto *buttons = new QHBoxLayout;
     auto *help = new QPushButton(QStringLiteral("Pomoc"), this);
     btnBack = new QPushButton(TWizardNotebook::backCaption(), this);
-    btnNext = new QPushButton(QStringLiteral("&Dalej>>"), this);
+    btnNext = new QPushButton(TWizardNotebook::nextCaption(), this);
     btnCancel = new QPushButton(QStringLiteral("&Anuluj"), this);
     buttons->addWidget(help);
     buttons->addStretch();
@@ -98,6 +99,7 @@ TfrmNowyOkres::TfrmNowyOkres(bool firstRun, QWidget *parent) : QDialog(parent)
     buttons->addWidget(btnNext);
     buttons->addWidget(btnCancel);
     layout->addLayout(buttons);
+    MarkCancelButton(btnCancel);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(help, &QPushButton::clicked, this,
             [] { ShowHelpTopic(QStringLiteral("2.2.1 Dodawanie i inicjalizacja okresu sprawozdawczego"), true); });
@@ -131,8 +133,6 @@ TfrmNowyOkres::TfrmNowyOkres(bool firstRun, QWidget *parent) : QDialog(parent)
         if (!finalState) {
             if (wzrdNowyOkres->PageIndex() == 1)
                 fillSummary();
-            else
-                btnBack->hide(); // "Dalej" refused: still the first page, nothing to go back to
             return;
         }
         const FinishDecision decision = DecideFinish(choice(), appConfig().JointInstallation);

@@ -5,6 +5,8 @@
 #include "registry/ui/WindowParts.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -28,14 +30,35 @@ TfrmWizDodajZq::TfrmWizDodajZq(UnitWizard &wizard, QWidget *parent) : QDialog(pa
     QLineEdit *id = addEdit(bf, QStringLiteral("Identyfikator jednostki"), QStringLiteral("ID_Zq"), 5);
     id->setValidator(new QIntValidator(0, 99999, id));
     addEdit(bf, QStringLiteral("Identyfikator Wom"), QStringLiteral("ID_Wom"), 10)->setReadOnly(true);
-    for (const char *code : {"WK", "PK", "GK", "PT", "GT"})
-        addEdit(bf, QLatin1String(code), QLatin1String(code), 2)->setReadOnly(true);
+    // The territorial codes of the local-government unit, side by side under their one caption.
+    auto *codes = new QGroupBox(QStringLiteral("Kod GUS Wom"), basic);
+    codes->setObjectName(QStringLiteral("gbKodGusWom"));
+    auto *cf = new QGridLayout(codes);
+    int column = 0;
+    for (const char *code : {"WK", "PK", "GK", "PT", "GT"}) {
+        auto *e = new QLineEdit(codes);
+        e->setMaxLength(2);
+        e->setReadOnly(true);
+        e->setObjectName(QStringLiteral("dbe") + QLatin1String(code));
+        e->setMaximumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12);
+        cf->addWidget(new QLabel(QLatin1String(code), codes), 0, column);
+        cf->addWidget(e, 1, column);
+        m_edits.insert(QLatin1String(code), e);
+        ++column;
+    }
+    cf->setColumnStretch(column, 1);
+    bf->addRow(codes);
     // Digits only: any other key is dropped.
     addEdit(bf, QStringLiteral("Kod REGON"), QStringLiteral("REGON"), 9)
         ->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
     addEdit(bf, QStringLiteral("REGON cd."), QStringLiteral("REGON_2"), 5)
         ->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
     addEdit(bf, QStringLiteral("Nazwa\njednostki:"), QStringLiteral("URZAD"), 252);
+    lcRodzJedn = new QComboBox(basic);
+    lcRodzJedn->setObjectName(QStringLiteral("lcRodzJedn"));
+    for (const UnitKind &kind : UnitKinds())
+        lcRodzJedn->addItem(kind.description, kind.code);
+    bf->addRow(QStringLiteral("Rodzaj jednostki"), lcRodzJedn);
     auto *dates = new QGroupBox(QStringLiteral("Okres obowiązywania wpisu"), basic);
     auto *df = new QFormLayout(dates);
     dpocz = new DateEdit(dates);
@@ -78,13 +101,10 @@ TfrmWizDodajZq::TfrmWizDodajZq(UnitWizard &wizard, QWidget *parent) : QDialog(pa
     btnBack = frame.back;
     btnNext = frame.next;
     btnCancel = frame.cancel;
+    // The page book has taken the page's typed dates before either handler runs.
     Wizard->setOnButtonBeforeNextClick([this](TWizardNotebook *, bool finalState, int &newPage) {
         if (finalState)
             return;
-        if (!DateFieldsAccept(this)) {
-            newPage = Wizard->PageIndex();
-            return;
-        }
         storeRow();
         if (!m_wizard.ValidateUnitPage())
             newPage = Wizard->PageIndex();
@@ -92,10 +112,6 @@ TfrmWizDodajZq::TfrmWizDodajZq(UnitWizard &wizard, QWidget *parent) : QDialog(pa
     Wizard->setOnButtonNextClick([this](TWizardNotebook *, bool finalState) {
         if (!finalState)
             return;
-        if (!DateFieldsAccept(this)) {
-            setResult(0);
-            return;
-        }
         storeRow();
         if (m_wizard.Finish()) {
             accept();
@@ -133,6 +149,13 @@ void TfrmWizDodajZq::loadRow()
         it.value()->setText(row.value(it.key()).toString());
     dpocz->setDate(row.value(QStringLiteral("DPOCZ")).toDate());
     dkon->setDate(row.value(QStringLiteral("DKON")).toDate());
+    // Kinds stored in another case (an upgraded register holds "Zq") are the same kind.
+    const QString kind = row.value(QStringLiteral("RODZ_JEDN")).toString().trimmed();
+    int kindIndex = -1;
+    for (int i = 0; i < lcRodzJedn->count(); ++i)
+        if (lcRodzJedn->itemData(i).toString().compare(kind, Qt::CaseInsensitive) == 0)
+            kindIndex = i;
+    lcRodzJedn->setCurrentIndex(kindIndex);
     cbEdycja->setChecked(m_wizard.reportsEditable);
     cbBilans->setChecked(!m_wizard.reportsEditable);
     cbBilans->setEnabled(m_wizard.balanceOnlyEnabled);
@@ -151,6 +174,8 @@ void TfrmWizDodajZq::storeRow()
     }
     row.insert(QStringLiteral("DPOCZ"), dpocz->date());
     row.insert(QStringLiteral("DKON"), dkon->date());
+    if (lcRodzJedn->currentIndex() >= 0)
+        row.insert(QStringLiteral("RODZ_JEDN"), lcRodzJedn->currentData());
     m_wizard.reportsEditable = cbEdycja->isChecked();
 }
 

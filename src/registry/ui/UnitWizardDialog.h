@@ -8,6 +8,7 @@
 #include <QHash>
 
 class QCheckBox;
+class QComboBox;
 class QFormLayout;
 class QLineEdit;
 class QPushButton;
@@ -27,6 +28,7 @@ public:
     QLineEdit *edit(const QString &field) const { return m_edits.value(field); }
     DateEdit *dpocz = nullptr;
     DateEdit *dkon = nullptr;
+    QComboBox *lcRodzJedn = nullptr; ///< "Rodzaj jednostki"
     QCheckBox *cbEdycja = nullptr;
     QCheckBox *cbBilans = nullptr;
     QPushButton *btnNext = nullptr;

@@ -1,5 +1,6 @@
 #include "registry/ui/WindowParts.h"
 
+#include "common/ui/DateEdit.h"
 #include "common/ui/WizardNotebook.h"
 #include "platform/data/MemTableModel.h"
 
@@ -71,13 +72,14 @@ WizardFrame frameWizard(QDialog *dialog, QVBoxLayout *layout, TWizardNotebook *b
     layout->addWidget(book);
     auto *buttons = new QHBoxLayout;
     f.back = new QPushButton(TWizardNotebook::backCaption(), dialog);
-    f.next = new QPushButton(QStringLiteral("&Dalej>>"), dialog);
+    f.next = new QPushButton(TWizardNotebook::nextCaption(), dialog);
     f.cancel = new QPushButton(QStringLiteral("&Anuluj"), dialog);
     buttons->addStretch();
     buttons->addWidget(f.back);
     buttons->addWidget(f.next);
     buttons->addWidget(f.cancel);
     layout->addLayout(buttons);
+    MarkCancelButton(f.cancel);
     QObject::connect(f.cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     book->setHeaderCaption(headers);
     book->setInfoCaption(infos);

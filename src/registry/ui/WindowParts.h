@@ -41,7 +41,7 @@ struct WizardFrame
 };
 
 /// The top panel (page header, hint and, with cancelHint, how to give up) above the book and the
-/// buttons "<< &Cofnij", "&Dalej>>", "&Anuluj" below it; the book gets the labels, the buttons and
+/// buttons "<< &Cofnij", "&Dalej >>", "&Anuluj" below it; the book gets the labels, the buttons and
 /// the captions of its pages, and "&Anuluj" rejects the dialog.
 WizardFrame frameWizard(QDialog *dialog, QVBoxLayout *layout, TWizardNotebook *book,
                         const QStringList &headers, const QStringList &infos, bool cancelHint);

@@ -17,9 +17,11 @@
 #include "core/ui/ReportDialogs.h"
 #include "core/ui/ReportFormCommands.h"
 #include "core/ui/ZatwWizZq.h"
+#include "support/WizardTable.h"
 #include "platform/data/MemTableModel.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -147,6 +149,8 @@ TEST_P(ReportWindowsTest, WizardAsksThePasswordAgainWhenThereAreErrors)
     shoot(&wizard, QStringLiteral("wizard-page2"));
     TypeDateRows({"approval: Data sprawozdania", wizard.DatSpraw(), [&wizard] { return wizard.reportDate().date(); }},
                  [this] { return messages(); }, [this] { clearMessages(); });
+    PickDateRows({"approval: Data sprawozdania", wizard.DatSpraw(), [&wizard] { return wizard.reportDate().date(); }},
+                 [this] { return messages(); }, [this] { clearMessages(); });
     // A date before the period's end is refused and the header's date comes back.
     clearMessages();
     wizard.DatSpraw()->setDate(QDate(2024, 3, 1));
@@ -195,6 +199,105 @@ TEST_P(ReportWindowsTest, WizardBlocksCriticalErrorsAndShowsANegativeReport)
     EXPECT_TRUE(wizard.btnNext()->isEnabled());
     click(wizard.btnCancel());
     EXPECT_EQ(wizard.result(), QDialog::Rejected);
+}
+
+// The approval wizard in the one table of the wizards: "Zakończ" with a date before the period's
+// end says why, stays on the date and approves nothing.
+TEST_P(ReportWindowsTest, TheApprovalWizardInTheTable)
+{
+    openIncome();
+    setHeader(0, 0, 0, "N");
+    const int id = headerId();
+    WizardRow row{"approval wizard", {}, {}, {}, {}, {}, {}, {}, 2};
+    row.open = []() -> std::unique_ptr<QDialog> {
+        auto wizard = std::make_unique<TfrmZatwWizZq>();
+        wizard->setReportDate(QDateTime(QDate(2024, 4, 5), QTime()));
+        return wizard;
+    };
+    row.refuseFinish = [](QDialog *d) -> QWidget * {
+        DateEdit *date = static_cast<TfrmZatwWizZq *>(d)->DatSpraw();
+        date->setFocus(Qt::OtherFocusReason);
+        date->selectAll();
+        QTest::keyClicks(date, QStringLiteral("2024-02-29"));
+        return date;
+    };
+    row.dateField = [](QDialog *d) { return static_cast<TfrmZatwWizZq *>(d)->DatSpraw(); };
+    row.stored = [this, id] {
+        return closingDate(id).toString() + QLatin1Char('|') +
+               scalar(QStringLiteral("SELECT DAT_SKW FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id).toString();
+    };
+    RunWizardTable({row}, [this] { return messages(); }, [this] { clearMessages(); });
+}
+
+// The table of typed dates over the ways out of the date page: Esc and "Anuluj" give the wizard up
+// saying nothing; "Zakończ" takes a whole date and finishes, and refuses another with why.
+TEST_P(ReportWindowsTest, ApprovalDateOnTheWaysOut)
+{
+    openIncome();
+    setHeader(0, 0, 0, "N");
+    QPointer<TfrmZatwWizZq> current;
+    DateWindowCase c{"approval: Data sprawozdania",
+                     [&current]() -> std::unique_ptr<QWidget> {
+                         auto wizard = std::make_unique<TfrmZatwWizZq>();
+                         wizard->setReportDate(QDateTime(QDate(2024, 4, 5), QTime()));
+                         wizard->show();
+                         click(wizard->btnNext());
+                         click(wizard->btnNext());
+                         EXPECT_EQ(wizard->wzrdZatw()->PageIndex(), 2);
+                         current = wizard.get();
+                         return wizard;
+                     },
+                     [](QWidget *w) -> DateEdit * { return static_cast<TfrmZatwWizZq *>(w)->DatSpraw(); },
+                     [&current] {
+                         return current && current->result() == QDialog::Accepted ? current->reportDate().date()
+                                                                                   : QDate(2024, 4, 5);
+                     },
+                     {}};
+    c.ways = {DateWayOut{"Esc", [](QWidget *, DateEdit *f) { QTest::keyClick(f, Qt::Key_Escape); }, false, true},
+              DateWayOut{"Anuluj",
+                         [](QWidget *w, DateEdit *) {
+                             QTest::mouseClick(static_cast<TfrmZatwWizZq *>(w)->btnCancel(), Qt::LeftButton);
+                         },
+                         false, true},
+              DateWayOut{"Alt+A", [](QWidget *, DateEdit *f) { QTest::keyClick(f, Qt::Key_A, Qt::AltModifier); }, false,
+                         true},
+              DateWayOut{"Zakończ", [](QWidget *, DateEdit *f) { QTest::keyClick(f, Qt::Key_Z, Qt::AltModifier); },
+                         true, true}};
+    TypeDateWaysOut(c, [this] { return messages(); }, [this] { clearMessages(); });
+}
+
+// "Zatwierdź" with the wizard itself: a date the wizard refuses on "Zakończ" (typed, then Enter)
+// keeps it open; given up, the report stays open and its closing date empty.
+TEST_P(ReportWindowsTest, ApprovalRefusedOnTheDatePageApprovesNothing)
+{
+    openIncome();
+    m_emptyApprovable = true; // approved as a negative report: no errors to pass
+    const int id = headerId();
+    setApprovalWizardRunner(&RunApprovalWizard);
+    setApprovalPasswordCheck([](const QString &) { return true; });
+    bool refusedAndOpen = false;
+    whenShown<TfrmZatwWizZq>([&](TfrmZatwWizZq *wizard) {
+        QApplication::setActiveWindow(wizard);
+        click(wizard->btnNext());
+        if (wizard->ePass()->isVisible())
+            QTest::keyClicks(wizard->ePass(), QStringLiteral("hasło"));
+        click(wizard->btnNext());
+        EXPECT_EQ(wizard->wzrdZatw()->PageIndex(), 2);
+        wizard->DatSpraw()->setFocus();
+        wizard->DatSpraw()->selectAll();
+        QTest::keyClicks(wizard->DatSpraw(), QStringLiteral("2024-02-29"));
+        clearMessages();
+        QTest::keyClick(wizard->DatSpraw(), Qt::Key_Return);
+        refusedAndOpen = wizard->isVisible() && messages().size() == 1 &&
+                         messages().first().endsWith(QStringLiteral(". Zmiana w dacie anulowana.")) &&
+                         wizard->DatSpraw()->hasFocus();
+        click(wizard->btnCancel());
+    });
+    EXPECT_FALSE(ApproveReport());
+    EXPECT_TRUE(refusedAndOpen) << messages().join('|').toStdString();
+    EXPECT_FALSE(messages().contains(kApprovalDone));
+    EXPECT_TRUE(closingDate(id).isNull() || closingDate(id).toString().isEmpty());
+    setApprovalPasswordCheck({});
 }
 
 // --- dialogs
@@ -665,6 +768,49 @@ TEST_P(ReportWindowsTest, BaseFormSavesItsFieldsAndKeepsSavingAfterARefusedDelet
 
 // A save's rows, header and NODATA are one commit: rows that cannot be written leave the header
 // as it was, not marked as holding data.
+// "Data sprawozdania" refused for the period keeps the focus: the next key goes to the date, not
+// where Tab was going; an emptied date is said to be empty.
+TEST_P(ReportWindowsTest, RefusedReportDateKeepsTheFocusAndSaysWhy)
+{
+    setPeriod(QStringLiteral("2"));
+    openReport(QStringLiteral("P"));
+    TFrmTestInp form(StorePU()->MemP2());
+    form.show();
+    QApplication::setActiveWindow(&form);
+    DateEdit *date = form.EdDataS();
+    const QDate stored = header().fieldByName(QStringLiteral("DAT_SKW")).asDate();
+    date->setFocus(Qt::OtherFocusReason);
+    date->selectAll();
+    QTest::keyClicks(date, QStringLiteral("2024-02-29"));
+    clearMessages();
+    QTest::keyClick(date, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(messages().join('|').toStdString(),
+              "Błąd! Data sprawozdania przed końcem okresu sprawozdawczego. Zmiana w dacie anulowana.");
+    EXPECT_EQ(QApplication::focusWidget(), date) << "the exit is refused";
+    EXPECT_EQ(header().fieldByName(QStringLiteral("DAT_SKW")).asDate(), stored);
+    date->selectAll();
+    QTest::keyClicks(date, QStringLiteral("2"));
+    EXPECT_EQ(date->text(), QStringLiteral("2")) << "the next key goes to the date";
+    date->setDate(stored);
+
+    // A header without a date, left while it is being edited.
+    MemTable &h = header();
+    h.edit();
+    h.fieldByName(QStringLiteral("DAT_SKW")).setValue(QVariant());
+    h.post();
+    date->setDate(QDate());
+    h.edit();
+    date->setFocus(Qt::OtherFocusReason);
+    clearMessages();
+    QTest::keyClick(date, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(messages().join('|').toStdString(), "Błąd! Data sprawozdania jest pusta. Zmiana w dacie anulowana.");
+    EXPECT_EQ(QApplication::focusWidget(), date);
+    form.SaveOnClose = false;
+    form.close();
+}
+
 TEST_P(ReportWindowsTest, BaseFormSavesRowsAndHeaderInOneCommit)
 {
     setPeriod(QStringLiteral("2"));

@@ -193,9 +193,9 @@ bool TfrmInpDWZq::SaveData(bool final)
             return false;
         // A command reached from the date field (a mnemonic, a tool button) leaves it too.
         if (m_edDataS->hasFocus()) {
-            if (!m_edDataS->acceptTyped())
+            if (!m_edDataS->acceptTyped() ||
+                !TakeReportDate(m_edDataS, m_dateLink, m_header, QStringLiteral("budget.date")))
                 return false;
-            TakeReportDate(m_edDataS, m_dateLink, m_header, QStringLiteral("budget.date"));
         }
         for (FieldLink *l : m_sumLinks)
             if (l->widget()->hasFocus())
