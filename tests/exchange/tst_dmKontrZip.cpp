@@ -18,6 +18,14 @@ namespace {
 class ArchiveCheckTest : public ExchangeTest
 {
 protected:
+    void SetUp() override
+    {
+        ExchangeTest::SetUp();
+        // The export asks before it makes a missing folder; these are there.
+        for (const char *folder : {"wysylka", "pusty"})
+            QDir().mkpath(m_dir.filePath(QLatin1String(folder)));
+    }
+
     // An archive made by the export, delivered into the folder "wysylka".
     QString exported(ArchiveKind kind)
     {
