@@ -67,16 +67,21 @@ public:
 
     void runForm(const Form &form)
     {
+        // A form without a case to run is no pass: a filter matching nothing anywhere fails; one
+        // matching other forms' cases skips this form.
+        if (chosenCases(form).isEmpty()) {
+            ASSERT_FALSE(qEnvironmentVariableIsEmpty("PELLAR_GRID_CASES")) << form.name.toStdString() << " has no case";
+            ASSERT_TRUE(anyFormHasACase()) << "PELLAR_GRID_CASES \"" << qgetenv("PELLAR_GRID_CASES").toStdString()
+                                           << "\" matches no case of any form";
+            GTEST_SKIP() << "PELLAR_GRID_CASES chooses no case of " << form.name.toStdString();
+        }
         ASSERT_TRUE(start(form));
         const QString pristine = m_dir.filePath(QStringLiteral("pristine.sqlite"));
         ASSERT_TRUE(sql({QStringLiteral("VACUUM INTO '%1'").arg(pristine)}));
         ASSERT_TRUE(QFile::exists(pristine));
-        // PELLAR_GRID_CASES: a pattern of the cases to run ("Rb-28S Down new"), for a closer look.
-        const QRegularExpression only(qEnvironmentVariable("PELLAR_GRID_CASES"));
-        for (const Case &c : form.cases) {
-            const QString name = form.name + u' ' + c.way + u' ' + c.state;
-            if (!only.match(name).hasMatch())
-                continue;
+        const QList<Case> cases = chosenCases(form);
+        for (const Case &c : cases) {
+            const QString name = caseName(form, c);
             SCOPED_TRACE(name.toStdString());
             QElapsedTimer clock;
             clock.start();
@@ -95,6 +100,21 @@ public:
         }
         quit(m_main);
     }
+
+    static QString caseName(const Form &form, const Case &c) { return form.name + u' ' + c.way + u' ' + c.state; }
+    // PELLAR_GRID_CASES: a pattern of the cases to run ("Rb-28S Down new"), for a closer look.
+    static QList<Case> chosenCases(const Form &form)
+    {
+        const QRegularExpression only(qEnvironmentVariable("PELLAR_GRID_CASES"));
+        if (!only.isValid())
+            return {};
+        QList<Case> chosen;
+        for (const Case &c : form.cases)
+            if (only.match(caseName(form, c)).hasMatch())
+                chosen << c;
+        return chosen;
+    }
+    static bool anyFormHasACase();
 
 private:
     // The program started, on the main window's unit, period and tab the form opens from.
@@ -218,7 +238,11 @@ private:
                 codes << r.value(k).toString();
             for (const QString &a : form.amounts)
                 amounts << a + u'=' + QString::number(r.value(a).toDouble(), 'f', 2);
-            rows.insert(codes.join(u'/'), amounts.join(u' '));
+            // A doubled row is a fault of its own: it shows beside the row, never hidden by it.
+            QString key = codes.join(u'/');
+            for (int copy = 2; rows.contains(key); ++copy)
+                key = codes.join(u'/') + QStringLiteral(" (copy %1)").arg(copy);
+            rows.insert(key, amounts.join(u' '));
         });
         return rows;
     }
@@ -584,6 +608,21 @@ Form rb3xOneRow(const char *kind, int button, const char *row, const char *after
         {"post", "re-sorted", newEarly + "t 11; post; t 22", {{early, R1, B}}},
     };
     return f;
+}
+
+// Every form of the table, for the filter's check that it chooses at least one case somewhere.
+QList<Form> everyForm()
+{
+    return {rb28s(), rb27s(), rb27zz(), rb50(), rb30(), rb3xOneRow("RB31", 202, "083", "097", "069"),
+            rb3xOneRow("RB32", 248, "097", "099", "083"), rb3xOneRow("RB33", 294, "069", "097", "047")};
+}
+
+bool RealScreenGrids::anyFormHasACase()
+{
+    for (const Form &form : everyForm())
+        if (!chosenCases(form).isEmpty())
+            return true;
+    return false;
 }
 
 } // namespace
