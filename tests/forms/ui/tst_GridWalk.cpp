@@ -499,6 +499,8 @@ private:
     }
     static QString columnField(QTableView *g, int column)
     {
+        if (column < 0 || column >= g->model()->columnCount())
+            return QStringLiteral("(no column)");
         if (auto *m = qobject_cast<MemTableModel *>(g->model()))
             return m->column(column).field;
         return g->model()->headerData(column, Qt::Horizontal).toString();
@@ -788,8 +790,8 @@ private:
         }
         if (focus != grid && focus != grid->viewport()) {
             // An editor: of the current cell.
-            const QPoint centre = focus->mapTo(grid->viewport(), focus->rect().center());
-            const QRect editor(focus->mapTo(grid->viewport(), QPoint(0, 0)), focus->size());
+            const QPoint centre = grid->viewport()->mapFromGlobal(focus->mapToGlobal(focus->rect().center()));
+            const QRect editor(grid->viewport()->mapFromGlobal(focus->mapToGlobal(QPoint(0, 0))), focus->size());
             if (!grid->visualRect(current).intersects(editor.adjusted(2, 2, -2, -2)) &&
                 !qobject_cast<QComboBox *>(focus->parentWidget()))
             {
