@@ -640,6 +640,13 @@ private:
                 grid = g;
                 break;
             }
+        if (grid && !grid->currentIndex().isValid()) {
+            // No cell is lit (said by the check of the step before): nothing to follow.
+            m_log << QStringLiteral("type %1 into %2, no cell lit").arg(text, grid->objectName());
+            for (const QChar c : text)
+                press(Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+            return;
+        }
         if (grid) {
             t.grid = grid;
             t.column = columnField(grid, grid->currentIndex().column());
@@ -848,7 +855,7 @@ private:
                     t.seen = true;
                     if (amountOf(t.field->text()) != t.value && m_dialogs.messages().size() == t.messages &&
                         !m_cancelling && !m_escape)
-                        fail(QStringLiteral("%1 typed into field %2 is gone after \"%3\" (it holds \"%4\"), nothing said")
+                        fail(QStringLiteral("%1 typed into field %2 is not held after \"%3\" (it holds \"%4\"), nothing said")
                                  .arg(t.text, t.field->objectName(), step, t.field->text()));
                 }
                 continue;
