@@ -66,8 +66,8 @@ struct WalkForm
 
 
 // The CI seeds of each form and the length of a walk.
-constexpr int kCiSeeds = 3;
-constexpr int kCiSteps = 60;
+constexpr int kCiSeeds = 12;
+constexpr int kCiSteps = 100;
 
 // What a crash leaves: the seed and the steps so far, written by the signal handler.
 std::string g_crashNote;
