@@ -148,7 +148,16 @@ public:
                 return;
             }
         }
+        // An open list closed first; a close refused for a row being entered (its message
+        // answered) is tried again with the row's edit cancelled.
+        key(QStringLiteral("Escape"));
         key(QStringLiteral("alt+z"));
+        for (int attempt = 0; attempt < 3 && !goneWithin(form.title, 3000); ++attempt) {
+            log << QStringLiteral("(Alt+Z refused: Return, Esc, Esc, Alt+Z)");
+            key(QStringLiteral("Return"));
+            key(QStringLiteral("Escape Escape"));
+            key(QStringLiteral("alt+z"));
+        }
         if (!gone(form.title)) {
             screenshot(QStringLiteral("walk-%1-%2").arg(form.name).arg(seed));
             ADD_FAILURE() << "Alt+Z did not close the form (a message may be up); seed " << seed
@@ -176,6 +185,18 @@ public:
         EXPECT_TRUE(wrong.isEmpty()) << "seed " << seed << ", steps: " << log.join(u';').toStdString() << "\n  "
                                      << wrong.join(QStringLiteral("\n  ")).toStdString();
         quit(m_main);
+    }
+
+    bool goneWithin(const QString &title, int ms)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) {
+            if (xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title}).isEmpty())
+                return true;
+            QThread::msleep(100);
+        }
+        return false;
     }
 
     static QString caseName(const Form &form, const Case &c) { return form.name + u' ' + c.way + u' ' + c.state; }

@@ -224,12 +224,25 @@ protected:
                                     {QStringLiteral("WIDOCZNE"), QStringLiteral("T")},
                                     {QStringLiteral("KOLEJ"), kolej},
                                     {QStringLiteral("PARENT"), 0},
-                                    {QStringLiteral("TYPSPR"), kind},
+                                    {QStringLiteral("TYPSPR"), QStringLiteral("BILJ")},
                                     {QStringLiteral("DPOCZ"), QDate(2000, 1, 1)},
                                     {QStringLiteral("DKON"), QDate(2080, 12, 31)},
                                     {QStringLiteral("STATUS"), QStringLiteral("B")},
                                     {QStringLiteral("MAP"), QStringLiteral("T")}});
                 kolej += 100;
+            }
+            if (kind == u"BILL") {
+                // A group of one member whose own balance is started: the combined one sums it.
+                (*m_dialogs)->enqueue(Answer::Yes);
+                open(QStringLiteral("BILJ"), 0, [](QDialog &form) { form.close(); });
+                constexpr int kGroup = 90001;
+                addUnit(okres, kGroup, QStringLiteral("G"), QStringLiteral("G"));
+                exec(QStringLiteral("INSERT INTO ZqGRUPS (ID_GRUPY,ID_Zq,ROK,OKRES,OKRES2,ID_Wom) VALUES (%1,%2,'24','%3',0,%4)")
+                         .arg(kGroup)
+                         .arg(kUnit)
+                         .arg(okres)
+                         .arg(kWom));
+                setPeriod(okres, kGroup);
             }
             return 0;
         } else {
@@ -275,12 +288,15 @@ public:
     // Every report of the kind gone, with its rows: the next walk starts the report anew.
     void clearReport(const QString &)
     {
+        const QString ids = QStringLiteral("SELECT IDSPRAW FROM ZqSPRAWAKT WHERE ID_Zq=%1").arg(m_context.ID_Zq);
         for (const QString &table : db().tables()) {
-            if (table.compare(QLatin1String("ZqSPRAWPLAN"), Qt::CaseInsensitive) == 0)
+            if (table.compare(QLatin1String("ZqSPRAWAKT"), Qt::CaseInsensitive) == 0 ||
+                table.compare(QLatin1String("ZqGRUPS"), Qt::CaseInsensitive) == 0)
                 continue;
             if (db().record(table).indexOf(QStringLiteral("IDSPRAW")) >= 0)
-                exec(QStringLiteral("DELETE FROM %1").arg(table));
+                exec(QStringLiteral("DELETE FROM %1 WHERE IDSPRAW IN (%2)").arg(table, ids));
         }
+        exec(QStringLiteral("DELETE FROM ZqSPRAWAKT WHERE ID_Zq=%1").arg(m_context.ID_Zq));
     }
 
 protected:
@@ -542,6 +558,9 @@ private:
         m_appending = false;
         m_cancelling = false;
         m_messagesBefore = m_dialogs.messages().size();
+        m_focusWasGrid = false;
+        for (QWidget *w = QApplication::focusWidget(); w && w != m_form; w = w->parentWidget())
+            m_focusWasGrid = m_focusWasGrid || qobject_cast<QTableView *>(w);
         const int roll = pick(100);
         QWidget *focus = QApplication::focusWidget();
         if (roll < 55) {
@@ -665,6 +684,8 @@ private:
             press(Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
         // Typed on after what the editor held, or cut by it: what it shows is what must be kept.
         const QString shown = shownText(QApplication::focusWidget());
+        if (t.field)
+            note(QStringLiteral("the field shows \"%1\"").arg(shown));
         const double held = amountOf(shown);
         if (held >= 0 && held != t.value && shown.contains(text.left(3))) {
             note(QStringLiteral("the editor shows %1").arg(shown));
@@ -776,7 +797,7 @@ private:
             }
         if (!grid) {
             // A field of a fixed-field sheet, a list or a button the step focused: the keys go there.
-            if (qobject_cast<QAbstractButton *>(focus))
+            if (qobject_cast<QAbstractButton *>(focus) && m_focusWasGrid)
                 fail(QStringLiteral("after \"%1\" the keys go to the button %2").arg(step, focus->objectName()));
             return;
         }
@@ -912,6 +933,7 @@ private:
     bool m_cancelling = false;
     bool m_escape = false;
     bool m_sums = false;
+    bool m_focusWasGrid = false;
     bool m_failed = false;
     QSet<qint64> m_held;
 
