@@ -129,14 +129,17 @@ public:
             if (roll < 55) {
                 step = QStringLiteral("k ") + keys.at(pick(int(keys.size())));
             } else if (roll < 80) {
+                // Typed into an amount cell clicked first: a row of codes typed at random would
+                // only be refused at the close.
                 const QString value = QString::number(1000000 + 1013 * typed.size() + pick(1000));
                 typed << value;
-                step = QStringLiteral("t ") + value;
+                step = QStringLiteral("@%1 %2; t %3").arg(1 + pick(5)).arg(form.amounts.at(pick(4)), value);
             } else {
                 step = QStringLiteral("@%1 %2").arg(1 + pick(5)).arg(columns.at(pick(int(columns.size()))));
             }
             log << step;
-            run(form, w, step);
+            for (const QString &part : step.split(QStringLiteral("; ")))
+                run(form, w, part);
             if (m_program.state() != QProcess::Running) {
                 ADD_FAILURE() << "the program ended; seed " << seed << ", steps: " << log.join(u';').toStdString();
                 return;

@@ -521,6 +521,20 @@ private:
             return m->column(column).field;
         return g->model()->headerData(column, Qt::Horizontal).toString();
     }
+    // Whether two rows of the grid hold the same in every column that is not an amount.
+    static bool sameCodes(QTableView *g, int a, int b)
+    {
+        QAbstractItemModel *m = g->model();
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (!amountColumn(g, c) && m->index(a, c).data(Qt::EditRole) != m->index(b, c).data(Qt::EditRole))
+                return false;
+        return true;
+    }
+    static QObject *tableOf(QTableView *g)
+    {
+        auto *m = g ? qobject_cast<MemTableModel *>(g->model()) : nullptr;
+        return m ? static_cast<QObject *>(m->table()) : static_cast<QObject *>(g);
+    }
     // The editable cells of the grid holding the value.
     static QList<QModelIndex> cellsHolding(QTableView *g, double value)
     {
@@ -687,7 +701,14 @@ private:
         if (t.field)
             note(QStringLiteral("the field shows \"%1\"").arg(shown));
         const double held = amountOf(shown);
-        if (held >= 0 && held != t.value && shown.contains(text.left(3))) {
+        QString digits = shown;
+        digits.remove(QRegularExpression(QStringLiteral("[\\s\\x{00A0}\\x{202F}]")));
+        if (!shown.isEmpty() && !digits.contains(text.left(3))) {
+            // The editor took none of the keys (typed after ",00", say): there is no value to follow.
+            note(QStringLiteral("the keys were not taken"));
+            return;
+        }
+        if (held >= 0 && held != t.value && digits.contains(text.left(3))) {
             note(QStringLiteral("the editor shows %1").arg(shown));
             t.value = held;
             t.text = shown;
@@ -884,20 +905,33 @@ private:
             if (!t.grid) {
                 continue;
             }
-            // Where the value is now, over every grid of the form.
+            // Where the value is now, over every grid of the form (grids showing one table once).
             QList<QPair<QTableView *, QModelIndex>> where;
-            for (QTableView *g : allGrids())
-                for (const QModelIndex &i : cellsHolding(g, t.value))
+            QSet<QObject *> tables;
+            for (QTableView *g : allGrids()) {
+                QObject *table = tableOf(g);
+                if (tables.contains(table))
+                    continue;
+                const QList<QModelIndex> cells = cellsHolding(g, t.value);
+                if (!cells.isEmpty() && table)
+                    tables.insert(table);
+                for (const QModelIndex &i : cells)
                     where.append({g, i});
+            }
             for (const auto &[g, i] : where) {
-                if (g != t.grid || columnField(g, i.column()) != t.column)
+                if ((g != t.grid && (!tableOf(g) || tableOf(g) != tableOf(t.grid))) || columnField(g, i.column()) != t.column)
                     fail(QStringLiteral("%1 typed into %2 %3 is in %4 row %5 %6 after \"%7\"")
                              .arg(t.text, t.grid->objectName(), t.column, g->objectName())
                              .arg(i.row() + 1)
                              .arg(columnField(g, i.column()), step));
             }
-            if (where.size() > 1)
-                fail(QStringLiteral("%1 is in %2 cells after \"%3\"").arg(t.text).arg(where.size()).arg(step));
+            // In two rows of one grid with the same codes: the row is doubled. (A sum row may show
+            // a single amount again.)
+            for (int a = 0; a < where.size(); ++a)
+                for (int b = a + 1; b < where.size(); ++b)
+                    if (where[a].first == where[b].first && sameCodes(where[a].first, where[a].second.row(), where[b].second.row()))
+                        fail(QStringLiteral("%1 is in two rows with the same codes (%2) after \"%3\": a doubled row")
+                                 .arg(t.text, where[a].first->objectName(), step));
             if (!t.left)
                 continue;
             auto *model = qobject_cast<MemTableModel *>(t.grid->model());
