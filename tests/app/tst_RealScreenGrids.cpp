@@ -163,7 +163,10 @@ public:
         }
         if (!gone(form.title)) {
             screenshot(QStringLiteral("walk-%1-%2").arg(form.name).arg(seed));
-            ADD_FAILURE() << "Alt+Z did not close the form (a message may be up); seed " << seed
+            // The walk types only into amount cells it clicks: a close refused for a row's codes
+            // means typed amounts went into code cells.
+            ADD_FAILURE() << "Alt+Z did not close the form (see the screen: a row whose codes were typed as "
+                             "amounts is refused); seed " << seed
                           << ", steps: " << log.join(u';').toStdString();
             return;
         }
