@@ -770,11 +770,58 @@ Form rbZ()
     return f;
 }
 
+// The balance of "Przedszkole Miejskie nr 2" (the fourth unit), 2003 IV kwartał, its sheet "Aktywa":
+// positions 5 to 9 (1.1. Grunty to 1.5. Inne środki trwałe) take what is typed; the sums above them
+// are not read.
+Form bilans()
+{
+    Form f;
+    f.name = QStringLiteral("Bilans");
+    f.title = QStringLiteral("^Bilans - Przedsz");
+    f.school = false;
+    f.prepare = [](RealScreenGrids &t, const QString &main) {
+        t.click(main, 270, 20); // "Rok"
+        t.key(QStringLiteral("Up Return")); // 2003
+        t.click(main, 435, 20); // "Okres"
+        t.key(QStringLiteral("Down Down Return")); // "kwart. 4"
+        t.click(main, 540, 77); // the unit
+        t.key(QStringLiteral("Down Down Down Return"));
+        t.click(main, 555, 113); // "Bilans"
+    };
+    f.open = [](RealScreenGrids &t, const QString &main) {
+        t.click(main, 105, 182); // "Bilans" of "Bilans jednostki"
+        return t.window(QStringLiteral("^Bilans - Przedsz"));
+    };
+    f.table = QStringLiteral("ZqBILJ");
+    f.where = QStringLiteral("r.ID_BILPOZ BETWEEN 5 AND 9 AND r.IDSPRAW = (SELECT a.IDSPRAW FROM ZqSPRAWAKT a WHERE "
+                             "a.TYPSPR = 'BILJ' AND a.ROK = '03' AND a.OKRES = '4' AND a.ID_Zq = "
+                             "(SELECT MAX(ID_Zq) FROM ZqOBS WHERE NAZWA LIKE 'Przedszkole%'))");
+    f.keys = names("ID_BILPOZ");
+    f.amounts = names("SPOCZ SKON");
+    f.x = {{QStringLiteral("Nazwa"), 240}, {QStringLiteral("SPOCZ"), 529}, {QStringLiteral("SKON"), 689}};
+    f.firstRow = 150;
+    f.rowHeight = 20;
+    f.post = QPoint(127, 683); // "✓"
+    const QString SPOCZ = QStringLiteral("SPOCZ"), SKON = QStringLiteral("SKON");
+    const QString A = QStringLiteral("11"), B = QStringLiteral("22");
+    f.cases = {
+        // Enter at the row's end goes on to the next row's first amount, past "U" and the name.
+        {"Enter", "row end", "@5 SKON; t 11; k Return; t 22", {{QStringLiteral("5"), SKON, A}, {QStringLiteral("6"), SPOCZ, B}}},
+        // A value left open when the form is closed is stored.
+        {"Alt+Z", "open cell", "@6 SPOCZ; t 33", {{QStringLiteral("6"), SPOCZ, QStringLiteral("33")}}},
+        {"Tab", "existing", "@7 SPOCZ; t 11; k Tab; t 22", {{QStringLiteral("7"), SPOCZ, A}, {QStringLiteral("7"), SKON, B}}},
+        {"Down", "existing", "@5 SPOCZ; t 11; k Down; t 22", {{QStringLiteral("5"), SPOCZ, A}, {QStringLiteral("6"), SPOCZ, B}}},
+        {"click", "name cell", "@8 Nazwa; t 44", {{QStringLiteral("8"), SPOCZ, QStringLiteral("44")}}},
+        {"post", "other row", "@5 SPOCZ; t 11; post; @9 SKON; t 22", {{QStringLiteral("5"), SPOCZ, A}, {QStringLiteral("9"), SKON, B}}},
+    };
+    return f;
+}
+
 // Every form of the table, for the filter's check that it chooses at least one case somewhere.
 QList<Form> everyForm()
 {
     return {rb28s(), rb27s(), rb27zz(), rb50(), rb30(), rb3xOneRow("RB31", 202, "083", "097", "069"),
-            rb3xOneRow("RB32", 248, "097", "099", "083"), rb3xOneRow("RB33", 294, "069", "097", "047"), rbZ()};
+            rb3xOneRow("RB32", 248, "097", "099", "083"), rb3xOneRow("RB33", 294, "069", "097", "047"), rbZ(), bilans()};
 }
 
 bool RealScreenGrids::anyFormHasACase()
@@ -830,6 +877,11 @@ TEST_F(RealScreenGrids, Rb33)
 TEST_F(RealScreenGrids, RbZ)
 {
     runForm(rbZ());
+}
+
+TEST_F(RealScreenGrids, Bilans)
+{
+    runForm(bilans());
 }
 
 // The short walk of CI on the real screen; PELLAR_SCREEN_WALK_SEED and PELLAR_SCREEN_WALK_STEPS
