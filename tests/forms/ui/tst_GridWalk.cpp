@@ -27,6 +27,7 @@
 #include "shell/UserRights.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -443,8 +444,22 @@ public:
         if (!m_form || !m_form->isVisible())
             return false;
         m_held = heldValues();
-        return closeOnce();
+        if (closeOnce())
+            return true;
+        // Still refused for a row the walk left incomplete: closed without saving, nothing compared.
+        for (QAction *discard : m_form->findChildren<QAction *>(QStringLiteral("Zamknijbezzapisywaniazmian1"))) {
+            m_log << QStringLiteral("Zamknij bez zapisywania zmian");
+            m_dialogs.enqueue(Answer::Yes);
+            discard->trigger();
+            QApplication::processEvents();
+            if (!m_form || !m_form->isVisible()) {
+                m_discarded = true;
+                return true;
+            }
+        }
+        return false;
     }
+    bool discarded() const { return m_discarded; }
     QSet<qint64> held() const { return m_held; }
 
 private:
@@ -520,6 +535,15 @@ private:
         if (auto *m = qobject_cast<MemTableModel *>(g->model()))
             return m->column(column).field;
         return g->model()->headerData(column, Qt::Horizontal).toString();
+    }
+    // A row's codes: what is in its columns that are not amounts.
+    static QStringList codesOf(QTableView *g, int row)
+    {
+        QStringList codes;
+        for (int c = 0; c < g->model()->columnCount(); ++c)
+            if (!amountColumn(g, c))
+                codes << g->model()->index(row, c).data(Qt::EditRole).toString();
+        return codes;
     }
     // Whether two rows of the grid hold the same in every column that is not an amount.
     static bool sameCodes(QTableView *g, int a, int b)
@@ -601,6 +625,14 @@ private:
             const int column = columns.isEmpty() ? 0 : columns.at(pick(int(columns.size())));
             m_log << QStringLiteral("click %1 row %2 %3").arg(g->objectName()).arg(row + 1).arg(columnField(g, column));
             leaveTyped();
+            // Where the click must land: the record clicked (wherever a post sorts it), the column
+            // clicked when it takes keys. The row being left may be dropped or sorted: not judged.
+            m_clicked = {};
+            if (row != g->currentIndex().row() && (g->model()->index(row, column).flags() & Qt::ItemIsEditable)) {
+                m_clicked.grid = g;
+                m_clicked.codes = codesOf(g, row);
+                m_clicked.column = columnField(g, column);
+            }
             clickCell(g, row, column);
         } else if (roll < 96) {
             pressButton();
@@ -787,6 +819,7 @@ private:
             return;
         }
         checkFocus(step);
+        checkClick(step);
         checkRows(step);
         checkTyped(step);
         baseline();
@@ -862,6 +895,24 @@ private:
                      .arg(step, grid->objectName())
                      .arg(current.row() + 1)
                      .arg(columnField(grid, current.column())));
+    }
+
+    // A click lands on the record and column clicked, unless a message stopped it.
+    void checkClick(const QString &step)
+    {
+        const Clicked c = m_clicked;
+        m_clicked = {};
+        if (!c.grid || m_dialogs.messages().size() > m_messagesBefore || QApplication::focusWidget() == nullptr)
+            return;
+        const QModelIndex current = c.grid->currentIndex();
+        if (!current.isValid())
+            return; // said by the focus check
+        const QString column = columnField(c.grid, current.column());
+        if (codesOf(c.grid, current.row()) != c.codes || column != c.column)
+            fail(QStringLiteral("\"%1\" lit row %2 %3 (%4), not the row clicked (%5) and its column")
+                     .arg(step)
+                     .arg(current.row() + 1)
+                     .arg(column, codesOf(c.grid, current.row()).join(u'/'), c.codes.join(u'/')));
     }
 
     // Rows appear only by a key that appends, one at a time.
@@ -952,6 +1003,13 @@ private:
         }
     }
 
+    struct Clicked
+    {
+        QPointer<QTableView> grid;
+        QStringList codes;
+        QString column;
+    };
+    Clicked m_clicked;
     QPointer<QDialog> m_form;
     QString m_kind;
     std::mt19937 m_rng;
@@ -968,6 +1026,7 @@ private:
     bool m_escape = false;
     bool m_sums = false;
     bool m_focusWasGrid = false;
+    bool m_discarded = false;
     bool m_failed = false;
     QSet<qint64> m_held;
 
@@ -1021,7 +1080,7 @@ void walkForm(GridWalkTest &test, const WalkForm &f, const std::function<int(con
         ASSERT_TRUE(ran) << "the form was not shown: " << dialogs.texts().join(u'|').toStdString();
         ASSERT_TRUE(walk);
         walk->keepCrashNote();
-        if (closed && !walk->failed()) {
+        if (closed && !walk->failed() && !walk->discarded()) {
             const QSet<qint64> inDatabase = stored(walk->typed());
             QStringList wrong;
             for (const qint64 v : held)
