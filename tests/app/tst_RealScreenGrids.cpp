@@ -482,6 +482,8 @@ Form rb28s()
         {"Tab", "row end", "@2 R12; t 5; k Tab Tab Tab Tab Tab; t 66", {{r411, R12, QStringLiteral("5")}, {r421, R1, QStringLiteral("66")}}},
         // Post, then the second value into another row: a post that dropped the first shows.
         {"post", "other row", "@2 R10; t 11; post; @4 R11; t 22", {{r411, R10, A}, {r426, R11, B}}},
+        // Esc cancels the open cell, a second Esc the row's edit; neither closes the form or saves.
+        {"Esc Esc", "existing", "@2 R1; t 55; k Escape; k Escape", {}},
     };
     return f;
 }
@@ -594,6 +596,7 @@ Form rb27zz()
         {"click", "existing", "@1 R4; t 11; @2 R1; t 22", {{r069, R4, A}, {r097, R1, B}}},
         {"post", "re-sorted", "@1 DZIAL; k Insert; along 852 85216 069 0; t 11; post; t 22", {{last, R1, B}}},
         {"post", "other cell", "@1 R1; t 11; post; @2 R4; t 22", {{r069, R1, A}, {r097, R4, B}}},
+        {"Esc Esc", "existing", "@1 R1; t 55; k Escape; k Escape", {}},
         // Two rows: a click after a re-sort would land on a row that moved; Rb-28S and Rb-30 have it.
     };
     return f;
@@ -639,6 +642,7 @@ Form rb50()
         {"post", "last", "@2 KW1; t 11; post; t 22", {{d852, KW1, B}}},
         {"post", "first chapter", "@1 KW2; t 11; post; t 22", {{d750, KW2, B}}},
         {"post", "other cell", "@1 KW1; t 11; post; @2 KW2; t 22", {{d750, KW1, A}, {d852, KW2, B}}},
+        {"Esc Esc", "existing", "@1 KW1; t 55; k Escape; k Escape", {}},
         {"Tab", "new", "@2 KOD; k Down; along 852 85219 201 0; t 11; k Tab; t 22", {{dNew, KW1, A}, {dNew, KW2, B}}},
         {"Up", "re-sorted", "@1 KOD; k Insert; along 852 85219 201 0; t 11; k Up; t 22", {{dNew, KW1, A}, {d852, KW1, B}}},
         {"Tab", "spending, later chapter", spending + "@3 KW1; t 11; k Tab; t 22", {{w852, KW1, A}, {w852, KW2, B}}},
@@ -766,6 +770,7 @@ Form rbZ()
         {"Down", "last", list + "@1 KZN; k Down; t 44; k Tab Tab; t 3", {{two, KZN, QStringLiteral("44")}, {two, KZO, QStringLiteral("3")}}},
         {"post", "other cell", list + "@1 KZN; t 11; post; @1 KZO; t 22", {{one, KZN, QStringLiteral("11")}, {one, KZO, QStringLiteral("22")}}},
         {"Tab", "existing", list + "@1 KZN; t 11; k Tab Tab; t 22", {{one, KZN, QStringLiteral("11")}, {one, KZO, QStringLiteral("22")}}},
+        {"Esc Esc", "existing", list + "@1 KZN; t 55; k Escape; k Escape", {}},
     };
     return f;
 }
@@ -813,6 +818,7 @@ Form bilans()
         {"Down", "existing", "@5 SPOCZ; t 11; k Down; t 22", {{QStringLiteral("5"), SPOCZ, A}, {QStringLiteral("6"), SPOCZ, B}}},
         {"click", "name cell", "@8 Nazwa; t 44", {{QStringLiteral("8"), SPOCZ, QStringLiteral("44")}}},
         {"post", "other row", "@5 SPOCZ; t 11; post; @9 SKON; t 22", {{QStringLiteral("5"), SPOCZ, A}, {QStringLiteral("9"), SKON, B}}},
+        {"Esc Esc", "existing", "@5 SPOCZ; t 55; k Escape; k Escape", {}},
     };
     return f;
 }
