@@ -261,6 +261,12 @@ private:
             ADD_FAILURE() << "the program ended during the steps (exit code " << m_program.exitCode() << ")";
             return false;
         }
+        // Only "Zamknij" closes a form: a step that closed it (Esc) is a fault of its own.
+        if (!xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), form.title})
+                 .contains(w)) {
+            ADD_FAILURE() << "the form closed during the steps: " << c.steps.toStdString();
+            return true;
+        }
         const QString before_close = m_dir.filePath(QStringLiteral("last.png"));
         shoot(before_close); // kept only if the case fails
         key(QStringLiteral("alt+z")); // "Zamknij"
@@ -484,6 +490,7 @@ Form rb28s()
         {"post", "other row", "@2 R10; t 11; post; @4 R11; t 22", {{r411, R10, A}, {r426, R11, B}}},
         // Esc cancels the open cell, a second Esc the row's edit; neither closes the form or saves.
         {"Esc Esc", "existing", "@2 R1; t 55; k Escape; k Escape", {}},
+        {"Esc", "nothing open", "@2 R1; k Escape; k Escape; k Escape", {}},
     };
     return f;
 }
