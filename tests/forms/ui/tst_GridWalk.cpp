@@ -12,7 +12,7 @@
 //
 // CI runs a fixed set of seeds per form. PELLAR_WALK_SEEDS=N runs N seeds per form (a longer run:
 // tests/forms/ui/grid-walk.sh), PELLAR_WALK_SEED=S only seed S, PELLAR_WALK_STEPS the length of a
-// walk. A failure prints the seed and the steps, so a case can be replayed and kept as a table row.
+// walk, PELLAR_WALK_GO_ON=1 walks on past a failure. A failure prints the seed and the steps, so a case can be replayed and kept as a table row.
 
 #include "core/ReportFormFixture.h"
 
@@ -348,7 +348,9 @@ public:
         else
             note(QStringLiteral("no grid shown at the start"));
         baseline();
-        for (int i = 0; i < m_steps && !m_failed; ++i) {
+        // PELLAR_WALK_GO_ON=1: on past the first failure (a long run looking for crashes).
+        const bool goOn = envInt("PELLAR_WALK_GO_ON", 0) != 0;
+        for (int i = 0; i < m_steps && (!m_failed || goOn) && m_form && m_form->isVisible(); ++i) {
             step();
             check();
         }
