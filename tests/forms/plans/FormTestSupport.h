@@ -41,6 +41,13 @@ inline void enter(QWidget *w)
 {
     keyClick(w, Qt::Key_Return, QStringLiteral("\r"));
 }
+/// A new row by the grid's own key (Insert), as the operator adds one.
+inline void insertRowByKey(QWidget *grid)
+{
+    grid->setFocus();
+    keyClick(grid, Qt::Key_Insert);
+    QApplication::processEvents();
+}
 inline QWidget *focused()
 {
     return QApplication::focusWidget();
