@@ -227,7 +227,7 @@ QString CurrencyCodeOf(const QString &menuItem)
     return menuItem.left(3);
 }
 
-bool IsDebtKind(const QString &kind)
+bool IsFixedDebtKind(const QString &kind)
 {
     return kind == u"Z" || kind == u"N" || kind == u"PRBZ" || kind == u"PRBN";
 }

@@ -475,9 +475,10 @@ TEST_P(BalanceFormTest, ValueLeftOpenIsStoredOnClosing)
     ASSERT_TRUE(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
     form.ToolbarButton971()->click();
     EXPECT_FALSE(form.isVisible());
-    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select SKON from ZqBILJ where IDSPRAW=100 and ID_BILPOZ=%1").arg(fund))
-                         .toDouble(),
-                     812.34);
+    EXPECT_EQ(scalar(QStringLiteral("select cast(SKON * 100 as integer) from ZqBILJ where IDSPRAW=100 and "
+                                    "ID_BILPOZ=%1")
+                         .arg(fund)),
+              81234);
 }
 
 // A sum past the largest typed amount shows whole, as every amount field does.

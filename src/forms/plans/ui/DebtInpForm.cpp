@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -26,7 +27,7 @@ TFrmDebtInpZq::TFrmDebtInpZq(const QString &kind, bool amounts, QWidget *parent)
     Store = CurrentReportStore();
     setObjectName(QStringLiteral("FrmInp") + kind);
     // The debt reports preview their printout first.
-    if (IsDebtKind(kind))
+    if (IsFixedDebtKind(kind))
         btnView()->setText(QStringLiteral("Podgląd"));
 }
 

@@ -206,12 +206,15 @@ void DebtListSheet::setEditable(bool editable)
     m_editable = editable;
     if (m_table)
         m_table->setReadOnly(!editable);
-    m_grid->setEditTriggers(editable ? QAbstractItemView::AllEditTriggers
+    // A cell opens when typed into (F2, a double click), not by the cursor reaching it: a move
+    // alone leaves the row as it was.
+    m_grid->setEditTriggers(editable ? QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+                                           QAbstractItemView::EditKeyPressed
                                      : QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(editable ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
 }
 
-bool DebtListSheet::storeRow(const MemTable &t) const
+bool DebtListSheet::storeRow(MemTable &t) const
 {
     // The store reads rows in with their report's number; a row the operator adds has none yet.
     return t.state() == MemTable::State::Insert && !t.fieldByName(QStringLiteral("IDSPRAW")).isNull();

@@ -72,7 +72,7 @@ protected:
 private:
     void beforePost(MemTable &t);
     /// A row the store is reading in (not one the operator enters).
-    bool storeRow(const MemTable &t) const;
+    bool storeRow(MemTable &t) const;
     /// Numbers the rows 1..n; the rows' checks stay out of it.
     void renumberQuietly(MemTable &t);
     void popupCurrencies();
