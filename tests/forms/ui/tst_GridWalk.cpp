@@ -67,7 +67,7 @@ struct WalkForm
 
 
 // The CI seeds of each form and the length of a walk.
-constexpr int kCiSeeds = 12;
+constexpr int kCiSeeds = 24;
 constexpr int kCiSteps = 100;
 
 // What a crash leaves: the seed and the steps so far, written by the signal handler.
