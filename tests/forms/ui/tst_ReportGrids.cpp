@@ -1735,7 +1735,7 @@ public:
     QString m_table;
 };
 
-// A new credit started by "+" (on a middle row), Insert or Down (on the last row), typed along by
+// A new credit started by "+" (on a middle row) or Down (on the last row), typed along by
 // Tab from its Lp.: the digit in Lp. is refused with the hint, the amount goes into the new row, F5
 // gives it its currency, and no stored credit changes.
 template <class Form> void typeAlongNewCredits(DebtListTest &test, bool publicDebt)
@@ -1746,7 +1746,8 @@ template <class Form> void typeAlongNewCredits(DebtListTest &test, bool publicDe
     MemTable &t = list->table();
     QString expected = test.storedBefore();
     int lp = 5;
-    for (const char *way : {"navigator", "Insert", "Down"}) {
+    // (Insert inserts where the cursor stands, as in every report grid.)
+    for (const char *way : {"navigator", "Down"}) {
         SCOPED_TRACE(way);
         const bool navigator = QLatin1String(way) == QLatin1String("navigator");
         clickCell(grid, navigator ? 1 : list->model()->rowCount() - 1, 0);
