@@ -16,15 +16,46 @@ QLineEdit *errorLine(const QWidget *w)
     return w ? w->window()->findChild<QLineEdit *>(QStringLiteral("EdBl")) : nullptr;
 }
 
-// Said beside the edit, where the operator looks while typing, and in the form's error line.
-void showAmountRefusal(QLineEdit *edit, const QString &message)
+} // namespace
+
+// Said beside the edit, where the operator looks, and in the form's error line.
+void ShowAmountRefusal(QLineEdit *edit, const QString &message)
 {
     if (QLineEdit *line = errorLine(edit))
         line->setText(message);
     QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), message, edit);
 }
 
-} // namespace
+QString AmountValidator::rangeRefusal(const QString &text) const
+{
+    return AmountOutOfRangeText(text, m_amounts, m_largest);
+}
+
+QString AmountRefusal(const QLineEdit *edit)
+{
+    const auto *v = edit ? qobject_cast<const AmountValidator *>(edit->validator()) : nullptr;
+    return v ? v->rangeRefusal(edit->text()) : QString();
+}
+
+bool AmountFieldsAccept(QWidget *window)
+{
+    if (!window)
+        return true;
+    for (QLineEdit *edit : window->findChildren<QLineEdit *>()) {
+        if (edit->isReadOnly() || !edit->isVisible())
+            continue;
+        const QString refusal = AmountRefusal(edit);
+        if (refusal.isEmpty())
+            continue;
+        edit->setFocus(Qt::OtherFocusReason);
+        ShowAmountRefusal(edit, refusal);
+        showError(refusal, QStringLiteral("amountField.refused"));
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->selectAll();
+        return false;
+    }
+    return true;
+}
 
 void ShowWholeZlotyHint(const QWidget *w)
 {
@@ -41,9 +72,7 @@ AmountValidator::AmountValidator(bool amounts, QObject *parent, std::function<bo
     if (!edit)
         return;
     connect(edit, &QLineEdit::inputRejected, this, [this, edit] {
-        if (!m_rangeRefusal.isEmpty())
-            showAmountRefusal(edit, m_rangeRefusal);
-        else if (!m_amounts)
+        if (!m_amounts)
             ShowWholeZlotyHint(edit);
     });
     if (!amounts)
@@ -97,11 +126,8 @@ QValidator::State AmountValidator::validate(QString &input, int &pos) const
     const bool checks = m_checksOn ? m_checksOn() : (dtmInpZq() && dtmInpZq()->ChecksEnabled);
     if (m_amounts && checks && HasMoreThanTwoDecimals(input))
         return Invalid;
-    m_rangeRefusal = AmountOutOfRangeText(input, m_amounts, m_largest);
-    // The line edit refuses only a change that makes acceptable text unacceptable: an amount stored
-    // beyond the range (read from elsewhere) can still be shortened.
-    if (!m_rangeRefusal.isEmpty())
-        return Invalid;
+    // An amount beyond the range is typed whole and refused as a whole when the edit is left
+    // (AmountRefusal): a key that passed the limit must not be dropped from the middle of it.
     if (input.isEmpty() || input == QLatin1String("-"))
         return Intermediate;
     return Acceptable;

@@ -10,6 +10,7 @@
 #include <functional>
 
 class QKeyEvent;
+class QLineEdit;
 class QWidget;
 
 namespace pellar {
@@ -29,8 +30,8 @@ inline constexpr const char *kAmountHintProperty = "amountHint";
 /// edit that refuses it says why in the form's error line ("EdBl"). In a whole-number edit a
 /// typed separator is refused with that hint, and so is what is typed after it until the cursor
 /// moves, a key deletes or the edit is left: the grosze never join the złoty. An amount beyond
-/// ±largest is refused as it is typed, and the edit says so (AmountOutOfRangeText) beside itself
-/// and in the error line; an amount stored beyond it may still be shortened.
+/// ±largest stays as typed, whole, and is refused when the edit is left (AmountRefusal): the
+/// field or the grid says so, naming the largest amount, and stores nothing of it.
 class AmountValidator : public QValidator
 {
     Q_OBJECT
@@ -43,8 +44,8 @@ public:
     /// The whole-number rule for a key typed into the edit: true when it is refused.
     bool refusesKey(const QKeyEvent *event);
     Money largest() const { return m_largest; }
-    /// Why the last text was refused for its size; empty when it was not.
-    QString rangeRefusal() const { return m_rangeRefusal; }
+    /// Why the text is refused for its size (AmountOutOfRangeText); empty when it fits.
+    QString rangeRefusal(const QString &text) const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -54,8 +55,16 @@ private:
     std::function<bool()> m_checksOn;
     Money m_largest;
     bool m_afterSeparator = false;
-    mutable QString m_rangeRefusal;
 };
+
+/// Why the amount the edit shows may not be taken for its size (its AmountValidator's range);
+/// empty when it fits or the edit takes no amounts.
+QString AmountRefusal(const QLineEdit *edit);
+/// Says the refusal beside the edit and in the window's error line ("EdBl").
+void ShowAmountRefusal(QLineEdit *edit, const QString &message);
+/// Every amount field of the window whose amount is beyond its range: the first is said, takes the
+/// focus with its text kept, and false is given (before a save or close takes the fields).
+bool AmountFieldsAccept(QWidget *window);
 
 /// Puts the window's own whole-złoty hint (or kWholeZlotyHint) into its error line ("EdBl").
 void ShowWholeZlotyHint(const QWidget *w);

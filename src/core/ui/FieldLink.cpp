@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 
 namespace pellar {
 
@@ -105,6 +106,19 @@ bool FieldLink::commit()
             return false;
         const QString text = edit->text();
         if (isAmountField(f)) {
+            // Beyond the field's range: said, and kept as typed for the operator to mend.
+            if (const QString refusal = AmountRefusal(edit); !refusal.isEmpty()) {
+                if (!m_refusing) {
+                    const QScopedValueRollback refusing(m_refusing, true);
+                    ShowAmountRefusal(edit, refusal);
+                    showError(refusal, QStringLiteral("amountField.refused"));
+                }
+                if (edit->isVisible() && edit->window()->isActiveWindow()) {
+                    edit->setFocus(Qt::OtherFocusReason);
+                    edit->selectAll();
+                }
+                return false;
+            }
             if (TdtmInpZq *inp = dtmInpZq(); inp && !inp->CheckTwoDecimals(m_field, text)) {
                 refresh();
                 return false;
@@ -149,9 +163,13 @@ bool FieldLink::commit()
 
 bool FieldLink::typingDate() const
 {
-    // A refused date stays as typed, for the operator to mend; the record's date would hide it.
+    // A refused date or amount stays as typed, for the operator to mend; the record's value would
+    // hide it.
     const auto *date = qobject_cast<const DateEdit *>(m_widget.data());
-    return date && date->typing();
+    if (date)
+        return date->typing();
+    const auto *edit = qobject_cast<const QLineEdit *>(m_widget.data());
+    return edit && !AmountRefusal(edit).isEmpty();
 }
 
 bool FieldLink::eventFilter(QObject *watched, QEvent *event)

@@ -35,7 +35,8 @@ public:
 
 private:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    /// A date field showing a date typed in part or one that does not exist.
+    /// A date field showing a date typed in part or one that does not exist, or an amount field
+    /// showing an amount beyond its range.
     bool typingDate() const;
 
     QPointer<QWidget> m_widget;
@@ -43,6 +44,7 @@ private:
     QString m_field;
     bool m_amounts;
     bool m_loading = false;
+    bool m_refusing = false; // a refused amount is being said
 };
 
 /// An amount edit of a fixed-field form ("Ed_" name), bound to a field; it takes amounts up to

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -89,21 +90,70 @@ bool TInpGrid::eventFilter(QObject *watched, QEvent *event)
     return QTableView::eventFilter(watched, event);
 }
 
+namespace {
+// The rule a form set on its grid, kept as the grid's child.
+class RowGapRule : public QObject
+{
+public:
+    RowGapRule(QTableView *grid, std::function<RowGap(MemTable &)> check) : QObject(grid), check(std::move(check)) {}
+    std::function<RowGap(MemTable &)> check;
+};
+
+RowGapRule *rowGapRule(QTableView *grid)
+{
+    for (QObject *child : grid->children()) {
+        if (auto *rule = dynamic_cast<RowGapRule *>(child))
+            return rule;
+    }
+    return nullptr;
+}
+
+// The pages of the notebooks that hold the widget come to the front.
+void bringForward(QWidget *widget)
+{
+    for (QWidget *w = widget; w; w = w->parentWidget()) {
+        for (QWidget *up = w->parentWidget(); up; up = up->parentWidget()) {
+            if (auto *tabs = qobject_cast<QTabWidget *>(up); tabs && tabs->indexOf(w) >= 0)
+                tabs->setCurrentWidget(w);
+        }
+    }
+}
+} // namespace
+
+
 void TInpGrid::setModel(QAbstractItemModel *model)
 {
     if (QAbstractItemModel *old = this->model())
         disconnect(old, nullptr, this, nullptr);
     QTableView::setModel(model);
-    if (!qobject_cast<MemTableModel *>(model))
+    auto *table = qobject_cast<MemTableModel *>(model);
+    if (!table)
         return;
-    // After the table has settled (a post sorts the record into place in several steps).
+    // At once, so that nothing is typed into the cell of another record; and once more after the
+    // table has settled (a post sorts the record into place in several steps).
     auto follow = [this] { QMetaObject::invokeMethod(this, &TInpGrid::followRecord, Qt::QueuedConnection); };
     connect(model, &QAbstractItemModel::rowsInserted, this, follow);
     connect(model, &QAbstractItemModel::rowsRemoved, this, follow);
     connect(model, &QAbstractItemModel::rowsMoved, this, follow);
     connect(model, &QAbstractItemModel::modelReset, this, follow);
     connect(model, &QAbstractItemModel::layoutChanged, this, follow);
-    connect(qobject_cast<MemTableModel *>(model), &MemTableModel::currentRowChanged, this, follow);
+    connect(table, &MemTableModel::currentRowChanged, this, [this, follow] {
+        followRecord();
+        follow();
+    });
+}
+
+void TInpGrid::reset()
+{
+    const int column = currentIndex().isValid() ? currentIndex().column() : m_column;
+    QTableView::reset();
+    m_refused = false;
+    m_refusedText.clear();
+    if (column >= 0)
+        m_column = column;
+    const QModelIndex cell = recordCell(m_column);
+    if (cell.isValid())
+        placeCursor(cell);
 }
 
 bool TInpGrid::isAmountCell(const QModelIndex &index) const
@@ -122,6 +172,84 @@ MemTable *TInpGrid::table() const
     return m ? m->table() : nullptr;
 }
 
+bool TInpGrid::editing() const
+{
+    MemTable *t = table();
+    return t && t->isActive() && !t->isReadOnly() && editTriggers() != NoEditTriggers;
+}
+
+bool TInpGrid::columnOpen(int column) const
+{
+    if (!model() || column < 0 || column >= model()->columnCount() || isColumnHidden(column))
+        return false;
+    if (!editing())
+        return true;
+    if (auto *m = qobject_cast<MemTableModel *>(model()))
+        return m->columnEditable(column);
+    const int row = qMax(0, currentIndex().row());
+    return row >= model()->rowCount() || (model()->index(row, column).flags() & Qt::ItemIsEditable);
+}
+
+int TInpGrid::nextOpenColumn(int column, int step) const
+{
+    const QHeaderView *header = horizontalHeader();
+    for (int at = header->visualIndex(column) + step; at >= 0 && at < header->count(); at += step) {
+        const int c = header->logicalIndex(at);
+        if (columnOpen(c))
+            return c;
+    }
+    return -1;
+}
+
+int TInpGrid::openColumn(int column, int step) const
+{
+    if (columnOpen(column))
+        return column;
+    const int on = nextOpenColumn(column, step);
+    return on >= 0 ? on : nextOpenColumn(column, -step);
+}
+
+QModelIndex TInpGrid::rowEnd(int row, bool first) const
+{
+    const QHeaderView *header = horizontalHeader();
+    if (!model() || header->count() == 0)
+        return {};
+    const int edge = header->logicalIndex(first ? 0 : header->count() - 1);
+    const int column = openColumn(edge, first ? 1 : -1);
+    return column >= 0 ? model()->index(row, column) : QModelIndex();
+}
+
+QModelIndex TInpGrid::recordCell(int column) const
+{
+    auto *m = qobject_cast<MemTableModel *>(model());
+    const int row = m ? m->currentRow() : -1;
+    if (!m || row < 0 || row >= m->rowCount())
+        return {};
+    MemTable *t = m->table();
+    // A new row nothing was typed into starts in its own column.
+    if (t && t->state() == MemTable::State::Insert && !t->isModified() && m_newRowColumn >= 0)
+        column = m_newRowColumn;
+    if (column < 0 || column >= m->columnCount())
+        column = 0;
+    const int open = openColumn(column, 1);
+    return m->index(row, open >= 0 ? open : column);
+}
+
+void TInpGrid::placeCursor(const QModelIndex &cell)
+{
+    if (!cell.isValid() || !selectionModel())
+        return;
+    if (currentIndex() != cell) {
+        // The record moved under the cursor: an editor of the old screen row is not its own.
+        if (QWidget *editor = indexWidget(currentIndex()); editor && currentIndex().row() != cell.row())
+            QTableView::closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+        QSignalBlocker quiet(selectionModel());
+        selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
+    }
+    m_column = cell.column();
+    selectCurrent();
+}
+
 void TInpGrid::followRecord()
 {
     auto *m = qobject_cast<MemTableModel *>(model());
@@ -130,16 +258,81 @@ void TInpGrid::followRecord()
     const int row = m->currentRow();
     if (row < 0 || row >= m->rowCount())
         return;
-    if (currentIndex().row() == row) {
+    if (currentIndex().row() == row && columnOpen(currentIndex().column())) {
         selectCurrent();
         return;
     }
-    // The record moved under the cursor: an editor of the old screen row is not its own.
-    if (QWidget *editor = indexWidget(currentIndex()))
-        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
-    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
-    setCurrentIndex(m->index(row, column));
-    selectCurrent();
+    placeCursor(recordCell(currentIndex().isValid() ? currentIndex().column() : m_column));
+}
+
+void TInpGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (!current.isValid())
+        return;
+    m_column = current.column();
+    auto *m = qobject_cast<MemTableModel *>(model());
+    // The table's cursor goes with the grid's: leaving a row posts it (the keys and clicks of the
+    // grid have posted it already), and a refused post keeps the cursor in the row.
+    if (m && current.row() != m->currentRow() && m->currentRow() >= 0) {
+        const QPersistentModelIndex target(current);
+        if (!m->setCurrentRow(current.row())) {
+            if (!m->errorString().isEmpty())
+                showError(m->errorString(), QStringLiteral("grid.row"));
+            placeCursor(recordCell(previous.isValid() ? previous.column() : current.column()));
+            return;
+        }
+        if (target.isValid() && target != currentIndex())
+            placeCursor(target);
+    }
+    // A cell the cursor may not stand in (set from outside the grid): on to the nearest open one.
+    if (!columnOpen(currentIndex().column())) {
+        const int step = previous.isValid() && previous.column() > current.column() ? -1 : 1;
+        const QPersistentModelIndex at(currentIndex());
+        QMetaObject::invokeMethod(this, [this, at, step] {
+            if (!at.isValid() || currentIndex() != at || columnOpen(at.column()))
+                return;
+            const int column = openColumn(at.column(), step);
+            if (column >= 0)
+                setCurrentIndex(model()->index(at.row(), column));
+        }, Qt::QueuedConnection);
+    }
+    keepInSight();
+}
+
+QModelIndex TInpGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex current = currentIndex();
+    if (action == MoveNext || action == MovePrevious) {
+        // No cursor yet (the grid taking the focus): the record's cell.
+        if (!current.isValid())
+            return recordCell(m_column);
+        bool wraps = false;
+        return tabTarget(action == MoveNext, &wraps);
+    }
+    const QModelIndex next = QTableView::moveCursor(action, modifiers);
+    if (!next.isValid() || columnOpen(next.column()))
+        return (action == MoveHome || action == MoveEnd) && next.isValid() ? rowEnd(next.row(), action == MoveHome)
+                                                                          : next;
+    switch (action) {
+    case MoveHome:
+    case MoveEnd: {
+        const QModelIndex end = rowEnd(next.row(), action == MoveHome);
+        return end.isValid() ? end : next;
+    }
+    case MoveLeft:
+    case MoveRight: {
+        // On in the direction of travel; where no open cell lies that way the cursor stays.
+        const int column = nextOpenColumn(next.column(), action == MoveRight ? 1 : -1);
+        if (column >= 0)
+            return model()->index(next.row(), column);
+        return current.isValid() ? current : next;
+    }
+    default: {
+        const int column = openColumn(next.column(), current.isValid() && current.column() > next.column() ? -1 : 1);
+        return column >= 0 ? model()->index(next.row(), column) : next;
+    }
+    }
 }
 
 bool TInpGrid::commitEditor()
@@ -149,9 +342,11 @@ bool TInpGrid::commitEditor()
         return false;
     const QPersistentModelIndex at = currentIndex();
     commitData(editor);
+    if (m_refused)
+        return true;
     // The commit may have redrawn the rows, releasing the editor already.
     if (at.isValid() && indexWidget(at) == editor)
-        closeEditor(editor, QAbstractItemDelegate::NoHint);
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
     return true;
 }
 
@@ -174,14 +369,29 @@ void TInpGrid::keyPressEvent(QKeyEvent *event)
 {
     MemTable *t = table();
     auto *m = qobject_cast<MemTableModel *>(model());
-    const bool editable = t && t->isActive() && !t->isReadOnly() && editTriggers() != NoEditTriggers;
+    const bool editable = editing();
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     const int key = event->key();
+    // Esc drops what is being typed and never reaches the window: a report form is not closed by it.
+    if (key == Qt::Key_Escape) {
+        cancelEdit();
+        event->accept();
+        return;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        moveOnEnter();
+        event->accept();
+        return;
+    }
+    if (!m) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
     const bool rowMove = (mods == Qt::NoModifier && (key == Qt::Key_Up || key == Qt::Key_Down ||
                                                       key == Qt::Key_PageUp || key == Qt::Key_PageDown)) ||
                          (mods == Qt::ControlModifier && (key == Qt::Key_Home || key == Qt::Key_End));
     // Leaving the cell takes what its editor holds first; a refused value keeps the cursor there.
-    if (m && rowMove && !takeEditor())
+    if (rowMove && !takeEditor())
         return;
     // Down and Up from a row being edited post it and move from where the post sorted it: the
     // record after it (a new row after the last), the record before it.
@@ -194,12 +404,17 @@ void TInpGrid::keyPressEvent(QKeyEvent *event)
         rowUp(currentIndex().column());
         return;
     }
+    // Any other move to another row posts the row first; a refused one keeps the cursor there.
+    if (rowMove && editable && t->isEditing() && !postRow())
+        return;
     if (editable && mods == Qt::NoModifier && key == Qt::Key_Insert) {
-        runGuarded([t] { t->insert(); });
+        if (postRow() && runGuarded([t] { t->insert(); }))
+            placeCursor(recordCell(currentIndex().column()));
         return;
     }
     if (editable && mods == Qt::ControlModifier && key == Qt::Key_Delete) {
         closeDropDowns();
+        dropEditor();
         DeleteTableRow(*t);
         return;
     }
@@ -226,8 +441,10 @@ bool TInpGrid::runGuarded(const std::function<void()> &operation)
 
 void TInpGrid::dropEditor()
 {
+    m_refused = false;
+    m_refusedText.clear();
     if (QWidget *editor = indexWidget(currentIndex()))
-        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+        QTableView::closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
 }
 
 bool TInpGrid::takeEditor()
@@ -235,7 +452,53 @@ bool TInpGrid::takeEditor()
     auto *m = qobject_cast<MemTableModel *>(model());
     if (!commitEditor())
         return true;
-    return !m || m->errorString().isEmpty();
+    return !m_refused && (!m || m->errorString().isEmpty());
+}
+
+bool TInpGrid::cancelEdit()
+{
+    if (QWidget *editor = indexWidget(currentIndex()); editor && editor->isVisible()) {
+        dropEditor();
+        setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    MemTable *t = table();
+    if (t && t->state() == MemTable::State::Insert && !t->isModified()) {
+        const int column = currentIndex().isValid() ? currentIndex().column() : m_column;
+        runGuarded([t] { t->cancel(); });
+        placeCursor(recordCell(column));
+        return true;
+    }
+    return false;
+}
+
+bool TInpGrid::postRow()
+{
+    MemTable *t = table();
+    auto *m = qobject_cast<MemTableModel *>(model());
+    if (!takeEditor())
+        return false;
+    if (!t || !m || !t->isActive() || !t->isEditing())
+        return true;
+    // A new row with nothing typed into it (what the form proposed aside) goes without a word.
+    if (t->state() == MemTable::State::Insert && !t->isModified())
+        return runGuarded([t] { t->cancel(); });
+    if (RowGapRule *rule = rowGapRule(this)) {
+        const RowGap gap = rule->check(*t);
+        if (gap.blank)
+            return runGuarded([t] { t->cancel(); });
+        if (!gap.message.isEmpty()) {
+            showError(gap.message, QStringLiteral("grid.incompleteRow"));
+            setFocus(Qt::OtherFocusReason);
+            const int column = m->columnOfField(gap.field);
+            if (column >= 0 && m->currentRow() >= 0) {
+                placeCursor(m->index(m->currentRow(), column));
+                scrollTo(currentIndex());
+            }
+            return false;
+        }
+    }
+    return runGuarded([t] { t->post(); }) && !t->isEditing();
 }
 
 bool TInpGrid::rowDown(int column)
@@ -246,58 +509,40 @@ bool TInpGrid::rowDown(int column)
         return false;
     if (!takeEditor())
         return false;
-    const bool editable = !t->isReadOnly() && editTriggers() != NoEditTriggers;
+    const bool editable = editing();
     // A new row with nothing typed into it gets no second one under it; one above others goes.
     if (t->state() == MemTable::State::Insert && !t->isModified()) {
-        if (currentIndex().row() < m->rowCount() - 1)
+        if (currentIndex().row() < m->rowCount() - 1) {
             runGuarded([t] { t->cancel(); });
+            placeCursor(recordCell(column));
+        }
         return false;
     }
-    const int columnBefore = currentIndex().column();
-    bool posted = false;
-    const bool moved = runGuarded([t, editable, &posted] {
-        t->checkBrowseMode();
-        if (t->isEditing())
-            return; // refused by the row's checks: the cursor stays in it
-        posted = true;
+    if (!postRow())
+        return false;
+    const bool moved = runGuarded([t, editable] {
         if (t->recNo() < t->recordCount())
             t->next();
         else if (editable)
             t->append();
     });
-    // A form that puts the cursor in a column of its own for a new row keeps it there.
-    if (currentIndex().isValid() && currentIndex().column() != columnBefore)
-        column = currentIndex().column();
-    const int row = m->currentRow();
-    if (row >= 0 && row < m->rowCount() && column >= 0 && column < m->columnCount())
-        setCurrentIndex(m->index(row, column));
-    selectCurrent();
-    return moved && posted;
+    placeCursor(recordCell(column));
+    return moved;
 }
 
 bool TInpGrid::rowUp(int column)
 {
     MemTable *t = table();
     auto *m = qobject_cast<MemTableModel *>(model());
-    if (!t || !m || !t->isActive() || !takeEditor())
+    if (!t || !m || !t->isActive())
         return false;
-    bool posted = false;
-    const bool moved = runGuarded([t, &posted] {
-        if (t->state() == MemTable::State::Insert && !t->isModified()) {
-            t->cancel(); // nothing typed: the new row goes, the cursor back where it was
-            return;
-        }
-        t->checkBrowseMode();
-        if (t->isEditing())
-            return;
-        posted = true;
-        t->prior();
-    });
-    const int row = m->currentRow();
-    if (row >= 0 && row < m->rowCount() && column >= 0 && column < m->columnCount())
-        setCurrentIndex(m->index(row, column));
-    selectCurrent();
-    return moved && posted;
+    // Nothing typed into a new row: it goes, and the cursor is back on the record it came from.
+    const bool blank = t->state() == MemTable::State::Insert && !t->isModified();
+    if (!postRow())
+        return false;
+    const bool moved = blank || runGuarded([t] { t->prior(); });
+    placeCursor(recordCell(column));
+    return moved;
 }
 
 void TInpGrid::selectCurrent()
@@ -316,7 +561,28 @@ void TInpGrid::selectCurrent()
         selectionModel()->select(current, rows ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
                                                : QItemSelectionModel::ClearAndSelect);
     }
+    keepInSight();
     viewport()->update();
+}
+
+void TInpGrid::keepInSight()
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return;
+    scrollTo(current);
+    // A grid as wide as its columns in a box that scrolls it sideways: the box shows the cell.
+    for (QWidget *up = parentWidget(); up; up = up->parentWidget()) {
+        auto *box = qobject_cast<QScrollArea *>(up);
+        if (!box || !box->widget() || !box->widget()->isAncestorOf(this))
+            continue;
+        const QRect cell = visualRect(current);
+        if (cell.isEmpty())
+            return;
+        const QPoint at = viewport()->mapTo(box->widget(), cell.center());
+        box->ensureVisible(at.x(), at.y(), cell.width() / 2 + 2, cell.height() / 2 + 2);
+        return;
+    }
 }
 
 namespace {
@@ -344,6 +610,8 @@ bool TInpGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
     const bool opened = QTableView::edit(index, trigger, event);
     if (opened && indexWidget(index)) {
         m_editIndex = index;
+        m_refused = false;
+        m_refusedText.clear();
         // Nor does one reach an open amount cell (Alt with a letter the window did not take).
         auto *line = qobject_cast<QLineEdit *>(indexWidget(index));
         if (line && amount && !line->validator())
@@ -364,6 +632,15 @@ void TInpGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint h
     // after Enter only once the event loop runs): nothing of it is left to close or to move on.
     if (editor && indexWidget(m_editIndex) != editor && indexWidget(currentIndex()) != editor)
         return;
+    if (hint == QAbstractItemDelegate::RevertModelCache) {
+        m_refused = false;
+        m_refusedText.clear();
+    } else if (m_refused) {
+        // A refused value stays in its open cell, for the operator to mend or drop (Esc).
+        if (editor && isVisible() && window()->isActiveWindow())
+            editor->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (hint != QAbstractItemDelegate::EditNextItem && hint != QAbstractItemDelegate::EditPreviousItem) {
         QTableView::closeEditor(editor, hint);
         return;
@@ -374,24 +651,15 @@ void TInpGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint h
     tabTo(hint == QAbstractItemDelegate::EditNextItem, true);
 }
 
-QModelIndex TInpGrid::rowEnd(int row, bool first) const
-{
-    const QHeaderView *header = horizontalHeader();
-    for (int i = 0; i < header->count(); ++i) {
-        const int column = header->logicalIndex(first ? i : header->count() - 1 - i);
-        if (!isColumnHidden(column))
-            return model()->index(row, column);
-    }
-    return {};
-}
-
 QModelIndex TInpGrid::tabTarget(bool forward, bool *wraps)
 {
     *wraps = false;
     const QModelIndex current = currentIndex();
-    const QModelIndex next = moveCursor(forward ? MoveNext : MovePrevious, Qt::NoModifier);
-    if (!current.isValid() || !next.isValid() || next.row() == current.row())
-        return next;
+    if (!current.isValid() || !model())
+        return {};
+    const int column = nextOpenColumn(current.column(), forward ? 1 : -1);
+    if (column >= 0)
+        return model()->index(current.row(), column);
     // Past the row's end: its own first (last) cell, not another row's.
     *wraps = true;
     return rowEnd(current.row(), forward);
@@ -423,23 +691,23 @@ void TInpGrid::tabTo(bool forward, bool editNext)
         edit(target, AllEditTriggers, nullptr);
 }
 
-QModelIndex TInpGrid::postFollowingRow(bool first)
+bool TInpGrid::wrapInRow(bool forward)
 {
     const QModelIndex current = currentIndex();
     if (!current.isValid())
-        return {};
-    // Kept as a persistent index, it goes with its record through the post's sorting.
-    const QPersistentModelIndex end(rowEnd(current.row(), first));
-    postCurrentRow();
-    return end;
-}
-
-bool TInpGrid::wrapInRow(bool forward)
-{
-    const QModelIndex target = postFollowingRow(forward);
-    if (!target.isValid())
         return false;
-    setCurrentIndex(target);
+    // Kept as a persistent index, it goes with its record through the post's sorting.
+    const QPersistentModelIndex end(rowEnd(current.row(), forward));
+    const int column = end.isValid() ? end.column() : current.column();
+    if (!postRow())
+        return false;
+    if (end.isValid()) {
+        setCurrentIndex(end);
+    } else {
+        // The row went (nothing was typed into it): the record the cursor is back on.
+        setCurrentIndex(recordCell(column));
+    }
+    selectCurrent();
     return true;
 }
 
@@ -454,27 +722,28 @@ bool TInpGrid::nextRowStart()
     return rowDown(first.isValid() ? first.column() : 0);
 }
 
-void TInpGrid::postCurrentRow()
+void TInpGrid::moveOnEnter()
 {
+    if (!takeEditor())
+        return;
     const QModelIndex current = currentIndex();
-    auto *m = qobject_cast<MemTableModel *>(model());
-    MemTable *t = table();
-    if (t && m && t->isEditing() && m->currentRow() == current.row()) {
-        commitEditor();
-        try {
-            t->post();
-        } catch (const OperationAborted &) {
-        } catch (const MemTableError &e) {
-            showError(e.message(), QStringLiteral("grid.row"));
-        }
+    if (!current.isValid())
+        return;
+    const int column = nextOpenColumn(current.column(), 1);
+    if (column < 0) {
+        nextRowStart();
+        return;
     }
+    setCurrentIndex(model()->index(current.row(), column));
+    selectCurrent();
 }
 
 bool TInpGrid::focusNextPrevChild(bool next)
 {
     if (!model() || !currentIndex().isValid() || !isVisible() || !isEnabled())
         return QTableView::focusNextPrevChild(next);
-    tabTo(next, false);
+    if (takeEditor())
+        tabTo(next, false);
     return true;
 }
 
@@ -488,15 +757,49 @@ void TInpGrid::commitData(QWidget *editor)
     const bool own = m_editIndex.isValid() && indexWidget(m_editIndex) == editor;
     if (!own && indexWidget(currentIndex()) != editor)
         return;
-    QTableView::commitData(editor);
-    if (!m || !own || m->errorString().isEmpty())
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    // The same refused text again (Enter, then the delegate's own commit) is said once.
+    if (m_refused && line && line->text() == m_refusedText)
         return;
-    const QString field = m->column(m_editIndex.column()).field;
-    MemTable *t = m->table();
-    if (t && t->fieldIndex(field) >= 0 && t->fieldDef(t->fieldIndex(field)).type == FieldType::Date) {
-        const QScopedValueRollback refusing(m_refusing, true);
-        showError(m->errorString(), QStringLiteral("grid.date"));
+    m_refused = false;
+    QString refusal = line ? AmountRefusal(line) : QString();
+    if (refusal.isEmpty()) {
+        QTableView::commitData(editor);
+        if (!m || !own || m->errorString().isEmpty())
+            return;
+        refusal = m->errorString();
     }
+    // Kept as typed and said: nothing of it is stored until it is mended or dropped.
+    m_refused = true;
+    m_refusedText = line ? line->text() : QString();
+    {
+        const QScopedValueRollback refusing(m_refusing, true);
+        showError(refusal, QStringLiteral("grid.cell"));
+    }
+    if (isVisible()) {
+        editor->setFocus(Qt::OtherFocusReason);
+        if (line)
+            line->selectAll();
+    }
+}
+
+void TInpGrid::clickTo(const QModelIndex &cell)
+{
+    auto *m = qobject_cast<MemTableModel *>(model());
+    const int step = currentIndex().isValid() && cell.column() < currentIndex().column() ? -1 : 1;
+    // The record clicked, wherever posting the row left sorts the rows.
+    const qint64 record = m ? m->recordAt(cell.row()) : -1;
+    MemTable *t = table();
+    if (t && m && t->isEditing() && cell.row() != m->currentRow() && !postRow())
+        return; // refused: said, and the cursor stays in the row
+    int row = cell.row();
+    if (m && record >= 0)
+        row = m->rowOfRecord(record);
+    if (row < 0 || row >= model()->rowCount())
+        return;
+    const int column = openColumn(cell.column(), step);
+    setCurrentIndex(model()->index(row, column >= 0 ? column : cell.column()));
+    selectCurrent();
 }
 
 void TInpGrid::mousePressEvent(QMouseEvent *event)
@@ -504,6 +807,24 @@ void TInpGrid::mousePressEvent(QMouseEvent *event)
     // A click elsewhere closes an open list first: what is typed next goes to the clicked cell.
     closeDropDowns();
     const QScopedValueRollback<bool> clicking(m_clicking, true);
+    const QModelIndex cell = indexAt(event->position().toPoint());
+    auto *m = qobject_cast<MemTableModel *>(model());
+    MemTable *t = table();
+    if (cell.isValid() && event->button() == Qt::LeftButton && cell != currentIndex()) {
+        // Leaving the cell takes what its editor holds; a refused value keeps the cursor there.
+        if (!takeEditor()) {
+            event->accept();
+            return;
+        }
+        // Leaving the row posts it first (the record clicked may sort elsewhere); a cell the cursor
+        // may not stand in gives way to the nearest open one.
+        if ((m && t && t->isEditing() && cell.row() != m->currentRow()) || !columnOpen(cell.column())) {
+            setFocus(Qt::MouseFocusReason);
+            clickTo(cell);
+            event->accept();
+            return;
+        }
+    }
     QTableView::mousePressEvent(event);
     selectCurrent();
 }
@@ -514,23 +835,15 @@ void TInpGrid::mouseReleaseEvent(QMouseEvent *event)
     selectCurrent();
 }
 
-QModelIndex CellAfterColumnLeft(QTableView *grid, const QPersistentModelIndex &target, const QModelIndex &current,
-                                const QModelIndex &previous)
+void TInpGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    QAbstractItemModel *model = grid ? grid->model() : nullptr;
-    if (!model || !current.isValid())
-        return {};
-    QModelIndex cell = target;
-    auto *table = qobject_cast<MemTableModel *>(model);
-    if (!cell.isValid() && table && previous.isValid() && previous.row() == current.row() && table->currentRow() >= 0)
-        cell = model->index(table->currentRow(), current.column());
-    else if (!cell.isValid() && current.row() < model->rowCount())
-        cell = model->index(current.row(), current.column());
-    if (cell.isValid() && grid->currentIndex() != cell) {
-        QSignalBlocker quiet(grid->selectionModel());
-        grid->setCurrentIndex(cell);
+    // A double click on a cell the cursor may not stand in edits nothing there.
+    const QModelIndex cell = indexAt(event->position().toPoint());
+    if (cell.isValid() && !columnOpen(cell.column())) {
+        event->accept();
+        return;
     }
-    return cell;
+    QTableView::mouseDoubleClickEvent(event);
 }
 
 bool ClickMovesCursor(const QTableView *grid)
@@ -551,48 +864,20 @@ bool FocusLeftGrid(const QWidget *grid)
     return to != grid && !grid->isAncestorOf(to);
 }
 
-void CommitGridEditors(QWidget *root)
+bool CommitGridEditors(QWidget *root)
 {
     if (!root)
-        return;
+        return true;
+    bool taken = true;
     for (QAbstractItemView *view : root->findChildren<QAbstractItemView *>()) {
         if (auto *grid = qobject_cast<TInpGrid *>(view)) {
-            grid->commitEditor();
+            taken = grid->takeEditor() && taken;
         } else if (QWidget *editor = view->indexWidget(view->currentIndex()); editor && editor->isVisible()) {
             QMetaObject::invokeMethod(view, "commitData", Qt::DirectConnection, Q_ARG(QWidget *, editor));
         }
     }
+    return taken;
 }
-
-namespace {
-// The rule a form set on its grid, kept as the grid's child.
-class RowGapRule : public QObject
-{
-public:
-    RowGapRule(QTableView *grid, std::function<RowGap(MemTable &)> check) : QObject(grid), check(std::move(check)) {}
-    std::function<RowGap(MemTable &)> check;
-};
-
-RowGapRule *rowGapRule(QTableView *grid)
-{
-    for (QObject *child : grid->children()) {
-        if (auto *rule = dynamic_cast<RowGapRule *>(child))
-            return rule;
-    }
-    return nullptr;
-}
-
-// The pages of the notebooks that hold the widget come to the front.
-void bringForward(QWidget *widget)
-{
-    for (QWidget *w = widget; w; w = w->parentWidget()) {
-        for (QWidget *up = w->parentWidget(); up; up = up->parentWidget()) {
-            if (auto *tabs = qobject_cast<QTabWidget *>(up); tabs && tabs->indexOf(w) >= 0)
-                tabs->setCurrentWidget(w);
-        }
-    }
-}
-} // namespace
 
 void SetRowGapCheck(QTableView *grid, std::function<RowGap(MemTable &)> check)
 {
@@ -604,7 +889,9 @@ bool CheckRowsBeingEntered(QWidget *root)
 {
     if (!root)
         return true;
-    CommitGridEditors(root);
+    // A refused cell keeps the form where it is; it was said.
+    if (!CommitGridEditors(root))
+        return false;
     for (QTableView *grid : root->findChildren<QTableView *>()) {
         RowGapRule *rule = rowGapRule(grid);
         auto *model = qobject_cast<MemTableModel *>(grid->model());

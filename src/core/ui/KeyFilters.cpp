@@ -82,25 +82,16 @@ bool GridKeyFilter(QTableView *grid, QKeyEvent *event, bool amounts)
     const QModelIndex current = grid->currentIndex();
     const auto *model = qobject_cast<const MemTableModel *>(grid->model());
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        // The open cell goes in first; a value refused keeps the cursor in its cell.
-        if (auto *own = qobject_cast<TInpGrid *>(grid);
-            own && own->commitEditor() && model && !model->errorString().isEmpty())
-            return true;
-        const int columns = grid->model()->columnCount();
-        // The row ends at its last cell that takes a value: closed and hidden cells after it
-        // (the remarks marker) are no stop of Enter.
-        int lastOpen = columns - 1;
-        while (lastOpen > 0 && current.isValid() &&
-               (grid->isColumnHidden(lastOpen) ||
-                !(grid->model()->index(current.row(), lastOpen).flags() & Qt::ItemIsEditable)))
-            --lastOpen;
-        if (auto *own = qobject_cast<TInpGrid *>(grid); own && current.column() >= lastOpen)
-            own->nextRowStart(); // the row posted, then the first cell of the row after it
-        else if (current.column() >= columns - 1)
-            grid->setCurrentIndex(
-                grid->model()->index(qMin(current.row() + 1, grid->model()->rowCount() - 1), 0));
-        else
-            grid->setCurrentIndex(grid->model()->index(current.row(), current.column() + 1));
+        // The grid moves: the open cell taken, then the next open cell (past the last, the first
+        // of the row after it).
+        if (auto *own = qobject_cast<TInpGrid *>(grid)) {
+            own->moveOnEnter();
+        } else if (current.isValid()) {
+            const int columns = grid->model()->columnCount();
+            grid->setCurrentIndex(current.column() >= columns - 1
+                                      ? grid->model()->index(qMin(current.row() + 1, grid->model()->rowCount() - 1), 0)
+                                      : grid->model()->index(current.row(), current.column() + 1));
+        }
         return true;
     }
     const QChar key = printable(event);

@@ -76,9 +76,17 @@ namespace {
 class BalanceCellDelegate : public QStyledItemDelegate
 {
 public:
-    BalanceCellDelegate(QObject *parent, std::function<bool()> grosze)
-        : QStyledItemDelegate(parent), m_grosze(std::move(grosze))
+    BalanceCellDelegate(QObject *parent, std::function<bool()> grosze, std::function<void()> typed = {})
+        : QStyledItemDelegate(parent), m_grosze(std::move(grosze)), m_typed(std::move(typed))
     {
+    }
+
+    // A value the operator typed, however the grid takes it (a move, Enter, a close).
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::setModelData(editor, model, index);
+        if (m_typed)
+            m_typed();
     }
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
@@ -106,6 +114,7 @@ protected:
 
 private:
     std::function<bool()> m_grosze;
+    std::function<void()> m_typed;
 };
 
 // Sums of many positions pass the largest amount one may type: the columns show them whole too.
@@ -257,9 +266,8 @@ QWidget *TFrmInpBilJZq::buildSheetTab(QTableView *&grid, MemTableModel *&model, 
     model->setColumns(columns);
     SetFieldFormats(model, true);
     grid->setModel(model);
-    grid->setItemDelegate(new BalanceCellDelegate(grid, [this] { return m_data.Precision() <= 0; }));
-    if (!readOnly)
-        connect(grid->itemDelegate(), &QAbstractItemDelegate::commitData, this, [this] { m_handEdited = true; });
+    grid->setItemDelegate(new BalanceCellDelegate(grid, [this] { return m_data.Precision() <= 0; },
+                                                  [this, readOnly] { m_handEdited = m_handEdited || !readOnly; }));
     grid->setColumnWidth(0, 420);
     grid->setColumnWidth(1, 140);
     grid->setColumnWidth(2, 140);
