@@ -340,6 +340,17 @@ public:
         QApplication::setActiveWindow(m_form);
         m_form->activateWindow();
         QApplication::processEvents();
+        // A window a key opened over the form (the label, a printout): noted and closed.
+        QTimer closer;
+        closer.setInterval(50);
+        QObject::connect(&closer, &QTimer::timeout, [this] {
+            auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (modal && modal != m_form) {
+                note(QStringLiteral("a window opened: %1").arg(modal->windowTitle()));
+                modal->reject();
+            }
+        });
+        closer.start();
         g_beforeInput = [this] { keepCrashNote(); };
         seedRows();
         // The walk starts in the first grid of the first sheet, as a click there does.
