@@ -482,10 +482,11 @@ Form rb28s()
         {"Up", "proposed row", "@5 R1; k Down; k Up; t 77", {{r430, R1, QStringLiteral("77")}}},
         // End goes to the row's last editable cell, not into "U" or Dział.
         {"End", "existing", "@2 R1; k End; t 5", {{r411, R12, QStringLiteral("5")}}},
-        // Shift+Tab at a row's first cell goes on to the row before it, to its last editable cell.
-        {"Shift+Tab", "first cell", "@2 DZIAL; k shift+Tab; t 5", {{r401, R12, QStringLiteral("5")}}},
-        // Tab past the row's end skips "U" and goes on through the next row's codes to its amounts.
-        {"Tab", "row end", "@2 R12; t 5; k Tab Tab Tab Tab Tab; t 66", {{r411, R12, QStringLiteral("5")}, {r421, R1, QStringLiteral("66")}}},
+        // Shift+Tab at a row's first cell wraps to the row's last editable cell (Tab and Shift+Tab
+        // stay in their row).
+        {"Shift+Tab", "first cell", "@2 DZIAL; k shift+Tab; t 5", {{r411, R12, QStringLiteral("5")}}},
+        // Tab past the row's end skips "U" and wraps through the row's codes to its amounts.
+        {"Tab", "row end", "@2 R12; t 5; k Tab Tab Tab Tab Tab; t 66", {{r411, R12, QStringLiteral("5")}, {r411, R1, QStringLiteral("66")}}},
         // Post, then the second value into another row: a post that dropped the first shows.
         {"post", "other row", "@2 R10; t 11; post; @4 R11; t 22", {{r411, R10, A}, {r426, R11, B}}},
         // Esc cancels the open cell, a second Esc the row's edit; neither closes the form or saves.
@@ -772,8 +773,9 @@ Form rbZ()
     f.cases = {
         // A new row left without its amount is cancelled silently, never stored blank.
         {"Down then Up", "new", list + "@1 KZN; k Down; k Up", {}},
-        // Enter at the row's end appends a row as Down does: Lp. 2 and PLN proposed.
-        {"Enter", "row end", list + "@1 KDS; k Return; k Tab; t 3000", {{two, KZN, QStringLiteral("3000")}}},
+        // Enter at the row's end appends a row as Down does: Lp. 2 and PLN proposed, the cursor on
+        // its amount (Lp. takes no keys).
+        {"Enter", "row end", list + "@1 KDS; k Return; t 3000", {{two, KZN, QStringLiteral("3000")}}},
         {"Down", "last", list + "@1 KZN; k Down; t 44; k Tab Tab; t 3", {{two, KZN, QStringLiteral("44")}, {two, KZO, QStringLiteral("3")}}},
         {"post", "other cell", list + "@1 KZN; t 11; post; @1 KZO; t 22", {{one, KZN, QStringLiteral("11")}, {one, KZO, QStringLiteral("22")}}},
         {"Tab", "existing", list + "@1 KZN; t 11; k Tab Tab; t 22", {{one, KZN, QStringLiteral("11")}, {one, KZO, QStringLiteral("22")}}},
