@@ -19,6 +19,8 @@
 #include <QSqlError>
 #include <QRegularExpression>
 
+#include <random>
+
 namespace {
 
 using namespace pellar::test;
@@ -67,16 +69,21 @@ public:
 
     void runForm(const Form &form)
     {
+        // A form without a case to run is no pass: a filter matching nothing anywhere fails; one
+        // matching other forms' cases skips this form.
+        if (chosenCases(form).isEmpty()) {
+            ASSERT_FALSE(qEnvironmentVariableIsEmpty("PELLAR_GRID_CASES")) << form.name.toStdString() << " has no case";
+            ASSERT_TRUE(anyFormHasACase()) << "PELLAR_GRID_CASES \"" << qgetenv("PELLAR_GRID_CASES").toStdString()
+                                           << "\" matches no case of any form";
+            GTEST_SKIP() << "PELLAR_GRID_CASES chooses no case of " << form.name.toStdString();
+        }
         ASSERT_TRUE(start(form));
         const QString pristine = m_dir.filePath(QStringLiteral("pristine.sqlite"));
         ASSERT_TRUE(sql({QStringLiteral("VACUUM INTO '%1'").arg(pristine)}));
         ASSERT_TRUE(QFile::exists(pristine));
-        // PELLAR_GRID_CASES: a pattern of the cases to run ("Rb-28S Down new"), for a closer look.
-        const QRegularExpression only(qEnvironmentVariable("PELLAR_GRID_CASES"));
-        for (const Case &c : form.cases) {
-            const QString name = form.name + u' ' + c.way + u' ' + c.state;
-            if (!only.match(name).hasMatch())
-                continue;
+        const QList<Case> cases = chosenCases(form);
+        for (const Case &c : cases) {
+            const QString name = caseName(form, c);
             SCOPED_TRACE(name.toStdString());
             QElapsedTimer clock;
             clock.start();
@@ -95,6 +102,123 @@ public:
         }
         quit(m_main);
     }
+
+    // A short seeded walk on the real screen, where focus and activation are the window system's:
+    // moving keys, Esc, clicks on cells and typed values (each its own), then Alt+Z. The program
+    // stays alive, the form stays open until Alt+Z, no row is doubled, every stored amount is one
+    // it held or one typed, and no typed value is stored twice.
+    void walkForm(const Form &form, unsigned seed, int steps)
+    {
+        ASSERT_TRUE(start(form));
+        const Rows before = rows(form);
+        const QString w = form.open(*this, m_main);
+        ASSERT_FALSE(w.isEmpty());
+        std::mt19937 rng(seed);
+        auto pick = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+        const QStringList keys{QStringLiteral("Up"),    QStringLiteral("Down"),  QStringLiteral("Left"),
+                               QStringLiteral("Right"), QStringLiteral("Tab"),   QStringLiteral("shift+Tab"),
+                               QStringLiteral("Return"), QStringLiteral("Escape"), QStringLiteral("Home"),
+                               QStringLiteral("End"),   QStringLiteral("Prior"), QStringLiteral("Next"),
+                               QStringLiteral("Insert")};
+        const QStringList columns = form.x.keys();
+        QStringList log, typed;
+        run(form, w, QStringLiteral("@1 ") + form.amounts.first());
+        for (int i = 0; i < steps; ++i) {
+            const int roll = pick(100);
+            QString step;
+            if (roll < 55) {
+                step = QStringLiteral("k ") + keys.at(pick(int(keys.size())));
+            } else if (roll < 80) {
+                // Typed into an amount cell clicked first: a row of codes typed at random would
+                // only be refused at the close.
+                const QString value = QString::number(1000000 + 1013 * typed.size() + pick(1000));
+                typed << value;
+                step = QStringLiteral("@%1 %2; t %3").arg(1 + pick(5)).arg(form.amounts.at(pick(4)), value);
+            } else {
+                step = QStringLiteral("@%1 %2").arg(1 + pick(5)).arg(columns.at(pick(int(columns.size()))));
+            }
+            log << step;
+            for (const QString &part : step.split(QStringLiteral("; ")))
+                run(form, w, part);
+            if (m_program.state() != QProcess::Running) {
+                ADD_FAILURE() << "the program ended; seed " << seed << ", steps: " << log.join(u';').toStdString();
+                return;
+            }
+            if (step == QLatin1String("k Escape") && !xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                           QStringLiteral("--name"), form.title})
+                                                          .contains(w)) {
+                ADD_FAILURE() << "Esc closed the form; seed " << seed << ", steps: " << log.join(u';').toStdString();
+                return;
+            }
+        }
+        // An open list closed first; a close refused for a row being entered (its message
+        // answered) is tried again with the row's edit cancelled.
+        key(QStringLiteral("Escape"));
+        key(QStringLiteral("alt+z"));
+        for (int attempt = 0; attempt < 3 && !goneWithin(form.title, 3000); ++attempt) {
+            log << QStringLiteral("(Alt+Z refused: Return, Esc, Esc, Alt+Z)");
+            key(QStringLiteral("Return"));
+            key(QStringLiteral("Escape Escape"));
+            key(QStringLiteral("alt+z"));
+        }
+        if (!gone(form.title)) {
+            screenshot(QStringLiteral("walk-%1-%2").arg(form.name).arg(seed));
+            // The walk types only into amount cells it clicks: a close refused for a row's codes
+            // means typed amounts went into code cells.
+            ADD_FAILURE() << "Alt+Z did not close the form (see the screen: a row whose codes were typed as "
+                             "amounts is refused); seed " << seed
+                          << ", steps: " << log.join(u';').toStdString();
+            return;
+        }
+        const Rows after = rows(form);
+        QStringList wrong;
+        QMap<QString, int> stored;
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            if (it.key().contains(QLatin1String("(copy")))
+                wrong << QStringLiteral("doubled row %1").arg(it.key());
+            const QStringList held = before.value(it.key()).split(u' ');
+            for (const QString &amount : it.value().split(u' ')) {
+                const QString number = amount.section(u'=', 1);
+                if (held.contains(amount) || number == QLatin1String("0.00"))
+                    continue;
+                const QString whole = number.endsWith(QLatin1String(".00")) ? number.chopped(3) : number;
+                if (!typed.contains(whole))
+                    wrong << QStringLiteral("%1 %2: neither held nor typed").arg(it.key(), amount);
+                else if (++stored[whole] > 1)
+                    wrong << QStringLiteral("%1 stored twice").arg(whole);
+            }
+        }
+        EXPECT_TRUE(wrong.isEmpty()) << "seed " << seed << ", steps: " << log.join(u';').toStdString() << "\n  "
+                                     << wrong.join(QStringLiteral("\n  ")).toStdString();
+        quit(m_main);
+    }
+
+    bool goneWithin(const QString &title, int ms)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) {
+            if (xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title}).isEmpty())
+                return true;
+            QThread::msleep(100);
+        }
+        return false;
+    }
+
+    static QString caseName(const Form &form, const Case &c) { return form.name + u' ' + c.way + u' ' + c.state; }
+    // PELLAR_GRID_CASES: a pattern of the cases to run ("Rb-28S Down new"), for a closer look.
+    static QList<Case> chosenCases(const Form &form)
+    {
+        const QRegularExpression only(qEnvironmentVariable("PELLAR_GRID_CASES"));
+        if (!only.isValid())
+            return {};
+        QList<Case> chosen;
+        for (const Case &c : form.cases)
+            if (only.match(caseName(form, c)).hasMatch())
+                chosen << c;
+        return chosen;
+    }
+    static bool anyFormHasACase();
 
 private:
     // The program started, on the main window's unit, period and tab the form opens from.
@@ -136,6 +260,12 @@ private:
         if (m_program.state() != QProcess::Running) {
             ADD_FAILURE() << "the program ended during the steps (exit code " << m_program.exitCode() << ")";
             return false;
+        }
+        // Only "Zamknij" closes a form: a step that closed it (Esc) is a fault of its own.
+        if (!xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), form.title})
+                 .contains(w)) {
+            ADD_FAILURE() << "the form closed during the steps: " << c.steps.toStdString();
+            return true;
         }
         const QString before_close = m_dir.filePath(QStringLiteral("last.png"));
         shoot(before_close); // kept only if the case fails
@@ -218,7 +348,11 @@ private:
                 codes << r.value(k).toString();
             for (const QString &a : form.amounts)
                 amounts << a + u'=' + QString::number(r.value(a).toDouble(), 'f', 2);
-            rows.insert(codes.join(u'/'), amounts.join(u' '));
+            // A doubled row is a fault of its own: it shows beside the row, never hidden by it.
+            QString key = codes.join(u'/');
+            for (int copy = 2; rows.contains(key); ++copy)
+                key = codes.join(u'/') + QStringLiteral(" (copy %1)").arg(copy);
+            rows.insert(key, amounts.join(u' '));
         });
         return rows;
     }
@@ -340,6 +474,24 @@ Form rb28s()
         {"click", "re-sorted", "@4 DZIAL; k Insert; along 750 75023 401 0; t 11; @6 R4; t 22", {{first, R1, A}, {r430, R4, B}}},
         {"post", "re-sorted", top + "t 11; post; t 22", {{first, R1, B}}},
         // Shift+Tab and Enter inside a row do not post it: the re-sorted state is Tab's.
+        // Faults seen on a real screen, one row each. A click after "PDR" goes to the cell clicked
+        // (the rows keep their order: all are 801/80101).
+        {"click after PDR", "sorted by paragraph", "@1 R1; at 835 15; @3 R4; t 55", {{r421, R4, QStringLiteral("55")}}},
+        // A new row holding only its proposed Dział is dropped silently when left, by a click or Up.
+        {"click", "proposed row", "@1 R1; k ctrl+End; k Down; @2 R1; t 77", {{r411, R1, QStringLiteral("77")}}},
+        {"Up", "proposed row", "@5 R1; k Down; k Up; t 77", {{r430, R1, QStringLiteral("77")}}},
+        // End goes to the row's last editable cell, not into "U" or Dział.
+        {"End", "existing", "@2 R1; k End; t 5", {{r411, R12, QStringLiteral("5")}}},
+        // Shift+Tab at a row's first cell wraps to the row's last editable cell (Tab and Shift+Tab
+        // stay in their row).
+        {"Shift+Tab", "first cell", "@2 DZIAL; k shift+Tab; t 5", {{r411, R12, QStringLiteral("5")}}},
+        // Tab past the row's end skips "U" and wraps through the row's codes to its amounts.
+        {"Tab", "row end", "@2 R12; t 5; k Tab Tab Tab Tab Tab; t 66", {{r411, R12, QStringLiteral("5")}, {r411, R1, QStringLiteral("66")}}},
+        // Post, then the second value into another row: a post that dropped the first shows.
+        {"post", "other row", "@2 R10; t 11; post; @4 R11; t 22", {{r411, R10, A}, {r426, R11, B}}},
+        // Esc cancels the open cell, a second Esc the row's edit; neither closes the form or saves.
+        {"Esc Esc", "existing", "@2 R1; t 55; k Escape; k Escape", {}},
+        {"Esc", "nothing open", "@2 R1; k Escape; k Escape; k Escape", {}},
     };
     return f;
 }
@@ -451,6 +603,8 @@ Form rb27zz()
         {"Up", "last", "@2 R4; t 11; k Up; t 22", {{r097, R4, A}, {r069, R4, B}}},
         {"click", "existing", "@1 R4; t 11; @2 R1; t 22", {{r069, R4, A}, {r097, R1, B}}},
         {"post", "re-sorted", "@1 DZIAL; k Insert; along 852 85216 069 0; t 11; post; t 22", {{last, R1, B}}},
+        {"post", "other cell", "@1 R1; t 11; post; @2 R4; t 22", {{r069, R1, A}, {r097, R4, B}}},
+        {"Esc Esc", "existing", "@1 R1; t 55; k Escape; k Escape", {}},
         // Two rows: a click after a re-sort would land on a row that moved; Rb-28S and Rb-30 have it.
     };
     return f;
@@ -495,6 +649,8 @@ Form rb50()
         {"click", "existing", "@1 KW1; t 11; @2 KW2; t 22", {{d750, KW1, A}, {d852, KW2, B}}},
         {"post", "last", "@2 KW1; t 11; post; t 22", {{d852, KW1, B}}},
         {"post", "first chapter", "@1 KW2; t 11; post; t 22", {{d750, KW2, B}}},
+        {"post", "other cell", "@1 KW1; t 11; post; @2 KW2; t 22", {{d750, KW1, A}, {d852, KW2, B}}},
+        {"Esc Esc", "existing", "@1 KW1; t 55; k Escape; k Escape", {}},
         {"Tab", "new", "@2 KOD; k Down; along 852 85219 201 0; t 11; k Tab; t 22", {{dNew, KW1, A}, {dNew, KW2, B}}},
         {"Up", "re-sorted", "@1 KOD; k Insert; along 852 85219 201 0; t 11; k Up; t 22", {{dNew, KW1, A}, {d852, KW1, B}}},
         {"Tab", "spending, later chapter", spending + "@3 KW1; t 11; k Tab; t 22", {{w852, KW1, A}, {w852, KW2, B}}},
@@ -558,6 +714,7 @@ Form rb30()
         {"Down then Alt+Z", "new", "@2 PAR; k Down; along 097 0; t 11; k Down", {{g097, R1, A}}},
         {"Up", "last", "@2 R4; t 11; k Up; t 22", {{g092, R4, A}, {g083, R4, B}}},
         {"post", "new", "@2 PAR; k Down; along 097 0; t 11; post; t 22", {{g097, R1, B}}},
+        {"post", "other cell", "@1 R1; t 11; post; @2 R4; t 22", {{g083, R1, A}, {g092, R4, B}}},
     };
     return f;
 }
@@ -584,6 +741,110 @@ Form rb3xOneRow(const char *kind, int button, const char *row, const char *after
         {"post", "re-sorted", newEarly + "t 11; post; t 22", {{early, R1, B}}},
     };
     return f;
+}
+
+// The school's Rb-Z of I kwartał 2004, its list "Kredyty zagraniczne": one credit (Lp. 1, 25 000 EUR).
+Form rbZ()
+{
+    Form f;
+    f.name = QStringLiteral("Rb-Z");
+    f.title = QStringLiteral("^Rb-Z - Szko");
+    f.prepare = [](RealScreenGrids &t, const QString &main) {
+        t.click(main, 435, 20); // "Okres"
+        t.key(QStringLiteral("Up Return")); // "kwart. 1"
+    };
+    f.open = [](RealScreenGrids &t, const QString &main) {
+        t.click(main, 95, 248); // "Zobowiązania"
+        return t.window(QStringLiteral("^Rb-Z - Szko"));
+    };
+    f.table = QStringLiteral("ZqZ2KZ");
+    f.where = QStringLiteral("r.IDSPRAW = (SELECT a.IDSPRAW FROM ZqSPRAWAKT a WHERE a.ROK = '04' AND a.OKRES = '1' AND "
+                             "a.TYPSPR = 'Z' AND a.ID_Zq = (SELECT MAX(ID_Zq) FROM ZqOBS WHERE NAZWA LIKE 'Szko%nr 1%'))");
+    f.keys = names("LP");
+    f.amounts = names("KZN KZO");
+    f.x = {{QStringLiteral("LP"), 57},   {QStringLiteral("KZN"), 174}, {QStringLiteral("KZW"), 292},
+           {QStringLiteral("KZO"), 409}, {QStringLiteral("KDZ"), 538}, {QStringLiteral("KDS"), 650}};
+    f.firstRow = 121;
+    f.rowHeight = 31;
+    f.post = QPoint(127, 623); // "✓"
+    const QString one = QStringLiteral("1"), two = QStringLiteral("2");
+    const QString KZN = QStringLiteral("KZN"), KZO = QStringLiteral("KZO");
+    const QString list = QStringLiteral("at 711 76; "); // "Kredyty zagraniczne"
+    f.cases = {
+        // A new row left without its amount is cancelled silently, never stored blank.
+        {"Down then Up", "new", list + "@1 KZN; k Down; k Up", {}},
+        // Enter at the row's end appends a row as Down does: Lp. 2 and PLN proposed, the cursor on
+        // its amount (Lp. takes no keys).
+        {"Enter", "row end", list + "@1 KDS; k Return; t 3000", {{two, KZN, QStringLiteral("3000")}}},
+        {"Down", "last", list + "@1 KZN; k Down; t 44; k Tab Tab; t 3", {{two, KZN, QStringLiteral("44")}, {two, KZO, QStringLiteral("3")}}},
+        {"post", "other cell", list + "@1 KZN; t 11; post; @1 KZO; t 22", {{one, KZN, QStringLiteral("11")}, {one, KZO, QStringLiteral("22")}}},
+        {"Tab", "existing", list + "@1 KZN; t 11; k Tab Tab; t 22", {{one, KZN, QStringLiteral("11")}, {one, KZO, QStringLiteral("22")}}},
+        {"Esc Esc", "existing", list + "@1 KZN; t 55; k Escape; k Escape", {}},
+    };
+    return f;
+}
+
+// The balance of "Przedszkole Miejskie nr 2" (the fourth unit), 2003 IV kwartał, its sheet "Aktywa":
+// positions 5 to 9 (1.1. Grunty to 1.5. Inne środki trwałe) take what is typed; the sums above them
+// are not read.
+Form bilans()
+{
+    Form f;
+    f.name = QStringLiteral("Bilans");
+    f.title = QStringLiteral("^Bilans - Przedsz");
+    f.school = false;
+    f.prepare = [](RealScreenGrids &t, const QString &main) {
+        t.click(main, 270, 20); // "Rok"
+        t.key(QStringLiteral("Up Return")); // 2003
+        t.click(main, 435, 20); // "Okres"
+        t.key(QStringLiteral("Down Down Return")); // "kwart. 4"
+        t.click(main, 540, 77); // the unit
+        t.key(QStringLiteral("Down Down Down Return"));
+        t.click(main, 555, 113); // "Bilans"
+    };
+    f.open = [](RealScreenGrids &t, const QString &main) {
+        t.click(main, 105, 182); // "Bilans" of "Bilans jednostki"
+        return t.window(QStringLiteral("^Bilans - Przedsz"));
+    };
+    f.table = QStringLiteral("ZqBILJ");
+    f.where = QStringLiteral("r.ID_BILPOZ BETWEEN 5 AND 9 AND r.IDSPRAW = (SELECT a.IDSPRAW FROM ZqSPRAWAKT a WHERE "
+                             "a.TYPSPR = 'BILJ' AND a.ROK = '03' AND a.OKRES = '4' AND a.ID_Zq = "
+                             "(SELECT MAX(ID_Zq) FROM ZqOBS WHERE NAZWA LIKE 'Przedszkole%'))");
+    f.keys = names("ID_BILPOZ");
+    f.amounts = names("SPOCZ SKON");
+    f.x = {{QStringLiteral("Nazwa"), 240}, {QStringLiteral("SPOCZ"), 529}, {QStringLiteral("SKON"), 689}};
+    f.firstRow = 150;
+    f.rowHeight = 20;
+    f.post = QPoint(127, 683); // "✓"
+    const QString SPOCZ = QStringLiteral("SPOCZ"), SKON = QStringLiteral("SKON");
+    const QString A = QStringLiteral("11"), B = QStringLiteral("22");
+    f.cases = {
+        // Enter at the row's end goes on to the next row's first amount, past "U" and the name.
+        {"Enter", "row end", "@5 SKON; t 11; k Return; t 22", {{QStringLiteral("5"), SKON, A}, {QStringLiteral("6"), SPOCZ, B}}},
+        // A value left open when the form is closed is stored.
+        {"Alt+Z", "open cell", "@6 SPOCZ; t 33", {{QStringLiteral("6"), SPOCZ, QStringLiteral("33")}}},
+        {"Tab", "existing", "@7 SPOCZ; t 11; k Tab; t 22", {{QStringLiteral("7"), SPOCZ, A}, {QStringLiteral("7"), SKON, B}}},
+        {"Down", "existing", "@5 SPOCZ; t 11; k Down; t 22", {{QStringLiteral("5"), SPOCZ, A}, {QStringLiteral("6"), SPOCZ, B}}},
+        {"click", "name cell", "@8 Nazwa; t 44", {{QStringLiteral("8"), SPOCZ, QStringLiteral("44")}}},
+        {"post", "other row", "@5 SPOCZ; t 11; post; @9 SKON; t 22", {{QStringLiteral("5"), SPOCZ, A}, {QStringLiteral("9"), SKON, B}}},
+        {"Esc Esc", "existing", "@5 SPOCZ; t 55; k Escape; k Escape", {}},
+    };
+    return f;
+}
+
+// Every form of the table, for the filter's check that it chooses at least one case somewhere.
+QList<Form> everyForm()
+{
+    return {rb28s(), rb27s(), rb27zz(), rb50(), rb30(), rb3xOneRow("RB31", 202, "083", "097", "069"),
+            rb3xOneRow("RB32", 248, "097", "099", "083"), rb3xOneRow("RB33", 294, "069", "097", "047"), rbZ(), bilans()};
+}
+
+bool RealScreenGrids::anyFormHasACase()
+{
+    for (const Form &form : everyForm())
+        if (!chosenCases(form).isEmpty())
+            return true;
+    return false;
 }
 
 } // namespace
@@ -626,4 +887,24 @@ TEST_F(RealScreenGrids, Rb32)
 TEST_F(RealScreenGrids, Rb33)
 {
     runForm(rb3xOneRow("RB33", 294, "069", "097", "047"));
+}
+
+TEST_F(RealScreenGrids, RbZ)
+{
+    runForm(rbZ());
+}
+
+TEST_F(RealScreenGrids, Bilans)
+{
+    runForm(bilans());
+}
+
+// The short walk of CI on the real screen; PELLAR_SCREEN_WALK_SEED and PELLAR_SCREEN_WALK_STEPS
+// choose another (a longer run: tests/forms/ui/grid-walk.sh).
+TEST_F(RealScreenGrids, Rb28SWalk)
+{
+    bool seeded = false, sized = false;
+    const int seed = qEnvironmentVariableIntValue("PELLAR_SCREEN_WALK_SEED", &seeded);
+    const int steps = qEnvironmentVariableIntValue("PELLAR_SCREEN_WALK_STEPS", &sized);
+    walkForm(rb28s(), seeded ? unsigned(seed) : 2800u, sized ? steps : 40);
 }

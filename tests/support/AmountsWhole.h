@@ -18,6 +18,9 @@
 
 namespace pellar::test {
 
+// The smallest font an amount field may shrink to and still be read at a glance.
+inline constexpr qreal kSmallestReadablePoints = 6.5;
+
 inline bool isAmount(const MemTable &t, const QString &field)
 {
     const int i = t.fieldIndex(field);
@@ -117,14 +120,25 @@ inline void expectAmountFieldsWhole(QWidget *window, Money largest)
             edit->setText(text);
             QApplication::processEvents();
             const bool whole = QFontMetricsF(edit->font()).horizontalAdvance(text) <= FieldTextRoom(edit);
-            EXPECT_TRUE(whole || AmountFieldCut(edit)) << text.toStdString();
+            // Judged apart from the field's own verdict: shrunk no smaller than is read at a glance,
+            // and cut only when even that size cannot hold it, the whole amount then its tip.
+            EXPECT_GE(edit->font().pointSizeF(), kSmallestReadablePoints) << text.toStdString();
+            QFont smallest = own;
+            smallest.setPointSizeF(kSmallestReadablePoints);
+            const bool fitsSmallest = QFontMetricsF(smallest).horizontalAdvance(text) <= FieldTextRoom(edit);
+            if (AmountFieldCut(edit)) {
+                EXPECT_FALSE(fitsSmallest) << text.toStdString() << " is cut, yet fits in "
+                                           << kSmallestReadablePoints << " pt";
+                EXPECT_EQ(edit->toolTip().toStdString(), text.toStdString()) << "the cut amount is the field's tip";
+            } else {
+                EXPECT_TRUE(whole) << text.toStdString() << " is neither whole nor marked as cut";
+            }
             if (times == 1) {
                 EXPECT_TRUE(whole) << text.toStdString() << " in " << FieldTextRoom(edit) << " px";
                 EXPECT_FALSE(AmountFieldCut(edit));
             }
         }
         edit->setText(kept);
-        Q_UNUSED(own);
     }
     EXPECT_GT(fields, 0) << "no amount field";
 }

@@ -42,9 +42,13 @@ bool WaitMessageStack::pop()
 
 DisabledWindows::DisabledWindows(const QWidget *except)
 {
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget *window : windows) {
-        if (window == except || !window->isVisible() || !window->isEnabled())
+    // Disabling a window moves its focus, and what that runs may free another window (a message
+    // box shown and closed): each is looked at only while it still exists.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        windows.append(window);
+    for (const QPointer<QWidget> &window : std::as_const(windows)) {
+        if (!window || window == except || !window->isVisible() || !window->isEnabled())
             continue;
         if (window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip)
             continue;

@@ -10,6 +10,7 @@
 #include "core/dmSprawZq.h"
 #include "core/ui/CloseMenu.h"
 #include "core/ui/InputControls.h"
+#include "core/ui/ReportFormEscape.h"
 #include "core/ui/ReportFormCommands.h"
 #include "core/ui/ReportDialogs.h"
 #include "platform/base/CursorGuard.h"
@@ -57,6 +58,7 @@ TFrmInpZq::TFrmInpZq(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Sprawozdanie"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     resize(631, 413);
+    InstallEscapeCancels(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(3);
@@ -270,9 +272,10 @@ bool TFrmInpZq::formClose()
 {
     if (m_closed)
         return true;
-    CommitGridEditors(this);
-    // A row being entered that lacks a code keeps the form open on it.
-    if (SaveOnClose && Editable && (!CheckRowsBeingEntered(this) || !DateFieldsAccept(this)))
+    // A refused cell or field, or a row being entered that lacks a code, keeps the form open on it.
+    const bool cellsTaken = CommitGridEditors(this);
+    if (SaveOnClose && Editable &&
+        (!cellsTaken || !AmountFieldsAccept(this) || !CheckRowsBeingEntered(this) || !DateFieldsAccept(this)))
         return false;
     // A refused report date keeps the form open on it.
     if (SaveOnClose && !commitFields())

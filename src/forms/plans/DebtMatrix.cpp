@@ -227,6 +227,11 @@ QString CurrencyCodeOf(const QString &menuItem)
     return menuItem.left(3);
 }
 
+bool IsFixedDebtKind(const QString &kind)
+{
+    return kind == u"Z" || kind == u"N" || kind == u"PRBZ" || kind == u"PRBN";
+}
+
 void RenumberRows(MemTable &table)
 {
     if (!table.isActive() || table.isEmpty())

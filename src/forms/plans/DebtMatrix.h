@@ -77,6 +77,9 @@ bool IsInterestType(const QString &code, bool publicDebt);
 const QStringList &CurrencyMenuItems();
 QString CurrencyCodeOf(const QString &menuItem);
 
+/// The fixed-field debt reports: Rb-Z, Rb-N and the public-debt pair (PRBZ, PRBN).
+bool IsFixedDebtKind(const QString &kind);
+
 /// Gives LP the values 1..n in the table's order; the current row stays current.
 void RenumberRows(MemTable &table);
 

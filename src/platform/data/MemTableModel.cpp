@@ -47,19 +47,6 @@ bool isNumeric(FieldType type)
 
 } // namespace
 
-std::optional<QDate> MemTableModel::parseDateText(const QString &text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return QDate();
-    for (const char *format : {"yyyy-MM-dd", "yyyy-M-d", "d.MM.yyyy", "d.M.yyyy"}) {
-        const QDate date = QDate::fromString(t, QLatin1String(format));
-        if (date.isValid())
-            return date;
-    }
-    return std::nullopt;
-}
-
 template <class Change> void MemTableModel::tell(Change &&change)
 {
     m_telling = true;
@@ -195,6 +182,14 @@ void MemTableModel::onRowInserted(int row)
     });
 }
 
+bool MemTableModel::columnEditable(int column) const
+{
+    if (!m_table || column < 0 || column >= m_columns.size() || m_table->isReadOnly() || m_columns[column].readOnly)
+        return false;
+    const FieldDef &def = m_table->fieldDef(m_fieldIndexes[column]);
+    return !def.readOnly && !def.calculated;
+}
+
 int MemTableModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid() || !m_table || !m_table->isActive())
@@ -303,15 +298,13 @@ bool MemTableModel::setData(const QModelIndex &index, const QVariant &value, int
     const int fieldIndex = m_fieldIndexes[index.column()];
     QVariant stored = value;
     if (m_table->fieldDef(fieldIndex).type == FieldType::Date && value.userType() == QMetaType::QString) {
-        // Judged as the date fields judge it; a date shown the other way ("15.03.2004") is read too.
+        // Judged as the date fields judge it, and as the cell shows a date (2004-03-15).
         const TypedDate typed = JudgeTypedDate(value.toString(), true);
-        const std::optional<QDate> date = typed.accepted() ? std::optional<QDate>(typed.date)
-                                                           : parseDateText(value.toString());
-        if (!date) {
+        if (!typed.accepted()) {
             m_error = typed.refusal;
             return false;
         }
-        stored = date->isValid() ? QVariant(*date) : QVariant();
+        stored = typed.date.isValid() ? QVariant(typed.date) : QVariant();
     }
     const bool ok = tryTable([&] {
         if (tableRowOf(index.row()) >= 0) {
@@ -343,8 +336,7 @@ Qt::ItemFlags MemTableModel::flags(const QModelIndex &index) const
     if (!index.isValid() || !m_table)
         return Qt::NoItemFlags;
     Qt::ItemFlags result = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-    const FieldDef &def = m_table->fieldDef(m_fieldIndexes[index.column()]);
-    if (!m_table->isReadOnly() && !m_columns[index.column()].readOnly && !def.readOnly && !def.calculated)
+    if (columnEditable(index.column()))
         result |= Qt::ItemIsEditable;
     return result;
 }
@@ -384,6 +376,25 @@ bool MemTableModel::setCurrentRow(int row)
         });
     }
     return tryTable([&] { m_table->setRecNo(tableRow + 1); });
+}
+
+qint64 MemTableModel::recordAt(int row) const
+{
+    if (!m_table || !m_table->isActive() || row < 0 || row >= rowCount())
+        return -1;
+    const int tableRow = tableRowOf(row);
+    return tableRow < 0 ? -1 : recordIdOf(tableRow);
+}
+
+int MemTableModel::rowOfRecord(qint64 id) const
+{
+    if (!m_table || !m_table->isActive() || id < 0)
+        return -1;
+    m_table->ensureView();
+    const int pos = m_table->positionOf(id);
+    if (pos < 0)
+        return -1;
+    return m_pendingRow >= 0 && pos >= m_pendingRow ? pos + 1 : pos;
 }
 
 int MemTableModel::currentRow() const

@@ -6,14 +6,15 @@
 #include <QPointer>
 
 #include <functional>
-#include <optional>
 
 namespace pellar {
 
 /// A grid's view of a MemTable: chosen fields as columns, one row per visible record (plus the
 /// record being inserted). Editing a cell puts the table into Edit on that row; moving to another
 /// row posts it, as a data-aware grid does. The model follows the table's cursor through
-/// currentRowChanged().
+/// currentRowChanged(). A date typed into a cell is judged by the one rule of typed dates
+/// (JudgeTypedDate: "2004-03-15" as the cell shows it, or "20040315"); a refused one is not stored
+/// and errorString() says why.
 class MemTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -35,6 +36,8 @@ public:
     int addColumn(const QString &field, const QString &caption = {}, bool readOnly = false);
     const Column &column(int index) const { return m_columns.at(index); }
     int columnOfField(const QString &field) const;
+    /// Whether the column takes values: the table writable, the column and its field not read-only.
+    bool columnEditable(int column) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -47,9 +50,10 @@ public:
     /// when the table refused; OperationAborted refusals leave errorString() empty.
     bool setCurrentRow(int row);
     int currentRow() const;
-    /// A date typed into a cell: "2004-03-15" as shown, or "15.03.2004"; an invalid QDate for an
-    /// empty text, nothing when it cannot be read.
-    static std::optional<QDate> parseDateText(const QString &text);
+    /// The record shown on a row (-1 for the row being inserted or none), and the row showing a
+    /// record now (-1 when it is gone): the same record through a post that sorts it or a redraw.
+    qint64 recordAt(int row) const;
+    int rowOfRecord(qint64 id) const;
     /// Why the last setData or setCurrentRow failed, in Polish.
     QString errorString() const { return m_error; }
 

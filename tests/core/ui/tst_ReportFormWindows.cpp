@@ -462,10 +462,12 @@ TEST(AmountFields, TypedAndPastedTextObeyTheSameRules)
     EXPECT_EQ(edit->text(), QStringLiteral("12,345"));
 }
 
-// Every typed amount is one both back ends keep to the grosz, or it is refused as it is typed with
-// the largest (smallest) amount the field takes, in the field's own form: grosze, whole złoty, the
-// narrower bounds of a form. Text that is no amount is left to the other rules.
-TEST(AmountFields, AmountBeyondTheLargestIsRefusedAsTypedNamingTheLargest)
+// Every typed amount is one both back ends keep to the grosz, or it is refused with the largest
+// (smallest) amount the field takes, in the field's own form: grosze, whole złoty, the narrower
+// bounds of a form. What was typed or pasted stays whole in the field (no key that passed the limit
+// is dropped from the middle of it) and is refused when the window takes its fields, the error line
+// saying why. Text that is no amount is left to the other rules.
+TEST(AmountFields, AmountBeyondTheLargestIsKeptWholeAndRefusedNamingTheLargest)
 {
     const Money rb50 = Money::fromGrosze(100'000'000'000LL);
     struct Case
@@ -475,33 +477,35 @@ TEST(AmountFields, AmountBeyondTheLargestIsRefusedAsTypedNamingTheLargest)
         const char *typed;
         const char *pasted;  // then pasted into the emptied field
         const char *kept;    // the field's text afterwards
-        const char *message; // what the field says, empty when nothing is refused
+        const char *message; // why the field refuses it, empty when it does not
     };
     const Case cases[] = {
         {true, kLargestTypedAmount, "999999999999,99", nullptr, "999999999999,99", ""},
         {true, kLargestTypedAmount, "-999 999 999 999,99", nullptr, "-999 999 999 999,99", ""},
         {true, kLargestTypedAmount, "00999999999999,99", nullptr, "00999999999999,99", ""},
-        {true, kLargestTypedAmount, "9999999999999", nullptr, "999999999999",
+        {true, kLargestTypedAmount, "9999999999999", nullptr, "9999999999999",
          "Kwota jest za duża: największa kwota, jaką można wpisać, to 999 999 999 999,99."},
-        {true, kLargestTypedAmount, "1000000000000", nullptr, "100000000000",
+        {true, kLargestTypedAmount, "1000000000000", nullptr, "1000000000000",
          "Kwota jest za duża: największa kwota, jaką można wpisać, to 999 999 999 999,99."},
-        {true, kLargestTypedAmount, "-9999999999999", nullptr, "-999999999999",
+        {true, kLargestTypedAmount, "-9999999999999", nullptr, "-9999999999999",
          "Kwota jest za mała: najmniejsza kwota, jaką można wpisać, to -999 999 999 999,99."},
-        {true, kLargestTypedAmount, "", "99 999 999 999 999,99", "",
+        {true, kLargestTypedAmount, "", "99 999 999 999 999,99", "99 999 999 999 999,99",
          "Kwota jest za duża: największa kwota, jaką można wpisać, to 999 999 999 999,99."},
-        {true, kLargestTypedAmount, "", "123456789012345,67", "",
+        {true, kLargestTypedAmount, "", "123456789012345,67", "123456789012345,67",
          "Kwota jest za duża: największa kwota, jaką można wpisać, to 999 999 999 999,99."},
         {false, kLargestTypedAmount, "999999999999", nullptr, "999999999999", ""},
-        {false, kLargestTypedAmount, "99999999999999", nullptr, "999999999999",
+        {false, kLargestTypedAmount, "99999999999999", nullptr, "99999999999999",
          "Kwota jest za duża: największa kwota, jaką można wpisać, to 999 999 999 999."},
         {true, rb50, "1000000000", nullptr, "1000000000", ""},
-        {true, rb50, "1000000000,01", nullptr, "1000000000,0",
+        {true, rb50, "1000000000,01", nullptr, "1000000000,01",
          "Kwota jest za duża: największa kwota, jaką można wpisać, to 1 000 000 000,00."},
-        {true, rb50, "-9999999999", nullptr, "-999999999",
+        {true, rb50, "-9999999999", nullptr, "-9999999999",
          "Kwota jest za mała: najmniejsza kwota, jaką można wpisać, to -1 000 000 000,00."},
     };
+    ScopedScriptedDialogs dialogs;
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.typed) + (c.pasted ? c.pasted : ""));
+        dialogs->clear();
         QWidget form;
         auto *layout = new QVBoxLayout(&form);
         auto *edit = new QLineEdit(&form);
@@ -519,10 +523,13 @@ TEST(AmountFields, AmountBeyondTheLargestIsRefusedAsTypedNamingTheLargest)
             QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
             edit->paste();
         }
-        EXPECT_EQ(edit->text().toStdString(), c.kept);
+        EXPECT_EQ(edit->text().toStdString(), c.kept) << "kept whole as typed";
+        EXPECT_EQ(errors->text().toStdString(), "") << "nothing said while typing";
+        EXPECT_EQ(AmountRefusal(edit).toStdString(), c.message);
+        EXPECT_EQ(AmountFieldsAccept(&form), *c.message == 0);
         EXPECT_EQ(errors->text().toStdString(), c.message);
-        // What the field keeps is an amount it may store.
-        EXPECT_TRUE(AmountOutOfRangeText(edit->text(), c.amounts, c.largest).isEmpty());
+        EXPECT_EQ(dialogs->texts().join(u'|').toStdString(), c.message);
+        EXPECT_EQ(edit->text().toStdString(), c.kept) << "and still there after the refusal";
     }
 }
 

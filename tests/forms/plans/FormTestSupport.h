@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QAbstractButton>
+#include <QTableView>
 #include <QProcess>
 #include <QTimer>
 #include <QWidget>
@@ -40,6 +41,15 @@ inline void keyClicks(QWidget *w, const QString &text)
 inline void enter(QWidget *w)
 {
     keyClick(w, Qt::Key_Return, QStringLiteral("\r"));
+}
+/// A new row after the last by the grid's own key (Down from the last row), as the operator adds one.
+inline void insertRowByKey(QTableView *grid)
+{
+    grid->setFocus();
+    if (const int rows = grid->model()->rowCount(); rows > 0)
+        grid->setCurrentIndex(grid->model()->index(rows - 1, qMax(1, grid->currentIndex().column())));
+    keyClick(grid, Qt::Key_Down);
+    QApplication::processEvents();
 }
 inline QWidget *focused()
 {

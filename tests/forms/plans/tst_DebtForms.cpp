@@ -9,6 +9,7 @@
 #include "core/dmSprawZq_ZN.h"
 #include "forms/plans/DebtMatrix.h"
 #include "forms/plans/DebtPrint.h"
+#include "forms/plans/FieldChain.h"
 #include "forms/plans/ui/DebtListSheet.h"
 #include "forms/plans/ui/DebtMatrixWidget.h"
 #include "forms/plans/ui/InpN2Zq.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -77,6 +79,52 @@ TEST(DebtMatrixTable, TabOrderRunsDownEachColumnAndFieldsFollowTheStoredRows)
     EXPECT_EQ(fz.tabOrder(6, 5), 41);
     EXPECT_EQ(fz.lastField(), QStringLiteral("F12U"));
     EXPECT_EQ(fp.lastField(), QStringLiteral("F7U"));
+}
+
+// The chains the fixed-field forms declare: a key in a field, the page shown and the field reached.
+TEST(FieldChainTable, EveryFormsChainAsDeclared)
+{
+    struct Case
+    {
+        const char *form;
+        FieldChain chain;
+        const char *from;
+        int key;
+        bool ctrl;
+        bool named;
+        int page;
+        const char *to;
+    };
+    const QList<Case> cases{
+        {"Rb-Z Enter", LiabilitiesChain(false), "E41ZF", Qt::Key_Enter, false, true, 1, "F2"},
+        {"Rb-Z Down", LiabilitiesChain(false), "E41ZF", Qt::Key_Down, false, true, 1, "F2"},
+        {"Rb-Z Down to the securities", LiabilitiesChain(false), "F12U", Qt::Key_Down, false, true, 2, ""},
+        {"Rb-Z elsewhere", LiabilitiesChain(false), "E41", Qt::Key_Down, false, false, -1, ""},
+        {"PRBZ Enter", LiabilitiesChain(true), "E41ZF", Qt::Key_Return, false, true, 1, "F1"},
+        {"PRBZ Down", LiabilitiesChain(true), "E41ZF", Qt::Key_Down, false, false, -1, ""},
+        {"PRBZ to the securities", LiabilitiesChain(true), "F7U", Qt::Key_Return, false, true, 2, ""},
+        {"Rb-U 2003", LostIncomeChain(true), "G9", Qt::Key_Return, false, true, 1, "H"},
+        {"Rb-U 2002 part I", LostIncomeChain(false), "G8", Qt::Key_Return, false, true, 1, "H"},
+        {"Rb-U 2002 part II", LostIncomeChain(false), "H2B", Qt::Key_Return, false, true, 2, "L"},
+        {"Rb-U last field", LostIncomeChain(true), "J", Qt::Key_Return, false, false, -1, ""},
+        {"Rb-PDP Down", TaxIncomeChain(true), "U1", Qt::Key_Down, false, true, -1, "U4"},
+        {"Rb-PDP Up", TaxIncomeChain(true), "A2W", Qt::Key_Up, false, true, -1, "A1WP"},
+        {"Rb-PDP Down 2002", TaxIncomeChain(false), "U5", Qt::Key_Down, false, true, -1, ""},
+        {"Rb-PDP Ctrl+Right at the end", TaxIncomeChain(true), "UU111", Qt::Key_Right, true, true, -1, ""},
+        {"Rb-PDP Right alone", TaxIncomeChain(true), "U1", Qt::Key_Right, false, false, -1, ""},
+    };
+    for (const Case &c : cases) {
+        const FieldStep *step = FindFieldStep(c.chain, QLatin1String(c.from), c.key, c.ctrl);
+        ASSERT_EQ(step != nullptr, c.named) << c.form;
+        if (!step)
+            continue;
+        EXPECT_EQ(step->page, c.page) << c.form;
+        EXPECT_EQ(step->to, QLatin1String(c.to)) << c.form;
+    }
+    for (const char *kind : {"Z", "N", "PRBZ", "PRBN"})
+        EXPECT_TRUE(IsFixedDebtKind(QLatin1String(kind))) << kind;
+    for (const char *kind : {"U", "P", "RB30", "BILJ"})
+        EXPECT_FALSE(IsFixedDebtKind(QLatin1String(kind))) << kind;
 }
 
 TEST(DebtMatrixTable, InterestTypesAndCurrencies)
@@ -201,7 +249,7 @@ TEST_P(DebtFormTest, RbZTypedByKeysListsSavedReopenedApprovedAndPrinted)
     DebtListSheet *pw = form->list(0);
     MemTable &securities = pw->table();
     for (const char *nominal : {"100", "250"}) {
-        pw->addRow();
+        insertRowByKey(pw->grid());
         EXPECT_EQ(pw->currentField(), QStringLiteral("PI"));
         securities.fieldByName(QStringLiteral("PI")).setValue(QStringLiteral("s"));
         securities.fieldByName(QStringLiteral("PWN"))
@@ -222,7 +270,7 @@ TEST_P(DebtFormTest, RbZTypedByKeysListsSavedReopenedApprovedAndPrinted)
     // A credit: F5 offers the currencies; a row without its nominal value stays in edit.
     form->PCtrl()->setCurrentIndex(3);
     DebtListSheet *kz = form->list(1);
-    kz->addRow();
+    insertRowByKey(kz->grid());
     kz->table().fieldByName(QStringLiteral("KZO")).setValue(Money::parse(QStringLiteral("4,5")).value());
     clearMessages();
     EXPECT_FALSE(kz->postRow());
@@ -231,7 +279,7 @@ TEST_P(DebtFormTest, RbZTypedByKeysListsSavedReopenedApprovedAndPrinted)
     kz->table().fieldByName(QStringLiteral("KZN")).setValue(Money::fromGrosze(5000000));
     ASSERT_TRUE(kz->postRow());
     // An untouched new row goes silently.
-    kz->addRow();
+    insertRowByKey(kz->grid());
     clearMessages();
     EXPECT_TRUE(kz->postRow());
     EXPECT_TRUE(messages().isEmpty());
@@ -331,7 +379,7 @@ template <class Form> void DebtFormTest::creditsByKeys(const QString &table, qin
         kz->currencyMenu()->hide();
         EXPECT_EQ(t.fieldByName(QStringLiteral("KZW")).asString(), QStringLiteral("EUR"));
         t.fieldByName(QStringLiteral("KZN")).setValue(Money::fromGrosze(nominal));
-        keyClick(grid, Qt::Key_Insert);
+        keyClick(grid, Qt::Key_Down); // posted, and the next row proposed after it
         EXPECT_EQ(t.fieldByName(QStringLiteral("LP")).asInteger(), 2);
         t.fieldByName(QStringLiteral("KZN")).setValue(Money::fromGrosze(2 * nominal));
         form.close(); // posts the second row
@@ -394,6 +442,119 @@ TEST_P(DebtFormTest, PublicDebtCreditsNumberedGivenTheirCurrencyAndDeletedByKeys
     creditsByKeys<TfrmInpPRBZZq>(QStringLiteral("ZqPRBZK"), 5000000);
 }
 
+// The lists by keys, on both sheets: Down then Up on a new row leaves no row; Enter at a row's end
+// proposes the next row as Down does (its number, "PLN"); the currency cell has its menu on a
+// right click.
+TEST_P(DebtFormTest, RbZListsNewRowsByKeysAndTheCurrencyMenuOnARightClick)
+{
+    openReport(QStringLiteral("Z"));
+    const int id = headerId();
+    {
+        TFrmInpZ2Zq form;
+        form.show();
+        QApplication::setActiveWindow(&form);
+        for (int sheet : {0, 1}) {
+            SCOPED_TRACE(sheet);
+            QApplication::setActiveWindow(&form);
+            form.PCtrl()->setCurrentIndex(2 + sheet);
+            DebtListSheet *l = form.list(sheet);
+            MemTable &t = l->table();
+            QTableView *grid = l->grid();
+            grid->setFocus();
+            keyClick(grid, Qt::Key_Down);
+            ASSERT_TRUE(t.isEditing());
+            EXPECT_EQ(t.fieldByName(QStringLiteral("LP")).asInteger(), 1);
+            keyClick(grid, Qt::Key_Up);
+            QApplication::processEvents();
+            EXPECT_FALSE(t.isEditing());
+            EXPECT_EQ(t.recordCount(), 0);
+
+            // A row typed, then Enter in its last cell: the next row proposed as Down proposes it.
+            keyClick(grid, Qt::Key_Down);
+            const QString nominal = sheet == 0 ? QStringLiteral("PWN") : QStringLiteral("KZN");
+            if (sheet == 0)
+                t.fieldByName(QStringLiteral("PI")).setValue(QStringLiteral("s"));
+            grid->setCurrentIndex(l->model()->index(0, l->model()->columnOfField(nominal)));
+            grid->setFocus();
+            keyClicks(grid, QStringLiteral("7"));
+            ASSERT_TRUE(focused());
+            keyClicks(focused(), QStringLiteral("00"));
+            grid->setCurrentIndex(l->model()->index(0, l->model()->columnCount() - 1));
+            enter(focused());
+            QApplication::processEvents();
+            ASSERT_EQ(t.recordCount(), 1);
+            ASSERT_TRUE(t.state() == MemTable::State::Insert);
+            const QString currency = sheet == 0 ? QStringLiteral("PWE") : QStringLiteral("KZW");
+            EXPECT_EQ(t.fieldByName(QStringLiteral("LP")).asInteger(), 2);
+            EXPECT_EQ(t.fieldByName(currency).asString(), QStringLiteral("PLN"));
+            keyClick(grid, Qt::Key_Up);
+            QApplication::processEvents();
+            EXPECT_EQ(t.recordCount(), 1);
+
+            // The right click on the currency cell offers the menu; its choice is stored.
+            const QModelIndex cell = l->model()->index(0, l->model()->columnOfField(currency));
+            grid->setCurrentIndex(cell);
+            const QPoint at = grid->visualRect(cell).center();
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(grid->viewport(), &menu);
+            ASSERT_TRUE(l->currencyMenu()->isVisible());
+            l->currencyMenu()->hide();
+            l->currencyMenu()->actions().at(1)->trigger(); // "EUR - Euro"
+            QApplication::processEvents();
+            form.activateWindow();
+            QApplication::setActiveWindow(&form);
+            EXPECT_EQ(t.fieldByName(currency).asString(), QStringLiteral("EUR"));
+            EXPECT_TRUE(l->postRow());
+
+            // Down from the last row with a date that cannot be read: no row is added, the text is
+            // not dropped. (The credits' date-and-time cells are the grid's date rule's.)
+            if (sheet == 1)
+                continue;
+            const QString date = QStringLiteral("PDE");
+            grid->setCurrentIndex(l->model()->index(0, l->model()->columnOfField(date)));
+            grid->setFocus();
+            keyClicks(grid, QStringLiteral("2"));
+            ASSERT_TRUE(focused() && focused() != grid); // the cell is open
+            keyClicks(focused(), QStringLiteral("004-13-45"));
+            keyClick(focused(), Qt::Key_Down);
+            QApplication::processEvents();
+            EXPECT_EQ(t.recordCount(), 1);
+            EXPECT_NE(t.state(), MemTable::State::Insert);
+            if (auto *editor = qobject_cast<QLineEdit *>(focused()))
+                EXPECT_EQ(editor->text(), QStringLiteral("2004-13-45"));
+            keyClick(focused(), Qt::Key_Escape);
+            if (t.isEditing())
+                t.cancel();
+        }
+        form.close();
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqZ2PW WHERE IDSPRAW=:ID"), id).toInt(), 1);
+}
+
+// Esc in a field takes back what was typed there; the form stays open and stores nothing of it.
+TEST_P(DebtFormTest, EscInAFieldTakesBackTheTypingAndKeepsTheFormOpen)
+{
+    openReport(QStringLiteral("Z"));
+    const int id = headerId();
+    {
+        TFrmInpZ2Zq form;
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QLineEdit *e = form.field(QStringLiteral("E1"));
+        e->setFocus();
+        keyClicks(e, QStringLiteral("123"));
+        ASSERT_EQ(e->text(), QStringLiteral("123"));
+        keyClick(e, Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_NE(e->text(), QStringLiteral("123"));
+        form.field(QStringLiteral("E"))->setFocus();
+        QApplication::processEvents();
+        form.close();
+    }
+    EXPECT_DOUBLE_EQ(storedRow(QStringLiteral("ZqZ2"), id).value(QStringLiteral("E1")).toDouble(), 0.0);
+}
+
 TEST_P(DebtFormTest, RbZSavedUntouchedIsOneRowOfZerosAndPreviewWritesNothing)
 {
     openReport(QStringLiteral("Z"));
@@ -406,7 +567,7 @@ TEST_P(DebtFormTest, RbZSavedUntouchedIsOneRowOfZerosAndPreviewWritesNothing)
         EXPECT_FALSE(form.BtnZakoncz()->isVisible());
         EXPECT_FALSE(form.btnUsunSpr()->isVisible());
         EXPECT_FALSE(form.BtnKor()->isVisible());
-        form.list(0)->addRow();
+        insertRowByKey(form.list(0)->grid());
         EXPECT_EQ(form.list(0)->table().recordCount(), 0);
         form.close();
     }
@@ -431,7 +592,7 @@ TEST_P(DebtFormTest, BadInterestTypeKeepsTheRowsOtherEditsAndOpensTheLookup)
     form.show();
     form.PCtrl()->setCurrentIndex(2);
     DebtListSheet *pw = form.list(0);
-    pw->addRow();
+    insertRowByKey(pw->grid());
     MemTable &t = pw->table();
     t.fieldByName(QStringLiteral("PI")).setValue(QStringLiteral("x"));
     t.fieldByName(QStringLiteral("PWN")).setValue(Money::fromGrosze(12300));
@@ -460,6 +621,7 @@ TEST_P(DebtFormTest, RbNLastFieldAndSavedWithOneAmount)
         TFrmInpN2Zq form;
         form.show();
         QApplication::setActiveWindow(&form);
+        EXPECT_EQ(form.btnView()->text(), QStringLiteral("Podgląd"));
         EXPECT_EQ(nameOfFocus(), QStringLiteral("Ed_N"));
         keyClicks(focused(), QStringLiteral("321,09"));
         form.field(QStringLiteral("N41ZF"))->setFocus();
@@ -501,6 +663,7 @@ TEST_P(DebtFormTest, PublicDebtFormsTakeWholeZlotyAndNameTheirGroup)
         QApplication::setActiveWindow(&form);
         EXPECT_TRUE(form.matrix(0)->descriptionLabel()->isVisible());
         EXPECT_TRUE(form.matrix(0)->descriptionLabel()->text().startsWith(kGroupCaption));
+        EXPECT_EQ(form.btnView()->text(), QStringLiteral("Podgląd"));
         EXPECT_EQ(nameOfFocus(), QStringLiteral("Ed_E"));
         // "15,5": the comma is refused with a hint, and the grosze after it too.
         keyClicks(focused(), QStringLiteral("15,5"));
@@ -531,7 +694,7 @@ TEST_P(DebtFormTest, PublicDebtFormsTakeWholeZlotyAndNameTheirGroup)
         // Interest codes s and z only.
         form.PCtrl()->setCurrentIndex(2);
         DebtListSheet *pw = form.list(0);
-        pw->addRow();
+        insertRowByKey(pw->grid());
         EXPECT_EQ(pw->currentField(), QStringLiteral("PRI"));
         pw->table().fieldByName(QStringLiteral("PRI")).setValue(QStringLiteral("i"));
         pw->table().fieldByName(QStringLiteral("PWN")).setValue(Money::fromGrosze(100000));

@@ -84,7 +84,7 @@ void addSecurity(TFrmDebtInpZq &form, const char *interest)
     form.PCtrl()->setCurrentIndex(2);
     DebtListSheet *securities = form.list(0);
     ASSERT_NE(securities, nullptr);
-    securities->addRow();
+    insertRowByKey(securities->grid());
     MemTable &t = securities->table();
     t.fieldByName(QLatin1String(interest)).setValue(QStringLiteral("z"));
     t.fieldByName(QStringLiteral("PWE")).setValue(QStringLiteral("PLN"));

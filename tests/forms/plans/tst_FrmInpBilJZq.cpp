@@ -95,6 +95,16 @@ void keyClick(QWidget *w, int key, const QString &text = {})
     QApplication::sendEvent(w, &release);
 }
 
+// Typed as on a screen: each key to the widget that has the focus once the first opened a cell.
+void keyClicks(QWidget *w, const QString &text)
+{
+    for (const QChar c : text) {
+        QApplication::processEvents();
+        QWidget *to = QApplication::focusWidget() ? QApplication::focusWidget() : w;
+        keyClick(to, int(c.unicode()), QString(c));
+    }
+}
+
 // Every amount that may be typed into the sheet shows whole on both sides.
 TEST_P(BalanceFormTest, EveryAmountShowsWhole)
 {
@@ -169,7 +179,8 @@ TEST_P(BalanceFormTest, UnitSheetEnteredSummedRoundedSavedAndPrinted)
     for (const QChar c : QStringLiteral("234.56"))
         keyClick(editor, int(c.unicode()), QString(c));
     keyClick(editor, Qt::Key_Return, QStringLiteral("\r"));
-    EXPECT_EQ(grid->currentIndex(), grid->model()->index(row + 1, 0));
+    // The next row's first amount, never its name: a digit typed there goes into the amount.
+    EXPECT_EQ(grid->currentIndex(), grid->model()->index(row + 1, 1));
     const int papers = rowOf(grid, shortPapers);
     ASSERT_TRUE(grid->model()->setData(grid->model()->index(papers, 2), QStringLiteral("499,50")));
     form.btnSumy()->click();
@@ -410,6 +421,149 @@ TEST_P(BalanceFormTest, GroupSheetIsSummedAgainFromItsMembers)
         << text.toStdString();
     EXPECT_FALSE(lineWith(text, {QStringLiteral("Suma aktywów"), QStringLiteral("202,20")}).isEmpty());
     form.accept();
+}
+
+// Both sides are the program's own grid over their tables, the names never a stop of the cursor:
+// Enter from the year's end and a digit after it go into the next row's first amount.
+TEST_P(BalanceFormTest, BothSidesEnterSkipsTheNamesAndTheDigitGoesIntoTheAmount)
+{
+    if (!m_ready)
+        return;
+    sheet(100, 1, 0, nullptr, {});
+    TdtmSprawZq_Bil &store = load(QStringLiteral("BILJ"), 1, 100);
+    TBalanceSheetData data(store, BalanceContextOfHeader(QStringLiteral("BILJ"), false));
+    TFrmInpBilJZq form(data, false);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QApplication::processEvents();
+    for (int side : {0, 1}) {
+        form.pgZakladki()->setCurrentIndex(side);
+        QTableView *grid = side == 0 ? form.GridAktywa() : form.GridPasywa();
+        ASSERT_TRUE(qobject_cast<TInpGrid *>(grid)) << side;
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, 2));
+        keyClick(grid, Qt::Key_Return, QStringLiteral("\r"));
+        QApplication::processEvents();
+        ASSERT_EQ(grid->currentIndex(), grid->model()->index(1, 1)) << side;
+        keyClick(grid, Qt::Key_4, QStringLiteral("4"));
+        QWidget *editor = QApplication::focusWidget();
+        ASSERT_TRUE(qobject_cast<QLineEdit *>(editor)) << side;
+        keyClick(editor, Qt::Key_Return, QStringLiteral("\r"));
+        QApplication::processEvents();
+        EXPECT_EQ(grid->model()->index(1, 1).data().toString(), QStringLiteral("4,00")) << side;
+    }
+    form.close();
+}
+
+// A value typed and left open when "Zamknij" is pressed is stored, on either side.
+TEST_P(BalanceFormTest, ValueLeftOpenIsStoredOnClosing)
+{
+    if (!m_ready)
+        return;
+    sheet(100, 1, 0, nullptr, {});
+    TdtmSprawZq_Bil &store = load(QStringLiteral("BILJ"), 1, 100);
+    TBalanceSheetData data(store, BalanceContextOfHeader(QStringLiteral("BILJ"), false));
+    TFrmInpBilJZq form(data, false);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QApplication::processEvents();
+    form.pgZakladki()->setCurrentIndex(1);
+    QTableView *grid = form.GridPasywa();
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(rowOf(grid, fund), 2));
+    keyClicks(grid, QStringLiteral("812,34"));
+    ASSERT_TRUE(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+    form.ToolbarButton971()->click();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(scalar(QStringLiteral("select cast(SKON * 100 as integer) from ZqBILJ where IDSPRAW=100 and "
+                                    "ID_BILPOZ=%1")
+                         .arg(fund)),
+              81234);
+}
+
+// A sum past the largest typed amount shows whole, as every amount field does.
+TEST_P(BalanceFormTest, SumsPastTheLargestTypedAmountShowWhole)
+{
+    if (!m_ready)
+        return;
+    sheet(100, 1, 0, nullptr,
+          {{buildings, "999999999999.99", "999999999999.99"}, {shortPapers, "99999999999.99", "999999999999.99"}});
+    TdtmSprawZq_Bil &store = load(QStringLiteral("BILJ"), 1, 100);
+    TBalanceSheetData data(store, BalanceContextOfHeader(QStringLiteral("BILJ"), false));
+    TFrmInpBilJZq form(data, false);
+    form.show();
+    QApplication::processEvents();
+    form.btnSumy()->click();
+    QTableView *grid = form.GridAktywa();
+    const int total = rowOf(grid, totalA);
+    for (const char *field : {"SPOCZ", "SKON"}) {
+        const QString text = shown(grid, totalA, field);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("1 ")) && text.size() > 18) << text.toStdString();
+        const int column = static_cast<MemTableModel *>(grid->model())->columnOfField(QLatin1String(field));
+        EXPECT_GE(grid->columnWidth(column), CellWidthForText(grid, text)) << field;
+        EXPECT_EQ(grid->model()->index(total, column).data().toString(), text);
+    }
+    form.SaveOnClose = false;
+    form.close();
+}
+
+// "w złotych": the sheet shows rounded złoty and takes no typing, grosze least of all.
+TEST_P(BalanceFormTest, WholeZlotyTakesNoGrosze)
+{
+    if (!m_ready)
+        return;
+    sheet(100, 1, 0, nullptr, {{buildings, "10", "20"}});
+    TdtmSprawZq_Bil &store = load(QStringLiteral("BILJ"), 1, 100);
+    TBalanceSheetData data(store, BalanceContextOfHeader(QStringLiteral("BILJ"), false));
+    TFrmInpBilJZq form(data, false);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QApplication::processEvents();
+    m_dialogs->enqueue(Answer::Yes);
+    form.cbxFlag()->setCurrentIndex(1);
+    QTableView *grid = form.GridAktywa();
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(rowOf(grid, buildings), 1));
+    keyClicks(grid, QStringLiteral("12,34"));
+    keyClick(QApplication::focusWidget(), Qt::Key_Return, QStringLiteral("\r"));
+    QApplication::processEvents();
+    EXPECT_EQ(at(data.Aktywa(), buildings, "SPOCZ"), Money::fromGrosze(1000).toString());
+    EXPECT_EQ(shown(grid, buildings, "SPOCZ"), QStringLiteral("10"));
+    form.SaveOnClose = false;
+    form.close();
+}
+
+// The navigator works on the side shown and offers only edit, post and cancel.
+TEST_P(BalanceFormTest, NavigatorWorksOnTheSideShown)
+{
+    if (!m_ready)
+        return;
+    sheet(100, 1, 0, nullptr, {});
+    TdtmSprawZq_Bil &store = load(QStringLiteral("BILJ"), 1, 100);
+    TBalanceSheetData data(store, BalanceContextOfHeader(QStringLiteral("BILJ"), false));
+    TFrmInpBilJZq form(data, false);
+    form.show();
+    QApplication::processEvents();
+    QStringList shownButtons;
+    for (QToolButton *b : form.DBNavigator1()->findChildren<QToolButton *>())
+        if (b->isVisible())
+            shownButtons << b->objectName();
+    EXPECT_EQ(shownButtons, (QStringList{QStringLiteral("NavEdit"), QStringLiteral("NavPost"),
+                                         QStringLiteral("NavCancel")}));
+    EXPECT_EQ(form.NavigatorTable(), &data.Aktywa());
+    form.pgZakladki()->setCurrentIndex(1);
+    EXPECT_EQ(form.NavigatorTable(), &data.Pasywa());
+    // Edit, then cancel: the liabilities row is in edit and back again.
+    auto *edit = form.DBNavigator1()->findChild<QToolButton *>(QStringLiteral("NavEdit"));
+    auto *cancel = form.DBNavigator1()->findChild<QToolButton *>(QStringLiteral("NavCancel"));
+    ASSERT_TRUE(edit && cancel);
+    edit->click();
+    EXPECT_TRUE(data.Pasywa().isEditing());
+    cancel->click();
+    EXPECT_FALSE(data.Pasywa().isEditing());
+    form.pgZakladki()->setCurrentIndex(2);
+    EXPECT_EQ(form.NavigatorTable(), nullptr);
+    form.close();
 }
 
 } // namespace

@@ -60,6 +60,48 @@ QString cell(QTableView *g, int row, const QString &field)
     return m->index(row, m->columnOfField(field)).data(Qt::EditRole).toString();
 }
 
+// Keys as the operator types them: each to the widget that has the focus when it comes ("\t" is
+// Tab, "v" Down, "h" Home, ">" Right, "<" Shift+Tab).
+void keys(const QString &script)
+{
+    for (const QChar c : script) {
+        QApplication::processEvents();
+        QWidget *to = QApplication::focusWidget();
+        if (!to)
+            return;
+        int k = int(c.unicode());
+        Qt::KeyboardModifiers mods = Qt::NoModifier;
+        QString text(c);
+        if (c == u'\t') {
+            k = Qt::Key_Tab;
+        } else if (c == u'<') {
+            k = Qt::Key_Backtab;
+            mods = Qt::ShiftModifier;
+            text.clear();
+        } else if (c == u'v') {
+            k = Qt::Key_Down;
+            text.clear();
+        } else if (c == u'h') {
+            k = Qt::Key_Home;
+            text.clear();
+        } else if (c == u'>') {
+            k = Qt::Key_Right;
+            text.clear();
+        }
+        QKeyEvent press(QEvent::KeyPress, k, mods, text);
+        QApplication::sendEvent(to, &press);
+        QKeyEvent release(QEvent::KeyRelease, k, mods, text);
+        QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : to, &release);
+    }
+    QApplication::processEvents();
+}
+
+// The field of the grid's current cell.
+QString currentField(QTableView *g)
+{
+    return g->currentIndex().isValid() ? modelOf(g)->column(g->currentIndex().column()).field : QString();
+}
+
 class PlanWindowsTest : public ReportFormTest
 {
 protected:
@@ -510,6 +552,96 @@ TEST_P(PlanWindowsTest, Rb32AndRb33FollowTheirFormulasAndAutoSumOffKeepsTypedTot
         EXPECT_TRUE(pdf.contains(QStringLiteral("Rb-33"))) << pdf.toStdString();
         EXPECT_TRUE(pdf.contains(QStringLiteral("-8,00"))) << pdf.toStdString();
         EXPECT_TRUE(pdf.contains(QStringLiteral("Pozostałe środki obrotowe"))) << pdf.toStdString();
+    });
+}
+
+// The close that crashed: a row whose R4 brings the sum past the bound, left open in its cell (or
+// posted first). The sum is said once, nothing is saved with the old sums, and the form stays.
+TEST_P(PlanWindowsTest, Rb30CloseWithASumPastTheBoundSaysItOnceAndSavesNothing)
+{
+    for (const bool postedFirst : {false, true}) {
+        SCOPED_TRACE(postedFirst ? "row posted first" : "cell left open");
+        int id = 0;
+        runForm(QStringLiteral("RB30"), QStringLiteral("1"), [&](RbPlanFrame &f) {
+            id = idOf(f);
+            QApplication::setActiveWindow(&f);
+            QTableView *a = f.grid(QStringLiteral("GridA"));
+            a->setFocus();
+            keys(QStringLiteral("v>083\t7\t100\t999999999,99v"));
+            ASSERT_EQ(cell(f.grid(QStringLiteral("GridA1")), 1, QStringLiteral("R4")), QStringLiteral("999999999,99"));
+            keys(QStringLiteral("h>092\t0\t\t5"));
+            if (postedFirst)
+                keys(QStringLiteral("v"));
+            clearMessages();
+            f.ToolbarButton971()->click();
+            EXPECT_TRUE(f.isVisible());
+            ASSERT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+            EXPECT_TRUE(messages().first().contains(QStringLiteral("004,99")))
+                << messages().first().toStdString();
+            // The row typed is kept as typed, for the operator to correct.
+            EXPECT_EQ(modelOf(a)->table()->recordCount(), 2);
+            f.SaveOnClose = false;
+        });
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqRB30 WHERE IDSPRAW=:ID AND KOD='H' AND R4>0"), id)
+                      .toInt(),
+                  0);
+    }
+}
+
+// "Σ" pressed while a cell is open: the value typed is kept and counted.
+TEST_P(PlanWindowsTest, Rb30SumsPressedWithACellOpenKeepTheValue)
+{
+    runForm(QStringLiteral("RB30"), QStringLiteral("1"), [&](RbPlanFrame &f) {
+        QApplication::setActiveWindow(&f);
+        f.SetAutoSum(false);
+        QTableView *a = f.grid(QStringLiteral("GridA"));
+        a->setFocus();
+        keys(QStringLiteral("v>083\t0\t250"));
+        ASSERT_TRUE(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+        f.btnSumy()->click();
+        EXPECT_EQ(cell(a, 0, QStringLiteral("R1")), QStringLiteral("250,00"));
+        EXPECT_EQ(cell(f.grid(QStringLiteral("GridA1")), 1, QStringLiteral("R1")), QStringLiteral("250,00"));
+    });
+}
+
+// The grids' read-only columns are no stop of the cursor, and Tab past a row's end wraps after an
+// edit: a paragraph and Tab light the fourth digit in the upper grid, where the next digit goes.
+TEST_P(PlanWindowsTest, Rb30CursorSkipsTheReadOnlyColumnsAndTheLitCellTakesTheKey)
+{
+    runForm(QStringLiteral("RB30"), QStringLiteral("1"), [&](RbPlanFrame &f) {
+        QApplication::setActiveWindow(&f);
+        QTableView *a = f.grid(QStringLiteral("GridA"));
+        QTableView *a1 = f.grid(QStringLiteral("GridA1"));
+        a1->setFocus();
+        a1->setCurrentIndex(modelOf(a1)->index(0, 2));
+        a->setFocus();
+        keys(QStringLiteral("v>083\t"));
+        EXPECT_EQ(currentField(a), QStringLiteral("PAR4"));
+        EXPECT_TRUE(a->selectionModel()->isSelected(a->currentIndex()));
+        EXPECT_TRUE(a->hasFocus() || a->isAncestorOf(QApplication::focusWidget()));
+        keys(QStringLiteral("7\t55\t\t\t"));
+        EXPECT_EQ(cell(a, 0, QStringLiteral("PAR4")), QStringLiteral("7"));
+        EXPECT_EQ(cell(a, 0, QStringLiteral("R1")), QStringLiteral("55,00"));
+        // Past R5 the row's first writable cell, not "U" or "Kod".
+        EXPECT_EQ(a->currentIndex().row(), 0);
+        EXPECT_EQ(currentField(a), QStringLiteral("PAR"));
+        // Shift+Tab from there: the row's last amount.
+        keys(QStringLiteral("<"));
+        EXPECT_EQ(currentField(a), QStringLiteral("R5"));
+        // The fixed rows: Home stops on no "Kod" or "Paragraf".
+        a1->setFocus();
+        a1->setCurrentIndex(modelOf(a1)->index(0, 3));
+        keys(QStringLiteral("h"));
+        EXPECT_TRUE(a1->currentIndex().flags() & Qt::ItemIsEditable) << currentField(a1).toStdString();
+        // Sheet C: "Kod", "Symbol" and "Wyszczególnienie" are skipped as well.
+        f.PCtrl()->setCurrentIndex(2);
+        QTableView *c = f.grid(QStringLiteral("GridC"));
+        c->setFocus();
+        c->setCurrentIndex(modelOf(c)->index(0, 3));
+        keys(QStringLiteral("<"));
+        EXPECT_EQ(currentField(c), QStringLiteral("R4"));
+        EXPECT_EQ(c->currentIndex().row(), 0);
+        modelOf(a)->table()->cancel();
     });
 }
 

@@ -695,6 +695,39 @@ TEST_P(ReportGridTest, TabPastTheRowsLastCellStaysInTheRow)
     }
 }
 
+// A value typed into a row's last open cell and left by Tab stays there: the cursor goes on to the
+// row's first open cell (never the closed cells after the last amount, never back into the cell
+// left), so the next value typed into another cell is a second value, and both are kept. End and
+// Shift+Tab from the first cell reach the same last cell.
+TEST_P(ReportGridTest, ValueTypedIntoTheLastCellAndTabbedOnIsKept)
+{
+    for (const FormCase &c : everyGridForm()) {
+        onForm(c, [&](GridForm &f) {
+            const QStringList fields = keyFields(c);
+            const QStringList amounts = amountColumns(f, fields);
+            ASSERT_GE(amounts.size(), 2);
+            const QString last = amounts.last();
+            const int firstOpen = f.grid->openColumn(f.grid->horizontalHeader()->logicalIndex(0), 1);
+            f.grid->setFocus();
+            press(Qt::Key_End);
+            ASSERT_EQ(f.model->column(f.grid->currentIndex().column()).field, last) << "End: the last open cell";
+            typeText(QStringLiteral("8"));
+            press(Qt::Key_Tab, QStringLiteral("\t"));
+            EXPECT_EQ(f.grid->currentIndex().column(), firstOpen) << "Tab past the end: the row's first open cell";
+            press(Qt::Key_Backtab, {}, Qt::ShiftModifier);
+            EXPECT_EQ(f.model->column(f.grid->currentIndex().column()).field, last)
+                << "Shift+Tab at the first cell: the row's last";
+            f.grid->setCurrentIndex(f.model->index(f.grid->currentIndex().row(), f.model->columnOfField(amounts.first())));
+            typeText(QStringLiteral("9"));
+            press(Qt::Key_Tab, QStringLiteral("\t"));
+            ASSERT_TRUE(f.grid->postRow());
+            ASSERT_TRUE(locateRow(*f.table, fields, c.existing));
+            EXPECT_EQ(f.table->fieldByName(last).asMoney(), Money::fromGrosze(800)) << c.name;
+            EXPECT_EQ(f.table->fieldByName(amounts.first()).asMoney(), Money::fromGrosze(900)) << c.name;
+        });
+    }
+}
+
 // Leaving a row by Down or Enter, as a data-aware grid does: Down on the last row with its amount
 // cell still open takes the amount and then appends a new row; Enter through a new row to its end
 // posts it and goes on to the first cell of the record after it where it sorted (a new row after
@@ -1735,7 +1768,7 @@ public:
     QString m_table;
 };
 
-// A new credit started by "+" (on a middle row), Insert or Down (on the last row), typed along by
+// A new credit started by "+" (on a middle row) or Down (on the last row), typed along by
 // Tab from its Lp.: the digit in Lp. is refused with the hint, the amount goes into the new row, F5
 // gives it its currency, and no stored credit changes.
 template <class Form> void typeAlongNewCredits(DebtListTest &test, bool publicDebt)
@@ -1746,7 +1779,8 @@ template <class Form> void typeAlongNewCredits(DebtListTest &test, bool publicDe
     MemTable &t = list->table();
     QString expected = test.storedBefore();
     int lp = 5;
-    for (const char *way : {"navigator", "Insert", "Down"}) {
+    // (Insert inserts where the cursor stands, as in every report grid.)
+    for (const char *way : {"navigator", "Down"}) {
         SCOPED_TRACE(way);
         const bool navigator = QLatin1String(way) == QLatin1String("navigator");
         clickCell(grid, navigator ? 1 : list->model()->rowCount() - 1, 0);
@@ -1758,11 +1792,10 @@ template <class Form> void typeAlongNewCredits(DebtListTest &test, bool publicDe
         EXPECT_EQ(t.fieldByName(QStringLiteral("LP")).asInteger(), lp);
         EXPECT_EQ(t.fieldByName(QStringLiteral("KZW")).asString(), QStringLiteral("PLN"));
         grid->setFocus();
+        // Lp. is the list's own: the cursor never stands in it and gives way to the amount.
         grid->setCurrentIndex(list->model()->index(list->model()->currentRow(), 0));
-        form->EdBl()->clear();
-        typeText(QStringLiteral("2"));
-        EXPECT_EQ(form->EdBl()->text(), kListNumberHint);
-        press(Qt::Key_Tab, QStringLiteral("\t"));
+        QApplication::processEvents();
+        EXPECT_EQ(grid->currentIndex().column(), list->model()->columnOfField(QStringLiteral("KZN")));
         typeText(QStringLiteral("2000"));
         press(Qt::Key_Tab, QStringLiteral("\t"));
         ASSERT_EQ(t.state(), MemTable::State::Insert) << "the row typed is still the new one";
@@ -1927,8 +1960,8 @@ TEST_P(DebtListTest, UnreadableDateIsSaidOnceAndTheRowStays)
     closeForm(form.get());
 }
 
-// "2004-03-15" as the cell shows it is 15 March 2004, "15.03.2005" too; an empty cell opens empty
-// and stays so; what cannot be read is refused with a message.
+// "2004-03-15" as the cell shows it is 15 March 2004, "20050315" is 15 March 2005 (the one rule of
+// typed dates); an empty cell opens empty and stays so; what the rule refuses is said.
 TEST_P(DebtGridTest, DatesAreReadAsTheyAreShown)
 {
     openReport(QStringLiteral("Z"));
@@ -1946,7 +1979,7 @@ TEST_P(DebtGridTest, DatesAreReadAsTheyAreShown)
         press(Qt::Key_Return, QStringLiteral("\r"));
         EXPECT_TRUE(t.fieldByName(name).isNull());
         for (const auto &[typed, date] : {std::pair{"2004-03-15", QDate(2004, 3, 15)},
-                                          std::pair{"15.03.2005", QDate(2005, 3, 15)}}) {
+                                          std::pair{"20050315", QDate(2005, 3, 15)}}) {
             list->grid()->setCurrentIndex(list->model()->index(list->model()->currentRow(),
                                                                list->model()->columnOfField(name)));
             press(Qt::Key_F2);
@@ -1974,6 +2007,11 @@ TEST_P(DebtGridTest, DatesAreReadAsTheyAreShown)
         EXPECT_TRUE(messages().join(u'|').contains(
             QStringLiteral("Data \"2004-13-45\" nie istnieje: miesiąc to liczba od 01 do 12")))
             << messages().join(u'|').toStdString();
+        // The refused cell stays open with what was typed, the cursor in it; Esc drops it.
+        EXPECT_EQ(list->grid()->indexWidget(list->grid()->currentIndex()), line);
+        EXPECT_EQ(line->text(), QStringLiteral("2004-13-45"));
+        press(Qt::Key_Escape);
+        EXPECT_FALSE(list->grid()->indexWidget(list->grid()->currentIndex()));
         t.cancel();
     }
     form.close();

@@ -1,10 +1,13 @@
 // Opening a report form and closing it without an edit writes nothing, on every form and each
 // back end: neither the header's stamp (LASTMODIFY, OPERATOR), its NODATA (even one that disagrees
-// with the rows) nor its rows, whether the version is open or approved.
+// with the rows) nor its rows, whether the version is open or approved. Esc, pressed on every form
+// after typing into where the form puts the keys, cancels that edit and neither closes nor saves.
 
 #include "core/ReportFormFixture.h"
 
 #include "core/ReportServices.h"
+#include "core/ui/FieldLink.h"
+#include "core/ui/InpGrid.h"
 #include "forms/budget/ui/InpDWZq.h"
 #include "forms/budget/ui/InpRB50Zq.h"
 #include "forms/plans/ui/DebtReportOpen.h"
@@ -12,8 +15,12 @@
 #include "forms/plans/ui/RbPlanFrame.h"
 #include "shell/UserRights.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTimer>
@@ -105,7 +112,10 @@ protected:
     }
 
     // Opens the kind's form as the main window does and closes it at once ("Zamknij").
-    void openAndClose(const QString &kind, int subtype)
+    void openAndClose(const QString &kind, int subtype) { openAndDrive(kind, subtype, {}); }
+
+    // Opens the kind's form as the main window does, hands it to `drive` and closes it ("Zamknij").
+    void openAndDrive(const QString &kind, int subtype, const std::function<void(QDialog &)> &drive)
     {
         bool closed = false;
         int tries = 0;
@@ -113,6 +123,12 @@ protected:
         closer.setInterval(0);
         QObject::connect(&closer, &QTimer::timeout, [&] {
             if (auto *form = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                if (drive && tries == 0)
+                    drive(*form);
+                if (!form->isVisible()) {
+                    closed = true;
+                    return;
+                }
                 form->close();
                 closed = closed || !form->isVisible();
                 // A form that refuses to close is a failure, not a test that never ends.
@@ -223,6 +239,75 @@ TEST_P(UneditedCloseTest, OpeningAndClosingAnyFormWithoutAnEditWritesNothing)
             EXPECT_EQ(before, after) << firstDifference(before, after).toStdString();
             EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
         }
+    }
+}
+
+namespace {
+void pressEscape()
+{
+    QApplication::processEvents();
+    QWidget *to = QApplication::focusWidget();
+    ASSERT_TRUE(to);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(to, &down);
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : to, &up);
+    QApplication::processEvents();
+}
+} // namespace
+
+// A digit typed where the form puts the keys (a field or a grid's cell), then Esc, and Esc again:
+// the form stays open, the field shows its record's value again (the cell closes without it), and
+// "Zamknij bez zapisywania zmian" closes it with nothing written.
+TEST_P(UneditedCloseTest, EscCancelsTheEditAndNeverClosesOrSavesAnyForm)
+{
+    if (!m_database)
+        return;
+    ScopedActiveUser editor(QStringLiteral("ADM"));
+    for (const FormKind &f : kForms) {
+        const QString kind = QString::fromLatin1(f.kind);
+        SCOPED_TRACE(kind.toStdString());
+        setPeriod(QString::fromLatin1(f.okres));
+        m_context.TYPWom = kind == u"RBZZ" ? QStringLiteral("Z") : QStringLiteral("G");
+        const int subtype = addPlanEntry(kind, QString::fromLatin1(f.okres));
+        (*m_dialogs)->enqueue(Answer::Yes);
+        openAndClose(kind, subtype);
+        const QStringList before = snapshot();
+        clearMessages();
+        bool driven = false;
+        openAndDrive(kind, subtype, [&](QDialog &form) {
+            driven = true;
+            QApplication::processEvents();
+            QWidget *keys = QApplication::focusWidget();
+            ASSERT_TRUE(keys && form.isAncestorOf(keys)) << "the form puts the keys somewhere";
+            auto *field = qobject_cast<QLineEdit *>(keys);
+            const QString shown = field ? field->text() : QString();
+            QKeyEvent digit(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+            QApplication::sendEvent(keys, &digit);
+            QApplication::processEvents();
+            pressEscape();
+            EXPECT_TRUE(form.isVisible()) << "the first Esc keeps the form open";
+            if (field && field->findChild<FieldLink *>(QString(), Qt::FindDirectChildrenOnly)) {
+                EXPECT_EQ(field->text(), shown) << "the field shows its record's value again";
+            }
+            QWidget *view = keys->parentWidget() ? keys->parentWidget()->parentWidget() : nullptr;
+            if (auto *grid = qobject_cast<TInpGrid *>(view ? view : keys)) {
+                EXPECT_FALSE(grid->indexWidget(grid->currentIndex())) << "the cell closes without it";
+            }
+            pressEscape();
+            EXPECT_TRUE(form.isVisible()) << "nor does a second Esc close it";
+            auto *menu = form.findChild<QMenu *>(QStringLiteral("CloseMenu"));
+            ASSERT_TRUE(menu);
+            emit menu->aboutToShow();
+            auto *discard = menu->findChild<QAction *>(QStringLiteral("Zamknijbezzapisywaniazmian1"));
+            ASSERT_TRUE(discard);
+            discard->trigger();
+            QApplication::processEvents();
+        });
+        EXPECT_TRUE(driven);
+        EXPECT_TRUE(nothingHeld());
+        const QStringList after = snapshot();
+        EXPECT_EQ(before, after) << firstDifference(before, after).toStdString();
     }
 }
 

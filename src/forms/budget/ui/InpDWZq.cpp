@@ -18,6 +18,7 @@
 #include "core/ui/BledyZq.h"
 #include "core/ui/CloseMenu.h"
 #include "core/ui/InputControls.h"
+#include "core/ui/ReportFormEscape.h"
 #include "core/ui/ReportDialogs.h"
 #include "core/ui/ReportFormCommands.h"
 #include "core/ui/ReportFormRegistry.h"
@@ -163,6 +164,7 @@ TfrmInpDWZq::TfrmInpDWZq(const QString &kind, bool editable, bool preview, QWidg
     m_template =
         kind == QLatin1String("W") ? QStringLiteral("zq_frSprW.frf") : QStringLiteral("zq_frSprD.frf");
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    InstallEscapeCancels(this);
     buildUi();
     SetModified(m_modified);
     m_report.setVariableHandler([](const QString &name, QVariant &value) { GetReportVariable(name, value); });
@@ -256,6 +258,7 @@ void TfrmInpDWZq::buildUi()
                             QAbstractItemView::EditKeyPressed);
     m_grid->installEventFilter(this);
     SetRowGapCheck(m_grid, [this](MemTable &row) { return ClassificationGap(row, m_layout.fourDigit); });
+    m_grid->setNewRowColumn(0); // a new row starts at its division
     const QList<ColumnSpec> &specs = columnsOf(m_kind);
     for (int i = 0; i < specs.size(); ++i)
         m_grid->setColumnWidth(i, specs[i].width);
@@ -284,49 +287,27 @@ void TfrmInpDWZq::buildUi()
     m_lookup->view()->installEventFilter(this); // Esc in the open list too
     connect(m_lookup, qOverload<int>(&QComboBox::activated), this, &TfrmInpDWZq::lookupChosen);
 
+    // The grid moves, posts and keeps its cursor on the record; the form checks the codes of a column
+    // left in the same row and shows the row.
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current, const QModelIndex &previous) {
-                const QPersistentModelIndex target(current);
-                if (previous.isValid() && previous.column() != current.column())
+                if (previous.isValid() && current.isValid() && previous.row() == current.row() &&
+                    previous.column() != current.column())
                     GridColExit(previous.column());
-                // A list opened over the cell left: the cursor stays in that cell until the list
-                // is answered.
-                if (previous.isValid() && previous.column() != current.column() && m_lookup->isVisible()) {
-                    m_gridColumn = m_grid->currentIndex().column();
+                // A list opened over the cell left: it is answered first.
+                if (m_lookup->isVisible()) {
                     m_grid->viewport()->update();
                     m_grid->horizontalHeader()->viewport()->update();
                     refreshRowCodes();
                     return;
                 }
-                // Leaving the column may have posted the row and sorted it elsewhere: the cursor
-                // goes where the operator moved it, with the record.
-                const QModelIndex to = CellAfterColumnLeft(m_grid, target, current, previous);
-                if (to.isValid() && to.row() != m_model->currentRow())
-                    m_model->setCurrentRow(to.row());
                 if (current.isValid() && (previous.column() != current.column() || !previous.isValid()))
                     GridColEnter(current.column());
-                if (m_grid->currentIndex().isValid())
-                    m_gridColumn = m_grid->currentIndex().column();
                 refreshCurrentRow();
             });
     connect(m_model, &MemTableModel::currentRowChanged, this, [this](int row) {
-        if (row < 0 || row >= m_model->rowCount())
-            return;
-        if (m_grid->currentIndex().row() != row) {
-            const int column =
-                m_grid->currentIndex().isValid() ? m_grid->currentIndex().column() : m_gridColumn;
-            QSignalBlocker block(m_grid->selectionModel());
-            m_grid->setCurrentIndex(m_model->index(row, column));
-        }
-        refreshCurrentRow();
-    });
-    // A redrawn grid keeps the cell the operator was in.
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
-        const int row = m_model->currentRow();
-        if (row < 0 || row >= m_model->rowCount())
-            return;
-        QSignalBlocker block(m_grid->selectionModel());
-        m_grid->setCurrentIndex(m_model->index(row, m_gridColumn));
+        if (row >= 0 && row < m_model->rowCount())
+            refreshCurrentRow();
     });
     layoutColumns();
     resize(m_kind == QLatin1String("W") ? 870 : 860, 640);
@@ -672,7 +653,6 @@ void TfrmInpDWZq::showEvent(QShowEvent *event)
         m_emptyMode = mayApproveEmpty(m_kind) ? 1 : 0;
         setHandlersActive(false);
         hook();
-        m_lastColumn = 1;
         m_mayClose = hasReportRight(kRightClose);
         m_mayDelete = hasReportRight(kRightDelete);
         setBandExpanded(false);
@@ -702,7 +682,7 @@ void TfrmInpDWZq::hook()
         };
     };
     h.beforeInsert = guarded(&TfrmInpDWZq::beforeInsert);
-    h.afterInsert = guarded(&TfrmInpDWZq::afterInsert);
+    h.onNewRecord = guarded(&TfrmInpDWZq::afterInsert);
     h.beforePost = guarded(&TfrmInpDWZq::beforePost);
     h.afterPost = [this](MemTable &) {
         if (m_handlers)
@@ -713,14 +693,8 @@ void TfrmInpDWZq::hook()
             throw OperationAborted();
     };
     h.afterDelete = [this](MemTable &) {
-        if (m_handlers) {
-            SetModified(true);
-            setCurrentColumn(0);
-        }
-    };
-    h.afterCancel = [this](MemTable &) {
         if (m_handlers)
-            setCurrentColumn(0);
+            SetModified(true);
     };
     // An entered control number or sum is a change of the report in both forms.
     m_sums->hooks().afterPost = [this](MemTable &t) {
@@ -766,7 +740,7 @@ void TfrmInpDWZq::setHandlersActive(bool on)
 void TfrmInpDWZq::closeEvent(QCloseEvent *event)
 {
     if (m_saveOnClose) {
-        if (!DateFieldsAccept(this)) {
+        if (!DateFieldsAccept(this) || !AmountFieldsAccept(this)) {
             event->ignore();
             return;
         }
@@ -786,7 +760,7 @@ void TfrmInpDWZq::closeEvent(QCloseEvent *event)
 
 void TfrmInpDWZq::done(int result)
 {
-    // Every way out (Esc, the close menu, a deletion) goes through the closing step.
+    // Every way out (the close menu, a deletion) goes through the closing step.
     if (isVisible() && !m_connections.isEmpty()) {
         QCloseEvent close;
         closeEvent(&close);

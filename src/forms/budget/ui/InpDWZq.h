@@ -4,6 +4,7 @@
 // "W", Rb-28S): one grid of position rows laid out like the paper form, the chapter sums under
 // it, the version band and the commands of the report. The two differ only by their layout.
 
+#include "core/ui/InpGrid.h"
 #include "forms/budget/ChapterSums.h"
 #include "platform/data/MemTable.h"
 #include "platform/report/ReportEngine.h"
@@ -31,6 +32,7 @@ namespace pellar {
 class DateEdit;
 class FieldLink;
 class MemTableModel;
+
 class TShadowButton;
 class TdtmSprawZq_DW;
 class VersionChoice;
@@ -180,8 +182,6 @@ private:
     bool m_monthLock = true;
     bool m_mayClose = false, m_mayDelete = false;
     int m_emptyMode = 0;
-    int m_lastColumn = 1;
-    int m_gridColumn = 0; // the grid column of the cursor, kept through redraws
     QString m_savedDzial, m_savedRozdzial, m_savedPar;
     QString m_beforeLookup;
     int m_lookupColumn = -1;
@@ -194,7 +194,7 @@ private:
     ReportEngine m_report;
     QString m_template;
 
-    QTableView *m_grid = nullptr;
+    TInpGrid *m_grid = nullptr;
     MemTableModel *m_model = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_captions = nullptr;

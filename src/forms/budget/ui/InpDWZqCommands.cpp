@@ -118,8 +118,18 @@ void TfrmInpDWZq::RecomputeAllSums()
 
 void TfrmInpDWZq::RxSpeedButton1Click()
 {
-    PostWithoutBeforePost(m_sums, false);
-    PostPending();
+    // A row its checks refuse stays being entered: the sums wait for it.
+    try {
+        PostWithoutBeforePost(m_sums, false);
+        PostPending();
+    } catch (const OperationAborted &) {
+        m_grid->setFocus();
+        return;
+    } catch (const MemTableError &e) {
+        showError(e.message(), QStringLiteral("budget.sums"));
+        m_grid->setFocus();
+        return;
+    }
     RecomputeAllSums();
     SetModified(true);
 }
@@ -161,7 +171,17 @@ void TfrmInpDWZq::RxSwitch1Toggled(bool manual)
 
 void TfrmInpDWZq::SortBy(bool byParagraph)
 {
-    PostPending();
+    // A row its checks refuse stays being entered, unsorted: nothing may escape a button's click.
+    try {
+        PostPending();
+    } catch (const OperationAborted &) {
+        m_grid->setFocus();
+        return;
+    } catch (const MemTableError &e) {
+        showError(e.message(), QStringLiteral("budget.sort"));
+        m_grid->setFocus();
+        return;
+    }
     m_pos->setIndexName(byParagraph ? QStringLiteral("ParIndex") : QStringLiteral("PrimIndex"));
 }
 

@@ -88,33 +88,15 @@ void TfrmInpDWZq::setCurrentColumn(int column)
 
 void TfrmInpDWZq::GridColEnter(int column)
 {
+    // The grid has gone on over the closed columns already; the form shows the codes whole and
+    // proposes the chapter of the row before in a new row.
     if (m_scroll) {
         if (column < 6)
             m_scroll->horizontalScrollBar()->setValue(0);
         else if (column > 9)
             m_scroll->horizontalScrollBar()->setValue(m_scroll->horizontalScrollBar()->maximum());
     }
-    const int last = m_model->columnCount() - 1;
-    const int step = column > m_lastColumn ? 1 : -1;
-    int c = column;
-    while (isColumnReadOnly(c) && c != last && c != 0)
-        c += step;
-    if (isColumnReadOnly(c)) {
-        // A closed last column ends the row as Tab past its last cell does: the row is posted and
-        // the cursor goes to its first column, wherever it sorted.
-        if (auto *grid = qobject_cast<TInpGrid *>(m_grid)) {
-            QSignalBlocker quiet(m_grid->selectionModel());
-            grid->wrapInRow(true);
-        }
-        m_lastColumn = 0;
-        return;
-    }
-    if (c != column) {
-        QSignalBlocker quiet(m_grid->selectionModel());
-        m_grid->setCurrentIndex(m_model->index(m_grid->currentIndex().row(), c));
-    }
-    m_lastColumn = c;
-    if (c == ColRozdzial && m_pos->state() == MemTable::State::Insert &&
+    if (column == ColRozdzial && m_pos->state() == MemTable::State::Insert &&
         m_pos->fieldByName(QStringLiteral("DZIAL")).asString() == m_savedDzial &&
         m_pos->fieldByName(QStringLiteral("ROZDZIAL")).asString().isEmpty())
         m_pos->fieldByName(QStringLiteral("ROZDZIAL")).setValue(m_savedRozdzial);
@@ -151,7 +133,6 @@ void TfrmInpDWZq::MoveToField(const QString &field)
         QSignalBlocker quiet(m_grid->selectionModel());
         m_grid->setCurrentIndex(m_model->index(row, column));
     }
-    m_lastColumn = 0;
     GridColEnter(qMax(0, column));
     m_grid->scrollTo(m_grid->currentIndex());
 }
@@ -317,7 +298,6 @@ void TfrmInpDWZq::closeLookup(bool restore)
             m_pos->edit();
         m_pos->fieldByName(QString::fromLatin1(fields[column])).setValue(m_beforeLookup);
         setCurrentColumn(m_lookupEscColumn);
-        m_lastColumn = m_lookupEscColumn;
         return;
     }
     if (column >= ColPar && m_pos->isEditing()) {
@@ -339,16 +319,15 @@ void TfrmInpDWZq::beforeInsert(MemTable &)
             throw OperationAborted();
         m_emptyMode = 1;
     }
-    if (m_scroll)
-        m_scroll->horizontalScrollBar()->setValue(0);
     if (!m_pos->isEmpty()) {
         m_savedDzial = m_pos->fieldByName(QStringLiteral("DZIAL")).asString();
         m_savedRozdzial = m_pos->fieldByName(QStringLiteral("ROZDZIAL")).asString();
         m_savedPar = m_pos->fieldByName(QStringLiteral("PAR")).asString();
     }
-    QTimer::singleShot(0, this, [this] { setCurrentColumn(0); });
 }
 
+// What a new row proposes: set as it is made, it is nothing typed (a row holding only it goes
+// without a word when left).
 void TfrmInpDWZq::afterInsert(MemTable &t)
 {
     for (const QString &a : m_layout.amounts)
@@ -362,10 +341,8 @@ void TfrmInpDWZq::beforePost(MemTable &t)
     auto text = [&t](const char *f) { return t.fieldByName(QString::fromLatin1(f)).asString(); };
     const bool incomplete = text("DZIAL").isEmpty() || text("ROZDZIAL").isEmpty() || text("PAR").isEmpty() ||
                             (m_layout.fourDigit && text("PAR4").isEmpty());
-    if (incomplete && t.state() == MemTable::State::Insert) {
-        QTimer::singleShot(0, this, [this] { setCurrentColumn(0); });
-        throw OperationAborted();
-    }
+    if (incomplete && t.state() == MemTable::State::Insert)
+        throw OperationAborted(); // the grid has said what the row lacks (its row rule)
     if (IsRowClassificationValid(*m_store, m_layout, text("DZIAL"), text("ROZDZIAL"), text("PAR"),
                                  text("PAR4"))) {
         NullsToZero(t);
@@ -373,8 +350,6 @@ void TfrmInpDWZq::beforePost(MemTable &t)
     }
     if (currentColumn() != 0) {
         showError(kBadParagraphRow, QStringLiteral("budget.badRow"));
-        if (currentColumn() > 3)
-            QTimer::singleShot(0, this, [this] { setCurrentColumn(0); });
         throw OperationAborted();
     }
 }

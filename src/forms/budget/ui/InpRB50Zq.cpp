@@ -479,11 +479,11 @@ void TfrmInpRB50Zq::hookTables()
     MemTable &pos = m_sums->Pos();
     MemTable::Hooks &h = pos.hooks();
     const int divisionColumn = columnOf(kDzial);
-    h.beforeInsert = [this, divisionColumn](MemTable &t) {
+    // A new row starts at its division.
+    m_grid->setNewRowColumn(divisionColumn);
+    h.beforeInsert = [this](MemTable &t) {
         if (m_loading)
             return;
-        if (m_grid->currentIndex().isValid())
-            m_grid->setCurrentIndex(m_model->index(m_grid->currentIndex().row(), divisionColumn));
         m_insertDzial = t.isEmpty() ? QString() : t.fieldByName(kDzial).asString();
         m_insertRozdzial = t.isEmpty() ? QString() : t.fieldByName(kRozdzial).asString();
     };
@@ -542,19 +542,9 @@ void TfrmInpRB50Zq::hookTables()
         showError(kDuplicateClassification, QStringLiteral("rb50.duplicate"));
         return MemTable::PostErrorAction::Abort;
     };
-    // The grid follows the table's cursor and keeps its column through a redraw.
-    m_connections << connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
-        const int row = m_model->currentRow();
-        if (row < 0 || row >= m_model->rowCount())
-            return;
-        QSignalBlocker quiet(m_grid->selectionModel());
-        m_grid->setCurrentIndex(m_model->index(row, m_gridColumn));
-    });
-    m_connections << connect(m_model, &MemTableModel::currentRowChanged, this, [this](int row) {
-        if (row >= 0 && row < m_model->rowCount() && m_grid->currentIndex().row() != row) {
-            QSignalBlocker quiet(m_grid->selectionModel());
-            m_grid->setCurrentIndex(m_model->index(row, m_gridColumn));
-        }
+    // The grid follows the table's cursor and keeps its column through a redraw; the form shows the
+    // record's sums.
+    m_connections << connect(m_model, &MemTableModel::currentRowChanged, this, [this] {
         refreshSums();
         // A change of record, not the same row shown again after a computation.
         const MemTable::Bookmark mark = m_sums->Pos().bookmark();
@@ -803,8 +793,6 @@ bool TfrmInpRB50Zq::SetSheet(int index)
     const Rb50Sheet &s = Rb50Sheets().at(index);
     m_sums->setSheet(QString::fromLatin1(s.symbol), QString::fromLatin1(s.part));
     applySheetColumns();
-    if (m_model->rowCount() > 0)
-        m_grid->setCurrentIndex(m_model->index(0, 0));
     m_grid->viewport()->update();
     refreshSums();
     return true;
@@ -965,9 +953,6 @@ void TfrmInpRB50Zq::writeCell(int column, const QVariant &value)
 
 void TfrmInpRB50Zq::gridCurrentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
-    const QPersistentModelIndex target(current);
-    if (current.isValid())
-        m_gridColumn = current.column();
     if (!m_ready || m_loading || m_sums->summing())
         return;
     if (m_scroll && current.isValid()) {
@@ -976,6 +961,8 @@ void TfrmInpRB50Zq::gridCurrentChanged(const QModelIndex &current, const QModelI
         else if (current.column() == 10)
             m_scroll->horizontalScrollBar()->setValue(63);
     }
+    // The grid has moved (and posted a row left); a column left in the same row has its code
+    // checked, its list opened over it when unknown.
     if (previous.isValid() && current.isValid() && previous.column() != current.column() &&
         current.row() == previous.row()) {
         if (IsReportEditable() && Editable && m_sums->Pos().isEditing())
@@ -984,7 +971,6 @@ void TfrmInpRB50Zq::gridCurrentChanged(const QModelIndex &current, const QModelI
         if (m_lookup->isVisible()) {
             QSignalBlocker quiet(m_grid->selectionModel());
             m_grid->setCurrentIndex(previous);
-            m_gridColumn = previous.column();
             m_grid->viewport()->update();
             m_grid->horizontalHeader()->viewport()->update();
             return;
@@ -996,20 +982,6 @@ void TfrmInpRB50Zq::gridCurrentChanged(const QModelIndex &current, const QModelI
             writeCell(1, m_insertRozdzial);
         if (gridEditable() && !m_lookup->isVisible())
             RecalcChapter();
-    }
-    // Leaving the column may have posted the row and sorted it elsewhere: the cursor goes where
-    // the operator moved it, with the record, and the table's cursor with it.
-    const QModelIndex to = CellAfterColumnLeft(m_grid, target, current, previous);
-    if (!to.isValid())
-        return;
-    if (to.row() != m_model->currentRow() && !m_model->setCurrentRow(to.row())) {
-        if (!m_model->errorString().isEmpty())
-            showError(m_model->errorString(), QStringLiteral("rb50.row"));
-        const int row = m_model->currentRow();
-        if (row >= 0) {
-            QSignalBlocker quiet(m_grid->selectionModel());
-            m_grid->setCurrentIndex(m_model->index(row, current.column()));
-        }
     }
 }
 
@@ -1042,10 +1014,8 @@ bool TfrmInpRB50Zq::Lookup(int column, bool request)
     }
     if (field != kDzial && field != kRozdzial)
         return false;
-    if (field == kDzial && t.isEmpty() && !t.isEditing()) {
+    if (field == kDzial && t.isEmpty() && !t.isEditing())
         t.append();
-        m_grid->setCurrentIndex(m_model->index(m_model->currentRow(), column));
-    }
     m_beforeLookup = cellText(field);
     m_lookupColumn = column;
     m_lookupEscColumn = escColumn;
@@ -1118,7 +1088,6 @@ void TfrmInpRB50Zq::CancelLookup()
     // A move of the lookup's own making: no column exit, no lookup of the column left.
     QSignalBlocker quiet(m_grid->selectionModel());
     m_grid->setCurrentIndex(m_model->index(qMax(0, m_model->currentRow()), target));
-    m_gridColumn = target;
 }
 
 void TfrmInpRB50Zq::ShiftDelete()
@@ -1237,7 +1206,9 @@ bool TfrmInpRB50Zq::eventFilter(QObject *watched, QEvent *event)
             const QString refused = field == QLatin1String("PAR")
                                         ? QString()
                                         : CheckAmountText(field, edit->text(), true, &value);
-            if (!refused.isEmpty()) {
+            if (!AmountRefusal(edit).isEmpty()) {
+                // Beyond the range: the field says so and keeps what was typed.
+            } else if (!refused.isEmpty()) {
                 showError(refused, QStringLiteral("rb50.sumAmount"));
                 link->refresh();
             } else if (link->commit() && m_sums->Sums().isEditing()) {

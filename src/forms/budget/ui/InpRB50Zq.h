@@ -5,6 +5,7 @@
 // classification columns and the two printouts. The Rb-27ZZ form (InpRBZZZq.h) is the same form
 // with one sheet and eight amounts.
 
+#include "core/ui/InpGrid.h"
 #include "core/ui/FrmInpZq.h"
 #include "forms/budget/RB50Sums.h"
 
@@ -26,6 +27,7 @@ class QToolButton;
 namespace pellar {
 
 class FieldLink;
+
 class MemTableModel;
 class TShadowButton;
 class TdtmSprawZq_RB;
@@ -160,7 +162,6 @@ private:
     bool m_headerChanged = false;
     int m_loadedId = -1;
     QVariantList m_loadedHeader; // the header as loaded, to tell a close without an edit
-    int m_gridColumn = 0;
     bool m_inRecalc = false;
     qint64 m_lastRowMark = 0; // the position row the chapter sums were last computed for
     int m_sheet = -1;
@@ -174,7 +175,7 @@ private:
     QTabBar *m_tabs = nullptr;
     QScrollArea *m_scroll = nullptr;
     QLabel *m_columnCaption = nullptr;
-    QTableView *m_grid = nullptr;
+    TInpGrid *m_grid = nullptr;
     MemTableModel *m_model = nullptr;
     QComboBox *m_lookup = nullptr;
     QToolButton *m_switch = nullptr;

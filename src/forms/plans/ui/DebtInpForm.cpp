@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -25,6 +26,9 @@ TFrmDebtInpZq::TFrmDebtInpZq(const QString &kind, bool amounts, QWidget *parent)
     Kind = kind;
     Store = CurrentReportStore();
     setObjectName(QStringLiteral("FrmInp") + kind);
+    // The debt reports preview their printout first.
+    if (IsFixedDebtKind(kind))
+        btnView()->setText(QStringLiteral("Podgląd"));
 }
 
 QLineEdit *TFrmDebtInpZq::field(const QString &name) const
@@ -34,7 +38,7 @@ QLineEdit *TFrmDebtInpZq::field(const QString &name) const
 
 QLineEdit *TFrmDebtInpZq::addField(QLineEdit *edit, MemTable &table, const QString &field)
 {
-    addAmountField(edit, &table, field, m_amounts);
+    m_links.insert(edit, addAmountField(edit, &table, field, m_amounts));
     edit->installEventFilter(this);
     // Pasted text that no key could have typed is refused as a whole, with a hint.
     connect(edit, &QLineEdit::inputRejected, this,
@@ -124,11 +128,14 @@ void TFrmDebtInpZq::NavigatorDelete(MemTable &)
         l->deleteRow();
 }
 
-// On a list the navigator adds and posts rows as the sheet's keys do: numbered, in "PLN", checked.
-void TFrmDebtInpZq::NavigatorInsert(MemTable &)
+// The navigator's "+" on a list adds the next row after the last, as Down from the last row does;
+// the list proposes its number and currency.
+void TFrmDebtInpZq::NavigatorInsert(MemTable &table)
 {
-    if (DebtListSheet *l = currentList())
-        l->addRow();
+    if (currentList())
+        table.append();
+    else
+        TFrmInpZq::NavigatorInsert(table);
 }
 
 void TFrmDebtInpZq::NavigatorPost()
@@ -194,8 +201,38 @@ void TFrmDebtInpZq::PreparePrintData()
                                        : QString());
 }
 
+bool TFrmDebtInpZq::runFieldChain(QWidget *field, QKeyEvent *key)
+{
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    if (m_chain.isEmpty() || (mods != Qt::NoModifier && mods != Qt::ControlModifier))
+        return false;
+    const FieldStep *step = FindFieldStep(m_chain, m_fields.key(qobject_cast<QLineEdit *>(field)), key->key(),
+                                          mods == Qt::ControlModifier);
+    if (!step)
+        return false;
+    if (step->page >= 0 && m_pages && step->page < m_pages->count())
+        m_pages->setCurrentIndex(step->page);
+    if (QLineEdit *to = this->field(step->to))
+        to->setFocus(Qt::TabFocusReason);
+    else if (DebtListSheet *l = step->page >= 0 ? qobject_cast<DebtListSheet *>(m_pages->widget(step->page)) : nullptr)
+        l->grid()->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
 bool TFrmDebtInpZq::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && IsReportField(watched) &&
+        runFieldChain(static_cast<QWidget *>(watched), static_cast<QKeyEvent *>(event)))
+        return true;
+    // Esc takes back what was typed into the field since it was entered; it never closes the form.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape &&
+        static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+        if (auto *edit = qobject_cast<QLineEdit *>(watched); edit && m_links.value(edit)) {
+            m_links.value(edit)->refresh();
+            edit->selectAll();
+            return true;
+        }
+    }
     // A field reached by keys is overwritten by what is typed next, as after Tab.
     if (event->type() == QEvent::FocusIn && IsReportField(watched))
         watched->setProperty("overwrite",

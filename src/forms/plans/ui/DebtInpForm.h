@@ -8,6 +8,7 @@
 #include "core/ui/FrmInpZq.h"
 #include "core/ui/InputControls.h"
 #include "forms/plans/DebtMatrix.h"
+#include "forms/plans/FieldChain.h"
 
 #include <QHash>
 
@@ -59,6 +60,9 @@ protected:
     DebtListSheet *addList(DebtListSheet *sheet);
     /// Arrow keys between the fields (Rb-Z, Rb-N): steps per matrix.
     void enableMatrixNavigation();
+    /// The form's key chain (page turns, moves of its own); run before the shared field keys.
+    void setFieldChain(FieldChain chain) { m_chain = std::move(chain); }
+    const FieldChain &fieldChain() const { return m_chain; }
     void showGroupName(bool on) { m_showGroup = on; }
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -69,8 +73,12 @@ private:
     QList<DebtMatrixWidget *> m_matrices;
     QList<MemTable *> m_tables;
     QHash<QString, QLineEdit *> m_fields;
+    QHash<QLineEdit *, FieldLink *> m_links;
     QList<DebtListSheet *> m_lists;
     bool m_showGroup = false;
+    FieldChain m_chain;
+    /// Runs the chain's step for a key in a field; true when the key was used.
+    bool runFieldChain(QWidget *field, QKeyEvent *key);
 };
 
 /// Opens a report of the kind and shows the form on it modally (preview: read-only, nothing saved).

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 namespace pellar {
@@ -56,13 +57,6 @@ void commitOwnEditor(TInpGrid *grid)
     if (model && grid->currentIndex().row() == model->currentRow())
         grid->commitEditor();
 }
-
-struct Depth
-{
-    int &d;
-    explicit Depth(int &depth) : d(depth) { ++d; }
-    ~Depth() { --d; }
-};
 
 } // namespace
 
@@ -138,6 +132,15 @@ DebtListSheet::DebtListSheet(Kind kind, MemTable &table, const QList<Column> &co
     m_currencies->setObjectName(QStringLiteral("PopupMenu1"));
     for (const QString &item : CurrencyMenuItems())
         m_currencies->addAction(item, this, [this, item] { chooseCurrency(item); });
+    // The currency cell also offers the menu on a right click; the click has put the cursor there.
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        const QModelIndex cell = m_grid->indexAt(at);
+        if (!m_editable || !cell.isValid() || m_model->column(cell.column()).field != m_currencyField ||
+            m_grid->currentIndex() != cell)
+            return;
+        m_currencies->popup(m_grid->viewport()->mapToGlobal(at));
+    });
 
     // Moving to another row posts the row left through the checks; a refused row keeps the cursor.
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -148,16 +151,28 @@ DebtListSheet::DebtListSheet(Kind kind, MemTable &table, const QList<Column> &co
                     pickInterestType(false);
                 if (!now.isValid() || now.row() == m_model->currentRow())
                     return;
-                Depth user(m_userAction);
                 if (!m_model->setCurrentRow(now.row()) && m_model->currentRow() >= 0)
                     m_grid->setCurrentIndex(m_model->index(m_model->currentRow(), before.column()));
             });
 
     MemTable::Hooks &h = table.hooks();
+    // The new-row proposal, once for every way a row is added (Down, Enter, Insert, the
+    // navigator): the next number and "PLN". A proposal is no typing: a row holding only it goes
+    // again when it is left.
+    h.onNewRecord = [this](MemTable &t) {
+        if (m_savedHooks.onNewRecord)
+            m_savedHooks.onNewRecord(t);
+        if (!m_editable)
+            return;
+        t.fieldByName(QStringLiteral("LP")).setValue(t.recordCount() + 1);
+        t.fieldByName(m_currencyField).setValue(QStringLiteral("PLN"));
+    };
     h.afterInsert = [this](MemTable &t) {
-        m_renumber = true;
         if (m_savedHooks.afterInsert)
             m_savedHooks.afterInsert(t);
+        // A new security starts in its interest type, as the grid keeps a column a form chose.
+        if (m_editable && m_kind == Kind::Securities && !storeRow(t) && m_model->currentRow() >= 0)
+            setCurrentColumn(m_interestField);
     };
     h.beforePost = [this](MemTable &t) {
         beforePost(t);
@@ -167,16 +182,16 @@ DebtListSheet::DebtListSheet(Kind kind, MemTable &table, const QList<Column> &co
     h.afterPost = [this](MemTable &t) {
         if (m_savedHooks.afterPost)
             m_savedHooks.afterPost(t);
-        if (m_renumber && m_userAction > 0) {
+        if (m_renumber && !m_renumbering) {
             m_renumber = false;
-            RenumberRows(t);
+            renumberQuietly(t);
         }
     };
     h.afterDelete = [this](MemTable &t) {
         if (m_savedHooks.afterDelete)
             m_savedHooks.afterDelete(t);
-        if (m_userAction > 0)
-            RenumberRows(t);
+        if (m_editable && !m_renumbering)
+            renumberQuietly(t);
     };
 }
 
@@ -191,17 +206,34 @@ void DebtListSheet::setEditable(bool editable)
     m_editable = editable;
     if (m_table)
         m_table->setReadOnly(!editable);
-    m_grid->setEditTriggers(editable ? QAbstractItemView::AllEditTriggers
+    // A cell opens when typed into (F2, a double click), not by the cursor reaching it: a move
+    // alone leaves the row as it was.
+    m_grid->setEditTriggers(editable ? QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+                                           QAbstractItemView::EditKeyPressed
                                      : QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(editable ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
 }
 
+bool DebtListSheet::storeRow(MemTable &t) const
+{
+    // The store reads rows in with their report's number; a row the operator adds has none yet.
+    return t.state() == MemTable::State::Insert && !t.fieldByName(QStringLiteral("IDSPRAW")).isNull();
+}
+
+void DebtListSheet::renumberQuietly(MemTable &t)
+{
+    const QScopedValueRollback quiet(m_renumbering, true);
+    RenumberRows(t);
+}
+
 void DebtListSheet::beforePost(MemTable &t)
 {
-    if (m_userAction == 0) {
+    if (!m_editable || m_renumbering || storeRow(t)) {
         NullsToZero(t);
         return;
     }
+    if (t.state() == MemTable::State::Insert)
+        m_renumber = true;
     if (m_kind == Kind::Securities && !m_interestField.isEmpty()) {
         const QString code = t.fieldByName(m_interestField).asString();
         if (!IsInterestType(code, m_publicDebt)) {
@@ -242,7 +274,6 @@ bool DebtListSheet::postRow()
 {
     if (!m_table || !m_table->isEditing())
         return true;
-    Depth user(m_userAction);
     try {
         m_table->post();
     } catch (const OperationAborted &) {
@@ -268,31 +299,11 @@ struct NoEditorsOnTheWay
 };
 } // namespace
 
-void DebtListSheet::addRow()
-{
-    if (!m_editable || !m_table)
-        return;
-    NoEditorsOnTheWay quiet(m_grid);
-    if (!postRow())
-        return;
-    Depth user(m_userAction);
-    // The row being inserted is not counted until it is posted.
-    const int count = m_table->recordCount();
-    m_table->append();
-    m_table->fieldByName(QStringLiteral("LP")).setValue(count + 1);
-    m_table->fieldByName(m_currencyField).setValue(QStringLiteral("PLN"));
-    const int row = m_model->rowCount() - 1;
-    const QString column = m_kind == Kind::Securities ? m_interestField : currentField();
-    m_grid->setCurrentIndex(m_model->index(row, qMax(0, m_model->columnOfField(column))));
-    m_grid->setFocus();
-}
-
 void DebtListSheet::deleteRow()
 {
     if (!m_editable || !m_table || (m_table->isEmpty() && !m_table->isEditing()))
         return;
     NoEditorsOnTheWay quiet(m_grid);
-    Depth user(m_userAction);
     if (m_table->state() == MemTable::State::Insert) {
         // A row not yet stored goes without a question.
         m_table->cancel();
@@ -386,11 +397,6 @@ bool DebtListSheet::eventFilter(QObject *watched, QEvent *event)
         deleteRow();
         return true;
     }
-    const bool lastRow = m_model->rowCount() == 0 || m_grid->currentIndex().row() == m_model->rowCount() - 1;
-    if (key->key() == Qt::Key_Insert || (key->key() == Qt::Key_Down && lastRow && m_editable)) {
-        addRow();
-        return true;
-    }
     const QModelIndex current = m_grid->currentIndex();
     const QString typed = key->text();
     if (m_editable && current.isValid() && !(m_model->flags(current) & Qt::ItemIsEditable) && typed.size() == 1 &&
@@ -399,7 +405,6 @@ bool DebtListSheet::eventFilter(QObject *watched, QEvent *event)
             line->setText(kListNumberHint);
         return true;
     }
-    Depth user(m_userAction);
     return GridKeyFilter(m_grid, key, m_amounts);
 }
 

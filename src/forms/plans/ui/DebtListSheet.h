@@ -52,8 +52,6 @@ public:
 
     /// Editability of the grid (the version is open and the operator may modify it).
     void setEditable(bool editable);
-    /// Appends a new row: LP the row number, currency "PLN".
-    void addRow();
     /// Deletes the current row after a question (a new row unasked) and numbers the rest anew.
     void deleteRow();
     /// Numbers the rows 1..n when the list may be changed (before the report is saved).
@@ -73,6 +71,10 @@ protected:
 
 private:
     void beforePost(MemTable &t);
+    /// A row the store is reading in (not one the operator enters).
+    bool storeRow(MemTable &t) const;
+    /// Numbers the rows 1..n; the rows' checks stay out of it.
+    void renumberQuietly(MemTable &t);
     void popupCurrencies();
 
     Kind m_kind;
@@ -83,8 +85,8 @@ private:
     bool m_publicDebt;
     bool m_amounts;
     bool m_editable = false;
-    int m_userAction = 0; // the checks act on the operator's edits, not on the store's loading
-    bool m_renumber = true;
+    bool m_renumber = false;   // a new row was posted: the list is numbered anew
+    bool m_renumbering = false;
     TInpGrid *m_grid;
     MemTableModel *m_model;
     QComboBox *m_lookup;

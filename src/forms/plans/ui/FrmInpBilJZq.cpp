@@ -72,19 +72,27 @@ BalanceSheetContext BalanceContextOfHeader(const QString &kind, bool preview)
 namespace {
 
 // Names on button face, the remark marker olive when set; amounts typed into an edit that takes
-// only amounts, "." or "," giving the decimal comma, Enter moving on.
+// only what the chosen precision allows (grosze only "w groszach").
 class BalanceCellDelegate : public QStyledItemDelegate
 {
 public:
-    BalanceCellDelegate(QObject *parent, std::function<void()> onEnter)
-        : QStyledItemDelegate(parent), m_onEnter(std::move(onEnter))
+    BalanceCellDelegate(QObject *parent, std::function<bool()> grosze, std::function<void()> typed = {})
+        : QStyledItemDelegate(parent), m_grosze(std::move(grosze)), m_typed(std::move(typed))
     {
+    }
+
+    // A value the operator typed, however the grid takes it (a move, Enter, a close).
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::setModelData(editor, model, index);
+        if (m_typed)
+            m_typed();
     }
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
     {
         auto *edit = new QLineEdit(parent);
-        edit->setValidator(new AmountValidator(true, edit));
+        edit->setValidator(new AmountValidator(!m_grosze || m_grosze(), edit));
         edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         edit->setFrame(false);
         return edit;
@@ -104,29 +112,13 @@ protected:
             option->backgroundBrush = QColor(0x80, 0x80, 0x00);
     }
 
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        auto *edit = qobject_cast<QLineEdit *>(watched);
-        if (edit && event->type() == QEvent::KeyPress) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            if (key->text() == QLatin1String(".") || key->text() == QLatin1String(",")) {
-                edit->insert(QStringLiteral(","));
-                return true;
-            }
-            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                Q_EMIT commitData(edit);
-                Q_EMIT closeEditor(edit, QAbstractItemDelegate::NoHint);
-                if (m_onEnter)
-                    m_onEnter();
-                return true;
-            }
-        }
-        return QStyledItemDelegate::eventFilter(watched, event);
-    }
-
 private:
-    std::function<void()> m_onEnter;
+    std::function<bool()> m_grosze;
+    std::function<void()> m_typed;
 };
+
+// Sums of many positions pass the largest amount one may type: the columns show them whole too.
+constexpr Money kLargestBalanceSum = Money::fromGrosze(9'999'999'999'999'999);
 
 } // namespace
 
@@ -168,7 +160,7 @@ TFrmInpBilJZq::TFrmInpBilJZq(TBalanceSheetData &data, bool preview, QWidget *par
     m_tabs->addTab(buildRemarks(), QStringLiteral("Uwagi"));
     if (combined && !preview && CombinedModule()) {
         auto *members = new QTabWidget;
-        m_gridMembers = new QTableView;
+        m_gridMembers = new TInpGrid;
         m_gridMembers->setObjectName(QStringLiteral("GridJednostki"));
         m_modelMembers = new MemTableModel(&CombinedModule()->TblZqGrups(), this);
         m_modelMembers->setColumns({{QStringLiteral("NazwaZq"), QStringLiteral("Jednostka"), true, {}},
@@ -225,6 +217,10 @@ TFrmInpBilJZq::TFrmInpBilJZq(TBalanceSheetData &data, bool preview, QWidget *par
     connect(btnUsunSpr(), &QPushButton::clicked, this, &TFrmInpBilJZq::btnUsunSprClick);
     connect(reinterpret_cast<QAbstractButton *>(ButtonUwagi()), &QAbstractButton::clicked, this,
             &TFrmInpBilJZq::ButtonUwagiClick);
+    // Rows are the positions': the navigator edits, posts and cancels only.
+    for (const char *name : {"NavInsert", "NavDelete", "NavRefresh"})
+        if (auto *b = DBNavigator1()->findChild<QWidget *>(QLatin1String(name)))
+            b->setVisible(false);
     auto *printMenu = new QMenu(btnView());
     printMenu->addAction(QStringLiteral("Drukuj zaokrąglając do pełnych złotych"), this, [this] { Print(1); });
     printMenu->addAction(QStringLiteral("Drukuj zaokrąglając do tysięcy złotych"), this, [this] { Print(2); });
@@ -260,7 +256,7 @@ TFrmInpBilJZq::~TFrmInpBilJZq() = default;
 QWidget *TFrmInpBilJZq::buildSheetTab(QTableView *&grid, MemTableModel *&model, MemTable &table,
                                       const QString &side, bool readOnly)
 {
-    grid = new QTableView;
+    grid = new TInpGrid;
     grid->setObjectName(QStringLiteral("Grid") + side + (readOnly ? QStringLiteral("Zq") : QString()));
     model = new MemTableModel(&table, this);
     QList<MemTableModel::Column> columns{{QStringLiteral("Nazwa"), side, true, {}}};
@@ -270,15 +266,14 @@ QWidget *TFrmInpBilJZq::buildSheetTab(QTableView *&grid, MemTableModel *&model, 
     model->setColumns(columns);
     SetFieldFormats(model, true);
     grid->setModel(model);
-    grid->setItemDelegate(new BalanceCellDelegate(grid, [this, grid] { moveOnEnter(grid); }));
-    if (!readOnly)
-        connect(grid->itemDelegate(), &QAbstractItemDelegate::commitData, this, [this] { m_handEdited = true; });
+    grid->setItemDelegate(new BalanceCellDelegate(grid, [this] { return m_data.Precision() <= 0; },
+                                                  [this, readOnly] { m_handEdited = m_handEdited || !readOnly; }));
     grid->setColumnWidth(0, 420);
     grid->setColumnWidth(1, 140);
     grid->setColumnWidth(2, 140);
     grid->setColumnWidth(3, 24);
     FitColumnsToHeadings(grid);
-    FitAmountColumns(grid);
+    FitAmountColumns(grid, true, kLargestBalanceSum);
     grid->horizontalHeader()->setStretchLastSection(false);
     grid->verticalHeader()->setDefaultSectionSize(20);
     grid->setWordWrap(false);
@@ -364,6 +359,17 @@ void TFrmInpBilJZq::BtnTakClick()
     RefreshView();
 }
 
+MemTable *TFrmInpBilJZq::NavigatorTable()
+{
+    if (!m_tabs || !m_modelA)
+        return nullptr;
+    if (m_tabs->currentIndex() == 0)
+        return m_modelA->table();
+    if (m_tabs->currentIndex() == 1)
+        return m_modelP->table();
+    return nullptr;
+}
+
 void TFrmInpBilJZq::UpdateButtons()
 {
     TFrmInpZq::UpdateButtons();
@@ -373,6 +379,7 @@ void TFrmInpBilJZq::UpdateButtons()
 
 void TFrmInpBilJZq::PostPending(bool keepCheck)
 {
+    takeOpenCells();
     for (FieldLink *link : m_remarkLinks)
         if (link->widget() && link->widget()->isEnabled())
             link->commit();
@@ -601,21 +608,6 @@ void TFrmInpBilJZq::Image1DblClick()
                                     ReportPreviewDialog::ShowMode::Designer);
 }
 
-void TFrmInpBilJZq::moveOnEnter(QTableView *grid)
-{
-    // Right along the row; from the end of the year's column to the start of the next row.
-    const QModelIndex at = grid->currentIndex();
-    if (!at.isValid() || !IsCurrentReportOpen())
-        return;
-    auto *model = static_cast<MemTableModel *>(grid->model());
-    if (at.column() >= model->columnOfField(QStringLiteral("SKON"))) {
-        if (at.row() + 1 < model->rowCount())
-            grid->setCurrentIndex(model->index(at.row() + 1, 0));
-    } else {
-        grid->setCurrentIndex(model->index(at.row(), at.column() + 1));
-    }
-}
-
 bool TFrmInpBilJZq::gridKey(QTableView *grid, QKeyEvent *event)
 {
     if (event->type() != QEvent::KeyPress)
@@ -623,10 +615,6 @@ bool TFrmInpBilJZq::gridKey(QTableView *grid, QKeyEvent *event)
     if (!IsCurrentReportOpen())
         return false;
     const QString text = event->text();
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        moveOnEnter(grid);
-        return true;
-    }
     if (!text.isEmpty() && text.at(0).isLetter())
         return true;
     return GridKeyFilter(grid, event, m_data.Precision() == 0);
@@ -644,11 +632,21 @@ bool TFrmInpBilJZq::eventFilter(QObject *watched, QEvent *event)
     return TFrmInpZq::eventFilter(watched, event);
 }
 
+bool TFrmInpBilJZq::takeOpenCells()
+{
+    // A value typed and left open is the operator's: it goes in, or its refusal stops the command.
+    for (QTableView *g : {m_gridA, m_gridP}) {
+        if (auto *grid = qobject_cast<TInpGrid *>(g); grid && !grid->takeEditor())
+            return false;
+    }
+    return true;
+}
+
 bool TFrmInpBilJZq::storeBeforeClosing()
 {
     if (m_closing || !SaveOnClose || !Editable)
         return true;
-    return DateFieldsAccept(this) && m_data.CheckPrecisionAndStore();
+    return takeOpenCells() && DateFieldsAccept(this) && m_data.CheckPrecisionAndStore();
 }
 
 void TFrmInpBilJZq::closeEvent(QCloseEvent *event)

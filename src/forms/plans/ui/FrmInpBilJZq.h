@@ -39,6 +39,8 @@ public:
     void RefreshView() override;
     void FocusFirstField() override;
     void PostHeader() override;
+    /// The assets or liabilities table shown; nothing on the other sheets.
+    MemTable *NavigatorTable() override;
 
     // own handlers
     void BtnWeryfikujClick();
@@ -80,7 +82,8 @@ private:
     void showShownTables();
     bool storeBeforeClosing();
     bool gridKey(QTableView *grid, QKeyEvent *event);
-    void moveOnEnter(QTableView *grid);
+    /// Takes what the amount grids' open cells hold; false when a value was refused.
+    bool takeOpenCells();
 
     TBalanceSheetData &m_data;
     int m_designerClicks = 0;

@@ -4,10 +4,9 @@
 #include "core/ReportOpen.h"
 #include "core/dmSprawZq_PU.h"
 #include "core/ui/InputControls.h"
+#include "forms/plans/FieldChain.h"
 #include "forms/plans/TaxForms.h"
 #include "platform/base/Dialogs.h"
-
-#include <optional>
 
 #include <QFrame>
 #include <QGridLayout>
@@ -99,6 +98,7 @@ TFrmInpP2Zq::TFrmInpP2Zq(QWidget *parent) : TFrmDebtInpZq(QStringLiteral("P"), t
         }
     }
     grid->setColumnStretch(1, 1);
+    setFieldChain(TaxIncomeChain(m_from2003));
 }
 
 void TFrmInpP2Zq::FocusFirstField()
@@ -108,30 +108,6 @@ void TFrmInpP2Zq::FocusFirstField()
         first->setFocus(Qt::TabFocusReason);
     else
         BtnWeryfikuj()->setFocus();
-}
-
-bool TFrmInpP2Zq::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress && IsReportField(watched)) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        const QString name = watched->objectName().mid(3);
-        const bool ctrl = key->modifiers() & Qt::ControlModifier;
-        std::optional<TaxMove> move;
-        if (key->key() == Qt::Key_Up)
-            move = TaxMove::Up;
-        else if (key->key() == Qt::Key_Down)
-            move = TaxMove::Down;
-        else if (ctrl && key->key() == Qt::Key_Right)
-            move = TaxMove::Next;
-        else if (ctrl && key->key() == Qt::Key_Left)
-            move = TaxMove::Previous;
-        if (move) {
-            if (QLineEdit *to = field(TaxIncomeStep(name, *move, m_from2003)))
-                to->setFocus(Qt::TabFocusReason);
-            return true;
-        }
-    }
-    return TFrmDebtInpZq::eventFilter(watched, event);
 }
 
 void OpenInpP2(bool preview)

@@ -15,9 +15,6 @@ public:
     bool from2003() const { return m_from2003; }
     void FocusFirstField() override;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     bool m_from2003 = false;
 };

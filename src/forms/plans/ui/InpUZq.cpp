@@ -4,6 +4,7 @@
 #include "core/ReportOpen.h"
 #include "core/ReportServices.h"
 #include "core/dmSprawZq_PU.h"
+#include "forms/plans/FieldChain.h"
 #include "forms/plans/TaxForms.h"
 #include "forms/plans/ui/InpPZq.h"
 
@@ -60,8 +61,8 @@ TFrmInpU2Zq::TFrmInpU2Zq(QWidget *parent) : TFrmDebtInpZq(QStringLiteral("U"), t
         grid->setColumnStretch(2, 1);
         grid->setRowStretch(int(sheet.lines.size()), 1);
         m_pages->addTab(page, sheet.title);
-        m_sheetLast << previous;
     }
+    setFieldChain(LostIncomeChain(m_from2003));
 }
 
 void TFrmInpU2Zq::FocusFirstField()
@@ -88,21 +89,6 @@ void TFrmInpU2Zq::BtnKorClick()
     for (const QString &f : LostIncomeHiddenFrom2003())
         rows.fieldByName(f).setValue(Money());
     rows.post();
-}
-
-bool TFrmInpU2Zq::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        const int sheet = int(m_sheetLast.indexOf(qobject_cast<QLineEdit *>(watched)));
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && sheet >= 0 && sheet + 1 < m_pages->count()) {
-            m_pages->setCurrentIndex(sheet + 1);
-            if (QLineEdit *next = field(LostIncomeSheets(m_from2003).at(sheet + 1).lines.first().field))
-                next->setFocus(Qt::TabFocusReason);
-            return true;
-        }
-    }
-    return TFrmDebtInpZq::eventFilter(watched, event);
 }
 
 void OpenInpU2(bool preview)

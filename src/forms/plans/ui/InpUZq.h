@@ -16,12 +16,8 @@ public:
     void FocusFirstField() override;
     void BtnKorClick() override;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     bool m_from2003 = false;
-    QList<QLineEdit *> m_sheetLast; // Enter here opens the next part
 };
 
 void OpenInpU2(bool preview);

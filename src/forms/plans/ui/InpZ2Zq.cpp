@@ -77,37 +77,16 @@ void TFrmInpZ2Zq::build()
                                                      QStringLiteral("KZW"), m_publicDebt, m_amounts));
     m_pages->addTab(loans, QStringLiteral("Kredyty zagraniczne"));
 
-    m_lastMatrixField = titles->editsInTabOrder().last();
-    m_lastGuaranteeField = guarantees->editsInTabOrder().last();
+    setFieldChain(LiabilitiesChain(m_publicDebt));
     if (!m_publicDebt)
         enableMatrixNavigation();
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
         if (DebtListSheet *l = list(page - 2)) {
             l->grid()->setFocus();
             if (l->model()->rowCount() > 0)
-                l->grid()->setCurrentIndex(l->model()->index(0, 0));
+                l->grid()->setCurrentIndex(l->model()->index(0, 1)); // Lp. is the program's
         }
     });
-}
-
-bool TFrmInpZ2Zq::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress &&
-        (watched == m_lastMatrixField || watched == m_lastGuaranteeField)) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-        // Rb-Z goes on with Down as well; the public-debt form only with Enter.
-        if (enter || (key == Qt::Key_Down && !m_publicDebt)) {
-            if (watched == m_lastMatrixField) {
-                m_pages->setCurrentIndex(1);
-                matrix(1)->editsInTabOrder().first()->setFocus();
-            } else {
-                m_pages->setCurrentIndex(2);
-            }
-            return true;
-        }
-    }
-    return TFrmDebtInpZq::eventFilter(watched, event);
 }
 
 void OpenInpZ2(bool preview)

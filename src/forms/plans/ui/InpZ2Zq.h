@@ -16,13 +16,10 @@ public:
 protected:
     /// publicDebt: the PRBZ tables, whole złoty, interest codes s and z, no arrow moves.
     TFrmInpZ2Zq(bool publicDebt, QWidget *parent);
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void build();
     bool m_publicDebt;
-    QLineEdit *m_lastMatrixField = nullptr;
-    QLineEdit *m_lastGuaranteeField = nullptr;
 };
 
 /// Opens the Rb-Z form (preview: read-only, nothing saved).

@@ -34,6 +34,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -309,11 +310,12 @@ QTableView *RbPlanFrame::makeGrid(const QString &name, MemTable *table, const Rb
                 if (grid->currentIndex().isValid())
                     m_lastColumn = grid->currentIndex().column();
             });
+    // The cursor goes with the record at once, and stays on its cell through a recount's redraw.
+    // (Kept until the grid does both itself.)
     connect(model, &MemTableModel::currentRowChanged, grid, [grid, model](int row) {
         if (row >= 0 && grid->currentIndex().row() != row)
             grid->setCurrentIndex(model->index(row, qMax(0, grid->currentIndex().column())));
     });
-    // A recomputation redraws the tables: the operator stays on the cell being entered.
     connect(model, &QAbstractItemModel::modelAboutToBeReset, grid,
             [grid] { grid->setProperty("keptColumn", grid->currentIndex().column()); });
     connect(model, &QAbstractItemModel::modelReset, grid, [this, grid, model] {
@@ -324,6 +326,8 @@ QTableView *RbPlanFrame::makeGrid(const QString &name, MemTable *table, const Rb
         m_restoringCell = true;
         grid->selectionModel()->setCurrentIndex(model->index(row, column), QItemSelectionModel::NoUpdate);
         m_restoringCell = false;
+        if (auto *own = qobject_cast<TInpGrid *>(grid))
+            own->viewport()->update();
     });
     m_grids.insert(name, grid);
     m_gridSheet.insert(grid, sheet.name);
@@ -556,6 +560,17 @@ void RbPlanFrame::LoadSections(bool reload)
     placeControlEdits();
 }
 
+bool RbPlanFrame::takeOpenCells()
+{
+    CommitGridEditors(this);
+    const QScopedValueRollback quiet(m_taking, true);
+    for (MemTable *t : m_sections->tables()) {
+        if (t->isEditing() && !tryRun([t] { t->post(); }))
+            return false;
+    }
+    return true;
+}
+
 bool RbPlanFrame::SaveSections(bool final)
 {
     CommitGridEditors(this);
@@ -565,12 +580,16 @@ bool RbPlanFrame::SaveSections(bool final)
     PostWithoutBeforePost(&store, false);
     if (!Editable || m_loadFailed)
         return true;
-    for (MemTable *t : m_sections->tables()) {
-        if (t->isEditing() && !tryRun([t] { t->post(); }))
-            return false;
-    }
+    // Every open cell is taken and the sums counted anew before anything is written: a total
+    // beyond the bounds stops the save with its one message, the stale sums are never stored.
+    if (!takeOpenCells())
+        return false;
+    if (m_unsaved && IsCurrentReportOpen() && !ComputeAllTotals())
+        return false;
     if (!m_unsaved)
         return true;
+    // Nothing is posted or counted while the wait window holds the windows.
+    const QScopedValueRollback quiet(m_taking, true);
     ShowWaitMessage(kSaving);
     struct Hide
     {
@@ -721,7 +740,7 @@ bool RbPlanFrame::ComputeTotals(const QString &sheet)
     return true;
 }
 
-void RbPlanFrame::ComputeAllTotals()
+bool RbPlanFrame::ComputeAllTotals()
 {
     QStringList done;
     for (const RbSheet &s : m_member.sheets) {
@@ -729,8 +748,9 @@ void RbPlanFrame::ComputeAllTotals()
             continue;
         done << m_sections->totalsGroup(s.name);
         if (!ComputeTotals(s.name))
-            return;
+            return false;
     }
+    return true;
 }
 
 void RbPlanFrame::SetAutoSum(bool on)
@@ -754,6 +774,12 @@ void RbPlanFrame::SetAutoSum(bool on)
 
 void RbPlanFrame::btnSumyClick(bool on)
 {
+    // The value of a cell still open counts in the sums, and is kept.
+    if (on && !takeOpenCells()) {
+        const QSignalBlocker quiet(m_btnSumy);
+        m_btnSumy->setChecked(m_autoSum);
+        return;
+    }
     SetAutoSum(on);
     if (on) {
         ComputeAllTotals();
@@ -774,7 +800,8 @@ void RbPlanFrame::tableChanged(MemTable &table)
             });
         }
     }
-    if (IsCurrentReportOpen())
+    // Taking rows in for a save or the sums: the caller counts them once, after the last.
+    if (IsCurrentReportOpen() && !m_taking)
         if (const RbSheet *s = m_sections->sheetOf(&table))
             ComputeTotals(s->name);
 }
@@ -847,10 +874,18 @@ void RbPlanFrame::focusGrid(const QString &sheet, const QString &gridName, int c
         return;
     g->setFocus();
     m_lastGrid = g;
-    if (column >= 0 && row >= 0)
+    if (column >= 0 && row >= 0) {
         g->setCurrentIndex(g->model()->index(row, column));
-    else if (!g->currentIndex().isValid() && g->model()->rowCount() > 0)
-        g->setCurrentIndex(g->model()->index(0, 1));
+    } else if (!g->currentIndex().isValid() && g->model()->rowCount() > 0) {
+        // The sheet starts in its first cell that takes a value, never on a code or a caption.
+        int first = 0;
+        while (first + 1 < g->model()->columnCount() &&
+               (g->isColumnHidden(first) || !(g->model()->index(0, first).flags() & Qt::ItemIsEditable)))
+            ++first;
+        if (!(g->model()->index(0, first).flags() & Qt::ItemIsEditable))
+            first = 1; // a version only looked at: rows are selected whole
+        g->setCurrentIndex(g->model()->index(0, first));
+    }
 }
 
 void RbPlanFrame::gridColumnLeft(QTableView *g, int column)
@@ -888,22 +923,29 @@ bool RbPlanFrame::enterChain(QTableView *g)
     const bool fixedOfSection = s->hasDetail() && g->objectName().endsWith(QLatin1Char('1'));
     if (s->hasDetail() && !fixedOfSection)
         return false;
-    // Row before the control row of a section (K 100 / P 100): on to the control number.
     const int controlRow = s->controlGridRow();
+    const bool turns = (fixedOfSection && controlRow > 1 && current.row() == controlRow - 2) ||
+                       current.row() == model->rowCount() - 1;
+    // The value typed goes in first; a refused one keeps the cursor in its cell.
+    if (auto *own = qobject_cast<TInpGrid *>(g); turns && own && !own->takeEditor())
+        return true;
+    // Row before the control row of a section (K 100 / P 100): on to the control number.
     if (fixedOfSection && controlRow > 1 && current.row() == controlRow - 2) {
-        tryRun([model] {
-            if (model->table()->isEditing())
-                model->table()->post();
-        });
+        if (!tryRun([model] {
+                if (model->table()->isEditing())
+                    model->table()->post();
+            }))
+            return true;
         (sheet == QLatin1String("A") ? m_editH : m_editN)->setFocus();
         return true;
     }
     if (current.row() != model->rowCount() - 1)
         return false;
-    tryRun([model] {
-        if (model->table()->isEditing())
-            model->table()->post();
-    });
+    if (!tryRun([model] {
+            if (model->table()->isEditing())
+                model->table()->post();
+        }))
+        return true;
     int index = 0;
     while (index < m_member.sheets.size() && m_member.sheets.at(index).name != sheet)
         ++index;
@@ -955,53 +997,14 @@ bool RbPlanFrame::gridKey(QTableView *g, QKeyEvent *event)
         g->viewport()->update();
         return true;
     }
-    if (event->key() == Qt::Key_Insert) {
-        if (!detailGrid || !editable)
-            return true;
-        tryRun([&] {
-            if (t.isEditing())
-                t.post();
-            t.append();
-        });
-        focusGrid(sheet, g->objectName(), 1, model->rowCount() - 1);
+    // Fixed rows are neither added nor deleted: the keys that would do it do nothing there.
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (!detailGrid && ((event->key() == Qt::Key_Delete && mods == Qt::ControlModifier) ||
+                        (event->key() == Qt::Key_Insert && mods == Qt::NoModifier)))
         return true;
-    }
-
-    if (event->key() == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier)) {
-        if (detailGrid && editable && (!t.isEmpty() || t.isEditing())) {
-            const int row = g->currentIndex().row();
-            if (auto *grid = qobject_cast<TInpGrid *>(g))
-                grid->closeDropDowns(); // no list left drawn over a row that goes
-            if (tryRun([&] { model->setCurrentRow(row); }))
-                DeleteTableRow(t);
-        }
+    // The sheets' Enter chain: from the last amount of a section's last row to the next sheet.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && enterChain(g))
         return true;
-    }
-    if (event->key() == Qt::Key_Escape && t.isEditing()) {
-        tryRun([&t] { t.cancel(); });
-        return true;
-    }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (enterChain(g))
-            return true;
-        const QModelIndex current = g->currentIndex();
-        // Enter in the row's last amount: Home, then Down, as the grid does it.
-        auto *own = qobject_cast<TInpGrid *>(g);
-        if (own && detailGrid && editable && current.isValid() && current.column() >= model->columnCount() - 2) {
-            own->rowDown(1);
-            return true;
-        }
-        // Enter posts the row when it leaves its last column.
-        if (current.isValid() && current.column() >= model->columnCount() - 2) {
-            if (own && !own->takeEditor())
-                return true;
-            if (!tryRun([&t] {
-                    if (t.isEditing())
-                        t.post();
-                }))
-                return true;
-        }
-    }
     return GridKeyFilter(g, event, true);
 }
 
@@ -1033,7 +1036,7 @@ bool RbPlanFrame::eventFilter(QObject *watched, QEvent *event)
                 bindMemo(g);
         }
     }
-    if (event->type() == QEvent::FocusOut) {
+    if (event->type() == QEvent::FocusOut && !m_taking) {
         if (auto *g = qobject_cast<QTableView *>(watched);
             g && m_gridSheet.contains(g) && FocusLeftGrid(g)) {
             auto *t = static_cast<MemTableModel *>(g->model())->table();

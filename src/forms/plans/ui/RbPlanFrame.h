@@ -46,7 +46,10 @@ public:
     /// Totals of the sheet's group (Rb-31: A, B and C together); false after the message when a
     /// total would leave the amount bounds.
     bool ComputeTotals(const QString &sheet);
-    void ComputeAllTotals();
+    /// Totals of every sheet; false after the message when one would leave the amount bounds.
+    bool ComputeAllTotals();
+    /// Takes every open cell and posts every row being edited; false when one was refused.
+    bool takeOpenCells();
     void SetAutoSum(bool on);
     bool autoSum() const { return m_autoSum; }
     bool unsaved() const { return m_unsaved; }
@@ -123,6 +126,7 @@ private:
     qint64 m_bandMark = 0;
     int m_lastColumn = 1;
     bool m_restoringCell = false;
+    bool m_taking = false; // rows being taken in for a save or the sums: counted once, afterwards
     bool m_loadFailed = false;
 
     QTabWidget *m_pages = nullptr;

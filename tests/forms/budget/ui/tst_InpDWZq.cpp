@@ -8,6 +8,7 @@
 
 #include "core/ClassificationChecks.h"
 #include "core/ui/Adresat.h"
+#include "core/ui/InpGrid.h"
 #include "core/ui/BledyZq.h"
 #include "core/ui/ReportFormRegistry.h"
 #include "forms/budget/ui/ExcelExportDialog.h"
@@ -25,7 +26,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -58,6 +62,36 @@ const KindCase &caseOf(const QString &kind)
     static const KindCase expenditure{
         "W", {{"801", "80101", "401", "0", 100010}, {"801", "80101", "411", "0", 20020}}, "89022", "80101"};
     return kind == QLatin1String("W") ? expenditure : income;
+}
+
+// Keys go where the window system sends them: to the focused widget.
+void press(int key, const QString &text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QApplication::processEvents();
+    QWidget *to = QApplication::focusWidget();
+    ASSERT_TRUE(to);
+    QKeyEvent down(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(to, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : to, &up);
+    QApplication::processEvents();
+}
+void typeDigits(const QString &digits)
+{
+    for (const QChar c : digits)
+        press(Qt::Key_0 + c.digitValue(), QString(c));
+}
+void clickCell(QTableView *grid, int row, int column)
+{
+    grid->scrollTo(grid->model()->index(row, column));
+    const QPoint at = grid->visualRect(grid->model()->index(row, column)).center();
+    QMouseEvent pressEvent(QEvent::MouseButtonPress, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton,
+                           Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &pressEvent);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &release);
+    QApplication::processEvents();
 }
 
 class BudgetFormTest : public ReportFormTest
@@ -150,6 +184,44 @@ protected:
     }
 
     void runScenario(const QString &kind);
+
+    // Rows of two chapters, the form showing them, the keys in its grid on the first row's first
+    // amount.
+    std::unique_ptr<TfrmInpDWZq> openWithRows(const QString &kind)
+    {
+        std::unique_ptr<TfrmInpDWZq> form = openForm(kind);
+        const bool w = kind == QLatin1String("W");
+        const QList<Entry> entries =
+            w ? QList<Entry>{{"801", "80101", "401", "0", 4500000},
+                             {"801", "80101", "411", "0", 100},
+                             {"801", "80101", "430", "0", 200},
+                             {"851", "85154", "421", "0", 300}}
+              : QList<Entry>{{"756", "75615", "031", "0", 4500000},
+                             {"756", "75615", "032", "0", 100},
+                             {"756", "75616", "031", "0", 200},
+                             {"801", "80101", "069", "0", 300}};
+        for (const Entry &e : entries)
+            enter(*form, e);
+        rows(*form).first();
+        form->Grid()->setFocus();
+        QApplication::setActiveWindow(form.get());
+        clickCell(form->Grid(), 0, form->GridModel()->columnOfField(QStringLiteral("R1")));
+        clearMessages();
+        return form;
+    }
+    QString fieldAt(TfrmInpDWZq &form) const
+    {
+        return form.GridModel()->column(form.Grid()->currentIndex().column()).field;
+    }
+    Money stored(const QString &kind, const char *par, const char *field)
+    {
+        return Money::fromGrosze(qRound64(
+            scalar(QStringLiteral("SELECT %1 FROM %2 WHERE IDSPRAW=:ID AND PAR='%3'")
+                       .arg(QString::fromLatin1(field), table(kind), QString::fromLatin1(par)),
+                   headerId())
+                .toDouble() *
+            100));
+    }
 
     QTemporaryDir m_dir;
     QString m_csvPath;
@@ -400,13 +472,15 @@ TEST_P(BudgetFormTest, ShiftDelClearsACellAndAGatedColumnIsSkipped)
     EXPECT_EQ(shiftDel("R1"), QStringLiteral("0.00"));
     EXPECT_EQ(shiftDel("PAR"), QString());
     t.cancel();
-    // From R12 the cursor passes the closed R9 and the remark column to the first column of its
-    // own row: what is typed next never goes into another row.
+    // The closed R9 set from outside gives way in the direction of travel, in its own row: what is
+    // typed next never goes into a closed cell nor another row.
     t.first();
     form->Grid()->setCurrentIndex(m->index(0, m->columnOfField(QStringLiteral("R12"))));
     form->Grid()->setCurrentIndex(m->index(0, m->columnOfField(QStringLiteral("R9"))));
+    QApplication::processEvents();
     EXPECT_EQ(form->Grid()->currentIndex().row(), 0);
-    EXPECT_EQ(form->Grid()->currentIndex().column(), 0);
+    EXPECT_NE(form->Grid()->currentIndex().column(), m->columnOfField(QStringLiteral("R9")));
+    EXPECT_TRUE(qobject_cast<TInpGrid *>(form->Grid())->columnOpen(form->Grid()->currentIndex().column()));
     form->close();
 }
 
@@ -673,6 +747,94 @@ TEST_P(BudgetFormTest, MainWindowOpensTheFormByKind)
     EXPECT_TRUE(openReportForm(QStringLiteral("W"), false, 0));
     EXPECT_TRUE(shown);
     EXPECT_TRUE(nothingHeld());
+}
+
+// After "PDR" sorts the rows by paragraph, a click goes to the cell clicked and what is typed
+// lands there, not in the column left of it.
+TEST_P(BudgetFormTest, ClickAfterSortingByParagraphTypesIntoTheCellClicked)
+{
+    std::unique_ptr<TfrmInpDWZq> form = openWithRows(QStringLiteral("W"));
+    MemTableModel *m = form->GridModel();
+    auto *sort = form->findChild<QToolButton *>(QStringLiteral("BtnSortP"));
+    ASSERT_TRUE(sort);
+    sort->click();
+    QApplication::processEvents();
+    const int r4 = m->columnOfField(QStringLiteral("R4"));
+    clickCell(form->Grid(), 2, r4);
+    EXPECT_EQ(form->Grid()->currentIndex(), m->index(2, r4));
+    const QString par = rows(*form).fieldByName(QStringLiteral("PAR")).asString();
+    typeDigits(QStringLiteral("55"));
+    form->close();
+    EXPECT_FALSE(form->isVisible()) << messages().join(u'|').toStdString();
+    const QByteArray p = par.toLatin1();
+    EXPECT_EQ(stored(QStringLiteral("W"), p.constData(), "R4"), Money::fromGrosze(5500)) << "row of " << p.constData();
+    EXPECT_EQ(stored(QStringLiteral("W"), "401", "R1"), Money::fromGrosze(4500000)) << "the plan of another cell kept";
+}
+
+// A new row holding only the division it proposes is nothing typed: a click elsewhere or Up drops
+// it without a word, and the click's cell takes the digits.
+TEST_P(BudgetFormTest, NewRowHoldingOnlyTheProposedDivisionGoesWhenLeft)
+{
+    std::unique_ptr<TfrmInpDWZq> form = openWithRows(QStringLiteral("W"));
+    MemTableModel *m = form->GridModel();
+    MemTable &t = rows(*form);
+    const int r1 = m->columnOfField(QStringLiteral("R1"));
+    press(Qt::Key_End, {}, Qt::ControlModifier);
+    press(Qt::Key_Down);
+    ASSERT_EQ(t.state(), MemTable::State::Insert);
+    EXPECT_EQ(t.fieldByName(QStringLiteral("DZIAL")).asString(), QStringLiteral("851")) << "the division proposed";
+    EXPECT_EQ(fieldAt(*form), QStringLiteral("DZIAL")) << "a new row starts at its division";
+    press(Qt::Key_Up);
+    EXPECT_EQ(t.state(), MemTable::State::Browse) << "Up drops the row";
+    EXPECT_EQ(m->rowCount(), 4);
+    EXPECT_EQ(form->Grid()->currentIndex().row(), 3);
+
+    press(Qt::Key_Down);
+    ASSERT_EQ(t.state(), MemTable::State::Insert);
+    clickCell(form->Grid(), 1, r1);
+    EXPECT_EQ(m->rowCount(), 4);
+    EXPECT_EQ(form->Grid()->currentIndex(), m->index(1, r1));
+    typeDigits(QStringLiteral("77"));
+    form->close();
+    EXPECT_FALSE(form->isVisible()) << messages().join(u'|').toStdString();
+    EXPECT_EQ(stored(QStringLiteral("W"), "411", "R1"), Money::fromGrosze(7700));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqW2 WHERE IDSPRAW=:ID AND STATUS='0'"), headerId()).toInt(), 4);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqW2 WHERE IDSPRAW=:ID AND (PAR IS NULL OR PAR='')"), headerId()).toInt(), 0)
+        << "no blank row stored";
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+}
+
+// End, Tab past a row's last cell and Shift+Tab at its first never stand in the closed "U" column:
+// End goes to the last amount, Tab from there to the row's division, Shift+Tab back to the last
+// amount; the digits typed go where the cursor is, and the income form's box scrolls to show it.
+TEST_P(BudgetFormTest, RowEndsNeverRunIntoTheRemarksColumn)
+{
+    for (const char *kind : {"W", "D"}) {
+        SCOPED_TRACE(kind);
+        std::unique_ptr<TfrmInpDWZq> form = openWithRows(QString::fromLatin1(kind));
+        MemTableModel *m = form->GridModel();
+        const QString last =
+            m->column(qobject_cast<TInpGrid *>(form->Grid())->openColumn(m->columnOfField(QStringLiteral("JESTU")), -1)).field;
+        press(Qt::Key_End);
+        EXPECT_EQ(fieldAt(*form), last);
+        press(Qt::Key_Tab, QStringLiteral("\t"));
+        EXPECT_EQ(fieldAt(*form), QStringLiteral("DZIAL")) << "Tab past the row's end: its first cell";
+        EXPECT_EQ(form->Grid()->currentIndex().row(), 0);
+        if (auto *box = form->findChild<QScrollArea *>(QStringLiteral("ScrollBox1"))) {
+            EXPECT_EQ(box->horizontalScrollBar()->value(), 0) << "the box shows the division";
+        }
+        press(Qt::Key_Backtab, {}, Qt::ShiftModifier);
+        EXPECT_EQ(fieldAt(*form), last) << "Shift+Tab at the row's first cell: its last";
+        press(Qt::Key_Right);
+        EXPECT_EQ(fieldAt(*form), last) << "Right at the last open cell stays";
+        typeDigits(QStringLiteral("5"));
+        press(Qt::Key_Return, QStringLiteral("\r"));
+        rows(*form).first();
+        EXPECT_EQ(rows(*form).fieldByName(last).asMoney(), Money::fromGrosze(500));
+        EXPECT_EQ(rows(*form).fieldByName(QStringLiteral("DZIAL")).asString(),
+                  QString::fromLatin1(kind) == QLatin1String("W") ? QStringLiteral("801") : QStringLiteral("756"));
+        form->close();
+    }
 }
 
 PELLAR_ON_BOTH_BACKENDS(BudgetFormTest);

@@ -1,0 +1,142 @@
+#include "core/ui/AmountEdit.h"
+
+#include "core/InpZq.h"
+#include "platform/base/Dialogs.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QToolTip>
+
+namespace pellar {
+
+namespace {
+QLineEdit *errorLine(const QWidget *w)
+{
+    return w ? w->window()->findChild<QLineEdit *>(QStringLiteral("EdBl")) : nullptr;
+}
+
+} // namespace
+
+// Said beside the edit, where the operator looks, and in the form's error line.
+void ShowAmountRefusal(QLineEdit *edit, const QString &message)
+{
+    if (QLineEdit *line = errorLine(edit))
+        line->setText(message);
+    QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), message, edit);
+}
+
+QString AmountValidator::rangeRefusal(const QString &text) const
+{
+    return AmountOutOfRangeText(text, m_amounts, m_largest);
+}
+
+QString AmountRefusal(const QLineEdit *edit)
+{
+    const auto *v = edit ? qobject_cast<const AmountValidator *>(edit->validator()) : nullptr;
+    return v ? v->rangeRefusal(edit->text()) : QString();
+}
+
+bool AmountFieldsAccept(QWidget *window)
+{
+    if (!window)
+        return true;
+    for (QLineEdit *edit : window->findChildren<QLineEdit *>()) {
+        if (edit->isReadOnly() || !edit->isVisible())
+            continue;
+        const QString refusal = AmountRefusal(edit);
+        if (refusal.isEmpty())
+            continue;
+        edit->setFocus(Qt::OtherFocusReason);
+        ShowAmountRefusal(edit, refusal);
+        showError(refusal, QStringLiteral("amountField.refused"));
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->selectAll();
+        return false;
+    }
+    return true;
+}
+
+void ShowWholeZlotyHint(const QWidget *w)
+{
+    if (QLineEdit *line = errorLine(w)) {
+        const QString own = w->window()->property(kAmountHintProperty).toString();
+        line->setText(own.isEmpty() ? kWholeZlotyHint : own);
+    }
+}
+
+AmountValidator::AmountValidator(bool amounts, QObject *parent, std::function<bool()> checksOn, Money largest)
+    : QValidator(parent), m_amounts(amounts), m_checksOn(std::move(checksOn)), m_largest(largest)
+{
+    auto *edit = qobject_cast<QLineEdit *>(parent);
+    if (!edit)
+        return;
+    connect(edit, &QLineEdit::inputRejected, this, [this, edit] {
+        if (!m_amounts)
+            ShowWholeZlotyHint(edit);
+    });
+    if (!amounts)
+        edit->installEventFilter(this);
+}
+
+bool AmountValidator::refusesKey(const QKeyEvent *event)
+{
+    if (m_amounts)
+        return false;
+    const QString text = event->text();
+    const bool typed = text.size() == 1 && text.at(0).isPrint() &&
+                       !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (!typed) {
+        // Deleting or moving the cursor starts anew; a modifier alone changes nothing.
+        if (event->key() < Qt::Key_Shift || event->key() > Qt::Key_ScrollLock)
+            m_afterSeparator = false;
+        return false;
+    }
+    const QChar c = text.at(0);
+    if (c == QLatin1Char(',') || c == QLatin1Char('.'))
+        m_afterSeparator = true;
+    else if (!m_afterSeparator)
+        return false;
+    // "1234,56" would otherwise be stored as 123456.
+    ShowWholeZlotyHint(qobject_cast<QWidget *>(parent()));
+    return true;
+}
+
+bool AmountValidator::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parent()) {
+        if (event->type() == QEvent::KeyPress)
+            return refusesKey(static_cast<QKeyEvent *>(event));
+        if (event->type() == QEvent::FocusOut || event->type() == QEvent::FocusIn ||
+            event->type() == QEvent::MouseButtonPress)
+            m_afterSeparator = false;
+    }
+    return QValidator::eventFilter(watched, event);
+}
+
+QValidator::State AmountValidator::validate(QString &input, int &pos) const
+{
+    Q_UNUSED(pos);
+    if (m_amounts)
+        input.replace(QLatin1Char('.'), DecimalSeparator());
+    static const QRegularExpression amount(QStringLiteral("^-?[0-9 \\x{00A0}]*(,[0-9]*)?$"));
+    static const QRegularExpression whole(QStringLiteral("^-?[0-9 \\x{00A0}]*$"));
+    if (!(m_amounts ? amount : whole).match(input).hasMatch())
+        return Invalid;
+    const bool checks = m_checksOn ? m_checksOn() : (dtmInpZq() && dtmInpZq()->ChecksEnabled);
+    if (m_amounts && checks && HasMoreThanTwoDecimals(input))
+        return Invalid;
+    // An amount beyond the range is typed whole and refused as a whole when the edit is left
+    // (AmountRefusal): a key that passed the limit must not be dropped from the middle of it.
+    if (input.isEmpty() || input == QLatin1String("-"))
+        return Intermediate;
+    return Acceptable;
+}
+
+void AmountValidator::fixup(QString &input) const
+{
+    if (m_amounts)
+        input.replace(QLatin1Char('.'), DecimalSeparator());
+}
+
+} // namespace pellar

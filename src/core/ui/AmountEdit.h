@@ -1,0 +1,72 @@
+#pragma once
+
+// The amount validator of report fields and cells: typed and pasted text obey the same rules.
+
+#include "platform/data/Money.h"
+
+#include <QString>
+#include <QValidator>
+
+#include <functional>
+
+class QKeyEvent;
+class QLineEdit;
+class QWidget;
+
+namespace pellar {
+
+/// The hint a whole-złoty amount field gives when a decimal is typed into it.
+inline const QString kWholeZlotyHint =
+    QStringLiteral("Kwoty wpisuje się w pełnych złotych - bez przecinka, kropki i groszy.");
+/// The same for amounts typed in thousands of złoty.
+inline const QString kThousandsHint =
+    QStringLiteral("Kwoty wpisuje się w tysiącach złotych - bez przecinka, kropki i groszy.");
+/// A window whose amounts are not in whole złoty names its own hint in this property.
+inline constexpr const char *kAmountHintProperty = "amountHint";
+
+/// Amount text: digits, blanks as group separators, a sign, one decimal separator ("." or ",",
+/// shown as ","), and, while the checks are on, at most two decimals. Whole-number mode takes
+/// no separator. Text that breaks a rule (also pasted text) is refused as a whole; a whole-number
+/// edit that refuses it says why in the form's error line ("EdBl"). In a whole-number edit a
+/// typed separator is refused with that hint, and so is what is typed after it until the cursor
+/// moves, a key deletes or the edit is left: the grosze never join the złoty. An amount beyond
+/// ±largest stays as typed, whole, and is refused when the edit is left (AmountRefusal): the
+/// field or the grid says so, naming the largest amount, and stores nothing of it.
+class AmountValidator : public QValidator
+{
+    Q_OBJECT
+public:
+    /// checksOn: whether the two-decimal rule applies now (default: the input module's flag).
+    explicit AmountValidator(bool amounts, QObject *parent = nullptr, std::function<bool()> checksOn = {},
+                             Money largest = kLargestTypedAmount);
+    State validate(QString &input, int &pos) const override;
+    void fixup(QString &input) const override;
+    /// The whole-number rule for a key typed into the edit: true when it is refused.
+    bool refusesKey(const QKeyEvent *event);
+    Money largest() const { return m_largest; }
+    /// Why the text is refused for its size (AmountOutOfRangeText); empty when it fits.
+    QString rangeRefusal(const QString &text) const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool m_amounts;
+    std::function<bool()> m_checksOn;
+    Money m_largest;
+    bool m_afterSeparator = false;
+};
+
+/// Why the amount the edit shows may not be taken for its size (its AmountValidator's range);
+/// empty when it fits or the edit takes no amounts.
+QString AmountRefusal(const QLineEdit *edit);
+/// Says the refusal beside the edit and in the window's error line ("EdBl").
+void ShowAmountRefusal(QLineEdit *edit, const QString &message);
+/// Every amount field of the window whose amount is beyond its range: the first is said, takes the
+/// focus with its text kept, and false is given (before a save or close takes the fields).
+bool AmountFieldsAccept(QWidget *window);
+
+/// Puts the window's own whole-złoty hint (or kWholeZlotyHint) into its error line ("EdBl").
+void ShowWholeZlotyHint(const QWidget *w);
+
+} // namespace pellar

@@ -1,0 +1,207 @@
+#include "core/ui/FieldLink.h"
+
+#include "common/ui/DateEdit.h"
+#include "core/InpZq.h"
+#include "core/ui/AmountDisplay.h"
+#include "core/ui/AmountEdit.h"
+#include "platform/base/Dialogs.h"
+#include "platform/data/MemTable.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScopedValueRollback>
+
+namespace pellar {
+
+FieldLink::FieldLink(QWidget *widget, MemTable *table, const QString &field, bool amounts)
+    : QObject(widget), m_widget(widget), m_table(table), m_field(field), m_amounts(amounts)
+{
+    if (table) {
+        connect(table, &MemTable::currentChanged, this, &FieldLink::refresh);
+        connect(table, &MemTable::reset, this, &FieldLink::refresh);
+        connect(table, &MemTable::rowChanged, this, [this] {
+            if (!m_widget || !m_widget->hasFocus())
+                refresh();
+        });
+    }
+    widget->installEventFilter(this);
+    if (auto *date = qobject_cast<DateEdit *>(widget)) {
+        // An empty field is the field's null.
+        date->setEmptyAllowed(true);
+        connect(date, &DateEdit::editingFinished, this, &FieldLink::commit);
+    } else if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+        connect(edit, &QLineEdit::editingFinished, this, &FieldLink::commit);
+    } else if (auto *check = qobject_cast<QCheckBox *>(widget)) {
+        connect(check, &QCheckBox::toggled, this, &FieldLink::commit);
+    } else if (auto *memo = qobject_cast<QPlainTextEdit *>(widget)) {
+        connect(memo, &QPlainTextEdit::textChanged, this, &FieldLink::commit);
+    }
+    refresh();
+}
+
+namespace {
+bool isAmountField(const MemField &f)
+{
+    return f.type() == FieldType::Money || f.type() == FieldType::Float;
+}
+} // namespace
+
+void FieldLink::refresh()
+{
+    if (!m_widget || !m_table)
+        return;
+    m_loading = true;
+    const bool has = m_table->isActive() && (!m_table->isEmpty() || m_table->isEditing());
+    MemField f = has ? m_table->findField(m_field) : MemField();
+    const QVariant value = f.isValid() ? f.value() : QVariant();
+    if (auto *date = qobject_cast<DateEdit *>(m_widget)) {
+        date->setDate(f.isValid() && !f.isNull() ? f.asDate() : QDate());
+    } else if (auto *edit = qobject_cast<QLineEdit *>(m_widget)) {
+        if (f.isValid() && isAmountField(f))
+            edit->setText(edit->hasFocus() ? AmountEditText(value, m_amounts)
+                                           : AmountDisplayText(value, m_amounts));
+        else
+            edit->setText(f.isValid() ? f.asString() : QString());
+    } else if (auto *check = qobject_cast<QCheckBox *>(m_widget)) {
+        check->setChecked(f.isValid() && f.asString() == QLatin1String("T"));
+    } else if (auto *memo = qobject_cast<QPlainTextEdit *>(m_widget)) {
+        if (memo->toPlainText() != (f.isValid() ? f.asString() : QString()))
+            memo->setPlainText(f.isValid() ? f.asString() : QString());
+    }
+    m_loading = false;
+}
+
+void FieldLink::setReadOnly(bool readOnly)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(m_widget))
+        edit->setReadOnly(readOnly);
+    else if (auto *memo = qobject_cast<QPlainTextEdit *>(m_widget))
+        memo->setReadOnly(readOnly);
+    else if (m_widget)
+        m_widget->setEnabled(!readOnly);
+}
+
+bool FieldLink::commit()
+{
+    if (m_loading || !m_widget || !m_table || !m_table->isActive() || m_table->isReadOnly())
+        return false;
+    MemField f = m_table->findField(m_field);
+    if (!f.isValid())
+        return false;
+    QVariant value;
+    if (auto *date = qobject_cast<DateEdit *>(m_widget)) {
+        // Only a date the field has taken, whole and real: one being typed or refused is the
+        // field's to judge, and the record keeps what it had.
+        if (date->isReadOnly() || date->typing())
+            return false;
+        const QDate taken = date->date();
+        value = taken.isNull() ? QVariant()
+                               : (f.type() == FieldType::DateTime ? QVariant(QDateTime(taken, QTime()))
+                                                                  : QVariant(taken));
+        if (taken.isNull() ? f.isNull() : (!f.isNull() && f.asDate() == taken))
+            return true;
+    } else if (auto *edit = qobject_cast<QLineEdit *>(m_widget)) {
+        if (edit->isReadOnly())
+            return false;
+        const QString text = edit->text();
+        if (isAmountField(f)) {
+            // Beyond the field's range: said, and kept as typed for the operator to mend.
+            if (const QString refusal = AmountRefusal(edit); !refusal.isEmpty()) {
+                if (!m_refusing) {
+                    const QScopedValueRollback refusing(m_refusing, true);
+                    ShowAmountRefusal(edit, refusal);
+                    showError(refusal, QStringLiteral("amountField.refused"));
+                }
+                if (edit->isVisible() && edit->window()->isActiveWindow()) {
+                    edit->setFocus(Qt::OtherFocusReason);
+                    edit->selectAll();
+                }
+                return false;
+            }
+            if (TdtmInpZq *inp = dtmInpZq(); inp && !inp->CheckTwoDecimals(m_field, text)) {
+                refresh();
+                return false;
+            }
+            if (text.trimmed().isEmpty()) {
+                value = QVariant();
+            } else {
+                const std::optional<Money> m = Money::parse(text);
+                if (!m) {
+                    refresh();
+                    return false;
+                }
+                value = f.type() == FieldType::Money ? QVariant::fromValue(*m) : QVariant(m->toDouble());
+            }
+        } else {
+            value = text;
+        }
+        if (f.value() == value || (f.isNull() && value.isNull()))
+            return true;
+    } else if (auto *check = qobject_cast<QCheckBox *>(m_widget)) {
+        value = check->isChecked() ? QStringLiteral("T") : QStringLiteral("N");
+        if (f.asString() == value.toString())
+            return true;
+    } else if (auto *memo = qobject_cast<QPlainTextEdit *>(m_widget)) {
+        if (memo->isReadOnly())
+            return false;
+        value = memo->toPlainText();
+        if (f.asString() == value.toString())
+            return true;
+    }
+    try {
+        if (!m_table->isEditing())
+            m_table->edit();
+        f.setValue(value);
+        return true;
+    } catch (const MemTableError &e) {
+        showError(e.message(), QStringLiteral("field.write"));
+        refresh();
+        return false;
+    }
+}
+
+bool FieldLink::typingDate() const
+{
+    // A refused date or amount stays as typed, for the operator to mend; the record's value would
+    // hide it.
+    const auto *date = qobject_cast<const DateEdit *>(m_widget.data());
+    if (date)
+        return date->typing();
+    const auto *edit = qobject_cast<const QLineEdit *>(m_widget.data());
+    return edit && !AmountRefusal(edit).isEmpty();
+}
+
+bool FieldLink::eventFilter(QObject *watched, QEvent *event)
+{
+    // Amounts show grouped while not edited and plain while edited.
+    if (watched == m_widget && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        if (event->type() == QEvent::FocusOut) {
+            commit();
+            QMetaObject::invokeMethod(this, [this] {
+                if (!typingDate())
+                    refresh();
+            }, Qt::QueuedConnection);
+        } else {
+            // Shown anew for editing; what is typed next replaces it, however the field was
+            // reached (a click too: typed after "0,00" it would be refused).
+            QMetaObject::invokeMethod(this, [this] {
+                if (typingDate())
+                    return;
+                refresh();
+                if (auto *edit = qobject_cast<QLineEdit *>(m_widget.data()); edit && edit->hasFocus())
+                    edit->selectAll();
+            }, Qt::QueuedConnection);
+        }
+    }
+    return false;
+}
+
+FieldLink *BindAmountEdit(QLineEdit *edit, MemTable *table, const QString &field, bool amounts, Money largest)
+{
+    edit->setValidator(new AmountValidator(amounts, edit, {}, largest));
+    FitAmountField(edit);
+    return new FieldLink(edit, table, field, amounts);
+}
+
+} // namespace pellar

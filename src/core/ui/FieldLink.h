@@ -1,0 +1,55 @@
+#pragma once
+
+// Fields of a fixed-field form bound to a memory table's current row.
+
+#include "platform/data/Money.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QLineEdit;
+class QWidget;
+
+namespace pellar {
+class MemTable;
+}
+
+namespace pellar {
+
+/// Binds an edit, memo, check box or date edit to a field of a memory table: the current row's
+/// value is shown, a change puts the table into edit and writes the field (never posts).
+/// Check boxes take "T"/"N" texts.
+class FieldLink : public QObject
+{
+    Q_OBJECT
+public:
+    FieldLink(QWidget *widget, MemTable *table, const QString &field, bool amounts = true);
+    void refresh();
+    void setReadOnly(bool readOnly);
+    QWidget *widget() const { return m_widget; }
+    MemTable *table() const { return m_table; }
+    QString field() const { return m_field; }
+    /// Writes the widget's value into the field; false (field unchanged) when refused.
+    bool commit();
+
+private:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    /// A date field showing a date typed in part or one that does not exist, or an amount field
+    /// showing an amount beyond its range.
+    bool typingDate() const;
+
+    QPointer<QWidget> m_widget;
+    QPointer<MemTable> m_table;
+    QString m_field;
+    bool m_amounts;
+    bool m_loading = false;
+    bool m_refusing = false; // a refused amount is being said
+};
+
+/// An amount edit of a fixed-field form ("Ed_" name), bound to a field; it takes amounts up to
+/// ±largest and shows them whole (FitAmountField).
+FieldLink *BindAmountEdit(QLineEdit *edit, MemTable *table, const QString &field, bool amounts = true,
+                          Money largest = kLargestTypedAmount);
+
+} // namespace pellar

@@ -1,0 +1,966 @@
+#include "core/ui/InpGrid.h"
+
+#include "core/ui/AmountEdit.h"
+#include "platform/base/Dialogs.h"
+#include "platform/data/MemTable.h"
+#include "platform/data/MemTableModel.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScopedValueRollback>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace pellar {
+
+void SetCtrlPos(QTableView *grid, QWidget *edit, int column, int row)
+{
+    if (!grid || !edit || !grid->model())
+        return;
+    const QRect cell = grid->visualRect(grid->model()->index(row, column));
+    const QPoint origin =
+        grid->viewport()->mapTo(edit->parentWidget() ? edit->parentWidget() : grid, cell.topLeft());
+    edit->setGeometry(origin.x(), origin.y(), cell.width(), cell.height());
+}
+
+void TInpGrid::SetCtrlPos(QWidget *edit, int column, int row)
+{
+    pellar::SetCtrlPos(this, edit, column, row);
+}
+
+TInpGrid::TInpGrid(QWidget *parent) : QTableView(parent)
+{
+    // A typed character starts editing the cell, as F2 and a double click do.
+    setEditTriggers(AnyKeyPressed | DoubleClicked | EditKeyPressed);
+    // The lists the forms drop over the cells are watched for Tab.
+    viewport()->installEventFilter(this);
+}
+
+void TInpGrid::watchList(QObject *child)
+{
+    if (auto *list = qobject_cast<QComboBox *>(child)) {
+        list->installEventFilter(this);
+        list->view()->installEventFilter(this);
+    }
+}
+
+void TInpGrid::childEvent(QChildEvent *event)
+{
+    if (event->type() == QEvent::ChildPolished)
+        watchList(event->child());
+    QTableView::childEvent(event);
+}
+
+bool ForwardToGrid(QTableView *grid, QKeyEvent *event)
+{
+    QWidget *to = QApplication::focusWidget();
+    if (!to || (to != grid && !grid->isAncestorOf(to)))
+        to = grid;
+    QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(),
+                   event->count());
+    QApplication::sendEvent(to, &copy);
+    return true;
+}
+
+bool TInpGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == viewport() && event->type() == QEvent::ChildPolished) {
+        watchList(static_cast<QChildEvent *>(event)->child());
+    } else if (event->type() == QEvent::KeyPress && watched != viewport()) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        // Keys typed into a list while it opened may reach it once it is closed again: they
+        // belong to the grid's cell.
+        if (auto *view = qobject_cast<QAbstractItemView *>(watched); view && !view->isVisible())
+            return ForwardToGrid(this, key);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            // Tab in a list over a cell never takes the keys out of the grid (into a field of the
+            // form's header): the list is answered as by Esc and the grid keeps the focus.
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(watched, &escape);
+            closeDropDowns();
+            setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+namespace {
+// The rule a form set on its grid, kept as the grid's child.
+class RowGapRule : public QObject
+{
+public:
+    RowGapRule(QTableView *grid, std::function<RowGap(MemTable &)> check) : QObject(grid), check(std::move(check)) {}
+    std::function<RowGap(MemTable &)> check;
+};
+
+RowGapRule *rowGapRule(QTableView *grid)
+{
+    for (QObject *child : grid->children()) {
+        if (auto *rule = dynamic_cast<RowGapRule *>(child))
+            return rule;
+    }
+    return nullptr;
+}
+
+// The pages of the notebooks that hold the widget come to the front.
+void bringForward(QWidget *widget)
+{
+    for (QWidget *w = widget; w; w = w->parentWidget()) {
+        for (QWidget *up = w->parentWidget(); up; up = up->parentWidget()) {
+            if (auto *tabs = qobject_cast<QTabWidget *>(up); tabs && tabs->indexOf(w) >= 0)
+                tabs->setCurrentWidget(w);
+        }
+    }
+}
+} // namespace
+
+
+void TInpGrid::setModel(QAbstractItemModel *model)
+{
+    if (QAbstractItemModel *old = this->model())
+        disconnect(old, nullptr, this, nullptr);
+    QTableView::setModel(model);
+    auto *table = qobject_cast<MemTableModel *>(model);
+    if (!table)
+        return;
+    // At once, so that nothing is typed into the cell of another record; and once more after the
+    // table has settled (a post sorts the record into place in several steps).
+    auto follow = [this] { QMetaObject::invokeMethod(this, &TInpGrid::followRecord, Qt::QueuedConnection); };
+    connect(model, &QAbstractItemModel::rowsInserted, this, follow);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, follow);
+    connect(model, &QAbstractItemModel::rowsMoved, this, follow);
+    connect(model, &QAbstractItemModel::modelReset, this, follow);
+    connect(model, &QAbstractItemModel::layoutChanged, this, follow);
+    connect(table, &MemTableModel::currentRowChanged, this, [this, follow] {
+        followRecord();
+        follow();
+    });
+}
+
+void TInpGrid::reset()
+{
+    const int column = currentIndex().isValid() ? currentIndex().column() : m_column;
+    QTableView::reset();
+    m_refused = false;
+    m_refusedText.clear();
+    if (column >= 0)
+        m_column = column;
+    const QModelIndex cell = recordCell(m_column);
+    if (cell.isValid())
+        placeCursor(cell);
+}
+
+bool TInpGrid::isAmountCell(const QModelIndex &index) const
+{
+    auto *m = qobject_cast<MemTableModel *>(model());
+    MemTable *t = m ? m->table() : nullptr;
+    if (!t || !index.isValid())
+        return false;
+    const int field = t->fieldIndex(m->column(index.column()).field);
+    return field >= 0 && (t->fieldDef(field).type == FieldType::Money || t->fieldDef(field).type == FieldType::Float);
+}
+
+MemTable *TInpGrid::table() const
+{
+    auto *m = qobject_cast<MemTableModel *>(model());
+    return m ? m->table() : nullptr;
+}
+
+bool TInpGrid::editing() const
+{
+    MemTable *t = table();
+    return t && t->isActive() && !t->isReadOnly() && editTriggers() != NoEditTriggers;
+}
+
+bool TInpGrid::columnOpen(int column) const
+{
+    if (!model() || column < 0 || column >= model()->columnCount() || isColumnHidden(column))
+        return false;
+    if (!editing())
+        return true;
+    if (auto *m = qobject_cast<MemTableModel *>(model()))
+        return m->columnEditable(column);
+    const int row = qMax(0, currentIndex().row());
+    return row >= model()->rowCount() || (model()->index(row, column).flags() & Qt::ItemIsEditable);
+}
+
+int TInpGrid::nextOpenColumn(int column, int step) const
+{
+    const QHeaderView *header = horizontalHeader();
+    for (int at = header->visualIndex(column) + step; at >= 0 && at < header->count(); at += step) {
+        const int c = header->logicalIndex(at);
+        if (columnOpen(c))
+            return c;
+    }
+    return -1;
+}
+
+int TInpGrid::openColumn(int column, int step) const
+{
+    if (columnOpen(column))
+        return column;
+    const int on = nextOpenColumn(column, step);
+    return on >= 0 ? on : nextOpenColumn(column, -step);
+}
+
+QModelIndex TInpGrid::rowEnd(int row, bool first) const
+{
+    const QHeaderView *header = horizontalHeader();
+    if (!model() || header->count() == 0)
+        return {};
+    const int edge = header->logicalIndex(first ? 0 : header->count() - 1);
+    const int column = openColumn(edge, first ? 1 : -1);
+    return column >= 0 ? model()->index(row, column) : QModelIndex();
+}
+
+QModelIndex TInpGrid::recordCell(int column) const
+{
+    auto *m = qobject_cast<MemTableModel *>(model());
+    const int row = m ? m->currentRow() : -1;
+    if (!m || row < 0 || row >= m->rowCount())
+        return {};
+    MemTable *t = m->table();
+    // A new row nothing was typed into starts in its own column.
+    if (t && t->state() == MemTable::State::Insert && !t->isModified() && m_newRowColumn >= 0)
+        column = m_newRowColumn;
+    if (column < 0 || column >= m->columnCount())
+        column = 0;
+    const int open = openColumn(column, 1);
+    return m->index(row, open >= 0 ? open : column);
+}
+
+void TInpGrid::placeCursor(const QModelIndex &cell)
+{
+    if (!cell.isValid() || !selectionModel())
+        return;
+    if (currentIndex() != cell) {
+        // The record moved under the cursor: an editor of the old screen row is not its own.
+        if (QWidget *editor = indexWidget(currentIndex()); editor && currentIndex().row() != cell.row())
+            QTableView::closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+        QSignalBlocker quiet(selectionModel());
+        selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
+    }
+    m_column = cell.column();
+    selectCurrent();
+}
+
+void TInpGrid::followRecord()
+{
+    auto *m = qobject_cast<MemTableModel *>(model());
+    if (!m)
+        return;
+    const int row = m->currentRow();
+    if (row < 0 || row >= m->rowCount())
+        return;
+    if (currentIndex().row() == row && columnOpen(currentIndex().column())) {
+        selectCurrent();
+        return;
+    }
+    placeCursor(recordCell(currentIndex().isValid() ? currentIndex().column() : m_column));
+}
+
+void TInpGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (!current.isValid())
+        return;
+    m_column = current.column();
+    auto *m = qobject_cast<MemTableModel *>(model());
+    // The table's cursor goes with the grid's: leaving a row posts it (the keys and clicks of the
+    // grid have posted it already), and a refused post keeps the cursor in the row.
+    if (m && current.row() != m->currentRow() && m->currentRow() >= 0) {
+        const QPersistentModelIndex target(current);
+        if (!m->setCurrentRow(current.row())) {
+            if (!m->errorString().isEmpty())
+                showError(m->errorString(), QStringLiteral("grid.row"));
+            placeCursor(recordCell(previous.isValid() ? previous.column() : current.column()));
+            return;
+        }
+        if (target.isValid() && target != currentIndex())
+            placeCursor(target);
+    }
+    // A cell the cursor may not stand in (set from outside the grid): on to the nearest open one.
+    if (!columnOpen(currentIndex().column())) {
+        const int step = previous.isValid() && previous.column() > current.column() ? -1 : 1;
+        const QPersistentModelIndex at(currentIndex());
+        QMetaObject::invokeMethod(this, [this, at, step] {
+            if (!at.isValid() || currentIndex() != at || columnOpen(at.column()))
+                return;
+            const int column = openColumn(at.column(), step);
+            if (column >= 0)
+                setCurrentIndex(model()->index(at.row(), column));
+        }, Qt::QueuedConnection);
+    }
+    keepInSight();
+}
+
+QModelIndex TInpGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex current = currentIndex();
+    if (action == MoveNext || action == MovePrevious) {
+        // No cursor yet (the grid taking the focus): the record's cell.
+        if (!current.isValid())
+            return recordCell(m_column);
+        bool wraps = false;
+        return tabTarget(action == MoveNext, &wraps);
+    }
+    const QModelIndex next = QTableView::moveCursor(action, modifiers);
+    if (!next.isValid() || columnOpen(next.column()))
+        return (action == MoveHome || action == MoveEnd) && next.isValid() ? rowEnd(next.row(), action == MoveHome)
+                                                                          : next;
+    switch (action) {
+    case MoveHome:
+    case MoveEnd: {
+        const QModelIndex end = rowEnd(next.row(), action == MoveHome);
+        return end.isValid() ? end : next;
+    }
+    case MoveLeft:
+    case MoveRight: {
+        // On in the direction of travel; where no open cell lies that way the cursor stays.
+        const int column = nextOpenColumn(next.column(), action == MoveRight ? 1 : -1);
+        if (column >= 0)
+            return model()->index(next.row(), column);
+        return current.isValid() ? current : next;
+    }
+    default: {
+        const int column = openColumn(next.column(), current.isValid() && current.column() > next.column() ? -1 : 1);
+        return column >= 0 ? model()->index(next.row(), column) : next;
+    }
+    }
+}
+
+bool TInpGrid::commitEditor()
+{
+    QWidget *editor = indexWidget(currentIndex());
+    if (!editor || !editor->isVisible())
+        return false;
+    const QPersistentModelIndex at = currentIndex();
+    commitData(editor);
+    if (m_refused)
+        return true;
+    // The commit may have redrawn the rows, releasing the editor already.
+    if (at.isValid() && indexWidget(at) == editor)
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
+bool TInpGrid::closeDropDowns()
+{
+    bool closed = false;
+    for (QComboBox *list : findChildren<QComboBox *>()) {
+        if (!list->isVisible())
+            continue;
+        list->hidePopup();
+        list->hide();
+        closed = true;
+    }
+    if (closed)
+        setFocus();
+    return closed;
+}
+
+void TInpGrid::keyPressEvent(QKeyEvent *event)
+{
+    MemTable *t = table();
+    auto *m = qobject_cast<MemTableModel *>(model());
+    const bool editable = editing();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    // Esc drops what is being typed and never reaches the window: a report form is not closed by it.
+    if (key == Qt::Key_Escape) {
+        cancelEdit();
+        event->accept();
+        return;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        moveOnEnter();
+        event->accept();
+        return;
+    }
+    if (!m) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    const bool rowMove = (mods == Qt::NoModifier && (key == Qt::Key_Up || key == Qt::Key_Down ||
+                                                      key == Qt::Key_PageUp || key == Qt::Key_PageDown)) ||
+                         (mods == Qt::ControlModifier && (key == Qt::Key_Home || key == Qt::Key_End));
+    // Leaving the cell takes what its editor holds first; a refused value keeps the cursor there.
+    if (rowMove && !takeEditor())
+        return;
+    // Down and Up from a row being edited post it and move from where the post sorted it: the
+    // record after it (a new row after the last), the record before it.
+    if (editable && mods == Qt::NoModifier && key == Qt::Key_Down &&
+        (t->isEditing() || currentIndex().row() == m->rowCount() - 1)) {
+        rowDown(currentIndex().column());
+        return;
+    }
+    if (editable && mods == Qt::NoModifier && key == Qt::Key_Up && t->isEditing()) {
+        rowUp(currentIndex().column());
+        return;
+    }
+    // Any other move to another row posts the row first; a refused one keeps the cursor there.
+    if (rowMove && editable && t->isEditing() && !postRow())
+        return;
+    if (editable && mods == Qt::NoModifier && key == Qt::Key_Insert) {
+        if (postRow() && runGuarded([t] { t->insert(); }))
+            placeCursor(recordCell(currentIndex().column()));
+        return;
+    }
+    if (editable && mods == Qt::ControlModifier && key == Qt::Key_Delete) {
+        closeDropDowns();
+        dropEditor();
+        DeleteTableRow(*t);
+        return;
+    }
+    QTableView::keyPressEvent(event);
+    selectCurrent();
+}
+
+bool RunTableOperation(const std::function<void()> &operation, const QString &messageId)
+{
+    try {
+        operation();
+        return true;
+    } catch (const OperationAborted &) {
+    } catch (const MemTableError &e) {
+        showError(e.message(), messageId);
+    }
+    return false;
+}
+
+bool TInpGrid::runGuarded(const std::function<void()> &operation)
+{
+    return RunTableOperation(operation, QStringLiteral("grid.row"));
+}
+
+void TInpGrid::dropEditor()
+{
+    m_refused = false;
+    m_refusedText.clear();
+    if (QWidget *editor = indexWidget(currentIndex()))
+        QTableView::closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
+bool TInpGrid::takeEditor()
+{
+    auto *m = qobject_cast<MemTableModel *>(model());
+    if (!commitEditor())
+        return true;
+    return !m_refused && (!m || m->errorString().isEmpty());
+}
+
+bool TInpGrid::cancelEdit()
+{
+    if (QWidget *editor = indexWidget(currentIndex()); editor && editor->isVisible()) {
+        dropEditor();
+        setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    MemTable *t = table();
+    if (t && t->state() == MemTable::State::Insert && !t->isModified()) {
+        const int column = currentIndex().isValid() ? currentIndex().column() : m_column;
+        runGuarded([t] { t->cancel(); });
+        placeCursor(recordCell(column));
+        return true;
+    }
+    return false;
+}
+
+bool TInpGrid::postRow()
+{
+    MemTable *t = table();
+    auto *m = qobject_cast<MemTableModel *>(model());
+    if (!takeEditor())
+        return false;
+    if (!t || !m || !t->isActive() || !t->isEditing())
+        return true;
+    // A new row with nothing typed into it (what the form proposed aside) goes without a word.
+    if (t->state() == MemTable::State::Insert && !t->isModified())
+        return runGuarded([t] { t->cancel(); });
+    if (RowGapRule *rule = rowGapRule(this)) {
+        const RowGap gap = rule->check(*t);
+        if (gap.blank)
+            return runGuarded([t] { t->cancel(); });
+        if (!gap.message.isEmpty()) {
+            showError(gap.message, QStringLiteral("grid.incompleteRow"));
+            setFocus(Qt::OtherFocusReason);
+            const int column = m->columnOfField(gap.field);
+            if (column >= 0 && m->currentRow() >= 0) {
+                placeCursor(m->index(m->currentRow(), column));
+                scrollTo(currentIndex());
+            }
+            return false;
+        }
+    }
+    return runGuarded([t] { t->post(); }) && !t->isEditing();
+}
+
+bool TInpGrid::rowDown(int column)
+{
+    MemTable *t = table();
+    auto *m = qobject_cast<MemTableModel *>(model());
+    if (!t || !m || !t->isActive())
+        return false;
+    if (!takeEditor())
+        return false;
+    const bool editable = editing();
+    // A new row with nothing typed into it gets no second one under it; one above others goes.
+    if (t->state() == MemTable::State::Insert && !t->isModified()) {
+        if (currentIndex().row() < m->rowCount() - 1) {
+            runGuarded([t] { t->cancel(); });
+            placeCursor(recordCell(column));
+        }
+        return false;
+    }
+    if (!postRow())
+        return false;
+    const bool moved = runGuarded([t, editable] {
+        if (t->recNo() < t->recordCount())
+            t->next();
+        else if (editable)
+            t->append();
+    });
+    placeCursor(recordCell(column));
+    return moved;
+}
+
+bool TInpGrid::rowUp(int column)
+{
+    MemTable *t = table();
+    auto *m = qobject_cast<MemTableModel *>(model());
+    if (!t || !m || !t->isActive())
+        return false;
+    // Nothing typed into a new row: it goes, and the cursor is back on the record it came from.
+    const bool blank = t->state() == MemTable::State::Insert && !t->isModified();
+    if (!postRow())
+        return false;
+    const bool moved = blank || runGuarded([t] { t->prior(); });
+    placeCursor(recordCell(column));
+    return moved;
+}
+
+void TInpGrid::selectCurrent()
+{
+    // What is highlighted is where the next key goes: a move made with the selection's signals
+    // held (or a row sorted away under a click) must not leave another cell lit.
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !selectionModel() || selectionMode() == NoSelection)
+        return;
+    const bool rows = selectionBehavior() == SelectRows;
+    bool stale = !selectionModel()->isSelected(current);
+    for (const QModelIndex &lit : selectionModel()->selectedIndexes())
+        stale = stale || lit.row() != current.row() || (!rows && lit.column() != current.column());
+    if (stale) {
+        QSignalBlocker quiet(selectionModel());
+        selectionModel()->select(current, rows ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                                               : QItemSelectionModel::ClearAndSelect);
+    }
+    keepInSight();
+    viewport()->update();
+}
+
+void TInpGrid::keepInSight()
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return;
+    scrollTo(current);
+    // A grid as wide as its columns in a box that scrolls it sideways: the box shows the cell.
+    for (QWidget *up = parentWidget(); up; up = up->parentWidget()) {
+        auto *box = qobject_cast<QScrollArea *>(up);
+        if (!box || !box->widget() || !box->widget()->isAncestorOf(this))
+            continue;
+        const QRect cell = visualRect(current);
+        if (cell.isEmpty())
+            return;
+        const QPoint at = viewport()->mapTo(box->widget(), cell.center());
+        box->ensureVisible(at.x(), at.y(), cell.width() / 2 + 2, cell.height() / 2 + 2);
+        return;
+    }
+}
+
+namespace {
+bool listShownOver(const QWidget *grid)
+{
+    for (const QComboBox *list : grid->findChildren<QComboBox *>())
+        if (list->isVisible())
+            return true;
+    return false;
+}
+} // namespace
+
+bool TInpGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    // While a list is open over the grid the keys are the list's: no cell editor under it.
+    if (trigger != NoEditTriggers && listShownOver(this))
+        return false;
+    const bool amount = isAmountCell(index);
+    // A letter opens no amount cell (it would be stored as 0).
+    if (amount && trigger == AnyKeyPressed && event && event->type() == QEvent::KeyPress) {
+        const QString typed = static_cast<QKeyEvent *>(event)->text();
+        if (typed.size() == 1 && typed.at(0).isLetter())
+            return false;
+    }
+    const bool opened = QTableView::edit(index, trigger, event);
+    if (opened && indexWidget(index)) {
+        m_editIndex = index;
+        m_refused = false;
+        m_refusedText.clear();
+        // Nor does one reach an open amount cell (Alt with a letter the window did not take).
+        auto *line = qobject_cast<QLineEdit *>(indexWidget(index));
+        if (line && amount && !line->validator())
+            line->setValidator(new AmountValidator(true, line));
+        // A cell opened by the mouse is overwritten by what is typed next, as one reached by Tab.
+        if (line && trigger != AnyKeyPressed)
+            QTimer::singleShot(0, line, [line] {
+                if (line->hasFocus())
+                    line->selectAll();
+            });
+    }
+    return opened;
+}
+
+void TInpGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // A late close of an editor the grid has let go already (the delegate closes an editor
+    // after Enter only once the event loop runs): nothing of it is left to close or to move on.
+    if (editor && indexWidget(m_editIndex) != editor && indexWidget(currentIndex()) != editor)
+        return;
+    if (hint == QAbstractItemDelegate::RevertModelCache) {
+        m_refused = false;
+        m_refusedText.clear();
+    } else if (m_refused) {
+        // A refused value stays in its open cell, for the operator to mend or drop (Esc).
+        if (editor && isVisible() && window()->isActiveWindow())
+            editor->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (hint != QAbstractItemDelegate::EditNextItem && hint != QAbstractItemDelegate::EditPreviousItem) {
+        QTableView::closeEditor(editor, hint);
+        return;
+    }
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    // The next cell is edited only if the move left the cursor on it: the commit may have posted
+    // and re-sorted the rows, or opened a list over the cell left.
+    tabTo(hint == QAbstractItemDelegate::EditNextItem, true);
+}
+
+QModelIndex TInpGrid::tabTarget(bool forward, bool *wraps)
+{
+    *wraps = false;
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !model())
+        return {};
+    const int column = nextOpenColumn(current.column(), forward ? 1 : -1);
+    if (column >= 0)
+        return model()->index(current.row(), column);
+    // Past the row's end: its own first (last) cell, not another row's.
+    *wraps = true;
+    return rowEnd(current.row(), forward);
+}
+
+void TInpGrid::tabTo(bool forward, bool editNext)
+{
+    bool wraps = false;
+    const QModelIndex next = tabTarget(forward, &wraps);
+    if (!next.isValid())
+        return;
+    QPersistentModelIndex target(next);
+    if (wraps) {
+        wrapInRow(forward);
+        target = currentIndex();
+    } else {
+        QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::NoUpdate;
+        if (selectionMode() != NoSelection) {
+            flags = QItemSelectionModel::ClearAndSelect;
+            if (selectionBehavior() == SelectRows)
+                flags |= QItemSelectionModel::Rows;
+            else if (selectionBehavior() == SelectColumns)
+                flags |= QItemSelectionModel::Columns;
+        }
+        selectionModel()->setCurrentIndex(next, flags);
+    }
+    if (editNext && target.isValid() && target == currentIndex() && (target.flags() & Qt::ItemIsEditable) &&
+        !(editTriggers() & CurrentChanged) && !indexWidget(target))
+        edit(target, AllEditTriggers, nullptr);
+}
+
+bool TInpGrid::wrapInRow(bool forward)
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return false;
+    // Kept as a persistent index, it goes with its record through the post's sorting.
+    const QPersistentModelIndex end(rowEnd(current.row(), forward));
+    const int column = end.isValid() ? end.column() : current.column();
+    if (!postRow())
+        return false;
+    if (end.isValid()) {
+        setCurrentIndex(end);
+    } else {
+        // The row went (nothing was typed into it): the record the cursor is back on.
+        setCurrentIndex(recordCell(column));
+    }
+    selectCurrent();
+    return true;
+}
+
+bool TInpGrid::nextRowStart()
+{
+    // Home, then Down: the row is posted and the cursor goes to the first cell of the record after
+    // it in its sorted place, or of a new row when it was the last.
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return false;
+    const QModelIndex first = rowEnd(current.row(), true);
+    return rowDown(first.isValid() ? first.column() : 0);
+}
+
+void TInpGrid::moveOnEnter()
+{
+    if (!takeEditor())
+        return;
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return;
+    const int column = nextOpenColumn(current.column(), 1);
+    if (column < 0) {
+        nextRowStart();
+        return;
+    }
+    setCurrentIndex(model()->index(current.row(), column));
+    selectCurrent();
+}
+
+bool TInpGrid::focusNextPrevChild(bool next)
+{
+    if (!model() || !currentIndex().isValid() || !isVisible() || !isEnabled())
+        return QTableView::focusNextPrevChild(next);
+    if (takeEditor())
+        tabTo(next, false);
+    return true;
+}
+
+void TInpGrid::commitData(QWidget *editor)
+{
+    auto *m = qobject_cast<MemTableModel *>(model());
+    // The message box of a refused value takes the focus from the editor: that is no new commit.
+    if (m_refusing)
+        return;
+    // A second commit of an editor already closed (its focus going) is no new value.
+    const bool own = m_editIndex.isValid() && indexWidget(m_editIndex) == editor;
+    if (!own && indexWidget(currentIndex()) != editor)
+        return;
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    // The same refused text again (Enter, then the delegate's own commit) is said once.
+    if (m_refused && line && line->text() == m_refusedText)
+        return;
+    m_refused = false;
+    QString refusal = line ? AmountRefusal(line) : QString();
+    if (refusal.isEmpty()) {
+        QTableView::commitData(editor);
+        if (!m || !own || m->errorString().isEmpty())
+            return;
+        refusal = m->errorString();
+    }
+    // Kept as typed and said: nothing of it is stored until it is mended or dropped.
+    m_refused = true;
+    m_refusedText = line ? line->text() : QString();
+    {
+        const QScopedValueRollback refusing(m_refusing, true);
+        showError(refusal, QStringLiteral("grid.cell"));
+    }
+    if (isVisible()) {
+        editor->setFocus(Qt::OtherFocusReason);
+        if (line)
+            line->selectAll();
+    }
+}
+
+void TInpGrid::clickTo(const QModelIndex &cell)
+{
+    auto *m = qobject_cast<MemTableModel *>(model());
+    const int step = currentIndex().isValid() && cell.column() < currentIndex().column() ? -1 : 1;
+    // The record clicked, wherever posting the row left sorts the rows.
+    const qint64 record = m ? m->recordAt(cell.row()) : -1;
+    MemTable *t = table();
+    if (t && m && t->isEditing() && cell.row() != m->currentRow() && !postRow())
+        return; // refused: said, and the cursor stays in the row
+    int row = cell.row();
+    if (m && record >= 0)
+        row = m->rowOfRecord(record);
+    if (row < 0 || row >= model()->rowCount())
+        return;
+    const int column = openColumn(cell.column(), step);
+    setCurrentIndex(model()->index(row, column >= 0 ? column : cell.column()));
+    selectCurrent();
+}
+
+void TInpGrid::mousePressEvent(QMouseEvent *event)
+{
+    // A click elsewhere closes an open list first: what is typed next goes to the clicked cell.
+    closeDropDowns();
+    const QScopedValueRollback<bool> clicking(m_clicking, true);
+    const QModelIndex cell = indexAt(event->position().toPoint());
+    auto *m = qobject_cast<MemTableModel *>(model());
+    MemTable *t = table();
+    if (cell.isValid() && event->button() == Qt::LeftButton && cell != currentIndex()) {
+        // Leaving the cell takes what its editor holds; a refused value keeps the cursor there.
+        if (!takeEditor()) {
+            event->accept();
+            return;
+        }
+        // Leaving the row posts it first (the record clicked may sort elsewhere); a cell the cursor
+        // may not stand in gives way to the nearest open one.
+        if ((m && t && t->isEditing() && cell.row() != m->currentRow()) || !columnOpen(cell.column())) {
+            setFocus(Qt::MouseFocusReason);
+            clickTo(cell);
+            event->accept();
+            return;
+        }
+    }
+    QTableView::mousePressEvent(event);
+    selectCurrent();
+}
+
+void TInpGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTableView::mouseReleaseEvent(event);
+    selectCurrent();
+}
+
+void TInpGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // A double click on a cell the cursor may not stand in edits nothing there.
+    const QModelIndex cell = indexAt(event->position().toPoint());
+    if (cell.isValid() && !columnOpen(cell.column())) {
+        event->accept();
+        return;
+    }
+    QTableView::mouseDoubleClickEvent(event);
+}
+
+bool ClickMovesCursor(const QTableView *grid)
+{
+    const auto *own = qobject_cast<const TInpGrid *>(grid);
+    return own && own->clicking();
+}
+
+bool FocusLeftGrid(const QWidget *grid)
+{
+    if (!grid)
+        return false;
+    // The window itself losing the focus (closing, a message box over it, another window raised)
+    // is no move out of the cell: the operator comes back to the same cell.
+    if (QApplication::activeWindow() != grid->window())
+        return false;
+    const QWidget *to = QApplication::focusWidget();
+    return to != grid && !grid->isAncestorOf(to);
+}
+
+bool CommitGridEditors(QWidget *root)
+{
+    if (!root)
+        return true;
+    bool taken = true;
+    for (QAbstractItemView *view : root->findChildren<QAbstractItemView *>()) {
+        if (auto *grid = qobject_cast<TInpGrid *>(view)) {
+            taken = grid->takeEditor() && taken;
+        } else if (QWidget *editor = view->indexWidget(view->currentIndex()); editor && editor->isVisible()) {
+            QMetaObject::invokeMethod(view, "commitData", Qt::DirectConnection, Q_ARG(QWidget *, editor));
+        }
+    }
+    return taken;
+}
+
+void SetRowGapCheck(QTableView *grid, std::function<RowGap(MemTable &)> check)
+{
+    delete rowGapRule(grid);
+    new RowGapRule(grid, std::move(check));
+}
+
+bool CheckRowsBeingEntered(QWidget *root)
+{
+    if (!root)
+        return true;
+    // A refused cell keeps the form where it is; it was said.
+    if (!CommitGridEditors(root))
+        return false;
+    for (QTableView *grid : root->findChildren<QTableView *>()) {
+        RowGapRule *rule = rowGapRule(grid);
+        auto *model = qobject_cast<MemTableModel *>(grid->model());
+        MemTable *t = model ? model->table() : nullptr;
+        if (!rule || !t || !t->isEditing())
+            continue;
+        const RowGap gap = rule->check(*t);
+        if (gap.message.isEmpty())
+            continue;
+        if (gap.blank) {
+            t->cancel();
+            continue;
+        }
+        showError(gap.message, QStringLiteral("grid.incompleteRow"));
+        bringForward(grid);
+        grid->setFocus();
+        const int row = model->currentRow();
+        const int column = model->columnOfField(gap.field);
+        if (row >= 0 && column >= 0) {
+            // Only the cursor goes to the empty cell: the cell it leaves was no move of the
+            // operator's, so the form's checks on leaving a cell (a second message, a list) stay out.
+            const QModelIndex cell = model->index(row, column);
+            {
+                QSignalBlocker quiet(grid->selectionModel());
+                grid->setCurrentIndex(cell);
+            }
+            grid->scrollTo(cell);
+            grid->viewport()->update();
+        }
+        return false;
+    }
+    return true;
+}
+
+bool DeleteTableRow(MemTable &table)
+{
+    try {
+        if (table.state() == MemTable::State::Insert) {
+            table.cancel();
+            return true;
+        }
+        if (table.isEmpty())
+            return false;
+        if (RowHoldsAmounts(table) && !askYesNo(QStringLiteral("Usunąć wiersz?"), QStringLiteral("grid.deleteRow")))
+            return false;
+        if (table.isEditing())
+            table.cancel();
+        table.deleteRecord();
+        return true;
+    } catch (const OperationAborted &) {
+    } catch (const MemTableError &e) {
+        showError(e.message(), QStringLiteral("grid.row"));
+    }
+    return false;
+}
+
+void RefreshGridRow(QTableView *grid)
+{
+    if (!grid || !grid->model())
+        return;
+    grid->setFocus();
+    // Redraw the current row where it is (moving down and up again would leave the last row).
+    const QModelIndex current = grid->currentIndex();
+    if (!current.isValid())
+        return;
+    const QModelIndex first = grid->model()->index(current.row(), 0);
+    const QModelIndex last = grid->model()->index(current.row(), grid->model()->columnCount() - 1);
+    emit grid->model()->dataChanged(first, last);
+    grid->viewport()->update();
+}
+
+} // namespace pellar

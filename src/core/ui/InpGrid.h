@@ -1,0 +1,188 @@
+#pragma once
+
+// The report grid's editing model: one place that moves the cursor, posts, appends and cancels.
+
+#include "core/ClassificationChecks.h"
+
+#include <QAbstractItemDelegate>
+#include <QPersistentModelIndex>
+#include <QTableView>
+
+#include <functional>
+
+class QKeyEvent;
+class QMouseEvent;
+
+namespace pellar {
+class MemTable;
+}
+
+namespace pellar {
+
+/// A key that reached a report grid's closed list, handed on to the grid's cell (or the grid);
+/// true, as a filter that used it up returns.
+bool ForwardToGrid(QTableView *grid, QKeyEvent *event);
+
+/// Runs an operation on a memory table: a refusal its checks said already (OperationAborted) or
+/// the table's own error (said under messageId) gives false.
+bool RunTableOperation(const std::function<void()> &operation, const QString &messageId);
+
+/// A report grid that edits as a data-aware grid does, on a table's grid (MemTableModel). The grid
+/// decides, the form declares: the form gives the columns (read-only ones declared so in the model,
+/// or hidden), what a new row proposes and what the table checks before a post (its hooks, and
+/// SetRowGapCheck), and how the table sorts; the grid alone moves the cursor, posts, appends,
+/// cancels and puts the cursor back on its record and column after a post, a re-sort or a reset.
+///
+/// - The cursor never stands in a closed column (hidden, or read-only while the grid edits): every
+///   move goes on over one in its direction of travel (a click on one: to the nearest open cell in
+///   the direction of the click, else the other way); Home and End go to the row's first and last
+///   open cell.
+/// - Leaving a cell takes what its editor holds; a refused value keeps the cell open and the cursor
+///   in it. Leaving a row posts it (postRow, the one posting path) and the cursor goes with the
+///   record (Down and Up move on from where the post sorted it; a click goes to the record clicked).
+///   A new row with nothing typed into it (what the form proposed aside) is dropped when left.
+/// - Down past the last row and Enter in the last open cell append a new row; Insert inserts and
+///   Ctrl+Del deletes (asking when the row holds amounts).
+/// - Tab and Shift+Tab go from open cell to open cell and never out of the grid: past the row's
+///   last (first) open cell they post the row and go to its first (last) open cell, wherever it
+///   sorted. Enter goes to the next open cell.
+/// - Esc drops the open cell's text, or a new row nothing was typed into; it never reaches the
+///   window (a report form is closed by its own buttons only).
+/// - The cell lit is the one the keys go to, and it is kept in sight (also in a box that scrolls
+///   the grid sideways). An amount cell's editor takes no letter.
+class TInpGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit TInpGrid(QWidget *parent = nullptr);
+    void setModel(QAbstractItemModel *model) override;
+    void SetCtrlPos(QWidget *edit, int column, int row);
+    /// Writes an open cell editor into its record and closes it; false when none was open.
+    bool commitEditor();
+    /// Hides the drop-down lists shown over the grid, choosing nothing; true when one was shown.
+    bool closeDropDowns();
+    /// Whether a mouse click is moving the cursor now.
+    bool clicking() const { return m_clicking; }
+    /// The column a new row starts in (its first code); -1 (the default): the column the cursor
+    /// was in.
+    void setNewRowColumn(int column) { m_newRowColumn = column; }
+    /// Whether the cursor may stand in the column: shown, and taking values while the grid edits
+    /// (a grid that edits nothing stops in every shown column).
+    bool columnOpen(int column) const;
+    /// The open column nearest to `column` in the direction `step` (+1 right, -1 left, in the
+    /// order shown), `column` itself when open; else the nearest the other way; -1 when none.
+    int openColumn(int column, int step) const;
+    /// The one posting path: the open cell taken, a new row with nothing typed into it dropped,
+    /// the form's row rule (SetRowGapCheck: said, the cursor put in the cell that wants filling),
+    /// then the table's post with its checks. False when refused: the row stays, being edited.
+    bool postRow();
+    /// Posts the row being edited and puts the cursor in its first (last) open cell, wherever the
+    /// post sorted it: Tab past the end of a row. False when there is no row or it was refused.
+    bool wrapInRow(bool forward);
+    /// Enter in the last open cell (Home, then Down): the row is posted and the cursor goes to the
+    /// first open cell of the row after it in its sorted place, or of a new row when it was the
+    /// last.
+    bool nextRowStart();
+    /// Enter: the open cell taken, then the next open cell of the row; from the last, nextRowStart.
+    void moveOnEnter();
+    /// Down past a row: the row posted, and the cursor in the given column of the record after it
+    /// where the post sorted it; a new row when it was the last record. False when the cell or the
+    /// row was refused (the cursor stays) or nothing was typed into a new row.
+    bool rowDown(int column);
+    /// Up from a row: the row posted (a new row nothing was typed into dropped), the cursor in the
+    /// given column of the record before it where the post sorted it. False when refused.
+    bool rowUp(int column);
+    /// Esc: the open cell's text dropped, else a new row nothing was typed into; true when there
+    /// was either.
+    bool cancelEdit();
+    /// Takes what the open cell editor holds; false when the value was refused.
+    bool takeEditor();
+    /// Closes the open cell editor without taking what it holds.
+    void dropEditor();
+    /// A key typed into a cell that cannot be edited never moves the cursor to another row.
+    void keyboardSearch(const QString &) override {}
+
+public Q_SLOTS:
+    /// After a model reset the cursor is back on the table's record, in the column it was in.
+    void reset() override;
+
+protected Q_SLOTS:
+    /// A refused cell (a date that cannot be read, an amount over the limit) is said, and the
+    /// editor stays open with what was typed.
+    void commitData(QWidget *editor) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    /// Tab stays in the grid: the keys typed next go to a cell, never to a field outside it.
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void childEvent(QChildEvent *event) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    /// Tab out of a cell editor opens the next cell's editor only when that cell is still the
+    /// current one (a post may have re-sorted the rows, a list may have opened over the grid).
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+private:
+    QPersistentModelIndex m_editIndex;
+    bool m_clicking = false;
+    bool m_refusing = false; // a refused value is being said
+    bool m_refused = false;  // the last commit was refused: the editor stays open
+    int m_column = -1;       // the cursor's column, kept through a reset
+    int m_newRowColumn = -1;
+    QString m_refusedText;   // the text of the refused editor, said once
+    void followRecord();
+    /// Puts the cursor on the cell without the change signals (the record followed, not moved to).
+    void placeCursor(const QModelIndex &cell);
+    /// The cell of the table's current record: in the column given, a new row's own column.
+    QModelIndex recordCell(int column) const;
+    /// The open column next to `column` in the direction `step`, not `column` itself; -1 when none.
+    int nextOpenColumn(int column, int step) const;
+    /// The highlight on the current cell (its row, where whole rows are selected), in sight.
+    void selectCurrent();
+    /// The current cell in sight, also where a box around the grid scrolls it sideways.
+    void keepInSight();
+    /// Runs a table operation; a refusal is said (or was said by the table's checks): false.
+    bool runGuarded(const std::function<void()> &operation);
+    MemTable *table() const;
+    bool editing() const;
+    /// A list dropped over the cells: Tab in it is the grid's.
+    void watchList(QObject *child);
+    bool isAmountCell(const QModelIndex &index) const;
+    /// The row's first (last) open cell.
+    QModelIndex rowEnd(int row, bool first) const;
+    /// The cell Tab (Shift+Tab) goes to; `wraps` tells that it is past the row's end.
+    QModelIndex tabTarget(bool forward, bool *wraps);
+    /// Moves by Tab; the next cell's editor is opened when `editNext`.
+    void tabTo(bool forward, bool editNext);
+    /// A click on the cell: the row left posted first, the cursor on the clicked record in the
+    /// open column nearest to the click.
+    void clickTo(const QModelIndex &cell);
+};
+void SetCtrlPos(QTableView *grid, QWidget *edit, int column, int row);
+/// Whether a mouse click is moving the report grid's cursor now: the operator's own move to the
+/// clicked cell, which a list of the cell left does not hold back (the row's check on posting still
+/// refuses an incomplete or unknown code).
+bool ClickMovesCursor(const QTableView *grid);
+/// True when the focus went outside the grid (not into its own cell editor or drop-down list, nor
+/// into a message box shown over the window).
+bool FocusLeftGrid(const QWidget *grid);
+/// Commits the open cell editors of the grids under root (before a close, save, check or print);
+/// false when a grid refused what its cell holds (said, the cell kept open with it).
+bool CommitGridEditors(QWidget *root);
+/// The form's rule for the row being entered in its grid: what it still lacks.
+void SetRowGapCheck(QTableView *grid, std::function<RowGap(MemTable &)> check);
+/// Before a save or close: a refused open cell stops it (false); a row being entered that its
+/// form's rule finds incomplete is said, with the way out, and the grid's cursor put in the cell
+/// that wants filling; false then. A new row with nothing typed is dropped without a word.
+bool CheckRowsBeingEntered(QWidget *root);
+/// Deletes the table's current row, after a question when it holds amounts; false when kept.
+bool DeleteTableRow(MemTable &table);
+/// Focuses the grid and draws its current row anew, leaving it current.
+void RefreshGridRow(QTableView *grid);
+
+} // namespace pellar

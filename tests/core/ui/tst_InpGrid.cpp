@@ -1,0 +1,342 @@
+// The report grid's editing model on a small table of its own, driven by keys and clicks on the
+// offscreen platform: the cursor never stands in a read-only column, whichever move reaches it;
+// a model reset keeps the record and the column; Esc cancels the open cell or a new row nothing was
+// typed into and never reaches the window; an amount over the limit and a date the rule refuses
+// stay whole in their open cell, said, and nothing of them is stored.
+
+#include "core/ui/InpGrid.h"
+#include "core/ui/InputControls.h"
+#include "platform/base/Dialogs.h"
+#include "platform/data/MemTable.h"
+#include "platform/data/MemTableModel.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace pellar;
+
+namespace {
+
+// Keys go where the window system sends them: to the focused widget.
+void press(int key, const QString &text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QApplication::processEvents();
+    QWidget *to = QApplication::focusWidget();
+    ASSERT_TRUE(to);
+    QKeyEvent down(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(to, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : to, &up);
+    QApplication::processEvents();
+}
+
+void type(const QString &text)
+{
+    for (const QChar c : text)
+        press(c.isDigit() ? Qt::Key_0 + c.digitValue() : int(c.toUpper().unicode()), QString(c));
+}
+
+void click(TInpGrid &grid, int row, int column)
+{
+    const QPoint at = grid.visualRect(grid.model()->index(row, column)).center();
+    QMouseEvent pressEvent(QEvent::MouseButtonPress, at, grid.viewport()->mapToGlobal(at), Qt::LeftButton,
+                           Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid.viewport(), &pressEvent);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, grid.viewport()->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(grid.viewport(), &release);
+    QApplication::processEvents();
+}
+
+// A report grid as the forms build one: codes, two amounts, a date, and the read-only "U" column
+// last; the codes sort the rows.
+class InpGridTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        table.addField(QStringLiteral("DZIAL"), FieldType::String, 3)
+            .addField(QStringLiteral("PAR"), FieldType::String, 3)
+            .addField(QStringLiteral("R1"), FieldType::Money)
+            .addField(QStringLiteral("R4"), FieldType::Money)
+            .addField(QStringLiteral("DATA"), FieldType::Date)
+            .addField(QStringLiteral("U"), FieldType::String, 1);
+        table.addIndex(QStringLiteral("Prim"), QStringLiteral("DZIAL;PAR"));
+        table.open();
+        table.setIndexName(QStringLiteral("Prim"));
+        for (const char *dzial : {"600", "700", "801"}) {
+            table.append();
+            table.fieldByName(QStringLiteral("DZIAL")).setValue(QString::fromLatin1(dzial));
+            table.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("430"));
+            table.fieldByName(QStringLiteral("R1")).setValue(QVariant::fromValue(Money::fromGrosze(100)));
+            table.post();
+        }
+        model = new MemTableModel(&table, &window);
+        model->setColumns({{QStringLiteral("DZIAL"), {}, false, {}},
+                           {QStringLiteral("PAR"), {}, false, {}},
+                           {QStringLiteral("R1"), {}, false, {}},
+                           {QStringLiteral("R4"), {}, false, {}},
+                           {QStringLiteral("DATA"), {}, false, {}},
+                           {QStringLiteral("U"), QStringLiteral("U"), true, {}}});
+        auto *layout = new QVBoxLayout(&window);
+        grid = new TInpGrid(&window);
+        grid->setModel(model);
+        grid->setSelectionMode(QAbstractItemView::SingleSelection);
+        layout->addWidget(grid);
+        window.resize(700, 300);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        grid->setFocus();
+        table.first();
+        grid->setCurrentIndex(model->index(0, 0));
+        QApplication::processEvents();
+    }
+
+    int column() const { return grid->currentIndex().column(); }
+    QString text(const char *field) { return table.fieldByName(QString::fromLatin1(field)).asString(); }
+    QLineEdit *openEditor() const { return qobject_cast<QLineEdit *>(grid->indexWidget(grid->currentIndex())); }
+
+    ScopedScriptedDialogs dialogs;
+    QDialog window;
+    MemTable table{QStringLiteral("Rows")};
+    MemTableModel *model = nullptr;
+    TInpGrid *grid = nullptr;
+};
+
+struct ClosedColumnCase
+{
+    const char *name;
+    int from;           // the column the cursor starts in
+    int key;            // the key pressed, or 0 for a click on `clicked`
+    Qt::KeyboardModifiers mods;
+    int clicked;
+    int expected;       // the column the cursor ends in
+};
+
+} // namespace
+
+// Every move that would reach the read-only "U" column (5) goes on in its direction of travel
+// (or stays where nothing open lies that way): the cursor never stands on it.
+TEST_F(InpGridTest, CursorNeverStandsInAReadOnlyColumn)
+{
+    const ClosedColumnCase cases[] = {
+        {"End", 0, Qt::Key_End, Qt::NoModifier, -1, 4},
+        {"Ctrl+End", 0, Qt::Key_End, Qt::ControlModifier, -1, 4},
+        {"Right from the last open cell", 4, Qt::Key_Right, Qt::NoModifier, -1, 4},
+        {"Tab from the last open cell wraps to the first", 4, Qt::Key_Tab, Qt::NoModifier, -1, 0},
+        {"Shift+Tab from the first cell wraps to the last open one", 0, Qt::Key_Backtab, Qt::ShiftModifier, -1, 4},
+        {"Enter in the last open cell: the next row's first", 4, Qt::Key_Return, Qt::NoModifier, -1, 0},
+        {"click on U from the left", 2, 0, Qt::NoModifier, 5, 4},
+        {"click on U from the right: nothing open there, the nearest", 4, 0, Qt::NoModifier, 5, 4},
+    };
+    for (const ClosedColumnCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        grid->setFocus();
+        grid->setCurrentIndex(model->index(0, c.from));
+        QApplication::processEvents();
+        if (c.key == 0)
+            click(*grid, 0, c.clicked);
+        else
+            press(c.key, c.key == Qt::Key_Tab ? QStringLiteral("\t") : QString(), c.mods);
+        QApplication::processEvents();
+        EXPECT_EQ(column(), c.expected);
+        EXPECT_TRUE(grid->columnOpen(column()));
+        EXPECT_TRUE(grid->selectionModel()->isSelected(grid->currentIndex())) << "the cell lit is the current one";
+    }
+}
+
+// A cell the cursor is put on from outside (a form's own move) gives way to the nearest open one.
+TEST_F(InpGridTest, ReadOnlyColumnSetFromOutsideGivesWay)
+{
+    grid->setCurrentIndex(model->index(1, 5));
+    QApplication::processEvents();
+    EXPECT_EQ(grid->currentIndex(), model->index(1, 4));
+}
+
+// A redraw of the rows (a re-sort, a recomputation) keeps the cursor on its record and column at
+// once: what is typed next goes there, not into the first column.
+TEST_F(InpGridTest, ModelResetKeepsTheRecordAndTheColumn)
+{
+    grid->setCurrentIndex(model->index(1, 3));
+    QApplication::processEvents();
+    ASSERT_EQ(text("DZIAL"), QStringLiteral("700"));
+    table.setIndexName(QString()); // natural order: a reset of the model
+    table.setIndexName(QStringLiteral("Prim"));
+    ASSERT_TRUE(grid->currentIndex().isValid());
+    EXPECT_EQ(grid->currentIndex().column(), 3);
+    EXPECT_EQ(grid->currentIndex().row(), model->currentRow());
+    type(QStringLiteral("5"));
+    press(Qt::Key_Return, QStringLiteral("\r"));
+    ASSERT_TRUE(table.locate(QStringLiteral("DZIAL"), QStringLiteral("700")));
+    EXPECT_EQ(table.fieldByName(QStringLiteral("R4")).asMoney(), Money::fromGrosze(500));
+}
+
+// Esc drops the open cell, then a new row nothing was typed into; the window behind stays open.
+TEST_F(InpGridTest, EscCancelsTheOpenEditAndNeverClosesTheWindow)
+{
+    grid->setCurrentIndex(model->index(0, 2));
+    type(QStringLiteral("77"));
+    ASSERT_TRUE(openEditor());
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(openEditor());
+    EXPECT_EQ(table.fieldByName(QStringLiteral("R1")).asMoney(), Money::fromGrosze(100));
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(window.isVisible()) << "Esc never closes the window";
+
+    grid->setCurrentIndex(model->index(2, 0));
+    press(Qt::Key_Down);
+    ASSERT_EQ(table.state(), MemTable::State::Insert);
+    ASSERT_EQ(model->rowCount(), 4);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(table.state(), MemTable::State::Browse);
+    EXPECT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(window.isVisible());
+}
+
+// A new row left by Up or a click with nothing typed into it goes without a word; the click's
+// cell takes what is typed next.
+TEST_F(InpGridTest, NewRowWithNothingTypedGoesWhenLeft)
+{
+    table.hooks().onNewRecord = [](MemTable &t) { t.fieldByName(QStringLiteral("DZIAL")).setValue(QStringLiteral("801")); };
+    grid->setNewRowColumn(0);
+    grid->setCurrentIndex(model->index(2, 2));
+    press(Qt::Key_Down);
+    ASSERT_EQ(table.state(), MemTable::State::Insert);
+    EXPECT_EQ(column(), 0) << "a new row starts in the column its form declares";
+    press(Qt::Key_Up);
+    EXPECT_EQ(table.state(), MemTable::State::Browse);
+    EXPECT_EQ(model->rowCount(), 3);
+
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    ASSERT_EQ(table.state(), MemTable::State::Insert);
+    click(*grid, 1, 2);
+    EXPECT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(grid->currentIndex(), model->index(1, 2));
+    type(QStringLiteral("77"));
+    press(Qt::Key_Return, QStringLiteral("\r"));
+    ASSERT_TRUE(table.locate(QStringLiteral("DZIAL"), QStringLiteral("700")));
+    EXPECT_EQ(table.fieldByName(QStringLiteral("R1")).asMoney(), Money::fromGrosze(7700));
+    EXPECT_TRUE(dialogs->messages().isEmpty());
+}
+
+namespace {
+struct TypedCellCase
+{
+    const char *name;
+    int column;
+    const char *typed;
+    bool taken;
+    const char *said; // part of the message of a refused one
+};
+} // namespace
+
+// What is typed into a cell stays whole as typed; leaving the cell (Tab, Enter, Down, a click, the
+// window's close taking the open cells) takes it or refuses it with why, and a refused one keeps
+// its text and the cursor, stores nothing, and goes with Esc.
+TEST_F(InpGridTest, TypedAmountsAndDatesAreTakenWholeOrRefusedWhole)
+{
+    const TypedCellCase cases[] = {
+        {"amount at the limit", 2, "999999999999,99", true, nullptr},
+        {"amount over the limit", 2, "1000000000000", false, "999 999 999 999,99"},
+        {"negative over the limit", 3, "-1000000000000", false, "-999 999 999 999,99"},
+        {"sixteen digits", 3, "1234567890123456", false, "999 999 999 999,99"},
+        {"date as shown", 4, "2004-07-05", true, nullptr},
+        {"date as digits", 4, "20040706", true, nullptr},
+        {"date without leading zeros", 4, "2004-7-5", false, "2004-7-5"},
+        {"date the other way round", 4, "15.7.2009", false, "15.7.2009"},
+        {"date shown nowhere so", 4, "15.03.2004", false, "15.03.2004"},
+        {"date that does not exist", 4, "2004-02-30", false, "2004-02-30"},
+    };
+    const int leaves[] = {Qt::Key_Tab, Qt::Key_Return, Qt::Key_Down, 0, -1};
+    int leave = 0;
+    for (const TypedCellCase &c : cases) {
+        const int how = leaves[leave++ % std::size(leaves)];
+        SCOPED_TRACE(std::string(c.name) + " left by " + std::to_string(how));
+        dialogs->clear();
+        grid->setFocus();
+        grid->setCurrentIndex(model->index(1, c.column));
+        QApplication::processEvents();
+        const QVariant before = model->index(1, c.column).data(Qt::EditRole);
+        press(Qt::Key_F2);
+        QLineEdit *editor = openEditor();
+        ASSERT_TRUE(editor);
+        editor->selectAll();
+        for (const QChar ch : QString::fromLatin1(c.typed))
+            press(ch.isDigit() ? Qt::Key_0 + ch.digitValue() : int(ch.unicode()), QString(ch));
+        EXPECT_EQ(editor->text().remove(u' '), QString::fromLatin1(c.typed)) << "typed whole";
+        bool kept = true;
+        if (how == Qt::Key_Tab)
+            press(Qt::Key_Tab, QStringLiteral("\t"));
+        else if (how == Qt::Key_Return || how == Qt::Key_Down)
+            press(how);
+        else if (how == 0)
+            click(*grid, 0, 1);
+        else
+            kept = CommitGridEditors(&window);
+        if (c.taken) {
+            EXPECT_TRUE(kept);
+            EXPECT_TRUE(dialogs->messages().isEmpty()) << dialogs->texts().join(u'|').toStdString();
+            table.checkBrowseMode();
+            ASSERT_TRUE(table.locate(QStringLiteral("DZIAL"), QStringLiteral("700")));
+            EXPECT_NE(model->index(model->currentRow(), c.column).data(Qt::EditRole), before);
+            continue;
+        }
+        if (how == -1) {
+            EXPECT_FALSE(kept) << "a close stops at a refused cell";
+        }
+        ASSERT_EQ(dialogs->messages().size(), 1) << dialogs->texts().join(u'|').toStdString();
+        EXPECT_TRUE(dialogs->texts().first().contains(QString::fromLatin1(c.said)))
+            << dialogs->texts().first().toStdString();
+        EXPECT_EQ(grid->currentIndex(), model->index(1, c.column)) << "the cursor stays in the refused cell";
+        ASSERT_EQ(openEditor(), editor) << "the cell stays open";
+        EXPECT_EQ(editor->text().remove(u' '), QString::fromLatin1(c.typed)) << "with what was typed";
+        EXPECT_EQ(model->index(1, c.column).data(Qt::EditRole), before) << "nothing stored";
+        press(Qt::Key_Escape);
+        EXPECT_FALSE(openEditor());
+        EXPECT_EQ(model->index(1, c.column).data(Qt::EditRole), before);
+        if (table.isEditing())
+            table.cancel();
+    }
+}
+
+// A grid as wide as its columns in a box that scrolls it sideways: the cell the cursor goes to is
+// shown, also after a wrap back to the row's first cell.
+TEST_F(InpGridTest, BoxAroundTheGridShowsTheCurrentCell)
+{
+    auto *box = new QScrollArea(&window);
+    window.layout()->addWidget(box);
+    box->setWidgetResizable(true);
+    grid->setMinimumWidth(1600);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setWidget(grid);
+    for (int c = 0; c < model->columnCount(); ++c)
+        grid->setColumnWidth(c, 300);
+    box->setFixedWidth(400);
+    QApplication::processEvents();
+    grid->setFocus();
+    grid->setCurrentIndex(model->index(0, 0));
+    press(Qt::Key_End);
+    ASSERT_EQ(column(), 4);
+    const auto shown = [&] {
+        const QRect cell = grid->visualRect(grid->currentIndex());
+        const QPoint at = grid->viewport()->mapTo(box->viewport(), cell.center());
+        return box->viewport()->rect().contains(at);
+    };
+    EXPECT_TRUE(shown());
+    press(Qt::Key_Tab, QStringLiteral("\t"));
+    ASSERT_EQ(column(), 0);
+    EXPECT_TRUE(shown()) << "scrolled back to the row's first cell";
+}

@@ -1,0 +1,1155 @@
+// A seeded random walk of keys and clicks over every grid form, as an officer who presses anything:
+// moving keys, clicks on cells, sheets and tabs, the form's sort and Σ buttons, the navigator, Esc,
+// and typed values, each value its own. After every step what must always hold is checked:
+//   - the keys go to the lit cell: the focus is in the grid at its current cell (or that cell's
+//     editor), the cell is shown, and it is not a read-only cell of a row that has editable ones;
+//   - a value typed and left sits in the column it was typed into, once, or a message said why not;
+//     once its row is posted it stays (Esc cancels only what is not posted yet);
+//   - a row appears only by a key that appends, one at a time;
+//   - Esc never closes the form, and the program is alive.
+// After the walk "Zamknij" saves, and the database holds exactly the typed values the memory
+// tables held.
+//
+// CI runs a fixed set of seeds per form. PELLAR_WALK_SEEDS=N runs N seeds per form (a longer run:
+// tests/forms/ui/grid-walk.sh), PELLAR_WALK_SEED=S only seed S, PELLAR_WALK_STEPS the length of a
+// walk, PELLAR_WALK_GO_ON=1 walks on past a failure. A failure prints the seed and the steps, so a case can be replayed and kept as a table row.
+
+#include "core/ReportFormFixture.h"
+
+#include "core/ReportServices.h"
+#include "core/ui/InputControls.h"
+#include "forms/budget/ui/InpDWZq.h"
+#include "forms/budget/ui/InpRB50Zq.h"
+#include "forms/plans/ui/DebtReportOpen.h"
+#include "forms/plans/ui/FrmInpBilJZq.h"
+#include "forms/plans/ui/RbPlanFrame.h"
+#include "platform/data/MemTableModel.h"
+#include "shell/UserRights.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTimer>
+
+#include <optional>
+
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <random>
+
+#include <unistd.h>
+
+using namespace pellar;
+using namespace pellar::test;
+
+namespace {
+
+struct WalkForm
+{
+    const char *kind;
+    const char *okres;
+    const char *name;
+};
+
+
+// The CI seeds of each form and the length of a walk.
+constexpr int kCiSeeds = 24;
+constexpr int kCiSteps = 100;
+
+// What a crash leaves: the seed and the steps so far, written by the signal handler.
+std::string g_crashNote;
+void sayOnCrash(int signal)
+{
+    const char head[] = "\n[grid walk] the program crashed; seed and steps:\n";
+    ssize_t written = ::write(2, head, sizeof head - 1);
+    written += ::write(2, g_crashNote.data(), g_crashNote.size());
+    (void)written;
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// Run before every key and click: the walk keeps the crash note up to date.
+std::function<void()> g_beforeInput;
+
+int envInt(const char *name, int fallback)
+{
+    bool ok = false;
+    const int v = qEnvironmentVariableIntValue(name, &ok);
+    return ok ? v : fallback;
+}
+
+// Keys go where the window system sends them: to the focused widget.
+void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = {})
+{
+    if (g_beforeInput)
+        g_beforeInput();
+    QApplication::processEvents();
+    QWidget *to = QApplication::focusWidget();
+    if (!to)
+        to = QApplication::activeWindow();
+    if (!to)
+        return;
+    QPointer<QWidget> target = to;
+    QKeyEvent down(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(to, &down);
+    QWidget *upTo = QApplication::focusWidget() ? QApplication::focusWidget() : target.data();
+    if (upTo) {
+        QKeyEvent up(QEvent::KeyRelease, key, mods, text);
+        QApplication::sendEvent(upTo, &up);
+    }
+    QApplication::processEvents();
+}
+
+void clickAt(QWidget *widget, const QPoint &at)
+{
+    if (g_beforeInput)
+        g_beforeInput();
+    QPointer<QWidget> w = widget;
+    QMouseEvent down(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(widget, &down);
+    if (w) {
+        QMouseEvent up(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                       Qt::NoModifier);
+        QApplication::sendEvent(widget, &up);
+    }
+    QApplication::processEvents();
+}
+
+// A typed value as the memory table or the database holds it: digits, no spaces, "." for ",".
+double amountOf(QString text)
+{
+    text.remove(QRegularExpression(QStringLiteral("[\\s\\x{00A0}\\x{202F}]")));
+    text.replace(u',', u'.');
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    return ok ? v : -1;
+}
+
+struct Key
+{
+    int key;
+    Qt::KeyboardModifiers mods;
+    const char *name;
+    bool appends; // may add a row: Down on the last row, Enter or Tab at the end of the last, Insert
+};
+const Key kKeys[] = {
+    {Qt::Key_Up, Qt::NoModifier, "Up", false},          {Qt::Key_Down, Qt::NoModifier, "Down", true},
+    {Qt::Key_Left, Qt::NoModifier, "Left", false},      {Qt::Key_Right, Qt::NoModifier, "Right", false},
+    {Qt::Key_Tab, Qt::NoModifier, "Tab", true},         {Qt::Key_Backtab, Qt::ShiftModifier, "Shift+Tab", false},
+    {Qt::Key_Return, Qt::NoModifier, "Enter", true},    {Qt::Key_Escape, Qt::NoModifier, "Esc", false},
+    {Qt::Key_Home, Qt::NoModifier, "Home", false},      {Qt::Key_End, Qt::NoModifier, "End", false},
+    {Qt::Key_PageUp, Qt::NoModifier, "PgUp", false},    {Qt::Key_PageDown, Qt::NoModifier, "PgDn", true},
+    {Qt::Key_Insert, Qt::NoModifier, "Insert", true},
+};
+
+// A typed value: where it went and what became of it.
+struct Typed
+{
+    double value = 0;
+    QString text;
+    QPointer<QTableView> grid; // typed into a grid's cell, else into a field
+    QPointer<QLineEdit> field;
+    QString column;            // the grid column's field
+    int messages = 0;          // messages shown before it was typed
+    bool left = false;         // the cell or field was left
+    bool seen = false;         // it was seen in its cell after it was left
+    bool posted = false;       // its row was seen posted
+    bool gone = false;         // cancelled or refused: found nowhere from then on
+};
+
+class GridWalkTest : public ReportFormTest
+{
+protected:
+    void SetUp() override
+    {
+        ReportFormTest::SetUp();
+        if (!m_database)
+            return;
+        printFromShippedTemplates();
+        setPlanEntryChooser([](const QString &) { return true; });
+        setErrorListViewer([](const QString &, int) {});
+    }
+    void TearDown() override
+    {
+        setPlanEntryChooser({});
+        setErrorListViewer({});
+        ReportFormTest::TearDown();
+    }
+
+    // The plan entry or the positions a kind needs; its subtype (0 for kinds without one).
+    int prepare(const QString &kind, const QString &okres)
+    {
+        m_context.TYPWom = kind == u"RBZZ" ? QStringLiteral("Z") : QStringLiteral("G");
+        if (kind == u"RB50" || kind == u"RBZZ") {
+            addBudgetPartPlanEntry(kind, okres);
+        } else if (kind.startsWith(QLatin1String("RB3"))) {
+            exec(QStringLiteral("INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,DZIAL,ROZDZIAL,VAL1) "
+                                "VALUES (%1,%2,'24','%3',0,'%4','750','75023','3')")
+                     .arg(kUnit)
+                     .arg(kWom)
+                     .arg(okres, kind));
+        } else if (kind == u"PRBN" || kind == u"PRBZ") {
+            exec(QStringLiteral("INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,DZIAL,ROZDZIAL,VAL1,VAL3) "
+                                "VALUES (%1,%2,'24','%3',0,'%4','801','80101','02','12')")
+                     .arg(kUnit)
+                     .arg(kWom)
+                     .arg(okres, kind));
+        } else if (kind.startsWith(QLatin1String("BIL"))) {
+            // A small year of balance positions: two assets under a sum, one liability.
+            int kolej = 100;
+            for (const char *typ : {"A", "A", "A", "P", "P"}) {
+                insertReturningKey(db(), QStringLiteral("ZqBILPOZ"), QStringLiteral("ID_BILPOZ"),
+                                   {{QStringLiteral("ID_Wom"), kWom},
+                                    {QStringLiteral("ID_Zq"), 0},
+                                    {QStringLiteral("ROK"), QStringLiteral("24")},
+                                    {QStringLiteral("OKRES"), okres},
+                                    {QStringLiteral("OKRES2"), 0},
+                                    {QStringLiteral("TYP"), QLatin1String(typ)},
+                                    {QStringLiteral("NAZWA"), QStringLiteral("Pozycja %1").arg(kolej)},
+                                    {QStringLiteral("MOZNADODAC"), QStringLiteral("N")},
+                                    {QStringLiteral("WIDOCZNE"), QStringLiteral("T")},
+                                    {QStringLiteral("KOLEJ"), kolej},
+                                    {QStringLiteral("PARENT"), 0},
+                                    {QStringLiteral("TYPSPR"), QStringLiteral("BILJ")},
+                                    {QStringLiteral("DPOCZ"), QDate(2000, 1, 1)},
+                                    {QStringLiteral("DKON"), QDate(2080, 12, 31)},
+                                    {QStringLiteral("STATUS"), QStringLiteral("B")},
+                                    {QStringLiteral("MAP"), QStringLiteral("T")}});
+                kolej += 100;
+            }
+            if (kind == u"BILL") {
+                // A group of one member whose own balance is started: the combined one sums it.
+                (*m_dialogs)->enqueue(Answer::Yes);
+                open(QStringLiteral("BILJ"), 0, [](QDialog &form) { form.close(); });
+                constexpr int kGroup = 90001;
+                addUnit(okres, kGroup, QStringLiteral("G"), QStringLiteral("G"));
+                exec(QStringLiteral("INSERT INTO ZqGRUPS (ID_GRUPY,ID_Zq,ROK,OKRES,OKRES2,ID_Wom) VALUES (%1,%2,'24','%3',0,%4)")
+                         .arg(kGroup)
+                         .arg(kUnit)
+                         .arg(okres)
+                         .arg(kWom));
+                setPeriod(okres, kGroup);
+            }
+            return 0;
+        } else {
+            return 0;
+        }
+        return scalar(QStringLiteral("SELECT MAX(PODTYP) FROM ZqSPRAWPLAN")).toInt();
+    }
+
+    // Opens the form as the main window does and runs `walk` on it once it is shown.
+    bool open(const QString &kind, int subtype, const std::function<void(QDialog &)> &walk)
+    {
+        bool ran = false;
+        QTimer starter;
+        starter.setInterval(0);
+        QObject::connect(&starter, &QTimer::timeout, [&] {
+            auto *form = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!form || ran)
+                return;
+            ran = true;
+            starter.stop();
+            walk(*form);
+            // A form the walk left open (it would not close) is hidden: the test goes on.
+            if (form->isVisible())
+                form->QWidget::hide();
+        });
+        starter.start();
+        if (kind == u"D")
+            OpenInpD2(false);
+        else if (kind == u"W")
+            OpenInpW2(false);
+        else if (kind == u"RB50" || kind == u"RBZZ")
+            OpenRb50ReportForm(kind, false, subtype);
+        else if (kind.startsWith(QLatin1String("RB3")))
+            OpenPlanReportForm(kind, false, subtype);
+        else if (kind.startsWith(QLatin1String("BIL")))
+            OpenBalanceReport(false, kind);
+        else
+            OpenDebtReportForm(kind, false, subtype);
+        return ran;
+    }
+
+public:
+    // Every report of the kind gone, with its rows: the next walk starts the report anew.
+    void clearReport(const QString &)
+    {
+        const QString ids = QStringLiteral("SELECT IDSPRAW FROM ZqSPRAWAKT WHERE ID_Zq=%1").arg(m_context.ID_Zq);
+        for (const QString &table : db().tables()) {
+            if (table.compare(QLatin1String("ZqSPRAWAKT"), Qt::CaseInsensitive) == 0 ||
+                table.compare(QLatin1String("ZqGRUPS"), Qt::CaseInsensitive) == 0)
+                continue;
+            if (db().record(table).indexOf(QStringLiteral("IDSPRAW")) >= 0)
+                exec(QStringLiteral("DELETE FROM %1 WHERE IDSPRAW IN (%2)").arg(table, ids));
+        }
+        exec(QStringLiteral("DELETE FROM ZqSPRAWAKT WHERE ID_Zq=%1").arg(m_context.ID_Zq));
+    }
+
+protected:
+    // The typed values found in the database: each number of a report's row that is one of them.
+    QSet<qint64> storedValues(const QList<Typed> &typed)
+    {
+        QSet<qint64> wanted;
+        for (const Typed &t : typed)
+            wanted.insert(qRound64(t.value));
+        QSet<qint64> found;
+        for (const QString &table : db().tables()) {
+            QSqlQuery q(db());
+            if (!q.exec(QStringLiteral("SELECT * FROM %1").arg(table)))
+                continue;
+            while (q.next()) {
+                const QSqlRecord r = q.record();
+                for (int i = 0; i < r.count(); ++i) {
+                    bool ok = false;
+                    const double v = r.value(i).toDouble(&ok);
+                    if (ok && v == double(qRound64(v)) && wanted.contains(qRound64(v)))
+                        found.insert(qRound64(v));
+                }
+            }
+        }
+        return found;
+    }
+};
+
+// One walk on a shown form.
+class Walk
+{
+public:
+    Walk(QDialog &form, const QString &kind, unsigned seed, int steps, ScriptedDialogService &dialogs)
+        : m_form(&form), m_kind(kind), m_rng(seed), m_seed(seed), m_steps(steps), m_dialogs(dialogs)
+    {
+    }
+
+    void run()
+    {
+        QApplication::setActiveWindow(m_form);
+        m_form->activateWindow();
+        QApplication::processEvents();
+        // A window a key opened over the form (the label, a printout): noted and closed.
+        QTimer closer;
+        closer.setInterval(50);
+        QObject::connect(&closer, &QTimer::timeout, [this] {
+            auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (modal && modal != m_form) {
+                note(QStringLiteral("a window opened: %1").arg(modal->windowTitle()));
+                modal->reject();
+            }
+        });
+        closer.start();
+        g_beforeInput = [this] { keepCrashNote(); };
+        seedRows();
+        // The walk starts in the first grid of the first sheet, as a click there does.
+        if (QTableView *g = someGrid())
+            clickCell(g, 0, firstEditableColumn(g));
+        else
+            note(QStringLiteral("no grid shown at the start"));
+        baseline();
+        // PELLAR_WALK_GO_ON=1: on past the first failure (a long run looking for crashes).
+        const bool goOn = envInt("PELLAR_WALK_GO_ON", 0) != 0;
+        for (int i = 0; i < m_steps && (!m_failed || goOn) && m_form && m_form->isVisible(); ++i) {
+            step();
+            check();
+        }
+        g_beforeInput = {};
+    }
+
+    // Stored rows in the form's grids, as if entered before: the walk meets rows of every kind.
+    void seedRows()
+    {
+        QSet<MemTable *> done;
+        for (QTableView *g : allGrids()) {
+            auto *model = qobject_cast<MemTableModel *>(g->model());
+            MemTable *t = model ? model->table() : nullptr;
+            if (!t || done.contains(t) || t->isReadOnly())
+                continue;
+            done.insert(t);
+            QList<QVariantList> rows;
+            QStringList fields;
+            // The plan reports' sections start with the rows their plan proposes.
+            if (t->hasField(QStringLiteral("DZIAL")) && t->hasField(QStringLiteral("PAR"))) {
+                fields = {QStringLiteral("DZIAL"), QStringLiteral("ROZDZIAL"), QStringLiteral("PAR"), QStringLiteral("PAR4")};
+                if (m_kind == u"W")
+                    rows = {{QStringLiteral("750"), QStringLiteral("75023"), QStringLiteral("401"), QStringLiteral("0")},
+                            {QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("401"), QStringLiteral("0")},
+                            {QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("430"), QStringLiteral("0")}};
+                else if (g == shownGrids().value(0))
+                    rows = {{QStringLiteral("750"), QStringLiteral("75023"), QStringLiteral("069"), QStringLiteral("0")},
+                            {QStringLiteral("756"), QStringLiteral("75615"), QStringLiteral("031"), QStringLiteral("0")},
+                            {QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("083"), QStringLiteral("0")}};
+            } else if (t->hasField(QStringLiteral("LP")) && t->hasField(QStringLiteral("KZN")) && t->hasField(QStringLiteral("KZW"))) {
+                fields = {QStringLiteral("LP"), QStringLiteral("KZW")};
+                rows = {{1, QStringLiteral("EUR")}, {2, QStringLiteral("PLN")}, {3, QStringLiteral("USD")}};
+            }
+            if (rows.isEmpty())
+                continue;
+            try {
+                if (t->isEditing())
+                    t->cancel();
+                for (const QVariantList &row : rows) {
+                    // The blank row a new report starts with takes the first.
+                    t->first();
+                    if (&row == &rows.first() && !t->eof() && t->fieldByName(fields.last()).asString().isEmpty() &&
+                        t->fieldByName(fields.first()).asString().isEmpty())
+                        t->edit();
+                    else
+                        t->append();
+                    for (int i = 0; i < fields.size(); ++i)
+                        if (t->hasField(fields[i]))
+                            t->fieldByName(fields[i]).setValue(row[i]);
+                    PostWithoutBeforePost(t, false);
+                }
+                t->first();
+            } catch (const MemTableError &e) {
+                note(QStringLiteral("rows not seeded in %1: %2").arg(g->objectName(), e.message()));
+                if (t->isEditing())
+                    t->cancel();
+            } catch (...) {
+                note(QStringLiteral("rows not seeded in %1").arg(g->objectName()));
+                if (t->isEditing())
+                    t->cancel();
+            }
+        }
+        QApplication::processEvents();
+    }
+
+    // The values the memory tables and the fields hold at the end (what the close must store).
+    QSet<qint64> heldValues()
+    {
+        QSet<qint64> held;
+        for (const Typed &t : m_typed) {
+            for (QTableView *g : allGrids())
+                if (!cellsHolding(g, t.value).isEmpty())
+                    held.insert(qRound64(t.value));
+            for (QLineEdit *e : m_form->findChildren<QLineEdit *>())
+                if (amountOf(e->text()) == t.value)
+                    held.insert(qRound64(t.value));
+        }
+        return held;
+    }
+
+    // "Zamknij", its questions answered as they come (the service's defaults): whether it closed.
+    bool close()
+    {
+        if (!m_form || !m_form->isVisible())
+            return false;
+        m_held = heldValues();
+        if (closeOnce())
+            return true;
+        // A close refused for a row being entered: the row's edit cancelled, then closed again.
+        m_log << QStringLiteral("Esc Esc");
+        press(Qt::Key_Escape);
+        press(Qt::Key_Escape);
+        if (!m_form || !m_form->isVisible())
+            return false;
+        m_held = heldValues();
+        if (closeOnce())
+            return true;
+        // Still refused for a row the walk left incomplete: closed without saving, nothing compared.
+        for (QAction *discard : m_form->findChildren<QAction *>(QStringLiteral("Zamknijbezzapisywaniazmian1"))) {
+            m_log << QStringLiteral("Zamknij bez zapisywania zmian");
+            m_dialogs.enqueue(Answer::Yes);
+            discard->trigger();
+            QApplication::processEvents();
+            if (!m_form || !m_form->isVisible()) {
+                m_discarded = true;
+                return true;
+            }
+        }
+        return false;
+    }
+    bool discarded() const { return m_discarded; }
+    QSet<qint64> held() const { return m_held; }
+
+private:
+    bool closeOnce()
+    {
+        const int before = m_dialogs.messages().size();
+        QAbstractButton *button = m_form->findChild<QAbstractButton *>(QStringLiteral("ToolbarButton971"));
+        if (!button || !button->isVisible())
+            button = m_form->findChild<QAbstractButton *>(QStringLiteral("BtnZamknij"));
+        if (!button) {
+            fail(QStringLiteral("no \"Zamknij\""));
+            return false;
+        }
+        m_log << QStringLiteral("Zamknij");
+        button->click();
+        QApplication::processEvents();
+        for (int i = before; i < m_dialogs.messages().size(); ++i)
+            m_log << QStringLiteral("  message: ") + m_dialogs.messages().at(i).text;
+        return !m_form || !m_form->isVisible();
+    }
+
+public:
+    bool failed() const { return m_failed; }
+    const QList<Typed> &typed() const { return m_typed; }
+    QString replay() const
+    {
+        return QStringLiteral("seed %1, steps:\n  %2").arg(m_seed).arg(m_log.join(QStringLiteral("\n  ")));
+    }
+    void fail(const QString &why)
+    {
+        m_failed = true;
+        m_why << why;
+    }
+    QStringList why() const { return m_why; }
+
+private:
+    int pick(int n) { return n <= 0 ? 0 : int(std::uniform_int_distribution<int>(0, n - 1)(m_rng)); }
+
+    // The visible grids of the form's current sheet.
+    QList<QTableView *> shownGrids() const
+    {
+        QList<QTableView *> grids;
+        for (QTableView *g : m_form->findChildren<QTableView *>())
+            if (g->isVisible() && g->model() && g->editTriggers() != QAbstractItemView::NoEditTriggers)
+                grids << g;
+        return grids;
+    }
+    QList<QTableView *> allGrids() const
+    {
+        QList<QTableView *> grids;
+        for (QTableView *g : m_form->findChildren<QTableView *>())
+            if (g->model() && g->editTriggers() != QAbstractItemView::NoEditTriggers)
+                grids << g;
+        return grids;
+    }
+    QTableView *someGrid()
+    {
+        const QList<QTableView *> grids = shownGrids();
+        return grids.isEmpty() ? nullptr : grids.at(pick(int(grids.size())));
+    }
+    static int firstEditableColumn(QTableView *g)
+    {
+        for (int c = 0; c < g->model()->columnCount(); ++c)
+            if (!g->isColumnHidden(c) && g->model()->rowCount() > 0 &&
+                (g->model()->index(0, c).flags() & Qt::ItemIsEditable))
+                return c;
+        return 0;
+    }
+    static QString columnField(QTableView *g, int column)
+    {
+        if (column < 0 || column >= g->model()->columnCount())
+            return QStringLiteral("(no column)");
+        if (auto *m = qobject_cast<MemTableModel *>(g->model()))
+            return m->column(column).field;
+        return g->model()->headerData(column, Qt::Horizontal).toString();
+    }
+    // A row's codes: what is in its columns that are not amounts.
+    static QStringList codesOf(QTableView *g, int row)
+    {
+        QStringList codes;
+        for (int c = 0; c < g->model()->columnCount(); ++c)
+            if (!amountColumn(g, c))
+                codes << g->model()->index(row, c).data(Qt::EditRole).toString();
+        return codes;
+    }
+    // Whether two rows of the grid hold the same in every column that is not an amount.
+    static bool sameCodes(QTableView *g, int a, int b)
+    {
+        QAbstractItemModel *m = g->model();
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (!amountColumn(g, c) && m->index(a, c).data(Qt::EditRole) != m->index(b, c).data(Qt::EditRole))
+                return false;
+        return true;
+    }
+    static QObject *tableOf(QTableView *g)
+    {
+        auto *m = g ? qobject_cast<MemTableModel *>(g->model()) : nullptr;
+        return m ? static_cast<QObject *>(m->table()) : static_cast<QObject *>(g);
+    }
+    // The editable cells of the grid holding the value.
+    static QList<QModelIndex> cellsHolding(QTableView *g, double value)
+    {
+        QList<QModelIndex> cells;
+        QAbstractItemModel *m = g->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            for (int c = 0; c < m->columnCount(); ++c) {
+                const QModelIndex i = m->index(r, c);
+                if ((i.flags() & Qt::ItemIsEditable) && amountOf(i.data(Qt::EditRole).toString()) == value)
+                    cells << i;
+            }
+        return cells;
+    }
+
+    void clickCell(QTableView *g, int row, int column)
+    {
+        const QModelIndex cell = g->model()->index(row, column);
+        if (!cell.isValid())
+            return;
+        g->scrollTo(cell);
+        const QRect rect = g->visualRect(cell);
+        clickAt(g->viewport(), rect.center());
+    }
+
+    // Rows per grid before a step.
+    void baseline()
+    {
+        m_rows.clear();
+        for (QTableView *g : allGrids())
+            m_rows[g] = g->model()->rowCount();
+    }
+
+    void step()
+    {
+        m_appending = false;
+        m_cancelling = false;
+        m_messagesBefore = m_dialogs.messages().size();
+        m_focusWasGrid = false;
+        for (QWidget *w = QApplication::focusWidget(); w && w != m_form; w = w->parentWidget())
+            m_focusWasGrid = m_focusWasGrid || qobject_cast<QTableView *>(w);
+        const int roll = pick(100);
+        QWidget *focus = QApplication::focusWidget();
+        if (roll < 55) {
+            const Key &k = kKeys[pick(int(std::size(kKeys)))];
+            m_log << QString::fromLatin1(k.name);
+            m_appending = k.appends;
+            m_cancelling = k.key == Qt::Key_Escape;
+            m_escape = k.key == Qt::Key_Escape;
+            leaveTyped();
+            press(k.key, k.mods, k.key == Qt::Key_Tab ? QStringLiteral("\t") : (k.key == Qt::Key_Return ? QStringLiteral("\r") : QString()));
+        } else if (roll < 75) {
+            typeValue(focus);
+        } else if (roll < 88) {
+            QTableView *g = someGrid();
+            if (!g || g->model()->rowCount() == 0) {
+                m_log << QStringLiteral("(no cell to click)");
+                return;
+            }
+            QList<int> columns;
+            for (int c = 0; c < g->model()->columnCount(); ++c)
+                if (!g->isColumnHidden(c))
+                    columns << c;
+            const int row = pick(g->model()->rowCount());
+            const int column = columns.isEmpty() ? 0 : columns.at(pick(int(columns.size())));
+            m_log << QStringLiteral("click %1 row %2 %3").arg(g->objectName()).arg(row + 1).arg(columnField(g, column));
+            leaveTyped();
+            // Where the click must land: the record clicked (wherever a post sorts it), the column
+            // clicked when it takes keys. The row being left may be dropped or sorted: not judged.
+            m_clicked = {};
+            if (row != g->currentIndex().row() && (g->model()->index(row, column).flags() & Qt::ItemIsEditable)) {
+                m_clicked.grid = g;
+                m_clicked.codes = codesOf(g, row);
+                m_clicked.column = columnField(g, column);
+            }
+            clickCell(g, row, column);
+        } else if (roll < 96) {
+            pressButton();
+        } else {
+            switchSheet();
+        }
+    }
+
+    // Whether the grid's column holds amounts (else codes, dates, names).
+    static bool amountColumn(QTableView *g, int column)
+    {
+        auto *m = qobject_cast<MemTableModel *>(g->model());
+        if (!m || !m->table())
+            return true;
+        const int i = m->table()->fieldIndex(m->column(column).field);
+        return i >= 0 && (m->table()->fieldDef(i).type == FieldType::Money || m->table()->fieldDef(i).type == FieldType::Float);
+    }
+    // A code an officer would type into the column: one of the dictionary's, or a digit.
+    QString codeFor(const QString &field)
+    {
+        static const QHash<QString, QStringList> codes{
+            {QStringLiteral("DZIAL"), {QStringLiteral("750"), QStringLiteral("801"), QStringLiteral("852")}},
+            {QStringLiteral("ROZDZIAL"), {QStringLiteral("75023"), QStringLiteral("80101"), QStringLiteral("85214")}},
+            {QStringLiteral("PAR"), {QStringLiteral("083"), QStringLiteral("092"), QStringLiteral("401"), QStringLiteral("430")}},
+            {QStringLiteral("PAR4"), {QStringLiteral("0"), QStringLiteral("1")}},
+        };
+        const QStringList list = codes.value(field, {QStringLiteral("1"), QStringLiteral("5")});
+        return list.at(pick(int(list.size())));
+    }
+
+    // What the focused editor or field shows: the value a left cell or field must hold.
+    static QString shownText(QWidget *focus)
+    {
+        if (auto *edit = qobject_cast<QLineEdit *>(focus))
+            return edit->text();
+        if (auto *combo = qobject_cast<QComboBox *>(focus); combo && combo->isEditable())
+            return combo->currentText();
+        return {};
+    }
+
+    // A value of its own typed into whatever has the focus (a code into a code column).
+    void typeValue(QWidget *focus)
+    {
+        double value = 1000000 + 1013.0 * m_typed.size() + pick(1000);
+        QString text = QString::number(qint64(value));
+        for (QWidget *w = focus; w && w != m_form; w = w->parentWidget())
+            if (auto *g = qobject_cast<QTableView *>(w)) {
+                if (g->currentIndex().isValid() && !amountColumn(g, g->currentIndex().column())) {
+                    text = codeFor(columnField(g, g->currentIndex().column()));
+                    m_log << QStringLiteral("type code %1 into %2 row %3 %4")
+                                 .arg(text, g->objectName())
+                                 .arg(g->currentIndex().row() + 1)
+                                 .arg(columnField(g, g->currentIndex().column()));
+                    for (const QChar c : text)
+                        press(Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+                    return;
+                }
+                break;
+            }
+        // Typed on straight after another value: one value, the two together.
+        if (!m_typed.isEmpty() && !m_typed.last().left)
+            m_typed.removeLast();
+        Typed t;
+        t.value = value;
+        t.text = text;
+        t.messages = m_dialogs.messages().size();
+        QTableView *grid = nullptr;
+        for (QWidget *w = focus; w && w != m_form; w = w->parentWidget())
+            if (auto *g = qobject_cast<QTableView *>(w)) {
+                grid = g;
+                break;
+            }
+        if (grid && !grid->currentIndex().isValid()) {
+            // No cell is lit (said by the check of the step before): nothing to follow.
+            m_log << QStringLiteral("type %1 into %2, no cell lit").arg(text, grid->objectName());
+            for (const QChar c : text)
+                press(Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+            return;
+        }
+        if (grid) {
+            t.grid = grid;
+            t.column = columnField(grid, grid->currentIndex().column());
+            m_log << QStringLiteral("type %1 into %2 row %3 %4")
+                         .arg(text, grid->objectName())
+                         .arg(grid->currentIndex().row() + 1)
+                         .arg(t.column);
+        } else if (auto *edit = qobject_cast<QLineEdit *>(focus)) {
+            t.field = edit;
+            m_log << QStringLiteral("type %1 into field %2").arg(text, edit->objectName());
+        } else {
+            m_log << QStringLiteral("type %1 into %2").arg(text, focus ? QString::fromLatin1(focus->metaObject()->className())
+                                                                      : QStringLiteral("nothing"));
+        }
+        for (const QChar c : text)
+            press(Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+        // Typed on after what the editor held, or cut by it: what it shows is what must be kept.
+        const QString shown = shownText(QApplication::focusWidget());
+        if (t.field)
+            note(QStringLiteral("the field shows \"%1\"").arg(shown));
+        const double held = amountOf(shown);
+        QString digits = shown;
+        digits.remove(QRegularExpression(QStringLiteral("[\\s\\x{00A0}\\x{202F}]")));
+        if (!shown.isEmpty() && !digits.contains(text.left(3))) {
+            // The editor took none of the keys (typed after ",00", say): there is no value to follow.
+            note(QStringLiteral("the keys were not taken"));
+            return;
+        }
+        if (held >= 0 && held != t.value && digits.contains(text.left(3))) {
+            note(QStringLiteral("the editor shows %1").arg(shown));
+            t.value = held;
+            t.text = shown;
+        }
+        // A value another typed value already holds is not told apart: not followed.
+        for (const Typed &other : m_typed)
+            if (other.value == t.value)
+                return;
+        m_typed << t;
+    }
+
+    // The value being typed is left by the step that follows.
+    void leaveTyped()
+    {
+        for (Typed &t : m_typed)
+            t.left = true;
+    }
+
+    void pressButton()
+    {
+        QList<QAbstractButton *> buttons;
+        for (QAbstractButton *b : m_form->findChildren<QAbstractButton *>()) {
+            if (!b->isVisible() || !b->isEnabled())
+                continue;
+            const QString name = b->objectName();
+            const QString text = b->text();
+            if (name == u"NavInsert" || name == u"NavPost" || name == u"NavCancel" || name == u"NavEdit" ||
+                text == u"Σ" || text == u"DRP" || text == u"PDR" || text.startsWith(QLatin1String("Sortuj")) ||
+                name == u"btnSumy")
+                buttons << b;
+        }
+        if (buttons.isEmpty()) {
+            m_log << QStringLiteral("(no button)");
+            return;
+        }
+        QAbstractButton *b = buttons.at(pick(int(buttons.size())));
+        m_log << QStringLiteral("button %1 \"%2\"").arg(b->objectName(), b->text());
+        m_appending = b->objectName() == u"NavInsert";
+        m_cancelling = b->objectName() == u"NavCancel";
+        m_sums = b->text() == u"Σ" || b->objectName() == u"btnSumy";
+        leaveTyped();
+        clickAt(b, b->rect().center());
+    }
+
+    void switchSheet()
+    {
+        QList<QTabBar *> bars;
+        for (QTabBar *b : m_form->findChildren<QTabBar *>())
+            if (b->isVisible() && b->count() > 1)
+                bars << b;
+        if (bars.isEmpty()) {
+            m_log << QStringLiteral("(no sheet)");
+            return;
+        }
+        QTabBar *bar = bars.at(pick(int(bars.size())));
+        const int tab = pick(bar->count());
+        m_log << QStringLiteral("sheet \"%1\"").arg(bar->tabText(tab));
+        leaveTyped();
+        clickAt(bar, bar->tabRect(tab).center());
+        // An officer clicks into the sheet's grid to type on.
+        if (QTableView *g = someGrid(); g && g->model()->rowCount() > 0) {
+            m_log << QStringLiteral("click %1 row 1").arg(g->objectName());
+            clickCell(g, 0, firstEditableColumn(g));
+        }
+    }
+
+    void note(const QString &text) { m_log << QStringLiteral("  (") + text + u')'; }
+
+    void check()
+    {
+        const QString step = m_log.isEmpty() ? QString() : m_log.last();
+        for (int i = m_messagesBefore; i < m_dialogs.messages().size(); ++i)
+            m_log << QStringLiteral("  message: ") + m_dialogs.messages().at(i).text;
+        if (!m_form || !m_form->isVisible()) {
+            fail(QStringLiteral("the form closed at \"%1\"").arg(step));
+            return;
+        }
+        checkFocus(step);
+        checkClick(step);
+        checkRows(step);
+        checkTyped(step);
+        baseline();
+        m_sums = false;
+        m_escape = false;
+    }
+
+    // The keys go to the lit cell.
+    void checkFocus(const QString &step)
+    {
+        QWidget *focus = QApplication::focusWidget();
+        // An open list of a cell's editor: the keys go to that editor.
+        if (QWidget *popup = QApplication::activePopupWidget())
+            for (QWidget *w = popup; w; w = w->parentWidget())
+                if (auto *combo = qobject_cast<QComboBox *>(w)) {
+                    focus = combo;
+                    break;
+                }
+        if (!focus || (focus != m_form && !m_form->isAncestorOf(focus))) {
+            fail(QStringLiteral("after \"%1\" the keys go to no field of the form (%2)")
+                     .arg(step, focus ? QString::fromLatin1(focus->metaObject()->className()) : QStringLiteral("none")));
+            return;
+        }
+        QTableView *grid = nullptr;
+        for (QWidget *w = focus; w && w != m_form; w = w->parentWidget())
+            if (auto *g = qobject_cast<QTableView *>(w)) {
+                grid = g;
+                break;
+            }
+        if (!grid) {
+            // A field of a fixed-field sheet, a list or a button the step focused: the keys go there.
+            if (qobject_cast<QAbstractButton *>(focus) && m_focusWasGrid)
+                fail(QStringLiteral("after \"%1\" the keys go to the button %2").arg(step, focus->objectName()));
+            return;
+        }
+        const QModelIndex current = grid->currentIndex();
+        if (grid->model()->rowCount() == 0)
+            return;
+        if (!current.isValid()) {
+            fail(QStringLiteral("after \"%1\" no cell of %2 is lit, the keys go to it").arg(step, grid->objectName()));
+            return;
+        }
+        if (grid->isColumnHidden(current.column()) ||
+            !grid->visualRect(current).intersects(grid->viewport()->rect())) {
+            fail(QStringLiteral("after \"%1\" the current cell of %2 (row %3, %4) is not shown")
+                     .arg(step, grid->objectName())
+                     .arg(current.row() + 1)
+                     .arg(columnField(grid, current.column())));
+            return;
+        }
+        if (focus != grid && focus != grid->viewport()) {
+            // An editor: of the current cell.
+            const QPoint centre = grid->viewport()->mapFromGlobal(focus->mapToGlobal(focus->rect().center()));
+            const QRect editor(grid->viewport()->mapFromGlobal(focus->mapToGlobal(QPoint(0, 0))), focus->size());
+            if (!grid->visualRect(current).intersects(editor.adjusted(2, 2, -2, -2)) &&
+                !qobject_cast<QComboBox *>(focus->parentWidget()))
+            {
+                const QModelIndex at = grid->indexAt(centre);
+                fail(QStringLiteral("after \"%1\" an editor (%2) of %3 is open at row %4 %5, away from its lit cell (row %6, %7)")
+                         .arg(step, QString::fromLatin1(focus->metaObject()->className()), grid->objectName())
+                         .arg(at.row() + 1)
+                         .arg(at.isValid() ? columnField(grid, at.column()) : QStringLiteral("(outside)"))
+                         .arg(current.row() + 1)
+                         .arg(columnField(grid, current.column())));
+            }
+        }
+        bool rowEditable = false;
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            rowEditable = rowEditable || (!grid->isColumnHidden(c) &&
+                                          (grid->model()->index(current.row(), c).flags() & Qt::ItemIsEditable));
+        if (rowEditable && !(current.flags() & Qt::ItemIsEditable))
+            fail(QStringLiteral("after \"%1\" the cursor of %2 stands on a read-only cell (row %3, %4)")
+                     .arg(step, grid->objectName())
+                     .arg(current.row() + 1)
+                     .arg(columnField(grid, current.column())));
+    }
+
+    // A click lands on the record and column clicked, unless a message stopped it.
+    void checkClick(const QString &step)
+    {
+        const Clicked c = m_clicked;
+        m_clicked = {};
+        if (!c.grid || m_dialogs.messages().size() > m_messagesBefore || QApplication::focusWidget() == nullptr)
+            return;
+        const QModelIndex current = c.grid->currentIndex();
+        if (!current.isValid())
+            return; // said by the focus check
+        const QString column = columnField(c.grid, current.column());
+        if (codesOf(c.grid, current.row()) != c.codes || column != c.column)
+            fail(QStringLiteral("\"%1\" lit row %2 %3 (%4), not the row clicked (%5) and its column")
+                     .arg(step)
+                     .arg(current.row() + 1)
+                     .arg(column, codesOf(c.grid, current.row()).join(u'/'), c.codes.join(u'/')));
+    }
+
+    // Rows appear only by a key that appends, one at a time.
+    void checkRows(const QString &step)
+    {
+        if (m_sums)
+            return; // the sums may show rows of their own
+        for (QTableView *g : allGrids()) {
+            if (!m_rows.contains(g))
+                continue;
+            const int before = m_rows.value(g);
+            const int now = g->model()->rowCount();
+            if (now > before + 1)
+                fail(QStringLiteral("\"%1\" added %2 rows to %3").arg(step).arg(now - before).arg(g->objectName()));
+            else if (now == before + 1 && !m_appending && !step.startsWith(QLatin1String("type")))
+                fail(QStringLiteral("a row appeared in %1 at \"%2\", no key that appends").arg(g->objectName(), step));
+        }
+    }
+
+    void checkTyped(const QString &step)
+    {
+        const bool said = m_dialogs.messages().size() > m_messagesBefore;
+        for (Typed &t : m_typed) {
+            if (t.gone && !t.field) {
+                // Cancelled or refused: it must not come back anywhere.
+                for (QTableView *g : allGrids())
+                    if (!cellsHolding(g, t.value).isEmpty())
+                        fail(QStringLiteral("%1, cancelled or refused, is in %2 after \"%3\"").arg(t.text, g->objectName(), step));
+                continue;
+            }
+            if (t.field) {
+                if (t.left && !t.seen) {
+                    t.seen = true;
+                    if (amountOf(t.field->text()) != t.value && m_dialogs.messages().size() == t.messages &&
+                        !m_cancelling && !m_escape)
+                        fail(QStringLiteral("%1 typed into field %2 is not held after \"%3\" (it holds \"%4\"), nothing said")
+                                 .arg(t.text, t.field->objectName(), step, t.field->text()));
+                }
+                continue;
+            }
+            if (!t.grid) {
+                continue;
+            }
+            // Where the value is now, over every grid of the form (grids showing one table once).
+            QList<QPair<QTableView *, QModelIndex>> where;
+            QSet<QObject *> tables;
+            for (QTableView *g : allGrids()) {
+                QObject *table = tableOf(g);
+                if (tables.contains(table))
+                    continue;
+                const QList<QModelIndex> cells = cellsHolding(g, t.value);
+                if (!cells.isEmpty() && table)
+                    tables.insert(table);
+                for (const QModelIndex &i : cells)
+                    where.append({g, i});
+            }
+            for (const auto &[g, i] : where) {
+                if ((g != t.grid && (!tableOf(g) || tableOf(g) != tableOf(t.grid))) || columnField(g, i.column()) != t.column)
+                    fail(QStringLiteral("%1 typed into %2 %3 is in %4 row %5 %6 after \"%7\"")
+                             .arg(t.text, t.grid->objectName(), t.column, g->objectName())
+                             .arg(i.row() + 1)
+                             .arg(columnField(g, i.column()), step));
+            }
+            // In two rows of one grid with the same codes: the row is doubled. (A sum row may show
+            // a single amount again.)
+            for (int a = 0; a < where.size(); ++a)
+                for (int b = a + 1; b < where.size(); ++b)
+                    if (where[a].first == where[b].first && sameCodes(where[a].first, where[a].second.row(), where[b].second.row()))
+                        fail(QStringLiteral("%1 is in two rows with the same codes (%2) after \"%3\": a doubled row")
+                                 .arg(t.text, where[a].first->objectName(), step));
+            if (!t.left)
+                continue;
+            auto *model = qobject_cast<MemTableModel *>(t.grid->model());
+            if (where.isEmpty()) {
+                if (t.posted && !said) {
+                    fail(QStringLiteral("%1, posted in %2 %3, is gone after \"%4\"").arg(t.text, t.grid->objectName(), t.column, step));
+                } else if (!t.seen && m_dialogs.messages().size() == t.messages && !m_cancelling) {
+                    fail(QStringLiteral("%1 typed into %2 %3 is stored nowhere after \"%4\", nothing said")
+                             .arg(t.text, t.grid->objectName(), t.column, step));
+                }
+                t.gone = true;
+                continue;
+            }
+            t.seen = true;
+            const bool editing = model && model->table() && model->table()->isEditing();
+            if (!editing || (model && where.first().second.row() != model->currentRow()))
+                t.posted = true;
+        }
+    }
+
+    struct Clicked
+    {
+        QPointer<QTableView> grid;
+        QStringList codes;
+        QString column;
+    };
+    Clicked m_clicked;
+    QPointer<QDialog> m_form;
+    QString m_kind;
+    std::mt19937 m_rng;
+    unsigned m_seed;
+    int m_steps;
+    ScriptedDialogService &m_dialogs;
+    QList<Typed> m_typed;
+    QHash<QTableView *, int> m_rows;
+    QStringList m_log;
+    QStringList m_why;
+    int m_messagesBefore = 0;
+    bool m_appending = false;
+    bool m_cancelling = false;
+    bool m_escape = false;
+    bool m_sums = false;
+    bool m_focusWasGrid = false;
+    bool m_discarded = false;
+    bool m_failed = false;
+    QSet<qint64> m_held;
+
+public:
+    // Keeps the crash note up to date with the steps so far.
+    void keepCrashNote() { g_crashNote = replay().toStdString() + '\n'; }
+};
+
+} // namespace
+
+namespace {
+
+// Walks the form with each seed: the report started anew for each, then closed and compared.
+void walkForm(GridWalkTest &test, const WalkForm &f, const std::function<int(const QString &, const QString &)> &prepare,
+              const std::function<bool(const QString &, int, const std::function<void(QDialog &)> &)> &open,
+              const std::function<QSet<qint64>(const QList<Typed> &)> &stored, ScriptedDialogService &dialogs)
+{
+    const int seeds = envInt("PELLAR_WALK_SEEDS", kCiSeeds);
+    const int steps = envInt("PELLAR_WALK_STEPS", kCiSteps);
+    const int only = envInt("PELLAR_WALK_SEED", -1);
+    const QString kind = QString::fromLatin1(f.kind);
+    const int subtype = prepare(kind, QString::fromLatin1(f.okres));
+    struct sigaction crash = {}, was[2] = {};
+    crash.sa_handler = sayOnCrash;
+    ::sigaction(SIGSEGV, &crash, &was[0]);
+    ::sigaction(SIGABRT, &crash, &was[1]);
+    int walked = 0;
+    for (int s = 0; s < seeds; ++s) {
+        // The seeds of a form: its own, the same on every run.
+        const unsigned seed = only >= 0 ? unsigned(only) : unsigned(qHash(QLatin1String(f.name)) % 10000) * 100 + s;
+        if (only >= 0 && s > 0)
+            break;
+        SCOPED_TRACE(QStringLiteral("%1 seed %2").arg(QLatin1String(f.name)).arg(seed).toStdString());
+        dialogs.clear();
+        // The report's first opening is started ("Tak").
+        dialogs.enqueue(Answer::Yes);
+        std::optional<Walk> walk;
+        QSet<qint64> held;
+        bool closed = false;
+        const bool ran = open(kind, subtype, [&](QDialog &form) {
+            dialogs.clear();
+            walk.emplace(form, kind, seed, steps, dialogs);
+            walk->run();
+            const bool open = form.isVisible();
+            closed = walk->close();
+            held = walk->held();
+            if (open && !closed)
+                walk->fail(QStringLiteral("\"Zamknij\" did not close the form"));
+        });
+        ++walked;
+        ASSERT_TRUE(ran) << "the form was not shown: " << dialogs.texts().join(u'|').toStdString();
+        ASSERT_TRUE(walk);
+        walk->keepCrashNote();
+        if (closed && !walk->failed() && !walk->discarded()) {
+            const QSet<qint64> inDatabase = stored(walk->typed());
+            QStringList wrong;
+            for (const qint64 v : held)
+                if (!inDatabase.contains(v))
+                    wrong << QStringLiteral("%1 held by the form is not stored").arg(v);
+            for (const qint64 v : inDatabase)
+                if (!held.contains(v))
+                    wrong << QStringLiteral("%1 is stored, the form did not hold it").arg(v);
+            for (const QString &w : wrong)
+                walk->fail(w);
+        }
+        EXPECT_FALSE(walk->failed()) << f.name << ": " << walk->why().join(QStringLiteral("\n  ")).toStdString()
+                                     << "\nreplay: PELLAR_WALK_SEED=" << seed << " tst_forms_ui --gtest_filter='*GridWalk*"
+                                     << f.name << "*'\n" << walk->replay().toStdString();
+        // The next walk starts from a report without the rows of this one.
+        test.clearReport(kind);
+    }
+    ::sigaction(SIGSEGV, &was[0], nullptr);
+    ::sigaction(SIGABRT, &was[1], nullptr);
+    EXPECT_GT(walked, 0);
+}
+
+} // namespace
+
+#define PELLAR_GRID_WALK(Name, Kind, Okres)                                                                      \
+    TEST_P(GridWalkTest, Name)                                                                                   \
+    {                                                                                                            \
+        if (!m_database)                                                                                         \
+            return;                                                                                              \
+        ScopedActiveUser user(QStringLiteral("ADM"));                                                            \
+        setPeriod(QStringLiteral(Okres));                                                                        \
+        walkForm(                                                                                                \
+            *this, WalkForm{Kind, Okres, #Name},                                                                 \
+            [this](const QString &k, const QString &o) { return prepare(k, o); },                                \
+            [this](const QString &k, int s, const std::function<void(QDialog &)> &w) { return open(k, s, w); }, \
+            [this](const QList<Typed> &t) { return storedValues(t); }, **m_dialogs);                            \
+    }
+
+PELLAR_GRID_WALK(Rb27S, "D", "1")
+PELLAR_GRID_WALK(Rb28S, "W", "1")
+PELLAR_GRID_WALK(Rb50, "RB50", "1")
+PELLAR_GRID_WALK(Rb27ZZ, "RBZZ", "1")
+PELLAR_GRID_WALK(Rb30, "RB30", "1")
+PELLAR_GRID_WALK(Rb31, "RB31", "1")
+PELLAR_GRID_WALK(Rb32, "RB32", "1")
+PELLAR_GRID_WALK(Rb33, "RB33", "1")
+PELLAR_GRID_WALK(RbZ, "Z", "1")
+PELLAR_GRID_WALK(RbN, "N", "1")
+PELLAR_GRID_WALK(PRBN, "PRBN", "1")
+PELLAR_GRID_WALK(PRBZ, "PRBZ", "1")
+PELLAR_GRID_WALK(RbPDP, "P", "2")
+PELLAR_GRID_WALK(RbU, "U", "2")
+PELLAR_GRID_WALK(Bilans, "BILJ", "4")
+PELLAR_GRID_WALK(BilansLaczny, "BILL", "4")
+
+// In-process walks on SQLite: the grids are the same on either back end, and CI's time is better
+// spent on more seeds.
+INSTANTIATE_TEST_SUITE_P(Sqlite, GridWalkTest, ::testing::Values(::pellar::Backend::Sqlite),
+                         ::pellar::test::backendName);
