@@ -567,9 +567,9 @@ TEST_P(PlanWindowsTest, Rb30CloseWithASumPastTheBoundSaysItOnceAndSavesNothing)
             QApplication::setActiveWindow(&f);
             QTableView *a = f.grid(QStringLiteral("GridA"));
             a->setFocus();
-            keys(QStringLiteral("v>083\t7\t100\t999999999,99v"));
+            keys(QStringLiteral("v083\t7\t100\t999999999,99v"));
             ASSERT_EQ(cell(f.grid(QStringLiteral("GridA1")), 1, QStringLiteral("R4")), QStringLiteral("999999999,99"));
-            keys(QStringLiteral("h>092\t0\t\t5"));
+            keys(QStringLiteral("h092\t0\t\t5"));
             if (postedFirst)
                 keys(QStringLiteral("v"));
             clearMessages();
@@ -596,7 +596,7 @@ TEST_P(PlanWindowsTest, Rb30SumsPressedWithACellOpenKeepTheValue)
         f.SetAutoSum(false);
         QTableView *a = f.grid(QStringLiteral("GridA"));
         a->setFocus();
-        keys(QStringLiteral("v>083\t0\t250"));
+        keys(QStringLiteral("v083\t0\t250"));
         ASSERT_TRUE(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
         f.btnSumy()->click();
         EXPECT_EQ(cell(a, 0, QStringLiteral("R1")), QStringLiteral("250,00"));
@@ -615,7 +615,7 @@ TEST_P(PlanWindowsTest, Rb30CursorSkipsTheReadOnlyColumnsAndTheLitCellTakesTheKe
         a1->setFocus();
         a1->setCurrentIndex(modelOf(a1)->index(0, 2));
         a->setFocus();
-        keys(QStringLiteral("v>083\t"));
+        keys(QStringLiteral("v083\t"));
         EXPECT_EQ(currentField(a), QStringLiteral("PAR4"));
         EXPECT_TRUE(a->selectionModel()->isSelected(a->currentIndex()));
         EXPECT_TRUE(a->hasFocus() || a->isAncestorOf(QApplication::focusWidget()));
