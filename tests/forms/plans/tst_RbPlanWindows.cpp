@@ -211,11 +211,12 @@ TEST_P(PlanWindowsTest, Rb30ByKeysSavedVerifiedApprovedCorrectedPrintedAndDelete
 
         // A repeated paragraph is refused with the message.
         clearMessages();
-        key(a, Qt::Key_Insert);
-        type(a, 2, QStringLiteral("PAR"), QStringLiteral("083"));
-        type(a, 2, QStringLiteral("PAR4"), QStringLiteral("0"));
+        key(a, Qt::Key_Insert); // inserted where the cursor stands
+        const int added = modelOf(a)->currentRow();
+        type(a, added, QStringLiteral("PAR"), QStringLiteral("083"));
+        type(a, added, QStringLiteral("PAR4"), QStringLiteral("0"));
         key(a, Qt::Key_Return);
-        a->setCurrentIndex(modelOf(a)->index(2, 5));
+        a->setCurrentIndex(modelOf(a)->index(added, 5));
         key(a, Qt::Key_Return);
         EXPECT_EQ(messages(), QStringList{kParagraphRepeated});
         key(a, Qt::Key_Escape);
