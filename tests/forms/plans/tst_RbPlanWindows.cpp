@@ -219,7 +219,9 @@ TEST_P(PlanWindowsTest, Rb30ByKeysSavedVerifiedApprovedCorrectedPrintedAndDelete
         a->setCurrentIndex(modelOf(a)->index(added, 5));
         key(a, Qt::Key_Return);
         EXPECT_EQ(messages(), QStringList{kParagraphRepeated});
-        key(a, Qt::Key_Escape);
+        key(a, Qt::Key_Escape); // the cell; the row typed into stays until cancelled
+        if (modelOf(a)->table()->isEditing())
+            modelOf(a)->table()->cancel();
         EXPECT_EQ(modelOf(a)->rowCount(), 2);
 
         // F5 drops the paragraph list down over the cell.
