@@ -33,6 +33,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSqlQuery>
@@ -463,6 +464,9 @@ public:
         for (QAction *discard : m_form->findChildren<QAction *>(QStringLiteral("Zamknijbezzapisywaniazmian1"))) {
             m_log << QStringLiteral("Zamknij bez zapisywania zmian");
             m_dialogs.enqueue(Answer::Yes);
+            // Reached as the officer reaches it: the menu opens first, naming the form it closes.
+            if (auto *menu = qobject_cast<QMenu *>(discard->parent()))
+                Q_EMIT menu->aboutToShow();
             discard->trigger();
             QApplication::processEvents();
             if (!m_form || !m_form->isVisible()) {
