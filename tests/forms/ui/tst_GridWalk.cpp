@@ -316,6 +316,9 @@ protected:
             while (q.next()) {
                 const QSqlRecord r = q.record();
                 for (int i = 0; i < r.count(); ++i) {
+                    // Record numbers (ID_Wom, IDSPRAW) are no typed figures: one may equal a value.
+                    if (r.fieldName(i).startsWith(QLatin1String("ID"), Qt::CaseInsensitive))
+                        continue;
                     bool ok = false;
                     const double v = r.value(i).toDouble(&ok);
                     if (ok && v == double(qRound64(v)) && wanted.contains(qRound64(v)))
