@@ -1007,6 +1007,16 @@ private:
                                  .arg(t.text, where[a].first->objectName(), step));
             if (!t.left)
                 continue;
+            // A key the open cell took for itself (Right inside the text): the value is still in
+            // the lit cell's editor, not left yet.
+            if (where.isEmpty() && t.grid->currentIndex().isValid() &&
+                columnField(t.grid, t.grid->currentIndex().column()) == t.column) {
+                auto *editor = qobject_cast<QLineEdit *>(t.grid->indexWidget(t.grid->currentIndex()));
+                if (editor && editor->isVisible() && amountOf(editor->text()) == t.value) {
+                    t.left = false;
+                    continue;
+                }
+            }
             auto *model = qobject_cast<MemTableModel *>(t.grid->model());
             if (where.isEmpty()) {
                 if (t.posted && !said) {
