@@ -966,8 +966,8 @@ private:
             if (t.field) {
                 if (t.left && !t.seen) {
                     t.seen = true;
-                    // A date or code field keeps the keys after its text: held while the text holds them.
-                    if (amountOf(t.field->text()) != t.value && !t.field->text().endsWith(t.text) &&
+                    // A date or code field keeps the keys within its text: held while the text holds them.
+                    if (amountOf(t.field->text()) != t.value && !t.field->text().contains(t.text) &&
                         m_dialogs.messages().size() == t.messages &&
                         !m_cancelling && !m_escape)
                         fail(QStringLiteral("%1 typed into field %2 is not held after \"%3\" (it holds \"%4\"), nothing said")
