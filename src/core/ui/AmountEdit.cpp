@@ -5,6 +5,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QRegularExpression>
 #include <QToolTip>
 
@@ -42,11 +43,16 @@ bool AmountFieldsAccept(QWidget *window)
     if (!window)
         return true;
     for (QLineEdit *edit : window->findChildren<QLineEdit *>()) {
-        if (edit->isReadOnly() || !edit->isVisible())
+        // A field on a sheet not in front is checked too: what it holds would be lost by the close.
+        if (edit->isReadOnly() || edit->isHidden())
             continue;
         const QString refusal = AmountRefusal(edit);
         if (refusal.isEmpty())
             continue;
+        for (QWidget *w = edit; w && w != window; w = w->parentWidget())
+            for (QWidget *up = w->parentWidget(); up && up != window; up = up->parentWidget())
+                if (auto *tabs = qobject_cast<QTabWidget *>(up); tabs && tabs->indexOf(w) >= 0)
+                    tabs->setCurrentWidget(w);
         edit->setFocus(Qt::OtherFocusReason);
         ShowAmountRefusal(edit, refusal);
         showError(refusal, QStringLiteral("amountField.refused"));

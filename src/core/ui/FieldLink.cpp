@@ -113,7 +113,11 @@ bool FieldLink::commit()
                     ShowAmountRefusal(edit, refusal);
                     showError(refusal, QStringLiteral("amountField.refused"));
                 }
-                if (edit->isVisible() && edit->window()->isActiveWindow()) {
+                // Two refused fields would take the focus from each other without end: the one
+                // reclaiming it first keeps it.
+                static bool reclaiming = false;
+                if (!reclaiming && edit->isVisible() && edit->window()->isActiveWindow()) {
+                    const QScopedValueRollback guard(reclaiming, true);
                     edit->setFocus(Qt::OtherFocusReason);
                     edit->selectAll();
                 }

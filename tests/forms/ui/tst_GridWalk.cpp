@@ -33,6 +33,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSqlQuery>
@@ -315,6 +316,9 @@ protected:
             while (q.next()) {
                 const QSqlRecord r = q.record();
                 for (int i = 0; i < r.count(); ++i) {
+                    // Record numbers (ID_Wom, IDSPRAW) are no typed figures: one may equal a value.
+                    if (r.fieldName(i).startsWith(QLatin1String("ID"), Qt::CaseInsensitive))
+                        continue;
                     bool ok = false;
                     const double v = r.value(i).toDouble(&ok);
                     if (ok && v == double(qRound64(v)) && wanted.contains(qRound64(v)))
@@ -463,6 +467,9 @@ public:
         for (QAction *discard : m_form->findChildren<QAction *>(QStringLiteral("Zamknijbezzapisywaniazmian1"))) {
             m_log << QStringLiteral("Zamknij bez zapisywania zmian");
             m_dialogs.enqueue(Answer::Yes);
+            // Reached as the officer reaches it: the menu opens first, naming the form it closes.
+            if (auto *menu = qobject_cast<QMenu *>(discard->parent()))
+                Q_EMIT menu->aboutToShow();
             discard->trigger();
             QApplication::processEvents();
             if (!m_form || !m_form->isVisible()) {
@@ -959,7 +966,9 @@ private:
             if (t.field) {
                 if (t.left && !t.seen) {
                     t.seen = true;
-                    if (amountOf(t.field->text()) != t.value && m_dialogs.messages().size() == t.messages &&
+                    // A date or code field keeps the keys within its text: held while the text holds them.
+                    if (amountOf(t.field->text()) != t.value && !t.field->text().contains(t.text) &&
+                        m_dialogs.messages().size() == t.messages &&
                         !m_cancelling && !m_escape)
                         fail(QStringLiteral("%1 typed into field %2 is not held after \"%3\" (it holds \"%4\"), nothing said")
                                  .arg(t.text, t.field->objectName(), step, t.field->text()));
@@ -998,6 +1007,16 @@ private:
                                  .arg(t.text, where[a].first->objectName(), step));
             if (!t.left)
                 continue;
+            // A key the open cell took for itself (Right inside the text): the value is still in
+            // the lit cell's editor, not left yet.
+            if (where.isEmpty() && t.grid->currentIndex().isValid() &&
+                columnField(t.grid, t.grid->currentIndex().column()) == t.column) {
+                auto *editor = qobject_cast<QLineEdit *>(t.grid->indexWidget(t.grid->currentIndex()));
+                if (editor && editor->isVisible() && amountOf(editor->text()) == t.value) {
+                    t.left = false;
+                    continue;
+                }
+            }
             auto *model = qobject_cast<MemTableModel *>(t.grid->model());
             if (where.isEmpty()) {
                 if (t.posted && !said) {

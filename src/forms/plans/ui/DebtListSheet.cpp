@@ -319,8 +319,10 @@ void DebtListSheet::deleteRow()
 
 void DebtListSheet::renumber()
 {
+    // Renumbering rewrites only Lp.: the row checks are for the operator's posts, and one refusing
+    // here would escape the close that asked for the numbers.
     if (m_table && m_table->isActive() && !m_table->isReadOnly() && !m_table->isEditing())
-        RenumberRows(*m_table);
+        renumberQuietly(*m_table);
 }
 
 void DebtListSheet::chooseCurrency(const QString &item)
