@@ -545,6 +545,24 @@ bool TInpGrid::rowUp(int column)
     return moved;
 }
 
+bool TInpGrid::resort(const std::function<void()> &sort)
+{
+    const int column = currentIndex().isValid() ? currentIndex().column() : m_column;
+    if (!postRow()) {
+        // The keys go back where the refusal left them: the open cell, or the cell to mend.
+        if (QWidget *editor = indexWidget(currentIndex()); editor && editor->isVisible())
+            editor->setFocus(Qt::OtherFocusReason);
+        else
+            setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    const bool sorted = runGuarded(sort);
+    placeCursor(recordCell(column));
+    setFocus(Qt::OtherFocusReason);
+    keepInSight();
+    return sorted;
+}
+
 void TInpGrid::selectCurrent()
 {
     // What is highlighted is where the next key goes: a move made with the selection's signals

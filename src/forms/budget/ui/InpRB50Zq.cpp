@@ -919,12 +919,7 @@ void TfrmInpRB50Zq::refreshRowCodes()
 
 void TfrmInpRB50Zq::SortBy(bool byParagraph)
 {
-    try {
-        m_sums->sortByParagraph(byParagraph);
-    } catch (const OperationAborted &) {
-    } catch (const MemTableError &e) {
-        showError(e.message(), QStringLiteral("rb50.sort"));
-    }
+    m_grid->resort([this, byParagraph] { m_sums->sortByParagraph(byParagraph); });
     m_grid->viewport()->update();
 }
 
