@@ -243,6 +243,9 @@ void TInpGrid::placeCursor(const QModelIndex &cell)
         // The record moved under the cursor: an editor of the old screen row is not its own.
         if (QWidget *editor = indexWidget(currentIndex()); editor && currentIndex().row() != cell.row())
             QTableView::closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+        // Nor is a list the form dropped over a cell of the old row.
+        if (currentIndex().row() != cell.row())
+            closeDropDowns();
         QSignalBlocker quiet(selectionModel());
         selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
     }
@@ -356,6 +359,11 @@ bool TInpGrid::closeDropDowns()
     for (QComboBox *list : findChildren<QComboBox *>()) {
         if (!list->isVisible())
             continue;
+        // The grid takes the focus first: a focused list that hides hands it on as Tab does,
+        // which would move the cursor.
+        if (list->hasFocus() || list->isAncestorOf(QApplication::focusWidget()) ||
+            list->view()->hasFocus())
+            setFocus(Qt::OtherFocusReason);
         list->hidePopup();
         list->hide();
         closed = true;
@@ -548,6 +556,7 @@ bool TInpGrid::rowUp(int column)
 bool TInpGrid::resort(const std::function<void()> &sort)
 {
     const int column = currentIndex().isValid() ? currentIndex().column() : m_column;
+    closeDropDowns();
     if (!postRow()) {
         // The keys go back where the refusal left them: the open cell, or the cell to mend.
         if (QWidget *editor = indexWidget(currentIndex()); editor && editor->isVisible())
