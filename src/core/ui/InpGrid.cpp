@@ -458,6 +458,9 @@ void TInpGrid::dropEditor()
 bool TInpGrid::takeEditor()
 {
     auto *m = qobject_cast<MemTableModel *>(model());
+    // A new try to leave a refused cell (a click, a key, a button) is refused aloud again: the
+    // cursor staying without a word would look like a lost click.
+    m_refusedText.clear();
     if (!commitEditor())
         return true;
     return !m_refused && (!m || m->errorString().isEmpty());
