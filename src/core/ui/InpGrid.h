@@ -92,7 +92,7 @@ public:
     /// Up from a row: the row posted (a new row nothing was typed into dropped), the cursor in the
     /// given column of the record before it where the post sorted it. False when refused.
     bool rowUp(int column);
-    /// A re-sort of the table (a form's sort button): the open cell taken and the row posted first
+    /// A re-sort or recount of the table (a form's sort or Σ button): the open cell taken and the row posted first
     /// (refused: said, the cursor and the open cell stay, nothing sorted), then the cursor back on
     /// its record and column, and the keys on the grid. False when refused.
     bool resort(const std::function<void()> &sort);

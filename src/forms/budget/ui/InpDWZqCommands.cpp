@@ -118,20 +118,16 @@ void TfrmInpDWZq::RecomputeAllSums()
 
 void TfrmInpDWZq::RxSpeedButton1Click()
 {
-    // A row its checks refuse stays being entered: the sums wait for it.
+    // A row its checks refuse (or a refused cell) stays being entered: the sums wait for it.
     try {
         PostWithoutBeforePost(m_sums, false);
-        PostPending();
+        PostWithoutBeforePost(m_header, false);
     } catch (const OperationAborted &) {
-        m_grid->setFocus();
-        return;
     } catch (const MemTableError &e) {
         showError(e.message(), QStringLiteral("budget.sums"));
-        m_grid->setFocus();
-        return;
     }
-    RecomputeAllSums();
-    SetModified(true);
+    if (m_grid->resort([this] { RecomputeAllSums(); }))
+        SetModified(true);
 }
 
 void TfrmInpDWZq::RxSpeedButton2Click()
