@@ -770,6 +770,9 @@ void TInpGrid::moveOnEnter()
 
 bool TInpGrid::focusNextPrevChild(bool next)
 {
+    // An editing grid with no row (an empty sheet) keeps the keys too: Insert or Down starts one.
+    if (model() && !currentIndex().isValid() && editing() && isVisible() && isEnabled() && hasFocus())
+        return true;
     if (!model() || !currentIndex().isValid() || !isVisible() || !isEnabled())
         return QTableView::focusNextPrevChild(next);
     if (takeEditor())
