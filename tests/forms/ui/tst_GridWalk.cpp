@@ -825,6 +825,8 @@ private:
         QTabBar *bar = bars.at(pick(int(bars.size())));
         const int tab = pick(bar->count());
         m_log << QStringLiteral("sheet \"%1\"").arg(bar->tabText(tab));
+        // A grid that shows the rows of the sheet chosen: its rows are another sheet's, none appended.
+        m_sums = true;
         leaveTyped();
         clickAt(bar, bar->tabRect(tab).center());
         // An officer clicks into the sheet's grid to type on.
