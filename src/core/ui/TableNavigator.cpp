@@ -43,7 +43,8 @@ QWidget *CreateTableNavigator(QWidget *parent, std::function<MemTable *()> table
          true},
         {"NavEdit", QStringLiteral("▲"), QStringLiteral("Edytuj"),
          [](MemTable &t) {
-             if (!t.isEditing())
+             // An empty table has no row to edit: "+" starts one, "▲" appends none.
+             if (!t.isEditing() && !t.isEmpty())
                  t.edit();
          }},
         {"NavPost", QStringLiteral("✓"), QStringLiteral("Zapisz"),
