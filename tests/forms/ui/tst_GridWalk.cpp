@@ -860,13 +860,6 @@ private:
     void checkFocus(const QString &step)
     {
         QWidget *focus = QApplication::focusWidget();
-        if (qEnvironmentVariableIsSet("PELLAR_WALK_TRACE")) {
-            QString desc = focus ? QString::fromLatin1(focus->metaObject()->className()) + u' ' + focus->objectName() : QStringLiteral("none");
-            if (auto *le = qobject_cast<QLineEdit *>(focus)) desc += QStringLiteral(" text=") + le->text();
-            for (QTableView *g : allGrids()) if (g->isVisible()) { auto *mm = qobject_cast<MemTableModel *>(g->model());
-                desc += QStringLiteral(" | %1 cur=%2,%3 tabrow=%4 state=%5").arg(g->objectName()).arg(g->currentIndex().row()).arg(g->currentIndex().isValid()?columnField(g,g->currentIndex().column()):QString()).arg(mm?mm->currentRow():-9).arg(mm&&mm->table()?int(mm->table()->state()):-9); }
-            qDebug().noquote() << "TRACE after" << step << ":" << desc;
-        }
         // An open list of a cell's editor: the keys go to that editor.
         if (QWidget *popup = QApplication::activePopupWidget())
             for (QWidget *w = popup; w; w = w->parentWidget())
