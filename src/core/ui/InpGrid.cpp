@@ -243,6 +243,9 @@ void TInpGrid::placeCursor(const QModelIndex &cell)
         // The record moved under the cursor: an editor of the old screen row is not its own.
         if (QWidget *editor = indexWidget(currentIndex()); editor && currentIndex().row() != cell.row())
             QTableView::closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+        // Nor is a list the form dropped over a cell of the old row.
+        if (currentIndex().row() != cell.row())
+            closeDropDowns();
         QSignalBlocker quiet(selectionModel());
         selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
     }
@@ -356,6 +359,11 @@ bool TInpGrid::closeDropDowns()
     for (QComboBox *list : findChildren<QComboBox *>()) {
         if (!list->isVisible())
             continue;
+        // The grid takes the focus first: a focused list that hides hands it on as Tab does,
+        // which would move the cursor.
+        if (list->hasFocus() || list->isAncestorOf(QApplication::focusWidget()) ||
+            list->view()->hasFocus())
+            setFocus(Qt::OtherFocusReason);
         list->hidePopup();
         list->hide();
         closed = true;
@@ -450,6 +458,9 @@ void TInpGrid::dropEditor()
 bool TInpGrid::takeEditor()
 {
     auto *m = qobject_cast<MemTableModel *>(model());
+    // A new try to leave a refused cell (a click, a key, a button) is refused aloud again: the
+    // cursor staying without a word would look like a lost click.
+    m_refusedText.clear();
     if (!commitEditor())
         return true;
     return !m_refused && (!m || m->errorString().isEmpty());
@@ -543,6 +554,25 @@ bool TInpGrid::rowUp(int column)
     const bool moved = blank || runGuarded([t] { t->prior(); });
     placeCursor(recordCell(column));
     return moved;
+}
+
+bool TInpGrid::resort(const std::function<void()> &sort)
+{
+    const int column = currentIndex().isValid() ? currentIndex().column() : m_column;
+    closeDropDowns();
+    if (!postRow()) {
+        // The keys go back where the refusal left them: the open cell, or the cell to mend.
+        if (QWidget *editor = indexWidget(currentIndex()); editor && editor->isVisible())
+            editor->setFocus(Qt::OtherFocusReason);
+        else
+            setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    const bool sorted = runGuarded(sort);
+    placeCursor(recordCell(column));
+    setFocus(Qt::OtherFocusReason);
+    keepInSight();
+    return sorted;
 }
 
 void TInpGrid::selectCurrent()
@@ -740,6 +770,9 @@ void TInpGrid::moveOnEnter()
 
 bool TInpGrid::focusNextPrevChild(bool next)
 {
+    // An editing grid with no row (an empty sheet) keeps the keys too: Insert or Down starts one.
+    if (model() && !currentIndex().isValid() && editing() && isVisible() && isEnabled() && hasFocus())
+        return true;
     if (!model() || !currentIndex().isValid() || !isVisible() || !isEnabled())
         return QTableView::focusNextPrevChild(next);
     if (takeEditor())
@@ -896,6 +929,15 @@ bool CheckRowsBeingEntered(QWidget *root)
         RowGapRule *rule = rowGapRule(grid);
         auto *model = qobject_cast<MemTableModel *>(grid->model());
         MemTable *t = model ? model->table() : nullptr;
+        // A row its table's checks refuse (a code not in the dictionary) keeps the form open on it,
+        // with what was typed: a close that went on would drop the row's edit.
+        if (auto *own = qobject_cast<TInpGrid *>(grid); own && rule && t && t->isEditing() && own->isVisible()) {
+            if (!own->postRow()) {
+                bringForward(grid);
+                return false;
+            }
+            continue;
+        }
         if (!rule || !t || !t->isEditing())
             continue;
         const RowGap gap = rule->check(*t);

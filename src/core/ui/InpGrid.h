@@ -92,6 +92,10 @@ public:
     /// Up from a row: the row posted (a new row nothing was typed into dropped), the cursor in the
     /// given column of the record before it where the post sorted it. False when refused.
     bool rowUp(int column);
+    /// A re-sort or recount of the table (a form's sort or Σ button): the open cell taken and the row posted first
+    /// (refused: said, the cursor and the open cell stay, nothing sorted), then the cursor back on
+    /// its record and column, and the keys on the grid. False when refused.
+    bool resort(const std::function<void()> &sort);
     /// Esc: the open cell's text dropped, else a new row nothing was typed into; true when there
     /// was either.
     bool cancelEdit();
@@ -178,7 +182,8 @@ bool CommitGridEditors(QWidget *root);
 void SetRowGapCheck(QTableView *grid, std::function<RowGap(MemTable &)> check);
 /// Before a save or close: a refused open cell stops it (false); a row being entered that its
 /// form's rule finds incomplete is said, with the way out, and the grid's cursor put in the cell
-/// that wants filling; false then. A new row with nothing typed is dropped without a word.
+/// that wants filling; false then. A new row with nothing typed is dropped without a word. A shown
+/// report grid's row is posted with its table's checks; refused (said), false.
 bool CheckRowsBeingEntered(QWidget *root);
 /// Deletes the table's current row, after a question when it holds amounts; false when kept.
 bool DeleteTableRow(MemTable &table);

@@ -79,6 +79,9 @@ QWidget *CreateTableNavigator(QWidget *parent, std::function<MemTable *()> table
                 if (t && m && m->table() == t && g->isVisible())
                     grid = g;
             }
+            // A list open over a cell closes choosing nothing: the button was pressed outside it.
+            if (grid)
+                grid->closeDropDowns();
             if (grid && discards) {
                 grid->dropEditor();
             } else if (grid && !grid->takeEditor()) {

@@ -26,6 +26,7 @@
 #include "platform/data/MemTableModel.h"
 #include "shell/UserRights.h"
 
+#include <algorithm>
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -467,9 +468,10 @@ public:
         for (QAction *discard : m_form->findChildren<QAction *>(QStringLiteral("Zamknijbezzapisywaniazmian1"))) {
             m_log << QStringLiteral("Zamknij bez zapisywania zmian");
             m_dialogs.enqueue(Answer::Yes);
-            // Reached as the officer reaches it: the menu opens first, naming the form it closes.
-            if (auto *menu = qobject_cast<QMenu *>(discard->parent()))
-                Q_EMIT menu->aboutToShow();
+            // As chosen from the shown menu: showing it names the form the choice closes.
+            for (QObject *w : discard->associatedObjects())
+                if (auto *menu = qobject_cast<QMenu *>(w))
+                    emit menu->aboutToShow();
             discard->trigger();
             QApplication::processEvents();
             if (!m_form || !m_form->isVisible()) {
@@ -735,6 +737,14 @@ private:
         if (grid) {
             t.grid = grid;
             t.column = columnField(grid, grid->currentIndex().column());
+            // Typed over a value typed before into the same cell: that one is replaced, not lost.
+            const QModelIndex over = grid->currentIndex();
+            m_typed.erase(std::remove_if(m_typed.begin(), m_typed.end(),
+                                         [&](const Typed &o) {
+                                             return o.grid == grid && !o.field &&
+                                                    cellsHolding(grid, o.value).contains(over);
+                                         }),
+                          m_typed.end());
             m_log << QStringLiteral("type %1 into %2 row %3 %4")
                          .arg(text, grid->objectName())
                          .arg(grid->currentIndex().row() + 1)
@@ -818,6 +828,8 @@ private:
         QTabBar *bar = bars.at(pick(int(bars.size())));
         const int tab = pick(bar->count());
         m_log << QStringLiteral("sheet \"%1\"").arg(bar->tabText(tab));
+        // A grid that shows the rows of the sheet chosen: its rows are another sheet's, none appended.
+        m_sums = true;
         leaveTyped();
         clickAt(bar, bar->tabRect(tab).center());
         // An officer clicks into the sheet's grid to type on.

@@ -118,20 +118,16 @@ void TfrmInpDWZq::RecomputeAllSums()
 
 void TfrmInpDWZq::RxSpeedButton1Click()
 {
-    // A row its checks refuse stays being entered: the sums wait for it.
+    // A row its checks refuse (or a refused cell) stays being entered: the sums wait for it.
     try {
         PostWithoutBeforePost(m_sums, false);
-        PostPending();
+        PostWithoutBeforePost(m_header, false);
     } catch (const OperationAborted &) {
-        m_grid->setFocus();
-        return;
     } catch (const MemTableError &e) {
         showError(e.message(), QStringLiteral("budget.sums"));
-        m_grid->setFocus();
-        return;
     }
-    RecomputeAllSums();
-    SetModified(true);
+    if (m_grid->resort([this] { RecomputeAllSums(); }))
+        SetModified(true);
 }
 
 void TfrmInpDWZq::RxSpeedButton2Click()
@@ -171,18 +167,17 @@ void TfrmInpDWZq::RxSwitch1Toggled(bool manual)
 
 void TfrmInpDWZq::SortBy(bool byParagraph)
 {
-    // A row its checks refuse stays being entered, unsorted: nothing may escape a button's click.
+    // The sums and header fields first; the grid takes its row and keeps the cursor on its record.
     try {
-        PostPending();
+        PostWithoutBeforePost(m_sums, false);
+        PostWithoutBeforePost(m_header, false);
     } catch (const OperationAborted &) {
-        m_grid->setFocus();
-        return;
     } catch (const MemTableError &e) {
         showError(e.message(), QStringLiteral("budget.sort"));
-        m_grid->setFocus();
-        return;
     }
-    m_pos->setIndexName(byParagraph ? QStringLiteral("ParIndex") : QStringLiteral("PrimIndex"));
+    m_grid->resort([this, byParagraph] {
+        m_pos->setIndexName(byParagraph ? QStringLiteral("ParIndex") : QStringLiteral("PrimIndex"));
+    });
 }
 
 // --- saving -----------------------------------------------------------------------------------------

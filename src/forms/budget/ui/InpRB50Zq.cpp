@@ -685,6 +685,11 @@ bool TfrmInpRB50Zq::PrepareForm()
                 m_switching = true;
                 m_tabs->setCurrentIndex(m_sheet);
                 m_switching = false;
+                // Kept on this sheet: the keys back to its open cell, or its grid.
+                if (QWidget *editor = m_grid->indexWidget(m_grid->currentIndex()); editor && editor->isVisible())
+                    editor->setFocus(Qt::OtherFocusReason);
+                else
+                    m_grid->setFocus(Qt::OtherFocusReason);
             }
         });
     }
@@ -763,6 +768,10 @@ bool TfrmInpRB50Zq::SetSheet(int index)
     if (index == m_sheet && m_tabs->currentIndex() == index)
         return true;
     MemTable &pos = m_sums->Pos();
+    // The open cell first, as any leaving of it: a refused value keeps the sheet, its cell and the keys.
+    m_grid->closeDropDowns();
+    if (!m_grid->takeEditor())
+        return false;
     if (pos.isEditing()) {
         Message ask;
         ask.id = QStringLiteral("rb50.sheetEdit");
@@ -770,15 +779,7 @@ bool TfrmInpRB50Zq::SetSheet(int index)
         ask.text = kSheetEditQuestion;
         ask.buttons = Buttons::YesNo;
         if (dialogs().show(ask) == Answer::Yes) {
-            try {
-                pos.post();
-            } catch (const OperationAborted &) {
-                return false;
-            } catch (const MemTableError &e) {
-                showError(e.message(), QStringLiteral("rb50.sheetPost"));
-                return false;
-            }
-            if (pos.isEditing())
+            if (!m_grid->postRow())
                 return false;
         } else {
             pos.cancel();
@@ -795,6 +796,8 @@ bool TfrmInpRB50Zq::SetSheet(int index)
     applySheetColumns();
     m_grid->viewport()->update();
     refreshSums();
+    // The keys go to the sheet's grid, on its record.
+    m_grid->setFocus(Qt::OtherFocusReason);
     return true;
 }
 
@@ -919,12 +922,7 @@ void TfrmInpRB50Zq::refreshRowCodes()
 
 void TfrmInpRB50Zq::SortBy(bool byParagraph)
 {
-    try {
-        m_sums->sortByParagraph(byParagraph);
-    } catch (const OperationAborted &) {
-    } catch (const MemTableError &e) {
-        showError(e.message(), QStringLiteral("rb50.sort"));
-    }
+    m_grid->resort([this, byParagraph] { m_sums->sortByParagraph(byParagraph); });
     m_grid->viewport()->update();
 }
 
