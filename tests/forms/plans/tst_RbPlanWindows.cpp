@@ -211,14 +211,17 @@ TEST_P(PlanWindowsTest, Rb30ByKeysSavedVerifiedApprovedCorrectedPrintedAndDelete
 
         // A repeated paragraph is refused with the message.
         clearMessages();
-        key(a, Qt::Key_Insert);
-        type(a, 2, QStringLiteral("PAR"), QStringLiteral("083"));
-        type(a, 2, QStringLiteral("PAR4"), QStringLiteral("0"));
+        key(a, Qt::Key_Insert); // inserted where the cursor stands
+        const int added = modelOf(a)->currentRow();
+        type(a, added, QStringLiteral("PAR"), QStringLiteral("083"));
+        type(a, added, QStringLiteral("PAR4"), QStringLiteral("0"));
         key(a, Qt::Key_Return);
-        a->setCurrentIndex(modelOf(a)->index(2, 5));
+        a->setCurrentIndex(modelOf(a)->index(added, 5));
         key(a, Qt::Key_Return);
         EXPECT_EQ(messages(), QStringList{kParagraphRepeated});
-        key(a, Qt::Key_Escape);
+        key(a, Qt::Key_Escape); // the cell; the row typed into stays until cancelled
+        if (modelOf(a)->table()->isEditing())
+            modelOf(a)->table()->cancel();
         EXPECT_EQ(modelOf(a)->rowCount(), 2);
 
         // F5 drops the paragraph list down over the cell.
@@ -567,9 +570,9 @@ TEST_P(PlanWindowsTest, Rb30CloseWithASumPastTheBoundSaysItOnceAndSavesNothing)
             QApplication::setActiveWindow(&f);
             QTableView *a = f.grid(QStringLiteral("GridA"));
             a->setFocus();
-            keys(QStringLiteral("v>083\t7\t100\t999999999,99v"));
+            keys(QStringLiteral("v083\t7\t100\t999999999,99v"));
             ASSERT_EQ(cell(f.grid(QStringLiteral("GridA1")), 1, QStringLiteral("R4")), QStringLiteral("999999999,99"));
-            keys(QStringLiteral("h>092\t0\t\t5"));
+            keys(QStringLiteral("h092\t0\t\t5"));
             if (postedFirst)
                 keys(QStringLiteral("v"));
             clearMessages();
@@ -596,7 +599,7 @@ TEST_P(PlanWindowsTest, Rb30SumsPressedWithACellOpenKeepTheValue)
         f.SetAutoSum(false);
         QTableView *a = f.grid(QStringLiteral("GridA"));
         a->setFocus();
-        keys(QStringLiteral("v>083\t0\t250"));
+        keys(QStringLiteral("v083\t0\t250"));
         ASSERT_TRUE(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
         f.btnSumy()->click();
         EXPECT_EQ(cell(a, 0, QStringLiteral("R1")), QStringLiteral("250,00"));
@@ -615,7 +618,7 @@ TEST_P(PlanWindowsTest, Rb30CursorSkipsTheReadOnlyColumnsAndTheLitCellTakesTheKe
         a1->setFocus();
         a1->setCurrentIndex(modelOf(a1)->index(0, 2));
         a->setFocus();
-        keys(QStringLiteral("v>083\t"));
+        keys(QStringLiteral("v083\t"));
         EXPECT_EQ(currentField(a), QStringLiteral("PAR4"));
         EXPECT_TRUE(a->selectionModel()->isSelected(a->currentIndex()));
         EXPECT_TRUE(a->hasFocus() || a->isAncestorOf(QApplication::focusWidget()));
