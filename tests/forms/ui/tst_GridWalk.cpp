@@ -676,6 +676,17 @@ private:
         return list.at(pick(int(list.size())));
     }
 
+    // Whether the typed value is still in the open editor of its grid's lit cell, in its column.
+    static bool heldOpen(const Typed &t)
+    {
+        QTableView *g = t.grid;
+        if (!g || !g->currentIndex().isValid() || columnField(g, g->currentIndex().column()) != t.column)
+            return false;
+        QWidget *editor = g->indexWidget(g->currentIndex());
+        return editor && editor->isVisible() && editor == QApplication::focusWidget() &&
+               amountOf(shownText(editor)) == t.value;
+    }
+
     // What the focused editor or field shows: the value a left cell or field must hold.
     static QString shownText(QWidget *focus)
     {
@@ -998,6 +1009,12 @@ private:
                                  .arg(t.text, where[a].first->objectName(), step));
             if (!t.left)
                 continue;
+            // Still in the editor of the lit cell (a key that moves the caret, not the cursor): it
+            // stays in the cell it was typed into, and is taken when the cell is left.
+            if (where.isEmpty() && heldOpen(t)) {
+                t.left = false;
+                continue;
+            }
             auto *model = qobject_cast<MemTableModel *>(t.grid->model());
             if (where.isEmpty()) {
                 if (t.posted && !said) {
