@@ -685,6 +685,17 @@ private:
         return list.at(pick(int(list.size())));
     }
 
+    // Whether the typed value is still in the open editor of its grid's lit cell, in its column.
+    static bool heldOpen(const Typed &t)
+    {
+        QTableView *g = t.grid;
+        if (!g || !g->currentIndex().isValid() || columnField(g, g->currentIndex().column()) != t.column)
+            return false;
+        QWidget *editor = g->indexWidget(g->currentIndex());
+        return editor && editor->isVisible() && editor == QApplication::focusWidget() &&
+               amountOf(shownText(editor)) == t.value;
+    }
+
     // What the focused editor or field shows: the value a left cell or field must hold.
     static QString shownText(QWidget *focus)
     {
@@ -1019,15 +1030,11 @@ private:
                                  .arg(t.text, where[a].first->objectName(), step));
             if (!t.left)
                 continue;
-            // A key the open cell took for itself (Right inside the text): the value is still in
-            // the lit cell's editor, not left yet.
-            if (where.isEmpty() && t.grid->currentIndex().isValid() &&
-                columnField(t.grid, t.grid->currentIndex().column()) == t.column) {
-                auto *editor = qobject_cast<QLineEdit *>(t.grid->indexWidget(t.grid->currentIndex()));
-                if (editor && editor->isVisible() && amountOf(editor->text()) == t.value) {
-                    t.left = false;
-                    continue;
-                }
+            // Still in the editor of the lit cell (a key that moves the caret, not the cursor): it
+            // stays in the cell it was typed into, and is taken when the cell is left.
+            if (where.isEmpty() && heldOpen(t)) {
+                t.left = false;
+                continue;
             }
             auto *model = qobject_cast<MemTableModel *>(t.grid->model());
             if (where.isEmpty()) {
