@@ -929,15 +929,6 @@ bool CheckRowsBeingEntered(QWidget *root)
         RowGapRule *rule = rowGapRule(grid);
         auto *model = qobject_cast<MemTableModel *>(grid->model());
         MemTable *t = model ? model->table() : nullptr;
-        // A row its table's checks refuse (a code not in the dictionary) keeps the form open on it,
-        // with what was typed: a close that went on would drop the row's edit.
-        if (auto *own = qobject_cast<TInpGrid *>(grid); own && rule && t && t->isEditing() && own->isVisible()) {
-            if (!own->postRow()) {
-                bringForward(grid);
-                return false;
-            }
-            continue;
-        }
         if (!rule || !t || !t->isEditing())
             continue;
         const RowGap gap = rule->check(*t);

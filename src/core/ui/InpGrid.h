@@ -182,8 +182,7 @@ bool CommitGridEditors(QWidget *root);
 void SetRowGapCheck(QTableView *grid, std::function<RowGap(MemTable &)> check);
 /// Before a save or close: a refused open cell stops it (false); a row being entered that its
 /// form's rule finds incomplete is said, with the way out, and the grid's cursor put in the cell
-/// that wants filling; false then. A new row with nothing typed is dropped without a word. A shown
-/// report grid's row is posted with its table's checks; refused (said), false.
+/// that wants filling; false then. A new row with nothing typed is dropped without a word.
 bool CheckRowsBeingEntered(QWidget *root);
 /// Deletes the table's current row, after a question when it holds amounts; false when kept.
 bool DeleteTableRow(MemTable &table);
