@@ -42,6 +42,23 @@ protected:
         if (m_ready)
             ReleaseBalancePositionModule();
     }
+
+    // "Zbiory biblioteczne" added under "1.5. Inne środki trwałe" among all the units' positions,
+    // and the cursor on it; its validity's first date field.
+    static DateEdit *addCollectionPosition(TfrmBilPozZq *editor)
+    {
+        editor->rbWszystkie->setChecked(true);
+        MemTable &a = BalancePositionModule()->Aktywa();
+        EXPECT_TRUE(a.locate(QStringLiteral("NAZWA"), QStringLiteral("1.5. Inne środki trwałe")));
+        editor->UpdatePositionControls();
+        editor->btnAdd->click();
+        EXPECT_TRUE(a.locate(QStringLiteral("NAZWA"), QStringLiteral("Zbiory biblioteczne")));
+        editor->UpdatePositionControls();
+        for (DateEdit *field : editor->findChildren<DateEdit *>())
+            if (field->isVisible())
+                return field;
+        return nullptr;
+    }
 };
 
 TEST_P(EditorTest, AdditionForAllUnitsIsWrittenOnCloseWithYes)
@@ -141,17 +158,8 @@ TEST_P(EditorTest, ValidityTakesTheTypedDatesTable)
         auto *editor = qobject_cast<TfrmBilPozZq *>(w);
         if (!editor)
             return false;
-        editor->rbWszystkie->setChecked(true);
         MemTable &a = BalancePositionModule()->Aktywa();
-        EXPECT_TRUE(a.locate(QStringLiteral("NAZWA"), QStringLiteral("1.5. Inne środki trwałe")));
-        editor->UpdatePositionControls();
-        editor->btnAdd->click();
-        EXPECT_TRUE(a.locate(QStringLiteral("NAZWA"), QStringLiteral("Zbiory biblioteczne")));
-        editor->UpdatePositionControls();
-        DateEdit *from = nullptr;
-        for (DateEdit *field : editor->findChildren<DateEdit *>())
-            if (!from && field->isVisible())
-                from = field;
+        DateEdit *from = addCollectionPosition(editor);
         TypeDateRows({"balance position: od", from, [&a] { return a.fieldByName(QStringLiteral("DPOCZ")).asDate(); }},
                      [this] { return m_dialogs->texts(); }, [this] { m_dialogs->clear(); });
         m_dialogs->enqueue(Answer::Yes);
@@ -177,17 +185,7 @@ TEST_P(EditorTest, EscTakesATypedDateAsLeavingTheFieldDoes)
         auto *editor = qobject_cast<TfrmBilPozZq *>(w);
         if (!editor)
             return false;
-        editor->rbWszystkie->setChecked(true);
-        MemTable &a = BalancePositionModule()->Aktywa();
-        EXPECT_TRUE(a.locate(QStringLiteral("NAZWA"), QStringLiteral("1.5. Inne środki trwałe")));
-        editor->UpdatePositionControls();
-        editor->btnAdd->click();
-        EXPECT_TRUE(a.locate(QStringLiteral("NAZWA"), QStringLiteral("Zbiory biblioteczne")));
-        editor->UpdatePositionControls();
-        DateEdit *from = nullptr;
-        for (DateEdit *field : editor->findChildren<DateEdit *>())
-            if (!from && field->isVisible())
-                from = field;
+        DateEdit *from = addCollectionPosition(editor);
         QApplication::setActiveWindow(editor);
         const auto typeAndEsc = [&](const QString &typed) {
             from->setFocus(Qt::OtherFocusReason);
