@@ -723,6 +723,18 @@ private:
     void typeValue(QWidget *focus)
     {
         double value = 1000000 + 1013.0 * m_typed.size() + pick(1000);
+        // Each value its own: the list shrinks when values are typed over, so one may come again.
+        auto taken = [this](double v) {
+            for (const Typed &o : m_typed)
+                if (o.value == v)
+                    return true;
+            for (QTableView *g : allGrids())
+                if (!cellsHolding(g, v).isEmpty())
+                    return true;
+            return false;
+        };
+        while (taken(value))
+            value += 1;
         QString text = QString::number(qint64(value));
         for (QWidget *w = focus; w && w != m_form; w = w->parentWidget())
             if (auto *g = qobject_cast<QTableView *>(w)) {
