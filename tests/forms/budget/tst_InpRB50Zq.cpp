@@ -600,4 +600,58 @@ TEST_P(Rb50FormTest, LookupsEscapeShiftDeleteAndARefusedDeletion)
     EXPECT_EQ(count(QStringLiteral("ZqRB50"), id), 3);
 }
 
+// "Zamknij" while a row being edited names a chapter its division lacks, with an amount typed:
+// the message, and the form stays open on the row with the amount; mended, the close stores it.
+TEST_P(Rb50FormTest, CloseWithAnUnknownChapterKeepsTheRowAndItsAmount)
+{
+    if (!m_database)
+        return;
+    struct Case
+    {
+        QString kind, unitType;
+        int sheet; // -1: no sheets
+        QStringList codes;
+        QString wrongChapter, table;
+    };
+    const Case cases[] = {
+        {kRb50Kind, QStringLiteral("G"), 3, {"801", "80101", "401", "0"}, QStringLiteral("75023"), QStringLiteral("ZqRB50")},
+        {kRbzzKind, QStringLiteral("Z"), -1, {"756", "75615", "075", "1"}, QStringLiteral("80101"), QStringLiteral("ZqRBZZ")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind.toStdString());
+        m_form.reset();
+        TfrmInpRB50Zq *form = openForm(c.kind, c.unitType);
+        ASSERT_TRUE(form);
+        QApplication::setActiveWindow(form);
+        if (c.sheet >= 0) {
+            ASSERT_TRUE(form->SetSheet(c.sheet));
+        }
+        enterRow(c.codes, {100});
+        const QString amount = form->sums().amountFields().first();
+        const int chapter = form->columnOf(QStringLiteral("ROZDZIAL"));
+        const QModelIndex amountCell = model().index(0, form->columnOf(amount));
+        form->Grid()->setCurrentIndex(amountCell);
+        ASSERT_TRUE(model().setData(model().index(0, chapter), c.wrongChapter));
+        ASSERT_TRUE(model().setData(amountCell, QVariant::fromValue(Money::fromGrosze(1234500))));
+        const int id = headerId();
+        clearMessages();
+        form->ToolbarButton971()->click();
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(messages().contains(kBadClassificationRow.arg(c.codes.first(), c.wrongChapter)))
+            << messages().join(u'|').toStdString();
+        EXPECT_TRUE(pos().isEditing());
+        EXPECT_EQ(pos().fieldByName(amount).asMoney(), Money::fromGrosze(1234500));
+        EXPECT_EQ(pos().fieldByName(QStringLiteral("ROZDZIAL")).asString(), c.wrongChapter);
+        // Mended, the close goes through and stores the amount.
+        ASSERT_TRUE(model().setData(model().index(0, chapter), c.codes.at(1)));
+        form->ToolbarButton971()->click();
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE IDSPRAW=:ID AND STATUS='0' AND %2=12345")
+                             .arg(c.table, amount),
+                         id)
+                      .toInt(),
+                  1);
+    }
+}
+
 PELLAR_ON_BOTH_BACKENDS(Rb50FormTest);

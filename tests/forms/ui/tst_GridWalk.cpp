@@ -167,6 +167,7 @@ struct Typed
     QPointer<QTableView> grid; // typed into a grid's cell, else into a field
     QPointer<QLineEdit> field;
     QString column;            // the grid column's field
+    QString sheet;             // the sheet shown when it was typed
     int messages = 0;          // messages shown before it was typed
     bool left = false;         // the cell or field was left
     bool seen = false;         // it was seen in its cell after it was left
@@ -443,6 +444,9 @@ public:
             for (QLineEdit *e : m_form->findChildren<QLineEdit *>())
                 if (amountOf(e->text()) == t.value)
                     held.insert(qRound64(t.value));
+            // Posted on another sheet of a grid that shows one sheet's rows: kept there.
+            if (t.grid && t.grid->isVisible() && t.posted && !t.gone && t.sheet != shownSheet())
+                held.insert(qRound64(t.value));
         }
         return held;
     }
@@ -536,6 +540,15 @@ private:
             if (g->model() && g->editTriggers() != QAbstractItemView::NoEditTriggers)
                 grids << g;
         return grids;
+    }
+    // Which sheet each tab bar shows: a grid filtered by sheet shows that sheet's rows only.
+    QString shownSheet() const
+    {
+        QStringList shown;
+        for (QTabBar *b : m_form->findChildren<QTabBar *>())
+            if (b->isVisible() && b->count() > 1)
+                shown << QString::number(b->currentIndex());
+        return shown.join(u'/');
     }
     QTableView *someGrid()
     {
@@ -710,6 +723,18 @@ private:
     void typeValue(QWidget *focus)
     {
         double value = 1000000 + 1013.0 * m_typed.size() + pick(1000);
+        // Each value its own: the list shrinks when values are typed over, so one may come again.
+        auto taken = [this](double v) {
+            for (const Typed &o : m_typed)
+                if (o.value == v)
+                    return true;
+            for (QTableView *g : allGrids())
+                if (!cellsHolding(g, v).isEmpty())
+                    return true;
+            return false;
+        };
+        while (taken(value))
+            value += 1;
         QString text = QString::number(qint64(value));
         for (QWidget *w = focus; w && w != m_form; w = w->parentWidget())
             if (auto *g = qobject_cast<QTableView *>(w)) {
@@ -748,6 +773,7 @@ private:
         if (grid) {
             t.grid = grid;
             t.column = columnField(grid, grid->currentIndex().column());
+            t.sheet = shownSheet();
             // Typed over a value typed before into the same cell: that one is replaced, not lost.
             const QModelIndex over = grid->currentIndex();
             m_typed.erase(std::remove_if(m_typed.begin(), m_typed.end(),
@@ -1014,6 +1040,9 @@ private:
                 for (const QModelIndex &i : cells)
                     where.append({g, i});
             }
+            // Its row is on another sheet of a grid that shows one sheet's rows: judged when shown.
+            if (where.isEmpty() && t.grid->isVisible() && t.sheet != shownSheet())
+                continue;
             for (const auto &[g, i] : where) {
                 if ((g != t.grid && (!tableOf(g) || tableOf(g) != tableOf(t.grid))) || columnField(g, i.column()) != t.column)
                     fail(QStringLiteral("%1 typed into %2 %3 is in %4 row %5 %6 after \"%7\"")

@@ -503,22 +503,11 @@ void TfrmInpRB50Zq::hookTables()
             t.fieldByName(kDzial).setValue(m_insertDzial);
     };
     h.beforePost = [this](MemTable &t) {
-        if (!m_ready || m_loading || m_sums->summing() || !t.isEditing())
-            return;
-        const int r = CheckClassification(t.fieldByName(kDzial).asString(), t.fieldByName(kRozdzial).asString(),
-                                          m_sums->sheetSymbol(), t.fieldByName(kPar4).asString(),
-                                          t.fieldByName(kPar).asString());
-        if (r == 0)
-            return;
-        // In the division column (Rb-27ZZ: the chapter column) a row with an unknown division or
-        // chapter may be posted, so the operator can go on typing.
-        if (m_grid->currentIndex().column() == 1 && (r == 1 || r == 2))
+        const QString refusal = classificationRefusal(t);
+        if (refusal.isEmpty())
             return;
         // Said, and the row kept for mending: what was typed into it is never dropped unseen.
-        showError(r == 4 ? kBadParagraphRow
-                         : kBadClassificationRow.arg(t.fieldByName(kDzial).asString(),
-                                                     t.fieldByName(kRozdzial).asString()),
-                  QStringLiteral("rb50.classification"));
+        showError(refusal, QStringLiteral("rb50.classification"));
         throw OperationAborted();
     };
     h.afterPost = [this](MemTable &) {
@@ -534,7 +523,12 @@ void TfrmInpRB50Zq::hookTables()
             SetModified(true);
     };
     SetRowGapCheck(m_grid, [this](MemTable &row) {
-        return ClassificationGap(row, isRb50() && m_sums->sheetSymbol() == QLatin1String("W"));
+        RowGap gap = ClassificationGap(row, isRb50() && m_sums->sheetSymbol() == QLatin1String("W"));
+        // A division or chapter the dictionary lacks stops a close too, the cursor where it is:
+        // the row keeps what was typed until it is mended or removed.
+        if (gap.message.isEmpty())
+            gap.message = classificationRefusal(row);
+        return gap;
     });
     h.onPostError = [](MemTable &, const MemTableError &e) {
         if (e.kind() != MemTableError::Kind::DuplicateKey)
@@ -569,6 +563,23 @@ void TfrmInpRB50Zq::hookTables()
         // A version loaded by the base form (band, deletion, correction) reaches the form tables.
         m_connections << connect(m_storeRows, &MemTable::reset, this, [this] { storeReloaded(); });
     }
+}
+
+QString TfrmInpRB50Zq::classificationRefusal(MemTable &t)
+{
+    if (!m_ready || m_loading || m_sums->summing() || !t.isEditing())
+        return {};
+    const int r = CheckClassification(t.fieldByName(kDzial).asString(), t.fieldByName(kRozdzial).asString(),
+                                      m_sums->sheetSymbol(), t.fieldByName(kPar4).asString(),
+                                      t.fieldByName(kPar).asString());
+    if (r == 0)
+        return {};
+    // In the division column (Rb-27ZZ: the chapter column) a row with an unknown division or
+    // chapter may be posted, so the operator can go on typing.
+    if (m_grid->currentIndex().column() == 1 && (r == 1 || r == 2))
+        return {};
+    return r == 4 ? kBadParagraphRow
+                  : kBadClassificationRow.arg(t.fieldByName(kDzial).asString(), t.fieldByName(kRozdzial).asString());
 }
 
 void TfrmInpRB50Zq::storeReloaded()

@@ -139,6 +139,8 @@ private:
     void applySheetColumns();
     void applyEditability();
     void hookTables();
+    /// Why the row being edited may not be posted (its classification), empty when it may.
+    QString classificationRefusal(MemTable &t);
     void refreshSums();
     void refreshRowCodes();
     void gridCurrentChanged(const QModelIndex &current, const QModelIndex &previous);
