@@ -1127,7 +1127,7 @@ void walkForm(GridWalkTest &test, const WalkForm &f, const std::function<int(con
     // Forms on which the walk still finds faults that are not mended yet: left out of the fixed
     // run so that it guards the forms it passes on; PELLAR_WALK_ALL=1 (and the long-run command)
     // walks them too.
-    static const QStringList stillFaulty = {QStringLiteral("Rb50"),  QStringLiteral("Rb27ZZ"), QStringLiteral("Rb30"),  QStringLiteral("Rb31"),
+    static const QStringList stillFaulty = {QStringLiteral("Rb30"),  QStringLiteral("Rb31"),
                                             QStringLiteral("Rb32"),  QStringLiteral("Rb33"),  QStringLiteral("RbZ"),
                                             QStringLiteral("PRBZ"),  QStringLiteral("Bilans"), QStringLiteral("BilansLaczny")};
     if (stillFaulty.contains(QLatin1String(f.name)) && envInt("PELLAR_WALK_ALL", 0) == 0 &&
