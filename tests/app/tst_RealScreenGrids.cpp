@@ -193,6 +193,25 @@ public:
         quit(m_main);
     }
 
+    // The walks of the seeds in turn, each from a new start on the demo as it was made.
+    void walkSeeds(const Form &form, const QList<unsigned> &seeds, int steps)
+    {
+        const QString pristine = m_dir.filePath(QStringLiteral("pristine-walk.sqlite"));
+        ASSERT_TRUE(sql({QStringLiteral("VACUUM INTO '%1'").arg(pristine)}));
+        for (const unsigned seed : seeds) {
+            SCOPED_TRACE("seed " + std::to_string(seed));
+            QElapsedTimer clock;
+            clock.start();
+            walkForm(form, seed, steps);
+            std::cerr << "[walk] " << form.name.toStdString() << " seed " << seed << ' ' << clock.elapsed() << " ms\n";
+            if (m_program.state() != QProcess::NotRunning) { // a walk that failed left it running
+                m_program.kill();
+                m_program.waitForFinished(5000);
+            }
+            ASSERT_TRUE(restore(pristine)) << "the database put back";
+        }
+    }
+
     bool goneWithin(const QString &title, int ms)
     {
         QElapsedTimer clock;
@@ -477,11 +496,10 @@ Form rb28s()
         // Faults seen on a real screen, one row each. A click after "PDR" goes to the cell clicked
         // (the rows keep their order: all are 801/80101).
         {"click after PDR", "sorted by paragraph", "@1 R1; at 835 15; @3 R4; t 55", {{r421, R4, QStringLiteral("55")}}},
-        // A new row holding only its proposed Dział is dropped silently when left, by a click or Up.
+        // A new row holding only its proposed Dział is dropped silently when left, by a click or Up
+        // (back in the column Down was pressed in).
         {"click", "proposed row", "@1 R1; k ctrl+End; k Down; @2 R1; t 77", {{r411, R1, QStringLiteral("77")}}},
-        // Still open on a real screen: Up from the proposed row comes back on Dział, so the 77 goes
-        // there. Kept out of the table until it is mended:
-        // {"Up", "proposed row", "@5 R1; k Down; k Up; t 77", {{r430, R1, QStringLiteral("77")}}},
+        {"Up", "proposed row", "@5 R1; k Down; k Up; t 77", {{r430, R1, QStringLiteral("77")}}},
         // End goes to the row's last editable cell, not into "U" or Dział.
         {"End", "existing", "@2 R1; k End; t 5", {{r411, R12, QStringLiteral("5")}}},
         // Shift+Tab at a row's first cell wraps to the row's last editable cell (Tab and Shift+Tab
@@ -901,14 +919,15 @@ TEST_F(RealScreenGrids, Bilans)
     runForm(bilans());
 }
 
-// The short walk of CI on the real screen; PELLAR_SCREEN_WALK_SEED and PELLAR_SCREEN_WALK_STEPS
-// choose another (a longer run: tests/forms/ui/grid-walk.sh).
+// The short walks of CI on the real screen, seeds 2800 to 2802; PELLAR_SCREEN_WALK_SEED and
+// PELLAR_SCREEN_WALK_STEPS choose another (a longer run: tests/forms/ui/grid-walk.sh).
 TEST_F(RealScreenGrids, Rb28SWalk)
 {
     bool seeded = false, sized = false;
     const int seed = qEnvironmentVariableIntValue("PELLAR_SCREEN_WALK_SEED", &seeded);
     const int steps = qEnvironmentVariableIntValue("PELLAR_SCREEN_WALK_STEPS", &sized);
-    // Seeds 2800 and 2802 still end on an open fault (amounts typed into a row made by Insert and
-    // Enter land in its codes): CI walks 2801 until it is mended.
-    walkForm(rb28s(), seeded ? unsigned(seed) : 2801u, sized ? steps : 40);
+    if (seeded)
+        walkForm(rb28s(), unsigned(seed), sized ? steps : 40);
+    else
+        walkSeeds(rb28s(), {2800u, 2801u, 2802u}, sized ? steps : 40);
 }
