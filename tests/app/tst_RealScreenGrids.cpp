@@ -265,7 +265,7 @@ private:
             if (row.isEmpty())
                 row = blank;
             row.replace(QRegularExpression(QStringLiteral("\\b%1=[^ ]*").arg(cell.column)),
-                        cell.column + u'=' + QString::number(cell.amount.toDouble(), 'f', 2));
+                        cell.column + u'=' + shown(cell.amount));
         }
 
         const QString w = form.open(*this, m_main);
@@ -324,6 +324,14 @@ private:
         return true;
     }
 
+    // An amount with its grosze, a date as it is.
+    static QString shown(const QString &value)
+    {
+        bool number = false;
+        const double amount = value.toDouble(&number);
+        return number || value.isEmpty() ? QString::number(amount, 'f', 2) : value;
+    }
+
     static QString fileName(const Form &form, const Case &c)
     {
         return QString(form.name + u'-' + c.way + u'-' + c.state)
@@ -366,7 +374,7 @@ private:
             for (const QString &k : form.keys)
                 codes << r.value(k).toString();
             for (const QString &a : form.amounts)
-                amounts << a + u'=' + QString::number(r.value(a).toDouble(), 'f', 2);
+                amounts << a + u'=' + shown(r.value(a).toString());
             // A doubled row is a fault of its own: it shows beside the row, never hidden by it.
             QString key = codes.join(u'/');
             for (int copy = 2; rows.contains(key); ++copy)
@@ -512,6 +520,10 @@ Form rb28s()
         // Esc cancels the open cell, a second Esc the row's edit; neither closes the form or saves.
         {"Esc Esc", "existing", "@2 R1; t 55; k Escape; k Escape", {}},
         {"Esc", "nothing open", "@2 R1; k Escape; k Escape; k Escape", {}},
+        // An amount over the limit is refused whole when the cell is left (said, OK): the cell keeps
+        // it selected, so what is typed next replaces it, and nothing of it is stored.
+        {"Tab", "over the limit", "@2 R1; t 1000000000000; k Tab; k Return; t 11; k Tab; post; @4 R11; t 22",
+         {{r411, R1, A}, {r426, R11, B}}},
     };
     return f;
 }
@@ -625,6 +637,9 @@ Form rb27zz()
         {"post", "re-sorted", "@1 DZIAL; k Insert; along 852 85216 069 0; t 11; post; t 22", {{last, R1, B}}},
         {"post", "other cell", "@1 R1; t 11; post; @2 R4; t 22", {{r069, R1, A}, {r097, R4, B}}},
         {"Esc Esc", "existing", "@1 R1; t 55; k Escape; k Escape", {}},
+        // Tab from a new row's first amount goes on to the next: both amounts are kept.
+        {"8 Tab 9", "new", "@2 DZIAL; k Down; along 852 85216 069 0; t 8; k Tab; t 9; post; @1 R4; t 22",
+         {{last, R1, QStringLiteral("8")}, {last, R2, QStringLiteral("9")}, {r069, R4, B}}},
         // Two rows: a click after a re-sort would land on a row that moved; Rb-28S and Rb-30 have it.
     };
     return f;
@@ -735,6 +750,9 @@ Form rb30()
         {"Up", "last", "@2 R4; t 11; k Up; t 22", {{g092, R4, A}, {g083, R4, B}}},
         {"post", "new", "@2 PAR; k Down; along 097 0; t 11; post; t 22", {{g097, R1, B}}},
         {"post", "other cell", "@1 R1; t 11; post; @2 R4; t 22", {{g083, R1, A}, {g092, R4, B}}},
+        // Shift+Tab back past the row's first cell after an edit wraps to its last; the amount stays.
+        {"Shift+Tab x4", "existing", "@1 R1; t 55; k shift+Tab shift+Tab shift+Tab shift+Tab; post; @2 R4; t 22",
+         {{g083, R1, QStringLiteral("55")}, {g092, R4, B}}},
     };
     return f;
 }
@@ -781,7 +799,7 @@ Form rbZ()
     f.where = QStringLiteral("r.IDSPRAW = (SELECT a.IDSPRAW FROM ZqSPRAWAKT a WHERE a.ROK = '04' AND a.OKRES = '1' AND "
                              "a.TYPSPR = 'Z' AND a.ID_Zq = (SELECT MAX(ID_Zq) FROM ZqOBS WHERE NAZWA LIKE 'Szko%nr 1%'))");
     f.keys = names("LP");
-    f.amounts = names("KZN KZO");
+    f.amounts = names("KZN KZO KDZ"); // and the date of the credit
     f.x = {{QStringLiteral("LP"), 57},   {QStringLiteral("KZN"), 174}, {QStringLiteral("KZW"), 292},
            {QStringLiteral("KZO"), 409}, {QStringLiteral("KDZ"), 538}, {QStringLiteral("KDS"), 650}};
     f.firstRow = 121;
@@ -800,6 +818,12 @@ Form rbZ()
         {"post", "other cell", list + "@1 KZN; t 11; post; @1 KZO; t 22", {{one, KZN, QStringLiteral("11")}, {one, KZO, QStringLiteral("22")}}},
         {"Tab", "existing", list + "@1 KZN; t 11; k Tab Tab; t 22", {{one, KZN, QStringLiteral("11")}, {one, KZO, QStringLiteral("22")}}},
         {"Esc Esc", "existing", list + "@1 KZN; t 55; k Escape; k Escape", {}},
+        // A date the rule refuses ("2004-7-5") is said (OK) and stays in its open cell as typed, the
+        // cursor with it: mended there ("2004-07-05"), it is taken.
+        {"Tab", "refused date",
+         list + "@1 KDZ; t 2004-7-5; k Tab; k Return; k Home Right Right Right Right Right; t 0; k End Left; t 0; "
+                "k Tab; post; @1 KZN; t 33",
+         {{one, QStringLiteral("KDZ"), QStringLiteral("2004-07-05")}, {one, KZN, QStringLiteral("33")}}},
     };
     return f;
 }
