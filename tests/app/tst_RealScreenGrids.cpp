@@ -193,6 +193,25 @@ public:
         quit(m_main);
     }
 
+    // The walks of the seeds in turn, each from a new start on the demo as it was made.
+    void walkSeeds(const Form &form, const QList<unsigned> &seeds, int steps)
+    {
+        const QString pristine = m_dir.filePath(QStringLiteral("pristine-walk.sqlite"));
+        ASSERT_TRUE(sql({QStringLiteral("VACUUM INTO '%1'").arg(pristine)}));
+        for (const unsigned seed : seeds) {
+            SCOPED_TRACE("seed " + std::to_string(seed));
+            QElapsedTimer clock;
+            clock.start();
+            walkForm(form, seed, steps);
+            std::cerr << "[walk] " << form.name.toStdString() << " seed " << seed << ' ' << clock.elapsed() << " ms\n";
+            if (m_program.state() != QProcess::NotRunning) { // a walk that failed left it running
+                m_program.kill();
+                m_program.waitForFinished(5000);
+            }
+            ASSERT_TRUE(restore(pristine)) << "the database put back";
+        }
+    }
+
     bool goneWithin(const QString &title, int ms)
     {
         QElapsedTimer clock;
@@ -246,7 +265,7 @@ private:
             if (row.isEmpty())
                 row = blank;
             row.replace(QRegularExpression(QStringLiteral("\\b%1=[^ ]*").arg(cell.column)),
-                        cell.column + u'=' + QString::number(cell.amount.toDouble(), 'f', 2));
+                        cell.column + u'=' + shown(cell.amount));
         }
 
         const QString w = form.open(*this, m_main);
@@ -305,6 +324,14 @@ private:
         return true;
     }
 
+    // An amount with its grosze, a date as it is.
+    static QString shown(const QString &value)
+    {
+        bool number = false;
+        const double amount = value.toDouble(&number);
+        return number || value.isEmpty() ? QString::number(amount, 'f', 2) : value;
+    }
+
     static QString fileName(const Form &form, const Case &c)
     {
         return QString(form.name + u'-' + c.way + u'-' + c.state)
@@ -347,7 +374,7 @@ private:
             for (const QString &k : form.keys)
                 codes << r.value(k).toString();
             for (const QString &a : form.amounts)
-                amounts << a + u'=' + QString::number(r.value(a).toDouble(), 'f', 2);
+                amounts << a + u'=' + shown(r.value(a).toString());
             // A doubled row is a fault of its own: it shows beside the row, never hidden by it.
             QString key = codes.join(u'/');
             for (int copy = 2; rows.contains(key); ++copy)
@@ -477,11 +504,10 @@ Form rb28s()
         // Faults seen on a real screen, one row each. A click after "PDR" goes to the cell clicked
         // (the rows keep their order: all are 801/80101).
         {"click after PDR", "sorted by paragraph", "@1 R1; at 835 15; @3 R4; t 55", {{r421, R4, QStringLiteral("55")}}},
-        // A new row holding only its proposed Dział is dropped silently when left, by a click or Up.
+        // A new row holding only its proposed Dział is dropped silently when left, by a click or Up
+        // (back in the column Down was pressed in).
         {"click", "proposed row", "@1 R1; k ctrl+End; k Down; @2 R1; t 77", {{r411, R1, QStringLiteral("77")}}},
-        // Still open on a real screen: Up from the proposed row comes back on Dział, so the 77 goes
-        // there. Kept out of the table until it is mended:
-        // {"Up", "proposed row", "@5 R1; k Down; k Up; t 77", {{r430, R1, QStringLiteral("77")}}},
+        {"Up", "proposed row", "@5 R1; k Down; k Up; t 77", {{r430, R1, QStringLiteral("77")}}},
         // End goes to the row's last editable cell, not into "U" or Dział.
         {"End", "existing", "@2 R1; k End; t 5", {{r411, R12, QStringLiteral("5")}}},
         // Shift+Tab at a row's first cell wraps to the row's last editable cell (Tab and Shift+Tab
@@ -494,6 +520,10 @@ Form rb28s()
         // Esc cancels the open cell, a second Esc the row's edit; neither closes the form or saves.
         {"Esc Esc", "existing", "@2 R1; t 55; k Escape; k Escape", {}},
         {"Esc", "nothing open", "@2 R1; k Escape; k Escape; k Escape", {}},
+        // An amount over the limit is refused whole when the cell is left (said, OK): the cell keeps
+        // it selected, so what is typed next replaces it, and nothing of it is stored.
+        {"Tab", "over the limit", "@2 R1; t 1000000000000; k Tab; k Return; t 11; k Tab; post; @4 R11; t 22",
+         {{r411, R1, A}, {r426, R11, B}}},
     };
     return f;
 }
@@ -607,6 +637,9 @@ Form rb27zz()
         {"post", "re-sorted", "@1 DZIAL; k Insert; along 852 85216 069 0; t 11; post; t 22", {{last, R1, B}}},
         {"post", "other cell", "@1 R1; t 11; post; @2 R4; t 22", {{r069, R1, A}, {r097, R4, B}}},
         {"Esc Esc", "existing", "@1 R1; t 55; k Escape; k Escape", {}},
+        // Tab from a new row's first amount goes on to the next: both amounts are kept.
+        {"8 Tab 9", "new", "@2 DZIAL; k Down; along 852 85216 069 0; t 8; k Tab; t 9; post; @1 R4; t 22",
+         {{last, R1, QStringLiteral("8")}, {last, R2, QStringLiteral("9")}, {r069, R4, B}}},
         // Two rows: a click after a re-sort would land on a row that moved; Rb-28S and Rb-30 have it.
     };
     return f;
@@ -717,6 +750,9 @@ Form rb30()
         {"Up", "last", "@2 R4; t 11; k Up; t 22", {{g092, R4, A}, {g083, R4, B}}},
         {"post", "new", "@2 PAR; k Down; along 097 0; t 11; post; t 22", {{g097, R1, B}}},
         {"post", "other cell", "@1 R1; t 11; post; @2 R4; t 22", {{g083, R1, A}, {g092, R4, B}}},
+        // Shift+Tab back past the row's first cell after an edit wraps to its last; the amount stays.
+        {"Shift+Tab x4", "existing", "@1 R1; t 55; k shift+Tab shift+Tab shift+Tab shift+Tab; post; @2 R4; t 22",
+         {{g083, R1, QStringLiteral("55")}, {g092, R4, B}}},
     };
     return f;
 }
@@ -763,7 +799,7 @@ Form rbZ()
     f.where = QStringLiteral("r.IDSPRAW = (SELECT a.IDSPRAW FROM ZqSPRAWAKT a WHERE a.ROK = '04' AND a.OKRES = '1' AND "
                              "a.TYPSPR = 'Z' AND a.ID_Zq = (SELECT MAX(ID_Zq) FROM ZqOBS WHERE NAZWA LIKE 'Szko%nr 1%'))");
     f.keys = names("LP");
-    f.amounts = names("KZN KZO");
+    f.amounts = names("KZN KZO KDZ"); // and the date of the credit
     f.x = {{QStringLiteral("LP"), 57},   {QStringLiteral("KZN"), 174}, {QStringLiteral("KZW"), 292},
            {QStringLiteral("KZO"), 409}, {QStringLiteral("KDZ"), 538}, {QStringLiteral("KDS"), 650}};
     f.firstRow = 121;
@@ -782,6 +818,12 @@ Form rbZ()
         {"post", "other cell", list + "@1 KZN; t 11; post; @1 KZO; t 22", {{one, KZN, QStringLiteral("11")}, {one, KZO, QStringLiteral("22")}}},
         {"Tab", "existing", list + "@1 KZN; t 11; k Tab Tab; t 22", {{one, KZN, QStringLiteral("11")}, {one, KZO, QStringLiteral("22")}}},
         {"Esc Esc", "existing", list + "@1 KZN; t 55; k Escape; k Escape", {}},
+        // A date the rule refuses ("2004-7-5") is said (OK) and stays in its open cell as typed, the
+        // cursor with it: mended there ("2004-07-05"), it is taken.
+        {"Tab", "refused date",
+         list + "@1 KDZ; t 2004-7-5; k Tab; k Return; k Home Right Right Right Right Right; t 0; k End Left; t 0; "
+                "k Tab; post; @1 KZN; t 33",
+         {{one, QStringLiteral("KDZ"), QStringLiteral("2004-07-05")}, {one, KZN, QStringLiteral("33")}}},
     };
     return f;
 }
@@ -901,14 +943,15 @@ TEST_F(RealScreenGrids, Bilans)
     runForm(bilans());
 }
 
-// The short walk of CI on the real screen; PELLAR_SCREEN_WALK_SEED and PELLAR_SCREEN_WALK_STEPS
-// choose another (a longer run: tests/forms/ui/grid-walk.sh).
+// The short walks of CI on the real screen, seeds 2800 to 2802; PELLAR_SCREEN_WALK_SEED and
+// PELLAR_SCREEN_WALK_STEPS choose another (a longer run: tests/forms/ui/grid-walk.sh).
 TEST_F(RealScreenGrids, Rb28SWalk)
 {
     bool seeded = false, sized = false;
     const int seed = qEnvironmentVariableIntValue("PELLAR_SCREEN_WALK_SEED", &seeded);
     const int steps = qEnvironmentVariableIntValue("PELLAR_SCREEN_WALK_STEPS", &sized);
-    // Seeds 2800 and 2802 still end on an open fault (amounts typed into a row made by Insert and
-    // Enter land in its codes): CI walks 2801 until it is mended.
-    walkForm(rb28s(), seeded ? unsigned(seed) : 2801u, sized ? steps : 40);
+    if (seeded)
+        walkForm(rb28s(), unsigned(seed), sized ? steps : 40);
+    else
+        walkSeeds(rb28s(), {2800u, 2801u, 2802u}, sized ? steps : 40);
 }

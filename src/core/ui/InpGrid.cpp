@@ -99,7 +99,7 @@ public:
     std::function<RowGap(MemTable &)> check;
 };
 
-RowGapRule *rowGapRule(QTableView *grid)
+RowGapRule *rowGapRule(const QTableView *grid)
 {
     for (QObject *child : grid->children()) {
         if (auto *rule = dynamic_cast<RowGapRule *>(child))
@@ -219,6 +219,26 @@ QModelIndex TInpGrid::rowEnd(int row, bool first) const
     return column >= 0 ? model()->index(row, column) : QModelIndex();
 }
 
+bool TInpGrid::blankNewRow() const
+{
+    MemTable *t = table();
+    if (!t || t->state() != MemTable::State::Insert)
+        return false;
+    if (!t->isModified())
+        return true;
+    // What the form's rule finds blank holds only what the form proposed.
+    const RowGapRule *rule = rowGapRule(this);
+    return rule && rule->check(*t).blank;
+}
+
+int TInpGrid::leavingColumn() const
+{
+    const int column = currentIndex().isValid() ? currentIndex().column() : m_column;
+    if (blankNewRow() && m_columnBeforeNewRow >= 0 && column == m_newRowColumn)
+        return m_columnBeforeNewRow;
+    return column;
+}
+
 QModelIndex TInpGrid::recordCell(int column) const
 {
     auto *m = qobject_cast<MemTableModel *>(model());
@@ -249,6 +269,10 @@ void TInpGrid::placeCursor(const QModelIndex &cell)
         QSignalBlocker quiet(selectionModel());
         selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
     }
+    if (!blankNewRow())
+        m_columnBeforeNewRow = -1;
+    else if (cell.column() == m_newRowColumn && m_column != cell.column() && m_columnBeforeNewRow < 0)
+        m_columnBeforeNewRow = m_column;
     m_column = cell.column();
     selectCurrent();
 }
@@ -274,6 +298,7 @@ void TInpGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
     if (!current.isValid())
         return;
     m_column = current.column();
+    m_columnBeforeNewRow = -1; // the operator's own move: the column is the one now
     auto *m = qobject_cast<MemTableModel *>(model());
     // The table's cursor goes with the grid's: leaving a row posts it (the keys and clicks of the
     // grid have posted it already), and a refused post keeps the cursor in the row.
@@ -405,11 +430,11 @@ void TInpGrid::keyPressEvent(QKeyEvent *event)
     // record after it (a new row after the last), the record before it.
     if (editable && mods == Qt::NoModifier && key == Qt::Key_Down &&
         (t->isEditing() || currentIndex().row() == m->rowCount() - 1)) {
-        rowDown(currentIndex().column());
+        rowDown(leavingColumn());
         return;
     }
     if (editable && mods == Qt::NoModifier && key == Qt::Key_Up && t->isEditing()) {
-        rowUp(currentIndex().column());
+        rowUp(leavingColumn());
         return;
     }
     // Any other move to another row posts the row first; a refused one keeps the cursor there.
@@ -474,8 +499,8 @@ bool TInpGrid::cancelEdit()
         return true;
     }
     MemTable *t = table();
-    if (t && t->state() == MemTable::State::Insert && !t->isModified()) {
-        const int column = currentIndex().isValid() ? currentIndex().column() : m_column;
+    if (t && blankNewRow()) {
+        const int column = currentIndex().isValid() ? leavingColumn() : m_column;
         runGuarded([t] { t->cancel(); });
         placeCursor(recordCell(column));
         return true;
@@ -522,7 +547,7 @@ bool TInpGrid::rowDown(int column)
         return false;
     const bool editable = editing();
     // A new row with nothing typed into it gets no second one under it; one above others goes.
-    if (t->state() == MemTable::State::Insert && !t->isModified()) {
+    if (blankNewRow()) {
         if (currentIndex().row() < m->rowCount() - 1) {
             runGuarded([t] { t->cancel(); });
             placeCursor(recordCell(column));
@@ -547,11 +572,14 @@ bool TInpGrid::rowUp(int column)
     auto *m = qobject_cast<MemTableModel *>(model());
     if (!t || !m || !t->isActive())
         return false;
-    // Nothing typed into a new row: it goes, and the cursor is back on the record it came from.
-    const bool blank = t->state() == MemTable::State::Insert && !t->isModified();
+    // Nothing typed into a new row (or nothing its form keeps): it goes, and the cursor is back on
+    // the record it came from.
+    const bool inserting = t->state() == MemTable::State::Insert;
+    const int count = t->recordCount();
     if (!postRow())
         return false;
-    const bool moved = blank || runGuarded([t] { t->prior(); });
+    const bool dropped = inserting && t->recordCount() == count;
+    const bool moved = dropped || runGuarded([t] { t->prior(); });
     placeCursor(recordCell(column));
     return moved;
 }

@@ -138,12 +138,18 @@ private:
     bool m_refused = false;  // the last commit was refused: the editor stays open
     int m_column = -1;       // the cursor's column, kept through a reset
     int m_newRowColumn = -1;
+    int m_columnBeforeNewRow = -1; // the column left for a new row's own column
     QString m_refusedText;   // the text of the refused editor, said once
     void followRecord();
     /// Puts the cursor on the cell without the change signals (the record followed, not moved to).
     void placeCursor(const QModelIndex &cell);
     /// The cell of the table's current record: in the column given, a new row's own column.
     QModelIndex recordCell(int column) const;
+    /// A new row nothing was typed into (what the form proposed aside).
+    bool blankNewRow() const;
+    /// The column a row is left in: from a blank new row still in its own column, the column the
+    /// cursor was in before the row was made (the row goes, the cursor goes on from there).
+    int leavingColumn() const;
     /// The open column next to `column` in the direction `step`, not `column` itself; -1 when none.
     int nextOpenColumn(int column, int step) const;
     /// The highlight on the current cell (its row, where whole rows are selected), in sight.

@@ -205,8 +205,9 @@ TEST_F(InpGridTest, EscCancelsTheOpenEditAndNeverClosesTheWindow)
     EXPECT_TRUE(window.isVisible());
 }
 
-// A new row left by Up or a click with nothing typed into it goes without a word; the click's
-// cell takes what is typed next.
+// A new row left by Up or a click with nothing typed into it goes without a word: Up goes back to
+// the row above in the column the row was made from, a click to its cell, which takes what is
+// typed next.
 TEST_F(InpGridTest, NewRowWithNothingTypedGoesWhenLeft)
 {
     table.hooks().onNewRecord = [](MemTable &t) { t.fieldByName(QStringLiteral("DZIAL")).setValue(QStringLiteral("801")); };
@@ -218,6 +219,7 @@ TEST_F(InpGridTest, NewRowWithNothingTypedGoesWhenLeft)
     press(Qt::Key_Up);
     EXPECT_EQ(table.state(), MemTable::State::Browse);
     EXPECT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(grid->currentIndex(), model->index(2, 2)) << "back on the row above, in the column Down was pressed in";
 
     press(Qt::Key_Down);
     press(Qt::Key_Down);

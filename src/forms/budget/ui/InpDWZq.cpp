@@ -257,7 +257,20 @@ void TfrmInpDWZq::buildUi()
     m_grid->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
                             QAbstractItemView::EditKeyPressed);
     m_grid->installEventFilter(this);
-    SetRowGapCheck(m_grid, [this](MemTable &row) { return ClassificationGap(row, m_layout.fourDigit); });
+    SetRowGapCheck(m_grid, [this](MemTable &row) {
+        RowGap gap = ClassificationGap(row, m_layout.fourDigit);
+        // The chapter proposed on entering its column is nothing typed either: a new row holding
+        // only the proposed division and chapter goes as one holding the division alone.
+        auto code = [&row](const char *f) {
+            const MemField field = row.findField(QString::fromLatin1(f));
+            return field.isValid() ? field.asString() : QString();
+        };
+        if (!gap.blank && row.state() == MemTable::State::Insert && gap.field == QLatin1String("PAR") &&
+            code("DZIAL") == m_savedDzial && code("ROZDZIAL") == m_savedRozdzial && code("PAR4").isEmpty() &&
+            !RowHoldsAmounts(row) && code("UWAGI").trimmed().isEmpty())
+            gap.blank = true;
+        return gap;
+    });
     m_grid->setNewRowColumn(0); // a new row starts at its division
     const QList<ColumnSpec> &specs = columnsOf(m_kind);
     for (int i = 0; i < specs.size(); ++i)

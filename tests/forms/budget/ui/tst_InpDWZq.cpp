@@ -771,8 +771,10 @@ TEST_P(BudgetFormTest, ClickAfterSortingByParagraphTypesIntoTheCellClicked)
     EXPECT_EQ(stored(QStringLiteral("W"), "401", "R1"), Money::fromGrosze(4500000)) << "the plan of another cell kept";
 }
 
-// A new row holding only the division it proposes is nothing typed: a click elsewhere or Up drops
-// it without a word, and the click's cell takes the digits.
+// A new row holding only the division it proposes (and the chapter it proposes on entering that
+// column) is nothing typed: a click elsewhere, Up, Esc or "Zamknij" drops it without a word; Up
+// goes back to the row above in the column Down was pressed in, and the click's cell takes the
+// digits.
 TEST_P(BudgetFormTest, NewRowHoldingOnlyTheProposedDivisionGoesWhenLeft)
 {
     std::unique_ptr<TfrmInpDWZq> form = openWithRows(QStringLiteral("W"));
@@ -780,6 +782,7 @@ TEST_P(BudgetFormTest, NewRowHoldingOnlyTheProposedDivisionGoesWhenLeft)
     MemTable &t = rows(*form);
     const int r1 = m->columnOfField(QStringLiteral("R1"));
     press(Qt::Key_End, {}, Qt::ControlModifier);
+    const int left = form->Grid()->currentIndex().column();
     press(Qt::Key_Down);
     ASSERT_EQ(t.state(), MemTable::State::Insert);
     EXPECT_EQ(t.fieldByName(QStringLiteral("DZIAL")).asString(), QStringLiteral("851")) << "the division proposed";
@@ -787,7 +790,16 @@ TEST_P(BudgetFormTest, NewRowHoldingOnlyTheProposedDivisionGoesWhenLeft)
     press(Qt::Key_Up);
     EXPECT_EQ(t.state(), MemTable::State::Browse) << "Up drops the row";
     EXPECT_EQ(m->rowCount(), 4);
-    EXPECT_EQ(form->Grid()->currentIndex().row(), 3);
+    EXPECT_EQ(form->Grid()->currentIndex(), m->index(3, left)) << "back in the column Down was pressed in";
+
+    press(Qt::Key_Insert);
+    ASSERT_EQ(t.state(), MemTable::State::Insert);
+    press(Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(fieldAt(*form), QStringLiteral("ROZDZIAL"));
+    EXPECT_FALSE(t.fieldByName(QStringLiteral("ROZDZIAL")).asString().isEmpty()) << "the chapter proposed";
+    press(Qt::Key_Escape);
+    EXPECT_EQ(t.state(), MemTable::State::Browse) << "Esc drops a row holding only what was proposed";
+    EXPECT_EQ(m->rowCount(), 4);
 
     press(Qt::Key_Down);
     ASSERT_EQ(t.state(), MemTable::State::Insert);
@@ -795,6 +807,9 @@ TEST_P(BudgetFormTest, NewRowHoldingOnlyTheProposedDivisionGoesWhenLeft)
     EXPECT_EQ(m->rowCount(), 4);
     EXPECT_EQ(form->Grid()->currentIndex(), m->index(1, r1));
     typeDigits(QStringLiteral("77"));
+    press(Qt::Key_Insert);
+    press(Qt::Key_Return, QStringLiteral("\r"));
+    ASSERT_EQ(t.state(), MemTable::State::Insert);
     form->close();
     EXPECT_FALSE(form->isVisible()) << messages().join(u'|').toStdString();
     EXPECT_EQ(stored(QStringLiteral("W"), "411", "R1"), Money::fromGrosze(7700));
