@@ -520,8 +520,9 @@ TEST_P(DebtFormTest, RbZListsNewRowsByKeysAndTheCurrencyMenuOnARightClick)
             QApplication::processEvents();
             EXPECT_EQ(t.recordCount(), 1);
             EXPECT_NE(t.state(), MemTable::State::Insert);
-            if (auto *editor = qobject_cast<QLineEdit *>(focused()))
+            if (auto *editor = qobject_cast<QLineEdit *>(focused())) {
                 EXPECT_EQ(editor->text(), QStringLiteral("2004-13-45"));
+            }
             keyClick(focused(), Qt::Key_Escape);
             if (t.isEditing())
                 t.cancel();
