@@ -146,6 +146,9 @@ void TInpGrid::setModel(QAbstractItemModel *model)
 void TInpGrid::reset()
 {
     const int column = currentIndex().isValid() ? currentIndex().column() : m_column;
+    // The editors go with the rows; the keys stay with the grid, not the window's next field.
+    if (QWidget *focus = QApplication::focusWidget(); focus && focus != this && isAncestorOf(focus))
+        setFocus(Qt::OtherFocusReason);
     QTableView::reset();
     m_refused = false;
     m_refusedText.clear();
@@ -340,8 +343,9 @@ QModelIndex TInpGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
 
 bool TInpGrid::commitEditor()
 {
+    // An editor on a sheet not shown (another tab brought forward) still holds what was typed.
     QWidget *editor = indexWidget(currentIndex());
-    if (!editor || !editor->isVisible())
+    if (!editor || editor->isHidden())
         return false;
     const QPersistentModelIndex at = currentIndex();
     commitData(editor);
@@ -809,6 +813,9 @@ void TInpGrid::commitData(QWidget *editor)
         const QScopedValueRollback refusing(m_refusing, true);
         showError(refusal, QStringLiteral("grid.cell"));
     }
+    // A cell refused on a sheet not shown (a close, a save) comes to the front with it.
+    if (!isVisible() && window()->isVisible())
+        bringForward(this);
     if (isVisible()) {
         editor->setFocus(Qt::OtherFocusReason);
         if (line)

@@ -581,7 +581,21 @@ private:
         auto *m = g ? qobject_cast<MemTableModel *>(g->model()) : nullptr;
         return m ? static_cast<QObject *>(m->table()) : static_cast<QObject *>(g);
     }
-    // The editable cells of the grid holding the value.
+    // A row the form computes (a plan report's totals): it shows the sum of other rows, which is
+    // one typed value again while that is the only term, and a recount replaces what was typed there.
+    static bool computedRow(QTableView *g, int row)
+    {
+        auto *frame = qobject_cast<RbPlanFrame *>(g->window());
+        auto *m = qobject_cast<MemTableModel *>(g->model());
+        if (!frame || !m || frame->sections().isDetail(m->table()))
+            return false;
+        auto code = [&](const char *field) {
+            const int c = m->columnOfField(QString::fromLatin1(field));
+            return c >= 0 ? m->index(row, c).data(Qt::EditRole).toString() : QString();
+        };
+        return frame->member().isComputed(code("KOD"), code("PAR"), frame->okres());
+    }
+    // The editable cells of the grid holding the value (a computed row's aside).
     static QList<QModelIndex> cellsHolding(QTableView *g, double value)
     {
         QList<QModelIndex> cells;
@@ -589,7 +603,8 @@ private:
         for (int r = 0; r < m->rowCount(); ++r)
             for (int c = 0; c < m->columnCount(); ++c) {
                 const QModelIndex i = m->index(r, c);
-                if ((i.flags() & Qt::ItemIsEditable) && amountOf(i.data(Qt::EditRole).toString()) == value)
+                if ((i.flags() & Qt::ItemIsEditable) && amountOf(i.data(Qt::EditRole).toString()) == value &&
+                    !computedRow(g, r))
                     cells << i;
             }
         return cells;
@@ -741,6 +756,24 @@ private:
         if (grid && !grid->currentIndex().isValid()) {
             // No cell is lit (said by the check of the step before): nothing to follow.
             m_log << QStringLiteral("type %1 into %2, no cell lit").arg(text, grid->objectName());
+            for (const QChar c : text)
+                press(Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+            return;
+        }
+        if (grid && (grid->editTriggers() == QAbstractItemView::NoEditTriggers ||
+                     !(grid->currentIndex().flags() & Qt::ItemIsEditable))) {
+            // A sheet only looked at (Rb-31 C and F outside the year's end): the keys edit nothing.
+            m_log << QStringLiteral("type %1 into %2, which edits nothing").arg(text, grid->objectName());
+            for (const QChar c : text)
+                press(Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+            return;
+        }
+        if (grid && computedRow(grid, grid->currentIndex().row())) {
+            // A total the form counts: a recount replaces it, nothing to follow.
+            m_log << QStringLiteral("type %1 into %2 row %3 %4 (a computed row)")
+                         .arg(text, grid->objectName())
+                         .arg(grid->currentIndex().row() + 1)
+                         .arg(columnField(grid, grid->currentIndex().column()));
             for (const QChar c : text)
                 press(Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
             return;

@@ -728,6 +728,13 @@ bool RbPlanFrame::ComputeTotals(const QString &sheet)
         if (t->isEditing())
             return true;
     }
+    // Nor while a cell of the group is open: the recount redraws the rows and would drop its text.
+    const QStringList group = m_sections->totalsGroup(sheet);
+    for (QTableView *g : std::as_const(m_grids)) {
+        QWidget *editor = g->indexWidget(g->currentIndex());
+        if (editor && !editor->isHidden() && group.contains(m_gridSheet.value(g)))
+            return true;
+    }
     QString error;
     if (!m_sections->computeTotals(planEntry(), okres(), m_sections->totalsGroup(sheet), &error)) {
         showError(error, QStringLiteral("rbplan.totals"));
