@@ -181,35 +181,38 @@ bool TInpGrid::editing() const
     return t && t->isActive() && !t->isReadOnly() && editTriggers() != NoEditTriggers;
 }
 
-bool TInpGrid::columnOpen(int column) const
+bool TInpGrid::columnOpen(int column, int row) const
 {
     if (!model() || column < 0 || column >= model()->columnCount() || isColumnHidden(column))
         return false;
     if (!editing())
         return true;
-    if (auto *m = qobject_cast<MemTableModel *>(model()))
-        return m->columnEditable(column);
-    const int row = qMax(0, currentIndex().row());
+    auto *m = qobject_cast<MemTableModel *>(model());
+    if (m && !m->columnEditable(column))
+        return false;
+    // A model may close a cell of some rows only (a form's read-only plan cells).
+    if (row < 0)
+        row = qMax(0, currentIndex().row());
     return row >= model()->rowCount() || (model()->index(row, column).flags() & Qt::ItemIsEditable);
 }
 
-int TInpGrid::nextOpenColumn(int column, int step) const
+int TInpGrid::nextOpenColumn(int column, int step, int row) const
 {
     const QHeaderView *header = horizontalHeader();
     for (int at = header->visualIndex(column) + step; at >= 0 && at < header->count(); at += step) {
         const int c = header->logicalIndex(at);
-        if (columnOpen(c))
+        if (columnOpen(c, row))
             return c;
     }
     return -1;
 }
 
-int TInpGrid::openColumn(int column, int step) const
+int TInpGrid::openColumn(int column, int step, int row) const
 {
-    if (columnOpen(column))
+    if (columnOpen(column, row))
         return column;
-    const int on = nextOpenColumn(column, step);
-    return on >= 0 ? on : nextOpenColumn(column, -step);
+    const int on = nextOpenColumn(column, step, row);
+    return on >= 0 ? on : nextOpenColumn(column, -step, row);
 }
 
 QModelIndex TInpGrid::rowEnd(int row, bool first) const
@@ -218,7 +221,7 @@ QModelIndex TInpGrid::rowEnd(int row, bool first) const
     if (!model() || header->count() == 0)
         return {};
     const int edge = header->logicalIndex(first ? 0 : header->count() - 1);
-    const int column = openColumn(edge, first ? 1 : -1);
+    const int column = openColumn(edge, first ? 1 : -1, row);
     return column >= 0 ? model()->index(row, column) : QModelIndex();
 }
 
@@ -234,7 +237,7 @@ QModelIndex TInpGrid::recordCell(int column) const
         column = m_newRowColumn;
     if (column < 0 || column >= m->columnCount())
         column = 0;
-    const int open = openColumn(column, 1);
+    const int open = openColumn(column, 1, row);
     return m->index(row, open >= 0 ? open : column);
 }
 
@@ -264,7 +267,7 @@ void TInpGrid::followRecord()
     const int row = m->currentRow();
     if (row < 0 || row >= m->rowCount())
         return;
-    if (currentIndex().row() == row && columnOpen(currentIndex().column())) {
+    if (currentIndex().row() == row && columnOpen(currentIndex().column(), row)) {
         selectCurrent();
         return;
     }
@@ -296,9 +299,9 @@ void TInpGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
         const int step = previous.isValid() && previous.column() > current.column() ? -1 : 1;
         const QPersistentModelIndex at(currentIndex());
         QMetaObject::invokeMethod(this, [this, at, step] {
-            if (!at.isValid() || currentIndex() != at || columnOpen(at.column()))
+            if (!at.isValid() || currentIndex() != at || columnOpen(at.column(), at.row()))
                 return;
-            const int column = openColumn(at.column(), step);
+            const int column = openColumn(at.column(), step, at.row());
             if (column >= 0)
                 setCurrentIndex(model()->index(at.row(), column));
         }, Qt::QueuedConnection);
@@ -317,7 +320,7 @@ QModelIndex TInpGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
         return tabTarget(action == MoveNext, &wraps);
     }
     const QModelIndex next = QTableView::moveCursor(action, modifiers);
-    if (!next.isValid() || columnOpen(next.column()))
+    if (!next.isValid() || columnOpen(next.column(), next.row()))
         return (action == MoveHome || action == MoveEnd) && next.isValid() ? rowEnd(next.row(), action == MoveHome)
                                                                           : next;
     switch (action) {
@@ -329,13 +332,14 @@ QModelIndex TInpGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
     case MoveLeft:
     case MoveRight: {
         // On in the direction of travel; where no open cell lies that way the cursor stays.
-        const int column = nextOpenColumn(next.column(), action == MoveRight ? 1 : -1);
+        const int column = nextOpenColumn(next.column(), action == MoveRight ? 1 : -1, next.row());
         if (column >= 0)
             return model()->index(next.row(), column);
         return current.isValid() ? current : next;
     }
     default: {
-        const int column = openColumn(next.column(), current.isValid() && current.column() > next.column() ? -1 : 1);
+        const int column =
+            openColumn(next.column(), current.isValid() && current.column() > next.column() ? -1 : 1, next.row());
         return column >= 0 ? model()->index(next.row(), column) : next;
     }
     }
@@ -837,7 +841,7 @@ void TInpGrid::clickTo(const QModelIndex &cell)
         row = m->rowOfRecord(record);
     if (row < 0 || row >= model()->rowCount())
         return;
-    const int column = openColumn(cell.column(), step);
+    const int column = openColumn(cell.column(), step, row);
     setCurrentIndex(model()->index(row, column >= 0 ? column : cell.column()));
     selectCurrent();
 }
@@ -858,7 +862,7 @@ void TInpGrid::mousePressEvent(QMouseEvent *event)
         }
         // Leaving the row posts it first (the record clicked may sort elsewhere); a cell the cursor
         // may not stand in gives way to the nearest open one.
-        if ((m && t && t->isEditing() && cell.row() != m->currentRow()) || !columnOpen(cell.column())) {
+        if ((m && t && t->isEditing() && cell.row() != m->currentRow()) || !columnOpen(cell.column(), cell.row())) {
             setFocus(Qt::MouseFocusReason);
             clickTo(cell);
             event->accept();
@@ -879,7 +883,7 @@ void TInpGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
     // A double click on a cell the cursor may not stand in edits nothing there.
     const QModelIndex cell = indexAt(event->position().toPoint());
-    if (cell.isValid() && !columnOpen(cell.column())) {
+    if (cell.isValid() && !columnOpen(cell.column(), cell.row())) {
         event->accept();
         return;
     }
