@@ -280,6 +280,9 @@ void TInpGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
     if (!current.isValid())
         return;
     m_column = current.column();
+    // A list dropped over a cell of the row left is not the new row's (a row removed under it).
+    if (previous.isValid() && previous.row() != current.row())
+        closeDropDowns();
     auto *m = qobject_cast<MemTableModel *>(model());
     // The table's cursor goes with the grid's: leaving a row posts it (the keys and clicks of the
     // grid have posted it already), and a refused post keeps the cursor in the row.

@@ -562,8 +562,18 @@ void RbPlanFrame::LoadSections(bool reload)
 
 bool RbPlanFrame::takeOpenCells()
 {
-    CommitGridEditors(this);
+    // A refused cell stops here, said once.
+    if (!CommitGridEditors(this))
+        return false;
     const QScopedValueRollback quiet(m_taking, true);
+    // Each row through its grid's one posting path: a new row lacking its paragraph is said and
+    // kept with what was typed into it, never dropped without a word.
+    for (QTableView *g : std::as_const(m_grids)) {
+        MemTable *t = static_cast<MemTableModel *>(g->model())->table();
+        auto *own = qobject_cast<TInpGrid *>(g);
+        if (t->isEditing() && !(own ? own->postRow() : tryRun([t] { t->post(); })))
+            return false;
+    }
     for (MemTable *t : m_sections->tables()) {
         if (t->isEditing() && !tryRun([t] { t->post(); }))
             return false;
