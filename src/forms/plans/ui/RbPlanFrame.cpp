@@ -310,25 +310,6 @@ QTableView *RbPlanFrame::makeGrid(const QString &name, MemTable *table, const Rb
                 if (grid->currentIndex().isValid())
                     m_lastColumn = grid->currentIndex().column();
             });
-    // The cursor goes with the record at once, and stays on its cell through a recount's redraw.
-    // (Kept until the grid does both itself.)
-    connect(model, &MemTableModel::currentRowChanged, grid, [grid, model](int row) {
-        if (row >= 0 && grid->currentIndex().row() != row)
-            grid->setCurrentIndex(model->index(row, qMax(0, grid->currentIndex().column())));
-    });
-    connect(model, &QAbstractItemModel::modelAboutToBeReset, grid,
-            [grid] { grid->setProperty("keptColumn", grid->currentIndex().column()); });
-    connect(model, &QAbstractItemModel::modelReset, grid, [this, grid, model] {
-        const int column = grid->property("keptColumn").toInt();
-        const int row = model->currentRow();
-        if (row < 0 || column < 0 || column >= model->columnCount())
-            return;
-        m_restoringCell = true;
-        grid->selectionModel()->setCurrentIndex(model->index(row, column), QItemSelectionModel::NoUpdate);
-        m_restoringCell = false;
-        if (auto *own = qobject_cast<TInpGrid *>(grid))
-            own->viewport()->update();
-    });
     m_grids.insert(name, grid);
     m_gridSheet.insert(grid, sheet.name);
     return grid;
