@@ -581,6 +581,18 @@ private:
         auto *m = g ? qobject_cast<MemTableModel *>(g->model()) : nullptr;
         return m ? static_cast<QObject *>(m->table()) : static_cast<QObject *>(g);
     }
+    // The focused widget as part of a grid: a field the form places over the grid (a plan report's
+    // control number over its cell) is a field of its own, not the grid's cell editor.
+    static QWidget *gridPart(QWidget *focus)
+    {
+        auto *edit = qobject_cast<QLineEdit *>(focus);
+        if (!edit || edit->objectName().isEmpty())
+            return focus;
+        for (QWidget *w = edit->parentWidget(); w; w = w->parentWidget())
+            if (auto *g = qobject_cast<QTableView *>(w))
+                return g->indexWidget(g->currentIndex()) == edit ? focus : nullptr;
+        return focus;
+    }
     // A row the form computes (a plan report's totals): it shows the sum of other rows, which is
     // one typed value again while that is the only term, and a recount replaces what was typed there.
     static bool computedRow(QTableView *g, int row)
@@ -634,7 +646,7 @@ private:
         m_cancelling = false;
         m_messagesBefore = m_dialogs.messages().size();
         m_focusWasGrid = false;
-        for (QWidget *w = QApplication::focusWidget(); w && w != m_form; w = w->parentWidget())
+        for (QWidget *w = gridPart(QApplication::focusWidget()); w && w != m_form; w = w->parentWidget())
             m_focusWasGrid = m_focusWasGrid || qobject_cast<QTableView *>(w);
         const int roll = pick(100);
         QWidget *focus = QApplication::focusWidget();
@@ -726,7 +738,7 @@ private:
     {
         double value = 1000000 + 1013.0 * m_typed.size() + pick(1000);
         QString text = QString::number(qint64(value));
-        for (QWidget *w = focus; w && w != m_form; w = w->parentWidget())
+        for (QWidget *w = gridPart(focus); w && w != m_form; w = w->parentWidget())
             if (auto *g = qobject_cast<QTableView *>(w)) {
                 if (g->currentIndex().isValid() && !amountColumn(g, g->currentIndex().column())) {
                     text = codeFor(columnField(g, g->currentIndex().column()));
@@ -748,7 +760,7 @@ private:
         t.text = text;
         t.messages = m_dialogs.messages().size();
         QTableView *grid = nullptr;
-        for (QWidget *w = focus; w && w != m_form; w = w->parentWidget())
+        for (QWidget *w = gridPart(focus); w && w != m_form; w = w->parentWidget())
             if (auto *g = qobject_cast<QTableView *>(w)) {
                 grid = g;
                 break;
@@ -920,7 +932,7 @@ private:
             return;
         }
         QTableView *grid = nullptr;
-        for (QWidget *w = focus; w && w != m_form; w = w->parentWidget())
+        for (QWidget *w = gridPart(focus); w && w != m_form; w = w->parentWidget())
             if (auto *g = qobject_cast<QTableView *>(w)) {
                 grid = g;
                 break;
