@@ -511,6 +511,9 @@ bool TInpGrid::postRow()
             return runGuarded([t] { t->cancel(); });
         if (!gap.message.isEmpty()) {
             showError(gap.message, QStringLiteral("grid.incompleteRow"));
+            // A row of a sheet not shown (a sum or save pressed elsewhere) comes to the front.
+            if (!isVisible() && window()->isVisible())
+                bringForward(this);
             setFocus(Qt::OtherFocusReason);
             const int column = m->columnOfField(gap.field);
             if (column >= 0 && m->currentRow() >= 0) {
@@ -520,7 +523,13 @@ bool TInpGrid::postRow()
             return false;
         }
     }
-    return runGuarded([t] { t->post(); }) && !t->isEditing();
+    if (runGuarded([t] { t->post(); }) && !t->isEditing())
+        return true;
+    if (!isVisible() && window()->isVisible()) {
+        bringForward(this);
+        setFocus(Qt::OtherFocusReason);
+    }
+    return false;
 }
 
 bool TInpGrid::rowDown(int column)

@@ -13,6 +13,7 @@
 #include "shell/AppConfig.h"
 #include "support/PreviewText.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -702,6 +703,39 @@ TEST_P(PlanWindowsTest, RbPlanGridsKeepFiguresAndCursorInTheWalksCases)
              EXPECT_TRUE(messages().join(u'|').contains(QStringLiteral("paragraf"))) << messages().join(u'|').toStdString();
              EXPECT_TRUE(rows.isEditing());
              EXPECT_EQ(rows.fieldByName(QStringLiteral("R5")).asMoney(), Money::fromGrosze(5500));
+             rows.cancel();
+         }},
+        {"\"+\" with a new row lacking its paragraph says so and keeps the amount typed", "RB30",
+         [this](RbPlanFrame &f) {
+             QTableView *a = f.grid(QStringLiteral("GridA"));
+             MemTable &rows = *modelOf(a)->table();
+             a->setFocus();
+             rows.append();
+             {
+                 const QSignalBlocker quiet(a->selectionModel());
+                 a->setCurrentIndex(modelOf(a)->index(0, modelOf(a)->columnOfField(QStringLiteral("R5"))));
+             }
+             keys(QStringLiteral("55"));
+             clearMessages();
+             f.findChild<QAbstractButton *>(QStringLiteral("NavInsert"))->click();
+             EXPECT_TRUE(messages().join(u'|').contains(QStringLiteral("paragraf"))) << messages().join(u'|').toStdString();
+             EXPECT_EQ(rows.fieldByName(QStringLiteral("R5")).asMoney(), Money::fromGrosze(5500));
+             rows.cancel();
+         }},
+        {"\"Σ\" on another sheet brings forward the row that lacks its paragraph", "RB30",
+         [this](RbPlanFrame &f) {
+             f.SetAutoSum(false);
+             QTableView *a = f.grid(QStringLiteral("GridA"));
+             MemTable &rows = *modelOf(a)->table();
+             f.PCtrl()->setCurrentIndex(2);
+             rows.append();
+             rows.fieldByName(QStringLiteral("R5")).setValue(Money::fromGrosze(5500));
+             f.grid(QStringLiteral("GridC"))->setFocus();
+             clearMessages();
+             f.btnSumy()->click();
+             EXPECT_TRUE(messages().join(u'|').contains(QStringLiteral("paragraf"))) << messages().join(u'|').toStdString();
+             EXPECT_EQ(f.PCtrl()->currentIndex(), 0);
+             EXPECT_TRUE(a->isVisible() && (a->hasFocus() || a->isAncestorOf(QApplication::focusWidget())));
              rows.cancel();
          }},
         {"a paragraph chosen from the list leaves the cursor in the cell looked up", "RB30",

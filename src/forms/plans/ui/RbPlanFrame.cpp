@@ -697,25 +697,15 @@ void RbPlanFrame::FocusFirstField()
 
 // --- totals --------------------------------------------------------------------------------------
 
-QList<MemTable *> RbPlanFrame::tablesOfGroup(const QString &sheet) const
-{
-    QList<MemTable *> out;
-    for (const QString &name : m_sections->totalsGroup(sheet)) {
-        const RbSheet *s = m_member.sheet(name);
-        if (s->hasDetail())
-            out << m_sections->table(s->detailTableName());
-        out << m_sections->table(s->fixedTableName());
-    }
-    return out;
-}
-
 bool RbPlanFrame::ComputeTotals(const QString &sheet)
 {
     if (!Editable || m_loadFailed || !m_editableAtShow || !m_autoSum || !m_sections->handlers())
         return true;
     if (m_member.formulasOf(sheet).isEmpty() && m_sections->totalsGroup(sheet).size() == 1)
         return true;
-    for (MemTable *t : tablesOfGroup(sheet)) {
+    // Not while a row is being entered on any sheet: the recount would post it behind the
+    // operator's back, past its grid (a refused paragraph then said on another sheet).
+    for (MemTable *t : m_sections->tables()) {
         if (t->isEditing())
             return true;
     }
