@@ -166,8 +166,6 @@ TEST_P(AmountsOnScreen, Rb50AndRb27ZZShowEveryAmountWhole)
 
 TEST_P(AmountsOnScreen, RbPlanReportsShowEveryAmountWhole)
 {
-    // Filling the widest amounts into the Rb plan grids no longer ends since their rework: open.
-    GTEST_SKIP() << "the Rb plan grids hang while the widest amounts are filled in";
     if (!m_database)
         return;
     for (const char *kind : {"RB30", "RB31", "RB32", "RB33"}) {
@@ -191,8 +189,15 @@ TEST_P(AmountsOnScreen, RbPlanReportsShowEveryAmountWhole)
                     QApplication::processEvents();
                     expectGridsWhole(&form, Money::fromGrosze(kPlanAmountBound));
                 }
+                // The widest amount in every row puts the totals past their bound, which refuses a
+                // save (and so the close that saves): closed as "Zamknij bez zapisywania zmian" does.
+                form.SaveOnClose = false;
                 if (form.isVisible())
-                    form.ToolbarButton971()->click(); // a question whether to save is answered No
+                    form.ToolbarButton971()->click();
+                if (form.isVisible()) {
+                    ADD_FAILURE() << "the form did not close";
+                    form.QDialog::done(QDialog::Rejected);
+                }
             });
         });
         EXPECT_TRUE(OpenPlanReportForm(QString::fromLatin1(kind), false, subtype));

@@ -146,6 +146,9 @@ void TInpGrid::setModel(QAbstractItemModel *model)
 void TInpGrid::reset()
 {
     const int column = currentIndex().isValid() ? currentIndex().column() : m_column;
+    // The editors go with the rows; the keys stay with the grid, not the window's next field.
+    if (QWidget *focus = QApplication::focusWidget(); focus && focus != this && isAncestorOf(focus))
+        setFocus(Qt::OtherFocusReason);
     QTableView::reset();
     m_refused = false;
     m_refusedText.clear();
@@ -178,35 +181,38 @@ bool TInpGrid::editing() const
     return t && t->isActive() && !t->isReadOnly() && editTriggers() != NoEditTriggers;
 }
 
-bool TInpGrid::columnOpen(int column) const
+bool TInpGrid::columnOpen(int column, int row) const
 {
     if (!model() || column < 0 || column >= model()->columnCount() || isColumnHidden(column))
         return false;
     if (!editing())
         return true;
-    if (auto *m = qobject_cast<MemTableModel *>(model()))
-        return m->columnEditable(column);
-    const int row = qMax(0, currentIndex().row());
+    auto *m = qobject_cast<MemTableModel *>(model());
+    if (m && !m->columnEditable(column))
+        return false;
+    // A model may close a cell of some rows only (a form's read-only plan cells).
+    if (row < 0)
+        row = qMax(0, currentIndex().row());
     return row >= model()->rowCount() || (model()->index(row, column).flags() & Qt::ItemIsEditable);
 }
 
-int TInpGrid::nextOpenColumn(int column, int step) const
+int TInpGrid::nextOpenColumn(int column, int step, int row) const
 {
     const QHeaderView *header = horizontalHeader();
     for (int at = header->visualIndex(column) + step; at >= 0 && at < header->count(); at += step) {
         const int c = header->logicalIndex(at);
-        if (columnOpen(c))
+        if (columnOpen(c, row))
             return c;
     }
     return -1;
 }
 
-int TInpGrid::openColumn(int column, int step) const
+int TInpGrid::openColumn(int column, int step, int row) const
 {
-    if (columnOpen(column))
+    if (columnOpen(column, row))
         return column;
-    const int on = nextOpenColumn(column, step);
-    return on >= 0 ? on : nextOpenColumn(column, -step);
+    const int on = nextOpenColumn(column, step, row);
+    return on >= 0 ? on : nextOpenColumn(column, -step, row);
 }
 
 QModelIndex TInpGrid::rowEnd(int row, bool first) const
@@ -215,7 +221,7 @@ QModelIndex TInpGrid::rowEnd(int row, bool first) const
     if (!model() || header->count() == 0)
         return {};
     const int edge = header->logicalIndex(first ? 0 : header->count() - 1);
-    const int column = openColumn(edge, first ? 1 : -1);
+    const int column = openColumn(edge, first ? 1 : -1, row);
     return column >= 0 ? model()->index(row, column) : QModelIndex();
 }
 
@@ -251,7 +257,7 @@ QModelIndex TInpGrid::recordCell(int column) const
         column = m_newRowColumn;
     if (column < 0 || column >= m->columnCount())
         column = 0;
-    const int open = openColumn(column, 1);
+    const int open = openColumn(column, 1, row);
     return m->index(row, open >= 0 ? open : column);
 }
 
@@ -285,7 +291,7 @@ void TInpGrid::followRecord()
     const int row = m->currentRow();
     if (row < 0 || row >= m->rowCount())
         return;
-    if (currentIndex().row() == row && columnOpen(currentIndex().column())) {
+    if (currentIndex().row() == row && columnOpen(currentIndex().column(), row)) {
         selectCurrent();
         return;
     }
@@ -299,6 +305,9 @@ void TInpGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
         return;
     m_column = current.column();
     m_columnBeforeNewRow = -1; // the operator's own move: the column is the one now
+    // A list dropped over a cell of the row left is not the new row's (a row removed under it).
+    if (previous.isValid() && previous.row() != current.row())
+        closeDropDowns();
     auto *m = qobject_cast<MemTableModel *>(model());
     // The table's cursor goes with the grid's: leaving a row posts it (the keys and clicks of the
     // grid have posted it already), and a refused post keeps the cursor in the row.
@@ -318,9 +327,9 @@ void TInpGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
         const int step = previous.isValid() && previous.column() > current.column() ? -1 : 1;
         const QPersistentModelIndex at(currentIndex());
         QMetaObject::invokeMethod(this, [this, at, step] {
-            if (!at.isValid() || currentIndex() != at || columnOpen(at.column()))
+            if (!at.isValid() || currentIndex() != at || columnOpen(at.column(), at.row()))
                 return;
-            const int column = openColumn(at.column(), step);
+            const int column = openColumn(at.column(), step, at.row());
             if (column >= 0)
                 setCurrentIndex(model()->index(at.row(), column));
         }, Qt::QueuedConnection);
@@ -339,7 +348,7 @@ QModelIndex TInpGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
         return tabTarget(action == MoveNext, &wraps);
     }
     const QModelIndex next = QTableView::moveCursor(action, modifiers);
-    if (!next.isValid() || columnOpen(next.column()))
+    if (!next.isValid() || columnOpen(next.column(), next.row()))
         return (action == MoveHome || action == MoveEnd) && next.isValid() ? rowEnd(next.row(), action == MoveHome)
                                                                           : next;
     switch (action) {
@@ -351,13 +360,14 @@ QModelIndex TInpGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
     case MoveLeft:
     case MoveRight: {
         // On in the direction of travel; where no open cell lies that way the cursor stays.
-        const int column = nextOpenColumn(next.column(), action == MoveRight ? 1 : -1);
+        const int column = nextOpenColumn(next.column(), action == MoveRight ? 1 : -1, next.row());
         if (column >= 0)
             return model()->index(next.row(), column);
         return current.isValid() ? current : next;
     }
     default: {
-        const int column = openColumn(next.column(), current.isValid() && current.column() > next.column() ? -1 : 1);
+        const int column =
+            openColumn(next.column(), current.isValid() && current.column() > next.column() ? -1 : 1, next.row());
         return column >= 0 ? model()->index(next.row(), column) : next;
     }
     }
@@ -365,8 +375,9 @@ QModelIndex TInpGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
 
 bool TInpGrid::commitEditor()
 {
+    // An editor on a sheet not shown (another tab brought forward) still holds what was typed.
     QWidget *editor = indexWidget(currentIndex());
-    if (!editor || !editor->isVisible())
+    if (!editor || editor->isHidden())
         return false;
     const QPersistentModelIndex at = currentIndex();
     commitData(editor);
@@ -525,6 +536,9 @@ bool TInpGrid::postRow()
             return runGuarded([t] { t->cancel(); });
         if (!gap.message.isEmpty()) {
             showError(gap.message, QStringLiteral("grid.incompleteRow"));
+            // A row of a sheet not shown (a sum or save pressed elsewhere) comes to the front.
+            if (!isVisible() && window()->isVisible())
+                bringForward(this);
             setFocus(Qt::OtherFocusReason);
             const int column = m->columnOfField(gap.field);
             if (column >= 0 && m->currentRow() >= 0) {
@@ -534,7 +548,13 @@ bool TInpGrid::postRow()
             return false;
         }
     }
-    return runGuarded([t] { t->post(); }) && !t->isEditing();
+    if (runGuarded([t] { t->post(); }) && !t->isEditing())
+        return true;
+    if (!isVisible() && window()->isVisible()) {
+        bringForward(this);
+        setFocus(Qt::OtherFocusReason);
+    }
+    return false;
 }
 
 bool TInpGrid::rowDown(int column)
@@ -837,6 +857,9 @@ void TInpGrid::commitData(QWidget *editor)
         const QScopedValueRollback refusing(m_refusing, true);
         showError(refusal, QStringLiteral("grid.cell"));
     }
+    // A cell refused on a sheet not shown (a close, a save) comes to the front with it.
+    if (!isVisible() && window()->isVisible())
+        bringForward(this);
     if (isVisible()) {
         editor->setFocus(Qt::OtherFocusReason);
         if (line)
@@ -858,7 +881,7 @@ void TInpGrid::clickTo(const QModelIndex &cell)
         row = m->rowOfRecord(record);
     if (row < 0 || row >= model()->rowCount())
         return;
-    const int column = openColumn(cell.column(), step);
+    const int column = openColumn(cell.column(), step, row);
     setCurrentIndex(model()->index(row, column >= 0 ? column : cell.column()));
     selectCurrent();
 }
@@ -879,7 +902,7 @@ void TInpGrid::mousePressEvent(QMouseEvent *event)
         }
         // Leaving the row posts it first (the record clicked may sort elsewhere); a cell the cursor
         // may not stand in gives way to the nearest open one.
-        if ((m && t && t->isEditing() && cell.row() != m->currentRow()) || !columnOpen(cell.column())) {
+        if ((m && t && t->isEditing() && cell.row() != m->currentRow()) || !columnOpen(cell.column(), cell.row())) {
             setFocus(Qt::MouseFocusReason);
             clickTo(cell);
             event->accept();
@@ -900,7 +923,7 @@ void TInpGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
     // A double click on a cell the cursor may not stand in edits nothing there.
     const QModelIndex cell = indexAt(event->position().toPoint());
-    if (cell.isValid() && !columnOpen(cell.column())) {
+    if (cell.isValid() && !columnOpen(cell.column(), cell.row())) {
         event->accept();
         return;
     }

@@ -66,12 +66,12 @@ public:
     /// The column a new row starts in (its first code); -1 (the default): the column the cursor
     /// was in.
     void setNewRowColumn(int column) { m_newRowColumn = column; }
-    /// Whether the cursor may stand in the column: shown, and taking values while the grid edits
-    /// (a grid that edits nothing stops in every shown column).
-    bool columnOpen(int column) const;
+    /// Whether the cursor may stand in the column of the row (-1: the current row): shown, and
+    /// taking values while the grid edits (a grid that edits nothing stops in every shown column).
+    bool columnOpen(int column, int row = -1) const;
     /// The open column nearest to `column` in the direction `step` (+1 right, -1 left, in the
     /// order shown), `column` itself when open; else the nearest the other way; -1 when none.
-    int openColumn(int column, int step) const;
+    int openColumn(int column, int step, int row = -1) const;
     /// The one posting path: the open cell taken, a new row with nothing typed into it dropped,
     /// the form's row rule (SetRowGapCheck: said, the cursor put in the cell that wants filling),
     /// then the table's post with its checks. False when refused: the row stays, being edited.
@@ -151,7 +151,7 @@ private:
     /// cursor was in before the row was made (the row goes, the cursor goes on from there).
     int leavingColumn() const;
     /// The open column next to `column` in the direction `step`, not `column` itself; -1 when none.
-    int nextOpenColumn(int column, int step) const;
+    int nextOpenColumn(int column, int step, int row = -1) const;
     /// The highlight on the current cell (its row, where whole rows are selected), in sight.
     void selectCurrent();
     /// The current cell in sight, also where a box around the grid scrolls it sideways.

@@ -10,6 +10,7 @@
 #include "platform/data/MemTableModel.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -138,11 +139,15 @@ bool ParagraphLookup(QTableView *grid, QComboBox *list, bool keep, const QString
     // The choice belongs to the record the list was opened on: never written into another.
     const bool inserting = rows.state() == MemTable::State::Insert;
     const MemTable::Bookmark own = rows.bookmark();
+    // The grid takes the keys back before the list hides: a focused list that hides hands them on
+    // as Tab does, which would move the cursor out of the cell.
     QObject::connect(list, qOverload<int>(&QComboBox::activated), grid,
-                     [list, &rows, field = plan.keyField, inserting, own](int i) {
+                     [grid, list, &rows, field = plan.keyField, inserting, own](int i) {
                          const bool same = inserting ? rows.state() == MemTable::State::Insert
                                                      : rows.state() != MemTable::State::Insert &&
                                                            rows.bookmark() == own;
+                         if (list->hasFocus() || list->isAncestorOf(QApplication::focusWidget()))
+                             grid->setFocus(Qt::OtherFocusReason);
                          if (!same) {
                              list->setVisible(false);
                              return;

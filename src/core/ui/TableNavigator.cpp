@@ -67,8 +67,11 @@ QWidget *CreateTableNavigator(QWidget *parent, std::function<MemTable *()> table
         button->setText(b.text);
         button->setToolTip(b.hint);
         const bool discards = QLatin1String(b.name) == QLatin1String("NavCancel");
+        // Insert and post leave the row being entered: it goes through its grid's posting path.
+        const bool posts = QLatin1String(b.name) == QLatin1String("NavInsert") ||
+                           QLatin1String(b.name) == QLatin1String("NavPost");
         QObject::connect(button, &QToolButton::clicked, navigator,
-                         [navigator, table, discards, action = b.action, after = hooks.after,
+                         [navigator, table, discards, posts, action = b.action, after = hooks.after,
                           rows = b.changesRows ? hooks.rows : nullptr] {
             MemTable *t = table ? table() : nullptr;
             // The grid showing the table: its open cell is taken first (dropped by "Anuluj"), and
@@ -84,7 +87,7 @@ QWidget *CreateTableNavigator(QWidget *parent, std::function<MemTable *()> table
                 grid->closeDropDowns();
             if (grid && discards) {
                 grid->dropEditor();
-            } else if (grid && !grid->takeEditor()) {
+            } else if (grid && !(posts ? grid->postRow() : grid->takeEditor())) {
                 return;
             }
             if (t && t->isActive() && (!rows || rows())) {

@@ -13,6 +13,7 @@
 #include "shell/AppConfig.h"
 #include "support/PreviewText.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -646,6 +647,141 @@ TEST_P(PlanWindowsTest, Rb30CursorSkipsTheReadOnlyColumnsAndTheLitCellTakesTheKe
         EXPECT_EQ(c->currentIndex().row(), 0);
         modelOf(a)->table()->cancel();
     });
+}
+
+// Cases the random key walk found on the plan grids, one row each: a figure kept, the cursor on a
+// cell that takes keys, the keys with the cell lit.
+TEST_P(PlanWindowsTest, RbPlanGridsKeepFiguresAndCursorInTheWalksCases)
+{
+    struct Case
+    {
+        const char *name;
+        const char *kind;
+        std::function<void(RbPlanFrame &)> script;
+    };
+    const QList<Case> cases{
+        {"Rb-30 D.1: the plan cell of rows 300-303 is skipped, on in the direction of travel", "RB30",
+         [](RbPlanFrame &f) {
+             f.PCtrl()->setCurrentIndex(3);
+             QTableView *d1 = f.grid(QStringLiteral("GridD1"));
+             d1->setFocus();
+             d1->setCurrentIndex(modelOf(d1)->index(5, modelOf(d1)->columnOfField(QStringLiteral("R1"))));
+             ASSERT_EQ(cell(d1, 5, QStringLiteral("PAR")), QStringLiteral("204"));
+             keys(QStringLiteral("v"));
+             EXPECT_EQ(cell(d1, d1->currentIndex().row(), QStringLiteral("PAR")), QStringLiteral("300"));
+             EXPECT_EQ(currentField(d1), QStringLiteral("R4"));
+             keys(QStringLiteral("h"));
+             EXPECT_EQ(currentField(d1), QStringLiteral("R4"));
+         }},
+        {"a recount while a fixed row's cell is open keeps what it holds and the keys", "RB30",
+         [](RbPlanFrame &f) {
+             QTableView *a1 = f.grid(QStringLiteral("GridA1"));
+             a1->setFocus();
+             a1->setCurrentIndex(modelOf(a1)->index(0, modelOf(a1)->columnOfField(QStringLiteral("R1"))));
+             keys(QStringLiteral("123"));
+             ASSERT_TRUE(a1->isAncestorOf(QApplication::focusWidget()));
+             f.ComputeTotals(QStringLiteral("A"));
+             QApplication::processEvents();
+             EXPECT_TRUE(a1->isAncestorOf(QApplication::focusWidget()));
+             keys(QStringLiteral("v"));
+             EXPECT_EQ(cell(a1, 0, QStringLiteral("R1")), QStringLiteral("123,00"));
+         }},
+        {"\"Σ\" with a new row lacking its paragraph says so and keeps the amount typed", "RB30",
+         [this](RbPlanFrame &f) {
+             f.SetAutoSum(false);
+             QTableView *a = f.grid(QStringLiteral("GridA"));
+             MemTable &rows = *modelOf(a)->table();
+             a->setFocus();
+             rows.append();
+             {
+                 const QSignalBlocker quiet(a->selectionModel());
+                 a->setCurrentIndex(modelOf(a)->index(0, modelOf(a)->columnOfField(QStringLiteral("R5"))));
+             }
+             keys(QStringLiteral("55"));
+             clearMessages();
+             f.btnSumy()->click();
+             EXPECT_TRUE(messages().join(u'|').contains(QStringLiteral("paragraf"))) << messages().join(u'|').toStdString();
+             EXPECT_TRUE(rows.isEditing());
+             EXPECT_EQ(rows.fieldByName(QStringLiteral("R5")).asMoney(), Money::fromGrosze(5500));
+             rows.cancel();
+         }},
+        {"\"+\" with a new row lacking its paragraph says so and keeps the amount typed", "RB30",
+         [this](RbPlanFrame &f) {
+             QTableView *a = f.grid(QStringLiteral("GridA"));
+             MemTable &rows = *modelOf(a)->table();
+             a->setFocus();
+             rows.append();
+             {
+                 const QSignalBlocker quiet(a->selectionModel());
+                 a->setCurrentIndex(modelOf(a)->index(0, modelOf(a)->columnOfField(QStringLiteral("R5"))));
+             }
+             keys(QStringLiteral("55"));
+             clearMessages();
+             f.findChild<QAbstractButton *>(QStringLiteral("NavInsert"))->click();
+             EXPECT_TRUE(messages().join(u'|').contains(QStringLiteral("paragraf"))) << messages().join(u'|').toStdString();
+             EXPECT_EQ(rows.fieldByName(QStringLiteral("R5")).asMoney(), Money::fromGrosze(5500));
+             rows.cancel();
+         }},
+        {"\"Σ\" on another sheet brings forward the row that lacks its paragraph", "RB30",
+         [this](RbPlanFrame &f) {
+             f.SetAutoSum(false);
+             QTableView *a = f.grid(QStringLiteral("GridA"));
+             MemTable &rows = *modelOf(a)->table();
+             f.PCtrl()->setCurrentIndex(2);
+             rows.append();
+             rows.fieldByName(QStringLiteral("R5")).setValue(Money::fromGrosze(5500));
+             f.grid(QStringLiteral("GridC"))->setFocus();
+             clearMessages();
+             f.btnSumy()->click();
+             EXPECT_TRUE(messages().join(u'|').contains(QStringLiteral("paragraf"))) << messages().join(u'|').toStdString();
+             EXPECT_EQ(f.PCtrl()->currentIndex(), 0);
+             EXPECT_TRUE(a->isVisible() && (a->hasFocus() || a->isAncestorOf(QApplication::focusWidget())));
+             rows.cancel();
+         }},
+        {"a paragraph chosen from the list leaves the cursor in the cell looked up", "RB30",
+         [](RbPlanFrame &f) {
+             QTableView *a = f.grid(QStringLiteral("GridA"));
+             a->setFocus();
+             keys(QStringLiteral("v\t"));
+             auto *list = f.findChild<QComboBox *>(QStringLiteral("RxLookA"));
+             ASSERT_TRUE(list && list->isVisible());
+             ASSERT_EQ(currentField(a), QStringLiteral("PAR"));
+             // Chosen by a click: the list's window closes, then the entry is taken.
+             list->hidePopup();
+             QApplication::processEvents();
+             emit list->activated(0);
+             QApplication::processEvents();
+             EXPECT_FALSE(list->isVisible());
+             EXPECT_EQ(currentField(a), QStringLiteral("PAR"));
+             EXPECT_FALSE(cell(a, 0, QStringLiteral("PAR")).isEmpty());
+             EXPECT_EQ(QApplication::focusWidget(), a);
+             modelOf(a)->table()->cancel();
+         }},
+        {"a refused cell on a sheet not shown stops the close and comes to the front", "RB31",
+         [this](RbPlanFrame &f) {
+             f.PCtrl()->setCurrentIndex(3);
+             QTableView *d = f.grid(QStringLiteral("GridD"));
+             d->setFocus();
+             d->setCurrentIndex(modelOf(d)->index(0, modelOf(d)->columnOfField(QStringLiteral("R1"))));
+             keys(QStringLiteral("99999999999"));
+             f.PCtrl()->setCurrentIndex(0);
+             clearMessages();
+             f.ToolbarButton971()->click();
+             EXPECT_TRUE(f.isVisible());
+             EXPECT_TRUE(messages().join(u'|').contains(QStringLiteral("za duża"))) << messages().join(u'|').toStdString();
+             EXPECT_EQ(f.PCtrl()->currentIndex(), 3);
+             if (auto *grid = qobject_cast<TInpGrid *>(d))
+                 grid->dropEditor();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        runForm(QString::fromLatin1(c.kind), QStringLiteral("1"), [&](RbPlanFrame &f) {
+            QApplication::setActiveWindow(&f);
+            c.script(f);
+            f.SaveOnClose = false;
+        });
+    }
 }
 
 PELLAR_ON_BOTH_BACKENDS(PlanWindowsTest);

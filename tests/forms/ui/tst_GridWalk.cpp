@@ -594,7 +594,33 @@ private:
         auto *m = g ? qobject_cast<MemTableModel *>(g->model()) : nullptr;
         return m ? static_cast<QObject *>(m->table()) : static_cast<QObject *>(g);
     }
-    // The editable cells of the grid holding the value.
+    // The focused widget as part of a grid: a field the form places over the grid (a plan report's
+    // control number over its cell) is a field of its own, not the grid's cell editor.
+    static QWidget *gridPart(QWidget *focus)
+    {
+        auto *edit = qobject_cast<QLineEdit *>(focus);
+        if (!edit || edit->objectName().isEmpty())
+            return focus;
+        for (QWidget *w = edit->parentWidget(); w; w = w->parentWidget())
+            if (auto *g = qobject_cast<QTableView *>(w))
+                return g->indexWidget(g->currentIndex()) == edit ? focus : nullptr;
+        return focus;
+    }
+    // A row the form computes (a plan report's totals): it shows the sum of other rows, which is
+    // one typed value again while that is the only term, and a recount replaces what was typed there.
+    static bool computedRow(QTableView *g, int row)
+    {
+        auto *frame = qobject_cast<RbPlanFrame *>(g->window());
+        auto *m = qobject_cast<MemTableModel *>(g->model());
+        if (!frame || !m || frame->sections().isDetail(m->table()))
+            return false;
+        auto code = [&](const char *field) {
+            const int c = m->columnOfField(QString::fromLatin1(field));
+            return c >= 0 ? m->index(row, c).data(Qt::EditRole).toString() : QString();
+        };
+        return frame->member().isComputed(code("KOD"), code("PAR"), frame->okres());
+    }
+    // The editable cells of the grid holding the value (a computed row's aside).
     static QList<QModelIndex> cellsHolding(QTableView *g, double value)
     {
         QList<QModelIndex> cells;
@@ -602,7 +628,8 @@ private:
         for (int r = 0; r < m->rowCount(); ++r)
             for (int c = 0; c < m->columnCount(); ++c) {
                 const QModelIndex i = m->index(r, c);
-                if ((i.flags() & Qt::ItemIsEditable) && amountOf(i.data(Qt::EditRole).toString()) == value)
+                if ((i.flags() & Qt::ItemIsEditable) && amountOf(i.data(Qt::EditRole).toString()) == value &&
+                    !computedRow(g, r))
                     cells << i;
             }
         return cells;
@@ -632,7 +659,7 @@ private:
         m_cancelling = false;
         m_messagesBefore = m_dialogs.messages().size();
         m_focusWasGrid = false;
-        for (QWidget *w = QApplication::focusWidget(); w && w != m_form; w = w->parentWidget())
+        for (QWidget *w = gridPart(QApplication::focusWidget()); w && w != m_form; w = w->parentWidget())
             m_focusWasGrid = m_focusWasGrid || qobject_cast<QTableView *>(w);
         const int roll = pick(100);
         QWidget *focus = QApplication::focusWidget();
@@ -736,7 +763,7 @@ private:
         while (taken(value))
             value += 1;
         QString text = QString::number(qint64(value));
-        for (QWidget *w = focus; w && w != m_form; w = w->parentWidget())
+        for (QWidget *w = gridPart(focus); w && w != m_form; w = w->parentWidget())
             if (auto *g = qobject_cast<QTableView *>(w)) {
                 if (g->currentIndex().isValid() && !amountColumn(g, g->currentIndex().column())) {
                     text = codeFor(columnField(g, g->currentIndex().column()));
@@ -758,7 +785,7 @@ private:
         t.text = text;
         t.messages = m_dialogs.messages().size();
         QTableView *grid = nullptr;
-        for (QWidget *w = focus; w && w != m_form; w = w->parentWidget())
+        for (QWidget *w = gridPart(focus); w && w != m_form; w = w->parentWidget())
             if (auto *g = qobject_cast<QTableView *>(w)) {
                 grid = g;
                 break;
@@ -766,6 +793,24 @@ private:
         if (grid && !grid->currentIndex().isValid()) {
             // No cell is lit (said by the check of the step before): nothing to follow.
             m_log << QStringLiteral("type %1 into %2, no cell lit").arg(text, grid->objectName());
+            for (const QChar c : text)
+                press(Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+            return;
+        }
+        if (grid && (grid->editTriggers() == QAbstractItemView::NoEditTriggers ||
+                     !(grid->currentIndex().flags() & Qt::ItemIsEditable))) {
+            // A sheet only looked at (Rb-31 C and F outside the year's end): the keys edit nothing.
+            m_log << QStringLiteral("type %1 into %2, which edits nothing").arg(text, grid->objectName());
+            for (const QChar c : text)
+                press(Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+            return;
+        }
+        if (grid && computedRow(grid, grid->currentIndex().row())) {
+            // A total the form counts: a recount replaces it, nothing to follow.
+            m_log << QStringLiteral("type %1 into %2 row %3 %4 (a computed row)")
+                         .arg(text, grid->objectName())
+                         .arg(grid->currentIndex().row() + 1)
+                         .arg(columnField(grid, grid->currentIndex().column()));
             for (const QChar c : text)
                 press(Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
             return;
@@ -913,7 +958,7 @@ private:
             return;
         }
         QTableView *grid = nullptr;
-        for (QWidget *w = focus; w && w != m_form; w = w->parentWidget())
+        for (QWidget *w = gridPart(focus); w && w != m_form; w = w->parentWidget())
             if (auto *g = qobject_cast<QTableView *>(w)) {
                 grid = g;
                 break;

@@ -310,25 +310,6 @@ QTableView *RbPlanFrame::makeGrid(const QString &name, MemTable *table, const Rb
                 if (grid->currentIndex().isValid())
                     m_lastColumn = grid->currentIndex().column();
             });
-    // The cursor goes with the record at once, and stays on its cell through a recount's redraw.
-    // (Kept until the grid does both itself.)
-    connect(model, &MemTableModel::currentRowChanged, grid, [grid, model](int row) {
-        if (row >= 0 && grid->currentIndex().row() != row)
-            grid->setCurrentIndex(model->index(row, qMax(0, grid->currentIndex().column())));
-    });
-    connect(model, &QAbstractItemModel::modelAboutToBeReset, grid,
-            [grid] { grid->setProperty("keptColumn", grid->currentIndex().column()); });
-    connect(model, &QAbstractItemModel::modelReset, grid, [this, grid, model] {
-        const int column = grid->property("keptColumn").toInt();
-        const int row = model->currentRow();
-        if (row < 0 || column < 0 || column >= model->columnCount())
-            return;
-        m_restoringCell = true;
-        grid->selectionModel()->setCurrentIndex(model->index(row, column), QItemSelectionModel::NoUpdate);
-        m_restoringCell = false;
-        if (auto *own = qobject_cast<TInpGrid *>(grid))
-            own->viewport()->update();
-    });
     m_grids.insert(name, grid);
     m_gridSheet.insert(grid, sheet.name);
     return grid;
@@ -562,8 +543,18 @@ void RbPlanFrame::LoadSections(bool reload)
 
 bool RbPlanFrame::takeOpenCells()
 {
-    CommitGridEditors(this);
+    // A refused cell stops here, said once.
+    if (!CommitGridEditors(this))
+        return false;
     const QScopedValueRollback quiet(m_taking, true);
+    // Each row through its grid's one posting path: a new row lacking its paragraph is said and
+    // kept with what was typed into it, never dropped without a word.
+    for (QTableView *g : std::as_const(m_grids)) {
+        MemTable *t = static_cast<MemTableModel *>(g->model())->table();
+        auto *own = qobject_cast<TInpGrid *>(g);
+        if (t->isEditing() && !(own ? own->postRow() : tryRun([t] { t->post(); })))
+            return false;
+    }
     for (MemTable *t : m_sections->tables()) {
         if (t->isEditing() && !tryRun([t] { t->post(); }))
             return false;
@@ -706,26 +697,23 @@ void RbPlanFrame::FocusFirstField()
 
 // --- totals --------------------------------------------------------------------------------------
 
-QList<MemTable *> RbPlanFrame::tablesOfGroup(const QString &sheet) const
-{
-    QList<MemTable *> out;
-    for (const QString &name : m_sections->totalsGroup(sheet)) {
-        const RbSheet *s = m_member.sheet(name);
-        if (s->hasDetail())
-            out << m_sections->table(s->detailTableName());
-        out << m_sections->table(s->fixedTableName());
-    }
-    return out;
-}
-
 bool RbPlanFrame::ComputeTotals(const QString &sheet)
 {
     if (!Editable || m_loadFailed || !m_editableAtShow || !m_autoSum || !m_sections->handlers())
         return true;
     if (m_member.formulasOf(sheet).isEmpty() && m_sections->totalsGroup(sheet).size() == 1)
         return true;
-    for (MemTable *t : tablesOfGroup(sheet)) {
+    // Not while a row is being entered on any sheet: the recount would post it behind the
+    // operator's back, past its grid (a refused paragraph then said on another sheet).
+    for (MemTable *t : m_sections->tables()) {
         if (t->isEditing())
+            return true;
+    }
+    // Nor while a cell of the group is open: the recount redraws the rows and would drop its text.
+    const QStringList group = m_sections->totalsGroup(sheet);
+    for (QTableView *g : std::as_const(m_grids)) {
+        QWidget *editor = g->indexWidget(g->currentIndex());
+        if (editor && !editor->isHidden() && group.contains(m_gridSheet.value(g)))
             return true;
     }
     QString error;

@@ -113,7 +113,6 @@ private:
     bool enterChain(QTableView *grid);
     void focusGrid(const QString &sheet, const QString &gridName, int column = -1, int row = -1);
     RbPlanEntry planEntry() const;
-    QList<MemTable *> tablesOfGroup(const QString &sheet) const;
 
     const RbPlanMember &m_member;
     std::unique_ptr<RbPlanSections> m_sections;
