@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -770,6 +771,9 @@ void TInpGrid::moveOnEnter()
 
 bool TInpGrid::focusNextPrevChild(bool next)
 {
+    // Hidden with its sheet, the grid hands the focus on: no Tab through its cells.
+    if (!isVisible())
+        return QAbstractScrollArea::focusNextPrevChild(next);
     // An editing grid with no row (an empty sheet) keeps the keys too: Insert or Down starts one.
     if (model() && !currentIndex().isValid() && editing() && isVisible() && isEnabled() && hasFocus())
         return true;
@@ -813,6 +817,17 @@ void TInpGrid::commitData(QWidget *editor)
         editor->setFocus(Qt::OtherFocusReason);
         if (line)
             line->selectAll();
+    } else if (window()->isVisible()) {
+        // Another sheet was chosen: the grid's comes back, the cell open on what was typed.
+        const QPointer<QWidget> open(editor);
+        QMetaObject::invokeMethod(this, [this, open] {
+            if (!open || !m_refused || indexWidget(currentIndex()) != open)
+                return;
+            bringForward(this);
+            open->setFocus(Qt::OtherFocusReason);
+            if (auto *text = qobject_cast<QLineEdit *>(open.data()))
+                text->selectAll();
+        }, Qt::QueuedConnection);
     }
 }
 
