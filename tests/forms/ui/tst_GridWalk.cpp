@@ -738,6 +738,13 @@ private:
                 grid = g;
                 break;
             }
+        if (grid && grid->editTriggers() == QAbstractItemView::NoEditTriggers) {
+            // A grid that only shows (a member's sheet): the keys are no value of the report's.
+            m_log << QStringLiteral("type %1 into %2, which takes no typing").arg(text, grid->objectName());
+            for (const QChar c : text)
+                press(Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+            return;
+        }
         if (grid && !grid->currentIndex().isValid()) {
             // No cell is lit (said by the check of the step before): nothing to follow.
             m_log << QStringLiteral("type %1 into %2, no cell lit").arg(text, grid->objectName());
@@ -779,6 +786,12 @@ private:
         if (!shown.isEmpty() && !digits.contains(text.left(3))) {
             // The editor took none of the keys (typed after ",00", say): there is no value to follow.
             note(QStringLiteral("the keys were not taken"));
+            return;
+        }
+        // Keys typed on into a text field may pass what a number tells apart (the field keeps
+        // the text whole): not followed.
+        if (held >= 9007199254740992.0) {
+            note(QStringLiteral("past the figures the walk follows"));
             return;
         }
         if (held >= 0 && held != t.value && digits.contains(text.left(3))) {
