@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -310,6 +311,33 @@ TEST_F(InpGridTest, TypedAmountsAndDatesAreTakenWholeOrRefusedWhole)
         if (table.isEditing())
             table.cancel();
     }
+}
+
+// A grid that is a page of its own: choosing another page with a refused value open neither moves
+// the cursor nor leaves the editor behind; said, the grid's page is back, the cell open as typed.
+TEST_F(InpGridTest, RefusedValueBringsItsPageBack)
+{
+    auto *pages = new QTabWidget(&window);
+    window.layout()->addWidget(pages);
+    pages->addTab(grid, QStringLiteral("Rows"));
+    pages->addTab(new QLineEdit, QStringLiteral("Field"));
+    pages->show();
+    QApplication::processEvents();
+    grid->setFocus();
+    const QModelIndex cell = model->index(1, 3);
+    grid->setCurrentIndex(cell);
+    type(QStringLiteral("1000000000000"));
+    QLineEdit *editor = openEditor();
+    ASSERT_TRUE(editor);
+    dialogs->clear();
+    pages->setCurrentIndex(1);
+    QApplication::processEvents();
+    ASSERT_EQ(dialogs->messages().size(), 1) << dialogs->texts().join(u'|').toStdString();
+    EXPECT_EQ(pages->currentIndex(), 0);
+    EXPECT_EQ(grid->currentIndex(), cell);
+    EXPECT_EQ(openEditor(), editor);
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    EXPECT_EQ(editor->text().remove(u' '), QStringLiteral("1000000000000"));
 }
 
 // A grid as wide as its columns in a box that scrolls it sideways: the cell the cursor goes to is
