@@ -795,8 +795,9 @@ void TInpGrid::commitData(QWidget *editor)
     if (!own && indexWidget(currentIndex()) != editor)
         return;
     auto *line = qobject_cast<QLineEdit *>(editor);
-    // The same refused text again (Enter, then the delegate's own commit) is said once.
-    if (m_refused && line && line->text() == m_refusedText)
+    // The same refused text again (Enter, then the delegate's own commit) is said once; its sheet
+    // left is a new try to leave the cell.
+    if (m_refused && line && line->text() == m_refusedText && isVisible())
         return;
     m_refused = false;
     QString refusal = line ? AmountRefusal(line) : QString();
@@ -821,7 +822,7 @@ void TInpGrid::commitData(QWidget *editor)
         // Another sheet was chosen: the grid's comes back, the cell open on what was typed.
         const QPointer<QWidget> open(editor);
         QMetaObject::invokeMethod(this, [this, open] {
-            if (!open || !m_refused || indexWidget(currentIndex()) != open)
+            if (!open || !m_refused || indexWidget(currentIndex()) != open || !window()->isVisible())
                 return;
             bringForward(this);
             open->setFocus(Qt::OtherFocusReason);

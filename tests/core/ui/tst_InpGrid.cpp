@@ -323,21 +323,30 @@ TEST_F(InpGridTest, RefusedValueBringsItsPageBack)
     pages->addTab(new QLineEdit, QStringLiteral("Field"));
     pages->show();
     QApplication::processEvents();
-    grid->setFocus();
-    const QModelIndex cell = model->index(1, 3);
-    grid->setCurrentIndex(cell);
-    type(QStringLiteral("1000000000000"));
-    QLineEdit *editor = openEditor();
-    ASSERT_TRUE(editor);
-    dialogs->clear();
-    pages->setCurrentIndex(1);
-    QApplication::processEvents();
-    ASSERT_EQ(dialogs->messages().size(), 1) << dialogs->texts().join(u'|').toStdString();
-    EXPECT_EQ(pages->currentIndex(), 0);
-    EXPECT_EQ(grid->currentIndex(), cell);
-    EXPECT_EQ(openEditor(), editor);
-    EXPECT_EQ(QApplication::focusWidget(), editor);
-    EXPECT_EQ(editor->text().remove(u' '), QStringLiteral("1000000000000"));
+    for (const bool clickedFirst : {false, true}) {
+        SCOPED_TRACE(clickedFirst ? "refused on a click first" : "left by the page only");
+        grid->setFocus();
+        const QModelIndex cell = model->index(1, 3);
+        grid->setCurrentIndex(cell);
+        type(QStringLiteral("1000000000000"));
+        QLineEdit *editor = openEditor();
+        ASSERT_TRUE(editor);
+        if (clickedFirst) {
+            click(*grid, 0, 1);
+            ASSERT_EQ(openEditor(), editor);
+        }
+        dialogs->clear();
+        pages->setCurrentIndex(1);
+        QApplication::processEvents();
+        ASSERT_EQ(dialogs->messages().size(), 1) << dialogs->texts().join(u'|').toStdString();
+        EXPECT_EQ(pages->currentIndex(), 0);
+        EXPECT_EQ(grid->currentIndex(), cell);
+        EXPECT_EQ(openEditor(), editor);
+        EXPECT_EQ(QApplication::focusWidget(), editor);
+        EXPECT_EQ(editor->text().remove(u' '), QStringLiteral("1000000000000"));
+        press(Qt::Key_Escape);
+        ASSERT_FALSE(openEditor());
+    }
 }
 
 // A grid as wide as its columns in a box that scrolls it sideways: the cell the cursor goes to is
