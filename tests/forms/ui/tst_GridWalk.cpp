@@ -36,6 +36,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -437,12 +438,19 @@ public:
     {
         QSet<qint64> held;
         for (const Typed &t : m_typed) {
-            for (QTableView *g : allGrids())
-                if (!cellsHolding(g, t.value).isEmpty())
+            // Also the grids of a report approved meanwhile: they show what it holds, editing no more.
+            for (QTableView *g : m_form->findChildren<QTableView *>())
+                if (g->model() && !cellsHolding(g, t.value).isEmpty())
                     held.insert(qRound64(t.value));
             for (QLineEdit *e : m_form->findChildren<QLineEdit *>())
                 if (amountOf(e->text()) == t.value)
                     held.insert(qRound64(t.value));
+            // A memo keeps the lines Enter broke the digits into: a number only as a whole.
+            for (QPlainTextEdit *e : m_form->findChildren<QPlainTextEdit *>()) {
+                bool number = false;
+                if (e->toPlainText().trimmed().toDouble(&number) == t.value && number)
+                    held.insert(qRound64(t.value));
+            }
         }
         return held;
     }
@@ -767,6 +775,12 @@ private:
                          .arg(text, grid->objectName())
                          .arg(grid->currentIndex().row() + 1)
                          .arg(t.column);
+        } else if (auto *edit = qobject_cast<QLineEdit *>(focus); edit && edit->isReadOnly()) {
+            // A line that only shows (the status line): the keys are no value.
+            m_log << QStringLiteral("type %1 into %2, which takes no typing").arg(text, edit->objectName());
+            for (const QChar c : text)
+                press(Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+            return;
         } else if (auto *edit = qobject_cast<QLineEdit *>(focus)) {
             t.field = edit;
             m_log << QStringLiteral("type %1 into field %2").arg(text, edit->objectName());
@@ -873,6 +887,12 @@ private:
         if (!m_form || !m_form->isVisible()) {
             fail(QStringLiteral("the form closed at \"%1\"").arg(step));
             return;
+        }
+        // A window closed over the form leaves none active on the offscreen platform; a window
+        // system gives the keys back to the form.
+        if (!QApplication::activeWindow() && QApplication::activeModalWidget() == m_form) {
+            QApplication::setActiveWindow(m_form);
+            QApplication::processEvents();
         }
         checkFocus(step);
         checkClick(step);
