@@ -274,6 +274,12 @@ void TInpGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
     QTableView::currentChanged(current, previous);
     if (!current.isValid())
         return;
+    // A refused value keeps the cursor in its open cell, whatever moved it (a form putting the
+    // cursor on its sheet's first row, a key the editor handed on).
+    if (m_refused && previous.isValid() && previous != current && indexWidget(previous)) {
+        placeCursor(previous);
+        return;
+    }
     m_column = current.column();
     auto *m = qobject_cast<MemTableModel *>(model());
     // The table's cursor goes with the grid's: leaving a row posts it (the keys and clicks of the

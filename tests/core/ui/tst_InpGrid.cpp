@@ -314,7 +314,8 @@ TEST_F(InpGridTest, TypedAmountsAndDatesAreTakenWholeOrRefusedWhole)
 }
 
 // A grid that is a page of its own: choosing another page with a refused value open neither moves
-// the cursor nor leaves the editor behind; said, the grid's page is back, the cell open as typed.
+// the cursor nor leaves the editor behind; said, the grid's page is back, the cell open as typed,
+// though its form puts the cursor on the first row as the page comes.
 TEST_F(InpGridTest, RefusedValueBringsItsPageBack)
 {
     auto *pages = new QTabWidget(&window);
@@ -322,6 +323,11 @@ TEST_F(InpGridTest, RefusedValueBringsItsPageBack)
     pages->addTab(grid, QStringLiteral("Rows"));
     pages->addTab(new QLineEdit, QStringLiteral("Field"));
     pages->show();
+    // As a form does: the cursor to the first row when the grid's page is chosen.
+    QObject::connect(pages, &QTabWidget::currentChanged, grid, [this](int page) {
+        if (page == 0)
+            grid->setCurrentIndex(model->index(0, 0));
+    });
     QApplication::processEvents();
     for (const bool clickedFirst : {false, true}) {
         SCOPED_TRACE(clickedFirst ? "refused on a click first" : "left by the page only");
