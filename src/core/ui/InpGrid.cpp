@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -303,6 +304,12 @@ void TInpGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
     QTableView::currentChanged(current, previous);
     if (!current.isValid())
         return;
+    // A refused value keeps the cursor in its open cell, whatever moved it (a form putting the
+    // cursor on its sheet's first row, a key the editor handed on).
+    if (m_refused && previous.isValid() && previous != current && indexWidget(previous)) {
+        placeCursor(previous);
+        return;
+    }
     m_column = current.column();
     m_columnBeforeNewRow = -1; // the operator's own move: the column is the one now
     // A list dropped over a cell of the row left is not the new row's (a row removed under it).
@@ -818,6 +825,9 @@ void TInpGrid::moveOnEnter()
 
 bool TInpGrid::focusNextPrevChild(bool next)
 {
+    // Hidden with its sheet, the grid hands the focus on: no Tab through its cells.
+    if (!isVisible())
+        return QAbstractScrollArea::focusNextPrevChild(next);
     // An editing grid with no row (an empty sheet) keeps the keys too: Insert or Down starts one.
     if (model() && !currentIndex().isValid() && editing() && isVisible() && isEnabled() && hasFocus())
         return true;
@@ -839,8 +849,9 @@ void TInpGrid::commitData(QWidget *editor)
     if (!own && indexWidget(currentIndex()) != editor)
         return;
     auto *line = qobject_cast<QLineEdit *>(editor);
-    // The same refused text again (Enter, then the delegate's own commit) is said once.
-    if (m_refused && line && line->text() == m_refusedText)
+    // The same refused text again (Enter, then the delegate's own commit) is said once; its sheet
+    // left is a new try to leave the cell.
+    if (m_refused && line && line->text() == m_refusedText && isVisible())
         return;
     m_refused = false;
     QString refusal = line ? AmountRefusal(line) : QString();
@@ -864,6 +875,17 @@ void TInpGrid::commitData(QWidget *editor)
         editor->setFocus(Qt::OtherFocusReason);
         if (line)
             line->selectAll();
+    } else if (window()->isVisible()) {
+        // Another sheet was chosen: the grid's comes back, the cell open on what was typed.
+        const QPointer<QWidget> open(editor);
+        QMetaObject::invokeMethod(this, [this, open] {
+            if (!open || !m_refused || indexWidget(currentIndex()) != open || !window()->isVisible())
+                return;
+            bringForward(this);
+            open->setFocus(Qt::OtherFocusReason);
+            if (auto *text = qobject_cast<QLineEdit *>(open.data()))
+                text->selectAll();
+        }, Qt::QueuedConnection);
     }
 }
 

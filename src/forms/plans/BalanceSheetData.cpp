@@ -9,6 +9,7 @@
 #include "platform/data/SqlQuery.h"
 
 #include <QHash>
+#include <QScopedValueRollback>
 #include <QSet>
 
 #include <functional>
@@ -167,6 +168,14 @@ TBalanceSheetData::TBalanceSheetData(TdtmSprawZq_Bil &store, const BalanceSheetC
 {
     for (MemTable *t : {&m_aktywa, &m_pasywa, &m_aktywaCalc, &m_pasywaCalc, &m_memberAktywa, &m_memberPasywa})
         defineView(*t, true);
+    // The rows are the year's positions: only loading the views adds them, nothing removes one.
+    for (MemTable *t : {&m_aktywa, &m_pasywa}) {
+        t->hooks().beforeInsert = [this](MemTable &) {
+            if (!m_loading)
+                throw OperationAborted();
+        };
+        t->hooks().beforeDelete = [](MemTable &) { throw OperationAborted(); };
+    }
 }
 
 TBalanceSheetData::~TBalanceSheetData()
@@ -386,6 +395,7 @@ bool TBalanceSheetData::LoadView()
     rows.disableControls();
     bool consistent = true;
     QString letter;
+    const QScopedValueRollback loading(m_loading, true);
     rows.first();
     while (!rows.eof()) {
         const int id = rows.fieldByName(QStringLiteral("ID_BILPOZ")).asInteger();

@@ -152,6 +152,7 @@ private:
     MemTable m_memberAktywa{QStringLiteral("TblAktywaZq")}, m_memberPasywa{QStringLiteral("TblPasywaZq")};
     int m_precision = -1;
     bool m_combinedHeld = false;
+    bool m_loading = false; // LoadView fills the entry views
 };
 
 } // namespace pellar

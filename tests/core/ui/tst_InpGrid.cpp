@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -311,6 +312,48 @@ TEST_F(InpGridTest, TypedAmountsAndDatesAreTakenWholeOrRefusedWhole)
         EXPECT_EQ(model->index(1, c.column).data(Qt::EditRole), before);
         if (table.isEditing())
             table.cancel();
+    }
+}
+
+// A grid that is a page of its own: choosing another page with a refused value open neither moves
+// the cursor nor leaves the editor behind; said, the grid's page is back, the cell open as typed,
+// though its form puts the cursor on the first row as the page comes.
+TEST_F(InpGridTest, RefusedValueBringsItsPageBack)
+{
+    auto *pages = new QTabWidget(&window);
+    window.layout()->addWidget(pages);
+    pages->addTab(grid, QStringLiteral("Rows"));
+    pages->addTab(new QLineEdit, QStringLiteral("Field"));
+    pages->show();
+    // As a form does: the cursor to the first row when the grid's page is chosen.
+    QObject::connect(pages, &QTabWidget::currentChanged, grid, [this](int page) {
+        if (page == 0)
+            grid->setCurrentIndex(model->index(0, 0));
+    });
+    QApplication::processEvents();
+    for (const bool clickedFirst : {false, true}) {
+        SCOPED_TRACE(clickedFirst ? "refused on a click first" : "left by the page only");
+        grid->setFocus();
+        const QModelIndex cell = model->index(1, 3);
+        grid->setCurrentIndex(cell);
+        type(QStringLiteral("1000000000000"));
+        QLineEdit *editor = openEditor();
+        ASSERT_TRUE(editor);
+        if (clickedFirst) {
+            click(*grid, 0, 1);
+            ASSERT_EQ(openEditor(), editor);
+        }
+        dialogs->clear();
+        pages->setCurrentIndex(1);
+        QApplication::processEvents();
+        ASSERT_EQ(dialogs->messages().size(), 1) << dialogs->texts().join(u'|').toStdString();
+        EXPECT_EQ(pages->currentIndex(), 0);
+        EXPECT_EQ(grid->currentIndex(), cell);
+        EXPECT_EQ(openEditor(), editor);
+        EXPECT_EQ(QApplication::focusWidget(), editor);
+        EXPECT_EQ(editor->text().remove(u' '), QStringLiteral("1000000000000"));
+        press(Qt::Key_Escape);
+        ASSERT_FALSE(openEditor());
     }
 }
 

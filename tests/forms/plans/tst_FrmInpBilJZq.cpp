@@ -533,6 +533,86 @@ TEST_P(BalanceFormTest, WholeZlotyTakesNoGrosze)
     form.close();
 }
 
+// The rows are the year's positions: no key of the grid adds or deletes one, on either side.
+TEST_P(BalanceFormTest, NoKeyAddsOrDeletesAPositionRow)
+{
+    if (!m_ready)
+        return;
+    sheet(100, 1, 0, nullptr, {});
+    TdtmSprawZq_Bil &store = load(QStringLiteral("BILJ"), 1, 100);
+    TBalanceSheetData data(store, BalanceContextOfHeader(QStringLiteral("BILJ"), false));
+    TFrmInpBilJZq form(data, false);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QApplication::processEvents();
+    const struct
+    {
+        const char *name;
+        int key;
+        Qt::KeyboardModifiers mods;
+        QString text;
+        int column; // where on the last row the key is pressed
+    } cases[] = {
+        {"Down on the last row", Qt::Key_Down, Qt::NoModifier, {}, 1},
+        {"Insert", Qt::Key_Insert, Qt::NoModifier, {}, 1},
+        {"Enter in the last cell", Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), 2},
+        {"Ctrl+Del", Qt::Key_Delete, Qt::ControlModifier, {}, 1},
+    };
+    for (int side : {0, 1}) {
+        form.pgZakladki()->setCurrentIndex(side);
+        QTableView *grid = side == 0 ? form.GridAktywa() : form.GridPasywa();
+        MemTable &view = side == 0 ? data.Aktywa() : data.Pasywa();
+        const int rows = grid->model()->rowCount();
+        for (const auto &c : cases) {
+            m_dialogs->enqueue(Answer::Yes); // "Usunąć wiersz?" if asked
+            grid->setFocus();
+            grid->setCurrentIndex(grid->model()->index(rows - 1, c.column));
+            QKeyEvent press(QEvent::KeyPress, c.key, c.mods, c.text);
+            QApplication::sendEvent(grid, &press);
+            QApplication::processEvents();
+            EXPECT_EQ(grid->model()->rowCount(), rows) << c.name << " side " << side;
+            EXPECT_EQ(view.recordCount(), rows) << c.name << " side " << side;
+            EXPECT_FALSE(view.state() == MemTable::State::Insert) << c.name << " side " << side;
+            m_dialogs->clear();
+        }
+    }
+    form.SaveOnClose = false;
+    form.close();
+}
+
+// A refused amount stays in its open cell when another sheet is chosen: said, and the sheet comes
+// back with the lit cell open on what was typed.
+TEST_P(BalanceFormTest, RefusedAmountKeepsItsSheetAndCell)
+{
+    if (!m_ready)
+        return;
+    sheet(100, 1, 0, nullptr, {});
+    TdtmSprawZq_Bil &store = load(QStringLiteral("BILJ"), 1, 100);
+    TBalanceSheetData data(store, BalanceContextOfHeader(QStringLiteral("BILJ"), false));
+    TFrmInpBilJZq form(data, false);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QApplication::processEvents();
+    QTableView *grid = form.GridAktywa();
+    grid->setFocus();
+    const QModelIndex cell = grid->model()->index(rowOf(grid, buildings), 2);
+    grid->setCurrentIndex(cell);
+    keyClicks(grid, QStringLiteral("10000000000000"));
+    ASSERT_TRUE(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+    m_dialogs->clear();
+    form.pgZakladki()->setCurrentIndex(2);
+    QApplication::processEvents();
+    ASSERT_EQ(m_dialogs->messages().size(), 1);
+    EXPECT_EQ(form.pgZakladki()->currentIndex(), 0);
+    EXPECT_EQ(grid->currentIndex(), cell);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(grid->indexWidget(cell), editor);
+    EXPECT_EQ(editor->text().remove(u' '), QStringLiteral("10000000000000"));
+    form.SaveOnClose = false;
+    form.close();
+}
+
 // The navigator works on the side shown and offers only edit, post and cancel.
 TEST_P(BalanceFormTest, NavigatorWorksOnTheSideShown)
 {

@@ -36,6 +36,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -438,8 +439,9 @@ public:
     {
         QSet<qint64> held;
         for (const Typed &t : m_typed) {
-            for (QTableView *g : allGrids())
-                if (!cellsHolding(g, t.value).isEmpty())
+            // Also the grids of a report approved meanwhile: they show what it holds, editing no more.
+            for (QTableView *g : m_form->findChildren<QTableView *>())
+                if (g->model() && !cellsHolding(g, t.value).isEmpty())
                     held.insert(qRound64(t.value));
             for (QLineEdit *e : m_form->findChildren<QLineEdit *>())
                 if (amountOf(e->text()) == t.value)
@@ -447,6 +449,12 @@ public:
             // Posted on another sheet of a grid that shows one sheet's rows: kept there.
             if (t.grid && t.grid->isVisible() && t.posted && !t.gone && t.sheet != shownSheet())
                 held.insert(qRound64(t.value));
+            // A memo keeps the lines Enter broke the digits into: a number only as a whole.
+            for (QPlainTextEdit *e : m_form->findChildren<QPlainTextEdit *>()) {
+                bool number = false;
+                if (e->toPlainText().trimmed().toDouble(&number) == t.value && number)
+                    held.insert(qRound64(t.value));
+            }
         }
         return held;
     }
@@ -790,6 +798,13 @@ private:
                 grid = g;
                 break;
             }
+        if (grid && grid->editTriggers() == QAbstractItemView::NoEditTriggers) {
+            // A grid that only shows (a member's sheet): the keys are no value of the report's.
+            m_log << QStringLiteral("type %1 into %2, which takes no typing").arg(text, grid->objectName());
+            for (const QChar c : text)
+                press(Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+            return;
+        }
         if (grid && !grid->currentIndex().isValid()) {
             // No cell is lit (said by the check of the step before): nothing to follow.
             m_log << QStringLiteral("type %1 into %2, no cell lit").arg(text, grid->objectName());
@@ -831,6 +846,12 @@ private:
                          .arg(text, grid->objectName())
                          .arg(grid->currentIndex().row() + 1)
                          .arg(t.column);
+        } else if (auto *edit = qobject_cast<QLineEdit *>(focus); edit && edit->isReadOnly()) {
+            // A line that only shows (the status line): the keys are no value.
+            m_log << QStringLiteral("type %1 into %2, which takes no typing").arg(text, edit->objectName());
+            for (const QChar c : text)
+                press(Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+            return;
         } else if (auto *edit = qobject_cast<QLineEdit *>(focus)) {
             t.field = edit;
             m_log << QStringLiteral("type %1 into field %2").arg(text, edit->objectName());
@@ -850,6 +871,12 @@ private:
         if (!shown.isEmpty() && !digits.contains(text.left(3))) {
             // The editor took none of the keys (typed after ",00", say): there is no value to follow.
             note(QStringLiteral("the keys were not taken"));
+            return;
+        }
+        // Keys typed on into a text field may pass what a number tells apart (the field keeps
+        // the text whole): not followed.
+        if (held >= 9007199254740992.0) {
+            note(QStringLiteral("past the figures the walk follows"));
             return;
         }
         if (held >= 0 && held != t.value && digits.contains(text.left(3))) {
@@ -931,6 +958,12 @@ private:
         if (!m_form || !m_form->isVisible()) {
             fail(QStringLiteral("the form closed at \"%1\"").arg(step));
             return;
+        }
+        // A window closed over the form leaves none active on the offscreen platform; a window
+        // system gives the keys back to the form.
+        if (!QApplication::activeWindow() && QApplication::activeModalWidget() == m_form) {
+            QApplication::setActiveWindow(m_form);
+            QApplication::processEvents();
         }
         checkFocus(step);
         checkClick(step);
