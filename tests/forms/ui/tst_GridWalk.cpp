@@ -1207,7 +1207,7 @@ void walkForm(GridWalkTest &test, const WalkForm &f, const std::function<int(con
     // walks them too.
     static const QStringList stillFaulty = {QStringLiteral("Rb30"),  QStringLiteral("Rb31"),
                                             QStringLiteral("Rb32"),  QStringLiteral("Rb33"),  QStringLiteral("RbZ"),
-                                            QStringLiteral("PRBZ"),  QStringLiteral("Bilans"), QStringLiteral("BilansLaczny")};
+                                            QStringLiteral("PRBZ")};
     if (stillFaulty.contains(QLatin1String(f.name)) && envInt("PELLAR_WALK_ALL", 0) == 0 &&
         envInt("PELLAR_WALK_SEED", -1) < 0)
         GTEST_SKIP() << f.name << ": the walk still finds open faults here (PELLAR_WALK_ALL=1 walks it)";

@@ -554,6 +554,9 @@ void TFrmInpBilJZq::showPrecisionHint()
 
 void TFrmInpBilJZq::btnSumyClick()
 {
+    // A refused open cell stops the sums: the cell stays open on what was typed.
+    if (!takeOpenCells())
+        return;
     PostPending(true);
     m_data.SumTotals();
     m_gridA->viewport()->update();
@@ -562,6 +565,8 @@ void TFrmInpBilJZq::btnSumyClick()
 
 void TFrmInpBilJZq::btnPrzeliczClick()
 {
+    if (!takeOpenCells())
+        return;
     if (m_handEdited && !askYesNo(kRecalculateOverwrites, QStringLiteral("balance.recalculate")))
         return;
     PostPending(false);
