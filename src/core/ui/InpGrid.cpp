@@ -107,9 +107,9 @@ RowGapRule *rowGapRule(QTableView *grid)
     }
     return nullptr;
 }
+} // namespace
 
-// The pages of the notebooks that hold the widget come to the front.
-void bringForward(QWidget *widget)
+void BringForward(QWidget *widget)
 {
     for (QWidget *w = widget; w; w = w->parentWidget()) {
         for (QWidget *up = w->parentWidget(); up; up = up->parentWidget()) {
@@ -118,7 +118,6 @@ void bringForward(QWidget *widget)
         }
     }
 }
-} // namespace
 
 
 void TInpGrid::setModel(QAbstractItemModel *model)
@@ -246,6 +245,8 @@ void TInpGrid::placeCursor(const QModelIndex &cell)
         // Nor is a list the form dropped over a cell of the old row.
         if (currentIndex().row() != cell.row())
             closeDropDowns();
+        else
+            closeListsAwayFrom(cell);
         QSignalBlocker quiet(selectionModel());
         selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
     }
@@ -274,6 +275,9 @@ void TInpGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
     if (!current.isValid())
         return;
     m_column = current.column();
+    // A list belongs to the cell it was dropped over: the cursor leaving that cell closes it (what
+    // it shows stays in the cell), and the keys go to the cell lit.
+    closeListsAwayFrom(current);
     auto *m = qobject_cast<MemTableModel *>(model());
     // The table's cursor goes with the grid's: leaving a row posts it (the keys and clicks of the
     // grid have posted it already), and a refused post keeps the cursor in the row.
@@ -341,7 +345,8 @@ QModelIndex TInpGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
 bool TInpGrid::commitEditor()
 {
     QWidget *editor = indexWidget(currentIndex());
-    if (!editor || !editor->isVisible())
+    // An editor on a sheet turned away is still open: what it holds is taken (or refused) too.
+    if (!editor || editor->isHidden())
         return false;
     const QPersistentModelIndex at = currentIndex();
     commitData(editor);
@@ -355,9 +360,23 @@ bool TInpGrid::commitEditor()
 
 bool TInpGrid::closeDropDowns()
 {
+    return closeLists({});
+}
+
+void TInpGrid::closeListsAwayFrom(const QModelIndex &cell)
+{
+    if (cell.isValid())
+        closeLists(visualRect(cell).adjusted(2, 2, -2, -2));
+}
+
+bool TInpGrid::closeLists(const QRect &keptOver)
+{
     bool closed = false;
     for (QComboBox *list : findChildren<QComboBox *>()) {
         if (!list->isVisible())
+            continue;
+        const QRect over(viewport()->mapFromGlobal(list->mapToGlobal(QPoint(0, 0))), list->size());
+        if (keptOver.isValid() && over.intersects(keptOver))
             continue;
         // The grid takes the focus first: a focused list that hides hands it on as Tab does,
         // which would move the cursor.
@@ -862,6 +881,15 @@ void TInpGrid::mousePressEvent(QMouseEvent *event)
     selectCurrent();
 }
 
+void TInpGrid::focusInEvent(QFocusEvent *event)
+{
+    QTableView::focusInEvent(event);
+    // An editor left open in the lit cell (a refused value, its sheet turned away and back) takes
+    // the keys again.
+    if (QWidget *editor = indexWidget(currentIndex()); editor && editor->isVisible())
+        editor->setFocus(event->reason());
+}
+
 void TInpGrid::mouseReleaseEvent(QMouseEvent *event)
 {
     QTableView::mouseReleaseEvent(event);
@@ -904,7 +932,12 @@ bool CommitGridEditors(QWidget *root)
     bool taken = true;
     for (QAbstractItemView *view : root->findChildren<QAbstractItemView *>()) {
         if (auto *grid = qobject_cast<TInpGrid *>(view)) {
-            taken = grid->takeEditor() && taken;
+            if (!grid->takeEditor()) {
+                // Refused (said): the cell is shown, with the keys in it.
+                BringForward(grid);
+                grid->setFocus(Qt::OtherFocusReason);
+                taken = false;
+            }
         } else if (QWidget *editor = view->indexWidget(view->currentIndex()); editor && editor->isVisible()) {
             QMetaObject::invokeMethod(view, "commitData", Qt::DirectConnection, Q_ARG(QWidget *, editor));
         }
@@ -939,7 +972,7 @@ bool CheckRowsBeingEntered(QWidget *root)
             continue;
         }
         showError(gap.message, QStringLiteral("grid.incompleteRow"));
-        bringForward(grid);
+        BringForward(grid);
         grid->setFocus();
         const int row = model->currentRow();
         const int column = model->columnOfField(gap.field);
