@@ -520,8 +520,9 @@ TEST_P(DebtFormTest, RbZListsNewRowsByKeysAndTheCurrencyMenuOnARightClick)
             QApplication::processEvents();
             EXPECT_EQ(t.recordCount(), 1);
             EXPECT_NE(t.state(), MemTable::State::Insert);
-            if (auto *editor = qobject_cast<QLineEdit *>(focused()))
+            if (auto *editor = qobject_cast<QLineEdit *>(focused())) {
                 EXPECT_EQ(editor->text(), QStringLiteral("2004-13-45"));
+            }
             keyClick(focused(), Qt::Key_Escape);
             if (t.isEditing())
                 t.cancel();
@@ -610,6 +611,64 @@ TEST_P(DebtFormTest, BadInterestTypeKeepsTheRowsOtherEditsAndOpensTheLookup)
     EXPECT_EQ(t.fieldByName(QStringLiteral("PI")).asString(), QStringLiteral("i"));
     EXPECT_TRUE(pw->postRow());
     EXPECT_EQ(t.fieldByName(QStringLiteral("LP")).asInteger(), 1);
+    form.close();
+}
+
+// A list row refused while its sheet is turned away: a refused date left open there keeps its
+// cell and the cursor when the sheet is turned to again, and the navigator's "✓" pressed on another
+// sheet stops at it, or at the row's missing interest type, with the list sheet brought forward and
+// the keys in the cell (the lookup) that wants mending.
+TEST_P(DebtFormTest, ListRowRefusedFromAnotherSheetComesForwardWithItsCell)
+{
+    openReport(QStringLiteral("Z"));
+    TFrmInpZ2Zq form;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    form.PCtrl()->setCurrentIndex(2);
+    DebtListSheet *pw = form.list(0);
+    TInpGrid *grid = pw->grid();
+    MemTable &t = pw->table();
+    insertRowByKey(grid);
+    const QModelIndex date = pw->model()->index(0, pw->model()->columnOfField(QStringLiteral("PDE")));
+    grid->setCurrentIndex(date);
+    grid->setFocus();
+    keyClicks(grid, QStringLiteral("2"));
+    QWidget *editor = focused();
+    ASSERT_TRUE(editor && editor != grid); // the cell is open
+    keyClicks(editor, QStringLiteral("004-13-45"));
+    form.PCtrl()->setCurrentIndex(0);
+    QApplication::processEvents();
+    form.PCtrl()->setCurrentIndex(2);
+    QApplication::processEvents();
+    EXPECT_EQ(grid->currentIndex(), date) << "the refused cell keeps the cursor";
+    EXPECT_EQ(focused(), editor) << "and the keys";
+
+    auto *post = form.findChild<QToolButton *>(QStringLiteral("NavPost"));
+    ASSERT_TRUE(post);
+    form.PCtrl()->setCurrentIndex(0);
+    QApplication::processEvents();
+    clearMessages();
+    post->click();
+    QApplication::processEvents();
+    EXPECT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+    EXPECT_EQ(form.PCtrl()->currentIndex(), 2) << "the list sheet comes forward";
+    EXPECT_EQ(grid->currentIndex(), date);
+    EXPECT_EQ(focused(), editor);
+    EXPECT_EQ(t.state(), MemTable::State::Insert);
+
+    keyClick(editor, Qt::Key_Escape);
+    t.fieldByName(QStringLiteral("PWN")).setValue(Money::fromGrosze(12300));
+    form.PCtrl()->setCurrentIndex(0);
+    QApplication::processEvents();
+    post->click();
+    QApplication::processEvents();
+    EXPECT_EQ(form.PCtrl()->currentIndex(), 2);
+    EXPECT_EQ(pw->currentField(), QStringLiteral("PI"));
+    EXPECT_TRUE(pw->interestLookup()->isVisible());
+    EXPECT_TRUE(focused() == pw->interestLookup() || focused() == pw->interestLookup()->view())
+        << "the keys go to the lookup over the cell lit";
+    EXPECT_EQ(t.state(), MemTable::State::Insert);
+    pw->interestLookup()->hidePopup();
     form.close();
 }
 

@@ -240,7 +240,7 @@ void DebtListSheet::beforePost(MemTable &t)
             // The row keeps the operator's other edits; only the code is asked for.
             if (!code.isEmpty() || m_publicDebt)
                 showError(kPickFromDictionary, QStringLiteral("debt.interestType"));
-            setCurrentColumn(m_interestField);
+            refuseAt(m_interestField);
             pickInterestType(true);
             throw OperationAborted();
         }
@@ -259,15 +259,26 @@ void DebtListSheet::beforePost(MemTable &t)
             return;
         }
         showError(kCreditWithoutNominal, QStringLiteral("debt.creditNominal"));
-        setCurrentColumn(QStringLiteral("KZN"));
+        refuseAt(QStringLiteral("KZN"));
         throw OperationAborted();
     }
     if (t.fieldByName(m_currencyField).asString().trimmed().isEmpty()) {
         showError(kRowWithoutCurrency, QStringLiteral("debt.currency"));
-        setCurrentColumn(m_currencyField);
+        refuseAt(m_currencyField);
         throw OperationAborted();
     }
     NullsToZero(t);
+}
+
+void DebtListSheet::refuseAt(const QString &field)
+{
+    // A post from another sheet (the navigator's, a close) shows the refused row: its sheet comes
+    // forward and the keys go to the cell that wants mending, never to a hidden list.
+    if (!isVisible()) {
+        BringForward(this);
+        m_grid->setFocus(Qt::OtherFocusReason);
+    }
+    setCurrentColumn(field);
 }
 
 bool DebtListSheet::postRow()
