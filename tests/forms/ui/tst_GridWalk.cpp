@@ -558,12 +558,13 @@ private:
             return m->column(column).field;
         return g->model()->headerData(column, Qt::Horizontal).toString();
     }
-    // A row's codes: what is in its columns that are not amounts.
+    // A row's codes: what is in its columns that are not amounts. Lp. is left out: it is the
+    // row's place, which the program numbers anew when a row is added or deleted above it.
     static QStringList codesOf(QTableView *g, int row)
     {
         QStringList codes;
         for (int c = 0; c < g->model()->columnCount(); ++c)
-            if (!amountColumn(g, c))
+            if (!amountColumn(g, c) && columnField(g, c) != u"LP")
                 codes << g->model()->index(row, c).data(Qt::EditRole).toString();
         return codes;
     }
