@@ -317,8 +317,10 @@ protected:
             while (q.next()) {
                 const QSqlRecord r = q.record();
                 for (int i = 0; i < r.count(); ++i) {
-                    // Record numbers (ID_Wom, IDSPRAW) are no typed figures: one may equal a value.
-                    if (r.fieldName(i).startsWith(QLatin1String("ID"), Qt::CaseInsensitive))
+                    // Record numbers (ID_Wom, IDSPRAW, a dictionary's PARENT) are no typed figures:
+                    // one may equal a value.
+                    if (r.fieldName(i).startsWith(QLatin1String("ID"), Qt::CaseInsensitive) ||
+                        r.fieldName(i).compare(QLatin1String("PARENT"), Qt::CaseInsensitive) == 0)
                         continue;
                     bool ok = false;
                     const double v = r.value(i).toDouble(&ok);
