@@ -628,8 +628,12 @@ TEST_P(DebtFormTest, ListRowRefusedFromAnotherSheetComesForwardWithItsCell)
     DebtListSheet *pw = form.list(0);
     TInpGrid *grid = pw->grid();
     MemTable &t = pw->table();
+    t.append();
+    t.fieldByName(QStringLiteral("PI")).setValue(QStringLiteral("s"));
+    t.fieldByName(QStringLiteral("PWN")).setValue(Money::fromGrosze(4500));
+    t.post();
     insertRowByKey(grid);
-    const QModelIndex date = pw->model()->index(0, pw->model()->columnOfField(QStringLiteral("PDE")));
+    const QModelIndex date = pw->model()->index(1, pw->model()->columnOfField(QStringLiteral("PDE")));
     grid->setCurrentIndex(date);
     grid->setFocus();
     keyClicks(grid, QStringLiteral("2"));
@@ -669,6 +673,16 @@ TEST_P(DebtFormTest, ListRowRefusedFromAnotherSheetComesForwardWithItsCell)
         << "the keys go to the lookup over the cell lit";
     EXPECT_EQ(t.state(), MemTable::State::Insert);
     pw->interestLookup()->hidePopup();
+    pw->interestLookup()->hide();
+
+    // Turning the sheets away and back posts (and refuses) nothing of the row being entered.
+    clearMessages();
+    form.PCtrl()->setCurrentIndex(0);
+    form.PCtrl()->setCurrentIndex(2);
+    QApplication::processEvents();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+    EXPECT_EQ(t.state(), MemTable::State::Insert);
+    EXPECT_EQ(grid->currentIndex().row(), 1);
     form.close();
 }
 

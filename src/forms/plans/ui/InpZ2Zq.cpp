@@ -80,8 +80,8 @@ void TFrmInpZ2Zq::build()
     setFieldChain(LiabilitiesChain(m_publicDebt));
     if (!m_publicDebt)
         enableMatrixNavigation();
-    // A list sheet turned to starts at its first row, unless a cell is left open in it (a refused
-    // value keeps the cursor).
+    // A list sheet turned to starts at its first row, unless a row is being entered there or a
+    // cell is left open (a refused value keeps the cursor): turning a sheet posts nothing.
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
         DebtListSheet *l = list(page - 2);
         if (!l)
@@ -89,7 +89,8 @@ void TFrmInpZ2Zq::build()
         TInpGrid *grid = l->grid();
         grid->setFocus();
         const int column = grid->openColumn(0, 1);
-        if (l->model()->rowCount() > 0 && column >= 0 && !grid->indexWidget(grid->currentIndex()))
+        if (l->model()->rowCount() > 0 && column >= 0 && !l->table().isEditing() &&
+            !grid->indexWidget(grid->currentIndex()))
             grid->setCurrentIndex(l->model()->index(0, column));
     });
 }
