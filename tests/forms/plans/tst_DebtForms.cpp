@@ -777,6 +777,18 @@ TEST_P(DebtFormTest, PublicDebtFormsTakeWholeZlotyAndNameTheirGroup)
         EXPECT_EQ(pw->interestLookup()->count(), 2);
         pw->interestLookup()->hidePopup();
         EXPECT_TRUE(pw->postRow());
+        // A whole-złoty cell opens with its whole amount: digits typed after it are held to the
+        // whole-złoty rule, never put after grosze ("1000,00" then "5") and lost to the rounding.
+        pw->interestLookup()->hide();
+        pw->setCurrentColumn(QStringLiteral("PWN"));
+        pw->grid()->setFocus();
+        QApplication::processEvents();
+        keyClick(pw->grid(), Qt::Key_F2);
+        QApplication::processEvents();
+        auto *cell = qobject_cast<QLineEdit *>(pw->grid()->indexWidget(pw->grid()->currentIndex()));
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->text().remove(u' '), QStringLiteral("1000"));
+        keyClick(cell, Qt::Key_Escape);
         shoot(&form, QStringLiteral("prbz"));
         form.close();
     }

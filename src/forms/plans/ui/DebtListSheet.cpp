@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
 
@@ -43,6 +44,18 @@ public:
             }
         }
         return editor;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::setEditorData(editor, index);
+        // A whole-złoty cell opens with its whole amount: after the grosze of "0,00" the digits
+        // typed would pass the whole-złoty rule unrefused and be lost to the rounding.
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        if (m_amounts || !line || !qobject_cast<const AmountValidator *>(line->validator()))
+            return;
+        static const QRegularExpression noGrosze(QStringLiteral(",0*$"));
+        QString text = line->text();
+        line->setText(text.remove(noGrosze));
     }
 
 private:
