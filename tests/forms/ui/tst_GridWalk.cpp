@@ -953,6 +953,12 @@ private:
         const QModelIndex current = c.grid->currentIndex();
         if (!current.isValid())
             return; // said by the focus check
+        // A list the row's check dropped down over the lit cell (a code asked for) stopped it too.
+        for (const QComboBox *list : c.grid->findChildren<QComboBox *>())
+            if (list->isVisible() && c.grid->visualRect(current).intersects(
+                                         QRect(c.grid->viewport()->mapFromGlobal(list->mapToGlobal(QPoint(0, 0))),
+                                               list->size())))
+                return;
         const QString column = columnField(c.grid, current.column());
         if (codesOf(c.grid, current.row()) != c.codes || column != c.column)
             fail(QStringLiteral("\"%1\" lit row %2 %3 (%4), not the row clicked (%5) and its column")
