@@ -562,7 +562,9 @@ void RbPlanFrame::LoadSections(bool reload)
 
 bool RbPlanFrame::takeOpenCells()
 {
-    CommitGridEditors(this);
+    // A refused cell (also on a sheet turned away) stops here: said, with its text and the cursor.
+    if (!CommitGridEditors(this))
+        return false;
     const QScopedValueRollback quiet(m_taking, true);
     for (MemTable *t : m_sections->tables()) {
         if (t->isEditing() && !tryRun([t] { t->post(); }))
