@@ -366,7 +366,7 @@ bool TInpGrid::closeDropDowns()
 void TInpGrid::closeListsAwayFrom(const QModelIndex &cell)
 {
     if (cell.isValid())
-        closeLists(visualRect(cell).adjusted(2, 2, -2, -2));
+        closeLists(visualRect(cell));
 }
 
 bool TInpGrid::closeLists(const QRect &keptOver)
@@ -375,8 +375,9 @@ bool TInpGrid::closeLists(const QRect &keptOver)
     for (QComboBox *list : findChildren<QComboBox *>()) {
         if (!list->isVisible())
             continue;
-        const QRect over(viewport()->mapFromGlobal(list->mapToGlobal(QPoint(0, 0))), list->size());
-        if (keptOver.isValid() && over.intersects(keptOver))
+        // A list stands over the cell its corner was put on (it may be wider than the cell).
+        const QPoint corner = viewport()->mapFromGlobal(list->mapToGlobal(QPoint(2, 2)));
+        if (keptOver.isValid() && keptOver.contains(corner))
             continue;
         // The grid takes the focus first: a focused list that hides hands it on as Tab does,
         // which would move the cursor.

@@ -343,9 +343,9 @@ TEST_F(InpGridTest, BoxAroundTheGridShowsTheCurrentCell)
     EXPECT_TRUE(shown()) << "scrolled back to the row's first cell";
 }
 
-// A list a form drops over a cell belongs to that cell: the cursor leaving it (a key the list does
-// not take, a move from outside) closes the list, and the keys go to the cell lit. A move to the
-// cell under the list keeps it.
+// A list a form drops over a cell belongs to that cell, also when it is wider: the cursor leaving
+// it (a key the list does not take, a move from outside) closes the list, and the keys go to the
+// cell lit. A move to the cell under the list keeps it.
 TEST_F(InpGridTest, ListOverACellClosesWhenTheCursorLeavesIt)
 {
     struct Case
@@ -368,6 +368,7 @@ TEST_F(InpGridTest, ListOverACellClosesWhenTheCursorLeavesIt)
         grid->setFocus();
         grid->setCurrentIndex(model->index(0, 1));
         grid->SetCtrlPos(list, 1, 0);
+        list->resize(list->width() + 40, list->height()); // wider than its cell, as a style may make it
         list->show();
         list->setFocus();
         QApplication::processEvents();
