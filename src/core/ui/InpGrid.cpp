@@ -108,9 +108,9 @@ RowGapRule *rowGapRule(const QTableView *grid)
     }
     return nullptr;
 }
+} // namespace
 
-// The pages of the notebooks that hold the widget come to the front.
-void bringForward(QWidget *widget)
+void BringForward(QWidget *widget)
 {
     for (QWidget *w = widget; w; w = w->parentWidget()) {
         for (QWidget *up = w->parentWidget(); up; up = up->parentWidget()) {
@@ -119,8 +119,6 @@ void bringForward(QWidget *widget)
         }
     }
 }
-} // namespace
-
 
 void TInpGrid::setModel(QAbstractItemModel *model)
 {
@@ -273,6 +271,8 @@ void TInpGrid::placeCursor(const QModelIndex &cell)
         // Nor is a list the form dropped over a cell of the old row.
         if (currentIndex().row() != cell.row())
             closeDropDowns();
+        else
+            closeListsAwayFrom(cell);
         QSignalBlocker quiet(selectionModel());
         selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
     }
@@ -312,9 +312,9 @@ void TInpGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
     }
     m_column = current.column();
     m_columnBeforeNewRow = -1; // the operator's own move: the column is the one now
-    // A list dropped over a cell of the row left is not the new row's (a row removed under it).
-    if (previous.isValid() && previous.row() != current.row())
-        closeDropDowns();
+    // A list belongs to the cell it was dropped over: the cursor leaving that cell closes it (what
+    // it shows stays in the cell), and the keys go to the cell lit.
+    closeListsAwayFrom(current);
     auto *m = qobject_cast<MemTableModel *>(model());
     // The table's cursor goes with the grid's: leaving a row posts it (the keys and clicks of the
     // grid have posted it already), and a refused post keeps the cursor in the row.
@@ -382,7 +382,7 @@ QModelIndex TInpGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
 
 bool TInpGrid::commitEditor()
 {
-    // An editor on a sheet not shown (another tab brought forward) still holds what was typed.
+    // An editor on a sheet turned away is still open: what it holds is taken (or refused) too.
     QWidget *editor = indexWidget(currentIndex());
     if (!editor || editor->isHidden())
         return false;
@@ -398,9 +398,24 @@ bool TInpGrid::commitEditor()
 
 bool TInpGrid::closeDropDowns()
 {
+    return closeLists({});
+}
+
+void TInpGrid::closeListsAwayFrom(const QModelIndex &cell)
+{
+    if (cell.isValid())
+        closeLists(visualRect(cell));
+}
+
+bool TInpGrid::closeLists(const QRect &keptOver)
+{
     bool closed = false;
     for (QComboBox *list : findChildren<QComboBox *>()) {
         if (!list->isVisible())
+            continue;
+        // A list stands over the cell its corner was put on (it may be wider than the cell).
+        const QPoint corner = viewport()->mapFromGlobal(list->mapToGlobal(QPoint(2, 2)));
+        if (keptOver.isValid() && keptOver.contains(corner))
             continue;
         // The grid takes the focus first: a focused list that hides hands it on as Tab does,
         // which would move the cursor.
@@ -545,7 +560,7 @@ bool TInpGrid::postRow()
             showError(gap.message, QStringLiteral("grid.incompleteRow"));
             // A row of a sheet not shown (a sum or save pressed elsewhere) comes to the front.
             if (!isVisible() && window()->isVisible())
-                bringForward(this);
+                BringForward(this);
             setFocus(Qt::OtherFocusReason);
             const int column = m->columnOfField(gap.field);
             if (column >= 0 && m->currentRow() >= 0) {
@@ -558,7 +573,7 @@ bool TInpGrid::postRow()
     if (runGuarded([t] { t->post(); }) && !t->isEditing())
         return true;
     if (!isVisible() && window()->isVisible()) {
-        bringForward(this);
+        BringForward(this);
         setFocus(Qt::OtherFocusReason);
     }
     return false;
@@ -870,7 +885,7 @@ void TInpGrid::commitData(QWidget *editor)
     }
     // A cell refused on a sheet not shown (a close, a save) comes to the front with it.
     if (!isVisible() && window()->isVisible())
-        bringForward(this);
+        BringForward(this);
     if (isVisible()) {
         editor->setFocus(Qt::OtherFocusReason);
         if (line)
@@ -881,7 +896,7 @@ void TInpGrid::commitData(QWidget *editor)
         QMetaObject::invokeMethod(this, [this, open] {
             if (!open || !m_refused || indexWidget(currentIndex()) != open || !window()->isVisible())
                 return;
-            bringForward(this);
+            BringForward(this);
             open->setFocus(Qt::OtherFocusReason);
             if (auto *text = qobject_cast<QLineEdit *>(open.data()))
                 text->selectAll();
@@ -935,6 +950,15 @@ void TInpGrid::mousePressEvent(QMouseEvent *event)
     selectCurrent();
 }
 
+void TInpGrid::focusInEvent(QFocusEvent *event)
+{
+    QTableView::focusInEvent(event);
+    // An editor left open in the lit cell (a refused value, its sheet turned away and back) takes
+    // the keys again.
+    if (QWidget *editor = indexWidget(currentIndex()); editor && editor->isVisible())
+        editor->setFocus(event->reason());
+}
+
 void TInpGrid::mouseReleaseEvent(QMouseEvent *event)
 {
     QTableView::mouseReleaseEvent(event);
@@ -977,7 +1001,12 @@ bool CommitGridEditors(QWidget *root)
     bool taken = true;
     for (QAbstractItemView *view : root->findChildren<QAbstractItemView *>()) {
         if (auto *grid = qobject_cast<TInpGrid *>(view)) {
-            taken = grid->takeEditor() && taken;
+            if (!grid->takeEditor()) {
+                // Refused (said): the cell is shown, with the keys in it.
+                BringForward(grid);
+                grid->setFocus(Qt::OtherFocusReason);
+                taken = false;
+            }
         } else if (QWidget *editor = view->indexWidget(view->currentIndex()); editor && editor->isVisible()) {
             QMetaObject::invokeMethod(view, "commitData", Qt::DirectConnection, Q_ARG(QWidget *, editor));
         }
@@ -1012,7 +1041,7 @@ bool CheckRowsBeingEntered(QWidget *root)
             continue;
         }
         showError(gap.message, QStringLiteral("grid.incompleteRow"));
-        bringForward(grid);
+        BringForward(grid);
         grid->setFocus();
         const int row = model->currentRow();
         const int column = model->columnOfField(gap.field);

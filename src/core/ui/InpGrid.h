@@ -23,6 +23,9 @@ namespace pellar {
 /// true, as a filter that used it up returns.
 bool ForwardToGrid(QTableView *grid, QKeyEvent *event);
 
+/// The pages of the notebooks that hold the widget come to the front.
+void BringForward(QWidget *widget);
+
 /// Runs an operation on a memory table: a refusal its checks said already (OperationAborted) or
 /// the table's own error (said under messageId) gives false.
 bool RunTableOperation(const std::function<void()> &operation, const QString &messageId);
@@ -120,6 +123,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     /// Tab stays in the grid: the keys typed next go to a cell, never to a field outside it.
@@ -141,6 +145,10 @@ private:
     int m_columnBeforeNewRow = -1; // the column left for a new row's own column
     QString m_refusedText;   // the text of the refused editor, said once
     void followRecord();
+    /// Hides the lists shown over the grid away from the cell (the lists over it stay).
+    void closeListsAwayFrom(const QModelIndex &cell);
+    /// Hides the lists shown over the grid, but those over `keptOver` (none when it is empty).
+    bool closeLists(const QRect &keptOver);
     /// Puts the cursor on the cell without the change signals (the record followed, not moved to).
     void placeCursor(const QModelIndex &cell);
     /// The cell of the table's current record: in the column given, a new row's own column.

@@ -11,6 +11,7 @@
 #include "platform/data/MemTableModel.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -384,4 +385,87 @@ TEST_F(InpGridTest, BoxAroundTheGridShowsTheCurrentCell)
     press(Qt::Key_Tab, QStringLiteral("\t"));
     ASSERT_EQ(column(), 0);
     EXPECT_TRUE(shown()) << "scrolled back to the row's first cell";
+}
+
+// A list a form drops over a cell belongs to that cell, also when it is wider: the cursor leaving
+// it (a key the list does not take, a move from outside) closes the list, and the keys go to the
+// cell lit. A move to the cell under the list keeps it.
+TEST_F(InpGridTest, ListOverACellClosesWhenTheCursorLeavesIt)
+{
+    struct Case
+    {
+        const char *name;
+        int key;      // pressed in the list; 0: the cursor set from outside to `column`
+        int column;   // where the cursor goes
+        bool closes;
+    };
+    const Case cases[] = {
+        {"Right", Qt::Key_Right, 2, true},
+        {"Left", Qt::Key_Left, 0, true},
+        {"set to another cell", 0, 3, true},
+        {"set to its own cell", 0, 1, false},
+    };
+    auto *list = new QComboBox(grid->viewport());
+    list->addItems({QStringLiteral("430"), QStringLiteral("431")});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        grid->setFocus();
+        grid->setCurrentIndex(model->index(0, 1));
+        grid->SetCtrlPos(list, 1, 0);
+        list->resize(list->width() + 40, list->height()); // wider than its cell, as a style may make it
+        list->show();
+        list->setFocus();
+        QApplication::processEvents();
+        if (c.key)
+            press(c.key);
+        else
+            grid->setCurrentIndex(model->index(0, c.column));
+        QApplication::processEvents();
+        EXPECT_EQ(grid->currentIndex(), model->index(0, c.column));
+        EXPECT_EQ(list->isVisible(), !c.closes);
+        if (c.closes) {
+            EXPECT_EQ(QApplication::focusWidget(), grid) << "the keys go to the cell lit";
+        }
+        list->hide();
+    }
+}
+
+// A refused cell on a sheet turned away stays open: a close taking the open cells stops at it and
+// brings its sheet forward, and the grid taking the focus again hands the keys to it.
+TEST_F(InpGridTest, RefusedCellOnASheetTurnedAwayKeepsTheKeysAndStopsAClose)
+{
+    auto *tabs = new QTabWidget(&window);
+    window.layout()->addWidget(tabs);
+    auto *page = new QWidget;
+    (new QVBoxLayout(page))->addWidget(grid);
+    tabs->addTab(page, QStringLiteral("Lista"));
+    auto *other = new QLineEdit;
+    tabs->addTab(other, QStringLiteral("Pola"));
+    QApplication::processEvents();
+    grid->setFocus();
+    grid->setCurrentIndex(model->index(1, 4));
+    press(Qt::Key_F2);
+    QLineEdit *editor = openEditor();
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    type(QStringLiteral("2004-02-30"));
+    tabs->setCurrentIndex(1);
+    other->setFocus();
+    QApplication::processEvents();
+    dialogs->clear();
+    EXPECT_FALSE(CommitGridEditors(&window)) << "the refused cell stops a close";
+    EXPECT_EQ(dialogs->messages().size(), 1);
+    EXPECT_EQ(tabs->currentIndex(), 0) << "its sheet comes forward";
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+
+    tabs->setCurrentIndex(1);
+    other->setFocus();
+    tabs->setCurrentIndex(0);
+    grid->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(grid->currentIndex(), model->index(1, 4));
+    EXPECT_EQ(QApplication::focusWidget(), editor) << "the keys go to the open cell";
+    EXPECT_EQ(editor->text(), QStringLiteral("2004-02-30"));
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(openEditor());
 }

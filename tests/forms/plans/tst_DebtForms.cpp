@@ -614,6 +614,78 @@ TEST_P(DebtFormTest, BadInterestTypeKeepsTheRowsOtherEditsAndOpensTheLookup)
     form.close();
 }
 
+// A list row refused while its sheet is turned away: a refused date left open there keeps its
+// cell and the cursor when the sheet is turned to again, and the navigator's "✓" pressed on another
+// sheet stops at it, or at the row's missing interest type, with the list sheet brought forward and
+// the keys in the cell (the lookup) that wants mending.
+TEST_P(DebtFormTest, ListRowRefusedFromAnotherSheetComesForwardWithItsCell)
+{
+    openReport(QStringLiteral("Z"));
+    TFrmInpZ2Zq form;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    form.PCtrl()->setCurrentIndex(2);
+    DebtListSheet *pw = form.list(0);
+    TInpGrid *grid = pw->grid();
+    MemTable &t = pw->table();
+    t.append();
+    t.fieldByName(QStringLiteral("PI")).setValue(QStringLiteral("s"));
+    t.fieldByName(QStringLiteral("PWN")).setValue(Money::fromGrosze(4500));
+    t.post();
+    insertRowByKey(grid);
+    const QModelIndex date = pw->model()->index(1, pw->model()->columnOfField(QStringLiteral("PDE")));
+    grid->setCurrentIndex(date);
+    grid->setFocus();
+    keyClicks(grid, QStringLiteral("2"));
+    QWidget *editor = focused();
+    ASSERT_TRUE(editor && editor != grid); // the cell is open
+    keyClicks(editor, QStringLiteral("004-13-45"));
+    form.PCtrl()->setCurrentIndex(0);
+    QApplication::processEvents();
+    form.PCtrl()->setCurrentIndex(2);
+    QApplication::processEvents();
+    EXPECT_EQ(grid->currentIndex(), date) << "the refused cell keeps the cursor";
+    EXPECT_EQ(focused(), editor) << "and the keys";
+
+    auto *post = form.findChild<QToolButton *>(QStringLiteral("NavPost"));
+    ASSERT_TRUE(post);
+    form.PCtrl()->setCurrentIndex(0);
+    QApplication::processEvents();
+    clearMessages();
+    post->click();
+    QApplication::processEvents();
+    EXPECT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+    EXPECT_EQ(form.PCtrl()->currentIndex(), 2) << "the list sheet comes forward";
+    EXPECT_EQ(grid->currentIndex(), date);
+    EXPECT_EQ(focused(), editor);
+    EXPECT_EQ(t.state(), MemTable::State::Insert);
+
+    keyClick(editor, Qt::Key_Escape);
+    t.fieldByName(QStringLiteral("PWN")).setValue(Money::fromGrosze(12300));
+    form.PCtrl()->setCurrentIndex(0);
+    QApplication::processEvents();
+    post->click();
+    QApplication::processEvents();
+    EXPECT_EQ(form.PCtrl()->currentIndex(), 2);
+    EXPECT_EQ(pw->currentField(), QStringLiteral("PI"));
+    EXPECT_TRUE(pw->interestLookup()->isVisible());
+    EXPECT_TRUE(focused() == pw->interestLookup() || focused() == pw->interestLookup()->view())
+        << "the keys go to the lookup over the cell lit";
+    EXPECT_EQ(t.state(), MemTable::State::Insert);
+    pw->interestLookup()->hidePopup();
+    pw->interestLookup()->hide();
+
+    // Turning the sheets away and back posts (and refuses) nothing of the row being entered.
+    clearMessages();
+    form.PCtrl()->setCurrentIndex(0);
+    form.PCtrl()->setCurrentIndex(2);
+    QApplication::processEvents();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+    EXPECT_EQ(t.state(), MemTable::State::Insert);
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    form.close();
+}
+
 TEST_P(DebtFormTest, RbNLastFieldAndSavedWithOneAmount)
 {
     openReport(QStringLiteral("N"));
@@ -705,6 +777,18 @@ TEST_P(DebtFormTest, PublicDebtFormsTakeWholeZlotyAndNameTheirGroup)
         EXPECT_EQ(pw->interestLookup()->count(), 2);
         pw->interestLookup()->hidePopup();
         EXPECT_TRUE(pw->postRow());
+        // A whole-złoty cell opens with its whole amount: digits typed after it are held to the
+        // whole-złoty rule, never put after grosze ("1000,00" then "5") and lost to the rounding.
+        pw->interestLookup()->hide();
+        pw->setCurrentColumn(QStringLiteral("PWN"));
+        pw->grid()->setFocus();
+        QApplication::processEvents();
+        keyClick(pw->grid(), Qt::Key_F2);
+        QApplication::processEvents();
+        auto *cell = qobject_cast<QLineEdit *>(pw->grid()->indexWidget(pw->grid()->currentIndex()));
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->text().remove(u' '), QStringLiteral("1000"));
+        keyClick(cell, Qt::Key_Escape);
         shoot(&form, QStringLiteral("prbz"));
         form.close();
     }

@@ -608,6 +608,33 @@ TEST_P(PlanWindowsTest, Rb30SumsPressedWithACellOpenKeepTheValue)
     });
 }
 
+// "Σ" pressed while a refused cell is left open on a sheet turned away: the sums stop there, the
+// refusal is said again with the sheet brought forward, and the cell keeps its text.
+TEST_P(PlanWindowsTest, Rb30SumsStopAtARefusedCellOnASheetTurnedAway)
+{
+    runForm(QStringLiteral("RB30"), QStringLiteral("1"), [&](RbPlanFrame &f) {
+        QApplication::setActiveWindow(&f);
+        f.SetAutoSum(false);
+        QTableView *a1 = f.grid(QStringLiteral("GridA1"));
+        a1->setFocus();
+        a1->setCurrentIndex(modelOf(a1)->index(0, modelOf(a1)->columnOfField(QStringLiteral("R1"))));
+        keys(QStringLiteral("12345678901"));
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        ASSERT_TRUE(editor);
+        f.PCtrl()->setCurrentIndex(1);
+        QApplication::processEvents();
+        clearMessages();
+        f.btnSumy()->click();
+        QApplication::processEvents();
+        EXPECT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+        EXPECT_FALSE(f.btnSumy()->isChecked());
+        EXPECT_EQ(f.PCtrl()->currentIndex(), 0) << "the refused cell's sheet comes forward";
+        ASSERT_EQ(a1->indexWidget(a1->currentIndex()), editor) << "the cell stays open";
+        EXPECT_EQ(editor->text().remove(u' '), QStringLiteral("12345678901"));
+        keyClick(editor, Qt::Key_Escape);
+    });
+}
+
 // The grids' read-only columns are no stop of the cursor, and Tab past a row's end wraps after an
 // edit: a paragraph and Tab light the fourth digit in the upper grid, where the next digit goes.
 TEST_P(PlanWindowsTest, Rb30CursorSkipsTheReadOnlyColumnsAndTheLitCellTakesTheKey)

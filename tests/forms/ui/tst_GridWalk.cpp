@@ -319,8 +319,10 @@ protected:
             while (q.next()) {
                 const QSqlRecord r = q.record();
                 for (int i = 0; i < r.count(); ++i) {
-                    // Record numbers (ID_Wom, IDSPRAW) are no typed figures: one may equal a value.
-                    if (r.fieldName(i).startsWith(QLatin1String("ID"), Qt::CaseInsensitive))
+                    // Record numbers (ID_Wom, IDSPRAW, a dictionary's PARENT) are no typed figures:
+                    // one may equal a value.
+                    if (r.fieldName(i).startsWith(QLatin1String("ID"), Qt::CaseInsensitive) ||
+                        r.fieldName(i).compare(QLatin1String("PARENT"), Qt::CaseInsensitive) == 0)
                         continue;
                     bool ok = false;
                     const double v = r.value(i).toDouble(&ok);
@@ -579,12 +581,13 @@ private:
             return m->column(column).field;
         return g->model()->headerData(column, Qt::Horizontal).toString();
     }
-    // A row's codes: what is in its columns that are not amounts.
+    // A row's codes: what is in its columns that are not amounts. Lp. is left out: it is the
+    // row's place, which the program numbers anew when a row is added or deleted above it.
     static QStringList codesOf(QTableView *g, int row)
     {
         QStringList codes;
         for (int c = 0; c < g->model()->columnCount(); ++c)
-            if (!amountColumn(g, c))
+            if (!amountColumn(g, c) && columnField(g, c) != u"LP")
                 codes << g->model()->index(row, c).data(Qt::EditRole).toString();
         return codes;
     }
@@ -1054,6 +1057,12 @@ private:
         const QModelIndex current = c.grid->currentIndex();
         if (!current.isValid())
             return; // said by the focus check
+        // A list the row's check dropped down over the lit cell (a code asked for) stopped it too.
+        for (const QComboBox *list : c.grid->findChildren<QComboBox *>())
+            if (list->isVisible() && c.grid->visualRect(current).intersects(
+                                         QRect(c.grid->viewport()->mapFromGlobal(list->mapToGlobal(QPoint(0, 0))),
+                                               list->size())))
+                return;
         const QString column = columnField(c.grid, current.column());
         if (codesOf(c.grid, current.row()) != c.codes || column != c.column)
             fail(QStringLiteral("\"%1\" lit row %2 %3 (%4), not the row clicked (%5) and its column")

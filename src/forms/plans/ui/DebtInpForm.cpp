@@ -103,6 +103,18 @@ void TFrmDebtInpZq::PostPending(bool keepCheck)
     for (MemTable *t : m_tables)
         PostTable(t, keepCheck);
     for (DebtListSheet *l : m_lists) {
+        // A checked post goes the grid's way: its open cell taken first, a refused cell or row
+        // kept (said) with the cursor in it, on its sheet brought forward.
+        if (keepCheck && !l->grid()->postRow()) {
+            BringForward(l);
+            // The keys stay in a lookup the check dropped over the cell (its list a window of its own).
+            bool inSheet = false;
+            for (QWidget *w = QApplication::focusWidget(); w && !inSheet; w = w->parentWidget())
+                inSheet = w == l;
+            if (!inSheet)
+                l->grid()->setFocus(Qt::OtherFocusReason);
+            throw OperationAborted();
+        }
         PostTable(&l->table(), keepCheck);
         // Rows posted here (closing, saving, printing) are numbered as the grid numbers them.
         l->renumber();

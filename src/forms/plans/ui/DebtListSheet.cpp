@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
 
@@ -43,6 +44,18 @@ public:
             }
         }
         return editor;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::setEditorData(editor, index);
+        // A whole-złoty cell opens with its whole amount: after the grosze of "0,00" the digits
+        // typed would pass the whole-złoty rule unrefused and be lost to the rounding.
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        if (m_amounts || !line || !qobject_cast<const AmountValidator *>(line->validator()))
+            return;
+        static const QRegularExpression noGrosze(QStringLiteral(",0*$"));
+        QString text = line->text();
+        line->setText(text.remove(noGrosze));
     }
 
 private:
@@ -240,7 +253,7 @@ void DebtListSheet::beforePost(MemTable &t)
             // The row keeps the operator's other edits; only the code is asked for.
             if (!code.isEmpty() || m_publicDebt)
                 showError(kPickFromDictionary, QStringLiteral("debt.interestType"));
-            setCurrentColumn(m_interestField);
+            refuseAt(m_interestField);
             pickInterestType(true);
             throw OperationAborted();
         }
@@ -259,15 +272,26 @@ void DebtListSheet::beforePost(MemTable &t)
             return;
         }
         showError(kCreditWithoutNominal, QStringLiteral("debt.creditNominal"));
-        setCurrentColumn(QStringLiteral("KZN"));
+        refuseAt(QStringLiteral("KZN"));
         throw OperationAborted();
     }
     if (t.fieldByName(m_currencyField).asString().trimmed().isEmpty()) {
         showError(kRowWithoutCurrency, QStringLiteral("debt.currency"));
-        setCurrentColumn(m_currencyField);
+        refuseAt(m_currencyField);
         throw OperationAborted();
     }
     NullsToZero(t);
+}
+
+void DebtListSheet::refuseAt(const QString &field)
+{
+    // A post from another sheet (the navigator's, a close) shows the refused row: its sheet comes
+    // forward and the keys go to the cell that wants mending, never to a hidden list.
+    if (!isVisible()) {
+        BringForward(this);
+        m_grid->setFocus(Qt::OtherFocusReason);
+    }
+    setCurrentColumn(field);
 }
 
 bool DebtListSheet::postRow()

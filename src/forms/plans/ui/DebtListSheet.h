@@ -76,6 +76,8 @@ private:
     /// Numbers the rows 1..n; the rows' checks stay out of it.
     void renumberQuietly(MemTable &t);
     void popupCurrencies();
+    /// A refused row: the cursor to the cell that wants mending, on the sheet brought forward.
+    void refuseAt(const QString &field);
 
     Kind m_kind;
     QPointer<MemTable> m_table;

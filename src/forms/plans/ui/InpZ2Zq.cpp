@@ -80,12 +80,18 @@ void TFrmInpZ2Zq::build()
     setFieldChain(LiabilitiesChain(m_publicDebt));
     if (!m_publicDebt)
         enableMatrixNavigation();
+    // A list sheet turned to starts at its first row, unless a row is being entered there or a
+    // cell is left open (a refused value keeps the cursor): turning a sheet posts nothing.
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
-        if (DebtListSheet *l = list(page - 2)) {
-            l->grid()->setFocus();
-            if (l->model()->rowCount() > 0)
-                l->grid()->setCurrentIndex(l->model()->index(0, 1)); // Lp. is the program's
-        }
+        DebtListSheet *l = list(page - 2);
+        if (!l)
+            return;
+        TInpGrid *grid = l->grid();
+        grid->setFocus();
+        const int column = grid->openColumn(0, 1);
+        if (l->model()->rowCount() > 0 && column >= 0 && !l->table().isEditing() &&
+            !grid->indexWidget(grid->currentIndex()))
+            grid->setCurrentIndex(l->model()->index(0, column));
     });
 }
 

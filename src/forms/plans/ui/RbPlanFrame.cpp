@@ -543,7 +543,7 @@ void RbPlanFrame::LoadSections(bool reload)
 
 bool RbPlanFrame::takeOpenCells()
 {
-    // A refused cell stops here, said once.
+    // A refused cell (also on a sheet turned away) stops here: said, with its text and the cursor.
     if (!CommitGridEditors(this))
         return false;
     const QScopedValueRollback quiet(m_taking, true);
