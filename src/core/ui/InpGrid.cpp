@@ -521,7 +521,12 @@ bool TInpGrid::takeEditor()
     m_refusedText.clear();
     if (!commitEditor())
         return true;
-    return !m_refused && (!m || m->errorString().isEmpty());
+    if (!m_refused && (!m || m->errorString().isEmpty()))
+        return true;
+    // Taken on purpose (a close, a sum, a post from elsewhere): its sheet comes forward now.
+    if (!isVisible())
+        showRefusal();
+    return false;
 }
 
 bool TInpGrid::cancelEdit()
@@ -559,9 +564,7 @@ bool TInpGrid::postRow()
         if (!gap.message.isEmpty()) {
             showError(gap.message, QStringLiteral("grid.incompleteRow"));
             // A row of a sheet not shown (a sum or save pressed elsewhere) comes to the front.
-            if (!isVisible() && window()->isVisible())
-                BringForward(this);
-            setFocus(Qt::OtherFocusReason);
+            showRefusal();
             const int column = m->columnOfField(gap.field);
             if (column >= 0 && m->currentRow() >= 0) {
                 placeCursor(m->index(m->currentRow(), column));
@@ -572,10 +575,8 @@ bool TInpGrid::postRow()
     }
     if (runGuarded([t] { t->post(); }) && !t->isEditing())
         return true;
-    if (!isVisible() && window()->isVisible()) {
-        BringForward(this);
-        setFocus(Qt::OtherFocusReason);
-    }
+    if (!isVisible())
+        showRefusal();
     return false;
 }
 
@@ -883,25 +884,31 @@ void TInpGrid::commitData(QWidget *editor)
         const QScopedValueRollback refusing(m_refusing, true);
         showError(refusal, QStringLiteral("grid.cell"));
     }
-    // A cell refused on a sheet not shown (a close, a save) comes to the front with it.
-    if (!isVisible() && window()->isVisible())
-        BringForward(this);
     if (isVisible()) {
-        editor->setFocus(Qt::OtherFocusReason);
-        if (line)
-            line->selectAll();
+        showRefusal();
     } else if (window()->isVisible()) {
-        // Another sheet was chosen: the grid's comes back, the cell open on what was typed.
+        // Its sheet turned away: the sheet comes back once the turn is over (brought forward
+        // within it, the turn would go on and show the other sheet under this one's tab).
         const QPointer<QWidget> open(editor);
         QMetaObject::invokeMethod(this, [this, open] {
-            if (!open || !m_refused || indexWidget(currentIndex()) != open || !window()->isVisible())
-                return;
-            BringForward(this);
-            open->setFocus(Qt::OtherFocusReason);
-            if (auto *text = qobject_cast<QLineEdit *>(open.data()))
-                text->selectAll();
+            if (open && m_refused && indexWidget(currentIndex()) == open && window()->isVisible())
+                showRefusal();
         }, Qt::QueuedConnection);
     }
+}
+
+void TInpGrid::showRefusal()
+{
+    if (!isVisible() && window()->isVisible())
+        BringForward(this);
+    QWidget *editor = indexWidget(currentIndex());
+    if (!editor || !editor->isVisible()) {
+        setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    editor->setFocus(Qt::OtherFocusReason);
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        line->selectAll();
 }
 
 void TInpGrid::clickTo(const QModelIndex &cell)
@@ -1001,12 +1008,9 @@ bool CommitGridEditors(QWidget *root)
     bool taken = true;
     for (QAbstractItemView *view : root->findChildren<QAbstractItemView *>()) {
         if (auto *grid = qobject_cast<TInpGrid *>(view)) {
-            if (!grid->takeEditor()) {
-                // Refused (said): the cell is shown, with the keys in it.
-                BringForward(grid);
-                grid->setFocus(Qt::OtherFocusReason);
+            // Refused (said): the grid has shown the cell, with the keys in it.
+            if (!grid->takeEditor())
                 taken = false;
-            }
         } else if (QWidget *editor = view->indexWidget(view->currentIndex()); editor && editor->isVisible()) {
             QMetaObject::invokeMethod(view, "commitData", Qt::DirectConnection, Q_ARG(QWidget *, editor));
         }

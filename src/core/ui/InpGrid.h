@@ -136,6 +136,9 @@ protected:
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
+    /// A refusal shown: the grid's sheet forward, the keys in its open cell (or on the grid).
+    void showRefusal();
+
     QPersistentModelIndex m_editIndex;
     bool m_clicking = false;
     bool m_refusing = false; // a refused value is being said

@@ -349,6 +349,7 @@ TEST_F(InpGridTest, RefusedValueBringsItsPageBack)
         QApplication::processEvents();
         ASSERT_EQ(dialogs->messages().size(), 1) << dialogs->texts().join(u'|').toStdString();
         EXPECT_EQ(pages->currentIndex(), 0);
+        EXPECT_TRUE(editor->isVisible()) << "the page shown, not only its tab lit";
         EXPECT_EQ(grid->currentIndex(), cell);
         EXPECT_EQ(openEditor(), editor);
         EXPECT_EQ(QApplication::focusWidget(), editor);
