@@ -1211,15 +1211,6 @@ void walkForm(GridWalkTest &test, const WalkForm &f, const std::function<int(con
               const std::function<bool(const QString &, int, const std::function<void(QDialog &)> &)> &open,
               const std::function<QSet<qint64>(const QList<Typed> &)> &stored, ScriptedDialogService &dialogs)
 {
-    // Forms on which the walk still finds faults that are not mended yet: left out of the fixed
-    // run so that it guards the forms it passes on; PELLAR_WALK_ALL=1 (and the long-run command)
-    // walks them too.
-    static const QStringList stillFaulty = {QStringLiteral("Rb30"),  QStringLiteral("Rb31"),
-                                            QStringLiteral("Rb32"),  QStringLiteral("Rb33"),  QStringLiteral("RbZ"),
-                                            QStringLiteral("PRBZ")};
-    if (stillFaulty.contains(QLatin1String(f.name)) && envInt("PELLAR_WALK_ALL", 0) == 0 &&
-        envInt("PELLAR_WALK_SEED", -1) < 0)
-        GTEST_SKIP() << f.name << ": the walk still finds open faults here (PELLAR_WALK_ALL=1 walks it)";
     const int seeds = envInt("PELLAR_WALK_SEEDS", kCiSeeds);
     const int steps = envInt("PELLAR_WALK_STEPS", kCiSteps);
     const int only = envInt("PELLAR_WALK_SEED", -1);
