@@ -521,7 +521,14 @@ bool TInpGrid::takeEditor()
     m_refusedText.clear();
     if (!commitEditor())
         return true;
-    return !m_refused && (!m || m->errorString().isEmpty());
+    const bool taken = !m_refused && (!m || m->errorString().isEmpty());
+    // Refused on a sheet turned away (a close, a save, a post pressed elsewhere): the cell is
+    // shown, with the keys in it.
+    if (!taken && !isVisible() && window()->isVisible()) {
+        BringForward(this);
+        setFocus(Qt::OtherFocusReason);
+    }
+    return taken;
 }
 
 bool TInpGrid::cancelEdit()
@@ -883,20 +890,22 @@ void TInpGrid::commitData(QWidget *editor)
         const QScopedValueRollback refusing(m_refusing, true);
         showError(refusal, QStringLiteral("grid.cell"));
     }
-    // A cell refused on a sheet not shown (a close, a save) comes to the front with it.
-    if (!isVisible() && window()->isVisible())
-        BringForward(this);
     if (isVisible()) {
         editor->setFocus(Qt::OtherFocusReason);
         if (line)
             line->selectAll();
     } else if (window()->isVisible()) {
-        // Another sheet was chosen: the grid's comes back, the cell open on what was typed.
+        // Another sheet was chosen: the grid's comes back, the cell open on what was typed, once
+        // the turn is done (a sheet brought forward inside it would leave the tabs and the sheet
+        // shown apart, the editor holding the keys unseen).
         const QPointer<QWidget> open(editor);
         QMetaObject::invokeMethod(this, [this, open] {
             if (!open || !m_refused || indexWidget(currentIndex()) != open || !window()->isVisible())
                 return;
             BringForward(this);
+            // Turning the sheets may have let the editor go (a recount on the sheet left).
+            if (!open || indexWidget(currentIndex()) != open)
+                return;
             open->setFocus(Qt::OtherFocusReason);
             if (auto *text = qobject_cast<QLineEdit *>(open.data()))
                 text->selectAll();
@@ -1002,8 +1011,7 @@ bool CommitGridEditors(QWidget *root)
     for (QAbstractItemView *view : root->findChildren<QAbstractItemView *>()) {
         if (auto *grid = qobject_cast<TInpGrid *>(view)) {
             if (!grid->takeEditor()) {
-                // Refused (said): the cell is shown, with the keys in it.
-                BringForward(grid);
+                // Refused (said, its sheet brought forward): the keys go to the cell.
                 grid->setFocus(Qt::OtherFocusReason);
                 taken = false;
             }
