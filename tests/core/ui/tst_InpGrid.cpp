@@ -349,9 +349,11 @@ TEST_F(InpGridTest, RefusedValueBringsItsPageBack)
         QApplication::processEvents();
         ASSERT_EQ(dialogs->messages().size(), 1) << dialogs->texts().join(u'|').toStdString();
         EXPECT_EQ(pages->currentIndex(), 0);
+        EXPECT_TRUE(grid->isVisible()) << "the page shown is the one its tab says";
         EXPECT_EQ(grid->currentIndex(), cell);
         EXPECT_EQ(openEditor(), editor);
         EXPECT_EQ(QApplication::focusWidget(), editor);
+        EXPECT_TRUE(editor->isVisible()) << "the keys go to a cell that is seen";
         EXPECT_EQ(editor->text().remove(u' '), QStringLiteral("1000000000000"));
         press(Qt::Key_Escape);
         ASSERT_FALSE(openEditor());
