@@ -713,6 +713,21 @@ TEST_P(PlanWindowsTest, RbPlanGridsKeepFiguresAndCursorInTheWalksCases)
              keys(QStringLiteral("v"));
              EXPECT_EQ(cell(a1, 0, QStringLiteral("R1")), QStringLiteral("123,00"));
          }},
+        {"a recount for another sheet's totals keeps a cell open on this one", "RB30",
+         [](RbPlanFrame &f) {
+             f.PCtrl()->setCurrentIndex(1);
+             QTableView *b1 = f.grid(QStringLiteral("GridB1"));
+             b1->setFocus();
+             b1->setCurrentIndex(modelOf(b1)->index(0, modelOf(b1)->columnOfField(QStringLiteral("R1"))));
+             keys(QStringLiteral("123"));
+             QWidget *editor = b1->indexWidget(b1->currentIndex());
+             ASSERT_TRUE(editor);
+             f.ComputeTotals(QStringLiteral("C"));
+             QApplication::processEvents();
+             EXPECT_EQ(b1->indexWidget(b1->currentIndex()), editor) << "the cell stays open";
+             keys(QStringLiteral("v"));
+             EXPECT_EQ(cell(b1, 0, QStringLiteral("R1")), QStringLiteral("123,00"));
+         }},
         {"\"Σ\" with a new row lacking its paragraph says so and keeps the amount typed", "RB30",
          [this](RbPlanFrame &f) {
              f.SetAutoSum(false);

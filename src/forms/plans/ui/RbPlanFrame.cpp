@@ -709,11 +709,11 @@ bool RbPlanFrame::ComputeTotals(const QString &sheet)
         if (t->isEditing())
             return true;
     }
-    // Nor while a cell of the group is open: the recount redraws the rows and would drop its text.
-    const QStringList group = m_sections->totalsGroup(sheet);
+    // Nor while a cell of any sheet is open: the recount redraws the rows of every sheet and would
+    // drop its text.
     for (QTableView *g : std::as_const(m_grids)) {
         QWidget *editor = g->indexWidget(g->currentIndex());
-        if (editor && !editor->isHidden() && group.contains(m_gridSheet.value(g)))
+        if (editor && !editor->isHidden())
             return true;
     }
     QString error;
