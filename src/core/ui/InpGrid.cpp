@@ -453,6 +453,12 @@ void TInpGrid::keyPressEvent(QKeyEvent *event)
         QTableView::keyPressEvent(event);
         return;
     }
+    // Rows of fixed positions: the keys that would add or delete one do nothing.
+    if (m_fixedRows && ((mods == Qt::NoModifier && key == Qt::Key_Insert) ||
+                        (mods == Qt::ControlModifier && key == Qt::Key_Delete))) {
+        event->accept();
+        return;
+    }
     const bool rowMove = (mods == Qt::NoModifier && (key == Qt::Key_Up || key == Qt::Key_Down ||
                                                       key == Qt::Key_PageUp || key == Qt::Key_PageDown)) ||
                          (mods == Qt::ControlModifier && (key == Qt::Key_Home || key == Qt::Key_End));
@@ -599,10 +605,11 @@ bool TInpGrid::rowDown(int column)
     }
     if (!postRow())
         return false;
-    const bool moved = runGuarded([t, editable] {
+    const bool appends = editable && !m_fixedRows;
+    const bool moved = runGuarded([t, appends] {
         if (t->recNo() < t->recordCount())
             t->next();
-        else if (editable)
+        else if (appends)
             t->append();
     });
     placeCursor(recordCell(column));

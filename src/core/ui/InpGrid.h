@@ -69,6 +69,8 @@ public:
     /// The column a new row starts in (its first code); -1 (the default): the column the cursor
     /// was in.
     void setNewRowColumn(int column) { m_newRowColumn = column; }
+    /// The rows are the form's own (fixed positions): no key adds or deletes one.
+    void setFixedRows(bool fixed) { m_fixedRows = fixed; }
     /// Whether the cursor may stand in the column of the row (-1: the current row): shown, and
     /// taking values while the grid edits (a grid that edits nothing stops in every shown column).
     bool columnOpen(int column, int row = -1) const;
@@ -145,6 +147,7 @@ private:
     bool m_refused = false;  // the last commit was refused: the editor stays open
     int m_column = -1;       // the cursor's column, kept through a reset
     int m_newRowColumn = -1;
+    bool m_fixedRows = false;
     int m_columnBeforeNewRow = -1; // the column left for a new row's own column
     QString m_refusedText;   // the text of the refused editor, said once
     void followRecord();

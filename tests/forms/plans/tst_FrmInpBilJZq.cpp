@@ -564,16 +564,20 @@ TEST_P(BalanceFormTest, NoKeyAddsOrDeletesAPositionRow)
         MemTable &view = side == 0 ? data.Aktywa() : data.Pasywa();
         const int rows = grid->model()->rowCount();
         for (const auto &c : cases) {
-            m_dialogs->enqueue(Answer::Yes); // "Usunąć wiersz?" if asked
+            m_dialogs->clear();
             grid->setFocus();
             grid->setCurrentIndex(grid->model()->index(rows - 1, c.column));
+            // A row holding an amount: one a delete would ask about.
+            if (c.mods == Qt::ControlModifier)
+                grid->model()->setData(grid->model()->index(rows - 1, 1), 5);
             QKeyEvent press(QEvent::KeyPress, c.key, c.mods, c.text);
             QApplication::sendEvent(grid, &press);
             QApplication::processEvents();
             EXPECT_EQ(grid->model()->rowCount(), rows) << c.name << " side " << side;
             EXPECT_EQ(view.recordCount(), rows) << c.name << " side " << side;
             EXPECT_FALSE(view.state() == MemTable::State::Insert) << c.name << " side " << side;
-            m_dialogs->clear();
+            EXPECT_TRUE(m_dialogs->texts().isEmpty()) << c.name << " asks nothing: "
+                                                      << m_dialogs->texts().join(u'|').toStdString();
         }
     }
     form.SaveOnClose = false;

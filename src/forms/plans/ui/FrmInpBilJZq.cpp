@@ -256,7 +256,10 @@ TFrmInpBilJZq::~TFrmInpBilJZq() = default;
 QWidget *TFrmInpBilJZq::buildSheetTab(QTableView *&grid, MemTableModel *&model, MemTable &table,
                                       const QString &side, bool readOnly)
 {
-    grid = new TInpGrid;
+    auto *own = new TInpGrid;
+    // The rows are the year's positions: no key adds or deletes one.
+    own->setFixedRows(true);
+    grid = own;
     grid->setObjectName(QStringLiteral("Grid") + side + (readOnly ? QStringLiteral("Zq") : QString()));
     model = new MemTableModel(&table, this);
     QList<MemTableModel::Column> columns{{QStringLiteral("Nazwa"), side, true, {}}};

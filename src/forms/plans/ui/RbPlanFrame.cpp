@@ -255,7 +255,10 @@ void RbPlanFrame::buildPlanPanel(QWidget *panel)
 QTableView *RbPlanFrame::makeGrid(const QString &name, MemTable *table, const RbSheet &sheet, bool detail,
                                   QWidget *parent)
 {
-    QTableView *grid = new TInpGrid(parent);
+    auto *own = new TInpGrid(parent);
+    // A section's fixed rows are generated: no key adds or deletes one.
+    own->setFixedRows(!detail);
+    QTableView *grid = own;
     grid->setObjectName(name);
     // Section B's paragraphs are expenditure, the rest income, as their lookups are.
     grid->setProperty(kParagraphKindProperty,
@@ -985,11 +988,6 @@ bool RbPlanFrame::gridKey(QTableView *g, QKeyEvent *event)
         g->viewport()->update();
         return true;
     }
-    // Fixed rows are neither added nor deleted: the keys that would do it do nothing there.
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    if (!detailGrid && ((event->key() == Qt::Key_Delete && mods == Qt::ControlModifier) ||
-                        (event->key() == Qt::Key_Insert && mods == Qt::NoModifier)))
-        return true;
     // The sheets' Enter chain: from the last amount of a section's last row to the next sheet.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && enterChain(g))
         return true;
