@@ -155,17 +155,13 @@ DebtListSheet::DebtListSheet(Kind kind, MemTable &table, const QList<Column> &co
         m_currencies->popup(m_grid->viewport()->mapToGlobal(at));
     });
 
-    // Moving to another row posts the row left through the checks; a refused row keeps the cursor.
+    // The interest column left within its row: its type picked from the list when unknown.
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &now, const QModelIndex &before) {
                 if (before.isValid() && before.column() != now.column() &&
                     m_model->column(before.column()).field == m_interestField && !m_interestField.isEmpty() &&
                     before.row() == now.row())
                     pickInterestType(false);
-                if (!now.isValid() || now.row() == m_model->currentRow())
-                    return;
-                if (!m_model->setCurrentRow(now.row()) && m_model->currentRow() >= 0)
-                    m_grid->setCurrentIndex(m_model->index(m_model->currentRow(), before.column()));
             });
 
     MemTable::Hooks &h = table.hooks();
