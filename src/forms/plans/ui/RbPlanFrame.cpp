@@ -917,25 +917,23 @@ bool RbPlanFrame::enterChain(QTableView *g)
     const int controlRow = s->controlGridRow();
     const bool turns = (fixedOfSection && controlRow > 1 && current.row() == controlRow - 2) ||
                        current.row() == model->rowCount() - 1;
-    // The value typed goes in first; a refused one keeps the cursor in its cell.
-    if (auto *own = qobject_cast<TInpGrid *>(g); turns && own && !own->takeEditor())
+    auto *own = qobject_cast<TInpGrid *>(g);
+    if (!own)
+        return false;
+    // The value typed goes in first and the row is posted the grid's way; a refusal keeps the
+    // cursor in its cell.
+    if (turns && !own->takeEditor())
         return true;
     // Row before the control row of a section (K 100 / P 100): on to the control number.
     if (fixedOfSection && controlRow > 1 && current.row() == controlRow - 2) {
-        if (!tryRun([model] {
-                if (model->table()->isEditing())
-                    model->table()->post();
-            }))
+        if (!own->postRow())
             return true;
         (sheet == QLatin1String("A") ? m_editH : m_editN)->setFocus();
         return true;
     }
     if (current.row() != model->rowCount() - 1)
         return false;
-    if (!tryRun([model] {
-            if (model->table()->isEditing())
-                model->table()->post();
-        }))
+    if (!own->postRow())
         return true;
     int index = 0;
     while (index < m_member.sheets.size() && m_member.sheets.at(index).name != sheet)
