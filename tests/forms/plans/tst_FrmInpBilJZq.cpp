@@ -87,6 +87,20 @@ protected:
     }
 };
 
+// The unit's sheet loaded and shown in its form, the keys given to it.
+struct ShownSheet
+{
+    explicit ShownSheet(TdtmSprawZq_Bil &store)
+        : data(store, BalanceContextOfHeader(QStringLiteral("BILJ"), false)), form(data, false)
+    {
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QApplication::processEvents();
+    }
+    TBalanceSheetData data;
+    TFrmInpBilJZq form;
+};
+
 void keyClick(QWidget *w, int key, const QString &text = {})
 {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
@@ -111,11 +125,9 @@ TEST_P(BalanceFormTest, EveryAmountShowsWhole)
     if (!m_ready)
         return;
     sheet(100, 1, 0, nullptr, {});
-    TdtmSprawZq_Bil &store = load(QStringLiteral("BILJ"), 1, 100);
-    TBalanceSheetData data(store, BalanceContextOfHeader(QStringLiteral("BILJ"), false));
-    TFrmInpBilJZq form(data, false);
-    form.show();
-    QApplication::processEvents();
+    ShownSheet sheetShown(load(QStringLiteral("BILJ"), 1, 100));
+    TBalanceSheetData &data = sheetShown.data;
+    TFrmInpBilJZq &form = sheetShown.form;
     pellar::test::expectAmountCellsWhole(form.GridAktywa(), kLargestTypedAmount);
     form.pgZakladki()->setCurrentIndex(1);
     QApplication::processEvents();
@@ -129,12 +141,8 @@ TEST_P(BalanceFormTest, UnitSheetEnteredSummedRoundedSavedAndPrinted)
     if (!m_ready)
         return;
     sheet(100, 1, 0, nullptr, {});
-    TdtmSprawZq_Bil &store = load(QStringLiteral("BILJ"), 1, 100);
-    TBalanceSheetData data(store, BalanceContextOfHeader(QStringLiteral("BILJ"), false));
-    TFrmInpBilJZq form(data, false);
-    form.show();
-    QApplication::setActiveWindow(&form);
-    QApplication::processEvents();
+    ShownSheet sheetShown(load(QStringLiteral("BILJ"), 1, 100));
+    TFrmInpBilJZq &form = sheetShown.form;
 
     // A new sheet: one row per position, assets and liabilities on their sheets.
     QTableView *grid = form.GridAktywa();
@@ -261,11 +269,8 @@ TEST_P(BalanceFormTest, ThousandsChosenAloneNameTheirHintAndWriteNoEmptyRemarks)
     if (!m_ready)
         return;
     sheet(100, 1, 0, nullptr, {});
-    TdtmSprawZq_Bil &store = load(QStringLiteral("BILJ"), 1, 100);
-    TBalanceSheetData data(store, BalanceContextOfHeader(QStringLiteral("BILJ"), false));
-    TFrmInpBilJZq form(data, false);
-    form.show();
-    QApplication::processEvents();
+    ShownSheet sheetShown(load(QStringLiteral("BILJ"), 1, 100));
+    TFrmInpBilJZq &form = sheetShown.form;
     m_dialogs->enqueue(Answer::Yes);
     form.cbxFlag()->setCurrentIndex(2);
     ASSERT_EQ(form.cbxFlag()->currentIndex(), 2);
@@ -289,11 +294,8 @@ TEST_P(BalanceFormTest, ApprovedSheetPrintsThroughItsButtons)
           {{buildings, "1234.56", "2500.49"}, {tangible, "1234.56", "2500.49"}, {fixed, "1234.56", "2500.49"},
            {shortPapers, "0", "499.50"}, {current, "0", "499.50"}, {totalA, "1234.56", "2999.99"},
            {fund, "1234.56", "2999.99"}, {totalP, "1234.56", "2999.99"}});
-    TdtmSprawZq_Bil &store = load(QStringLiteral("BILJ"), 1, 100);
-    TBalanceSheetData data(store, BalanceContextOfHeader(QStringLiteral("BILJ"), false));
-    TFrmInpBilJZq form(data, false);
-    form.show();
-    QApplication::processEvents();
+    ShownSheet sheetShown(load(QStringLiteral("BILJ"), 1, 100));
+    TFrmInpBilJZq &form = sheetShown.form;
     auto *drop = form.findChild<QToolButton *>(QStringLiteral("btnViewMenu"));
     ASSERT_TRUE(drop && drop->menu());
     const QList<QAction *> rounded = drop->menu()->actions();
@@ -430,12 +432,8 @@ TEST_P(BalanceFormTest, BothSidesEnterSkipsTheNamesAndTheDigitGoesIntoTheAmount)
     if (!m_ready)
         return;
     sheet(100, 1, 0, nullptr, {});
-    TdtmSprawZq_Bil &store = load(QStringLiteral("BILJ"), 1, 100);
-    TBalanceSheetData data(store, BalanceContextOfHeader(QStringLiteral("BILJ"), false));
-    TFrmInpBilJZq form(data, false);
-    form.show();
-    QApplication::setActiveWindow(&form);
-    QApplication::processEvents();
+    ShownSheet sheetShown(load(QStringLiteral("BILJ"), 1, 100));
+    TFrmInpBilJZq &form = sheetShown.form;
     for (int side : {0, 1}) {
         form.pgZakladki()->setCurrentIndex(side);
         QTableView *grid = side == 0 ? form.GridAktywa() : form.GridPasywa();
@@ -461,12 +459,8 @@ TEST_P(BalanceFormTest, ValueLeftOpenIsStoredOnClosing)
     if (!m_ready)
         return;
     sheet(100, 1, 0, nullptr, {});
-    TdtmSprawZq_Bil &store = load(QStringLiteral("BILJ"), 1, 100);
-    TBalanceSheetData data(store, BalanceContextOfHeader(QStringLiteral("BILJ"), false));
-    TFrmInpBilJZq form(data, false);
-    form.show();
-    QApplication::setActiveWindow(&form);
-    QApplication::processEvents();
+    ShownSheet sheetShown(load(QStringLiteral("BILJ"), 1, 100));
+    TFrmInpBilJZq &form = sheetShown.form;
     form.pgZakladki()->setCurrentIndex(1);
     QTableView *grid = form.GridPasywa();
     grid->setFocus();
@@ -488,11 +482,8 @@ TEST_P(BalanceFormTest, SumsPastTheLargestTypedAmountShowWhole)
         return;
     sheet(100, 1, 0, nullptr,
           {{buildings, "999999999999.99", "999999999999.99"}, {shortPapers, "99999999999.99", "999999999999.99"}});
-    TdtmSprawZq_Bil &store = load(QStringLiteral("BILJ"), 1, 100);
-    TBalanceSheetData data(store, BalanceContextOfHeader(QStringLiteral("BILJ"), false));
-    TFrmInpBilJZq form(data, false);
-    form.show();
-    QApplication::processEvents();
+    ShownSheet sheetShown(load(QStringLiteral("BILJ"), 1, 100));
+    TFrmInpBilJZq &form = sheetShown.form;
     form.btnSumy()->click();
     QTableView *grid = form.GridAktywa();
     const int total = rowOf(grid, totalA);
@@ -513,12 +504,9 @@ TEST_P(BalanceFormTest, WholeZlotyTakesNoGrosze)
     if (!m_ready)
         return;
     sheet(100, 1, 0, nullptr, {{buildings, "10", "20"}});
-    TdtmSprawZq_Bil &store = load(QStringLiteral("BILJ"), 1, 100);
-    TBalanceSheetData data(store, BalanceContextOfHeader(QStringLiteral("BILJ"), false));
-    TFrmInpBilJZq form(data, false);
-    form.show();
-    QApplication::setActiveWindow(&form);
-    QApplication::processEvents();
+    ShownSheet sheetShown(load(QStringLiteral("BILJ"), 1, 100));
+    TBalanceSheetData &data = sheetShown.data;
+    TFrmInpBilJZq &form = sheetShown.form;
     m_dialogs->enqueue(Answer::Yes);
     form.cbxFlag()->setCurrentIndex(1);
     QTableView *grid = form.GridAktywa();
@@ -539,12 +527,9 @@ TEST_P(BalanceFormTest, NoKeyAddsOrDeletesAPositionRow)
     if (!m_ready)
         return;
     sheet(100, 1, 0, nullptr, {});
-    TdtmSprawZq_Bil &store = load(QStringLiteral("BILJ"), 1, 100);
-    TBalanceSheetData data(store, BalanceContextOfHeader(QStringLiteral("BILJ"), false));
-    TFrmInpBilJZq form(data, false);
-    form.show();
-    QApplication::setActiveWindow(&form);
-    QApplication::processEvents();
+    ShownSheet sheetShown(load(QStringLiteral("BILJ"), 1, 100));
+    TBalanceSheetData &data = sheetShown.data;
+    TFrmInpBilJZq &form = sheetShown.form;
     const struct
     {
         const char *name;
@@ -591,12 +576,8 @@ TEST_P(BalanceFormTest, RefusedAmountKeepsItsSheetAndCell)
     if (!m_ready)
         return;
     sheet(100, 1, 0, nullptr, {});
-    TdtmSprawZq_Bil &store = load(QStringLiteral("BILJ"), 1, 100);
-    TBalanceSheetData data(store, BalanceContextOfHeader(QStringLiteral("BILJ"), false));
-    TFrmInpBilJZq form(data, false);
-    form.show();
-    QApplication::setActiveWindow(&form);
-    QApplication::processEvents();
+    ShownSheet sheetShown(load(QStringLiteral("BILJ"), 1, 100));
+    TFrmInpBilJZq &form = sheetShown.form;
     QTableView *grid = form.GridAktywa();
     grid->setFocus();
     const QModelIndex cell = grid->model()->index(rowOf(grid, buildings), 2);
@@ -623,11 +604,9 @@ TEST_P(BalanceFormTest, NavigatorWorksOnTheSideShown)
     if (!m_ready)
         return;
     sheet(100, 1, 0, nullptr, {});
-    TdtmSprawZq_Bil &store = load(QStringLiteral("BILJ"), 1, 100);
-    TBalanceSheetData data(store, BalanceContextOfHeader(QStringLiteral("BILJ"), false));
-    TFrmInpBilJZq form(data, false);
-    form.show();
-    QApplication::processEvents();
+    ShownSheet sheetShown(load(QStringLiteral("BILJ"), 1, 100));
+    TBalanceSheetData &data = sheetShown.data;
+    TFrmInpBilJZq &form = sheetShown.form;
     QStringList shownButtons;
     for (QToolButton *b : form.DBNavigator1()->findChildren<QToolButton *>())
         if (b->isVisible())
