@@ -728,41 +728,30 @@ TEST_P(PlanWindowsTest, RbPlanGridsKeepFiguresAndCursorInTheWalksCases)
              keys(QStringLiteral("v"));
              EXPECT_EQ(cell(b1, 0, QStringLiteral("R1")), QStringLiteral("123,00"));
          }},
-        {"\"Σ\" with a new row lacking its paragraph says so and keeps the amount typed", "RB30",
+        {"\"Σ\" and \"+\" with a new row lacking its paragraph say so and keep the amount typed", "RB30",
          [this](RbPlanFrame &f) {
              f.SetAutoSum(false);
              QTableView *a = f.grid(QStringLiteral("GridA"));
              MemTable &rows = *modelOf(a)->table();
-             a->setFocus();
-             rows.append();
-             {
-                 const QSignalBlocker quiet(a->selectionModel());
-                 a->setCurrentIndex(modelOf(a)->index(0, modelOf(a)->columnOfField(QStringLiteral("R5"))));
+             const QList<QAbstractButton *> buttons{f.btnSumy(),
+                                                    f.findChild<QAbstractButton *>(QStringLiteral("NavInsert"))};
+             for (QAbstractButton *button : buttons) {
+                 SCOPED_TRACE(button->text().toStdString());
+                 a->setFocus();
+                 rows.append();
+                 {
+                     const QSignalBlocker quiet(a->selectionModel());
+                     a->setCurrentIndex(modelOf(a)->index(0, modelOf(a)->columnOfField(QStringLiteral("R5"))));
+                 }
+                 keys(QStringLiteral("55"));
+                 clearMessages();
+                 button->click();
+                 EXPECT_TRUE(messages().join(u'|').contains(QStringLiteral("paragraf")))
+                     << messages().join(u'|').toStdString();
+                 EXPECT_TRUE(rows.isEditing());
+                 EXPECT_EQ(rows.fieldByName(QStringLiteral("R5")).asMoney(), Money::fromGrosze(5500));
+                 rows.cancel();
              }
-             keys(QStringLiteral("55"));
-             clearMessages();
-             f.btnSumy()->click();
-             EXPECT_TRUE(messages().join(u'|').contains(QStringLiteral("paragraf"))) << messages().join(u'|').toStdString();
-             EXPECT_TRUE(rows.isEditing());
-             EXPECT_EQ(rows.fieldByName(QStringLiteral("R5")).asMoney(), Money::fromGrosze(5500));
-             rows.cancel();
-         }},
-        {"\"+\" with a new row lacking its paragraph says so and keeps the amount typed", "RB30",
-         [this](RbPlanFrame &f) {
-             QTableView *a = f.grid(QStringLiteral("GridA"));
-             MemTable &rows = *modelOf(a)->table();
-             a->setFocus();
-             rows.append();
-             {
-                 const QSignalBlocker quiet(a->selectionModel());
-                 a->setCurrentIndex(modelOf(a)->index(0, modelOf(a)->columnOfField(QStringLiteral("R5"))));
-             }
-             keys(QStringLiteral("55"));
-             clearMessages();
-             f.findChild<QAbstractButton *>(QStringLiteral("NavInsert"))->click();
-             EXPECT_TRUE(messages().join(u'|').contains(QStringLiteral("paragraf"))) << messages().join(u'|').toStdString();
-             EXPECT_EQ(rows.fieldByName(QStringLiteral("R5")).asMoney(), Money::fromGrosze(5500));
-             rows.cancel();
          }},
         {"\"Σ\" on another sheet brings forward the row that lacks its paragraph", "RB30",
          [this](RbPlanFrame &f) {
