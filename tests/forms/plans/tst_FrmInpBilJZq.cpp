@@ -97,6 +97,11 @@ struct ShownSheet
         QApplication::setActiveWindow(&form);
         QApplication::processEvents();
     }
+    ~ShownSheet()
+    {
+        form.SaveOnClose = false;
+        form.close();
+    }
     TBalanceSheetData data;
     TFrmInpBilJZq form;
 };
@@ -494,8 +499,6 @@ TEST_P(BalanceFormTest, SumsPastTheLargestTypedAmountShowWhole)
         EXPECT_GE(grid->columnWidth(column), CellWidthForText(grid, text)) << field;
         EXPECT_EQ(grid->model()->index(total, column).data().toString(), text);
     }
-    form.SaveOnClose = false;
-    form.close();
 }
 
 // "w złotych": the sheet shows rounded złoty and takes no typing, grosze least of all.
@@ -517,8 +520,6 @@ TEST_P(BalanceFormTest, WholeZlotyTakesNoGrosze)
     QApplication::processEvents();
     EXPECT_EQ(at(data.Aktywa(), buildings, "SPOCZ"), Money::fromGrosze(1000).toString());
     EXPECT_EQ(shown(grid, buildings, "SPOCZ"), QStringLiteral("10"));
-    form.SaveOnClose = false;
-    form.close();
 }
 
 // The rows are the year's positions: no key of the grid adds or deletes one, on either side.
@@ -565,8 +566,6 @@ TEST_P(BalanceFormTest, NoKeyAddsOrDeletesAPositionRow)
                                                       << m_dialogs->texts().join(u'|').toStdString();
         }
     }
-    form.SaveOnClose = false;
-    form.close();
 }
 
 // A refused amount stays in its open cell when another sheet is chosen: said, and the sheet comes
@@ -594,8 +593,6 @@ TEST_P(BalanceFormTest, RefusedAmountKeepsItsSheetAndCell)
     ASSERT_TRUE(editor);
     EXPECT_EQ(grid->indexWidget(cell), editor);
     EXPECT_EQ(editor->text().remove(u' '), QStringLiteral("10000000000000"));
-    form.SaveOnClose = false;
-    form.close();
 }
 
 // The navigator works on the side shown and offers only edit, post and cancel.
