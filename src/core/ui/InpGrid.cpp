@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QScrollArea>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -40,6 +41,26 @@ TInpGrid::TInpGrid(QWidget *parent) : QTableView(parent)
     setEditTriggers(AnyKeyPressed | DoubleClicked | EditKeyPressed);
     // The lists the forms drop over the cells are watched for Tab.
     viewport()->installEventFilter(this);
+    // The keys coming or going (to an editor, another grid): the cursor is lit or tinted anew.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        if ((old && (old == this || isAncestorOf(old))) || (now && (now == this || isAncestorOf(now))))
+            viewport()->update();
+    });
+}
+
+void TInpGrid::initViewItemOption(QStyleOptionViewItem *option) const
+{
+    QTableView::initViewItemOption(option);
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && (focus == this || isAncestorOf(focus)))
+        return;
+    // A cursor the keys do not go to: a tint of the highlight over the cell's own colour.
+    const QColor lit = option->palette.color(QPalette::Highlight);
+    const QColor base = option->palette.color(QPalette::Base);
+    const QColor tint((lit.red() + 3 * base.red()) / 4, (lit.green() + 3 * base.green()) / 4,
+                      (lit.blue() + 3 * base.blue()) / 4);
+    option->palette.setColor(QPalette::Highlight, tint);
+    option->palette.setColor(QPalette::HighlightedText, option->palette.color(QPalette::Text));
 }
 
 void TInpGrid::watchList(QObject *child)

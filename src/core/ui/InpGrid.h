@@ -126,6 +126,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    /// Only the grid the keys go to shows its cell lit; another's cursor is only tinted.
+    void initViewItemOption(QStyleOptionViewItem *option) const override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     /// Tab stays in the grid: the keys typed next go to a cell, never to a field outside it.

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -469,4 +470,35 @@ TEST_F(InpGridTest, RefusedCellOnASheetTurnedAwayKeepsTheKeysAndStopsAClose)
     EXPECT_EQ(editor->text(), QStringLiteral("2004-02-30"));
     press(Qt::Key_Escape);
     EXPECT_FALSE(openEditor());
+}
+
+// Only the grid the keys go to shows its cell lit, also while its cell is open; another grid's
+// cursor is only tinted, so two lit cells never stand on one window.
+TEST_F(InpGridTest, OnlyTheGridTheKeysGoToLightsItsCell)
+{
+    struct Probe : TInpGrid
+    {
+        using TInpGrid::TInpGrid;
+        QColor lit() const
+        {
+            QStyleOptionViewItem option;
+            initViewItemOption(&option);
+            return option.palette.color(QPalette::Highlight);
+        }
+    };
+    auto *other = new Probe(&window);
+    other->setModel(model);
+    window.layout()->addWidget(other);
+    QApplication::processEvents();
+    const QColor highlight = other->palette().color(QPalette::Highlight);
+    other->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(other->lit(), highlight);
+    type(QStringLiteral("5"));
+    ASSERT_TRUE(other->isAncestorOf(QApplication::focusWidget())) << "a cell of the grid open";
+    EXPECT_EQ(other->lit(), highlight);
+    press(Qt::Key_Escape);
+    grid->setFocus();
+    QApplication::processEvents();
+    EXPECT_NE(other->lit(), highlight);
 }
