@@ -1226,21 +1226,39 @@ void MemTable::edit()
         m_hooks.afterEdit(*this);
 }
 
-void MemTable::checkUnique()
+bool MemTable::duplicates(const Index &index) const
 {
+    if (!index.options.testFlag(Unique))
+        return false;
     const qint64 self = m_state == State::Edit ? m_currentId : 0;
     const QVariant *old = self ? valuesOf(self) : nullptr;
-    for (const Index &index : m_indexes) {
-        if (!index.options.testFlag(Unique))
-            continue;
-        if (old && sameKey(index, old, m_buffer.data()))
-            continue; // its own key, unchanged
-        const size_t h = hashOf(index, m_buffer.data());
-        for (auto it = index.keys.constFind(h); it != index.keys.cend() && it.key() == h; ++it) {
-            if (it.value() != self && sameKey(index, valuesOf(it.value()), m_buffer.data()))
-                throw MemTableError(MemTableError::Kind::DuplicateKey, DuplicateKeyMessage, index.name);
-        }
+    if (old && sameKey(index, old, m_buffer.data()))
+        return false; // its own key, unchanged
+    const size_t h = hashOf(index, m_buffer.data());
+    for (auto it = index.keys.constFind(h); it != index.keys.cend() && it.key() == h; ++it) {
+        if (it.value() != self && sameKey(index, valuesOf(it.value()), m_buffer.data()))
+            return true;
     }
+    return false;
+}
+
+void MemTable::checkUnique()
+{
+    for (const Index &index : m_indexes) {
+        if (duplicates(index))
+            throw MemTableError(MemTableError::Kind::DuplicateKey, DuplicateKeyMessage, index.name);
+    }
+}
+
+bool MemTable::wouldDuplicate() const
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        return false;
+    for (const Index &index : m_indexes) {
+        if (duplicates(index))
+            return true;
+    }
+    return false;
 }
 
 void MemTable::post()

@@ -274,6 +274,9 @@ public:
     }
     /// Exact key of the active index (first values of its fields).
     bool findKey(const QVariantList &values);
+    /// Whether the row being edited would repeat the key of another row on a unique index (its
+    /// post would be refused).
+    bool wouldDuplicate() const;
     /// The field of the first visible record matching the key; null when none. The cursor stays.
     QVariant lookup(const QString &keyFields, const QVariantList &keyValues, const QString &resultField);
 
@@ -397,6 +400,7 @@ private:
     int compareIds(qint64 a, qint64 b) const;
     const std::vector<qint64> &sortedIds(Index &index);
     void checkUnique();
+    bool duplicates(const Index &index) const;
     qint64 findRecord(const std::vector<int> &fields, const QVariantList &values, LocateOptions options);
 
     // view and cursor

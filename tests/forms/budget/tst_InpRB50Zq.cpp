@@ -654,4 +654,49 @@ TEST_P(Rb50FormTest, CloseWithAnUnknownChapterKeepsTheRowAndItsAmount)
     }
 }
 
+// "Zamknij" while a row being entered repeats a classification already entered, with an amount
+// typed: said, and the form stays open on the row with the amount, never dropping it.
+TEST_P(Rb50FormTest, CloseWithARepeatedClassificationKeepsTheRowAndItsAmount)
+{
+    if (!m_database)
+        return;
+    const struct
+    {
+        QString kind, unitType;
+        int sheet; // -1: no sheets
+        QStringList codes;
+    } cases[] = {
+        {kRb50Kind, QStringLiteral("G"), 3, {"801", "80101", "401", "0"}},
+        {kRbzzKind, QStringLiteral("Z"), -1, {"756", "75615", "075", "1"}},
+    };
+    const QStringList fields{QStringLiteral("DZIAL"), QStringLiteral("ROZDZIAL"), QStringLiteral("PAR"),
+                             QStringLiteral("PAR4")};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind.toStdString());
+        m_form.reset();
+        TfrmInpRB50Zq *form = openForm(c.kind, c.unitType);
+        ASSERT_TRUE(form);
+        QApplication::setActiveWindow(form);
+        if (c.sheet >= 0) {
+            ASSERT_TRUE(form->SetSheet(c.sheet));
+        }
+        enterRow(c.codes, {100});
+        pos().append();
+        const int row = model().currentRow();
+        for (int i = 0; i < c.codes.size(); ++i)
+            ASSERT_TRUE(model().setData(model().index(row, form->columnOf(fields[i])), c.codes[i]));
+        const QString amount = form->sums().amountFields().first();
+        const QModelIndex amountCell = model().index(row, form->columnOf(amount));
+        form->Grid()->setCurrentIndex(amountCell);
+        ASSERT_TRUE(model().setData(amountCell, QVariant::fromValue(Money::fromGrosze(1234500))));
+        clearMessages();
+        form->ToolbarButton971()->click();
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(messages().contains(kDuplicateClassification)) << messages().join(u'|').toStdString();
+        EXPECT_TRUE(pos().isEditing());
+        EXPECT_EQ(pos().fieldByName(amount).asMoney(), Money::fromGrosze(1234500));
+        pos().cancel();
+    }
+}
+
 PELLAR_ON_BOTH_BACKENDS(Rb50FormTest);

@@ -528,6 +528,9 @@ void TfrmInpRB50Zq::hookTables()
         // the row keeps what was typed until it is mended or removed.
         if (gap.message.isEmpty())
             gap.message = classificationRefusal(row);
+        // A classification entered twice stops a close the same way: the row is not dropped.
+        if (gap.message.isEmpty() && !gap.blank && !m_loading && !m_sums->summing() && row.wouldDuplicate())
+            gap.message = kDuplicateClassification;
         return gap;
     });
     h.onPostError = [](MemTable &, const MemTableError &e) {
