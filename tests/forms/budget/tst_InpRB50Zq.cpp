@@ -98,7 +98,8 @@ protected:
     MemTableModel &model() { return *m_form->GridModel(); }
 
     // Enters a row through the grid's model, column by column, and posts it.
-    void enterRow(const QStringList &codes, const QList<qint64> &grosze)
+    // A row appended with its codes and amounts, posted unless `post` is false (left being entered).
+    void enterRow(const QStringList &codes, const QList<qint64> &grosze, bool post = true)
     {
         MemTable &t = pos();
         t.checkBrowseMode();
@@ -115,7 +116,21 @@ protected:
         for (int i = 0; i < grosze.size(); ++i)
             ASSERT_TRUE(model().setData(model().index(row, m_form->columnOf(amounts[i])),
                                         QVariant::fromValue(Money::fromGrosze(grosze[i]))));
-        t.post();
+        if (post)
+            t.post();
+    }
+
+    // The form of the kind opened anew for a unit of the type, on the sheet (-1: no sheets).
+    TfrmInpRB50Zq *openOnSheet(const QString &kind, const QString &unitType, int sheet)
+    {
+        m_form.reset();
+        TfrmInpRB50Zq *form = openForm(kind, unitType);
+        if (!form)
+            return nullptr;
+        QApplication::setActiveWindow(form);
+        if (sheet >= 0 && !form->SetSheet(sheet))
+            return nullptr;
+        return form;
     }
 
     QString sumField(const QString &edit) { return m_form->sumEdit(edit)->text(); }
@@ -619,13 +634,8 @@ TEST_P(Rb50FormTest, CloseWithAnUnknownChapterKeepsTheRowAndItsAmount)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.kind.toStdString());
-        m_form.reset();
-        TfrmInpRB50Zq *form = openForm(c.kind, c.unitType);
+        TfrmInpRB50Zq *form = openOnSheet(c.kind, c.unitType, c.sheet);
         ASSERT_TRUE(form);
-        QApplication::setActiveWindow(form);
-        if (c.sheet >= 0) {
-            ASSERT_TRUE(form->SetSheet(c.sheet));
-        }
         enterRow(c.codes, {100});
         const QString amount = form->sums().amountFields().first();
         const int chapter = form->columnOf(QStringLiteral("ROZDZIAL"));
@@ -669,26 +679,13 @@ TEST_P(Rb50FormTest, CloseWithARepeatedClassificationKeepsTheRowAndItsAmount)
         {kRb50Kind, QStringLiteral("G"), 3, {"801", "80101", "401", "0"}},
         {kRbzzKind, QStringLiteral("Z"), -1, {"756", "75615", "075", "1"}},
     };
-    const QStringList fields{QStringLiteral("DZIAL"), QStringLiteral("ROZDZIAL"), QStringLiteral("PAR"),
-                             QStringLiteral("PAR4")};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.kind.toStdString());
-        m_form.reset();
-        TfrmInpRB50Zq *form = openForm(c.kind, c.unitType);
+        TfrmInpRB50Zq *form = openOnSheet(c.kind, c.unitType, c.sheet);
         ASSERT_TRUE(form);
-        QApplication::setActiveWindow(form);
-        if (c.sheet >= 0) {
-            ASSERT_TRUE(form->SetSheet(c.sheet));
-        }
         enterRow(c.codes, {100});
-        pos().append();
-        const int row = model().currentRow();
-        for (int i = 0; i < c.codes.size(); ++i)
-            ASSERT_TRUE(model().setData(model().index(row, form->columnOf(fields[i])), c.codes[i]));
+        enterRow(c.codes, {1234500}, false);
         const QString amount = form->sums().amountFields().first();
-        const QModelIndex amountCell = model().index(row, form->columnOf(amount));
-        form->Grid()->setCurrentIndex(amountCell);
-        ASSERT_TRUE(model().setData(amountCell, QVariant::fromValue(Money::fromGrosze(1234500))));
         clearMessages();
         form->ToolbarButton971()->click();
         EXPECT_TRUE(form->isVisible());
