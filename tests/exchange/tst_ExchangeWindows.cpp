@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeView>
 
 using namespace pellar;
@@ -284,6 +285,34 @@ TEST_P(WindowsTest, FolderTreeIsScrolledToTheChosenFolder)
     EXPECT_EQ(tree->filePath(current), chosen);
     EXPECT_TRUE(wizard.lsDirectory->viewport()->rect().contains(wizard.lsDirectory->visualRect(current)))
         << wizard.lsDirectory->visualRect(current).y() << " in " << wizard.lsDirectory->viewport()->height();
+}
+
+// The tree's model reads folders in the background and may move its current row as it does (a
+// node read anew takes the row with it): the folder proposed stays until the operator moves.
+TEST_P(WindowsTest, OnlyTheOperatorsMoveInTheTreeChangesTheFolder)
+{
+    if (!m_ready)
+        return;
+    stampIncomeReport();
+    const QString chosen = m_dir.filePath(QStringLiteral("wysylki/zz"));
+    QDir().mkpath(chosen);
+    ScopedScriptedDialogs dialogs;
+    TfrmWizEksportZq wizard(m_arch.get(), m_zn.get(), m_mail.get());
+    wizard.resize(900, 600);
+    wizard.show();
+    next(wizard);
+    ASSERT_EQ(wizard.wzrdEksport->PageIndex(), 3);
+    wizard.chooseFolder(chosen);
+    auto *tree = static_cast<QFileSystemModel *>(wizard.lsDirectory->model());
+    wizard.lsDirectory->setCurrentIndex(tree->index(QDir::homePath()));
+    EXPECT_EQ(wizard.targetFolder(), chosen);
+    EXPECT_TRUE(wizard.lblFolder->text().contains(QStringLiteral("wysylki/zz/")));
+
+    wizard.lsDirectory->setCurrentIndex(tree->index(chosen));
+    wizard.lsDirectory->setFocus();
+    QTest::keyClick(wizard.lsDirectory, Qt::Key_Left); // to the folder above
+    EXPECT_EQ(wizard.targetFolder(), m_dir.filePath(QStringLiteral("wysylki")));
+    EXPECT_TRUE(wizard.lblFolder->text().contains(QStringLiteral("wysylki/R")));
 }
 
 TEST_P(WindowsTest, WizardSendsByMailToTheRecipientTyped)

@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStorageInfo>
 #include <QStyle>
@@ -70,6 +71,40 @@ QString proposedExportFolder()
         return last;
     return QDir::homePath();
 }
+
+// The folder list, which tells the operator's own moves in it from the ones its model makes as it
+// reads folders in the background (a node read anew can take the current row with it).
+class FolderTree final : public QTreeView
+{
+public:
+    using QTreeView::QTreeView;
+    bool movedByHand() const { return m_byHand; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const QScopedValueRollback hand(m_byHand, true);
+        QTreeView::keyPressEvent(event);
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        const QScopedValueRollback hand(m_byHand, true);
+        QTreeView::mousePressEvent(event);
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        const QScopedValueRollback hand(m_byHand, true);
+        QTreeView::mouseMoveEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        const QScopedValueRollback hand(m_byHand, true);
+        QTreeView::mouseReleaseEvent(event);
+    }
+
+private:
+    bool m_byHand = false;
+};
 
 QGroupBox *radioGroup(const QString &title, const QStringList &items, const QList<int> &ids, int checkedId,
                       QButtonGroup *&group, QWidget *parent)
@@ -294,7 +329,8 @@ QWidget *TfrmWizEksportZq::page3()
     cbDrive = new QComboBox(page);
     layout->addWidget(cbDrive);
     layout->addWidget(new QLabel(QStringLiteral("Wybór katalogu"), page));
-    lsDirectory = new QTreeView(page);
+    auto *tree = new FolderTree(page);
+    lsDirectory = tree;
     m_dirs = new QFileSystemModel(this);
     m_dirs->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
     m_dirs->setRootPath(QString());
@@ -315,8 +351,11 @@ QWidget *TfrmWizEksportZq::page3()
     connect(lsDirectory, &QAbstractItemView::pressed, this, [this] { m_keepFolderInView = false; });
     connect(lsDirectory->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
             [this] { m_keepFolderInView = false; });
+    // Only the operator's move changes the folder chosen or proposed for him.
     connect(lsDirectory->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &i) {
+            [this, tree](const QModelIndex &i) {
+                if (!tree->movedByHand() || !i.isValid())
+                    return;
                 m_folder = m_dirs->filePath(i);
                 showFolder();
             });
