@@ -153,6 +153,20 @@ protected:
         }
         return false;
     }
+    // Waits until the window `id`, one of those titled `title`, is no longer shown.
+    bool windowGone(const QString &title, const QString &id)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < kStep) {
+            if (!xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title})
+                     .split(u'\n', Qt::SkipEmptyParts)
+                     .contains(id))
+                return true;
+            QThread::msleep(100);
+        }
+        return false;
+    }
     void click(const QString &window, int x, int y)
     {
         xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x), QString::number(y),

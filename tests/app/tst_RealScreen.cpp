@@ -68,12 +68,15 @@ protected:
 } // namespace
 
 // Rb-28S: Down on the last row, a row typed along that sorts to the top, Tab on past its last cell:
-// the cursor wraps within that row (posted, at the top), so Tab x4 and 999 go into it, not into the
-// row that took its place on the screen; a message box on the way leaves Alt+Z working.
-TEST_F(RealScreenTest, TabPastTheLastCellStaysInTheTypedRow)
+// the row is posted and the cursor goes to the first cell of the record after it in its sorted
+// place (Home and Down), so Tab x4 and 999 go into that record, not into the row that took the typed
+// row's place on the screen; a message box on the way leaves Alt+Z working.
+TEST_F(RealScreenTest, TabPastTheLastCellGoesToTheNextRecord)
 {
     const Rows spending = schoolRows(QStringLiteral("ZqW2"), QStringLiteral("W"));
     ASSERT_EQ(spending.size(), 5);
+    const QString next = QStringLiteral("801/80101/401/0");
+    ASSERT_TRUE(spending.contains(next));
     const QString main = startOnTheSchool();
     ASSERT_FALSE(main.isEmpty());
 
@@ -93,10 +96,13 @@ TEST_F(RealScreenTest, TabPastTheLastCellStaysInTheTypedRow)
     const Rows after = schoolRows(QStringLiteral("ZqW2"), QStringLiteral("W"));
     const QString typed = QStringLiteral("750/75023/401/0");
     ASSERT_TRUE(after.contains(typed)) << "the typed row is stored";
-    EXPECT_TRUE(after.value(typed).contains(QStringLiteral("=999.00"))) << after.value(typed).toStdString();
+    EXPECT_TRUE(after.value(typed).contains(QStringLiteral("=11.00"))) << after.value(typed).toStdString();
+    EXPECT_FALSE(after.value(typed).contains(QStringLiteral("=999.00"))) << after.value(typed).toStdString();
+    EXPECT_TRUE(after.value(next).contains(QStringLiteral("=999.00"))) << after.value(next).toStdString();
     EXPECT_EQ(after.size(), spending.size() + 1);
     for (auto it = spending.cbegin(); it != spending.cend(); ++it)
-        EXPECT_EQ(after.value(it.key()).toStdString(), it.value().toStdString()) << "row " << it.key().toStdString();
+        if (it.key() != next)
+            EXPECT_EQ(after.value(it.key()).toStdString(), it.value().toStdString()) << "row " << it.key().toStdString();
 }
 
 // A refused code on the way, typed on at 50 ms a key: its message answered, the list it opens left
@@ -479,20 +485,20 @@ TEST_F(RealScreenTest, ApprovalWithARefusedDateApprovesNothing)
     const QString wizard = window(QStringLiteral("^Zatwierdzanie sprawozdania"));
     ASSERT_FALSE(wizard.isEmpty());
     key(QStringLiteral("Return")); // "Dalej": the error list comes up over the wizard
-    QThread::msleep(1000);
+    ASSERT_FALSE(window(QStringLiteral("^Lista b")).isEmpty());
     key(QStringLiteral("alt+z")); // the error list's "Zamknij"
-    QThread::msleep(500);
-    xdo({QStringLiteral("windowfocus"), wizard});
+    ASSERT_TRUE(gone(QStringLiteral("^Lista b")));
+    xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), wizard});
+    // The keys are queued in order: the page turned by Return takes the ones after it.
     type(QStringLiteral("demo"));
     key(QStringLiteral("Return")); // on to the date page
-    QThread::msleep(500);
     key(QStringLiteral("ctrl+a"));
     type(QStringLiteral("2004-02-29"));
     key(QStringLiteral("Return")); // "Zakończ"
     const QString message = otherWindow(QStringLiteral("^Pellar$"), main);
     ASSERT_FALSE(message.isEmpty()) << "no refusal for 2004-02-29";
     key(QStringLiteral("Return")); // OK
-    QThread::msleep(500);
+    ASSERT_TRUE(windowGone(QStringLiteral("^Pellar$"), message));
     EXPECT_FALSE(window(QStringLiteral("^Zatwierdzanie sprawozdania")).isEmpty()) << "the wizard stays open";
     EXPECT_EQ(closed(), QStringList{QString()}) << "nothing approved while the wizard is open";
     key(QStringLiteral("Escape")); // given up

@@ -33,6 +33,7 @@ struct Cell
 
 // One case: the steps, separated by ";", each one of
 //   "@N COLUMN"   a click on the cell of the screen row N (from 1) in that column,
+//   "dbl N COLUMN" a double click there,
 //   "at X Y"      a click at that point of the form's window (a sheet's tab),
 //   "k KEYS"      xdotool key names, "t TEXT" text typed, "post" the navigator's post button,
 //   "along A B"   each value typed and followed by Tab, "enter A B" each followed by Enter;
@@ -346,6 +347,14 @@ private:
             const int row = op.mid(1).toInt();
             EXPECT_TRUE(form.x.contains(arg)) << "no column " << arg.toStdString();
             click(w, form.x.value(arg), form.firstRow + (row - 1) * form.rowHeight);
+        } else if (op == QLatin1String("dbl")) {
+            const int row = arg.section(u' ', 0, 0).toInt();
+            const QString column = arg.section(u' ', 1, 1);
+            EXPECT_TRUE(form.x.contains(column)) << "no column " << column.toStdString();
+            xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), w, QString::number(form.x.value(column)),
+                 QString::number(form.firstRow + (row - 1) * form.rowHeight), QStringLiteral("click"),
+                 QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"),
+                 QStringLiteral("1")});
         } else if (op == QLatin1String("k")) {
             key(arg);
         } else if (op == QLatin1String("t")) {
@@ -500,6 +509,9 @@ Form rb28s()
         // Screen row 6 shows 430 before the post and after it.
         {"click", "re-sorted", "@4 DZIAL; k Insert; along 750 75023 401 0; t 11; @6 R4; t 22", {{first, R1, A}, {r430, R4, B}}},
         {"post", "re-sorted", top + "t 11; post; t 22", {{first, R1, B}}},
+        // A double click whose first press posts a row sorting to the top: screen row 5 shows 430
+        // at the press and 426 after it; the double click edits 430.
+        {"double click", "re-sorted", top + "t 11; dbl 5 R12; t 22; k Return", {{first, R1, A}, {r430, R12, B}}},
         // Shift+Tab and Enter inside a row do not post it: the re-sorted state is Tab's.
         // Faults seen on a real screen, one row each. A click after "PDR" goes to the cell clicked
         // (the rows keep their order: all are 801/80101).
@@ -510,11 +522,11 @@ Form rb28s()
         {"Up", "proposed row", "@5 R1; k Down; k Up; t 77", {{r430, R1, QStringLiteral("77")}}},
         // End goes to the row's last editable cell, not into "U" or Dział.
         {"End", "existing", "@2 R1; k End; t 5", {{r411, R12, QStringLiteral("5")}}},
-        // Shift+Tab at a row's first cell wraps to the row's last editable cell (Tab and Shift+Tab
-        // stay in their row).
+        // Shift+Tab at a row's first cell wraps to the row's last editable cell.
         {"Shift+Tab", "first cell", "@2 DZIAL; k shift+Tab; t 5", {{r411, R12, QStringLiteral("5")}}},
-        // Tab past the row's end skips "U" and wraps through the row's codes to its amounts.
-        {"Tab", "row end", "@2 R12; t 5; k Tab Tab Tab Tab Tab; t 66", {{r411, R12, QStringLiteral("5")}, {r411, R1, QStringLiteral("66")}}},
+        // Tab past the row's end skips "U" and goes on to the next row's first cell, then through
+        // its codes to its amounts.
+        {"Tab", "row end", "@2 R12; t 5; k Tab Tab Tab Tab Tab; t 66", {{r411, R12, QStringLiteral("5")}, {r421, R1, QStringLiteral("66")}}},
         // Post, then the second value into another row: a post that dropped the first shows.
         {"post", "other row", "@2 R10; t 11; post; @4 R11; t 22", {{r411, R10, A}, {r426, R11, B}}},
         // Esc cancels the open cell, a second Esc the row's edit; neither closes the form or saves.

@@ -802,7 +802,12 @@ void TInpGrid::tabTo(bool forward, bool editNext)
         return;
     QPersistentModelIndex target(next);
     if (wraps) {
-        wrapInRow(forward);
+        // Forward past the row's end: Home and Down, the first cell of the next row (a new one
+        // after the last); back past its start: the row's own last cell.
+        if (forward)
+            nextRowStart();
+        else
+            wrapInRow(forward);
         target = currentIndex();
     } else {
         QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::NoUpdate;
@@ -966,6 +971,8 @@ void TInpGrid::mousePressEvent(QMouseEvent *event)
     const QModelIndex cell = indexAt(event->position().toPoint());
     auto *m = qobject_cast<MemTableModel *>(model());
     MemTable *t = table();
+    m_pressRecord = m && cell.isValid() ? m->recordAt(cell.row()) : -1;
+    m_pressColumn = cell.column();
     if (cell.isValid() && event->button() == Qt::LeftButton && cell != currentIndex()) {
         // Leaving the cell takes what its editor holds; a refused value keeps the cursor there.
         if (!takeEditor()) {
@@ -1002,13 +1009,35 @@ void TInpGrid::mouseReleaseEvent(QMouseEvent *event)
 
 void TInpGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    const QModelIndex under = indexAt(event->position().toPoint());
+    QModelIndex cell = under;
+    // The first press posted the row, which may have sorted elsewhere: the double click edits the
+    // record that was under the mouse then, not the one that moved under it.
+    auto *m = qobject_cast<MemTableModel *>(model());
+    if (m && m_pressRecord >= 0 && event->button() == Qt::LeftButton) {
+        const int row = m->rowOfRecord(m_pressRecord);
+        if (row >= 0 && m_pressColumn >= 0)
+            cell = m->index(row, m_pressColumn);
+    }
     // A double click on a cell the cursor may not stand in edits nothing there.
-    const QModelIndex cell = indexAt(event->position().toPoint());
     if (cell.isValid() && !columnOpen(cell.column(), cell.row())) {
         event->accept();
         return;
     }
-    QTableView::mouseDoubleClickEvent(event);
+    if (cell == under) {
+        QTableView::mouseDoubleClickEvent(event);
+        return;
+    }
+    event->accept();
+    if (!takeEditor())
+        return;
+    if (currentIndex() != cell) {
+        setCurrentIndex(cell);
+        selectCurrent();
+    }
+    scrollTo(cell);
+    if (currentIndex() == cell && (editTriggers() & DoubleClicked))
+        edit(cell, DoubleClicked, event);
 }
 
 bool ClickMovesCursor(const QTableView *grid)

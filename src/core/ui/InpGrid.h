@@ -149,6 +149,8 @@ private:
     bool m_refused = false;  // the last commit was refused: the editor stays open
     int m_column = -1;       // the cursor's column, kept through a reset
     int m_newRowColumn = -1;
+    qint64 m_pressRecord = -1; // the record under the mouse when its button went down
+    int m_pressColumn = -1;
     bool m_fixedRows = false;
     int m_columnBeforeNewRow = -1; // the column left for a new row's own column
     QString m_refusedText;   // the text of the refused editor, said once

@@ -61,6 +61,19 @@ void click(TInpGrid &grid, int row, int column)
     QApplication::processEvents();
 }
 
+// A double click as the window system sends it: press, release, double click, release, at one place.
+void doubleClick(TInpGrid &grid, const QPoint &at)
+{
+    const QPoint global = grid.viewport()->mapToGlobal(at);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease}) {
+        const bool down = type != QEvent::MouseButtonRelease;
+        QMouseEvent event(type, at, global, Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(grid.viewport(), &event);
+        QApplication::processEvents();
+    }
+}
+
 // A report grid as the forms build one: codes, two amounts, a date, and the read-only "U" column
 // last; the codes sort the rows.
 class InpGridTest : public ::testing::Test
@@ -136,7 +149,7 @@ TEST_F(InpGridTest, CursorNeverStandsInAReadOnlyColumn)
         {"End", 0, Qt::Key_End, Qt::NoModifier, -1, 4},
         {"Ctrl+End", 0, Qt::Key_End, Qt::ControlModifier, -1, 4},
         {"Right from the last open cell", 4, Qt::Key_Right, Qt::NoModifier, -1, 4},
-        {"Tab from the last open cell wraps to the first", 4, Qt::Key_Tab, Qt::NoModifier, -1, 0},
+        {"Tab from the last open cell: the next row's first", 4, Qt::Key_Tab, Qt::NoModifier, -1, 0},
         {"Shift+Tab from the first cell wraps to the last open one", 0, Qt::Key_Backtab, Qt::ShiftModifier, -1, 4},
         {"Enter in the last open cell: the next row's first", 4, Qt::Key_Return, Qt::NoModifier, -1, 0},
         {"click on U from the left", 2, 0, Qt::NoModifier, 5, 4},
@@ -156,6 +169,48 @@ TEST_F(InpGridTest, CursorNeverStandsInAReadOnlyColumn)
         EXPECT_TRUE(grid->columnOpen(column()));
         EXPECT_TRUE(grid->selectionModel()->isSelected(grid->currentIndex())) << "the cell lit is the current one";
     }
+}
+
+// Tab past a row's last open cell goes to the first cell of the next row, as Home and Down do; past
+// the last row, to the new row Down appends. What is typed next goes there, not into the row left.
+TEST_F(InpGridTest, TabPastARowsEndGoesToTheNextRowsFirstCell)
+{
+    grid->setCurrentIndex(model->index(0, 3));
+    type(QStringLiteral("71"));
+    press(Qt::Key_Tab, QStringLiteral("\t"));
+    press(Qt::Key_Tab, QStringLiteral("\t"));
+    EXPECT_EQ(grid->currentIndex(), model->index(1, 0));
+    ASSERT_TRUE(table.locate(QStringLiteral("DZIAL"), QStringLiteral("600")));
+    EXPECT_EQ(table.fieldByName(QStringLiteral("R4")).asMoney(), Money::fromGrosze(7100));
+
+    grid->setCurrentIndex(model->index(2, 4));
+    press(Qt::Key_Tab, QStringLiteral("\t"));
+    ASSERT_EQ(model->rowCount(), 4);
+    EXPECT_EQ(grid->currentIndex(), model->index(3, 0));
+    type(QStringLiteral("750"));
+    press(Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_TRUE(table.locate(QStringLiteral("DZIAL"), QStringLiteral("750")));
+    EXPECT_TRUE(table.locate(QStringLiteral("DZIAL"), QStringLiteral("801"))) << "the row left keeps its codes";
+}
+
+// A double click whose first press posts a row that sorts elsewhere edits the record that was under
+// the mouse at the press, not the one the sorting moved there.
+TEST_F(InpGridTest, DoubleClickAfterAResortEditsTheRecordPressed)
+{
+    grid->setCurrentIndex(model->index(2, 0));
+    type(QStringLiteral("650")); // 801 becomes 650: posted, it sorts between 600 and 700
+    const QPoint at = grid->visualRect(model->index(1, 3)).center(); // R4 of 700
+    doubleClick(*grid, at);
+    EXPECT_EQ(grid->currentIndex(), model->index(2, 3));
+    ASSERT_TRUE(openEditor());
+    type(QStringLiteral("61"));
+    press(Qt::Key_Return, QStringLiteral("\r"));
+    ASSERT_TRUE(table.locate(QStringLiteral("DZIAL"), QStringLiteral("700")));
+    EXPECT_EQ(table.fieldByName(QStringLiteral("R4")).asMoney(), Money::fromGrosze(6100));
+    ASSERT_TRUE(table.locate(QStringLiteral("DZIAL"), QStringLiteral("650")));
+    EXPECT_TRUE(table.fieldByName(QStringLiteral("R4")).isNull() ||
+                table.fieldByName(QStringLiteral("R4")).asMoney() == Money())
+        << "the record sorted under the mouse is untouched";
 }
 
 // A cell the cursor is put on from outside (a form's own move) gives way to the nearest open one.
