@@ -361,10 +361,13 @@ TEST_P(RegisterWindowsTest, NewPeriodWizardListsThePeriodsOpened)
     EXPECT_EQ(m_dialogs->texts(), QStringList{kPeriodAlreadyOpened});
     EXPECT_EQ(wizard.wzrdNowyOkres->PageIndex(), 0);
     EXPECT_TRUE(wizard.btnBack->isHidden());
+
     wizard.btnCancel->click();
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from OKRESD")), 4);
 }
 
+// The unit list and the group list mark the same numbers: a bad REGON, and a REGON cd. that is
+// not five characters, an empty one included.
 TEST(UnitList, MarksBadRegonNumbers)
 {
     MemTable t;
@@ -377,7 +380,8 @@ TEST(UnitList, MarksBadRegonNumbers)
         bool r1, r2;
     };
     const Case cases[] = {{"130000002", "00011", false, false}, {"130000003", "00011", true, false},
-                          {"130000002", "", false, false},      {"12", "123", true, true}};
+                          {"130000002", "", false, true},       {"130000002", "     ", false, true},
+                          {"12", "123", true, true}};
     for (const Case &c : cases) {
         t.emptyTable();
         t.append();
@@ -391,6 +395,10 @@ TEST(UnitList, MarksBadRegonNumbers)
         EXPECT_EQ(r1.isValid(), c.r1) << c.regon;
         EXPECT_EQ(r2.isValid(), c.r2) << c.regon2;
         EXPECT_FALSE(other.isValid());
+        // The group list's member rows.
+        EXPECT_EQ(RegonListMark(QStringLiteral("r2"), QLatin1String(c.regon), QLatin1String(c.regon2)).isValid(),
+                  c.r2)
+            << c.regon2;
     }
 }
 
