@@ -329,6 +329,42 @@ TEST_P(RegisterWindowsTest, UnitWizardOffersTheKindsOfUnitAndTheTerritorialCodes
     ReleaseRegisterModule();
 }
 
+// A refused "Dalej" puts the cursor in the field the message is about, wherever it was.
+TEST_P(RegisterWindowsTest, UnitWizardRefusalGoesToTheFieldItIsAbout)
+{
+    if (!m_ready)
+        return;
+    grant(kRightModifyReports);
+    OpenChosenPeriod(PeriodChoice{2004, 4}, false, false, false);
+    ASSERT_TRUE(AcquireRegisterModule());
+    struct Case
+    {
+        const char *emptied;
+        QString message;
+    };
+    const Case cases[] = {{"URZAD", QStringLiteral("Nazwa nie może być pusta.")},
+                          {"REGON", QStringLiteral("REGON nie może być pusty.")}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.emptied);
+        UnitWizard logic(*RegisterModule(), UnitWizard::AddUnit);
+        ASSERT_TRUE(logic.Prepare());
+        TfrmWizDodajZq wizard(logic);
+        wizard.show();
+        QApplication::setActiveWindow(&wizard);
+        wizard.edit(QStringLiteral("URZAD"))->setText(QStringLiteral("Zakład Gospodarki Komunalnej"));
+        wizard.edit(QStringLiteral("REGON"))->setText(QStringLiteral("130000002"));
+        wizard.edit(QLatin1String(c.emptied))->clear();
+        wizard.edit(QStringLiteral("REGON_2"))->setFocus(Qt::OtherFocusReason);
+        m_dialogs->clear();
+        wizard.btnNext->click();
+        EXPECT_EQ(m_dialogs->texts(), QStringList{c.message});
+        EXPECT_EQ(wizard.Wizard->PageIndex(), 0);
+        EXPECT_EQ(QApplication::focusWidget(), wizard.edit(QLatin1String(c.emptied)));
+        wizard.reject();
+    }
+    ReleaseRegisterModule();
+}
+
 // The first page lists the periods this program opened, read-only, as the demo opens them: IV
 // kwartał 2003, then I and II kwartał 2004; a period only the sibling program opened is not
 // listed. "Dalej" refused on an opened period keeps the first page without "<< Cofnij".
@@ -362,6 +398,15 @@ TEST_P(RegisterWindowsTest, NewPeriodWizardListsThePeriodsOpened)
     EXPECT_EQ(wizard.wzrdNowyOkres->PageIndex(), 0);
     EXPECT_TRUE(wizard.btnBack->isHidden());
 
+    // Back from the summary, the keys go to "Rok:" again, not to the list above it.
+    QApplication::setActiveWindow(&wizard);
+    wizard.eRok->setValue(2005);
+    wizard.btnNext->click();
+    ASSERT_EQ(wizard.wzrdNowyOkres->PageIndex(), 1);
+    wizard.btnBack->click();
+    EXPECT_EQ(wizard.wzrdNowyOkres->PageIndex(), 0);
+    EXPECT_TRUE(wizard.eRok->hasFocus())
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
     wizard.btnCancel->click();
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from OKRESD")), 4);
 }
