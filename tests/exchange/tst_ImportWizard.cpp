@@ -22,6 +22,9 @@
 #include <QToolButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QStorageInfo>
+
+#include <functional>
 
 namespace pellar::test {
 
@@ -285,9 +288,10 @@ TEST_P(ImportWizard, TheShownVolumeIsListedAndARefusedNameSaysWhyAndNextStaysOff
     wizard.show();
     EXPECT_TRUE(wizard.memDescription->toPlainText().isEmpty());
     ASSERT_GT(wizard.cbDrive->count(), 0);
-    EXPECT_EQ(wizard.lblFolder->text(), QDir(wizard.cbDrive->currentText()).absolutePath());
+    // The box shows the volume of the folder shown.
+    EXPECT_EQ(wizard.cbDrive->currentText(), QStorageInfo(wizard.lblFolder->text()).rootPath());
     // The folders in the folder list, the files alone in theirs.
-    const QDir shown(wizard.cbDrive->currentText());
+    const QDir shown(wizard.lblFolder->text());
     EXPECT_EQ(wizard.lsFiles->count(), shown.entryList(QDir::Files).size());
     EXPECT_EQ(wizard.lsFolders->count(), shown.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() + (shown.isRoot() ? 0 : 1));
     EXPECT_EQ(wizard.lsFolders->toolTip(), QStringLiteral("Wybór katalogu"));
@@ -298,6 +302,40 @@ TEST_P(ImportWizard, TheShownVolumeIsListedAndARefusedNameSaysWhyAndNextStaysOff
     EXPECT_FALSE(wizard.btnNext->isEnabled());
     EXPECT_EQ(wizard.memDescription->toPlainText(),
               QStringLiteral("Nazwa pliku nie odpowiada żadnemu rodzajowi zbioru: \"R4A0X102ZQ.ZIP\""));
+}
+
+// The wizard opens in the folder the operator took a file from last, else in the home folder,
+// never at the root of the file system; the drive box shows the volume that holds it.
+TEST_P(ImportWizard, TheWizardOpensWhereTheLastImportTookItsFile)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    const QString name = exportArchive(ArchiveKind::Basic);
+    {
+        TfrmDyskWizZq wizard(&module());
+        wizard.show();
+        wizard.chooseFolder(inbox());
+        wizard.chooseFile(name);
+        wizard.btnNext->click(); // "Rozpakuj"
+        ASSERT_EQ(wizard.edFile->text(), QStringLiteral("X4A00102ZQ.DBF"));
+    }
+    struct Case
+    {
+        const char *when;
+        std::function<void()> before;
+        QString folder;
+    };
+    const Case cases[] = {{"after an import", [] {}, QDir(inbox()).absolutePath()},
+                          {"its folder gone", [this] { QDir(inbox()).removeRecursively(); }, QDir::homePath()}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.when);
+        c.before();
+        TfrmDyskWizZq wizard(&module());
+        wizard.show();
+        EXPECT_EQ(wizard.lblFolder->text(), c.folder);
+        EXPECT_EQ(wizard.cbDrive->currentText(), QStorageInfo(c.folder).rootPath());
+    }
 }
 
 // The import wizard in the one table of the wizards: an archive that will not unpack is the
