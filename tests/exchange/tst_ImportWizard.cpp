@@ -9,6 +9,7 @@
 #include "exchange/ui/DyskWizZq.h"
 #include "shell/ui/HelpWindow.h"
 #include "support/SqliteFile.h"
+#include "support/TestDatabase.h"
 #include "support/WizardTable.h"
 
 #include <QButtonGroup>
@@ -22,7 +23,9 @@
 #include <QToolButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QProcess>
 #include <QStorageInfo>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -543,6 +546,40 @@ TEST_P(ImportWizard, TheDemosSampleArchiveGoesThroughEveryPage)
 #endif
 
 PELLAR_ON_BOTH_BACKENDS(ImportWizard);
+
+// The demo maker fills two empty databases of the server as it fills a local data folder.
+TEST(DemoMaker, FillsTheServerDatabases)
+{
+    QString why;
+    const std::optional<FirebirdTestServer> server = FirebirdTestServer::fromEnvironment(&why);
+    if (!server) {
+        if (FirebirdTestServer::required())
+            FAIL() << why.toStdString();
+        GTEST_SKIP() << why.toStdString();
+    }
+    const std::unique_ptr<TestDatabase> main = TestDatabase::create(Backend::Firebird, {}, &why);
+    const std::unique_ptr<TestDatabase> buffer = TestDatabase::create(Backend::Firebird, {}, &why);
+    ASSERT_TRUE(main && buffer) << why.toStdString();
+    QTemporaryDir dir;
+    QProcess maker;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PELLAR_DEMO_GDBPATH"), main->settings().gdbPath);
+    env.insert(QStringLiteral("PELLAR_DEMO_GDBBUFORPATH"), buffer->settings().gdbPath);
+    env.insert(QStringLiteral("ISC_USER"), server->user);
+    env.insert(QStringLiteral("ISC_PASSWORD"), server->password);
+    maker.setProcessEnvironment(env);
+    maker.setProcessChannelMode(QProcess::MergedChannels);
+    maker.start(QStringLiteral(PELLAR_MAKE_DEMO), {dir.filePath(QStringLiteral("demo"))});
+    maker.closeWriteChannel();
+    ASSERT_TRUE(maker.waitForFinished(600000));
+    const QString out = QString::fromUtf8(maker.readAll());
+    EXPECT_EQ(maker.exitCode(), 0) << out.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("demo/dane/Pellar.sqlite"))));
+    QSqlDatabase db = main->open(QStringLiteral("DEMO_SERVER"));
+    SqlQuery q(db, QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWOZD WHERE NODATA = 'N'"));
+    q.exec();
+    EXPECT_TRUE(q.next() && q.value(0).toInt() > 0) << out.toStdString();
+}
 
 } // namespace
 
