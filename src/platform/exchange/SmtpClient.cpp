@@ -143,7 +143,8 @@ void noteReply(ServerReplies &replies, const QByteArray &received)
         replies.refusedCommand = replies.command;
         replies.refusedAddress = replies.address;
         // Masked before it is trimmed: an echoed password ending in a blank stays whole until then.
-        replies.refusalLine = replies.wordsWithheld ? line.left(3) : masked(received, replies.secrets).trimmed();
+        replies.refusalLine =
+            replies.wordsWithheld ? line.left(3) : masked(received, replies.secrets).trimmed();
     } else if (line.startsWith('2') || line.startsWith('3')) {
         replies.refusedCommand.clear();
         replies.refusalLine.clear();
