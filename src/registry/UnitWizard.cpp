@@ -124,46 +124,36 @@ bool UnitWizard::Prepare()
 
 bool UnitWizard::ValidateUnitPage()
 {
+    m_refusedField.clear();
+    const auto refuse = [this](const QString &text, const char *id, const char *field) {
+        showError(text, QLatin1String(id));
+        m_refusedField = QLatin1String(field);
+        return false;
+    };
     if (m_mode == AddUnit) {
         const QVariant id = m_row.value(QStringLiteral("ID_Zq"));
-        if (!id.isValid() || id.isNull() || id.toString().trimmed().isEmpty()) {
-            showError(kIdentifierEmpty, QStringLiteral("unitWizard.identifierEmpty"));
-            return false;
-        }
+        if (!id.isValid() || id.isNull() || id.toString().trimmed().isEmpty())
+            return refuse(kIdentifierEmpty, "unitWizard.identifierEmpty", "ID_Zq");
         bool ok = false;
         const int value = id.toString().trimmed().toInt(&ok);
-        if (!ok || !TdtmZarzadzZq::IsIdentifierInRange(value)) {
-            showError(kIdentifierRange.arg(kFirstUnitIdentifier).arg(kLastUnitIdentifier),
-                      QStringLiteral("unitWizard.identifierRange"));
-            return false;
-        }
-        if (!m_reg.IsIdentifierFree(value)) {
-            showError(kIdentifierTaken, QStringLiteral("unitWizard.identifierTaken"));
-            return false;
-        }
+        if (!ok || !TdtmZarzadzZq::IsIdentifierInRange(value))
+            return refuse(kIdentifierRange.arg(kFirstUnitIdentifier).arg(kLastUnitIdentifier),
+                          "unitWizard.identifierRange", "ID_Zq");
+        if (!m_reg.IsIdentifierFree(value))
+            return refuse(kIdentifierTaken, "unitWizard.identifierTaken", "ID_Zq");
     }
-    if (text("URZAD").trimmed().isEmpty()) {
-        showError(kNameEmpty, QStringLiteral("unitWizard.nameEmpty"));
-        return false;
-    }
-    if (text("REGON").isEmpty()) {
-        showError(kRegonEmpty, QStringLiteral("unitWizard.regonEmpty"));
-        return false;
-    }
-    if (!m_reg.IsRegonUnique(text("REGON"), text("REGON_2"), m_row.value(QStringLiteral("ID_Zq")).toInt())) {
-        showError(kRegonTaken, QStringLiteral("unitWizard.regonTaken"));
-        return false;
-    }
+    if (text("URZAD").trimmed().isEmpty())
+        return refuse(kNameEmpty, "unitWizard.nameEmpty", "URZAD");
+    if (text("REGON").isEmpty())
+        return refuse(kRegonEmpty, "unitWizard.regonEmpty", "REGON");
+    if (!m_reg.IsRegonUnique(text("REGON"), text("REGON_2"), m_row.value(QStringLiteral("ID_Zq")).toInt()))
+        return refuse(kRegonTaken, "unitWizard.regonTaken", "REGON");
     const QDate from = m_row.value(QStringLiteral("DPOCZ")).toDate();
     const QDate to = m_row.value(QStringLiteral("DKON")).toDate();
-    if (!from.isValid() || !to.isValid() || to <= from) {
-        showError(kDatesWrong, QStringLiteral("unitWizard.dates"));
-        return false;
-    }
-    if (to > OpenEndDate()) {
-        showError(kDateTooLate.arg(OpenEndDate().toString(Qt::ISODate)), QStringLiteral("unitWizard.dateRange"));
-        return false;
-    }
+    if (!from.isValid() || !to.isValid() || to <= from)
+        return refuse(kDatesWrong, "unitWizard.dates", "DKON");
+    if (to > OpenEndDate())
+        return refuse(kDateTooLate.arg(OpenEndDate().toString(Qt::ISODate)), "unitWizard.dateRange", "DKON");
     if (m_reg.CheckRegonText(text("REGON"), text("REGON_2")))
         m_reg.CheckRegon2Text(text("REGON_2"));
     return true;

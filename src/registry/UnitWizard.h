@@ -53,6 +53,8 @@ public:
 
     /// The basic page's checks, each failure an error box; the REGON check digits inform only.
     bool ValidateUnitPage();
+    /// The column the last refusal of the basic page was about ("URZAD", "DKON", ...).
+    const QString &refusedField() const { return m_refusedField; }
     /// Completes the row (EDYCJA, TYP_Zq), carries a correction into the periods and stores the
     /// consolidation settings. False when the row could not be written (reported).
     bool Finish();
@@ -71,6 +73,7 @@ private:
     int m_keyId = 0; // the key under which the row is stored
     int m_keyHistoria = 0;
     QString m_oldRegon, m_oldRegon2, m_oldName;
+    QString m_refusedField;
 };
 
 } // namespace pellar

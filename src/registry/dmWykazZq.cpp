@@ -23,9 +23,9 @@ QVariant RegonListMark(const QString &name, const QString &regon, const QString 
         if (!check.ValidateRegon())
             return QStringLiteral("!");
     } else if (name.compare(QLatin1String("r2"), Qt::CaseInsensitive) == 0) {
-        // The continuation is optional: only one that is there and not five digits is bad.
-        const QString continuation = regon2.trimmed();
-        if (!continuation.isEmpty() && continuation.size() != 5)
+        // The list shows what the register lacks: a continuation that is not five characters,
+        // an empty one too, as the printout's footer says.
+        if (regon2.trimmed().size() != 5)
             return QStringLiteral("!");
     }
     return {};

@@ -6,6 +6,8 @@
 #include "platform/data/Transaction.h"
 #include "shell/PasswordHash.h"
 
+#include <QScopedValueRollback>
+
 #include <optional>
 
 namespace pellar {
@@ -14,6 +16,7 @@ namespace {
 
 QString g_activeUser;
 PasswordPrompter g_prompter;
+int g_textLimit = 0; // of the AskText question being asked
 
 const QChar kPasswordChar = QLatin1Char('+');
 // While the password column is too narrow for a hash, Pas holds this marker and the hash
@@ -172,9 +175,15 @@ bool AskPassword(const QString &caption, const QString &prompt, QChar passwordCh
     return true;
 }
 
-bool AskText(const QString &caption, const QString &prompt, QString &text)
+bool AskText(const QString &caption, const QString &prompt, QString &text, int maxLength)
 {
+    QScopedValueRollback<int> limit(g_textLimit, maxLength);
     return AskPassword(caption, prompt, QChar(), text);
+}
+
+int AskedTextLimit()
+{
+    return g_textLimit;
 }
 
 int AskPasswordResult(const QString &stored)

@@ -82,7 +82,10 @@ private:
 };
 
 bool AskPassword(const QString &caption, const QString &prompt, QChar passwordChar, QString &text);
-bool AskText(const QString &caption, const QString &prompt, QString &text);
+/// The same question showing what is typed; a maxLength above 0 is the most the edit takes.
+bool AskText(const QString &caption, const QString &prompt, QString &text, int maxLength = 0);
+/// The most characters the edit of the question being asked takes; 0 for no limit.
+int AskedTextLimit();
 /// "Hasło" / "Podaj hasło", masked with "+". `stored` is a stored password (hash, or clear text
 /// of an older version). True only on OK with the right password.
 bool AskPasswordMatch(const QString &stored);

@@ -9,6 +9,7 @@
 #include "exchange/ui/DyskWizZq.h"
 #include "shell/ui/HelpWindow.h"
 #include "support/SqliteFile.h"
+#include "support/TestDatabase.h"
 #include "support/WizardTable.h"
 
 #include <QButtonGroup>
@@ -22,6 +23,11 @@
 #include <QToolButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QProcess>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+
+#include <functional>
 
 namespace pellar::test {
 
@@ -285,9 +291,10 @@ TEST_P(ImportWizard, TheShownVolumeIsListedAndARefusedNameSaysWhyAndNextStaysOff
     wizard.show();
     EXPECT_TRUE(wizard.memDescription->toPlainText().isEmpty());
     ASSERT_GT(wizard.cbDrive->count(), 0);
-    EXPECT_EQ(wizard.lblFolder->text(), QDir(wizard.cbDrive->currentText()).absolutePath());
+    // The box shows the volume of the folder shown.
+    EXPECT_EQ(wizard.cbDrive->currentText(), QStorageInfo(wizard.lblFolder->text()).rootPath());
     // The folders in the folder list, the files alone in theirs.
-    const QDir shown(wizard.cbDrive->currentText());
+    const QDir shown(wizard.lblFolder->text());
     EXPECT_EQ(wizard.lsFiles->count(), shown.entryList(QDir::Files).size());
     EXPECT_EQ(wizard.lsFolders->count(), shown.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() + (shown.isRoot() ? 0 : 1));
     EXPECT_EQ(wizard.lsFolders->toolTip(), QStringLiteral("Wybór katalogu"));
@@ -298,6 +305,40 @@ TEST_P(ImportWizard, TheShownVolumeIsListedAndARefusedNameSaysWhyAndNextStaysOff
     EXPECT_FALSE(wizard.btnNext->isEnabled());
     EXPECT_EQ(wizard.memDescription->toPlainText(),
               QStringLiteral("Nazwa pliku nie odpowiada żadnemu rodzajowi zbioru: \"R4A0X102ZQ.ZIP\""));
+}
+
+// The wizard opens in the folder the operator took a file from last, else in the home folder,
+// never at the root of the file system; the drive box shows the volume that holds it.
+TEST_P(ImportWizard, TheWizardOpensWhereTheLastImportTookItsFile)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    const QString name = exportArchive(ArchiveKind::Basic);
+    {
+        TfrmDyskWizZq wizard(&module());
+        wizard.show();
+        wizard.chooseFolder(inbox());
+        wizard.chooseFile(name);
+        wizard.btnNext->click(); // "Rozpakuj"
+        ASSERT_EQ(wizard.edFile->text(), QStringLiteral("X4A00102ZQ.DBF"));
+    }
+    struct Case
+    {
+        const char *when;
+        std::function<void()> before;
+        QString folder;
+    };
+    const Case cases[] = {{"after an import", [] {}, QDir(inbox()).absolutePath()},
+                          {"its folder gone", [this] { QDir(inbox()).removeRecursively(); }, QDir::homePath()}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.when);
+        c.before();
+        TfrmDyskWizZq wizard(&module());
+        wizard.show();
+        EXPECT_EQ(wizard.lblFolder->text(), c.folder);
+        EXPECT_EQ(wizard.cbDrive->currentText(), QStorageInfo(c.folder).rootPath());
+    }
 }
 
 // The import wizard in the one table of the wizards: an archive that will not unpack is the
@@ -505,6 +546,40 @@ TEST_P(ImportWizard, TheDemosSampleArchiveGoesThroughEveryPage)
 #endif
 
 PELLAR_ON_BOTH_BACKENDS(ImportWizard);
+
+// The demo maker fills two empty databases of the server as it fills a local data folder.
+TEST(DemoMaker, FillsTheServerDatabases)
+{
+    QString why;
+    const std::optional<FirebirdTestServer> server = FirebirdTestServer::fromEnvironment(&why);
+    if (!server) {
+        if (FirebirdTestServer::required())
+            FAIL() << why.toStdString();
+        GTEST_SKIP() << why.toStdString();
+    }
+    const std::unique_ptr<TestDatabase> main = TestDatabase::create(Backend::Firebird, {}, &why);
+    const std::unique_ptr<TestDatabase> buffer = TestDatabase::create(Backend::Firebird, {}, &why);
+    ASSERT_TRUE(main && buffer) << why.toStdString();
+    QTemporaryDir dir;
+    QProcess maker;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PELLAR_DEMO_GDBPATH"), main->settings().gdbPath);
+    env.insert(QStringLiteral("PELLAR_DEMO_GDBBUFORPATH"), buffer->settings().gdbPath);
+    env.insert(QStringLiteral("ISC_USER"), server->user);
+    env.insert(QStringLiteral("ISC_PASSWORD"), server->password);
+    maker.setProcessEnvironment(env);
+    maker.setProcessChannelMode(QProcess::MergedChannels);
+    maker.start(QStringLiteral(PELLAR_MAKE_DEMO), {dir.filePath(QStringLiteral("demo"))});
+    maker.closeWriteChannel();
+    ASSERT_TRUE(maker.waitForFinished(600000));
+    const QString out = QString::fromUtf8(maker.readAll());
+    EXPECT_EQ(maker.exitCode(), 0) << out.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("demo/dane/Pellar.sqlite"))));
+    QSqlDatabase db = main->open(QStringLiteral("DEMO_SERVER"));
+    SqlQuery q(db, QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWOZD WHERE NODATA = 'N'"));
+    q.exec();
+    EXPECT_TRUE(q.next() && q.value(0).toInt() > 0) << out.toStdString();
+}
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "BalanceFixture.h"
 #include "ModalSteps.h"
 #include "shell/UserRights.h"
+#include "shell/ui/AskDlg.h"
 #include "support/DateTyping.h"
 #include "support/GridHeadings.h"
 
@@ -41,6 +42,40 @@ protected:
         // The editor acquires the module itself.
         if (m_ready)
             ReleaseBalancePositionModule();
+    }
+
+    // "Pierwsza", an operator's position of unit 1, written before the window opens.
+    int storedPosition()
+    {
+        if (!AcquireBalancePositionModule()) {
+            ADD_FAILURE() << "the positions module";
+            return 0;
+        }
+        m().setFromCurrentPeriod();
+        synchronised();
+        m().setSelection(false, false, 1);
+        at(m().Aktywa(), idOf(QStringLiteral("1.5. Inne środki trwałe")));
+        EXPECT_EQ(m().AddPosition(m().Aktywa(), QStringLiteral("Pierwsza")), 1);
+        EXPECT_TRUE(m().WriteChanges());
+        ReleaseBalancePositionModule();
+        m_dialogs->clear();
+        return idOf(QStringLiteral("Pierwsza"), 1);
+    }
+
+    // The window's cursor on the position, among all the units' positions.
+    static void standOn(TfrmBilPozZq *editor, int id)
+    {
+        editor->rbWszystkie->setChecked(true);
+        EXPECT_TRUE(BalancePositionModule()->Aktywa().locate(QStringLiteral("ID_BILPOZ"), id));
+        editor->UpdatePositionControls();
+    }
+
+    static QLineEdit *nameEdit(TfrmBilPozZq *editor)
+    {
+        for (QLineEdit *e : editor->findChildren<QLineEdit *>())
+            if (e->toolTip() == QStringLiteral("Nazwa pozycji bilansu") && e->isVisible())
+                return e;
+        return nullptr;
     }
 
     // "Zbiory biblioteczne" added under "1.5. Inne środki trwałe" among all the units' positions,
@@ -382,6 +417,209 @@ TEST_P(EditorTest, CancellingChangesReloadsBothListsInBothViews)
     });
     EXPECT_FALSE(OpenBalancePositionEditor(QStringLiteral("BILJ")));
     EXPECT_TRUE(seen);
+}
+
+// Enter in a field of the position posts what is typed there and presses no button: no name is
+// asked for, no position is added.
+TEST_P(EditorTest, EnterPostsTheFieldAndAddsNothing)
+{
+    if (!m_ready)
+        return;
+    const int id = storedPosition();
+    int asked = 0;
+    ScopedPasswordPrompter prompter([&asked](const QString &, const QString &, QChar, QString &) {
+        ++asked;
+        return true;
+    });
+    struct Case
+    {
+        const char *field;
+        const char *typed;
+        std::function<QWidget *(TfrmBilPozZq *)> edit;
+        std::function<QString(MemTable &)> stored;
+    };
+    const auto dateField = [](int n) {
+        return [n](TfrmBilPozZq *editor) -> QWidget * {
+            QList<DateEdit *> shown;
+            for (DateEdit *field : editor->findChildren<DateEdit *>())
+                if (field->isVisible())
+                    shown << field;
+            return shown.value(n);
+        };
+    };
+    const auto date = [](const char *name) {
+        return [name](MemTable &v) { return v.fieldByName(QLatin1String(name)).asDate().toString(Qt::ISODate); };
+    };
+    const Case cases[] = {{"Nazwa", "Pierwsza poprawiona", [](TfrmBilPozZq *e) -> QWidget * { return nameEdit(e); },
+                           [](MemTable &v) { return v.fieldByName(QStringLiteral("NAZWA")).asString(); }},
+                          {"od", "2003-02-01", dateField(0), date("DPOCZ")},
+                          {"do", "2079-12-31", dateField(1), date("DKON")}};
+    bool seen = false;
+    onModal([&](QWidget *w) {
+        auto *editor = qobject_cast<TfrmBilPozZq *>(w);
+        if (!editor)
+            return false;
+        seen = true;
+        QApplication::setActiveWindow(editor);
+        MemTable &a = BalancePositionModule()->Aktywa();
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.field);
+            standOn(editor, id);
+            auto *edit = qobject_cast<QLineEdit *>(c.edit(editor));
+            EXPECT_TRUE(edit && edit->isEnabled());
+            if (!edit)
+                continue;
+            edit->setFocus(Qt::OtherFocusReason);
+            edit->selectAll();
+            QTest::keyClicks(edit, QLatin1String(c.typed));
+            QTest::keyClick(edit, Qt::Key_Return);
+            QApplication::processEvents();
+            EXPECT_EQ(asked, 0);
+            EXPECT_TRUE(editor->isVisible());
+            EXPECT_EQ(a.state(), MemTable::State::Browse);
+            EXPECT_EQ(c.stored(a), QLatin1String(c.typed));
+        }
+        m_dialogs->clear();
+        m_dialogs->enqueue(Answer::Yes);
+        editor->BitBtnAnuluj->click();
+        return true;
+    });
+    OpenBalancePositionEditor(QStringLiteral("BILJ"));
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(m_dialogs->texts(), QStringList{QStringLiteral("Czy chcesz zapisać dane?")});
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqBILPOZ where STATUS='U'")), 1);
+    EXPECT_EQ(text(QStringLiteral("select NAZWA from ZqBILPOZ where ID_BILPOZ=%1").arg(id)),
+              QStringLiteral("Pierwsza poprawiona"));
+}
+
+// A name typed and left by Esc or the window's close box is the window's one change: it is asked
+// about and written with Yes, dropped with No.
+TEST_P(EditorTest, ATypedNameIsTakenWhenTheWindowIsLeft)
+{
+    if (!m_ready)
+        return;
+    const int id = storedPosition();
+    struct Case
+    {
+        const char *way;
+        Answer answer;
+        const char *stored;
+    };
+    const Case cases[] = {{"Esc", Answer::Yes, "Pierwsza po Esc"},
+                          {"close box", Answer::Yes, "Pierwsza po zamknieciu okna"},
+                          {"Esc", Answer::No, nullptr}};
+    QString expected = QStringLiteral("Pierwsza");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.way) + (c.answer == Answer::Yes ? " Tak" : " Nie"));
+        const QString typed = c.stored ? QString::fromUtf8(c.stored) : QStringLiteral("Pierwsza porzucona");
+        onModal([&](QWidget *w) {
+            auto *editor = qobject_cast<TfrmBilPozZq *>(w);
+            if (!editor)
+                return false;
+            QApplication::setActiveWindow(editor);
+            standOn(editor, id);
+            QLineEdit *name = nameEdit(editor);
+            EXPECT_TRUE(name && name->isEnabled());
+            if (name) {
+                name->setFocus(Qt::OtherFocusReason);
+                name->selectAll();
+                QTest::keyClicks(name, typed);
+            }
+            m_dialogs->clear();
+            m_dialogs->enqueue(c.answer);
+            if (QLatin1String(c.way) == QLatin1String("Esc") && name)
+                QTest::keyClick(name, Qt::Key_Escape);
+            else
+                editor->close();
+            QApplication::processEvents();
+            EXPECT_FALSE(editor->isVisible());
+            return true;
+        });
+        OpenBalancePositionEditor(QStringLiteral("BILJ"));
+        EXPECT_EQ(m_dialogs->texts(), QStringList{QStringLiteral("Czy chcesz zapisać dane?")});
+        if (c.stored)
+            expected = typed;
+        EXPECT_EQ(text(QStringLiteral("select NAZWA from ZqBILPOZ where ID_BILPOZ=%1").arg(id)), expected);
+    }
+}
+
+// The question for an added position's name takes no more than "Nazwa:" does.
+TEST_P(EditorTest, TheNameAskedForAnAdditionTakesNoMoreThanTheField)
+{
+    if (!m_ready)
+        return;
+    ScopedPasswordPrompter prompter(&ShowAskDialog);
+    const QString tooLong(300, QLatin1Char('n'));
+    int taken = -1;
+    onModal([&](QWidget *w) {
+        auto *editor = qobject_cast<TfrmBilPozZq *>(w);
+        if (!editor)
+            return false;
+        onModal([&](QWidget *w) {
+            auto *ask = qobject_cast<TAskDlg *>(w);
+            if (!ask)
+                return false;
+            ask->Query->selectAll();
+            ask->Query->insert(tooLong);
+            taken = int(ask->Query->text().size());
+            ask->accept();
+            return true;
+        });
+        EXPECT_TRUE(BalancePositionModule()->Aktywa().locate(QStringLiteral("NAZWA"),
+                                                             QStringLiteral("1.5. Inne środki trwałe")));
+        editor->UpdatePositionControls();
+        EXPECT_TRUE(editor->btnAdd->isEnabled());
+        editor->btnAdd->click();
+        EXPECT_EQ(nameEdit(editor) ? nameEdit(editor)->text() : QString(), tooLong.left(252));
+        m_dialogs->enqueue(Answer::No);
+        editor->BitBtnAnuluj->click();
+        return true;
+    });
+    OpenBalancePositionEditor(QStringLiteral("BILJ"));
+    EXPECT_EQ(taken, 252);
+}
+
+// "Anuluj zmiany" while a date that does not exist is typed: the date is not judged, the
+// question is asked and Yes drops the changes, the typed date with them.
+TEST_P(EditorTest, CancellingChangesDropsADateBeingTyped)
+{
+    if (!m_ready)
+        return;
+    ScopedPasswordPrompter prompter([](const QString &, const QString &, QChar, QString &text) {
+        text = QStringLiteral("Zbiory biblioteczne");
+        return true;
+    });
+    bool seen = false;
+    onModal([&](QWidget *w) {
+        auto *editor = qobject_cast<TfrmBilPozZq *>(w);
+        if (!editor)
+            return false;
+        seen = true;
+        QApplication::setActiveWindow(editor);
+        DateEdit *from = addCollectionPosition(editor);
+        EXPECT_NE(from, nullptr);
+        if (!from)
+            return true;
+        from->setFocus(Qt::OtherFocusReason);
+        from->selectAll();
+        QTest::keyClicks(from, QStringLiteral("2004-09-31"));
+        m_dialogs->clear();
+        m_dialogs->enqueue(Answer::Yes);
+        QTest::mouseClick(editor->BitBtnAktualne, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(m_dialogs->texts(), QStringList{kBalanceCancelQuestion});
+        EXPECT_FALSE(BalancePositionModule()->Aktywa().locate(QStringLiteral("NAZWA"),
+                                                              QStringLiteral("Zbiory biblioteczne")));
+        EXPECT_FALSE(from->typing()) << from->text().toStdString();
+        m_dialogs->clear();
+        m_dialogs->enqueue(Answer::No);
+        editor->BitBtnAnuluj->click();
+        EXPECT_FALSE(editor->isVisible());
+        return true;
+    });
+    EXPECT_FALSE(OpenBalancePositionEditor(QStringLiteral("BILJ")));
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqBILPOZ where NAZWA='Zbiory biblioteczne'")), 0);
 }
 
 } // namespace

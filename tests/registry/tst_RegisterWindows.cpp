@@ -329,6 +329,42 @@ TEST_P(RegisterWindowsTest, UnitWizardOffersTheKindsOfUnitAndTheTerritorialCodes
     ReleaseRegisterModule();
 }
 
+// A refused "Dalej" puts the cursor in the field the message is about, wherever it was.
+TEST_P(RegisterWindowsTest, UnitWizardRefusalGoesToTheFieldItIsAbout)
+{
+    if (!m_ready)
+        return;
+    grant(kRightModifyReports);
+    OpenChosenPeriod(PeriodChoice{2004, 4}, false, false, false);
+    ASSERT_TRUE(AcquireRegisterModule());
+    struct Case
+    {
+        const char *emptied;
+        QString message;
+    };
+    const Case cases[] = {{"URZAD", QStringLiteral("Nazwa nie może być pusta.")},
+                          {"REGON", QStringLiteral("REGON nie może być pusty.")}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.emptied);
+        UnitWizard logic(*RegisterModule(), UnitWizard::AddUnit);
+        ASSERT_TRUE(logic.Prepare());
+        TfrmWizDodajZq wizard(logic);
+        wizard.show();
+        QApplication::setActiveWindow(&wizard);
+        wizard.edit(QStringLiteral("URZAD"))->setText(QStringLiteral("Zakład Gospodarki Komunalnej"));
+        wizard.edit(QStringLiteral("REGON"))->setText(QStringLiteral("130000002"));
+        wizard.edit(QLatin1String(c.emptied))->clear();
+        wizard.edit(QStringLiteral("REGON_2"))->setFocus(Qt::OtherFocusReason);
+        m_dialogs->clear();
+        wizard.btnNext->click();
+        EXPECT_EQ(m_dialogs->texts(), QStringList{c.message});
+        EXPECT_EQ(wizard.Wizard->PageIndex(), 0);
+        EXPECT_EQ(QApplication::focusWidget(), wizard.edit(QLatin1String(c.emptied)));
+        wizard.reject();
+    }
+    ReleaseRegisterModule();
+}
+
 // The first page lists the periods this program opened, read-only, as the demo opens them: IV
 // kwartał 2003, then I and II kwartał 2004; a period only the sibling program opened is not
 // listed. "Dalej" refused on an opened period keeps the first page without "<< Cofnij".
@@ -361,10 +397,22 @@ TEST_P(RegisterWindowsTest, NewPeriodWizardListsThePeriodsOpened)
     EXPECT_EQ(m_dialogs->texts(), QStringList{kPeriodAlreadyOpened});
     EXPECT_EQ(wizard.wzrdNowyOkres->PageIndex(), 0);
     EXPECT_TRUE(wizard.btnBack->isHidden());
+
+    // Back from the summary, the keys go to "Rok:" again, not to the list above it.
+    QApplication::setActiveWindow(&wizard);
+    wizard.eRok->setValue(2005);
+    wizard.btnNext->click();
+    ASSERT_EQ(wizard.wzrdNowyOkres->PageIndex(), 1);
+    wizard.btnBack->click();
+    EXPECT_EQ(wizard.wzrdNowyOkres->PageIndex(), 0);
+    EXPECT_TRUE(wizard.eRok->hasFocus())
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
     wizard.btnCancel->click();
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from OKRESD")), 4);
 }
 
+// The unit list and the group list mark the same numbers: a bad REGON, and a REGON cd. that is
+// not five characters, an empty one included.
 TEST(UnitList, MarksBadRegonNumbers)
 {
     MemTable t;
@@ -377,7 +425,8 @@ TEST(UnitList, MarksBadRegonNumbers)
         bool r1, r2;
     };
     const Case cases[] = {{"130000002", "00011", false, false}, {"130000003", "00011", true, false},
-                          {"130000002", "", false, false},      {"12", "123", true, true}};
+                          {"130000002", "", false, true},       {"130000002", "     ", false, true},
+                          {"12", "123", true, true}};
     for (const Case &c : cases) {
         t.emptyTable();
         t.append();
@@ -391,6 +440,10 @@ TEST(UnitList, MarksBadRegonNumbers)
         EXPECT_EQ(r1.isValid(), c.r1) << c.regon;
         EXPECT_EQ(r2.isValid(), c.r2) << c.regon2;
         EXPECT_FALSE(other.isValid());
+        // The group list's member rows.
+        EXPECT_EQ(RegonListMark(QStringLiteral("r2"), QLatin1String(c.regon), QLatin1String(c.regon2)).isValid(),
+                  c.r2)
+            << c.regon2;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/ReportRights.h"
 #include "core/dmSprawZq_DW.h"
 #include "forms/budget/ChapterSums.h"
+#include "platform/data/Database.h"
 #include "platform/data/Money.h"
 #include "platform/data/SqlQuery.h"
 #include "shell/ReportKinds.h"
@@ -109,18 +110,30 @@ void MarkDemoReportsWithData()
 {
     const QSqlDatabase db = mainDatabase();
     QHash<QString, QStringList> amountsOf;
-    // The amount columns of a table as the schema declares them (the demo is a local database).
+    // The amount columns of a table as the schema declares them, on either back end.
     const auto amounts = [&](const QString &table) {
         auto found = amountsOf.constFind(table);
         if (found != amountsOf.cend())
             return *found;
         QStringList columns;
-        SqlQuery info(db, QStringLiteral("PRAGMA table_info(%1)").arg(table));
-        info.exec();
-        while (info.next()) {
-            const QString type = info.string(QStringLiteral("type")).toUpper();
-            if (type.startsWith(QLatin1String("NUMERIC")) || type.startsWith(QLatin1String("DOUBLE")))
-                columns << info.string(QStringLiteral("name"));
+        if (backend(db) == Backend::Firebird) {
+            // NUMERIC(18,2) is stored scaled; a float or double column is an amount too.
+            SqlQuery info(db, QStringLiteral("SELECT TRIM(rf.RDB$FIELD_NAME) AS NAME FROM RDB$RELATION_FIELDS rf "
+                                             "JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+                                             "WHERE rf.RDB$RELATION_NAME = :T "
+                                             "AND (f.RDB$FIELD_SCALE < 0 OR f.RDB$FIELD_TYPE IN (10, 27))"));
+            info.setParam(QStringLiteral("T"), table.toUpper());
+            info.exec();
+            while (info.next())
+                columns << info.string(QStringLiteral("NAME"));
+        } else {
+            SqlQuery info(db, QStringLiteral("PRAGMA table_info(%1)").arg(table));
+            info.exec();
+            while (info.next()) {
+                const QString type = info.string(QStringLiteral("type")).toUpper();
+                if (type.startsWith(QLatin1String("NUMERIC")) || type.startsWith(QLatin1String("DOUBLE")))
+                    columns << info.string(QStringLiteral("name"));
+            }
         }
         return *amountsOf.insert(table, columns);
     };

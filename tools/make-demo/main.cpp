@@ -6,6 +6,9 @@
 // reports filled in (with the tax pair and a year-end Rb-31 in IV kwartał 2003), a group of two
 // units, a paragraph group, an entry on each tab of the plan of reports and sample archives of the
 // export.
+// With PELLAR_DEMO_GDBPATH and PELLAR_DEMO_GDBBUFORPATH set (two empty databases of a Firebird
+// server, host[/port]:/path/file.fdb) the data go there instead; the server login is taken from
+// ISC_USER and ISC_PASSWORD, as the server's own tools take it, and kept in the demo's settings.
 
 #include "exchange/DemoArchives.h"
 #include "DemoRb50.h"
@@ -123,7 +126,16 @@ int main(int argc, char **argv)
     }
     const QDir dir(QDir(args.at(1)).absolutePath());
     const QString password = args.size() > 2 ? args.at(2) : QStringLiteral("demo");
-    if (dir.exists(QStringLiteral("dane/") + kLocalDatabaseFileName)) {
+    const QString gdbPath = qEnvironmentVariable("PELLAR_DEMO_GDBPATH").trimmed();
+    const QString gdbBufferPath = qEnvironmentVariable("PELLAR_DEMO_GDBBUFORPATH").trimmed();
+    const bool server = !gdbPath.isEmpty();
+    if (server && gdbBufferPath.isEmpty()) {
+        say(QStringLiteral("Podaj też bazę bufora serwera w PELLAR_DEMO_GDBBUFORPATH."));
+        return 2;
+    }
+    // On the server the settings mark a made installation: its databases cannot be taken away here.
+    const QString made = server ? QStringLiteral("config/WomZq.ini") : QStringLiteral("dane/") + kLocalDatabaseFileName;
+    if (dir.exists(made)) {
         say(QStringLiteral("Instalacja demonstracyjna już istnieje: ") + dir.path());
         return 0;
     }
@@ -134,13 +146,25 @@ int main(int argc, char **argv)
     const QString configFile = QDir(configDir).filePath(QStringLiteral("WomZq.ini"));
     QDir().mkpath(configDir);
     QDir().mkpath(dir.filePath(QStringLiteral("dane")));
+    QString settings = QStringLiteral("[configZq]\nPathData=%1\nPathMain=%2\n")
+                           .arg(dir.filePath(QStringLiteral("dane")), dir.path());
+    if (server) {
+        settings += QStringLiteral("GDBPath=%1\nGDBBuforPath=%2\n").arg(gdbPath, gdbBufferPath);
+        const QString user = qEnvironmentVariable("ISC_USER");
+        const QString serverPassword = qEnvironmentVariable("ISC_PASSWORD");
+        if (!user.isEmpty())
+            settings += kServerUserKey + QLatin1Char('=') + user + QLatin1Char('\n');
+        if (!serverPassword.isEmpty())
+            settings += kServerPasswordKey + QLatin1Char('=') + serverPassword + QLatin1Char('\n');
+    }
     if (!writeText(QDir(configDir).filePath(QStringLiteral("win.ini")),
                    QStringLiteral("[Halbrin]\nWomZq=%1\nPellar=%1\n").arg(configFile)) ||
-        !writeText(configFile, QStringLiteral("[configZq]\nPathData=%1\nPathMain=%2\n")
-                                   .arg(dir.filePath(QStringLiteral("dane")), dir.path()))) {
+        !writeText(configFile, settings)) {
         say(QStringLiteral("Nie można zapisać konfiguracji w ") + configDir);
         return 1;
     }
+    if (server) // it holds the server's password
+        QFile::setPermissions(configFile, QFile::ReadOwner | QFile::WriteOwner);
     qputenv("XDG_CONFIG_HOME", configDir.toLocal8Bit());
     ConfigurationEnvironment environment = systemConfigurationEnvironment();
     environment.executableFileName = QStringLiteral("WomZq");
@@ -170,10 +194,12 @@ int main(int argc, char **argv)
         return true;
     };
     // A half-made installation would pass for a ready one at the next run: take it away.
-    const auto abandon = [&dir] {
+    const auto abandon = [&dir, &made, server] {
         if (mainDataModuleExists())
             FreeMainDataModule();
-        QFile::remove(dir.filePath(QStringLiteral("dane/") + kLocalDatabaseFileName));
+        QFile::remove(dir.filePath(made));
+        if (server)
+            say(QStringLiteral("Bazy serwera trzeba założyć od nowa przed następną próbą."));
         return 1;
     };
     QString stop;

@@ -46,6 +46,21 @@ namespace {
 
 const QString kUnpackCaption = QStringLiteral("&Rozpakuj");
 
+// The folder the operator last took a file from while the program runs.
+QString &lastImportFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+// Where the wizard opens: the folder of the last import, else the user's home folder, as the
+// dispatch proposes its folder; not the root of the file system.
+QString proposedImportFolder()
+{
+    const QString last = lastImportFolder();
+    return !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
+}
+
 QTableWidget *grid(QWidget *parent, bool multi = false)
 {
     auto *g = new QTableWidget(parent);
@@ -332,9 +347,12 @@ QWidget *TfrmDyskWizZq::page0()
     memDescription->setReadOnly(true);
     memDescription->setToolTip(QStringLiteral("Opis zawartości pliku zawierającego dane"));
     layout->addWidget(memDescription, 1);
-    // The list shows the volume the box shows from the start.
-    if (cbDrive->count() > 0)
-        chooseFolder(cbDrive->currentText());
+    // The box shows the volume that holds the folder shown first.
+    const QString folder = proposedImportFolder();
+    const int drive = cbDrive->findText(QStorageInfo(folder).rootPath());
+    if (drive >= 0)
+        cbDrive->setCurrentIndex(drive);
+    chooseFolder(folder);
     return page;
 }
 
@@ -598,6 +616,7 @@ bool TfrmDyskWizZq::unpack()
     }
     if (!ok)
         return false;
+    lastImportFolder() = m_folder;
     // The list of reports of the unpacked archive is what is staged next.
     const QString list = m_module->UnpackedListFile();
     chooseFolder(m_module->dbfFolder());
@@ -613,8 +632,11 @@ bool TfrmDyskWizZq::stage()
 {
     LongStep busy(this, QStringLiteral("Wczytywanie..."));
     // A file of the user's folder is copied away first; an unpacked archive is read where it is.
-    if (m_folder != m_module->dbfFolder() && !m_module->TakeSingleFile(m_folder, m_file))
-        return false;
+    if (m_folder != m_module->dbfFolder()) {
+        if (!m_module->TakeSingleFile(m_folder, m_file))
+            return false;
+        lastImportFolder() = m_folder;
+    }
     m_staged = m_module->StageArchive(m_file);
     return m_staged;
 }

@@ -33,6 +33,8 @@ struct ServerReplies
     // Every form in which the password may come back: masked in a refusal line as it arrives,
     // before the line is trimmed, cut or kept.
     QList<QByteArray> secrets;
+    // A password too short to mask without telling it: a refusal keeps only its code.
+    bool wordsWithheld = false;
     bool authOffered = false;
     bool loginOffered = false;
     // The command the server is answering: only its word, and the address of MAIL and RCPT; what
@@ -59,14 +61,18 @@ void noteCommand(ServerReplies &replies, const QByteArray &sent)
         replies.address = sent.mid(open + 1, close - open - 1);
 }
 
+// A start this long is taken for the password's own, never for a chance match.
+constexpr qsizetype kShortestStart = 4;
+
 // The password whole, trimmed (a server that trims what it echoes) and as AUTH LOGIN sent it;
-// the longest first, so that no part of a longer form is left beside a mask.
+// the longest first, so that no part of a longer form is left beside a mask. A form shorter than
+// kShortestStart is left out: the masks over its every chance match would spell it.
 QList<QByteArray> secretForms(const QString &password)
 {
     const QByteArray whole = password.toUtf8();
     QList<QByteArray> forms;
     for (const QByteArray &form : {whole, whole.toBase64(), whole.trimmed()}) {
-        if (!form.isEmpty() && !forms.contains(form))
+        if (form.size() >= kShortestStart && !forms.contains(form))
             forms.append(form);
     }
     std::stable_sort(forms.begin(), forms.end(),
@@ -80,8 +86,12 @@ bool standsApart(char c)
     return std::string_view(" \t\r\n\"'<>()[]{},;:=").find(c) != std::string_view::npos;
 }
 
-// A start this long is taken for the password's own, never for a chance match.
-constexpr qsizetype kShortestStart = 4;
+// The server's words may hold a password shorter than any mask can hide.
+bool tooShortToMask(const QString &password)
+{
+    const QByteArray whole = password.toUtf8();
+    return !whole.isEmpty() && (whole.size() < kShortestStart || whole.trimmed().size() < kShortestStart);
+}
 
 QByteArray masked(const QByteArray &line, const QList<QByteArray> &secrets)
 {
@@ -91,13 +101,7 @@ QByteArray masked(const QByteArray &line, const QList<QByteArray> &secrets)
         const bool wordStart = i == 0 || standsApart(line.at(i - 1));
         qsizetype take = 0;
         for (const QByteArray &secret : secrets) {
-            const bool longEnough = secret.size() >= kShortestStart;
-            if (!longEnough && !wordStart)
-                continue;
-            if (line.mid(i, secret.size()) != secret)
-                continue;
-            const qsizetype end = i + secret.size();
-            if (longEnough || end == line.size() || standsApart(line.at(end))) {
+            if (line.mid(i, secret.size()) == secret) {
                 take = secret.size();
                 break;
             }
@@ -139,7 +143,8 @@ void noteReply(ServerReplies &replies, const QByteArray &received)
         replies.refusedCommand = replies.command;
         replies.refusedAddress = replies.address;
         // Masked before it is trimmed: an echoed password ending in a blank stays whole until then.
-        replies.refusalLine = masked(received, replies.secrets).trimmed();
+        replies.refusalLine =
+            replies.wordsWithheld ? line.left(3) : masked(received, replies.secrets).trimmed();
     } else if (line.startsWith('2') || line.startsWith('3')) {
         replies.refusedCommand.clear();
         replies.refusalLine.clear();
@@ -220,6 +225,8 @@ QString refusalText(const ServerReplies &replies, CURLcode code, bool userSet)
     QString line;
     for (const QChar ch : QString::fromUtf8(replies.refusalLine).left(300))
         line += ch.isPrint() ? ch : QChar(u' ');
+    if (replies.wordsWithheld)
+        line += QStringLiteral(" (treść odpowiedzi pominięta, bo mogłaby ujawnić hasło)");
     return what + QStringLiteral("\r\nOdpowiedź serwera: ") + line;
 }
 
@@ -227,7 +234,7 @@ QString refusalText(const ServerReplies &replies, CURLcode code, bool userSet)
 
 QString MaskPassword(const QString &text, const QString &password)
 {
-    if (password.isEmpty())
+    if (password.isEmpty() || tooShortToMask(password))
         return text;
     return QString::fromUtf8(masked(text.toUtf8(), secretForms(password)));
 }
@@ -300,6 +307,7 @@ bool SmtpClient::send(const MailMessage &message)
     // and the word of each command they answer (never the rest of what we send: the password).
     ServerReplies replies;
     replies.secrets = secretForms(m_password);
+    replies.wordsWithheld = tooShortToMask(m_password);
     curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, watchReplies);
     curl_easy_setopt(c, CURLOPT_DEBUGDATA, &replies);
     curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
@@ -312,6 +320,7 @@ bool SmtpClient::send(const MailMessage &message)
         upload.position = 0;
         replies = ServerReplies();
         replies.secrets = secretForms(m_password);
+        replies.wordsWithheld = tooShortToMask(m_password);
         result = curl_easy_perform(c);
     }
     // The credentials leave memory with the handle; curl's own texts are not shown, only our

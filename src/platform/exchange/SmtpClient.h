@@ -22,8 +22,8 @@ inline const QString kLoginRequired =
 /// and never appears in errorString().
 /// The text with the password masked wherever a server may have echoed it: whole (as typed,
 /// trimmed or as AUTH LOGIN sent it), and any start of it of four or more characters that opens a
-/// word (an echo the server cut). A password shorter than that is masked only where it stands as
-/// a word of its own, so that the same digits elsewhere in the reply stay.
+/// word (an echo the server cut). A password shorter than that is left alone, as the masks would
+/// spell it: SmtpClient never shows the server's words with such a password, only the reply's code.
 QString MaskPassword(const QString &text, const QString &password);
 
 class SmtpClient

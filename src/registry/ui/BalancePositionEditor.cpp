@@ -47,6 +47,7 @@ const QString kDeleteQuestion = QStringLiteral("Czy usunąć wybraną pozycję?"
 const QString kSaveQuestion = QStringLiteral("Czy chcesz zapisać dane?");
 const QString kDatesQuestion = QStringLiteral(
     "Data końca obowiązywania wpisu nie może być wcześniejsz niż data początku obowiązywania.");
+constexpr int kPositionNameLength = 252; // ZqBILPOZ.NAZWA
 
 // Later rules win: dictionary grey, may take sub-positions aqua, operator's white, withdrawn red.
 std::optional<QColor> positionColour(const QVariantList &v)
@@ -240,11 +241,16 @@ TfrmBilPozZq::TfrmBilPozZq(QWidget *parent) : QDialog(parent)
             refreshGrids();
         }
     });
+    MarkCancelButton(BitBtnAktualne); // drops a date being typed with the rest
     connect(BitBtnAktualne, &QPushButton::clicked, this, [this] {
         module().CancelChanges();
         refreshGrids();
     });
     connect(BitBtnAnuluj, &QPushButton::clicked, this, [this] { onClose(); });
+
+    // Enter in a field posts it and does not press a button: no button is the default.
+    for (QPushButton *b : findChildren<QPushButton *>())
+        b->setAutoDefault(false);
 
     // The pop-up menu of both grids.
     for (Page &page : m_pages) {
@@ -276,7 +282,7 @@ QWidget *TfrmBilPozZq::buildPage(Page &page, MemTable &view)
     l->addWidget(page.grid, 0, 0, 1, 4);
     page.name = new QLineEdit(w);
     page.name->setToolTip(QStringLiteral("Nazwa pozycji bilansu"));
-    page.name->setMaxLength(252);
+    page.name->setMaxLength(kPositionNameLength);
     l->addWidget(new QLabel(QStringLiteral("Nazwa:"), w), 1, 0);
     l->addWidget(page.name, 1, 1, 1, 3);
     page.from = new DateEdit(w);
@@ -300,15 +306,8 @@ QWidget *TfrmBilPozZq::buildPage(Page &page, MemTable &view)
         if (!m_updating)
             showRow(*p);
     });
-    connect(page.name, &QLineEdit::editingFinished, this, [this, p, v] {
-        if (m_updating || v->isEmpty() ||
-            v->fieldByName(QStringLiteral("NAZWA")).asString() == p->name->text())
-            return;
-        v->edit();
-        v->fieldByName(QStringLiteral("NAZWA")).setValue(p->name->text());
-        v->post();
-        p->model->repaint();
-    });
+    // Enter and leaving the field post the name; the window has no default button for Enter.
+    connect(page.name, &QLineEdit::editingFinished, this, [this, p] { takeName(*p); });
     auto dates = [this, p, v] {
         if (m_updating || v->isEmpty())
             return;
@@ -329,6 +328,17 @@ QWidget *TfrmBilPozZq::buildPage(Page &page, MemTable &view)
     connect(page.from, &DateEdit::editingFinished, this, dates);
     connect(page.to, &DateEdit::editingFinished, this, dates);
     return w;
+}
+
+void TfrmBilPozZq::takeName(Page &page)
+{
+    MemTable &v = *page.model->table();
+    if (m_updating || v.isEmpty() || v.fieldByName(QStringLiteral("NAZWA")).asString() == page.name->text())
+        return;
+    v.edit();
+    v.fieldByName(QStringLiteral("NAZWA")).setValue(page.name->text());
+    v.post();
+    page.model->repaint();
 }
 
 void TfrmBilPozZq::fillUnits()
@@ -439,7 +449,8 @@ void TfrmBilPozZq::onAdd()
     QString name;
     int added = 0;
     int firstAdded = 0;
-    if (AskText(QStringLiteral("Nazwa pozycji"), QStringLiteral("Podaj nazwę wstawianej pozycji"), name))
+    if (AskText(QStringLiteral("Nazwa pozycji"), QStringLiteral("Podaj nazwę wstawianej pozycji"), name,
+                kPositionNameLength))
         added = module().AddPosition(activeView(), name, &firstAdded);
     if (added == 0) {
         refreshGrids();
@@ -483,11 +494,14 @@ void TfrmBilPozZq::onChangeParent()
 
 void TfrmBilPozZq::onClose()
 {
-    // Leaving the window (Esc and the close box too) takes a typed date as leaving its field does.
+    // Leaving the window (Esc and the close box too) takes a typed date and name as leaving their
+    // fields does.
     if (!DateFieldsAccept(this))
         return;
-    for (Page &p : m_pages)
+    for (Page &p : m_pages) {
+        takeName(p);
         p.model->table()->checkBrowseMode();
+    }
     if (module().isModified() && askYesNo(kSaveQuestion)) {
         // A failed write has said why; the window stays, with its changes or, after another
         // workstation's write, with the positions read anew when the operator chose so.

@@ -82,6 +82,7 @@ private:
     void onRemove();
     void onChangeParent();
     void onClose();
+    void takeName(Page &page);
 
     Page m_pages[2];
     bool m_written = false;

@@ -129,6 +129,11 @@ TfrmNowyOkres::TfrmNowyOkres(bool firstRun, QWidget *parent) : QDialog(parent)
             newPage = wzrdNowyOkres->PageIndex();
         }
     });
+    // Back on the first page the keys go to "Rok:", as when the wizard opened, not to the list.
+    wzrdNowyOkres->setOnButtonBackClick([this](TWizardNotebook *) {
+        if (wzrdNowyOkres->PageIndex() == 0)
+            eRok->setFocus(Qt::OtherFocusReason);
+    });
     wzrdNowyOkres->setOnButtonNextClick([this](TWizardNotebook *, bool finalState) {
         if (!finalState) {
             if (wzrdNowyOkres->PageIndex() == 1)

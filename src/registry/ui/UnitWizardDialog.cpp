@@ -106,8 +106,16 @@ TfrmWizDodajZq::TfrmWizDodajZq(UnitWizard &wizard, QWidget *parent) : QDialog(pa
         if (finalState)
             return;
         storeRow();
-        if (!m_wizard.ValidateUnitPage())
+        if (!m_wizard.ValidateUnitPage()) {
             newPage = Wizard->PageIndex();
+            // The cursor goes to the field the message is about.
+            const QString field = m_wizard.refusedField();
+            QLineEdit *refused = field == QLatin1String("DKON") ? dkon : edit(field);
+            if (refused && refused->isEnabled()) {
+                refused->setFocus(Qt::OtherFocusReason);
+                refused->selectAll();
+            }
+        }
     });
     Wizard->setOnButtonNextClick([this](TWizardNotebook *, bool finalState) {
         if (!finalState)

@@ -48,6 +48,8 @@ bool ShowAskDialog(const QString &caption, const QString &prompt, QChar password
     dialog.setWindowTitle(caption);
     dialog.Prompt->setText(prompt);
     dialog.setPasswordChar(passwordChar);
+    if (AskedTextLimit() > 0)
+        dialog.Query->setMaxLength(AskedTextLimit());
     dialog.Query->setText(text);
     dialog.adjustSize();
     if (const QScreen *screen = QGuiApplication::primaryScreen())

@@ -7,8 +7,8 @@ certificate and key given after the folder; AUTH LOGIN only after it), "plain-re
 AUTH PLAIN offered, a login required: MAIL before it gets 530), "echo" (AUTH LOGIN offered and every
 login refused with a reply that echoes the password received, in the form given after the folder:
 "plain", "base64", "cut", the password in plain from the 294th character of the reply on, or
-"end", the password in plain at the end of the reply, nothing after it, or "start", its first eight
-characters and "...").
+"end", the password in plain at the end of the reply, nothing after it, "start", its first eight
+characters and "...", or "then" and a character, the password in plain with that character after it).
 In every mode the recipient "brak@..." is refused with 550 and the sender "obcy@..." with 553."""
 import asyncio
 import base64
@@ -73,6 +73,8 @@ def main():
         else:
             echoed = password.decode("ascii")
         tail = "" if sys.argv[3] == "end" else " end"
+        if sys.argv[3].startswith("then"):
+            tail = sys.argv[3][4:] + tail
         return AuthResult(success=False, handled=False, message="535 5.7.8 Bad password " + echoed + tail)
 
     def factory():

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace pellar;
 using namespace pellar::test;
 
@@ -234,8 +236,9 @@ TEST_F(SmtpClientTest, ARefusalSaysWhatTheServerRefusedWithItsReply)
 
 // A server that echoes the password in its refusal, plain, as AUTH LOGIN sent it, across the
 // cut of the quoted line or at the line's very end, with a tab in it or a blank or a tab at its
-// end, or only its start: no piece of it reaches the text. A password of one character is masked
-// where it stands, and the same digit elsewhere in the reply is left.
+// end, or only its start: no piece of it reaches the text. A password of one to three characters
+// cannot be masked without the masks spelling it: the text gives the reply's code and says why
+// the server's words are left out, wherever the password stood in them.
 TEST_F(SmtpClientTest, AnEchoedPasswordIsMaskedBeforeTheReplyIsCut)
 {
     struct Case
@@ -244,33 +247,48 @@ TEST_F(SmtpClientTest, AnEchoedPasswordIsMaskedBeforeTheReplyIsCut)
         const char *form;
     };
     const QString inner = QStringLiteral("Qz7\tWx9-Kp3-Vb2-tajne");
-    const QList<Case> cases = {{inner, "plain"},
-                               {inner, "base64"},
-                               {inner, "cut"},
-                               {inner, "end"},
-                               {QStringLiteral("Sekret7Haslo "), "end"},
-                               {QStringLiteral("Sekret7Haslo\t"), "end"},
-                               {QStringLiteral("Sekret7Haslo "), "plain"},
-                               {QStringLiteral("Sekret7Haslo"), "start"},
-                               {QStringLiteral("5"), "plain"}};
+    QList<Case> cases = {{inner, "plain"},
+                         {inner, "base64"},
+                         {inner, "cut"},
+                         {inner, "end"},
+                         {QStringLiteral("Sekret7Haslo "), "end"},
+                         {QStringLiteral("Sekret7Haslo\t"), "end"},
+                         {QStringLiteral("Sekret7Haslo "), "plain"},
+                         {QStringLiteral("Sekret7Haslo"), "start"},
+                         {QStringLiteral("Sekret7Haslo"), "then."},
+                         {QStringLiteral("5"), "plain"},
+                         {QStringLiteral("x7 "), "start"}};
+    for (const char *form : {"then.", "then/", "then!", "end"})
+        for (const char *password : {"5", "x7", "abc"})
+            cases.append({QLatin1String(password), form});
+    struct Server
+    {
+        SmtpSink sink;
+        int port = 0;
+    };
+    std::map<std::string, Server> servers; // one per form
     for (const auto &[password, form] : cases) {
         SCOPED_TRACE(form + (u' ' + password).toStdString());
-        QString shown = password;
-        shown.replace(u'\t', u' ');
-        SmtpSink sink;
-        const int port = sink.start(QStringLiteral("echo"), {QString::fromLatin1(form)});
-        ASSERT_GT(port, 0);
-        SmtpClient smtp = client(port, password);
+        Server &server = servers[form];
+        if (server.port == 0)
+            server.port = server.sink.start(QStringLiteral("echo"), {QString::fromLatin1(form)});
+        ASSERT_GT(server.port, 0);
+        SmtpClient smtp = client(server.port, password);
         EXPECT_FALSE(smtp.send(message()));
-        EXPECT_EQ(sink.received(), 0);
+        EXPECT_EQ(server.sink.received(), 0);
         const QString error = smtp.errorString();
+        if (password.trimmed().size() < 4) {
+            EXPECT_EQ(error, QStringLiteral("Serwer poczty odrzucił nazwę użytkownika lub hasło.\r\n"
+                                            "Odpowiedź serwera: 535 (treść odpowiedzi pominięta, bo mogłaby "
+                                            "ujawnić hasło)"));
+            continue;
+        }
         EXPECT_TRUE(error.startsWith(QStringLiteral("Serwer poczty odrzucił nazwę użytkownika lub hasło.\r\n"
                                                     "Odpowiedź serwera: 535 5.7.8 Bad password ")))
             << error.toStdString();
         EXPECT_TRUE(error.contains(QStringLiteral("***"))) << error.toStdString();
-        if (password.size() < 4) {
-            EXPECT_TRUE(error.endsWith(QStringLiteral("Bad password *** end"))) << error.toStdString();
-        }
+        QString shown = password;
+        shown.replace(u'\t', u' ');
         for (qsizetype i = 0; i + 4 <= shown.size(); ++i)
             EXPECT_FALSE(error.contains(shown.mid(i, 4))) << error.toStdString();
         for (qsizetype i = 0; i + 4 <= password.size(); ++i)
