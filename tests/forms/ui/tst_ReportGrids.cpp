@@ -1826,6 +1826,61 @@ TEST_P(DebtListTest, NewPublicDebtCreditTypedAlongStaysInItsRow)
     typeAlongNewCredits<TfrmInpPRBZZq>(*this, true);
 }
 
+// A new security typed along from its interest type: an unknown code left by Tab is said and the
+// list opens over its cell with the first code; Esc closes the list, which goes, and the keys are
+// the grid's again (a "z" typed next picks nothing); the amount, then Down: the next new security
+// starts in its interest type too.
+template <class Form> void typeAlongNewSecurities(DebtListTest &test, bool publicDebt)
+{
+    auto form = test.openCredits<Form>(publicDebt);
+    form->PCtrl()->setCurrentIndex(2);
+    QApplication::processEvents();
+    DebtListSheet *list = form->list(0);
+    TInpGrid *grid = list->grid();
+    MemTable &t = list->table();
+    const QString type = publicDebt ? QStringLiteral("PRI") : QStringLiteral("PI");
+    grid->setFocus();
+    press(Qt::Key_Insert);
+    ASSERT_EQ(t.state(), MemTable::State::Insert);
+    ASSERT_EQ(list->currentField(), type);
+    clearMessages();
+    typeText(QStringLiteral("x"));
+    press(Qt::Key_Tab, QStringLiteral("\t"));
+    EXPECT_EQ(messages(), QStringList{kPickFromDictionary});
+    EXPECT_TRUE(list->interestLookup()->isVisible());
+    EXPECT_EQ(t.fieldByName(type).asString(), QStringLiteral("s"));
+    EXPECT_EQ(list->currentField(), QStringLiteral("PWN"));
+
+    QWidget *popup = QApplication::activePopupWidget();
+    ASSERT_TRUE(popup) << "the list is dropped down";
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(popup->focusWidget() ? popup->focusWidget() : popup, &escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(list->interestLookup()->isVisible()) << "the list goes with its drop-down";
+    EXPECT_EQ(QApplication::focusWidget(), grid) << "the keys are the grid's";
+    press(Qt::Key_Z, QStringLiteral("z"));
+    EXPECT_EQ(t.fieldByName(type).asString(), QStringLiteral("s"));
+
+    grid->setCurrentIndex(list->model()->index(list->model()->currentRow(), list->model()->columnOfField(QStringLiteral("PWN"))));
+    typeText(QStringLiteral("100"));
+    press(Qt::Key_Down);
+    EXPECT_EQ(t.recordCount(), 1) << messages().join(u'|').toStdString();
+    ASSERT_EQ(t.state(), MemTable::State::Insert);
+    EXPECT_EQ(list->currentField(), type) << "a new security starts in its interest type";
+    t.cancel();
+    test.closeForm(form.get());
+}
+
+TEST_P(DebtListTest, NewSecurityTypedAlongFromItsInterestType)
+{
+    typeAlongNewSecurities<TFrmInpZ2Zq>(*this, false);
+}
+
+TEST_P(DebtListTest, NewPublicDebtSecurityTypedAlongFromItsInterestType)
+{
+    typeAlongNewSecurities<TfrmInpPRBZZq>(*this, true);
+}
+
 // A click that opens a stored credit's cell, then Down: the cursor goes to the next credit and what
 // is typed goes there. A stored credit's currency cell opened and left by Esc, then Down and Insert:
 // every credit keeps its currency. A row without a currency is refused with a message.
@@ -2017,8 +2072,6 @@ TEST_P(DebtGridTest, DatesAreReadAsTheyAreShown)
     form.close();
 }
 
-// "1234,56" typed into any whole-złoty field or cell (the public-debt pair): the comma is refused
-// with the hint and so are the grosze after it; what is stored is the 1234 shown, never 123456.
 // A credit whose "Waluta" cell is emptied and left open: closing judges it as posting would, says
 // so, keeps the form, and stores nothing without a currency.
 TEST_P(DebtListTest, CurrencyEmptiedInAnOpenCellIsSaidOnClose)
@@ -2082,7 +2135,9 @@ TEST_P(DebtListTest, PublicDebtListsShowWholeZloty)
     EXPECT_EQ(shown.toStdString(), "25000");
 }
 
-TEST_P(DebtGridTest, DecimalInAWholeZlotyFieldIsRefusedWithWhatFollows)
+// A separator typed into a whole-złoty field or cell is refused with the hint, as a letter is, and
+// the digits typed after it are kept: "1,5" enters 15, "2.5" enters 25.
+TEST_P(DebtGridTest, SeparatorInAWholeZlotyFieldIsRefusedAndTheDigitsKept)
 {
     struct Case
     {
@@ -2091,10 +2146,12 @@ TEST_P(DebtGridTest, DecimalInAWholeZlotyFieldIsRefusedWithWhatFollows)
         int page;
         const char *field;
         bool cell;
+        const char *typed;
+        qint64 zloty;
     };
-    for (const Case &c : {Case{"PRBZ", "02", 0, "E3", false}, Case{"PRBZ", "02", 1, "F1", false},
-                          Case{"PRBZ", "02", 2, "PWN", true}, Case{"PRBZ", "02", 3, "KZN", true},
-                          Case{"PRBZ", "02", 3, "KZP", true}, Case{"PRBN", "03", 0, "N", false}}) {
+    for (const Case &c : {Case{"PRBZ", "02", 0, "E", false, "1,5", 15}, Case{"PRBZ", "02", 1, "F1", false, "1,5", 15},
+                          Case{"PRBZ", "02", 2, "PWN", true, "1,5", 15}, Case{"PRBZ", "02", 3, "KZN", true, "1,5", 15},
+                          Case{"PRBZ", "02", 3, "KZP", true, "1.5", 15}, Case{"PRBN", "03", 0, "N", false, "2.5", 25}}) {
         SCOPED_TRACE(std::string(c.kind) + " " + c.field);
         const QString kind = QString::fromLatin1(c.kind);
         exec(QStringLiteral("DELETE FROM ZqSPRAWPLAN"));
@@ -2124,33 +2181,24 @@ TEST_P(DebtGridTest, DecimalInAWholeZlotyFieldIsRefusedWithWhatFollows)
             if (form->PCtrl())
                 form->PCtrl()->setCurrentIndex(c.page);
             form->field(field)->setFocus();
+            form->field(field)->selectAll();
             t = kind == QLatin1String("PRBN") ? &StorePRB()->MemPRBN()
                                               : c.page == 0 ? &StorePRB()->MemPRBZE() : &StorePRB()->MEmPRBZF();
         }
         form->EdBl()->clear();
-        typeText(QStringLiteral("1234"));
+        const QString typed = QString::fromLatin1(c.typed);
+        typeText(typed.left(1));
         EXPECT_TRUE(form->EdBl()->text().isEmpty());
-        typeText(QStringLiteral(",5"));
-        EXPECT_EQ(form->EdBl()->text(), kWholeZlotyHint);
-        form->EdBl()->clear();
-        typeText(QStringLiteral("6"));
-        EXPECT_EQ(form->EdBl()->text(), kWholeZlotyHint) << "the grosze are refused too";
+        typeText(typed.mid(1, 1));
+        EXPECT_EQ(form->EdBl()->text(), kWholeZlotyHint) << "the separator is refused with the hint";
+        typeText(typed.mid(2));
         auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
         ASSERT_TRUE(edit);
-        EXPECT_EQ(edit->text(), QStringLiteral("1234"));
+        EXPECT_EQ(edit->text(), QString::number(c.zloty)) << "the digit after it is kept";
         press(Qt::Key_Tab, QStringLiteral("\t"));
-        EXPECT_EQ(t->fieldByName(field).asMoney(), Money::fromGrosze(123400));
-        // Deleting back starts anew: the digits typed then are the officer's.
-        if (c.cell) {
+        EXPECT_EQ(t->fieldByName(field).asMoney(), Money::fromGrosze(c.zloty * 100));
+        if (c.cell)
             t->cancel();
-        } else {
-            form->field(field)->setFocus();
-            press(Qt::Key_Right);
-            typeText(QStringLiteral(".9"));
-            press(Qt::Key_Backspace);
-            typeText(QStringLiteral("5"));
-            EXPECT_EQ(form->field(field)->text(), QStringLiteral("1235"));
-        }
         form->close();
         form.reset();
         m_opening.reset();

@@ -109,6 +109,9 @@ DebtListSheet::DebtListSheet(Kind kind, MemTable &table, const QList<Column> &co
     FitAmountColumns(m_grid, amounts);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->installEventFilter(this);
+    // A new security starts in its interest type, whichever key made it; a credit where the cursor was.
+    if (kind == Kind::Securities)
+        m_grid->setNewRowColumn(m_model->columnOfField(interestField));
     layout->addWidget(m_grid);
     // Closing judges the row being entered (its open cell written in) as posting it would: a row
     // left without a currency is said, not saved so.
@@ -133,6 +136,9 @@ DebtListSheet::DebtListSheet(Kind kind, MemTable &table, const QList<Column> &co
     for (const InterestType &t : InterestTypes(publicDebt))
         m_lookup->addItem(t.code + QStringLiteral("  ") + t.name, t.code);
     m_lookup->hide();
+    // However the drop-down closes (a pick, Esc, a click away), the list goes with it and the keys
+    // go back to the grid: nothing typed next may pick a code in a list no longer shown.
+    m_lookup->view()->parentWidget()->installEventFilter(this);
     connect(m_lookup, qOverload<int>(&QComboBox::activated), this, [this](int i) {
         if (m_table && m_table->isEditing() && i >= 0)
             m_table->fieldByName(m_interestField).setValue(m_lookup->itemData(i).toString());
@@ -155,13 +161,14 @@ DebtListSheet::DebtListSheet(Kind kind, MemTable &table, const QList<Column> &co
         m_currencies->popup(m_grid->viewport()->mapToGlobal(at));
     });
 
-    // The interest column left within its row: its type picked from the list when unknown.
+    // The interest column left within its row: its type picked from the list when unknown, the
+    // list over the cell left.
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &now, const QModelIndex &before) {
                 if (before.isValid() && before.column() != now.column() &&
                     m_model->column(before.column()).field == m_interestField && !m_interestField.isEmpty() &&
                     before.row() == now.row())
-                    pickInterestType(false);
+                    pickInterestTypeAt(before, false);
             });
 
     MemTable::Hooks &h = table.hooks();
@@ -374,7 +381,13 @@ void DebtListSheet::setCurrentColumn(const QString &field)
 
 void DebtListSheet::pickInterestType(bool forced)
 {
-    if (!m_editable || !m_table || m_interestField.isEmpty() || currentField() != m_interestField ||
+    if (currentField() == m_interestField)
+        pickInterestTypeAt(m_grid->currentIndex(), forced);
+}
+
+void DebtListSheet::pickInterestTypeAt(const QModelIndex &cell, bool forced)
+{
+    if (!m_editable || !m_table || m_interestField.isEmpty() || !cell.isValid() ||
         (m_table->isEmpty() && !m_table->isEditing()))
         return;
     const QString code = m_table->fieldByName(m_interestField).asString();
@@ -387,8 +400,7 @@ void DebtListSheet::pickInterestType(bool forced)
         m_table->edit();
     if (missing)
         m_table->fieldByName(m_interestField).setValue(InterestTypes(m_publicDebt).first().code);
-    const QModelIndex i = m_grid->currentIndex();
-    m_grid->SetCtrlPos(m_lookup, i.column(), i.row());
+    m_grid->SetCtrlPos(m_lookup, cell.column(), cell.row());
     m_lookup->setCurrentIndex(m_lookup->findData(m_table->fieldByName(m_interestField).asString()));
     m_lookup->show();
     m_lookup->setFocus();
@@ -404,6 +416,14 @@ void DebtListSheet::popupCurrencies()
 
 bool DebtListSheet::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_lookup->view()->parentWidget()) {
+        if (event->type() == QEvent::Hide && m_lookup->isVisible()) {
+            m_lookup->hide();
+            m_grid->setFocus(Qt::OtherFocusReason);
+            m_grid->viewport()->update();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched != m_grid || event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
