@@ -702,13 +702,18 @@ TEST_P(Rb50FormTest, ChapterLeftByADeletedOrMovedRowIsComputedAnew)
         const QString amount = form->sums().amountFields().first();
         const int id = headerId();
         MemTable &sums = form->sums().Sums();
+        // A chapter's sum row as it stands, read without moving the position rows' cursor (a row
+        // made current computes its chapter).
         auto entered = [&](const QString &chapter) {
             QVariantList key{c.dzial, chapter};
             if (form->isRb50())
                 key << form->sums().sheetSymbol() << form->sums().sheetPart();
+            sums.setMasterLinkActive(false);
             EXPECT_TRUE(sums.locate(form->sums().chapterKey(), key)) << chapter.toStdString();
-            return sums.fieldByName(QStringLiteral("PAR")).asString() + u' ' +
-                   sums.fieldByName(amount).asMoney().format();
+            const QString shown = sums.fieldByName(QStringLiteral("PAR")).asString() + u' ' +
+                                  sums.fieldByName(amount).asMoney().format();
+            sums.setMasterLinkActive(true);
+            return shown;
         };
         auto stored = [&](const QString &chapter) {
             return scalar(QStringLiteral("SELECT PAR FROM %1 WHERE IDSPRAW=:ID AND STATUS='1' AND ROZDZIAL='%2'")
@@ -721,6 +726,7 @@ TEST_P(Rb50FormTest, ChapterLeftByADeletedOrMovedRowIsComputedAnew)
                                                           "ROZDZIAL='%3'")
                                                .arg(amount, c.table, chapter),
                                            id))
+                       .value_or(Money())
                        .format();
         };
         const auto locateRow = [&](const QString &chapter, const QStringList &par) {

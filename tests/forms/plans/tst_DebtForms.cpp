@@ -633,6 +633,8 @@ TEST_P(DebtFormTest, ListRowRefusedFromAnotherSheetComesForwardWithItsCell)
     t.fieldByName(QStringLiteral("PWN")).setValue(Money::fromGrosze(4500));
     t.post();
     insertRowByKey(grid);
+    // Its type given before its column is left (left empty, the lookup would open at once).
+    t.fieldByName(QStringLiteral("PI")).setValue(QStringLiteral("s"));
     const QModelIndex date = pw->model()->index(1, pw->model()->columnOfField(QStringLiteral("PDE")));
     grid->setCurrentIndex(date);
     grid->setFocus();
@@ -662,6 +664,7 @@ TEST_P(DebtFormTest, ListRowRefusedFromAnotherSheetComesForwardWithItsCell)
 
     keyClick(editor, Qt::Key_Escape);
     t.fieldByName(QStringLiteral("PWN")).setValue(Money::fromGrosze(12300));
+    t.fieldByName(QStringLiteral("PI")).clear();
     form.PCtrl()->setCurrentIndex(0);
     QApplication::processEvents();
     post->click();

@@ -1674,6 +1674,9 @@ protected:
         new QAbstractItemModelTester(list->model(), QAbstractItemModelTester::FailureReportingMode::Warning, &form);
         list->grid()->setFocus();
         press(Qt::Key_Insert);
+        // A new security's interest type is asked for when its column is left: given first.
+        if (const QString first = list->currentField(); first == QLatin1String("PI") || first == QLatin1String("PRI"))
+            list->table().fieldByName(first).setValue(QStringLiteral("s"));
         const int row = list->model()->currentRow();
         list->grid()->setCurrentIndex(list->model()->index(row, list->model()->columnOfField(field)));
         return list;
@@ -1764,6 +1767,10 @@ public:
         QApplication::processEvents();
     }
 
+    // The messages said so far, for the helpers that type along outside the fixture.
+    QStringList said() { return messages(); }
+    void forgetSaid() { clearMessages(); }
+
     DebtListSheet *m_list = nullptr;
     QString m_table;
 };
@@ -1843,10 +1850,10 @@ template <class Form> void typeAlongNewSecurities(DebtListTest &test, bool publi
     press(Qt::Key_Insert);
     ASSERT_EQ(t.state(), MemTable::State::Insert);
     ASSERT_EQ(list->currentField(), type);
-    clearMessages();
+    test.forgetSaid();
     typeText(QStringLiteral("x"));
     press(Qt::Key_Tab, QStringLiteral("\t"));
-    EXPECT_EQ(messages(), QStringList{kPickFromDictionary});
+    EXPECT_EQ(test.said(), QStringList{kPickFromDictionary});
     EXPECT_TRUE(list->interestLookup()->isVisible());
     EXPECT_EQ(t.fieldByName(type).asString(), QStringLiteral("s"));
     EXPECT_EQ(list->currentField(), QStringLiteral("PWN"));
@@ -1864,7 +1871,7 @@ template <class Form> void typeAlongNewSecurities(DebtListTest &test, bool publi
     grid->setCurrentIndex(list->model()->index(list->model()->currentRow(), list->model()->columnOfField(QStringLiteral("PWN"))));
     typeText(QStringLiteral("100"));
     press(Qt::Key_Down);
-    EXPECT_EQ(t.recordCount(), 1) << messages().join(u'|').toStdString();
+    EXPECT_EQ(t.recordCount(), 1) << test.said().join(u'|').toStdString();
     ASSERT_EQ(t.state(), MemTable::State::Insert);
     EXPECT_EQ(list->currentField(), type) << "a new security starts in its interest type";
     t.cancel();

@@ -138,7 +138,8 @@ DebtListSheet::DebtListSheet(Kind kind, MemTable &table, const QList<Column> &co
     m_lookup->hide();
     // However the drop-down closes (a pick, Esc, a click away), the list goes with it and the keys
     // go back to the grid: nothing typed next may pick a code in a list no longer shown.
-    m_lookup->view()->parentWidget()->installEventFilter(this);
+    m_lookupPopup = m_lookup->view()->parentWidget();
+    m_lookupPopup->installEventFilter(this);
     connect(m_lookup, qOverload<int>(&QComboBox::activated), this, [this](int i) {
         if (m_table && m_table->isEditing() && i >= 0)
             m_table->fieldByName(m_interestField).setValue(m_lookup->itemData(i).toString());
@@ -416,7 +417,7 @@ void DebtListSheet::popupCurrencies()
 
 bool DebtListSheet::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_lookup->view()->parentWidget()) {
+    if (watched && watched == m_lookupPopup) {
         if (event->type() == QEvent::Hide && m_lookup->isVisible()) {
             m_lookup->hide();
             m_grid->setFocus(Qt::OtherFocusReason);

@@ -824,10 +824,11 @@ TEST_P(BudgetFormTest, NewRowHoldingOnlyTheProposedDivisionGoesWhenLeft)
 TEST_P(BudgetFormTest, NewRowWithATypedDivisionIsSaidOnClose)
 {
     for (const char *kind : {"W", "D"}) {
+        SCOPED_TRACE(kind);
+        std::unique_ptr<TfrmInpDWZq> form = openWithRows(QString::fromLatin1(kind));
+        MemTable &t = rows(*form);
         for (const char *typed : {"999", "750"}) {
-            SCOPED_TRACE(std::string(kind) + " " + typed);
-            std::unique_ptr<TfrmInpDWZq> form = openWithRows(QString::fromLatin1(kind));
-            MemTable &t = rows(*form);
+            SCOPED_TRACE(typed);
             press(Qt::Key_End, {}, Qt::ControlModifier);
             press(Qt::Key_Down);
             ASSERT_EQ(t.state(), MemTable::State::Insert);
@@ -842,9 +843,9 @@ TEST_P(BudgetFormTest, NewRowWithATypedDivisionIsSaidOnClose)
             EXPECT_EQ(t.fieldByName(QStringLiteral("DZIAL")).asString(), QString::fromLatin1(typed));
             EXPECT_EQ(fieldAt(*form), QStringLiteral("ROZDZIAL"));
             t.cancel();
-            form->close();
-            EXPECT_FALSE(form->isVisible()) << messages().join(u'|').toStdString();
         }
+        form->close();
+        EXPECT_FALSE(form->isVisible()) << messages().join(u'|').toStdString();
     }
 }
 
