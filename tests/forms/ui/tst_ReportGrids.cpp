@@ -1833,10 +1833,10 @@ TEST_P(DebtListTest, NewPublicDebtCreditTypedAlongStaysInItsRow)
     typeAlongNewCredits<TfrmInpPRBZZq>(*this, true);
 }
 
-// A new security typed along from its interest type: an unknown code left by Tab is said and the
-// list opens over its cell with the first code; Esc closes the list, which goes, and the keys are
-// the grid's again (a "z" typed next picks nothing); the amount, then Down: the next new security
-// starts in its interest type too.
+// A new security typed along from its interest type: Esc closes the list dropped by F5, which goes
+// with it, and the keys are the grid's again (a "z" typed next picks nothing); a code not in the
+// dictionary left by Tab is said and the list opens over its cell with the first code; the amount,
+// then Down: the next new security starts in its interest type too.
 template <class Form> void typeAlongNewSecurities(DebtListTest &test, bool publicDebt)
 {
     auto form = test.openCredits<Form>(publicDebt);
@@ -1845,29 +1845,49 @@ template <class Form> void typeAlongNewSecurities(DebtListTest &test, bool publi
     DebtListSheet *list = form->list(0);
     TInpGrid *grid = list->grid();
     MemTable &t = list->table();
+    QComboBox *lookup = list->interestLookup();
     const QString type = publicDebt ? QStringLiteral("PRI") : QStringLiteral("PI");
+    // Each step starts from the grid with the list put away.
+    auto backToTheGrid = [&] {
+        lookup->hidePopup();
+        lookup->hide();
+        grid->setFocus();
+        QApplication::processEvents();
+    };
     grid->setFocus();
     press(Qt::Key_Insert);
     ASSERT_EQ(t.state(), MemTable::State::Insert);
     ASSERT_EQ(list->currentField(), type);
-    test.forgetSaid();
-    typeText(QStringLiteral("x"));
-    press(Qt::Key_Tab, QStringLiteral("\t"));
-    EXPECT_EQ(test.said(), QStringList{kPickFromDictionary});
-    EXPECT_TRUE(list->interestLookup()->isVisible());
-    EXPECT_EQ(t.fieldByName(type).asString(), QStringLiteral("s"));
-    EXPECT_EQ(list->currentField(), QStringLiteral("PWN"));
 
+    press(Qt::Key_F5);
     QWidget *popup = QApplication::activePopupWidget();
-    ASSERT_TRUE(popup) << "the list is dropped down";
+    ASSERT_TRUE(popup) << "F5 drops the list down";
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(popup->focusWidget() ? popup->focusWidget() : popup, &escape);
     QApplication::processEvents();
-    EXPECT_FALSE(list->interestLookup()->isVisible()) << "the list goes with its drop-down";
+    EXPECT_FALSE(lookup->isVisible()) << "the list goes with its drop-down";
     EXPECT_EQ(QApplication::focusWidget(), grid) << "the keys are the grid's";
-    press(Qt::Key_Z, QStringLiteral("z"));
     EXPECT_EQ(t.fieldByName(type).asString(), QStringLiteral("s"));
+    press(Qt::Key_Z, QStringLiteral("z"));
+    EXPECT_EQ(t.fieldByName(type).asString(), QStringLiteral("s")) << "a \"z\" typed next is no pick of a list gone";
+    press(Qt::Key_Escape); // the cell it opened
+    backToTheGrid();
 
+    grid->setCurrentIndex(list->model()->index(list->model()->currentRow(), list->model()->columnOfField(type)));
+    test.forgetSaid();
+    // Rb-Z takes a letter typed there; the public-debt list (whole złoty) asks for an empty code too.
+    if (publicDebt)
+        t.fieldByName(type).clear();
+    else
+        typeText(QStringLiteral("x"));
+    press(Qt::Key_Tab, QStringLiteral("\t"));
+    EXPECT_EQ(test.said(), QStringList{kPickFromDictionary});
+    EXPECT_TRUE(lookup->isVisible());
+    EXPECT_EQ(t.fieldByName(type).asString(), QStringLiteral("s"));
+    EXPECT_EQ(list->currentField(), QStringLiteral("PWN"));
+    backToTheGrid();
+
+    t.fieldByName(type).setValue(QStringLiteral("s"));
     grid->setCurrentIndex(list->model()->index(list->model()->currentRow(), list->model()->columnOfField(QStringLiteral("PWN"))));
     typeText(QStringLiteral("100"));
     press(Qt::Key_Down);
