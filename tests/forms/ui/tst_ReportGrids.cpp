@@ -1835,7 +1835,7 @@ TEST_P(DebtListTest, NewPublicDebtCreditTypedAlongStaysInItsRow)
 
 // A new security typed along from its interest type: Esc closes the list dropped by F5, which goes
 // with it, and the keys are the grid's again (a "z" typed next picks nothing); a code not in the
-// dictionary left by Tab is said and the list opens over its cell with the first code; the amount,
+// dictionary left by Tab is said, the cursor stays, and the list opens over it with the first code; the amount,
 // then Down: the next new security starts in its interest type too.
 template <class Form> void typeAlongNewSecurities(DebtListTest &test, bool publicDebt)
 {
@@ -1884,7 +1884,7 @@ template <class Form> void typeAlongNewSecurities(DebtListTest &test, bool publi
     EXPECT_EQ(test.said(), QStringList{kPickFromDictionary});
     EXPECT_TRUE(lookup->isVisible());
     EXPECT_EQ(t.fieldByName(type).asString(), QStringLiteral("s"));
-    EXPECT_EQ(list->currentField(), QStringLiteral("PWN"));
+    EXPECT_EQ(list->currentField(), type) << "the cursor stays on the code asked for";
     backToTheGrid();
 
     t.fieldByName(type).setValue(QStringLiteral("s"));

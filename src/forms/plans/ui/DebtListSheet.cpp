@@ -162,14 +162,18 @@ DebtListSheet::DebtListSheet(Kind kind, MemTable &table, const QList<Column> &co
         m_currencies->popup(m_grid->viewport()->mapToGlobal(at));
     });
 
-    // The interest column left within its row: its type picked from the list when unknown, the
-    // list over the cell left.
+    // The interest column left within its row with a code not in the dictionary: the cursor stays
+    // in it and its type is picked from the list dropped over it.
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &now, const QModelIndex &before) {
-                if (before.isValid() && before.column() != now.column() &&
-                    m_model->column(before.column()).field == m_interestField && !m_interestField.isEmpty() &&
-                    before.row() == now.row())
-                    pickInterestTypeAt(before, false);
+                if (!before.isValid() || before.column() == now.column() || before.row() != now.row() ||
+                    m_interestField.isEmpty() || m_model->column(before.column()).field != m_interestField)
+                    return;
+                if (!m_editable || !m_table || (m_table->isEmpty() && !m_table->isEditing()) ||
+                    IsInterestType(m_table->fieldByName(m_interestField).asString(), m_publicDebt))
+                    return;
+                m_grid->setCurrentIndex(m_model->index(before.row(), before.column()));
+                pickInterestType(false);
             });
 
     MemTable::Hooks &h = table.hooks();
@@ -382,13 +386,7 @@ void DebtListSheet::setCurrentColumn(const QString &field)
 
 void DebtListSheet::pickInterestType(bool forced)
 {
-    if (currentField() == m_interestField)
-        pickInterestTypeAt(m_grid->currentIndex(), forced);
-}
-
-void DebtListSheet::pickInterestTypeAt(const QModelIndex &cell, bool forced)
-{
-    if (!m_editable || !m_table || m_interestField.isEmpty() || !cell.isValid() ||
+    if (!m_editable || !m_table || m_interestField.isEmpty() || currentField() != m_interestField ||
         (m_table->isEmpty() && !m_table->isEditing()))
         return;
     const QString code = m_table->fieldByName(m_interestField).asString();
@@ -401,7 +399,8 @@ void DebtListSheet::pickInterestTypeAt(const QModelIndex &cell, bool forced)
         m_table->edit();
     if (missing)
         m_table->fieldByName(m_interestField).setValue(InterestTypes(m_publicDebt).first().code);
-    m_grid->SetCtrlPos(m_lookup, cell.column(), cell.row());
+    const QModelIndex i = m_grid->currentIndex();
+    m_grid->SetCtrlPos(m_lookup, i.column(), i.row());
     m_lookup->setCurrentIndex(m_lookup->findData(m_table->fieldByName(m_interestField).asString()));
     m_lookup->show();
     m_lookup->setFocus();

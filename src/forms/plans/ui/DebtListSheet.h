@@ -9,7 +9,6 @@
 #include <QWidget>
 
 class QComboBox;
-class QModelIndex;
 class QLabel;
 class QMenu;
 
@@ -72,8 +71,6 @@ protected:
 
 private:
     void beforePost(MemTable &t);
-    /// pickInterestType for the interest cell given (the one the cursor is leaving, say).
-    void pickInterestTypeAt(const QModelIndex &cell, bool forced);
     /// A row the store is reading in (not one the operator enters).
     bool storeRow(MemTable &t) const;
     /// Numbers the rows 1..n; the rows' checks stay out of it.
