@@ -529,8 +529,8 @@ QVariantList RB50Sums::currentChapter()
 
 void RB50Sums::RecalcChapterOf(const QVariantList &key)
 {
-    if (!m_pos->isActive() || !m_sums->isActive() || m_summing || key.size() < 2 || key[0].toString().isEmpty() ||
-        key[1].toString().isEmpty())
+    if (!m_pos->isActive() || !m_sums->isActive() || m_summing || key.size() < 2 ||
+        key[0].toString().isEmpty() || key[1].toString().isEmpty())
         return;
     m_pos->checkBrowseMode();
     m_sums->checkBrowseMode();

@@ -681,12 +681,28 @@ TEST_P(Rb50FormTest, ChapterLeftByADeletedOrMovedRowIsComputedAnew)
         QString controlA, controlB; // after the move
     };
     const Case cases[] = {
-        {kRb50Kind, QStringLiteral("G"), 3, QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("80104"),
-         {"401", "0"}, {"411", "0"}, QStringLiteral("ZqRB50"), QString::number(801 + 80101 + 4010),
+        {kRb50Kind,
+         QStringLiteral("G"),
+         3,
+         QStringLiteral("801"),
+         QStringLiteral("80101"),
+         QStringLiteral("80104"),
+         {"401", "0"},
+         {"411", "0"},
+         QStringLiteral("ZqRB50"),
+         QString::number(801 + 80101 + 4010),
          QString::number(801 + 80101 + 4010 + 4110),
          QString::number(801 + 80104 + 4010)},
-        {kRbzzKind, QStringLiteral("Z"), -1, QStringLiteral("750"), QStringLiteral("75011"), QStringLiteral("75023"),
-         {"069", "1"}, {"075", "1"}, QStringLiteral("ZqRBZZ"), QString::number(750 + 75011 + 691),
+        {kRbzzKind,
+         QStringLiteral("Z"),
+         -1,
+         QStringLiteral("750"),
+         QStringLiteral("75011"),
+         QStringLiteral("75023"),
+         {"069", "1"},
+         {"075", "1"},
+         QStringLiteral("ZqRBZZ"),
+         QString::number(750 + 75011 + 691),
          QString::number(750 + 75011 + 691 + 751),
          QString::number(750 + 75023 + 691)},
     };
@@ -716,18 +732,13 @@ TEST_P(Rb50FormTest, ChapterLeftByADeletedOrMovedRowIsComputedAnew)
             return shown;
         };
         auto stored = [&](const QString &chapter) {
-            return scalar(QStringLiteral("SELECT PAR FROM %1 WHERE IDSPRAW=:ID AND STATUS='1' AND ROZDZIAL='%2'")
-                              .arg(c.table, chapter),
-                          id)
-                       .toString()
-                       .trimmed() +
-                   u' ' +
-                   Money::fromValue(scalar(QStringLiteral("SELECT %1 FROM %2 WHERE IDSPRAW=:ID AND STATUS='1' AND "
-                                                          "ROZDZIAL='%3'")
-                                               .arg(amount, c.table, chapter),
-                                           id))
-                       .value_or(Money())
-                       .format();
+            const QString where =
+                QStringLiteral(" FROM %1 WHERE IDSPRAW=:ID AND STATUS='1' AND ROZDZIAL='%2'")
+                    .arg(c.table, chapter);
+            const QString control = scalar(QStringLiteral("SELECT PAR") + where, id).toString().trimmed();
+            const Money sum =
+                Money::fromValue(scalar(QStringLiteral("SELECT ") + amount + where, id)).value_or(Money());
+            return control + u' ' + sum.format();
         };
         const auto locateRow = [&](const QString &chapter, const QStringList &par) {
             return pos().locate(QStringLiteral("ROZDZIAL;PAR;PAR4"), QVariantList{chapter, par[0], par[1]});
@@ -747,8 +758,8 @@ TEST_P(Rb50FormTest, ChapterLeftByADeletedOrMovedRowIsComputedAnew)
 
         // The second row of chapter B moved to A by its chapter code: both chapters anew.
         ASSERT_TRUE(locateRow(c.chapterB, c.second));
-        ASSERT_TRUE(model().setData(model().index(model().currentRow(), form->columnOf(QStringLiteral("ROZDZIAL"))),
-                                    c.chapterA));
+        ASSERT_TRUE(model().setData(
+            model().index(model().currentRow(), form->columnOf(QStringLiteral("ROZDZIAL"))), c.chapterA));
         pos().post();
         EXPECT_EQ(entered(c.chapterA), c.controlA + u' ' + Money::fromGrosze(10900).format());
         EXPECT_EQ(entered(c.chapterB), c.controlB + u' ' + Money::fromGrosze(700).format());

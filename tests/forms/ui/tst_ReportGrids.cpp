@@ -1675,7 +1675,8 @@ protected:
         list->grid()->setFocus();
         press(Qt::Key_Insert);
         // A new security's interest type is asked for when its column is left: given first.
-        if (const QString first = list->currentField(); first == QLatin1String("PI") || first == QLatin1String("PRI"))
+        if (const QString first = list->currentField();
+            first == QLatin1String("PI") || first == QLatin1String("PRI"))
             list->table().fieldByName(first).setValue(QStringLiteral("s"));
         const int row = list->model()->currentRow();
         list->grid()->setCurrentIndex(list->model()->index(row, list->model()->columnOfField(field)));
@@ -1835,8 +1836,8 @@ TEST_P(DebtListTest, NewPublicDebtCreditTypedAlongStaysInItsRow)
 
 // A new security typed along from its interest type: Esc closes the list dropped by F5, which goes
 // with it, and the keys are the grid's again (a "z" typed next picks nothing); a code not in the
-// dictionary left by Tab is said, the cursor stays, and the list opens over it with the first code; the amount,
-// then Down: the next new security starts in its interest type too.
+// dictionary left by Tab is said, the cursor stays, and the list opens over it with the first code; the
+// amount, then Down: the next new security starts in its interest type too.
 template <class Form> void typeAlongNewSecurities(DebtListTest &test, bool publicDebt)
 {
     auto form = test.openCredits<Form>(publicDebt);
@@ -1869,11 +1870,13 @@ template <class Form> void typeAlongNewSecurities(DebtListTest &test, bool publi
     EXPECT_EQ(QApplication::focusWidget(), grid) << "the keys are the grid's";
     EXPECT_EQ(t.fieldByName(type).asString(), QStringLiteral("s"));
     press(Qt::Key_Z, QStringLiteral("z"));
-    EXPECT_EQ(t.fieldByName(type).asString(), QStringLiteral("s")) << "a \"z\" typed next is no pick of a list gone";
+    EXPECT_EQ(t.fieldByName(type).asString(), QStringLiteral("s"))
+        << "a \"z\" typed next is no pick of a list gone";
     press(Qt::Key_Escape); // the cell it opened
     backToTheGrid();
 
-    grid->setCurrentIndex(list->model()->index(list->model()->currentRow(), list->model()->columnOfField(type)));
+    grid->setCurrentIndex(
+        list->model()->index(list->model()->currentRow(), list->model()->columnOfField(type)));
     test.forgetSaid();
     // Rb-Z takes a letter typed there; the public-debt list (whole złoty) asks for an empty code too.
     if (publicDebt)
@@ -1888,7 +1891,8 @@ template <class Form> void typeAlongNewSecurities(DebtListTest &test, bool publi
     backToTheGrid();
 
     t.fieldByName(type).setValue(QStringLiteral("s"));
-    grid->setCurrentIndex(list->model()->index(list->model()->currentRow(), list->model()->columnOfField(QStringLiteral("PWN"))));
+    grid->setCurrentIndex(list->model()->index(list->model()->currentRow(),
+                                               list->model()->columnOfField(QStringLiteral("PWN"))));
     typeText(QStringLiteral("100"));
     press(Qt::Key_Down);
     EXPECT_EQ(t.recordCount(), 1) << test.said().join(u'|').toStdString();
@@ -2176,9 +2180,10 @@ TEST_P(DebtGridTest, SeparatorInAWholeZlotyFieldIsRefusedAndTheDigitsKept)
         const char *typed;
         qint64 zloty;
     };
-    for (const Case &c : {Case{"PRBZ", "02", 0, "E", false, "1,5", 15}, Case{"PRBZ", "02", 1, "F1", false, "1,5", 15},
-                          Case{"PRBZ", "02", 2, "PWN", true, "1,5", 15}, Case{"PRBZ", "02", 3, "KZN", true, "1,5", 15},
-                          Case{"PRBZ", "02", 3, "KZP", true, "1.5", 15}, Case{"PRBN", "03", 0, "N", false, "2.5", 25}}) {
+    for (const Case &c :
+         {Case{"PRBZ", "02", 0, "E", false, "1,5", 15}, Case{"PRBZ", "02", 1, "F1", false, "1,5", 15},
+          Case{"PRBZ", "02", 2, "PWN", true, "1,5", 15}, Case{"PRBZ", "02", 3, "KZN", true, "1,5", 15},
+          Case{"PRBZ", "02", 3, "KZP", true, "1.5", 15}, Case{"PRBN", "03", 0, "N", false, "2.5", 25}}) {
         SCOPED_TRACE(std::string(c.kind) + " " + c.field);
         const QString kind = QString::fromLatin1(c.kind);
         exec(QStringLiteral("DELETE FROM ZqSPRAWPLAN"));
