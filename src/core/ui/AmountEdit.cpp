@@ -90,33 +90,20 @@ bool AmountValidator::refusesKey(const QKeyEvent *event)
     if (m_amounts)
         return false;
     const QString text = event->text();
-    const bool typed = text.size() == 1 && text.at(0).isPrint() &&
-                       !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    if (!typed) {
-        // Deleting or moving the cursor starts anew; a modifier alone changes nothing.
-        if (event->key() < Qt::Key_Shift || event->key() > Qt::Key_ScrollLock)
-            m_afterSeparator = false;
+    if (text.size() != 1 || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
         return false;
-    }
     const QChar c = text.at(0);
-    if (c == QLatin1Char(',') || c == QLatin1Char('.'))
-        m_afterSeparator = true;
-    else if (!m_afterSeparator)
+    if (c != QLatin1Char(',') && c != QLatin1Char('.'))
         return false;
-    // "1234,56" would otherwise be stored as 123456.
+    // Only the separator is refused, as a letter is: the digits typed after it are kept.
     ShowWholeZlotyHint(qobject_cast<QWidget *>(parent()));
     return true;
 }
 
 bool AmountValidator::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parent()) {
-        if (event->type() == QEvent::KeyPress)
-            return refusesKey(static_cast<QKeyEvent *>(event));
-        if (event->type() == QEvent::FocusOut || event->type() == QEvent::FocusIn ||
-            event->type() == QEvent::MouseButtonPress)
-            m_afterSeparator = false;
-    }
+    if (watched == parent() && event->type() == QEvent::KeyPress)
+        return refusesKey(static_cast<QKeyEvent *>(event));
     return QValidator::eventFilter(watched, event);
 }
 

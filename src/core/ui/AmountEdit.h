@@ -28,8 +28,8 @@ inline constexpr const char *kAmountHintProperty = "amountHint";
 /// shown as ","), and, while the checks are on, at most two decimals. Whole-number mode takes
 /// no separator. Text that breaks a rule (also pasted text) is refused as a whole; a whole-number
 /// edit that refuses it says why in the form's error line ("EdBl"). In a whole-number edit a
-/// typed separator is refused with that hint, and so is what is typed after it until the cursor
-/// moves, a key deletes or the edit is left: the grosze never join the złoty. An amount beyond
+/// typed separator is refused with that hint, as a letter is, and the digits after it are kept
+/// ("1,5" enters 15). An amount beyond
 /// ±largest stays as typed, whole, and is refused when the edit is left (AmountRefusal): the
 /// field or the grid says so, naming the largest amount, and stores nothing of it.
 class AmountValidator : public QValidator
@@ -54,7 +54,6 @@ private:
     bool m_amounts;
     std::function<bool()> m_checksOn;
     Money m_largest;
-    bool m_afterSeparator = false;
 };
 
 /// Why the amount the edit shows may not be taken for its size (its AmountValidator's range);

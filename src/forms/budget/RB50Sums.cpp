@@ -517,8 +517,23 @@ void RB50Sums::RecalcChapter()
     if (!m_pos->isActive() || !m_sums->isActive() || m_summing || !currentRowComplete())
         return;
     m_pos->checkBrowseMode();
+    RecalcChapterOf(keyOf(*m_pos));
+}
+
+QVariantList RB50Sums::currentChapter()
+{
+    if (!m_pos->isActive() || (m_pos->isEmpty() && !m_pos->isEditing()))
+        return {};
+    return keyOf(*m_pos);
+}
+
+void RB50Sums::RecalcChapterOf(const QVariantList &key)
+{
+    if (!m_pos->isActive() || !m_sums->isActive() || m_summing || key.size() < 2 ||
+        key[0].toString().isEmpty() || key[1].toString().isEmpty())
+        return;
+    m_pos->checkBrowseMode();
     m_sums->checkBrowseMode();
-    const QVariantList key = keyOf(*m_pos);
     // In PrimIndex order a chapter's rows follow each other in the shown sheet: no reordering.
     const bool light = m_pos->indexName() == kPrim &&
                        (!isRb50() || (m_pos->isFiltered() && key[2].toString() == m_symbol &&

@@ -96,6 +96,11 @@ public:
     /// The current position row's chapter; nothing while the row is incomplete or a
     /// computation runs. The row being edited is posted first.
     void RecalcChapter();
+    /// The chapter of the key given (chapterKey's values), as RecalcChapter; a chapter left
+    /// without position rows is not touched (its sum row is not saved).
+    void RecalcChapterOf(const QVariantList &key);
+    /// The chapter key of the current position row (as it is now, edits included); empty when none.
+    QVariantList currentChapter();
     /// Whether the current position row holds what its chapter needs to be computed.
     bool currentRowComplete();
     /// The copy button: entered := computed for the shown sum row.

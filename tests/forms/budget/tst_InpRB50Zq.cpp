@@ -664,6 +664,112 @@ TEST_P(Rb50FormTest, CloseWithAnUnknownChapterKeepsTheRowAndItsAmount)
     }
 }
 
+// Automatic sums: a row deleted with "−", or moved to another chapter by its codes, leaves the
+// chapter it left with its control number and sums computed anew, on the screen and as saved.
+TEST_P(Rb50FormTest, ChapterLeftByADeletedOrMovedRowIsComputedAnew)
+{
+    if (!m_database)
+        return;
+    struct Case
+    {
+        QString kind, unitType;
+        int sheet; // -1: no sheets
+        QString dzial, chapterA, chapterB;
+        QStringList first, second; // paragraph and fourth digit
+        QString table;
+        QString firstA;             // chapter A's control number after the deletion
+        QString controlA, controlB; // after the move
+    };
+    const Case cases[] = {
+        {kRb50Kind,
+         QStringLiteral("G"),
+         3,
+         QStringLiteral("801"),
+         QStringLiteral("80101"),
+         QStringLiteral("80104"),
+         {"401", "0"},
+         {"411", "0"},
+         QStringLiteral("ZqRB50"),
+         QString::number(801 + 80101 + 4010),
+         QString::number(801 + 80101 + 4010 + 4110),
+         QString::number(801 + 80104 + 4010)},
+        {kRbzzKind,
+         QStringLiteral("Z"),
+         -1,
+         QStringLiteral("750"),
+         QStringLiteral("75011"),
+         QStringLiteral("75023"),
+         {"069", "1"},
+         {"075", "1"},
+         QStringLiteral("ZqRBZZ"),
+         QString::number(750 + 75011 + 691),
+         QString::number(750 + 75011 + 691 + 751),
+         QString::number(750 + 75023 + 691)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind.toStdString());
+        TfrmInpRB50Zq *form = openOnSheet(c.kind, c.unitType, c.sheet);
+        ASSERT_TRUE(form);
+        ASSERT_FALSE(form->manualSum());
+        enterRow(QStringList{c.dzial, c.chapterA} + c.first, {10000});
+        enterRow(QStringList{c.dzial, c.chapterA} + c.second, {25000});
+        enterRow(QStringList{c.dzial, c.chapterB} + c.first, {700});
+        enterRow(QStringList{c.dzial, c.chapterB} + c.second, {900});
+        const QString amount = form->sums().amountFields().first();
+        const int id = headerId();
+        MemTable &sums = form->sums().Sums();
+        // A chapter's sum row as it stands, read without moving the position rows' cursor (a row
+        // made current computes its chapter).
+        auto entered = [&](const QString &chapter) {
+            QVariantList key{c.dzial, chapter};
+            if (form->isRb50())
+                key << form->sums().sheetSymbol() << form->sums().sheetPart();
+            sums.setMasterLinkActive(false);
+            EXPECT_TRUE(sums.locate(form->sums().chapterKey(), key)) << chapter.toStdString();
+            const QString shown = sums.fieldByName(QStringLiteral("PAR")).asString() + u' ' +
+                                  sums.fieldByName(amount).asMoney().format();
+            sums.setMasterLinkActive(true);
+            return shown;
+        };
+        auto stored = [&](const QString &chapter) {
+            const QString where =
+                QStringLiteral(" FROM %1 WHERE IDSPRAW=:ID AND STATUS='1' AND ROZDZIAL='%2'")
+                    .arg(c.table, chapter);
+            const QString control = scalar(QStringLiteral("SELECT PAR") + where, id).toString().trimmed();
+            const Money sum =
+                Money::fromValue(scalar(QStringLiteral("SELECT ") + amount + where, id)).value_or(Money());
+            return control + u' ' + sum.format();
+        };
+        const auto locateRow = [&](const QString &chapter, const QStringList &par) {
+            return pos().locate(QStringLiteral("ROZDZIAL;PAR;PAR4"), QVariantList{chapter, par[0], par[1]});
+        };
+
+        // The second row of chapter A deleted with "−": A holds its first row alone.
+        ASSERT_TRUE(locateRow(c.chapterA, c.second));
+        auto *remove = form->findChild<QToolButton *>(QStringLiteral("NavDelete"));
+        ASSERT_TRUE(remove);
+        (*m_dialogs)->enqueue(Answer::Yes); // "Usunąć wiersz?"
+        remove->click();
+        ASSERT_EQ(pos().recordCount(), 3);
+        const QString onlyFirst = c.firstA + u' ' + Money::fromGrosze(10000).format();
+        EXPECT_EQ(entered(c.chapterA), onlyFirst) << "on the screen";
+        form->SaveAll();
+        EXPECT_EQ(stored(c.chapterA), onlyFirst) << "as saved";
+
+        // The second row of chapter B moved to A by its chapter code: both chapters anew.
+        ASSERT_TRUE(locateRow(c.chapterB, c.second));
+        ASSERT_TRUE(model().setData(
+            model().index(model().currentRow(), form->columnOf(QStringLiteral("ROZDZIAL"))), c.chapterA));
+        pos().post();
+        EXPECT_EQ(entered(c.chapterA), c.controlA + u' ' + Money::fromGrosze(10900).format());
+        EXPECT_EQ(entered(c.chapterB), c.controlB + u' ' + Money::fromGrosze(700).format());
+        form->ToolbarButton971()->click();
+        EXPECT_FALSE(form->isVisible()) << messages().join(u'|').toStdString();
+        EXPECT_EQ(stored(c.chapterA), c.controlA + u' ' + Money::fromGrosze(10900).format());
+        EXPECT_EQ(stored(c.chapterB), c.controlB + u' ' + Money::fromGrosze(700).format());
+    }
+}
+
 // "Zamknij" while a row being entered repeats a classification already entered, with an amount
 // typed: said, and the form stays open on the row with the amount, never dropping it.
 TEST_P(Rb50FormTest, CloseWithARepeatedClassificationKeepsTheRowAndItsAmount)

@@ -633,6 +633,8 @@ TEST_P(DebtFormTest, ListRowRefusedFromAnotherSheetComesForwardWithItsCell)
     t.fieldByName(QStringLiteral("PWN")).setValue(Money::fromGrosze(4500));
     t.post();
     insertRowByKey(grid);
+    // Its type given before its column is left (left empty, the lookup would open at once).
+    t.fieldByName(QStringLiteral("PI")).setValue(QStringLiteral("s"));
     const QModelIndex date = pw->model()->index(1, pw->model()->columnOfField(QStringLiteral("PDE")));
     grid->setCurrentIndex(date);
     grid->setFocus();
@@ -662,6 +664,7 @@ TEST_P(DebtFormTest, ListRowRefusedFromAnotherSheetComesForwardWithItsCell)
 
     keyClick(editor, Qt::Key_Escape);
     t.fieldByName(QStringLiteral("PWN")).setValue(Money::fromGrosze(12300));
+    t.fieldByName(QStringLiteral("PI")).clear();
     form.PCtrl()->setCurrentIndex(0);
     QApplication::processEvents();
     post->click();
@@ -738,9 +741,9 @@ TEST_P(DebtFormTest, PublicDebtFormsTakeWholeZlotyAndNameTheirGroup)
         EXPECT_TRUE(form.matrix(0)->descriptionLabel()->text().startsWith(kGroupCaption));
         EXPECT_EQ(form.btnView()->text(), QStringLiteral("Podgląd"));
         EXPECT_EQ(nameOfFocus(), QStringLiteral("Ed_E"));
-        // "15,5": the comma is refused with a hint, and the grosze after it too.
+        // "15,5": the comma is refused with a hint, as a letter is; the digit after it is kept.
         keyClicks(focused(), QStringLiteral("15,5"));
-        EXPECT_EQ(form.field(QStringLiteral("E"))->text(), QStringLiteral("15"));
+        EXPECT_EQ(form.field(QStringLiteral("E"))->text(), QStringLiteral("155"));
         EXPECT_EQ(form.EdBl()->text(), kWholeZlotyHint);
         // Pasted decimals are refused whole.
         QLineEdit *e1 = form.field(QStringLiteral("E1"));
@@ -793,7 +796,7 @@ TEST_P(DebtFormTest, PublicDebtFormsTakeWholeZlotyAndNameTheirGroup)
         form.close();
     }
     const QVariantMap e = storedRow(QStringLiteral("ZqPRBZE"), id);
-    EXPECT_DOUBLE_EQ(e.value(QStringLiteral("E")).toDouble(), 15);
+    EXPECT_DOUBLE_EQ(e.value(QStringLiteral("E")).toDouble(), 155);
     EXPECT_DOUBLE_EQ(e.value(QStringLiteral("E1")).toDouble(), 25);
     EXPECT_DOUBLE_EQ(e.value(QStringLiteral("E2")).toDouble(), 0);
     EXPECT_DOUBLE_EQ(storedRow(QStringLiteral("ZqPRBZF"), id).value(QStringLiteral("F1")).toDouble(), 9);
@@ -818,13 +821,13 @@ TEST_P(DebtFormTest, PublicDebtReceivablesSavedInWholeZlotyAndPrinted)
         form.show();
         QApplication::setActiveWindow(&form);
         keyClicks(focused(), QStringLiteral("25.5"));
-        EXPECT_EQ(form.field(QStringLiteral("N"))->text(), QStringLiteral("25"));
+        EXPECT_EQ(form.field(QStringLiteral("N"))->text(), QStringLiteral("255"));
         EXPECT_EQ(form.EdBl()->text(), kWholeZlotyHint);
         keyClick(focused(), Qt::Key_Down);
         EXPECT_EQ(nameOfFocus(), QStringLiteral("Ed_N"));
         form.close();
     }
-    EXPECT_DOUBLE_EQ(storedRow(QStringLiteral("ZqPRBN"), id).value(QStringLiteral("N")).toDouble(), 25);
+    EXPECT_DOUBLE_EQ(storedRow(QStringLiteral("ZqPRBN"), id).value(QStringLiteral("N")).toDouble(), 255);
     ReportEngine &engine = print(QStringLiteral("PRBN"));
     QTemporaryDir dir;
     const QString text = pdfText(engine.preparedReport(), dir.filePath(QStringLiteral("prbn.pdf")));

@@ -1674,6 +1674,10 @@ protected:
         new QAbstractItemModelTester(list->model(), QAbstractItemModelTester::FailureReportingMode::Warning, &form);
         list->grid()->setFocus();
         press(Qt::Key_Insert);
+        // A new security's interest type is asked for when its column is left: given first.
+        if (const QString first = list->currentField();
+            first == QLatin1String("PI") || first == QLatin1String("PRI"))
+            list->table().fieldByName(first).setValue(QStringLiteral("s"));
         const int row = list->model()->currentRow();
         list->grid()->setCurrentIndex(list->model()->index(row, list->model()->columnOfField(field)));
         return list;
@@ -1764,6 +1768,10 @@ public:
         QApplication::processEvents();
     }
 
+    // The messages said so far, for the helpers that type along outside the fixture.
+    QStringList said() { return messages(); }
+    void forgetSaid() { clearMessages(); }
+
     DebtListSheet *m_list = nullptr;
     QString m_table;
 };
@@ -1824,6 +1832,84 @@ TEST_P(DebtListTest, NewCreditTypedAlongStaysInItsRow)
 TEST_P(DebtListTest, NewPublicDebtCreditTypedAlongStaysInItsRow)
 {
     typeAlongNewCredits<TfrmInpPRBZZq>(*this, true);
+}
+
+// A new security typed along from its interest type: Esc closes the list dropped by F5, which goes
+// with it, and the keys are the grid's again (a "z" typed next picks nothing); a code not in the
+// dictionary left by Tab is said, the cursor stays, and the list opens over it with the first code; the
+// amount, then Down: the next new security starts in its interest type too.
+template <class Form> void typeAlongNewSecurities(DebtListTest &test, bool publicDebt)
+{
+    auto form = test.openCredits<Form>(publicDebt);
+    form->PCtrl()->setCurrentIndex(2);
+    QApplication::processEvents();
+    DebtListSheet *list = form->list(0);
+    TInpGrid *grid = list->grid();
+    MemTable &t = list->table();
+    QComboBox *lookup = list->interestLookup();
+    const QString type = publicDebt ? QStringLiteral("PRI") : QStringLiteral("PI");
+    // Each step starts from the grid with the list put away.
+    auto backToTheGrid = [&] {
+        lookup->hidePopup();
+        lookup->hide();
+        grid->setFocus();
+        QApplication::processEvents();
+    };
+    grid->setFocus();
+    press(Qt::Key_Insert);
+    ASSERT_EQ(t.state(), MemTable::State::Insert);
+    ASSERT_EQ(list->currentField(), type);
+
+    press(Qt::Key_F5);
+    QWidget *popup = QApplication::activePopupWidget();
+    ASSERT_TRUE(popup) << "F5 drops the list down";
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(popup->focusWidget() ? popup->focusWidget() : popup, &escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(lookup->isVisible()) << "the list goes with its drop-down";
+    EXPECT_EQ(QApplication::focusWidget(), grid) << "the keys are the grid's";
+    EXPECT_EQ(t.fieldByName(type).asString(), QStringLiteral("s"));
+    press(Qt::Key_Z, QStringLiteral("z"));
+    EXPECT_EQ(t.fieldByName(type).asString(), QStringLiteral("s"))
+        << "a \"z\" typed next is no pick of a list gone";
+    press(Qt::Key_Escape); // the cell it opened
+    backToTheGrid();
+
+    grid->setCurrentIndex(
+        list->model()->index(list->model()->currentRow(), list->model()->columnOfField(type)));
+    test.forgetSaid();
+    // Rb-Z takes a letter typed there; the public-debt list (whole złoty) asks for an empty code too.
+    if (publicDebt)
+        t.fieldByName(type).clear();
+    else
+        typeText(QStringLiteral("x"));
+    press(Qt::Key_Tab, QStringLiteral("\t"));
+    EXPECT_EQ(test.said(), QStringList{kPickFromDictionary});
+    EXPECT_TRUE(lookup->isVisible());
+    EXPECT_EQ(t.fieldByName(type).asString(), QStringLiteral("s"));
+    EXPECT_EQ(list->currentField(), type) << "the cursor stays on the code asked for";
+    backToTheGrid();
+
+    t.fieldByName(type).setValue(QStringLiteral("s"));
+    grid->setCurrentIndex(list->model()->index(list->model()->currentRow(),
+                                               list->model()->columnOfField(QStringLiteral("PWN"))));
+    typeText(QStringLiteral("100"));
+    press(Qt::Key_Down);
+    EXPECT_EQ(t.recordCount(), 1) << test.said().join(u'|').toStdString();
+    ASSERT_EQ(t.state(), MemTable::State::Insert);
+    EXPECT_EQ(list->currentField(), type) << "a new security starts in its interest type";
+    t.cancel();
+    test.closeForm(form.get());
+}
+
+TEST_P(DebtListTest, NewSecurityTypedAlongFromItsInterestType)
+{
+    typeAlongNewSecurities<TFrmInpZ2Zq>(*this, false);
+}
+
+TEST_P(DebtListTest, NewPublicDebtSecurityTypedAlongFromItsInterestType)
+{
+    typeAlongNewSecurities<TfrmInpPRBZZq>(*this, true);
 }
 
 // A click that opens a stored credit's cell, then Down: the cursor goes to the next credit and what
@@ -2017,8 +2103,6 @@ TEST_P(DebtGridTest, DatesAreReadAsTheyAreShown)
     form.close();
 }
 
-// "1234,56" typed into any whole-złoty field or cell (the public-debt pair): the comma is refused
-// with the hint and so are the grosze after it; what is stored is the 1234 shown, never 123456.
 // A credit whose "Waluta" cell is emptied and left open: closing judges it as posting would, says
 // so, keeps the form, and stores nothing without a currency.
 TEST_P(DebtListTest, CurrencyEmptiedInAnOpenCellIsSaidOnClose)
@@ -2082,7 +2166,9 @@ TEST_P(DebtListTest, PublicDebtListsShowWholeZloty)
     EXPECT_EQ(shown.toStdString(), "25000");
 }
 
-TEST_P(DebtGridTest, DecimalInAWholeZlotyFieldIsRefusedWithWhatFollows)
+// A separator typed into a whole-złoty field or cell is refused with the hint, as a letter is, and
+// the digits typed after it are kept: "1,5" enters 15, "2.5" enters 25.
+TEST_P(DebtGridTest, SeparatorInAWholeZlotyFieldIsRefusedAndTheDigitsKept)
 {
     struct Case
     {
@@ -2091,10 +2177,13 @@ TEST_P(DebtGridTest, DecimalInAWholeZlotyFieldIsRefusedWithWhatFollows)
         int page;
         const char *field;
         bool cell;
+        const char *typed;
+        qint64 zloty;
     };
-    for (const Case &c : {Case{"PRBZ", "02", 0, "E3", false}, Case{"PRBZ", "02", 1, "F1", false},
-                          Case{"PRBZ", "02", 2, "PWN", true}, Case{"PRBZ", "02", 3, "KZN", true},
-                          Case{"PRBZ", "02", 3, "KZP", true}, Case{"PRBN", "03", 0, "N", false}}) {
+    for (const Case &c :
+         {Case{"PRBZ", "02", 0, "E", false, "1,5", 15}, Case{"PRBZ", "02", 1, "F1", false, "1,5", 15},
+          Case{"PRBZ", "02", 2, "PWN", true, "1,5", 15}, Case{"PRBZ", "02", 3, "KZN", true, "1,5", 15},
+          Case{"PRBZ", "02", 3, "KZP", true, "1.5", 15}, Case{"PRBN", "03", 0, "N", false, "2.5", 25}}) {
         SCOPED_TRACE(std::string(c.kind) + " " + c.field);
         const QString kind = QString::fromLatin1(c.kind);
         exec(QStringLiteral("DELETE FROM ZqSPRAWPLAN"));
@@ -2124,33 +2213,24 @@ TEST_P(DebtGridTest, DecimalInAWholeZlotyFieldIsRefusedWithWhatFollows)
             if (form->PCtrl())
                 form->PCtrl()->setCurrentIndex(c.page);
             form->field(field)->setFocus();
+            form->field(field)->selectAll();
             t = kind == QLatin1String("PRBN") ? &StorePRB()->MemPRBN()
                                               : c.page == 0 ? &StorePRB()->MemPRBZE() : &StorePRB()->MEmPRBZF();
         }
         form->EdBl()->clear();
-        typeText(QStringLiteral("1234"));
+        const QString typed = QString::fromLatin1(c.typed);
+        typeText(typed.left(1));
         EXPECT_TRUE(form->EdBl()->text().isEmpty());
-        typeText(QStringLiteral(",5"));
-        EXPECT_EQ(form->EdBl()->text(), kWholeZlotyHint);
-        form->EdBl()->clear();
-        typeText(QStringLiteral("6"));
-        EXPECT_EQ(form->EdBl()->text(), kWholeZlotyHint) << "the grosze are refused too";
+        typeText(typed.mid(1, 1));
+        EXPECT_EQ(form->EdBl()->text(), kWholeZlotyHint) << "the separator is refused with the hint";
+        typeText(typed.mid(2));
         auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
         ASSERT_TRUE(edit);
-        EXPECT_EQ(edit->text(), QStringLiteral("1234"));
+        EXPECT_EQ(edit->text(), QString::number(c.zloty)) << "the digit after it is kept";
         press(Qt::Key_Tab, QStringLiteral("\t"));
-        EXPECT_EQ(t->fieldByName(field).asMoney(), Money::fromGrosze(123400));
-        // Deleting back starts anew: the digits typed then are the officer's.
-        if (c.cell) {
+        EXPECT_EQ(t->fieldByName(field).asMoney(), Money::fromGrosze(c.zloty * 100));
+        if (c.cell)
             t->cancel();
-        } else {
-            form->field(field)->setFocus();
-            press(Qt::Key_Right);
-            typeText(QStringLiteral(".9"));
-            press(Qt::Key_Backspace);
-            typeText(QStringLiteral("5"));
-            EXPECT_EQ(form->field(field)->text(), QStringLiteral("1235"));
-        }
         form->close();
         form.reset();
         m_opening.reset();

@@ -269,6 +269,9 @@ void TfrmInpDWZq::buildUi()
             code("DZIAL") == m_savedDzial && code("ROZDZIAL") == m_savedRozdzial && code("PAR4").isEmpty() &&
             !RowHoldsAmounts(row) && code("UWAGI").trimmed().isEmpty())
             gap.blank = true;
+        // A division typed in place of the one proposed is typing: the row is said, never dropped.
+        if (gap.blank && !code("DZIAL").isEmpty() && code("DZIAL") != m_savedDzial)
+            gap.blank = false;
         return gap;
     });
     m_grid->setNewRowColumn(0); // a new row starts at its division

@@ -43,6 +43,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace pellar {
 
 namespace {
@@ -510,17 +512,36 @@ void TfrmInpRB50Zq::hookTables()
         showError(refusal, QStringLiteral("rb50.classification"));
         throw OperationAborted();
     };
+    // The chapter a row leaves (deleted, or moved by its codes) is computed anew as well as the
+    // one it joins: what a save stores is what the screen computes.
+    h.beforeEdit = [this](MemTable &) {
+        if (!m_loading && !m_sums->summing())
+            m_leftChapter = m_sums->currentChapter();
+    };
+    h.afterCancel = [this](MemTable &) { m_leftChapter.clear(); };
     h.afterPost = [this](MemTable &) {
         if (m_loading || m_sums->summing())
             return;
         SetModified(true);
-        // One chapter per post: the posted row's own.
-        if (m_ready && gridEditable())
+        const QVariantList left = std::exchange(m_leftChapter, {});
+        // One chapter per post: the posted row's own, and the one it left.
+        if (m_ready && gridEditable()) {
             RecalcChapter();
+            if (!left.isEmpty() && left != m_sums->currentChapter())
+                RecalcChapterOf(left);
+        }
+    };
+    h.beforeDelete = [this](MemTable &) {
+        if (!m_loading && !m_sums->summing())
+            m_leftChapter = m_sums->currentChapter();
     };
     h.afterDelete = [this](MemTable &) {
-        if (!m_loading && !m_sums->summing())
-            SetModified(true);
+        if (m_loading || m_sums->summing())
+            return;
+        SetModified(true);
+        const QVariantList left = std::exchange(m_leftChapter, {});
+        if (m_ready && gridEditable())
+            RecalcChapterOf(left);
     };
     SetRowGapCheck(m_grid, [this](MemTable &row) {
         RowGap gap = ClassificationGap(row, isRb50() && m_sums->sheetSymbol() == QLatin1String("W"));
@@ -738,11 +759,19 @@ void TfrmInpRB50Zq::RecalcAllChapters()
 
 void TfrmInpRB50Zq::RecalcChapter()
 {
+    RecalcChapterOf({});
+}
+
+void TfrmInpRB50Zq::RecalcChapterOf(const QVariantList &chapter)
+{
     if (!m_ready || m_inRecalc || !IsReportEditable() || m_lookup->isVisible())
         return;
     m_inRecalc = true;
     try {
-        m_sums->RecalcChapter();
+        if (chapter.isEmpty())
+            m_sums->RecalcChapter();
+        else
+            m_sums->RecalcChapterOf(chapter);
     } catch (const OperationAborted &) {
     } catch (const MemTableError &e) {
         showError(e.message(), QStringLiteral("rb50.recalc"));

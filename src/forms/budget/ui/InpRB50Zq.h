@@ -76,6 +76,8 @@ public:
     void LoadFromStore();
     void RecalcAllChapters();
     void RecalcChapter();
+    /// A chapter by its key (RB50Sums::chapterKey); empty: the current row's.
+    void RecalcChapterOf(const QVariantList &chapter);
     /// 0 complete and known; 1 unknown division; 2 unknown chapter; 4 incomplete.
     int CheckClassification(const QString &dzial, const QString &rozdzial, const QString &symbol,
                             const QString &par4, const QString &par);
@@ -172,6 +174,7 @@ private:
     int m_lookupColumn = -1;
     int m_lookupEscColumn = 0; ///< where Esc in the list puts the cursor
     QString m_insertDzial, m_insertRozdzial;
+    QVariantList m_leftChapter; ///< the chapter of the row being edited or deleted, as it was
 
     QLineEdit *m_partEdit = nullptr;
     QTabBar *m_tabs = nullptr;

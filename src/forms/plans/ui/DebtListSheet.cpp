@@ -109,6 +109,9 @@ DebtListSheet::DebtListSheet(Kind kind, MemTable &table, const QList<Column> &co
     FitAmountColumns(m_grid, amounts);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->installEventFilter(this);
+    // A new security starts in its interest type, whichever key made it; a credit where the cursor was.
+    if (kind == Kind::Securities)
+        m_grid->setNewRowColumn(m_model->columnOfField(interestField));
     layout->addWidget(m_grid);
     // Closing judges the row being entered (its open cell written in) as posting it would: a row
     // left without a currency is said, not saved so.
@@ -133,6 +136,10 @@ DebtListSheet::DebtListSheet(Kind kind, MemTable &table, const QList<Column> &co
     for (const InterestType &t : InterestTypes(publicDebt))
         m_lookup->addItem(t.code + QStringLiteral("  ") + t.name, t.code);
     m_lookup->hide();
+    // However the drop-down closes (a pick, Esc, a click away), the list goes with it and the keys
+    // go back to the grid: nothing typed next may pick a code in a list no longer shown.
+    m_lookupPopup = m_lookup->view()->parentWidget();
+    m_lookupPopup->installEventFilter(this);
     connect(m_lookup, qOverload<int>(&QComboBox::activated), this, [this](int i) {
         if (m_table && m_table->isEditing() && i >= 0)
             m_table->fieldByName(m_interestField).setValue(m_lookup->itemData(i).toString());
@@ -155,13 +162,18 @@ DebtListSheet::DebtListSheet(Kind kind, MemTable &table, const QList<Column> &co
         m_currencies->popup(m_grid->viewport()->mapToGlobal(at));
     });
 
-    // The interest column left within its row: its type picked from the list when unknown.
+    // The interest column left within its row with a code not in the dictionary: the cursor stays
+    // in it and its type is picked from the list dropped over it.
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &now, const QModelIndex &before) {
-                if (before.isValid() && before.column() != now.column() &&
-                    m_model->column(before.column()).field == m_interestField && !m_interestField.isEmpty() &&
-                    before.row() == now.row())
-                    pickInterestType(false);
+                if (!before.isValid() || before.column() == now.column() || before.row() != now.row() ||
+                    m_interestField.isEmpty() || m_model->column(before.column()).field != m_interestField)
+                    return;
+                if (!m_editable || !m_table || (m_table->isEmpty() && !m_table->isEditing()) ||
+                    IsInterestType(m_table->fieldByName(m_interestField).asString(), m_publicDebt))
+                    return;
+                m_grid->setCurrentIndex(m_model->index(before.row(), before.column()));
+                pickInterestType(false);
             });
 
     MemTable::Hooks &h = table.hooks();
@@ -404,6 +416,14 @@ void DebtListSheet::popupCurrencies()
 
 bool DebtListSheet::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched && watched == m_lookupPopup) {
+        if (event->type() == QEvent::Hide && m_lookup->isVisible()) {
+            m_lookup->hide();
+            m_grid->setFocus(Qt::OtherFocusReason);
+            m_grid->viewport()->update();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched != m_grid || event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);

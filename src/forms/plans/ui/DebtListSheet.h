@@ -91,7 +91,8 @@ private:
     bool m_renumbering = false;
     TInpGrid *m_grid;
     MemTableModel *m_model;
-    QComboBox *m_lookup;
+    QComboBox *m_lookup = nullptr;
+    QWidget *m_lookupPopup = nullptr; ///< the drop-down of m_lookup
     QMenu *m_currencies;
 };
 

@@ -819,6 +819,36 @@ TEST_P(BudgetFormTest, NewRowHoldingOnlyTheProposedDivisionGoesWhenLeft)
     EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
 }
 
+// A division typed into a new row in place of the one proposed is typing, known or not: "Zamknij"
+// says what the row lacks and keeps the form open with the row, the cursor on the cell to mend.
+TEST_P(BudgetFormTest, NewRowWithATypedDivisionIsSaidOnClose)
+{
+    for (const char *kind : {"W", "D"}) {
+        SCOPED_TRACE(kind);
+        std::unique_ptr<TfrmInpDWZq> form = openWithRows(QString::fromLatin1(kind));
+        MemTable &t = rows(*form);
+        for (const char *typed : {"999", "750"}) {
+            SCOPED_TRACE(typed);
+            press(Qt::Key_End, {}, Qt::ControlModifier);
+            press(Qt::Key_Down);
+            ASSERT_EQ(t.state(), MemTable::State::Insert);
+            ASSERT_EQ(fieldAt(*form), QStringLiteral("DZIAL"));
+            typeDigits(QString::fromLatin1(typed));
+            clearMessages();
+            form->close();
+            EXPECT_TRUE(form->isVisible()) << "the form stays";
+            EXPECT_TRUE(messages().join(u'|').contains(QStringLiteral("Pusty rozdział!")))
+                << messages().join(u'|').toStdString();
+            EXPECT_EQ(t.state(), MemTable::State::Insert) << "the row is kept";
+            EXPECT_EQ(t.fieldByName(QStringLiteral("DZIAL")).asString(), QString::fromLatin1(typed));
+            EXPECT_EQ(fieldAt(*form), QStringLiteral("ROZDZIAL"));
+            t.cancel();
+        }
+        form->close();
+        EXPECT_FALSE(form->isVisible()) << messages().join(u'|').toStdString();
+    }
+}
+
 // End, Tab past a row's last cell and Shift+Tab at its first never stand in the closed "U" column:
 // End goes to the last amount, Tab from there to the row's division, Shift+Tab back to the last
 // amount; the digits typed go where the cursor is, and the income form's box scrolls to show it.
