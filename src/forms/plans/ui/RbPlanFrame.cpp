@@ -34,6 +34,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStyledItemDelegate>
@@ -191,6 +192,28 @@ RbPlanFrame::RbPlanFrame(const QString &kind, bool preview, QWidget *parent)
     m_memo->setToolTip(QStringLiteral("Uwagi"));
     layout->addWidget(m_memo);
     connect(m_pages, &QTabWidget::currentChanged, this, [this] { pageChanged(); });
+    // A grid is left from its cell editor as from the grid itself.
+    // Taken up once the move is over (a sheet turning hides the grid before it shows the next).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *) {
+        if (!old || m_taking || m_closing)
+            return;
+        for (QTableView *g : std::as_const(m_grids)) {
+            if ((old != g && !g->isAncestorOf(old)) || m_leaving.contains(g))
+                continue;
+            m_leaving.insert(g);
+            QMetaObject::invokeMethod(this, [this, g] {
+                m_leaving.remove(g);
+                // A list dropped from the grid is a window of its own, yet part of the grid.
+                for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+                    if (w == g)
+                        return;
+                }
+                if (!m_taking && !m_closing && FocusLeftGrid(g))
+                    gridLeft(g);
+            }, Qt::QueuedConnection);
+            return;
+        }
+    });
 
     rewireBaseButtons();
     // The printout also names the plan entry and the report date.
@@ -279,6 +302,9 @@ QTableView *RbPlanFrame::makeGrid(const QString &name, MemTable *table, const Rb
     model->r1ReadOnlyPrefix = sheet.r1ReadOnlyPrefix;
     SetFieldFormats(model, true);
     grid->setModel(model);
+    // A new paragraph row starts in its paragraph, whichever key made it.
+    if (detail)
+        own->setNewRowColumn(model->columnOfField(QStringLiteral("PAR")));
     grid->setItemDelegate(new RbCellDelegate(this, grid));
     grid->verticalHeader()->setDefaultSectionSize(22);
     grid->verticalHeader()->setVisible(false);
@@ -337,12 +363,16 @@ void RbPlanFrame::buildSheet(const RbSheet &sheet)
         split->setStretchFactor(1, 1);
         layout->addWidget(split);
         const bool a = sheet.name == QLatin1String("A");
-        auto *edit = new QLineEdit(fixed->viewport());
+        // Over its cell, yet no part of the grid: the keys in it have left the grid.
+        auto *edit = new QLineEdit(page);
         edit->setObjectName(a ? QStringLiteral("editH") : QStringLiteral("editN"));
         edit->setFrame(false);
         edit->installEventFilter(this);
         const QString code = a ? QStringLiteral("H") : QStringLiteral("N");
         connect(edit, &QLineEdit::textEdited, this, [this, edit, code] { controlEditChanged(edit, code); });
+        for (QScrollBar *bar : {fixed->verticalScrollBar(), fixed->horizontalScrollBar()})
+            connect(bar, &QScrollBar::valueChanged, this, [this] { placeControlEdits(); });
+        connect(fixed->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { placeControlEdits(); });
         auto *look = new QComboBox(detail->viewport()->parentWidget());
         look->setObjectName(a ? QStringLiteral("RxLookA") : QStringLiteral("RxLookB"));
         look->setVisible(false);
@@ -808,7 +838,8 @@ void RbPlanFrame::controlEditChanged(QLineEdit *edit, const QString &code)
     m_sections->setHandlers(true);
     if (stored)
         setUnsaved(true);
-    if (IsCurrentReportOpen() && m_autoSum)
+    // The section's open rows go in first, so the number counted replaces the one typed at once.
+    if (IsCurrentReportOpen() && countsTotals(s->name) && postSectionRows(s->name, true))
         ComputeTotals(s->name);
 }
 
@@ -823,7 +854,14 @@ void RbPlanFrame::placeControlEdits()
         QTableView *g = grid(QStringLiteral("Grid") + sheetName + QStringLiteral("1"));
         if (!edit || !s || !g)
             continue;
-        SetCtrlPos(g, edit, 1, s->controlGridRow() - 1);
+        // Shown where its cell is in sight, cut to the grid's rows.
+        const QRect cell = g->visualRect(g->model()->index(s->controlGridRow() - 1, 1));
+        const QRect shown = cell.intersected(g->viewport()->rect());
+        if (shown.isEmpty()) {
+            edit->setVisible(false);
+            continue;
+        }
+        edit->setGeometry(QRect(g->viewport()->mapTo(edit->parentWidget(), shown.topLeft()), shown.size()));
         edit->setVisible(true);
         edit->raise();
     }
@@ -898,8 +936,73 @@ void RbPlanFrame::gridColumnLeft(QTableView *g, int column)
             m_restoringCell = restoring;
         }
     }
-    if (IsCurrentReportOpen())
+    if (IsCurrentReportOpen() && countsTotals(sheet) && postSectionRows(sheet, true))
         ComputeTotals(sheet);
+}
+
+void RbPlanFrame::gridLeft(QTableView *g)
+{
+    // The row is posted the grid's way; a refusal is said and the keys go back to its cell.
+    auto *own = qobject_cast<TInpGrid *>(g);
+    MemTable *t = static_cast<MemTableModel *>(g->model())->table();
+    if (t->isEditing() && own && mayEdit()) {
+        bool posted = false;
+        {
+            const QScopedValueRollback quiet(m_taking, true);
+            posted = own->postRow();
+        }
+        if (!posted) {
+            BringForward(g);
+            g->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    const QString sheet = m_gridSheet.value(g);
+    if (IsCurrentReportOpen() && countsTotals(sheet) && postSectionRows(sheet, false))
+        ComputeTotals(sheet);
+}
+
+bool RbPlanFrame::countsTotals(const QString &sheet) const
+{
+    return Editable && !m_loadFailed && m_editableAtShow && m_autoSum && m_sections->handlers() &&
+           (!m_member.formulasOf(sheet).isEmpty() || m_sections->totalsGroup(sheet).size() > 1);
+}
+
+bool RbPlanFrame::postSectionRows(const QString &sheet, bool quiet)
+{
+    // Counted once, after the posts.
+    const QScopedValueRollback counting(m_taking, true);
+    for (auto it = m_gridSheet.cbegin(); it != m_gridSheet.cend(); ++it) {
+        if (it.value() != sheet)
+            continue;
+        auto *own = qobject_cast<TInpGrid *>(it.key());
+        MemTable *t = static_cast<MemTableModel *>(it.key()->model())->table();
+        if (!own || !t->isEditing())
+            continue;
+        if (quiet && m_sections->isDetail(t) && !postsQuietly(*t, sheet))
+            return false;
+        if (!own->postRow())
+            return false;
+    }
+    return true;
+}
+
+bool RbPlanFrame::postsQuietly(MemTable &rows, const QString &sheet)
+{
+    // A row still being entered (its codes not all there, its list open) or one its post would
+    // refuse (said when the row is left) waits: leaving a column says nothing.
+    QComboBox *look = sheet == QLatin1String("A") ? m_lookA : sheet == QLatin1String("B") ? m_lookB : nullptr;
+    if (!ParagraphGap(rows).message.isEmpty() || (look && look->isVisible()) || rows.wouldDuplicate())
+        return false;
+    TdtmSprawZq *store = CurrentReportStore();
+    MemTable *dictionary = !store                       ? nullptr
+                           : sheet == QLatin1String("B") ? &store->rxqrS_ParW()
+                                                         : &store->rxqrS_ParD();
+    return !dictionary || !dictionary->isActive() ||
+           !dictionary
+                ->lookup(QStringLiteral("PAR"), {rows.fieldByName(QStringLiteral("PAR")).asString()},
+                         QStringLiteral("PAR"))
+                .isNull();
 }
 
 bool RbPlanFrame::enterChain(QTableView *g)
@@ -954,19 +1057,29 @@ bool RbPlanFrame::gridKey(QTableView *g, QKeyEvent *event)
         if (!editable || !detailGrid)
             return true;
         QComboBox *look = sheet == QLatin1String("A") ? m_lookA : m_lookB;
-        const QString field = model->column(qMax(0, g->currentIndex().column())).field;
+        // A grid without rows looks up its paragraph: Rb-30 makes the row first, the others let
+        // the code chosen make it.
+        const bool empty = t.isEmpty() && !t.isEditing();
+        const int par = model->columnOfField(QStringLiteral("PAR"));
+        const int column = empty ? par : g->currentIndex().column();
+        const QString field = column >= 0 ? model->column(column).field : QString();
         if (field != QLatin1String("PAR") && field != QLatin1String("PAR4"))
             return true;
+        const bool appends = empty && m_member.kind == QLatin1String("RB30");
         tryRun([&] {
-            if (t.isEmpty() && m_member.kind == QLatin1String("RB30"))
+            if (appends)
                 t.append();
-            if (!t.isEditing())
+            else if (!empty && !t.isEditing())
                 t.edit();
-            ParagraphLookup(g, look, true,
-                            sheet == QLatin1String("B") ? QStringLiteral("W") : QStringLiteral("D"));
+            ParagraphLookup(g, look, true, sheet == QLatin1String("B") ? QStringLiteral("W") : QStringLiteral("D"),
+                            empty && !appends ? par : -1);
         });
         return true;
     }
+    // A digit typed into a paragraph grid without rows starts a row, in its paragraph.
+    if (editable && detailGrid && t.isEmpty() && !t.isEditing() && event->text().size() == 1 &&
+        event->text().at(0).isDigit() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        tryRun([&t] { t.append(); });
     if (event->key() == Qt::Key_Delete && (event->modifiers() & Qt::ShiftModifier)) {
         if (!editable)
             return true;
@@ -1018,16 +1131,6 @@ bool RbPlanFrame::eventFilter(QObject *watched, QEvent *event)
             // The remark shown is the one of the grid being entered (Rb-31 keeps its sheet's).
             if (g != m_memoGrid && m_member.kind != QLatin1String("RB31"))
                 bindMemo(g);
-        }
-    }
-    if (event->type() == QEvent::FocusOut && !m_taking) {
-        if (auto *g = qobject_cast<QTableView *>(watched);
-            g && m_gridSheet.contains(g) && FocusLeftGrid(g)) {
-            auto *t = static_cast<MemTableModel *>(g->model())->table();
-            if (t->isEditing() && !g->findChild<QLineEdit *>())
-                tryRun([t] { t->post(); });
-            if (IsCurrentReportOpen())
-                ComputeTotals(m_gridSheet.value(g));
         }
     }
     if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
