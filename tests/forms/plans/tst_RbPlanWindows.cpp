@@ -898,6 +898,14 @@ TEST_P(PlanWindowsTest, RbPlanEveryWayOfLeavingACellKeepsScreenAndStoreAlike)
              EXPECT_EQ(f.editH()->text(), QStringLiteral("76606"));
              EXPECT_EQ(f.sections().controlText(QStringLiteral("H")), f.editH()->text());
          }},
+        {"a control number longer than its row keeps is not shown", "RB30",
+         [](RbPlanFrame &f) {
+             f.SetAutoSum(false);
+             f.editH()->setFocus();
+             f.editH()->end(false);
+             keys(QStringLiteral("1234567"));
+             EXPECT_EQ(f.editH()->text(), f.sections().controlText(QStringLiteral("H")));
+         }},
         {"Down past the last paragraph row from an amount starts the new row in its paragraph", "RB30",
          [&](RbPlanFrame &f) {
              QTableView *g = f.grid(a);

@@ -193,24 +193,23 @@ RbPlanFrame::RbPlanFrame(const QString &kind, bool preview, QWidget *parent)
     layout->addWidget(m_memo);
     connect(m_pages, &QTabWidget::currentChanged, this, [this] { pageChanged(); });
     // A grid is left from its cell editor as from the grid itself.
-    // Taken up once the move is over (a sheet turning hides the grid before it shows the next).
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *) {
+    // Taken up at once when the keys went to another field; when they went nowhere yet (a sheet
+    // turning hides the grid before it shows the next), once the move is over.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
         if (!old || m_taking || m_closing)
             return;
         for (QTableView *g : std::as_const(m_grids)) {
-            if ((old != g && !g->isAncestorOf(old)) || m_leaving.contains(g))
+            if (old != g && !g->isAncestorOf(old))
                 continue;
-            m_leaving.insert(g);
-            QMetaObject::invokeMethod(this, [this, g] {
-                m_leaving.remove(g);
-                // A list dropped from the grid is a window of its own, yet part of the grid.
-                for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
-                    if (w == g)
-                        return;
-                }
-                if (!m_taking && !m_closing && FocusLeftGrid(g))
-                    gridLeft(g);
-            }, Qt::QueuedConnection);
+            if (now) {
+                keysLeft(g);
+            } else if (!m_leaving.contains(g)) {
+                m_leaving.insert(g);
+                QMetaObject::invokeMethod(this, [this, g] {
+                    m_leaving.remove(g);
+                    keysLeft(g);
+                }, Qt::QueuedConnection);
+            }
             return;
         }
     });
@@ -367,6 +366,8 @@ void RbPlanFrame::buildSheet(const RbSheet &sheet)
         auto *edit = new QLineEdit(page);
         edit->setObjectName(a ? QStringLiteral("editH") : QStringLiteral("editN"));
         edit->setFrame(false);
+        // No more digits than the control row keeps: the field shows what is stored.
+        edit->setMaxLength(m_sections->table(sheet.fixedTableName())->fieldByName(QStringLiteral("PAR")).size());
         edit->installEventFilter(this);
         const QString code = a ? QStringLiteral("H") : QStringLiteral("N");
         connect(edit, &QLineEdit::textEdited, this, [this, edit, code] { controlEditChanged(edit, code); });
@@ -838,8 +839,7 @@ void RbPlanFrame::controlEditChanged(QLineEdit *edit, const QString &code)
     m_sections->setHandlers(true);
     if (stored)
         setUnsaved(true);
-    // The section's open rows go in first, so the number counted replaces the one typed at once.
-    if (IsCurrentReportOpen() && countsTotals(s->name) && postSectionRows(s->name, true))
+    if (IsCurrentReportOpen() && m_autoSum)
         ComputeTotals(s->name);
 }
 
@@ -936,29 +936,30 @@ void RbPlanFrame::gridColumnLeft(QTableView *g, int column)
             m_restoringCell = restoring;
         }
     }
-    if (IsCurrentReportOpen() && countsTotals(sheet) && postSectionRows(sheet, true))
+    if (IsCurrentReportOpen() && countsTotals(sheet) && postGridRow(g))
         ComputeTotals(sheet);
+}
+
+void RbPlanFrame::keysLeft(QTableView *g)
+{
+    if (m_taking || m_closing || !FocusLeftGrid(g))
+        return;
+    // A list dropped from the grid is a window of its own, yet part of the grid.
+    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (w == g)
+            return;
+    }
+    gridLeft(g);
 }
 
 void RbPlanFrame::gridLeft(QTableView *g)
 {
-    // The row is posted the grid's way; a refusal is said and the keys go back to its cell.
-    auto *own = qobject_cast<TInpGrid *>(g);
-    MemTable *t = static_cast<MemTableModel *>(g->model())->table();
-    if (t->isEditing() && own && mayEdit()) {
-        bool posted = false;
-        {
-            const QScopedValueRollback quiet(m_taking, true);
-            posted = own->postRow();
-        }
-        if (!posted) {
-            BringForward(g);
-            g->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-    }
+    // The keys are already elsewhere: a row its post would refuse waits, unsaid, for a move within
+    // its grid or a command, which say why (nothing calls the keys back in the middle of a click).
     const QString sheet = m_gridSheet.value(g);
-    if (IsCurrentReportOpen() && countsTotals(sheet) && postSectionRows(sheet, false))
+    if (!mayEdit() || !postGridRow(g))
+        return;
+    if (IsCurrentReportOpen() && countsTotals(sheet))
         ComputeTotals(sheet);
 }
 
@@ -968,23 +969,17 @@ bool RbPlanFrame::countsTotals(const QString &sheet) const
            (!m_member.formulasOf(sheet).isEmpty() || m_sections->totalsGroup(sheet).size() > 1);
 }
 
-bool RbPlanFrame::postSectionRows(const QString &sheet, bool quiet)
+bool RbPlanFrame::postGridRow(QTableView *g)
 {
-    // Counted once, after the posts.
+    auto *own = qobject_cast<TInpGrid *>(g);
+    MemTable *t = static_cast<MemTableModel *>(g->model())->table();
+    if (!own || !t->isEditing())
+        return true;
+    if (m_sections->isDetail(t) && !postsQuietly(*t, m_gridSheet.value(g)))
+        return false;
+    // Counted once, after the post.
     const QScopedValueRollback counting(m_taking, true);
-    for (auto it = m_gridSheet.cbegin(); it != m_gridSheet.cend(); ++it) {
-        if (it.value() != sheet)
-            continue;
-        auto *own = qobject_cast<TInpGrid *>(it.key());
-        MemTable *t = static_cast<MemTableModel *>(it.key()->model())->table();
-        if (!own || !t->isEditing())
-            continue;
-        if (quiet && m_sections->isDetail(t) && !postsQuietly(*t, sheet))
-            return false;
-        if (!own->postRow())
-            return false;
-    }
-    return true;
+    return own->postRow();
 }
 
 bool RbPlanFrame::postsQuietly(MemTable &rows, const QString &sheet)

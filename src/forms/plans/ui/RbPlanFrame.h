@@ -114,11 +114,14 @@ private:
     /// The keys went out of the grid (from the grid or its cell editor): its row posted, then the
     /// section's totals.
     void gridLeft(QTableView *grid);
+    /// The focus went from the grid: gridLeft when it went out of the grid and its lists.
+    void keysLeft(QTableView *grid);
     /// Whether the automatic totals of the sheet are counted now.
     bool countsTotals(const QString &sheet) const;
-    /// Posts the sheet's rows being edited, each through its grid, before its totals are counted;
-    /// false when one stays being edited (refused, or, quiet, still being entered).
-    bool postSectionRows(const QString &sheet, bool quiet);
+    /// Posts the grid's row being edited, the grid's way, before the totals are counted; false
+    /// when it stays being edited: a paragraph row still being entered, or one its post would
+    /// refuse, waits without a word.
+    bool postGridRow(QTableView *grid);
     /// Whether the paragraph row being entered would be posted without a word.
     bool postsQuietly(MemTable &rows, const QString &sheet);
     bool enterChain(QTableView *grid);
