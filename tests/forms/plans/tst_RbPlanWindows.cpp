@@ -878,6 +878,16 @@ TEST_P(PlanWindowsTest, RbPlanEveryWayOfLeavingACellKeepsScreenAndStoreAlike)
              EXPECT_EQ(cell(f.grid(a1), 1, QStringLiteral("R1")), QStringLiteral("130,00")) << "H";
              EXPECT_EQ(cell(f.grid(a1), 3, QStringLiteral("R1")), QStringLiteral("130,00")) << "L 190";
          }},
+        {"a new row nothing was typed into goes when the grid is left, and the totals follow", "RB30",
+         [&](RbPlanFrame &f) {
+             f.grid(a)->setFocus();
+             keys(QStringLiteral("v083\t0\t100v"));
+             ASSERT_EQ(modelOf(f.grid(a))->rowCount(), 2);
+             click(f.grid(a1), 0, QStringLiteral("R1"));
+             keys(QStringLiteral("10v"));
+             EXPECT_EQ(modelOf(f.grid(a))->rowCount(), 1);
+             EXPECT_EQ(cell(f.grid(a1), 1, QStringLiteral("R1")), QStringLiteral("110,00")) << "H";
+         }},
         {"an amount left open by a sheet turn is counted in the totals at once", "RB30",
          [&](RbPlanFrame &f) {
              f.grid(a)->setFocus();

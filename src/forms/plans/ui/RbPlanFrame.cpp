@@ -192,9 +192,9 @@ RbPlanFrame::RbPlanFrame(const QString &kind, bool preview, QWidget *parent)
     m_memo->setToolTip(QStringLiteral("Uwagi"));
     layout->addWidget(m_memo);
     connect(m_pages, &QTabWidget::currentChanged, this, [this] { pageChanged(); });
-    // A grid is left from its cell editor as from the grid itself.
-    // Taken up at once when the keys went to another field; when they went nowhere yet (a sheet
-    // turning hides the grid before it shows the next), once the move is over.
+    // A grid is left from its cell editor as from the grid itself: taken up at once when the keys
+    // went to another field; when they went nowhere yet (a sheet turning hides the grid before it
+    // shows the next), once the move is over.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
         if (!old || m_taking || m_closing)
             return;
@@ -936,7 +936,7 @@ void RbPlanFrame::gridColumnLeft(QTableView *g, int column)
             m_restoringCell = restoring;
         }
     }
-    if (IsCurrentReportOpen() && countsTotals(sheet) && postGridRow(g))
+    if (IsCurrentReportOpen() && countsTotals(sheet) && postGridRow(g, false))
         ComputeTotals(sheet);
 }
 
@@ -957,7 +957,7 @@ void RbPlanFrame::gridLeft(QTableView *g)
     // The keys are already elsewhere: a row its post would refuse waits, unsaid, for a move within
     // its grid or a command, which say why (nothing calls the keys back in the middle of a click).
     const QString sheet = m_gridSheet.value(g);
-    if (!mayEdit() || !postGridRow(g))
+    if (!mayEdit() || !postGridRow(g, true))
         return;
     if (IsCurrentReportOpen() && countsTotals(sheet))
         ComputeTotals(sheet);
@@ -969,13 +969,16 @@ bool RbPlanFrame::countsTotals(const QString &sheet) const
            (!m_member.formulasOf(sheet).isEmpty() || m_sections->totalsGroup(sheet).size() > 1);
 }
 
-bool RbPlanFrame::postGridRow(QTableView *g)
+bool RbPlanFrame::postGridRow(QTableView *g, bool gridLeft)
 {
     auto *own = qobject_cast<TInpGrid *>(g);
     MemTable *t = static_cast<MemTableModel *>(g->model())->table();
     if (!own || !t->isEditing())
         return true;
-    if (m_sections->isDetail(t) && !postsQuietly(*t, m_gridSheet.value(g)))
+    // A new row nothing was typed into goes with the grid left (the post drops it without a word);
+    // within its row the cursor may still be on its way to the paragraph.
+    const bool blank = gridLeft && ParagraphGap(*t).blank;
+    if (m_sections->isDetail(t) && !blank && !postsQuietly(*t, m_gridSheet.value(g)))
         return false;
     // Counted once, after the post.
     const QScopedValueRollback counting(m_taking, true);

@@ -120,8 +120,8 @@ private:
     bool countsTotals(const QString &sheet) const;
     /// Posts the grid's row being edited, the grid's way, before the totals are counted; false
     /// when it stays being edited: a paragraph row still being entered, or one its post would
-    /// refuse, waits without a word.
-    bool postGridRow(QTableView *grid);
+    /// refuse, waits without a word. gridLeft: the keys went out of the grid.
+    bool postGridRow(QTableView *grid, bool gridLeft);
     /// Whether the paragraph row being entered would be posted without a word.
     bool postsQuietly(MemTable &rows, const QString &sheet);
     bool enterChain(QTableView *grid);
