@@ -89,8 +89,38 @@ bool ForwardToGrid(QTableView *grid, QKeyEvent *event)
     return true;
 }
 
+namespace {
+// The caret of an open cell stands at the end the key goes to (or the whole text is selected):
+// Home and End then leave the cell, as from a closed one.
+bool caretAtEnd(const QLineEdit *line, bool start)
+{
+    const int length = int(line->text().size());
+    if (line->hasSelectedText())
+        return line->selectionStart() == 0 && line->selectedText().size() == length;
+    return line->cursorPosition() == (start ? 0 : length);
+}
+} // namespace
+
 bool TInpGrid::eventFilter(QObject *watched, QEvent *event)
 {
+    if (auto *line = qobject_cast<QLineEdit *>(watched); line && line->parentWidget() == viewport()) {
+        // A cell editor: Home and End at the caret's end are the grid's moves to the row's first and
+        // last open cell, the value taken first (a refused one keeps the cell open).
+        if (event->type() == QEvent::KeyPress && line == indexWidget(currentIndex())) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            const bool home = key->key() == Qt::Key_Home;
+            if ((home || key->key() == Qt::Key_End) &&
+                (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && caretAtEnd(line, home)) {
+                if (takeEditor()) {
+                    setFocus(Qt::OtherFocusReason);
+                    QKeyEvent move(QEvent::KeyPress, key->key(), key->modifiers());
+                    QApplication::sendEvent(this, &move);
+                }
+                return true;
+            }
+        }
+        return QTableView::eventFilter(watched, event);
+    }
     if (watched == viewport() && event->type() == QEvent::ChildPolished) {
         watchList(static_cast<QChildEvent *>(event)->child());
     } else if (event->type() == QEvent::KeyPress && watched != viewport()) {
@@ -739,6 +769,7 @@ bool TInpGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
     const bool opened = QTableView::edit(index, trigger, event);
     if (opened && indexWidget(index)) {
         m_editIndex = index;
+        indexWidget(index)->installEventFilter(this);
         m_refused = false;
         m_refusedText.clear();
         // Nor does one reach an open amount cell (Alt with a letter the window did not take).
@@ -803,11 +834,10 @@ void TInpGrid::tabTo(bool forward, bool editNext)
     QPersistentModelIndex target(next);
     if (wraps) {
         // Forward past the row's end: Home and Down, the first cell of the next row (a new one
-        // after the last); back past its start: the row's own last cell.
-        if (forward)
-            nextRowStart();
-        else
-            wrapInRow(forward);
+        // after the last); back past its start: the row's own last cell. Refused: the cell to mend
+        // is lit with the keys, not hidden under an empty editor.
+        if (!(forward ? nextRowStart() : wrapInRow(false)))
+            return;
         target = currentIndex();
     } else {
         QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::NoUpdate;

@@ -39,7 +39,7 @@ bool RunTableOperation(const std::function<void()> &operation, const QString &me
 /// - The cursor never stands in a closed column (hidden, or read-only while the grid edits): every
 ///   move goes on over one in its direction of travel (a click on one: to the nearest open cell in
 ///   the direction of the click, else the other way); Home and End go to the row's first and last
-///   open cell.
+///   open cell, also from an open cell once its caret stands at that end.
 /// - Leaving a cell takes what its editor holds; a refused value keeps the cell open and the cursor
 ///   in it. Leaving a row posts it (postRow, the one posting path) and the cursor goes with the
 ///   record (Down and Up move on from where the post sorted it; a click goes to the record clicked).

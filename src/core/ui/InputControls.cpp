@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -110,9 +111,13 @@ bool ParagraphLookup(QTableView *grid, QComboBox *list, bool keep, const QString
     QModelIndex current = grid->currentIndex();
     if (current.isValid() && at >= 0 && at != current.column())
         current = model->index(current.row(), at);
-    if (!current.isValid())
+    // A grid without rows: the list drops over the first row's place in the column asked for, and
+    // the code chosen makes the row.
+    const bool empty = !current.isValid() && at >= 0 && at < model->columnCount() && model->rowCount() == 0;
+    if (!current.isValid() && !empty)
         return false;
-    const QString column = model->column(current.column()).field;
+    const int col = empty ? at : current.column();
+    const QString column = model->column(col).field;
     if (column.compare(QLatin1String("PAR"), Qt::CaseInsensitive) != 0 &&
         column.compare(QLatin1String("PAR4"), Qt::CaseInsensitive) != 0)
         return false;
@@ -159,13 +164,19 @@ bool ParagraphLookup(QTableView *grid, QComboBox *list, bool keep, const QString
                      });
     // The cursor stays in the cell whose code is looked up; Esc goes back there (after F5, one
     // column to the left, not before the first code).
-    if (grid->currentIndex() != current)
+    if (!empty && grid->currentIndex() != current)
         grid->setCurrentIndex(current);
     for (QObject *old : list->findChildren<QObject *>(QStringLiteral("LookupEscape"), Qt::FindDirectChildrenOnly))
         delete old;
-    const int first = qMin(model->columnOfField(QStringLiteral("PAR")), current.column());
-    new LookupEscape(list, grid, keep ? qMax(first, current.column() - 1) : current.column());
-    SetCtrlPos(grid, list, current.column(), current.row());
+    const int first = qMin(model->columnOfField(QStringLiteral("PAR")), col);
+    new LookupEscape(list, grid, keep ? qMax(first, col - 1) : col);
+    if (empty) {
+        const QPoint at0 = grid->viewport()->mapTo(list->parentWidget() ? list->parentWidget() : grid,
+                                                  QPoint(grid->columnViewportPosition(col), 0));
+        list->setGeometry(at0.x(), at0.y(), grid->columnWidth(col), grid->verticalHeader()->defaultSectionSize());
+    } else {
+        SetCtrlPos(grid, list, current.column(), current.row());
+    }
     list->setVisible(true);
     list->setFocus();
     list->showPopup();

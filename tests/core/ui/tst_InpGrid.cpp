@@ -213,6 +213,44 @@ TEST_F(InpGridTest, DoubleClickAfterAResortEditsTheRecordPressed)
         << "the record sorted under the mouse is untouched";
 }
 
+// Home and End from an open cell: the caret moves within the text, and once it stands at that end
+// (or the whole text is selected) the value is taken and the cursor goes to the row's first or last
+// open cell, where the next key goes.
+TEST_F(InpGridTest, HomeAndEndLeaveAnOpenCellOnceTheCaretStandsAtThatEnd)
+{
+    struct Case
+    {
+        const char *name;
+        const char *typed;
+        QList<int> keys;
+        int expected; // the column the cursor ends in
+    };
+    const Case cases[] = {
+        {"End at the end of the text", "7", {Qt::Key_End}, 4},
+        {"Home at its end moves the caret first", "7", {Qt::Key_Home}, 2},
+        {"Home at the start of the text", "7", {Qt::Key_Home, Qt::Key_Home}, 0},
+        {"End in the text moves the caret first", "78", {Qt::Key_Left, Qt::Key_End}, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        grid->setFocus();
+        grid->setCurrentIndex(model->index(0, 2));
+        type(QString::fromLatin1(c.typed));
+        for (const int key : c.keys)
+            press(key);
+        EXPECT_EQ(column(), c.expected);
+        if (c.expected == 2) {
+            ASSERT_TRUE(openEditor());
+            grid->commitEditor();
+        } else {
+            EXPECT_FALSE(openEditor()) << "the value is taken, the cell closed";
+        }
+        EXPECT_EQ(table.fieldByName(QStringLiteral("R1")).asMoney(),
+                  Money::fromGrosze(QByteArray(c.typed).toInt() * 100));
+        table.cancel();
+    }
+}
+
 // A cell the cursor is put on from outside (a form's own move) gives way to the nearest open one.
 TEST_F(InpGridTest, ReadOnlyColumnSetFromOutsideGivesWay)
 {

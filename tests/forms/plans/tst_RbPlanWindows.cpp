@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -62,7 +63,7 @@ QString cell(QTableView *g, int row, const QString &field)
 }
 
 // Keys as the operator types them: each to the widget that has the focus when it comes ("\t" is
-// Tab, "v" Down, "h" Home, ">" Right, "<" Shift+Tab).
+// Tab, "v" Down, "h" Home, "e" End, ">" Right, "<" Shift+Tab).
 void keys(const QString &script)
 {
     for (const QChar c : script) {
@@ -85,6 +86,9 @@ void keys(const QString &script)
         } else if (c == u'h') {
             k = Qt::Key_Home;
             text.clear();
+        } else if (c == u'e') {
+            k = Qt::Key_End;
+            text.clear();
         } else if (c == u'>') {
             k = Qt::Key_Right;
             text.clear();
@@ -97,11 +101,40 @@ void keys(const QString &script)
     QApplication::processEvents();
 }
 
+// A click on a cell, as the window system delivers it.
+void click(QTableView *g, int row, const QString &field)
+{
+    const QPoint at = g->visualRect(modelOf(g)->index(row, modelOf(g)->columnOfField(field))).center();
+    // The press gives the focus first (the window system's press does so in QApplication).
+    g->setFocus(Qt::MouseFocusReason);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, at, g->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(g->viewport(), &e);
+    }
+    QApplication::processEvents();
+}
+
+// Whether the keys go to the grid (to it or its open cell): its cursor is then the lit one.
+bool holdsKeys(QTableView *g)
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus && (focus == g || g->isAncestorOf(focus));
+}
+
 // The field of the grid's current cell.
 QString currentField(QTableView *g)
 {
     return g->currentIndex().isValid() ? modelOf(g)->column(g->currentIndex().column()).field : QString();
 }
+
+// A script run on a freshly opened form of the kind.
+struct PlanCase
+{
+    const char *name;
+    const char *kind;
+    std::function<void(RbPlanFrame &)> script;
+};
 
 class PlanWindowsTest : public ReportFormTest
 {
@@ -161,6 +194,19 @@ protected:
         const QString text = test::printedThrough(f.btnView(), path);
         EXPECT_TRUE(QFile::exists(path)) << messages().join(u'|').toStdString();
         return text;
+    }
+
+    // One form per case, closed without saving.
+    void runCases(const QList<PlanCase> &cases)
+    {
+        for (const PlanCase &c : cases) {
+            SCOPED_TRACE(c.name);
+            runForm(QString::fromLatin1(c.kind), QStringLiteral("1"), [&](RbPlanFrame &f) {
+                QApplication::setActiveWindow(&f);
+                c.script(f);
+                f.SaveOnClose = false;
+            });
+        }
     }
 
     QTemporaryDir m_prints;
@@ -680,13 +726,7 @@ TEST_P(PlanWindowsTest, Rb30CursorSkipsTheReadOnlyColumnsAndTheLitCellTakesTheKe
 // cell that takes keys, the keys with the cell lit.
 TEST_P(PlanWindowsTest, RbPlanGridsKeepFiguresAndCursorInTheWalksCases)
 {
-    struct Case
-    {
-        const char *name;
-        const char *kind;
-        std::function<void(RbPlanFrame &)> script;
-    };
-    const QList<Case> cases{
+    const QList<PlanCase> cases{
         {"Rb-30 D.1: the plan cell of rows 300-303 is skipped, on in the direction of travel", "RB30",
          [](RbPlanFrame &f) {
              f.PCtrl()->setCurrentIndex(3);
@@ -805,14 +845,173 @@ TEST_P(PlanWindowsTest, RbPlanGridsKeepFiguresAndCursorInTheWalksCases)
                  grid->dropEditor();
          }},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        runForm(QString::fromLatin1(c.kind), QStringLiteral("1"), [&](RbPlanFrame &f) {
-            QApplication::setActiveWindow(&f);
-            c.script(f);
-            f.SaveOnClose = false;
-        });
-    }
+    runCases(cases);
+}
+
+// Each way a hand leaves a cell or reaches one takes what was typed where the screen shows it: Home
+// and End from an open cell, a click into the other grid, a sheet turned, the control number typed,
+// a new row by Down, an empty paragraph grid, and which cell is lit.
+TEST_P(PlanWindowsTest, RbPlanEveryWayOfLeavingACellKeepsScreenAndStoreAlike)
+{
+    const QString a = QStringLiteral("GridA"), a1 = QStringLiteral("GridA1");
+    const QList<PlanCase> cases{
+        {"Home and End in an open cell at the caret's end go to the row's first and last open cell", "RB30",
+         [](RbPlanFrame &f) {
+             f.PCtrl()->setCurrentIndex(2);
+             QTableView *c = f.grid(QStringLiteral("GridC"));
+             c->setFocus();
+             c->setCurrentIndex(modelOf(c)->index(1, modelOf(c)->columnOfField(QStringLiteral("R1"))));
+             keys(QStringLiteral("114e115"));
+             EXPECT_EQ(currentField(c), QStringLiteral("R4"));
+             // The first Home takes the caret to the start, the second leaves the cell.
+             keys(QStringLiteral("hh9v"));
+             EXPECT_EQ(cell(c, 1, QStringLiteral("R1")), QStringLiteral("9,00"));
+             EXPECT_EQ(cell(c, 1, QStringLiteral("R4")), QStringLiteral("115,00"));
+         }},
+        {"an amount left open by a click into the fixed rows is counted in the totals at once", "RB30",
+         [&](RbPlanFrame &f) {
+             f.grid(a)->setFocus();
+             keys(QStringLiteral("v083\t0\t130"));
+             ASSERT_TRUE(holdsKeys(f.grid(a)));
+             click(f.grid(a1), 2, QStringLiteral("R1"));
+             EXPECT_EQ(cell(f.grid(a), 0, QStringLiteral("R1")), QStringLiteral("130,00"));
+             EXPECT_EQ(cell(f.grid(a1), 1, QStringLiteral("R1")), QStringLiteral("130,00")) << "H";
+             EXPECT_EQ(cell(f.grid(a1), 3, QStringLiteral("R1")), QStringLiteral("130,00")) << "L 190";
+         }},
+        {"a new row nothing was typed into goes when the grid is left, and the totals follow", "RB30",
+         [&](RbPlanFrame &f) {
+             f.grid(a)->setFocus();
+             keys(QStringLiteral("v083\t0\t100v"));
+             ASSERT_EQ(modelOf(f.grid(a))->rowCount(), 2);
+             click(f.grid(a1), 0, QStringLiteral("R1"));
+             keys(QStringLiteral("10v"));
+             EXPECT_EQ(modelOf(f.grid(a))->rowCount(), 1);
+             EXPECT_EQ(cell(f.grid(a1), 1, QStringLiteral("R1")), QStringLiteral("110,00")) << "H";
+         }},
+        {"an amount left open by a sheet turn is counted in the totals at once", "RB30",
+         [&](RbPlanFrame &f) {
+             f.grid(a)->setFocus();
+             keys(QStringLiteral("v083\t0\t130"));
+             f.PCtrl()->setCurrentIndex(1);
+             QApplication::processEvents();
+             EXPECT_EQ(cell(f.grid(a1), 1, QStringLiteral("R1")), QStringLiteral("130,00")) << "H";
+         }},
+        {"a control number typed while a paragraph row is open shows what is stored", "RB30",
+         [&](RbPlanFrame &f) {
+             f.grid(a)->setFocus();
+             keys(QStringLiteral("v083\t0\t100"));
+             f.editH()->setFocus();
+             keys(QStringLiteral("5"));
+             keyClick(f.editH(), Qt::Key_Escape);
+             QApplication::processEvents();
+             // 3 + 750 + 75023 + 0830, counted anew as the totals are automatic.
+             EXPECT_EQ(f.editH()->text(), QStringLiteral("76606"));
+             EXPECT_EQ(f.sections().controlText(QStringLiteral("H")), f.editH()->text());
+         }},
+        {"a control number longer than its row keeps is not shown", "RB30",
+         [](RbPlanFrame &f) {
+             f.SetAutoSum(false);
+             f.editH()->setFocus();
+             f.editH()->end(false);
+             keys(QStringLiteral("1234567"));
+             EXPECT_EQ(f.editH()->text(), f.sections().controlText(QStringLiteral("H")));
+         }},
+        {"Down past the last paragraph row from an amount starts the new row in its paragraph", "RB30",
+         [&](RbPlanFrame &f) {
+             QTableView *g = f.grid(a);
+             g->setFocus();
+             keys(QStringLiteral("v083\t0\t100\t\t"));
+             ASSERT_EQ(currentField(g), QStringLiteral("R5"));
+             keys(QStringLiteral("v"));
+             EXPECT_EQ(currentField(g), QStringLiteral("PAR"));
+             keys(QStringLiteral("097"));
+             auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+             ASSERT_TRUE(editor && g->isAncestorOf(editor));
+             EXPECT_EQ(editor->text(), QStringLiteral("097"));
+             EXPECT_EQ(currentField(g), QStringLiteral("PAR"));
+             qobject_cast<TInpGrid *>(g)->dropEditor();
+             modelOf(g)->table()->cancel();
+         }},
+        {"a digit typed into an empty paragraph grid starts a row in its paragraph", "RB33",
+         [](RbPlanFrame &f) {
+             f.PCtrl()->setCurrentIndex(1);
+             QTableView *b = f.grid(QStringLiteral("GridB"));
+             b->setFocus();
+             ASSERT_EQ(modelOf(b)->rowCount(), 0);
+             keys(QStringLiteral("129"));
+             EXPECT_EQ(modelOf(b)->rowCount(), 1);
+             EXPECT_EQ(currentField(b), QStringLiteral("PAR"));
+             auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+             ASSERT_TRUE(editor && b->isAncestorOf(editor));
+             EXPECT_EQ(editor->text(), QStringLiteral("129"));
+             qobject_cast<TInpGrid *>(b)->dropEditor();
+             modelOf(b)->table()->cancel();
+         }},
+        {"F5 in an empty paragraph grid opens the list at once; the code chosen makes the row", "RB33",
+         [](RbPlanFrame &f) {
+             f.PCtrl()->setCurrentIndex(1);
+             QTableView *b = f.grid(QStringLiteral("GridB"));
+             b->setFocus();
+             key(b, Qt::Key_F5);
+             auto *list = f.findChild<QComboBox *>(QStringLiteral("RxLookB"));
+             ASSERT_TRUE(list->isVisible());
+             EXPECT_EQ(modelOf(b)->rowCount(), 0) << "no row before the choice";
+             list->hidePopup();
+             QApplication::processEvents();
+             emit list->activated(1);
+             QApplication::processEvents();
+             ASSERT_EQ(modelOf(b)->rowCount(), 1);
+             EXPECT_EQ(cell(b, 0, QStringLiteral("PAR")), list->itemData(1).toString());
+             EXPECT_EQ(currentField(b), QStringLiteral("PAR"));
+             modelOf(b)->table()->cancel();
+         }},
+        {"F5 in an empty Rb-30 paragraph grid makes the row and opens the list", "RB30",
+         [&](RbPlanFrame &f) {
+             QTableView *g = f.grid(a);
+             g->setFocus();
+             key(g, Qt::Key_F5);
+             EXPECT_TRUE(f.findChild<QComboBox *>(QStringLiteral("RxLookA"))->isVisible());
+             EXPECT_EQ(modelOf(g)->rowCount(), 1);
+             EXPECT_EQ(currentField(g), QStringLiteral("PAR"));
+             f.findChild<QComboBox *>(QStringLiteral("RxLookA"))->hidePopup();
+             modelOf(g)->table()->cancel();
+         }},
+        {"the keys in the control number light no cell of the grid under it", "RB30",
+         [](RbPlanFrame &f) {
+             f.editH()->setFocus();
+             QApplication::processEvents();
+             for (const QString &name : {QStringLiteral("GridA"), QStringLiteral("GridA1")})
+                 EXPECT_FALSE(holdsKeys(f.grid(name))) << name.toStdString();
+         }},
+        {"after the message on a missing paragraph the paragraph cell is lit and takes the keys", "RB30",
+         [this, &a](RbPlanFrame &f) {
+             QTableView *g = f.grid(a);
+             MemTable &rows = *modelOf(g)->table();
+             g->setFocus();
+             rows.append();
+             {
+                 const QSignalBlocker quiet(g->selectionModel());
+                 g->setCurrentIndex(modelOf(g)->index(0, modelOf(g)->columnOfField(QStringLiteral("R5"))));
+             }
+             keys(QStringLiteral("97"));
+             clearMessages();
+             keys(QStringLiteral("\t"));
+             EXPECT_TRUE(messages().join(u'|').contains(QStringLiteral("Uzupełnij paragraf")))
+                 << messages().join(u'|').toStdString();
+             EXPECT_EQ(currentField(g), QStringLiteral("PAR"));
+             EXPECT_TRUE(holdsKeys(g));
+             // Lit, not hidden under an empty editor.
+             EXPECT_TRUE(g->selectionModel()->isSelected(g->currentIndex()));
+             EXPECT_FALSE(g->indexWidget(g->currentIndex())) << "the cell with the keys is lit";
+             keys(QStringLiteral("083"));
+             auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+             ASSERT_TRUE(editor && g->isAncestorOf(editor));
+             EXPECT_EQ(editor->text(), QStringLiteral("083"));
+             qobject_cast<TInpGrid *>(g)->dropEditor();
+             rows.cancel();
+         }},
+    };
+    runCases(cases);
 }
 
 PELLAR_ON_BOTH_BACKENDS(PlanWindowsTest);

@@ -34,6 +34,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStyledItemDelegate>
@@ -191,6 +192,27 @@ RbPlanFrame::RbPlanFrame(const QString &kind, bool preview, QWidget *parent)
     m_memo->setToolTip(QStringLiteral("Uwagi"));
     layout->addWidget(m_memo);
     connect(m_pages, &QTabWidget::currentChanged, this, [this] { pageChanged(); });
+    // A grid is left from its cell editor as from the grid itself: taken up at once when the keys
+    // went to another field; when they went nowhere yet (a sheet turning hides the grid before it
+    // shows the next), once the move is over.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        if (!old || m_taking || m_closing)
+            return;
+        for (QTableView *g : std::as_const(m_grids)) {
+            if (old != g && !g->isAncestorOf(old))
+                continue;
+            if (now) {
+                keysLeft(g);
+            } else if (!m_leaving.contains(g)) {
+                m_leaving.insert(g);
+                QMetaObject::invokeMethod(this, [this, g] {
+                    m_leaving.remove(g);
+                    keysLeft(g);
+                }, Qt::QueuedConnection);
+            }
+            return;
+        }
+    });
 
     rewireBaseButtons();
     // The printout also names the plan entry and the report date.
@@ -279,6 +301,9 @@ QTableView *RbPlanFrame::makeGrid(const QString &name, MemTable *table, const Rb
     model->r1ReadOnlyPrefix = sheet.r1ReadOnlyPrefix;
     SetFieldFormats(model, true);
     grid->setModel(model);
+    // A new paragraph row starts in its paragraph, whichever key made it.
+    if (detail)
+        own->setNewRowColumn(model->columnOfField(QStringLiteral("PAR")));
     grid->setItemDelegate(new RbCellDelegate(this, grid));
     grid->verticalHeader()->setDefaultSectionSize(22);
     grid->verticalHeader()->setVisible(false);
@@ -337,12 +362,18 @@ void RbPlanFrame::buildSheet(const RbSheet &sheet)
         split->setStretchFactor(1, 1);
         layout->addWidget(split);
         const bool a = sheet.name == QLatin1String("A");
-        auto *edit = new QLineEdit(fixed->viewport());
+        // Over its cell, yet no part of the grid: the keys in it have left the grid.
+        auto *edit = new QLineEdit(page);
         edit->setObjectName(a ? QStringLiteral("editH") : QStringLiteral("editN"));
         edit->setFrame(false);
+        // No more digits than the control row keeps: the field shows what is stored.
+        edit->setMaxLength(m_sections->table(sheet.fixedTableName())->fieldByName(QStringLiteral("PAR")).size());
         edit->installEventFilter(this);
         const QString code = a ? QStringLiteral("H") : QStringLiteral("N");
         connect(edit, &QLineEdit::textEdited, this, [this, edit, code] { controlEditChanged(edit, code); });
+        for (QScrollBar *bar : {fixed->verticalScrollBar(), fixed->horizontalScrollBar()})
+            connect(bar, &QScrollBar::valueChanged, this, [this] { placeControlEdits(); });
+        connect(fixed->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { placeControlEdits(); });
         auto *look = new QComboBox(detail->viewport()->parentWidget());
         look->setObjectName(a ? QStringLiteral("RxLookA") : QStringLiteral("RxLookB"));
         look->setVisible(false);
@@ -823,7 +854,14 @@ void RbPlanFrame::placeControlEdits()
         QTableView *g = grid(QStringLiteral("Grid") + sheetName + QStringLiteral("1"));
         if (!edit || !s || !g)
             continue;
-        SetCtrlPos(g, edit, 1, s->controlGridRow() - 1);
+        // Shown where its cell is in sight, cut to the grid's rows.
+        const QRect cell = g->visualRect(g->model()->index(s->controlGridRow() - 1, 1));
+        const QRect shown = cell.intersected(g->viewport()->rect());
+        if (shown.isEmpty()) {
+            edit->setVisible(false);
+            continue;
+        }
+        edit->setGeometry(QRect(g->viewport()->mapTo(edit->parentWidget(), shown.topLeft()), shown.size()));
         edit->setVisible(true);
         edit->raise();
     }
@@ -898,8 +936,71 @@ void RbPlanFrame::gridColumnLeft(QTableView *g, int column)
             m_restoringCell = restoring;
         }
     }
-    if (IsCurrentReportOpen())
+    if (IsCurrentReportOpen() && countsTotals(sheet) && postGridRow(g, false))
         ComputeTotals(sheet);
+}
+
+void RbPlanFrame::keysLeft(QTableView *g)
+{
+    if (m_taking || m_closing || !FocusLeftGrid(g))
+        return;
+    // A list dropped from the grid is a window of its own, yet part of the grid.
+    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (w == g)
+            return;
+    }
+    gridLeft(g);
+}
+
+void RbPlanFrame::gridLeft(QTableView *g)
+{
+    // The keys are already elsewhere: a row its post would refuse waits, unsaid, for a move within
+    // its grid or a command, which say why (nothing calls the keys back in the middle of a click).
+    const QString sheet = m_gridSheet.value(g);
+    if (!mayEdit() || !postGridRow(g, true))
+        return;
+    if (IsCurrentReportOpen() && countsTotals(sheet))
+        ComputeTotals(sheet);
+}
+
+bool RbPlanFrame::countsTotals(const QString &sheet) const
+{
+    return Editable && !m_loadFailed && m_editableAtShow && m_autoSum && m_sections->handlers() &&
+           (!m_member.formulasOf(sheet).isEmpty() || m_sections->totalsGroup(sheet).size() > 1);
+}
+
+bool RbPlanFrame::postGridRow(QTableView *g, bool gridLeft)
+{
+    auto *own = qobject_cast<TInpGrid *>(g);
+    MemTable *t = static_cast<MemTableModel *>(g->model())->table();
+    if (!own || !t->isEditing())
+        return true;
+    // A new row nothing was typed into goes with the grid left (the post drops it without a word);
+    // within its row the cursor may still be on its way to the paragraph.
+    const bool blank = gridLeft && ParagraphGap(*t).blank;
+    if (m_sections->isDetail(t) && !blank && !postsQuietly(*t, m_gridSheet.value(g)))
+        return false;
+    // Counted once, after the post.
+    const QScopedValueRollback counting(m_taking, true);
+    return own->postRow();
+}
+
+bool RbPlanFrame::postsQuietly(MemTable &rows, const QString &sheet)
+{
+    // A row still being entered (its codes not all there, its list open) or one its post would
+    // refuse (said when the row is left) waits: leaving a column says nothing.
+    QComboBox *look = sheet == QLatin1String("A") ? m_lookA : sheet == QLatin1String("B") ? m_lookB : nullptr;
+    if (!ParagraphGap(rows).message.isEmpty() || (look && look->isVisible()) || rows.wouldDuplicate())
+        return false;
+    TdtmSprawZq *store = CurrentReportStore();
+    MemTable *dictionary = !store                       ? nullptr
+                           : sheet == QLatin1String("B") ? &store->rxqrS_ParW()
+                                                         : &store->rxqrS_ParD();
+    return !dictionary || !dictionary->isActive() ||
+           !dictionary
+                ->lookup(QStringLiteral("PAR"), {rows.fieldByName(QStringLiteral("PAR")).asString()},
+                         QStringLiteral("PAR"))
+                .isNull();
 }
 
 bool RbPlanFrame::enterChain(QTableView *g)
@@ -954,19 +1055,29 @@ bool RbPlanFrame::gridKey(QTableView *g, QKeyEvent *event)
         if (!editable || !detailGrid)
             return true;
         QComboBox *look = sheet == QLatin1String("A") ? m_lookA : m_lookB;
-        const QString field = model->column(qMax(0, g->currentIndex().column())).field;
+        // A grid without rows looks up its paragraph: Rb-30 makes the row first, the others let
+        // the code chosen make it.
+        const bool empty = t.isEmpty() && !t.isEditing();
+        const int par = model->columnOfField(QStringLiteral("PAR"));
+        const int column = empty ? par : g->currentIndex().column();
+        const QString field = column >= 0 ? model->column(column).field : QString();
         if (field != QLatin1String("PAR") && field != QLatin1String("PAR4"))
             return true;
+        const bool appends = empty && m_member.kind == QLatin1String("RB30");
         tryRun([&] {
-            if (t.isEmpty() && m_member.kind == QLatin1String("RB30"))
+            if (appends)
                 t.append();
-            if (!t.isEditing())
+            else if (!empty && !t.isEditing())
                 t.edit();
-            ParagraphLookup(g, look, true,
-                            sheet == QLatin1String("B") ? QStringLiteral("W") : QStringLiteral("D"));
+            ParagraphLookup(g, look, true, sheet == QLatin1String("B") ? QStringLiteral("W") : QStringLiteral("D"),
+                            empty && !appends ? par : -1);
         });
         return true;
     }
+    // A digit typed into a paragraph grid without rows starts a row, in its paragraph.
+    if (editable && detailGrid && t.isEmpty() && !t.isEditing() && event->text().size() == 1 &&
+        event->text().at(0).isDigit() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        tryRun([&t] { t.append(); });
     if (event->key() == Qt::Key_Delete && (event->modifiers() & Qt::ShiftModifier)) {
         if (!editable)
             return true;
@@ -1018,16 +1129,6 @@ bool RbPlanFrame::eventFilter(QObject *watched, QEvent *event)
             // The remark shown is the one of the grid being entered (Rb-31 keeps its sheet's).
             if (g != m_memoGrid && m_member.kind != QLatin1String("RB31"))
                 bindMemo(g);
-        }
-    }
-    if (event->type() == QEvent::FocusOut && !m_taking) {
-        if (auto *g = qobject_cast<QTableView *>(watched);
-            g && m_gridSheet.contains(g) && FocusLeftGrid(g)) {
-            auto *t = static_cast<MemTableModel *>(g->model())->table();
-            if (t->isEditing() && !g->findChild<QLineEdit *>())
-                tryRun([t] { t->post(); });
-            if (IsCurrentReportOpen())
-                ComputeTotals(m_gridSheet.value(g));
         }
     }
     if (event->type() == QEvent::Resize || event->type() == QEvent::Show)

@@ -9,6 +9,7 @@
 #include "forms/plans/RbPlanSections.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <memory>
 
@@ -110,6 +111,19 @@ private:
     void controlEditChanged(QLineEdit *edit, const QString &code);
     bool gridKey(QTableView *grid, QKeyEvent *event);
     void gridColumnLeft(QTableView *grid, int column);
+    /// The keys went out of the grid (from the grid or its cell editor): its row posted, then the
+    /// section's totals.
+    void gridLeft(QTableView *grid);
+    /// The focus went from the grid: gridLeft when it went out of the grid and its lists.
+    void keysLeft(QTableView *grid);
+    /// Whether the automatic totals of the sheet are counted now.
+    bool countsTotals(const QString &sheet) const;
+    /// Posts the grid's row being edited, the grid's way, before the totals are counted; false
+    /// when it stays being edited: a paragraph row still being entered, or one its post would
+    /// refuse, waits without a word. gridLeft: the keys went out of the grid.
+    bool postGridRow(QTableView *grid, bool gridLeft);
+    /// Whether the paragraph row being entered would be posted without a word.
+    bool postsQuietly(MemTable &rows, const QString &sheet);
     bool enterChain(QTableView *grid);
     void focusGrid(const QString &sheet, const QString &gridName, int column = -1, int row = -1);
     RbPlanEntry planEntry() const;
@@ -144,6 +158,7 @@ private:
     class FieldLink *m_memoLink = nullptr;
     QTableView *m_lastGrid = nullptr;
     QTableView *m_memoGrid = nullptr; // the grid whose rows the remark memo shows
+    QSet<QTableView *> m_leaving;      // grids the keys went out of, taken up once the move is over
 };
 
 /// Opens the form of a financial-plan kind for the selected unit and the current period; returns
