@@ -681,8 +681,9 @@ TEST_P(PlanWindowsTest, Rb30SumsStopAtARefusedCellOnASheetTurnedAway)
     });
 }
 
-// The grids' read-only columns are no stop of the cursor, and Tab past a row's end wraps after an
-// edit: a paragraph and Tab light the fourth digit in the upper grid, where the next digit goes.
+// The grids' read-only columns are no stop of the cursor, and Tab past a row's end goes on to the
+// next row after an edit: a paragraph and Tab light the fourth digit in the upper grid, where the
+// next digit goes.
 TEST_P(PlanWindowsTest, Rb30CursorSkipsTheReadOnlyColumnsAndTheLitCellTakesTheKey)
 {
     runForm(QStringLiteral("RB30"), QStringLiteral("1"), [&](RbPlanFrame &f) {
@@ -699,11 +700,13 @@ TEST_P(PlanWindowsTest, Rb30CursorSkipsTheReadOnlyColumnsAndTheLitCellTakesTheKe
         keys(QStringLiteral("7\t55\t\t\t"));
         EXPECT_EQ(cell(a, 0, QStringLiteral("PAR4")), QStringLiteral("7"));
         EXPECT_EQ(cell(a, 0, QStringLiteral("R1")), QStringLiteral("55,00"));
-        // Past R5 the row's first writable cell, not "U" or "Kod".
-        EXPECT_EQ(a->currentIndex().row(), 0);
+        // Past R5 the first writable cell of the next row (a new one), not "U" or "Kod".
+        EXPECT_EQ(a->currentIndex().row(), 1);
         EXPECT_EQ(currentField(a), QStringLiteral("PAR"));
-        // Shift+Tab from there: the row's last amount.
+        // Shift+Tab from there: the new row nothing was typed into goes, and the cursor is on the
+        // last amount of the row before it.
         keys(QStringLiteral("<"));
+        EXPECT_EQ(a->currentIndex().row(), 0);
         EXPECT_EQ(currentField(a), QStringLiteral("R5"));
         // The fixed rows: Home stops on no "Kod" or "Paragraf".
         a1->setFocus();
