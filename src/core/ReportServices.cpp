@@ -620,6 +620,11 @@ bool ApproveReport()
     QDateTime chosen = headerField("DAT_SKW").asDateTime();
     if (!g_approvalWizard || !g_approvalWizard(ApprovalStartText(period), chosen, &chosen))
         return false;
+    // Written elsewhere while the wizard was open: not approved, and the offer to read it anew.
+    if (!store()->ConfirmVersionUnchanged(kind, kApprovalRefused))
+        return false;
+    // Said as the wizard finishes, before the report is closed.
+    showInformation(kApprovalDone, QStringLiteral("approve.done"));
     MemTable &h = store()->MemSprawozd();
     if (!h.isEditing())
         h.edit();
@@ -630,7 +635,6 @@ bool ApproveReport()
         return false; // the store has said why
     }
     ReloadHeaders(kind);
-    showInformation(kApprovalDone, QStringLiteral("approve.done"));
     return true;
 }
 
@@ -683,7 +687,14 @@ void CreateCorrection()
     if (dialogs().show(ask) != Answer::Yes)
         return;
     FlushReportHeader();
+    const int refusals = store()->concurrentRefusals();
     if (store()->CreateCorrectionVersion(kind) == 0) {
+        // A window behind the stored versions has been asked whether to read them anew; the form
+        // shows what the store holds after the command.
+        if (store()->concurrentRefusals() != refusals) {
+            store()->takeApprovalConflict();
+            return;
+        }
         showError(kCorrectionNotMade, QStringLiteral("correction.notMade"));
         return;
     }

@@ -266,6 +266,32 @@ TEST_P(ReportWindowsTest, ApprovalDateOnTheWaysOut)
     TypeDateWaysOut(c, [this] { return messages(); }, [this] { clearMessages(); });
 }
 
+// "Data sprawozdania" emptied, then Enter: the report date's own refusal, and the header's date
+// back in the edit.
+TEST_P(ReportWindowsTest, ApprovalWizardRefusesAnEmptiedDateAndPutsTheHeadersBack)
+{
+    openIncome();
+    setHeader(0, 0, 0, "N");
+    TfrmZatwWizZq wizard;
+    wizard.setReportDate(QDateTime(QDate(2024, 4, 5), QTime()));
+    wizard.show();
+    QApplication::setActiveWindow(&wizard);
+    click(wizard.btnNext());
+    click(wizard.btnNext());
+    ASSERT_EQ(wizard.wzrdZatw()->PageIndex(), 2);
+    DateEdit *date = wizard.DatSpraw();
+    date->setFocus(Qt::OtherFocusReason);
+    date->selectAll();
+    clearMessages();
+    QTest::keyClick(date, Qt::Key_Backspace);
+    QTest::keyClick(date, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("Błąd! Data sprawozdania jest pusta. Zmiana w dacie anulowana.")});
+    EXPECT_TRUE(wizard.isVisible());
+    EXPECT_EQ(date->text(), QStringLiteral("2024-04-05"));
+    EXPECT_EQ(wizard.result(), 0);
+}
+
 // "Zatwierdź" with the wizard itself: a date the wizard refuses on "Zakończ" (typed, then Enter)
 // keeps it open; given up, the report stays open and its closing date empty.
 TEST_P(ReportWindowsTest, ApprovalRefusedOnTheDatePageApprovesNothing)
