@@ -631,8 +631,11 @@ bool ApproveReport()
     h.fieldByName(QStringLiteral("DAT_SKW")).setValue(chosen);
     h.post();
     if (!store()->SaveReportHeaders() || !store()->CloseCurrentReport()) {
-        ReloadHeaders(kind);
-        return false; // the store has said why
+        // The store has said why. A server that stays away after the commit leaves the report
+        // shown as it is: its state is read once the server answers.
+        if (!store()->commitOutcomeUnknown())
+            ReloadHeaders(kind);
+        return false;
     }
     ReloadHeaders(kind);
     return true;
@@ -647,7 +650,8 @@ int ReloadHeaders(const QString &kind)
     if (hasHeader())
         id = h.fieldByName(QStringLiteral("IDSPRAW")).asString();
     const int count = store()->LoadReportHeaders(kind);
-    if (!id.isEmpty() && !h.locate(QStringLiteral("IDSPRAW"), id.toInt()))
+    // A read that failed has been said, and the list shown before stays.
+    if (count >= 0 && !id.isEmpty() && !h.locate(QStringLiteral("IDSPRAW"), id.toInt()))
         showPlain(kHeaderNotFound.arg(id), QStringLiteral("headers.notFound"));
     return count;
 }

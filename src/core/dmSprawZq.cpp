@@ -293,7 +293,9 @@ bool TdtmSprawZq::reportFailureOf(const std::exception &e, const QString &what, 
             showWarning(kCommitAnswerLostSaved, QStringLiteral("dmSprawZq.commitLost"));
             return true;
         }
-        m_lastError = stored ? what + QStringLiteral("\r\n") + detail : kCommitOutcomeUnknown + QStringLiteral("\r\n") + detail;
+        // An approval is named as one: whether the report was approved is what is not known.
+        const QString unknown = what == kCloseFailed ? kApprovalOutcomeUnknown : kCommitOutcomeUnknown;
+        m_lastError = stored ? what + QStringLiteral("\r\n") + detail : unknown + QStringLiteral("\r\n") + detail;
         showError(m_lastError, QStringLiteral("dmSprawZq.commitLost"));
         return false;
     }
@@ -648,18 +650,13 @@ int TdtmSprawZq::loadHeadersBody(const QString &kind, const PeriodKey &key)
         }
         ~KeyWritable() { t.setFieldReadOnly(QStringLiteral("IDSPRAW"), true); }
     } writable(m_memSprawozd);
-    if (!m_memSprawozd.isActive())
-        m_memSprawozd.open();
-    if (m_memSprawozd.isEditing())
-        m_memSprawozd.cancel();
-    m_memSprawozd.emptyTable();
-
     auto openHeaders = [&](SqlQuery &q) {
         bindPeriodKey(q, key);
         q.setParam(QStringLiteral("TYPSPR"), kind);
         q.setParam(QStringLiteral("PODTYP"), subtype);
         q.exec();
     };
+    // Read before the list is emptied: a server that does not answer leaves the versions shown.
     auto q = std::make_unique<SqlQuery>(reportDatabase(), kSelectHeaders);
     openHeaders(*q);
     bool hasRow = q->next();
@@ -670,6 +667,11 @@ int TdtmSprawZq::loadHeadersBody(const QString &kind, const PeriodKey &key)
         openHeaders(*q);
         hasRow = q->next();
     }
+    if (!m_memSprawozd.isActive())
+        m_memSprawozd.open();
+    if (m_memSprawozd.isEditing())
+        m_memSprawozd.cancel();
+    m_memSprawozd.emptyTable();
     int rows = 0;
     for (; hasRow; hasRow = q->next()) {
         m_memSprawozd.append();

@@ -244,6 +244,8 @@ public:
     /// How many times a write of this store was refused for a change made elsewhere (and the
     /// operator asked): a command that saves before it checks asks once, not twice.
     int concurrentRefusals() const { return m_concurrentRefusals; }
+    /// A write whose commit answer was lost is not settled yet (the server has not answered since).
+    bool commitOutcomeUnknown() const { return !m_uncertain.stamps.isEmpty(); }
     bool OpenPlanEntry(const QString &kind);
     bool OpenPlanEntryFor(const QString &kind, const PeriodKey &key);
     int CurrentSubtype(const QString &kind);

@@ -141,6 +141,9 @@ inline const QString kSaveFailed =
 inline const QString kCommitOutcomeUnknown = QStringLiteral(
     "Połączenie z serwerem bazy danych zostało przerwane w trakcie zapisu: nie wiadomo, czy zmiany "
     "zostały zapisane. Program sprawdzi to przy następnym zapisie, po ponownym połączeniu.");
+inline const QString kApprovalOutcomeUnknown = QStringLiteral(
+    "Połączenie z serwerem bazy danych zostało przerwane w trakcie zatwierdzania: nie wiadomo, czy sprawozdanie "
+    "zostało zatwierdzone. Jego stan będzie widoczny po ponownym otwarciu, gdy serwer znów odpowie.");
 inline const QString kCommitAnswerLostSaved = QStringLiteral(
     "Połączenie z serwerem bazy danych zostało przerwane w trakcie zapisu, ale zmiany zostały zapisane.");
 inline const QString kHeadersFailed = QStringLiteral(
