@@ -620,17 +620,24 @@ bool ApproveReport()
     QDateTime chosen = headerField("DAT_SKW").asDateTime();
     if (!g_approvalWizard || !g_approvalWizard(ApprovalStartText(period), chosen, &chosen))
         return false;
+    // Written elsewhere while the wizard was open: not approved, and the offer to read it anew.
+    if (!store()->ConfirmVersionUnchanged(kind, kApprovalRefused))
+        return false;
+    // Said as the wizard finishes, before the report is closed.
+    showInformation(kApprovalDone, QStringLiteral("approve.done"));
     MemTable &h = store()->MemSprawozd();
     if (!h.isEditing())
         h.edit();
     h.fieldByName(QStringLiteral("DAT_SKW")).setValue(chosen);
     h.post();
     if (!store()->SaveReportHeaders() || !store()->CloseCurrentReport()) {
-        ReloadHeaders(kind);
-        return false; // the store has said why
+        // The store has said why. A server that stays away after the commit leaves the report
+        // shown as it is: its state is read once the server answers.
+        if (!store()->commitOutcomeUnknown())
+            ReloadHeaders(kind);
+        return false;
     }
     ReloadHeaders(kind);
-    showInformation(kApprovalDone, QStringLiteral("approve.done"));
     return true;
 }
 
@@ -643,7 +650,8 @@ int ReloadHeaders(const QString &kind)
     if (hasHeader())
         id = h.fieldByName(QStringLiteral("IDSPRAW")).asString();
     const int count = store()->LoadReportHeaders(kind);
-    if (!id.isEmpty() && !h.locate(QStringLiteral("IDSPRAW"), id.toInt()))
+    // A read that failed has been said, and the list shown before stays.
+    if (count >= 0 && !id.isEmpty() && !h.locate(QStringLiteral("IDSPRAW"), id.toInt()))
         showPlain(kHeaderNotFound.arg(id), QStringLiteral("headers.notFound"));
     return count;
 }
@@ -683,7 +691,14 @@ void CreateCorrection()
     if (dialogs().show(ask) != Answer::Yes)
         return;
     FlushReportHeader();
+    const int refusals = store()->concurrentRefusals();
     if (store()->CreateCorrectionVersion(kind) == 0) {
+        // A window behind the stored versions has been asked whether to read them anew; the form
+        // shows what the store holds after the command.
+        if (store()->concurrentRefusals() != refusals) {
+            store()->takeApprovalConflict();
+            return;
+        }
         showError(kCorrectionNotMade, QStringLiteral("correction.notMade"));
         return;
     }

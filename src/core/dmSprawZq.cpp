@@ -293,7 +293,9 @@ bool TdtmSprawZq::reportFailureOf(const std::exception &e, const QString &what, 
             showWarning(kCommitAnswerLostSaved, QStringLiteral("dmSprawZq.commitLost"));
             return true;
         }
-        m_lastError = stored ? what + QStringLiteral("\r\n") + detail : kCommitOutcomeUnknown + QStringLiteral("\r\n") + detail;
+        // An approval is named as one: whether the report was approved is what is not known.
+        const QString unknown = what == kCloseFailed ? kApprovalOutcomeUnknown : kCommitOutcomeUnknown;
+        m_lastError = stored ? what + QStringLiteral("\r\n") + detail : unknown + QStringLiteral("\r\n") + detail;
         showError(m_lastError, QStringLiteral("dmSprawZq.commitLost"));
         return false;
     }
@@ -312,11 +314,21 @@ bool TdtmSprawZq::reportFailureOf(const std::exception &e, const QString &what, 
         return false;
     }
     // One question: who wrote the version first, and whether to reload it (the edits are lost)
-    // or keep the window open to copy them.
+    // or keep the window open to copy them. A window with nothing of its own to save is told
+    // only who changed the report, and asked whether to read it anew.
     ++m_concurrentRefusals;
-    m_lastError = what + QStringLiteral("\r\n") + detail;
-    if (askYesNo(m_lastError + QStringLiteral("\r\n") + kReloadAfterConcurrentChange,
-                 QStringLiteral("dmSprawZq.concurrentChange"))) {
+    QString question;
+    if (hasUnsavedChanges()) {
+        m_lastError = what + QStringLiteral("\r\n") + detail;
+        question = m_lastError + QStringLiteral("\r\n") + kReloadAfterConcurrentChange;
+    } else {
+        const auto &change = static_cast<const ConcurrentChangeError &>(e);
+        const QString notice = concurrentChangeNotice(change.stored(), change.deleted());
+        // A save that had nothing to write did not fail: the command it served was refused.
+        m_lastError = what == kSaveFailed || what == kHeadersFailed ? notice : what + QStringLiteral("\r\n") + notice;
+        question = m_lastError + QStringLiteral("\r\n") + kReadAnewQuestion;
+    }
+    if (askYesNo(question, QStringLiteral("dmSprawZq.concurrentChange"))) {
         reload();
         // The window shows what was read, with nothing of its own left to save.
         m_approvalConflict = ApprovalConflict::ReadAnew;
@@ -505,6 +517,14 @@ MemTable *TdtmSprawZq::SourceOfKind(const QString &kind)
     return m_sources.value(name, nullptr);
 }
 
+namespace {
+// The header columns a save writes (kUpdateHeader), by the memory fields that hold them.
+const char *const kWrittenHeaderFields[] = {"WERSJA", "DAT_SKW", "NoData",  "AutoSum", "CountB",   "CountO",
+                                            "CountI", "Uwagi",   "DOPOPR",  "KTOPOPR", "DOKIEDY", "Aktualne"};
+constexpr int kReportDateIndex = 1;
+constexpr int kNoDataIndex = 2;
+} // namespace
+
 void TdtmSprawZq::noteRowsRead(int idSpraw, bool whole)
 {
     m_rowsReadFrom = idSpraw;
@@ -538,6 +558,29 @@ bool TdtmSprawZq::rowsUnchangedSinceLoad(int idSpraw) const
             return false;
     }
     return true;
+}
+
+bool TdtmSprawZq::hasUnsavedChanges()
+{
+    MemTable &m = m_memSprawozd;
+    if (!m.isActive() || m.isEmpty())
+        return false;
+    if (m.isEditing())
+        return true;
+    const int id = m.fieldByName(QStringLiteral("IDSPRAW")).asInteger();
+    const QDate closed = m.fieldByName(QStringLiteral("DATAZAK")).asDate();
+    const auto loaded = m_loadedHeaders.constFind(id);
+    if (loaded == m_loadedHeaders.cend())
+        return true;
+    // NODATA is worked out from the rows, not typed.
+    QVariantList values = writtenHeaderValues();
+    values[kNoDataIndex] = loaded->at(kNoDataIndex);
+    if (values != *loaded)
+        return true;
+    // A closed version's rows are never written; rows of another version are not this one's.
+    if ((closed.isValid() && closed > kOpenLimit) || m_loadedRows.idSpraw != id)
+        return false;
+    return !rowsUnchangedSinceLoad(id);
 }
 
 bool TdtmSprawZq::saveReportBody(const SaveTarget &target)
@@ -607,18 +650,13 @@ int TdtmSprawZq::loadHeadersBody(const QString &kind, const PeriodKey &key)
         }
         ~KeyWritable() { t.setFieldReadOnly(QStringLiteral("IDSPRAW"), true); }
     } writable(m_memSprawozd);
-    if (!m_memSprawozd.isActive())
-        m_memSprawozd.open();
-    if (m_memSprawozd.isEditing())
-        m_memSprawozd.cancel();
-    m_memSprawozd.emptyTable();
-
     auto openHeaders = [&](SqlQuery &q) {
         bindPeriodKey(q, key);
         q.setParam(QStringLiteral("TYPSPR"), kind);
         q.setParam(QStringLiteral("PODTYP"), subtype);
         q.exec();
     };
+    // Read before the list is emptied: a server that does not answer leaves the versions shown.
     auto q = std::make_unique<SqlQuery>(reportDatabase(), kSelectHeaders);
     openHeaders(*q);
     bool hasRow = q->next();
@@ -629,6 +667,11 @@ int TdtmSprawZq::loadHeadersBody(const QString &kind, const PeriodKey &key)
         openHeaders(*q);
         hasRow = q->next();
     }
+    if (!m_memSprawozd.isActive())
+        m_memSprawozd.open();
+    if (m_memSprawozd.isEditing())
+        m_memSprawozd.cancel();
+    m_memSprawozd.emptyTable();
     int rows = 0;
     for (; hasRow; hasRow = q->next()) {
         m_memSprawozd.append();
@@ -668,13 +711,6 @@ int TdtmSprawZq::LoadReportHeadersFor(const QString &kind, const PeriodKey &key)
     return guarded(kLoadHeadersFailed, -1, [&] { return loadHeadersBody(kind, key); });
 }
 
-namespace {
-// The header columns a save writes (kUpdateHeader), by the memory fields that hold them.
-const char *const kWrittenHeaderFields[] = {"WERSJA", "DAT_SKW", "NoData",  "AutoSum", "CountB",   "CountO",
-                                            "CountI", "Uwagi",   "DOPOPR",  "KTOPOPR", "DOKIEDY", "Aktualne"};
-constexpr int kReportDateIndex = 1;
-constexpr int kNoDataIndex = 2;
-} // namespace
 
 QVariantList TdtmSprawZq::writtenHeaderValues()
 {
@@ -687,7 +723,8 @@ QVariantList TdtmSprawZq::writtenHeaderValues()
 void TdtmSprawZq::saveReportHeadersBody(bool mendNoData)
 {
     // Only the version in work is written, and only when its header differs from what was
-    // read: an approved version, or one merely viewed, is never written nor stamped.
+    // read: one merely viewed is never written nor stamped. An approved version's header is
+    // written too (its label: remarks, the correction request); its rows never are.
     MemTable &m = m_memSprawozd;
     m.checkBrowseMode();
     if (m.isEmpty())
@@ -695,8 +732,9 @@ void TdtmSprawZq::saveReportHeadersBody(bool mendNoData)
     const int id = m.fieldByName(QStringLiteral("IDSPRAW")).asInteger();
     const int version = m.fieldByName(QStringLiteral("WERSJA")).asInteger();
     const QDate closed = m.fieldByName(QStringLiteral("DATAZAK")).asDate();
-    if (version < 0 || (closed.isValid() && closed > kOpenLimit))
+    if (version < 0)
         return;
+    const bool open = !closed.isValid() || closed <= kOpenLimit;
     const QVariantList values = writtenHeaderValues();
     const auto loaded = m_loadedHeaders.constFind(id);
     if (loaded != m_loadedHeaders.cend()) {
@@ -724,8 +762,27 @@ void TdtmSprawZq::saveReportHeadersBody(bool mendNoData)
     u.setParam(QStringLiteral("IDSPRAW"), id);
     claimVersion(id);
     u.exec();
+    // The rows carry the header's report date.
+    if (open && (loaded == m_loadedHeaders.cend() || loaded->at(kReportDateIndex) != values.at(kReportDateIndex)))
+        redateRows(id);
     tx.commit();
     m_savedHeaders.insert(id, values);
+}
+
+void TdtmSprawZq::redateRows(int idSpraw)
+{
+    const QString kind = m_memSprawozd.fieldByName(QStringLiteral("TYPSPR")).asString();
+    // Rows changed in memory are written by the save that checks them; rows not read are not known.
+    if (!HandlesKind(kind) || !m_rowsReadWhole || m_rowsReadFrom != idSpraw || !rowsUnchangedSinceLoad(idSpraw))
+        return;
+    // Not a save of its own: the control sum of an approval's final save stands.
+    const Money sum = m_sumaKontrolna;
+    m_lastError.clear();
+    const bool written = SaveReportRows(SaveTarget{kind, idSpraw, currentReportContext().key(), false});
+    m_sumaKontrolna = sum;
+    if (!written)
+        throw StoreFailure(m_lastError);
+    m_savedRows.append(idSpraw);
 }
 
 bool TdtmSprawZq::SaveReportHeaders(bool mendNoData)
@@ -782,6 +839,19 @@ void TdtmSprawZq::OfferReadingAnew(const QString &kind, const std::exception &re
         return;
     setReloadOfCurrent(kind);
     reportFailureOf(refusal, kSaveFailed, failureReason(refusal));
+}
+
+bool TdtmSprawZq::ConfirmVersionUnchanged(const QString &kind, const QString &refusal)
+{
+    if (m_memSprawozd.isEmpty())
+        return false;
+    const int id = m_memSprawozd.fieldByName(QStringLiteral("IDSPRAW")).asInteger();
+    setReloadOfCurrent(kind);
+    return guarded(refusal, false, [&] {
+        refuseApprovedElsewhere(id);
+        CheckVersionUnchanged(id);
+        return true;
+    });
 }
 
 bool TdtmSprawZq::LoadCurrentReport(const QString &kind)

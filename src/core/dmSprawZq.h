@@ -75,6 +75,9 @@ inline const QString kReloadAfterApproval = QStringLiteral(
     "Czy wczytać dane ponownie? Wprowadzone zmiany zostaną utracone.\r\n"
     "Wybierz \"Nie\", aby zamknąć okno bez zapisywania zmian.");
 
+/// The approval refused at its last step: the version was written elsewhere while the wizard was open.
+inline const QString kApprovalRefused = QStringLiteral("Sprawozdanie nie zostało zatwierdzone.");
+
 /// The version in work was approved on another workstation since it was loaded; nothing was
 /// written.
 class ApprovedElsewhereError : public DatabaseError
@@ -226,6 +229,9 @@ public:
     void CheckVersionUnchanged(int idSpraw);
     /// A check refused by a change made elsewhere: the save's one question, reading anew on Yes.
     void OfferReadingAnew(const QString &kind, const std::exception &refusal);
+    /// True when the stored version in work is still the one this window read; else `refusal`
+    /// with who changed it, the question to read it anew (done on Yes), and false.
+    bool ConfirmVersionUnchanged(const QString &kind, const QString &refusal);
     bool LoadCurrentReport(const QString &kind);
     bool SaveCurrentReport(const QString &kind, bool final);
     /// The form's save: header (NODATA with it) and rows of the current version in one
@@ -238,6 +244,8 @@ public:
     /// How many times a write of this store was refused for a change made elsewhere (and the
     /// operator asked): a command that saves before it checks asks once, not twice.
     int concurrentRefusals() const { return m_concurrentRefusals; }
+    /// A write whose commit answer was lost is not settled yet (the server has not answered since).
+    bool commitOutcomeUnknown() const { return !m_uncertain.stamps.isEmpty(); }
     bool OpenPlanEntry(const QString &kind);
     bool OpenPlanEntryFor(const QString &kind, const PeriodKey &key);
     int CurrentSubtype(const QString &kind);
@@ -266,6 +274,9 @@ public:
     bool CloseReport(int idSpraw);
     bool CloseCurrentReport();
     /// New IDSPRAW with the rows held in memory, or 0 while a version is open or on a failure.
+    /// A window whose list of versions is no longer the stored one (a version made or deleted
+    /// elsewhere) is refused with the question to read the report anew, which shows its newest
+    /// version; an older version chosen from a list that is up to date is corrected.
     int CreateCorrectionVersionFor(const QString &kind, int idSpraw, const PeriodKey &key);
     int CreateCorrectionVersion(const QString &kind);
     /// Right "Usuwanie sprawozdań"; false for a missing or sent version.
@@ -449,6 +460,15 @@ private:
     bool openInMemory(int idSpraw);
     void refuseApprovedElsewhere(int idSpraw);
     bool rowsUnchangedSinceLoad(int idSpraw) const;
+    /// Something of the version in work (its rows, its written header columns) differs from what
+    /// was read or last saved.
+    bool hasUnsavedChanges();
+    /// Throws ConcurrentChangeError when the report's versions in the database are not the ones
+    /// MemSprawozd lists.
+    void refuseStaleVersionList(int idSpraw);
+    /// The rows of the open version in work, unchanged in memory, written again so that they carry
+    /// the header's new report date.
+    void redateRows(int idSpraw);
     /// The header columns a save writes, of MemSprawozd's current row.
     QVariantList writtenHeaderValues();
 

@@ -77,6 +77,10 @@ inline const QString kCountOpenVersions = QStringLiteral(
     "SELECT COUNT(*) FROM ZqSPRAWOZD S, ZqSPRAWOZD R WHERE R.IDSPRAW=:IDSPRAW AND S.ID_Wom=R.ID_Wom AND "
     "S.ID_Zq=R.ID_Zq AND S.ROK=R.ROK AND S.OKRES=R.OKRES AND S.OKRES2=R.OKRES2 AND S.TYPSPR=R.TYPSPR AND "
     "S.PODTYP=R.PODTYP AND (S.DATAZAK IS NULL OR S.DATAZAK < :LIMIT)");
+inline const QString kSelectVersionsOfReport = QStringLiteral(
+    "SELECT S.IDSPRAW, S.LASTMODIFY, S.OPERATOR FROM ZqSPRAWOZD S, ZqSPRAWOZD R WHERE R.IDSPRAW=:IDSPRAW AND "
+    "S.ID_Wom=R.ID_Wom AND S.ID_Zq=R.ID_Zq AND S.ROK=R.ROK AND S.OKRES=R.OKRES AND S.OKRES2=R.OKRES2 AND "
+    "S.TYPSPR=R.TYPSPR AND S.PODTYP=R.PODTYP ORDER BY S.WERSJA");
 inline const QString kSelectHeaderForDelete = QStringLiteral(
     "SELECT TYPSPR,ROK,OKRES,OKRES2,ID_Wom,ID_Zq,PODTYP,DATAWYSLANIA FROM ZqSPRAWOZD WHERE IDSPRAW=:IDSPRAW");
 inline const QString kDeleteRowsOf = QStringLiteral("DELETE FROM %1 WHERE IDSPRAW= :IDSPRAW ");
@@ -137,6 +141,9 @@ inline const QString kSaveFailed =
 inline const QString kCommitOutcomeUnknown = QStringLiteral(
     "Połączenie z serwerem bazy danych zostało przerwane w trakcie zapisu: nie wiadomo, czy zmiany "
     "zostały zapisane. Program sprawdzi to przy następnym zapisie, po ponownym połączeniu.");
+inline const QString kApprovalOutcomeUnknown = QStringLiteral(
+    "Połączenie z serwerem bazy danych zostało przerwane w trakcie zatwierdzania: nie wiadomo, czy sprawozdanie "
+    "zostało zatwierdzone. Jego stan będzie widoczny po ponownym otwarciu, gdy serwer znów odpowie.");
 inline const QString kCommitAnswerLostSaved = QStringLiteral(
     "Połączenie z serwerem bazy danych zostało przerwane w trakcie zapisu, ale zmiany zostały zapisane.");
 inline const QString kHeadersFailed = QStringLiteral(

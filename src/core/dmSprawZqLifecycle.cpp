@@ -15,6 +15,7 @@
 #include "shell/PeriodHelpers.h"
 
 #include <QMetaObject>
+#include <QSet>
 #include <QRegularExpression>
 #include <QSqlField>
 #include <QSqlRecord>
@@ -399,9 +400,17 @@ int TdtmSprawZq::CreateCorrectionVersionFor(const QString &kind, int idSpraw, co
     if (refuseWithoutRight(kRightModify, kNoRightModify))
         return 0;
     const QSqlDatabase db = reportDatabase();
+    // Read anew, the window shows the report's newest version.
+    setReloadAfterConflict([this, kind, key] {
+        if (LoadReportHeadersFor(kind, key) > 0 && HandlesKind(kind))
+            LoadCurrentReport(kind);
+    });
     return guarded(
         kCorrectionFailed, 0,
         [&](int &made) {
+            // The rows in memory become the correction's: they must be of a version this window
+            // chose knowing every version there is.
+            refuseStaleVersionList(idSpraw);
             SqlQuery open(db, kCountOpenVersions);
             open.setParam(QStringLiteral("IDSPRAW"), idSpraw);
             open.setParam(QStringLiteral("LIMIT"), kOpenLimit);
@@ -445,6 +454,34 @@ int TdtmSprawZq::CreateCorrectionVersionFor(const QString &kind, int idSpraw, co
             } catch (...) {
             }
         });
+}
+
+void TdtmSprawZq::refuseStaleVersionList(int idSpraw)
+{
+    MemTable &m = m_memSprawozd;
+    const QString key = QStringLiteral("IDSPRAW");
+    if (!m.isActive() || m.lookup(key, {idSpraw}, key).isNull())
+        return; // not a version this window lists
+    QSet<int> shown;
+    {
+        ControlsDisabler quiet(m);
+        const MemTable::Bookmark place = m.bookmark();
+        for (m.first(); !m.eof(); m.next())
+            shown.insert(m.fieldByName(key).asInteger());
+        m.gotoBookmark(place);
+    }
+    SqlQuery q(reportDatabase(), kSelectVersionsOfReport);
+    q.setParam(QStringLiteral("IDSPRAW"), idSpraw);
+    q.exec();
+    QSet<int> stored;
+    RecordStamp newest;
+    while (q.next()) {
+        stored.insert(q.integer(QStringLiteral("IDSPRAW")));
+        newest.when = q.dateTime(QStringLiteral("LASTMODIFY"));
+        newest.who = q.string(QStringLiteral("OPERATOR"));
+    }
+    if (stored != shown)
+        throw ConcurrentChangeError(newest, false);
 }
 
 int TdtmSprawZq::CreateCorrectionVersion(const QString &kind)

@@ -26,7 +26,11 @@ protected:
         database().open(kSecondConnection);
         other = std::make_unique<TdtmSprawZq_DW>();
         other->setReportConnection(kSecondConnection);
-
+        makeReport();
+    }
+    // Version 0 of the income report of the context's period, with one row.
+    void makeReport()
+    {
         ScopedActiveUser first(QStringLiteral("ADM"));
         ASSERT_EQ(store->LoadReportHeaders(QStringLiteral("D")), 1);
         MemTable &h = store->MemSprawozd();
@@ -35,6 +39,7 @@ protected:
         h.post();
         ASSERT_TRUE(store->SaveReportHeaders());
         id = h.fieldByName(QStringLiteral("IDSPRAW")).asInteger();
+        ASSERT_TRUE(store->LoadCurrentReport(QStringLiteral("D")));
         MemTable &rows = store->MemD2();
         rows.append();
         rows.fieldByName(QStringLiteral("DZIAL")).setValue(QStringLiteral("010"));
@@ -70,12 +75,18 @@ protected:
         ScopedActiveUser as(user);
         return s.SaveCurrentReportWithHeaders(QStringLiteral("D"), false);
     }
+    static void approve(TdtmSprawZq_DW &s, const QString &user)
+    {
+        ScopedActiveUser as(user);
+        ASSERT_TRUE(s.SaveCurrentReportWithHeaders(QStringLiteral("D"), true));
+        ASSERT_TRUE(s.CloseCurrentReport());
+    }
     // The stored amount of the report's row, 0 when empty.
-    qint64 stored(const char *field)
+    qint64 stored(const char *field, int version = 0)
     {
         const QString name = QString::fromLatin1(field);
         SqlQuery q(db(), QStringLiteral("SELECT %1 FROM ZqD2 WHERE IDSPRAW=:ID").arg(name));
-        q.setParam(QStringLiteral("ID"), id);
+        q.setParam(QStringLiteral("ID"), version ? version : id);
         q.exec();
         if (!q.next() || q.isNull(name))
             return 0;
@@ -298,6 +309,181 @@ TEST_P(ConcurrentSaveTest, AFlagDisagreeingWithTheRowsIsMendedOnlyByASaveThatWri
     EXPECT_EQ(count(QStringLiteral("ZqD2"), correction), 1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT NODATA FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), correction).toString(),
               QStringLiteral("N"));
+}
+
+// Two workstations, A (this store, operator ADM) and B (the other, KOWA), on one report each
+// case of its own (a period of its own).
+TEST_P(ConcurrentSaveTest, TwoWorkstationCases)
+{
+    if (!m_database)
+        return;
+    const QString d = QStringLiteral("D");
+    auto versions = [this](TdtmSprawZq_DW &s, int count) {
+        ASSERT_EQ(s.LoadReportHeaders(QStringLiteral("D")), count);
+        ASSERT_TRUE(s.LoadCurrentReport(QStringLiteral("D")));
+    };
+    auto storedVersions = [this] {
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWOZD S, ZqSPRAWOZD R WHERE R.IDSPRAW=:ID AND "
+                                     "S.ID_Zq=R.ID_Zq AND S.ROK=R.ROK AND S.OKRES=R.OKRES AND S.TYPSPR=R.TYPSPR"),
+                      id)
+            .toInt();
+    };
+    auto header = [this](const char *column) {
+        return scalar(QStringLiteral("SELECT %1 FROM ZqSPRAWOZD WHERE IDSPRAW=:ID").arg(QLatin1String(column)), id);
+    };
+    auto setLabel = [](TdtmSprawZq_DW &s, const char *toCorrect, const char *who, const QDate &until) {
+        MemTable &h = s.MemSprawozd();
+        h.edit();
+        h.fieldByName(QStringLiteral("DOPOPR")).setValue(QString::fromLatin1(toCorrect));
+        h.fieldByName(QStringLiteral("KTOPOPR")).setValue(QString::fromLatin1(who));
+        h.fieldByName(QStringLiteral("DOKIEDY")).setValue(until);
+        h.post();
+    };
+    auto only = [this](const char *contains, const char *lacks) {
+        ASSERT_EQ(messages().size(), 1) << messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(messages().at(0).contains(QString::fromUtf8(contains))) << messages().at(0).toStdString();
+        if (lacks)
+            EXPECT_FALSE(messages().at(0).contains(QString::fromUtf8(lacks))) << messages().at(0).toStdString();
+    };
+
+    const std::pair<const char *, std::function<void()>> cases[]{
+        {"Korekta in a window showing an older version is refused and reads the report anew",
+         [&] {
+             open(*store);
+             approve(*store, QStringLiteral("ADM"));
+             versions(*store, 1); // A shows version 0 approved
+             versions(*other, 1);
+             int first = 0;
+             {
+                 ScopedActiveUser as(QStringLiteral("KOWA"));
+                 first = other->CreateCorrectionVersion(d);
+             }
+             ASSERT_GT(first, 0);
+             versions(*other, 2);
+             setAmount(*other, "R4", 55500);
+             approve(*other, QStringLiteral("KOWA"));
+
+             clearMessages();
+             (*m_dialogs)->enqueue(Answer::Yes);
+             {
+                 ScopedActiveUser as(QStringLiteral("ADM"));
+                 EXPECT_EQ(store->CreateCorrectionVersion(d), 0);
+             }
+             only("Dane zostały w międzyczasie zmienione przez użytkownika KOWA", "utracone");
+             EXPECT_EQ(storedVersions(), 2);
+             // Read anew: the newest version, B's amount; corrected from it, the amount stays.
+             EXPECT_EQ(store->MemSprawozd().fieldByName(QStringLiteral("IDSPRAW")).asInteger(), first);
+             EXPECT_EQ(store->MemD2().fieldByName(QStringLiteral("R4")).asMoney(), Money::fromGrosze(55500));
+             int second = 0;
+             {
+                 ScopedActiveUser as(QStringLiteral("ADM"));
+                 second = store->CreateCorrectionVersion(d);
+             }
+             ASSERT_GT(second, 0);
+             EXPECT_EQ(stored("R4", second), 55500);
+             // An older version chosen from an up-to-date list is corrected from its own rows.
+             versions(*store, 3);
+             approve(*store, QStringLiteral("ADM"));
+             versions(*store, 3);
+             ASSERT_TRUE(store->MemSprawozd().locate(QStringLiteral("IDSPRAW"), id));
+             ASSERT_TRUE(store->LoadCurrentReport(d));
+             int third = 0;
+             {
+                 ScopedActiveUser as(QStringLiteral("ADM"));
+                 third = store->CreateCorrectionVersion(d);
+             }
+             ASSERT_GT(third, 0);
+             EXPECT_EQ(stored("R4", third), 50000);
+         }},
+        {"the label of an approved version is written, and a stale window writes nothing over it",
+         [&] {
+             open(*store);
+             approve(*store, QStringLiteral("ADM"));
+             versions(*store, 1);
+             versions(*other, 1);
+             setLabel(*store, "T", "Kowalska", QDate(2024, 5, 31));
+             {
+                 ScopedActiveUser as(QStringLiteral("ADM"));
+                 EXPECT_TRUE(store->SaveReportHeaders(false));
+             }
+             EXPECT_EQ(header("DOPOPR").toString(), QStringLiteral("T"));
+             EXPECT_EQ(header("KTOPOPR").toString(), QStringLiteral("Kowalska"));
+             EXPECT_EQ(header("DOKIEDY").toDate(), QDate(2024, 5, 31));
+             EXPECT_FALSE(header("DATAZAK").isNull()) << "still approved";
+
+             setLabel(*other, "N", "Nowak", QDate(2024, 6, 30));
+             clearMessages();
+             {
+                 ScopedActiveUser as(QStringLiteral("KOWA"));
+                 EXPECT_FALSE(other->SaveReportHeaders(false));
+             }
+             only("zmienione przez użytkownika ADM", nullptr);
+             EXPECT_EQ(header("KTOPOPR").toString(), QStringLiteral("Kowalska"));
+         }},
+        {"a refusal where nothing was typed names who changed the report and loses nothing",
+         [&] {
+             open(*store);
+             open(*other);
+             setAmount(*other, "R4", 100);
+             ASSERT_TRUE(save(*other, QStringLiteral("KOWA")));
+             // A's verification of a window where nothing was typed.
+             clearMessages();
+             (*m_dialogs)->enqueue(Answer::No);
+             {
+                 ScopedActiveUser as(QStringLiteral("ADM"));
+                 EXPECT_FALSE(store->SaveHeadersBeforeCheck(d));
+             }
+             only("Dane zostały w międzyczasie zmienione przez użytkownika KOWA", "utracone");
+             EXPECT_FALSE(messages().at(0).contains(QStringLiteral("Nie udało się zapisać")));
+             EXPECT_TRUE(messages().at(0).contains(kReadAnewQuestion));
+             // Something typed: the question says it will be lost.
+             setAmount(*store, "R9", 1);
+             clearMessages();
+             (*m_dialogs)->enqueue(Answer::No);
+             EXPECT_FALSE(save(*store, QStringLiteral("ADM")));
+             only("utracone", nullptr);
+             EXPECT_EQ(stored("R4"), 100);
+         }},
+    };
+    int period = 1;
+    for (const auto &[name, run] : cases) {
+        SCOPED_TRACE(name);
+        // Each case on a report of its own.
+        if (period > 1) {
+            setPeriod(QString::number(period));
+            makeReport();
+        }
+        ++period;
+        run();
+    }
+}
+
+// A report date typed into the header reaches the rows, by a save that changed no row and by the
+// header's own save as the window closes.
+TEST_P(ConcurrentSaveTest, ATypedReportDateIsWrittenIntoTheRows)
+{
+    if (!m_database)
+        return;
+    auto rowDate = [this] {
+        return scalar(QStringLiteral("SELECT DAT_SKW FROM ZqD2 WHERE IDSPRAW=:ID"), id).toDateTime().date();
+    };
+    auto typeDate = [this](const QDate &date) {
+        MemTable &h = store->MemSprawozd();
+        h.edit();
+        h.fieldByName(QStringLiteral("DAT_SKW")).setValue(QDateTime(date, QTime()));
+        h.post();
+    };
+    open(*store);
+    typeDate(QDate(2024, 4, 10));
+    EXPECT_TRUE(save(*store, QStringLiteral("ADM")));
+    EXPECT_EQ(rowDate(), QDate(2024, 4, 10));
+    typeDate(QDate(2024, 4, 12));
+    {
+        ScopedActiveUser as(QStringLiteral("ADM"));
+        EXPECT_TRUE(store->SaveReportHeaders(false));
+    }
+    EXPECT_EQ(rowDate(), QDate(2024, 4, 12));
+    EXPECT_EQ(store->MemD2().fieldByName(QStringLiteral("R4")).asMoney(), Money::fromGrosze(50000));
 }
 
 TEST(RecordStamp, ANewStampIsAlwaysLaterThanTheOneItReplaces)

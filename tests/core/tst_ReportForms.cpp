@@ -8,6 +8,7 @@
 #include "core/ClassificationChecks.h"
 #include "core/FieldNavigation.h"
 #include "platform/report/ReportEngine.h"
+#include "shell/UserRights.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -129,27 +130,68 @@ TEST_P(ReportFormServicesTest, ReportThatCouldNotBeCheckedIsNeverApproved)
     EXPECT_TRUE(closingDate(headerId()).isNull());
 }
 
-TEST_P(ReportFormServicesTest, ApprovalSaysDoneOnlyAfterTheReportIsClosed)
+// "Zatwierdzanie zakończone." is said as the wizard finishes, before the report is closed: a
+// closing that fails says so after it, and the report stays open.
+TEST_P(ReportFormServicesTest, ApprovalSaysDoneAsTheWizardFinishesBeforeTheReportIsClosed)
 {
     openIncome();
     const int id = headerId();
-    // Closing fails: the wizard ran, but no success is announced and the report stays open.
     failOn(QStringLiteral("ZqSPRAWOZD"), QStringLiteral("UPDATE"), QStringLiteral("ROW.DATAZAK IS NOT NULL"));
     clearMessages();
     EXPECT_FALSE(ApproveReport());
     EXPECT_EQ(m_wizardRuns, 1);
-    EXPECT_FALSE(messages().contains(kApprovalDone));
+    ASSERT_EQ(messages().size(), 2) << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(messages().at(0), kApprovalDone);
+    EXPECT_TRUE(messages().at(1).startsWith(QStringLiteral("Nie udało się zatwierdzić"))) << messages().at(1).toStdString();
     EXPECT_TRUE(closingDate(id).isNull());
 
-    exec(backend() == Backend::Sqlite ? QStringLiteral("DROP TRIGGER TST_FAIL_ZqSPRAWOZD")
-                                      : QStringLiteral("DROP TRIGGER TST_FAIL_ZqSPRAWOZD"));
+    exec(QStringLiteral("DROP TRIGGER TST_FAIL_ZqSPRAWOZD"));
     clearMessages();
     EXPECT_TRUE(ApproveReport());
-    EXPECT_EQ(messages().last(), kApprovalDone);
+    EXPECT_EQ(messages(), QStringList{kApprovalDone});
     EXPECT_EQ(closingDate(id).toDate(), QDate::currentDate());
     EXPECT_TRUE(
         m_wizardText.startsWith(QStringLiteral("Zakończenie wprowadzania danych do sprawozdania\rza 1 "
                                                "kwartał 2024 roku.\r")));
+}
+
+// Another workstation saves while the approval wizard is open: the approval says the report was
+// not approved, by whom it was changed, and reads it anew on "Tak"; nothing is approved.
+TEST_P(ReportFormServicesTest, AnApprovalRefusedInsideTheWizardSaysItWasNotApproved)
+{
+    openIncome();
+    setFirstAmount(55500);
+    const int id = headerId();
+    const QString second = QStringLiteral("WORKSTATION_B");
+    database().open(second);
+    auto b = std::make_unique<TdtmSprawZq_DW>();
+    b->setReportConnection(second);
+    setApprovalWizardRunner([&](const QString &, const QDateTime &date, QDateTime *chosen) {
+        ++m_wizardRuns;
+        ScopedActiveUser as(QStringLiteral("KOWA"));
+        EXPECT_EQ(b->LoadReportHeaders(kD), 1);
+        EXPECT_TRUE(b->LoadCurrentReport(kD));
+        MemTable &rows = b->MemD2();
+        rows.first();
+        rows.edit();
+        rows.fieldByName(QStringLiteral("R1")).setValue(Money::fromGrosze(44400));
+        rows.post();
+        EXPECT_TRUE(b->SaveCurrentReportWithHeaders(kD, false));
+        *chosen = date;
+        return true;
+    });
+    clearMessages();
+    (*m_dialogs)->enqueue(Answer::Yes);
+    EXPECT_FALSE(ApproveReport());
+    EXPECT_EQ(m_wizardRuns, 1);
+    ASSERT_EQ(messages().size(), 1) << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages().at(0).startsWith(kApprovalRefused)) << messages().at(0).toStdString();
+    EXPECT_TRUE(messages().at(0).contains(QStringLiteral("przez użytkownika KOWA"))) << messages().at(0).toStdString();
+    EXPECT_FALSE(messages().at(0).contains(QStringLiteral("utracone"))) << messages().at(0).toStdString();
+    EXPECT_TRUE(closingDate(id).isNull());
+    EXPECT_EQ(StoreDW()->takeApprovalConflict(), ApprovalConflict::ReadAnew);
+    EXPECT_EQ(StoreDW()->MemD2().fieldByName(QStringLiteral("R1")).asMoney(), Money::fromGrosze(44400));
+    b.reset();
 }
 
 TEST_P(ReportFormServicesTest, EmptyReportAndMissingRightRefuseBeforeTheWizard)

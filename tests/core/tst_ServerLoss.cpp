@@ -391,4 +391,57 @@ TEST_P(ReportOpenServerLossTest, OneMessagePerClickAndTheFirstClickAfterTheLossO
     openMainConnections(database().settings());
 }
 
+// "Zatwierdź" whose commit answer is lost while the server stays away: one message says that
+// whether the report was approved is not known; the report stays shown as it was (no failed
+// reading, no missing header); opened again once the server answers, it shows its real state.
+TEST_P(ReportOpenServerLossTest, AnApprovalWhoseAnswerIsLostWhileTheServerStaysAwaySaysSoOnce)
+{
+    if (!m_database)
+        return;
+    ConnectionSettings viaProxy;
+    const std::unique_ptr<TcpProxy> proxy = serveProxyFor(database().settings(), &viaProxy);
+    ASSERT_TRUE(proxy);
+    repointImportConnection(viaProxy);
+    openIncome();
+    const int id = headerId();
+    const QDateTime date = header().fieldByName(QStringLiteral("DAT_SKW")).asDateTime();
+    struct Hook
+    {
+        ~Hook() { Transaction::setBeforeCommit({}); }
+    } unhook;
+    bool cut = false;
+    // The wizard finishes; the approval's closing is the next commit.
+    setApprovalWizardRunner([&](const QString &, const QDateTime &shown, QDateTime *chosen) {
+        *chosen = shown;
+        Transaction::setBeforeCommit([&] {
+            if (!cut)
+                proxy->cutAtNextAnswer(false);
+            cut = true;
+        });
+        return true;
+    });
+    ScopedLossLog log;
+    clearMessages();
+    EXPECT_FALSE(ApproveReport());
+    Transaction::setBeforeCommit({});
+    ASSERT_TRUE(cut);
+    ASSERT_EQ(messages().size(), 2) << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(messages().at(0), kApprovalDone);
+    EXPECT_TRUE(messages().at(1).contains(QStringLiteral("nie wiadomo, czy sprawozdanie zostało zatwierdzone")))
+        << messages().at(1).toStdString();
+    ASSERT_FALSE(header().isEmpty());
+    EXPECT_EQ(headerId(), id);
+    EXPECT_EQ(header().fieldByName(QStringLiteral("DAT_SKW")).asDateTime(), date);
+
+    ASSERT_TRUE(proxy->serve());
+    m_opening.reset();
+    clearMessages();
+    openIncome();
+    EXPECT_EQ(headerId(), id);
+    EXPECT_FALSE(IsCurrentReportOpen()) << "approved: the commit reached the server";
+    EXPECT_EQ(closingDate(id).toDate(), QDate::currentDate());
+    m_opening.reset();
+    repointImportConnection(database().settings());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ReportOpenServerLossTest, ::testing::Values(Backend::Firebird), backendName);

@@ -247,6 +247,8 @@ QWidget *TfrmZatwWizZq::makeDatePage()
     label->setObjectName(QStringLiteral("Label1"));
     m_datSpraw = new DateEdit(page);
     m_datSpraw->setObjectName(QStringLiteral("DatSpraw"));
+    // An emptied date is the report date's check to refuse, as on the report form.
+    m_datSpraw->setEmptyAllowed(true);
     m_datSpraw->installEventFilter(this);
     row->addWidget(label);
     row->addWidget(m_datSpraw);

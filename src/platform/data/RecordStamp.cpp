@@ -6,9 +6,9 @@ namespace pellar {
 
 namespace {
 
-const QString kChanged = QStringLiteral("Dane zostały w międzyczasie zmienione %1. Zmiany nie zostały zapisane.");
-const QString kDeletedElsewhere =
-    QStringLiteral("Dane zostały w międzyczasie usunięte na innym stanowisku. Zmiany nie zostały zapisane.");
+const QString kNotSaved = QStringLiteral(" Zmiany nie zostały zapisane.");
+const QString kChangedNotice = QStringLiteral("Dane zostały w międzyczasie zmienione %1.");
+const QString kDeletedNotice = QStringLiteral("Dane zostały w międzyczasie usunięte na innym stanowisku.");
 
 QDateTime toMilliseconds(const QDateTime &dt)
 {
@@ -49,11 +49,14 @@ QString stampAuthorText(const RecordStamp &stored)
     return QStringLiteral("przez użytkownika %1 (%2)").arg(stored.who.trimmed(), when);
 }
 
+QString concurrentChangeNotice(const RecordStamp &stored, bool deleted)
+{
+    return deleted ? kDeletedNotice : kChangedNotice.arg(stampAuthorText(stored));
+}
+
 QString concurrentChangeText(const RecordStamp &stored, bool deleted)
 {
-    if (deleted)
-        return kDeletedElsewhere;
-    return kChanged.arg(stampAuthorText(stored));
+    return concurrentChangeNotice(stored, deleted) + kNotSaved;
 }
 
 ConcurrentChangeError::ConcurrentChangeError(const RecordStamp &stored, bool deleted)

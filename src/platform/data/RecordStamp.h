@@ -51,6 +51,11 @@ QString stampAuthorText(const RecordStamp &stored);
 /// The operator's sentence of a concurrent change, e.g. "Dane zostały w międzyczasie zmienione
 /// przez użytkownika ADM (2024-05-01 10:12:31). Zmiany nie zostały zapisane."
 QString concurrentChangeText(const RecordStamp &stored, bool deleted);
+/// The same for a window with nothing of its own to save: who changed the record and when, e.g.
+/// "Dane zostały w międzyczasie zmienione przez użytkownika ADM (2024-05-01 10:12:31)."
+QString concurrentChangeNotice(const RecordStamp &stored, bool deleted);
+/// The question after it where nothing typed is lost: read the data anew or keep the window.
+inline const QString kReadAnewQuestion = QStringLiteral("Czy wczytać dane ponownie?");
 /// The question after it: reload (losing the edits) or keep the window open.
 inline const QString kReloadAfterConcurrentChange = QStringLiteral(
     "Czy wczytać dane ponownie? Wprowadzone zmiany zostaną utracone.\r\n"

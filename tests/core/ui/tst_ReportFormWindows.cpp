@@ -163,7 +163,7 @@ TEST_P(ReportWindowsTest, WizardAsksThePasswordAgainWhenThereAreErrors)
     click(wizard.btnNext());
     EXPECT_EQ(wizard.result(), QDialog::Accepted);
     EXPECT_EQ(wizard.reportDate().date(), QDate(2024, 4, 12));
-    EXPECT_FALSE(messages().contains(kApprovalDone)); // said by the approval, after closing
+    EXPECT_FALSE(messages().contains(kApprovalDone)); // said by the approval once the wizard has finished
     setApprovalPasswordCheck({});
 }
 
@@ -264,6 +264,32 @@ TEST_P(ReportWindowsTest, ApprovalDateOnTheWaysOut)
               DateWayOut{"Zakończ", [](QWidget *, DateEdit *f) { QTest::keyClick(f, Qt::Key_Z, Qt::AltModifier); },
                          true, true}};
     TypeDateWaysOut(c, [this] { return messages(); }, [this] { clearMessages(); });
+}
+
+// "Data sprawozdania" emptied, then Enter: the report date's own refusal, and the header's date
+// back in the edit.
+TEST_P(ReportWindowsTest, ApprovalWizardRefusesAnEmptiedDateAndPutsTheHeadersBack)
+{
+    openIncome();
+    setHeader(0, 0, 0, "N");
+    TfrmZatwWizZq wizard;
+    wizard.setReportDate(QDateTime(QDate(2024, 4, 5), QTime()));
+    wizard.show();
+    QApplication::setActiveWindow(&wizard);
+    click(wizard.btnNext());
+    click(wizard.btnNext());
+    ASSERT_EQ(wizard.wzrdZatw()->PageIndex(), 2);
+    DateEdit *date = wizard.DatSpraw();
+    date->setFocus(Qt::OtherFocusReason);
+    date->selectAll();
+    clearMessages();
+    QTest::keyClick(date, Qt::Key_Backspace);
+    QTest::keyClick(date, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("Błąd! Data sprawozdania jest pusta. Zmiana w dacie anulowana.")});
+    EXPECT_TRUE(wizard.isVisible());
+    EXPECT_EQ(date->text(), QStringLiteral("2024-04-05"));
+    EXPECT_EQ(wizard.result(), 0);
 }
 
 // "Zatwierdź" with the wizard itself: a date the wizard refuses on "Zakończ" (typed, then Enter)

@@ -650,6 +650,45 @@ TEST_P(BudgetFormTest, ReadingAnewAfterAChangeElsewhereLeavesNothingUnsaved)
               QStringLiteral("KOWA"));
 }
 
+// Another program saved the report while this window, where nothing was typed, stayed open:
+// "Weryfikacja" and "Zatwierdź" say who changed it and offer to read it anew, speak of no lost
+// changes, and leave the title without the unsaved-changes mark; "Podgląd" writes nothing, so
+// it is not refused.
+TEST_P(BudgetFormTest, ARefusalInAnUntouchedWindowNamesWhoChangedTheReport)
+{
+    std::unique_ptr<TfrmInpDWZq> form = openWithRows(QStringLiteral("W"));
+    const int id = headerId();
+    ASSERT_TRUE(form->SaveData(false)) << messages().join(QLatin1Char('|')).toStdString();
+    const std::tuple<const char *, std::function<void()>, bool> commands[]{
+        {"Weryfikacja", [&] { form->BtnWeryfikujClick(); }, true},
+        {"Podgląd", [&] { form->PrintReport(false); }, false},
+        {"Zatwierdź", [&] { form->BtnZakonczClick(); }, true},
+    };
+    int second = 0;
+    for (const auto &[name, run, asks] : commands) {
+        SCOPED_TRACE(name);
+        exec(QStringLiteral("UPDATE ZqSPRAWOZD SET LASTMODIFY='2031-01-02 03:04:%1', OPERATOR='KOWA' WHERE IDSPRAW=%2")
+                 .arg(++second, 2, 10, QLatin1Char('0'))
+                 .arg(id));
+        clearMessages();
+        (*m_dialogs)->enqueue(Answer::No);
+        run();
+        if (!asks) {
+            EXPECT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('|')).toStdString();
+            clearMessages(); // and the answer nothing asked for
+            continue;
+        }
+        ASSERT_FALSE(messages().isEmpty());
+        EXPECT_TRUE(messages().at(0).contains(QStringLiteral("zmienione przez użytkownika KOWA")))
+            << messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(messages().join(QLatin1Char('|')).contains(QStringLiteral("utracone")))
+            << messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(form->windowTitle().endsWith(QLatin1String(" *"))) << form->windowTitle().toStdString();
+        EXPECT_TRUE(closingDate(id).isNull());
+    }
+    form->close();
+}
+
 TEST_P(BudgetFormTest, StoredDuplicatesAreRenamedAndBlockTheSave)
 {
     std::unique_ptr<TfrmInpDWZq> form = openForm(QStringLiteral("W"));
