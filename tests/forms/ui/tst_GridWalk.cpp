@@ -412,8 +412,8 @@ protected:
                 if (!q.exec(QStringLiteral("SELECT %1, %2 FROM %3").arg(id, field, other)))
                     continue;
                 while (q.next())
-                    if (sameCode(q.value(1), code))
-                        ids[id].insert(q.value(0).toString());
+                    if (!q.value(0).isNull() && sameCode(q.value(1), code))
+                        ids[id].insert(q.value(0).toString().trimmed());
             }
         }
     }
@@ -443,6 +443,9 @@ protected:
                     for (auto it = codes.cbegin(); it != codes.cend(); ++it)
                         if (r.indexOf(it.key()) >= 0 && !it.value().isEmpty() && !sameCode(r.value(it.key()), it.value()))
                             differ << it.key() + u'=' + r.value(it.key()).toString();
+                    for (int k = 0; k < r.count(); ++k)
+                        if (r.fieldName(k).startsWith(QLatin1String("ID_"), Qt::CaseInsensitive) && qEnvironmentVariableIsSet("PELLAR_WALK_DEBUG"))
+                            differ << r.fieldName(k) + u'=' + r.value(k).toString();
                     places << QStringLiteral("%1.%2 %3").arg(table, r.fieldName(i), differ.join(u' '));
                 }
             }
@@ -493,7 +496,8 @@ protected:
                     found = std::all_of(keys.cbegin(), keys.cend(),
                                         [&](const QString &k) { return sameCode(r.value(k), h.codes.value(k)); });
                     for (auto it = ids.cbegin(); found && it != ids.cend(); ++it)
-                        found = it.value().contains(r.value(it.key()).toString());
+                        found = std::any_of(it.value().cbegin(), it.value().cend(),
+                                            [&](const QString &id) { return sameCode(r.value(it.key()), id); });
                 }
                 if (found)
                     break;
@@ -699,7 +703,7 @@ public:
         for (int attempt = 0; attempt < 4; ++attempt) {
             if (closeOnce())
                 return true;
-            if (!m_form || !m_form->isVisible() || !correctRefused())
+            if (!m_form || !m_form->isVisible() || !correctRefused(attempt))
                 break;
             m_held = heldValues();
         }
@@ -743,23 +747,60 @@ private:
         return false;
     }
 
-    // The close refused a code and lit its cell: a code the dictionary knows is typed over it.
-    bool correctRefused()
+    // The close refused what the lit cell or field holds: the officer types over it what the
+    // form takes (a code of the dictionary, a small amount, a whole date); tried again, the whole
+    // row's codes are typed anew, fitting one another.
+    bool correctRefused(int attempt)
     {
-        QTableView *g = nullptr;
-        for (QWidget *w = gridPart(QApplication::focusWidget()); w && w != m_form && !g; w = w->parentWidget())
-            g = qobject_cast<QTableView *>(w);
-        if (!g || !g->currentIndex().isValid() || amountColumn(g, g->currentIndex().column()) ||
-            !(g->currentIndex().flags() & Qt::ItemIsEditable))
-            return false;
+        QWidget *focus = QApplication::focusWidget();
+        QTableView *g = focusedGrid();
+        const QString said = m_dialogs.messages().isEmpty() ? QString() : m_dialogs.messages().last().text;
+        const bool date = said.contains(QLatin1String("data"), Qt::CaseInsensitive);
+        if (!g) {
+            auto *field = qobject_cast<QLineEdit *>(focus);
+            if (!field || field->isReadOnly())
+                return false;
+            m_log << QStringLiteral("correct field %1").arg(field->objectName());
+            retype(date ? QStringLiteral("2004-09-15") : QStringLiteral("5"));
+            return true;
+        }
         const QModelIndex cell = g->currentIndex();
-        const QString code = codeFor(g, cell.row(), columnField(g, cell.column()), false);
-        m_log << QStringLiteral("correct %1 row %2 %3 to %4").arg(g->objectName()).arg(cell.row() + 1).arg(columnField(g, cell.column()), code);
-        press(Qt::Key_0 + code.at(0).digitValue(), Qt::NoModifier, code.left(1));
-        press(Qt::Key_A, Qt::ControlModifier);
-        for (const QChar c : code)
-            press(Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+        if (!cell.isValid() || !(cell.flags() & Qt::ItemIsEditable))
+            return false;
+        const QString field = columnField(g, cell.column());
+        if (amountColumn(g, cell.column()) || date) {
+            m_log << QStringLiteral("correct %1 row %2 %3").arg(g->objectName()).arg(cell.row() + 1).arg(field);
+            retype(date ? QStringLiteral("2004-09-15") : QStringLiteral("5"));
+            return true;
+        }
+        QList<int> columns{cell.column()};
+        if (attempt > 0) {
+            columns.clear();
+            for (const char *code : {"DZIAL", "ROZDZIAL", "PAR", "PAR4"}) {
+                auto *m = qobject_cast<MemTableModel *>(g->model());
+                const int c = m ? m->columnOfField(QString::fromLatin1(code)) : -1;
+                if (c >= 0 && !g->isColumnHidden(c) && (m->index(cell.row(), c).flags() & Qt::ItemIsEditable))
+                    columns << c;
+            }
+        }
+        for (const int c : columns) {
+            if (c != g->currentIndex().column())
+                clickCell(g, g->currentIndex().row(), c);
+            const QString code = codeFor(g, g->currentIndex().row(), columnField(g, c), false);
+            m_log << QStringLiteral("correct %1 row %2 %3 to %4").arg(g->objectName()).arg(g->currentIndex().row() + 1).arg(columnField(g, c), code);
+            retype(code);
+        }
         return true;
+    }
+    // What the lit cell or field holds replaced by the text: a key opens the editor, Ctrl+A
+    // selects what it holds, the text is typed over it.
+    void retype(const QString &text)
+    {
+        auto key = [](QChar c) { return c == u'-' ? int(Qt::Key_Minus) : int(Qt::Key_0) + c.digitValue(); };
+        press(key(text.at(0)), Qt::NoModifier, text.left(1));
+        press(Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : text)
+            press(key(c), Qt::NoModifier, QString(c));
     }
 
     bool closeOnce()
@@ -1035,6 +1076,11 @@ private:
             return -1;
         const int next = own->openColumn(g->horizontalHeader()->logicalIndex(visual), step, row);
         return next >= 0 && (g->horizontalHeader()->visualIndex(next) - visual) * step >= 0 ? next : -1;
+    }
+    // Whether the grid's rows are a list the officer adds to (not the form's own positions).
+    bool grows(QTableView *g) const
+    {
+        return newRowColumn(g) >= 0 || g->objectName() == u"GridKZ";
     }
     // The column a new row starts in, where the form's lists name one: the division of the
     // income and expenditure lists, the paragraph of the plan reports' detail rows, the kind of
@@ -1605,8 +1651,12 @@ private:
         };
         const int first = firstOpen(g, m_before.row), last = lastOpen(g, m_before.row);
         if (m_key == u"Tab" && !m_before.blankNew) {
-            if (m_before.column == last)
-                expect(!sameRecord && now.column() == firstOpen(g, now.row()),
+            // On a new row, the column new rows start in; past the last row of a grid that adds
+            // none (the form's own positions) there is no next row.
+            const bool fresh = m && m->recordAt(now.row()) == -1 && newRowColumn(g) >= 0;
+            const bool noNext = m_before.row == g->model()->rowCount() - 1 && !grows(g);
+            if (m_before.column == last && !noNext)
+                expect(!sameRecord && now.column() == (fresh ? newRowColumn(g) : firstOpen(g, now.row())),
                        QStringLiteral("Tab past the row's last open cell goes to the first open cell of the next row"));
             else if (const int next = nextOpen(g, m_before.row, m_before.column, 1); next >= 0)
                 expect(sameRecord && now.column() == next, QStringLiteral("Tab goes to the row's next open cell"));
@@ -2014,6 +2064,8 @@ void walkForm(GridWalkTest &test, const WalkForm &f, const std::function<int(con
                     walk->fail(QStringLiteral("%1 is stored, the form did not hold it").arg(v));
         } else if (!walk->failed()) {
             unsaved << QString::number(seed);
+            if (qEnvironmentVariableIsSet("PELLAR_WALK_DEBUG"))
+                std::cerr << "closed unsaved: " << walk->replay().toStdString() << '\n';
         }
         failedSeeds += walk->failed();
         EXPECT_FALSE(walk->failed()) << f.name << ": " << walk->why().join(QStringLiteral("\n  ")).toStdString()
