@@ -149,10 +149,17 @@ void clickAt(QWidget *widget, const QPoint &at)
     QApplication::processEvents();
 }
 
+// The spaces an amount's text groups its digits with.
+const QRegularExpression &groupSpaces()
+{
+    static const QRegularExpression spaces(QStringLiteral("[\\s\\x{00A0}\\x{202F}]"));
+    return spaces;
+}
+
 // A typed value as the memory table or the database holds it: digits, no spaces, "." for ",".
 double amountOf(QString text)
 {
-    text.remove(QRegularExpression(QStringLiteral("[\\s\\x{00A0}\\x{202F}]")));
+    text.remove(groupSpaces());
     text.replace(u',', u'.');
     bool ok = false;
     const double v = text.toDouble(&ok);
@@ -1415,7 +1422,7 @@ private:
             note(QStringLiteral("the field shows \"%1\"").arg(shown));
         const double held = amountOf(shown);
         QString digits = shown;
-        digits.remove(QRegularExpression(QStringLiteral("[\\s\\x{00A0}\\x{202F}]")));
+        digits.remove(groupSpaces());
         if (!shown.isEmpty() && !digits.contains(text.left(3))) {
             // The editor took none of the keys (typed after ",00", say): there is no value to follow.
             note(QStringLiteral("the keys were not taken"));
