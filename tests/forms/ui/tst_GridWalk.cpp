@@ -1360,8 +1360,15 @@ private:
         if (grid && !grid->currentIndex().isValid()) {
             // No cell is lit (said by the check of the step before): nothing to follow.
             m_log << QStringLiteral("type %1 into %2, no cell lit").arg(text, grid->objectName());
+            const bool empty = grid->model()->rowCount() == 0;
+            const int said = int(m_dialogs.messages().size());
             for (const QChar c : text)
                 press(Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+            // A grid of no rows that takes typing: the first key starts a row (in its first code
+            // column), or a message says why not; the keys are not lost without a word.
+            if (empty && grid->model()->rowCount() == 0 && m_dialogs.messages().size() == said &&
+                (!m_kind.startsWith(QLatin1String("RB3")) || newRowColumn(grid) >= 0) && focusedGrid() == grid)
+                fail(QStringLiteral("%1 typed into the empty %2 is lost without a word").arg(text, grid->objectName()));
             return;
         }
         if (grid && (grid->editTriggers() == QAbstractItemView::NoEditTriggers ||
