@@ -21,7 +21,8 @@
 // CI runs a fixed set of seeds per form, and each form's database is compared on most of them.
 // PELLAR_WALK_SEEDS=N runs N seeds per form (a longer run: tests/forms/ui/grid-walk.sh),
 // PELLAR_WALK_SEED=S only seed S, PELLAR_WALK_STEPS the length of a walk, PELLAR_WALK_GO_ON=1
-// walks on past a failure. A failure prints the seed and the steps, so a case can be replayed and
+// walks on past a failure, PELLAR_WALK_SAY_UNSAVED=1 prints the steps of a walk whose close
+// stayed refused. A failure prints the seed and the steps, so a case can be replayed and
 // kept as a table row. walk-faults.md lists faults the CI seeds catch.
 
 #include "core/ReportFormFixture.h"
@@ -450,9 +451,6 @@ protected:
                     for (auto it = codes.cbegin(); it != codes.cend(); ++it)
                         if (r.indexOf(it.key()) >= 0 && !it.value().isEmpty() && !sameCode(r.value(it.key()), it.value()))
                             differ << it.key() + u'=' + r.value(it.key()).toString();
-                    for (int k = 0; k < r.count(); ++k)
-                        if (r.fieldName(k).startsWith(QLatin1String("ID_"), Qt::CaseInsensitive) && qEnvironmentVariableIsSet("PELLAR_WALK_DEBUG"))
-                            differ << r.fieldName(k) + u'=' + r.value(k).toString();
                     places << QStringLiteral("%1.%2 %3").arg(table, r.fieldName(i), differ.join(u' '));
                 }
             }
@@ -1032,7 +1030,6 @@ private:
             m_before.column = g->currentIndex().column();
             auto *m = qobject_cast<MemTableModel *>(g->model());
             m_before.record = m ? m->recordAt(m_before.row) : -1;
-            m_before.codes = codesOf(g, m_before.row);
             m_before.blankNew = m && m->table() && m->table()->state() == MemTable::State::Insert && !m->table()->isModified();
             m_before.refused = m_refusedCell.grid == g && m_refusedCell.cell == g->currentIndex() && openEditor(g);
             if (QLineEdit *e = openEditor(g)) {
@@ -1364,10 +1361,11 @@ private:
             const int said = int(m_dialogs.messages().size());
             for (const QChar c : text)
                 press(Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
-            // A grid of no rows that takes typing: the first key starts a row (in its first code
-            // column), or a message says why not; the keys are not lost without a word.
+            // A plan report's detail grid of no rows: the first key starts a row (in its paragraph
+            // column), or a message says why not; the keys are not lost without a word. (The other
+            // lists start a row by Insert or Down.)
             if (empty && grid->model()->rowCount() == 0 && m_dialogs.messages().size() == said &&
-                (!m_kind.startsWith(QLatin1String("RB3")) || newRowColumn(grid) >= 0) && focusedGrid() == grid)
+                m_kind.startsWith(QLatin1String("RB3")) && newRowColumn(grid) >= 0 && focusedGrid() == grid)
                 fail(QStringLiteral("%1 typed into the empty %2 is lost without a word").arg(text, grid->objectName()));
             return;
         }
@@ -1971,7 +1969,6 @@ private:
         int row = -1;
         int column = -1;
         qint64 record = -1;
-        QStringList codes;
         bool blankNew = false;
         bool refused = false; // its open cell was refused aloud: it keeps the cursor
         bool editor = false;
@@ -2078,7 +2075,7 @@ void walkForm(GridWalkTest &test, const WalkForm &f, const std::function<int(con
                     walk->fail(QStringLiteral("%1 is stored, the form did not hold it").arg(v));
         } else if (!walk->failed()) {
             unsaved << QString::number(seed);
-            if (qEnvironmentVariableIsSet("PELLAR_WALK_DEBUG"))
+            if (qEnvironmentVariableIsSet("PELLAR_WALK_SAY_UNSAVED"))
                 std::cerr << "closed unsaved: " << walk->replay().toStdString() << '\n';
         }
         failedSeeds += walk->failed();
