@@ -461,7 +461,7 @@ protected:
     // The held values not stored where they were typed: in their column, in a row whose columns
     // of the record's codes hold those codes (a field's value: in the column named as the field,
     // where a table has one). A figure in another column or another record is no value stored.
-    QStringList notStoredWhereTyped(const QList<Held> &held)
+    QStringList notStoredWhereTyped(const QList<Held> &held, const QSet<qint64> &storedAnywhere)
     {
         QStringList wrong;
         const QStringList tables = db().tables();
@@ -507,11 +507,8 @@ protected:
                 if (found)
                     break;
             }
-            if (!found && field && !columnSeen) {
-                Typed t;
-                t.value = h.value;
-                found = storedValues({t}).contains(qRound64(h.value));
-            }
+            if (!found && field && !columnSeen)
+                found = storedAnywhere.contains(qRound64(h.value));
             if (!found)
                 wrong << QStringLiteral("%1 held by %2 (%3) is not stored there%4")
                              .arg(qint64(h.value))
@@ -2020,7 +2017,8 @@ bool discardSeed(unsigned seed)
 void walkForm(GridWalkTest &test, const WalkForm &f, const std::function<int(const QString &, const QString &)> &prepare,
               const std::function<bool(const QString &, int, const std::function<void(QDialog &)> &)> &open,
               const std::function<QSet<qint64>(const QList<Typed> &)> &stored,
-              const std::function<QStringList(const QList<Held> &)> &notStored, ScriptedDialogService &dialogs)
+              const std::function<QStringList(const QList<Held> &, const QSet<qint64> &)> &notStored,
+              ScriptedDialogService &dialogs)
 {
     const int seeds = envInt("PELLAR_WALK_SEEDS", kCiSeeds);
     const int steps = envInt("PELLAR_WALK_STEPS", kCiSteps);
@@ -2067,10 +2065,11 @@ void walkForm(GridWalkTest &test, const WalkForm &f, const std::function<int(con
                 walk->fail(QStringLiteral("%1 is stored, though the form was closed without saving").arg(v));
         } else if (closed && !walk->failed() && !walk->discarded()) {
             ++saved;
-            for (const QString &w : notStored(held))
+            const QSet<qint64> inDatabase = stored(walk->typed());
+            for (const QString &w : notStored(held, inDatabase))
                 walk->fail(w);
             const QSet<qint64> values = Walk::valuesOf(held);
-            for (const qint64 v : stored(walk->typed()))
+            for (const qint64 v : inDatabase)
                 if (!values.contains(v))
                     walk->fail(QStringLiteral("%1 is stored, the form did not hold it").arg(v));
         } else if (!walk->failed()) {
@@ -2115,7 +2114,7 @@ void walkForm(GridWalkTest &test, const WalkForm &f, const std::function<int(con
             [this](const QString &k, const QString &o) { return prepare(k, o); },                                \
             [this](const QString &k, int s, const std::function<void(QDialog &)> &w) { return open(k, s, w); }, \
             [this](const QList<Typed> &t) { return storedValues(t); },                                          \
-            [this](const QList<Held> &h) { return notStoredWhereTyped(h); }, **m_dialogs);                      \
+            [this](const QList<Held> &h, const QSet<qint64> &a) { return notStoredWhereTyped(h, a); }, **m_dialogs); \
     }
 
 PELLAR_GRID_WALK(Rb27S, "D", "1")
