@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
-# A longer grid walk than CI's: N seeds per form (default 200) of the in-process walk, and with
-# --screen also N seeds of the real-screen walk on Rb-28S. A failure prints its seed and steps;
-# PELLAR_WALK_SEED=S replays one seed.
-#   tests/forms/ui/grid-walk.sh [N] [form pattern, e.g. 'Rb28S|Bilans'] [--screen]
+# A longer grid walk than CI's: N seeds per form (default 200, CI walks 24) of the in-process walk,
+# each walk PELLAR_WALK_STEPS long (default 300, CI walks 100), and with --screen also N seeds of
+# the real-screen walk on Rb-28S. A failure prints its seed and steps; PELLAR_WALK_SEED=S replays
+# one seed.
+#   tests/forms/ui/grid-walk.sh [N] [forms, whole names, e.g. 'Rb28S|Bilans'] [--screen]
 set -uo pipefail
 cd "$(dirname "$0")/../../.."
 BUILD_DIR="${PELLAR_BUILD_DIR:-build}"
 seeds="${1:-200}"
-forms="${2:-.}"
+forms="${2:-.*}"
 status=0
 for test in $("$BUILD_DIR/tests/forms/ui/tst_forms_ui" --gtest_list_tests --gtest_filter='*GridWalk*' |
               sed -n 's/^  \([A-Za-z0-9]*\)\/.*/\1/p'); do
-    [[ "$test" =~ $forms ]] || continue
-    QT_QPA_PLATFORM=offscreen PELLAR_WALK_SEEDS="$seeds" PELLAR_WALK_STEPS="${PELLAR_WALK_STEPS:-80}" \
+    [[ "$test" =~ ^($forms)$ ]] || continue
+    QT_QPA_PLATFORM=offscreen PELLAR_WALK_SEEDS="$seeds" PELLAR_WALK_STEPS="${PELLAR_WALK_STEPS:-300}" \
         "$BUILD_DIR/tests/forms/ui/tst_forms_ui" --gtest_filter="Sqlite/GridWalkTest.$test/*" --gtest_brief=1 || status=1
 done
 if [ "${3:-}" = "--screen" ]; then

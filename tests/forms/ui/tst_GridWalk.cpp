@@ -1,22 +1,35 @@
 // A seeded random walk of keys and clicks over every grid form, as an officer who presses anything:
-// moving keys, clicks on cells, sheets and tabs, the form's sort and Σ buttons, the navigator, Esc,
-// and typed values, each value its own. After every step what must always hold is checked:
+// moving keys (Home/End also with an editor open), clicks and double-clicks on cells, clicks on
+// column headers, sheets and tabs, the form's sort and Σ buttons, the navigator, Esc, typed values
+// (each value its own) and codes from the period's dictionaries (now and then one they refuse).
+// After every step what must always hold is checked:
 //   - the keys go to the lit cell: the focus is in the grid at its current cell (or that cell's
 //     editor), the cell is shown, and it is not a read-only cell of a row that has editable ones;
-//   - a value typed and left sits in the column it was typed into, once, or a message said why not;
-//     once its row is posted it stays (Esc cancels only what is not posted yet);
-//   - a row appears only by a key that appends, one at a time;
+//     the keys leave a grid only along a chain the form declares;
+//   - the moves: Tab past a row's last open cell goes to the first open cell of the next row, Home
+//     and End (an editor's caret at that end) to the row's first and last open cell, Ctrl+Home and
+//     Ctrl+End to the first and last row, a click or double-click to the record under the mouse;
+//   - a value typed and left sits in the column it was typed into, once; only Esc before its row
+//     is posted, or a refusal of its cell or row, may take it away;
+//   - a new row appears only by a key that appends, past the last row or at the Insert point, one
+//     at a time, blank, with the cursor in its first code column; no row is doubled;
 //   - Esc never closes the form, and the program is alive.
-// After the walk "Zamknij" saves, and the database holds exactly the typed values the memory
-// tables held.
+// After the walk "Zamknij" saves (a code it refuses is corrected first), and each typed value the
+// form held is stored in the column and the record it was typed into, and nothing else typed. Now
+// and then the walk ends with "Zamknij bez zapisywania zmian" instead, which must store nothing.
 //
-// CI runs a fixed set of seeds per form. PELLAR_WALK_SEEDS=N runs N seeds per form (a longer run:
-// tests/forms/ui/grid-walk.sh), PELLAR_WALK_SEED=S only seed S, PELLAR_WALK_STEPS the length of a
-// walk, PELLAR_WALK_GO_ON=1 walks on past a failure. A failure prints the seed and the steps, so a case can be replayed and kept as a table row.
+// CI runs a fixed set of seeds per form, and each form's database is compared on most of them.
+// PELLAR_WALK_SEEDS=N runs N seeds per form (a longer run: tests/forms/ui/grid-walk.sh),
+// PELLAR_WALK_SEED=S only seed S, PELLAR_WALK_STEPS the length of a walk, PELLAR_WALK_GO_ON=1
+// walks on past a failure, PELLAR_WALK_SAY_UNSAVED=1 prints the steps of a walk whose close
+// stayed refused. A failure prints the seed and the steps, so a case can be replayed and
+// kept as a table row. walk-faults.md lists faults the CI seeds catch.
 
 #include "core/ReportFormFixture.h"
 
 #include "core/ReportServices.h"
+#include "core/dmSprawZq.h"
+#include "core/ui/InpGrid.h"
 #include "core/ui/InputControls.h"
 #include "forms/budget/ui/InpDWZq.h"
 #include "forms/budget/ui/InpRB50Zq.h"
@@ -32,6 +45,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -72,6 +86,9 @@ struct WalkForm
 // The CI seeds of each form and the length of a walk.
 constexpr int kCiSeeds = 24;
 constexpr int kCiSteps = 100;
+// Of the CI seeds that end with "Zamknij" (all but one), how many at least must end saved, their
+// database compared.
+constexpr int kComparedOf24 = 20;
 
 // What a crash leaves: the seed and the steps so far, written by the signal handler.
 std::string g_crashNote;
@@ -133,10 +150,17 @@ void clickAt(QWidget *widget, const QPoint &at)
     QApplication::processEvents();
 }
 
+// The spaces an amount's text groups its digits with.
+const QRegularExpression &groupSpaces()
+{
+    static const QRegularExpression spaces(QStringLiteral("[\\s\\x{00A0}\\x{202F}]"));
+    return spaces;
+}
+
 // A typed value as the memory table or the database holds it: digits, no spaces, "." for ",".
 double amountOf(QString text)
 {
-    text.remove(QRegularExpression(QStringLiteral("[\\s\\x{00A0}\\x{202F}]")));
+    text.remove(groupSpaces());
     text.replace(u',', u'.');
     bool ok = false;
     const double v = text.toDouble(&ok);
@@ -157,7 +181,8 @@ const Key kKeys[] = {
     {Qt::Key_Return, Qt::NoModifier, "Enter", true},    {Qt::Key_Escape, Qt::NoModifier, "Esc", false},
     {Qt::Key_Home, Qt::NoModifier, "Home", false},      {Qt::Key_End, Qt::NoModifier, "End", false},
     {Qt::Key_PageUp, Qt::NoModifier, "PgUp", false},    {Qt::Key_PageDown, Qt::NoModifier, "PgDn", true},
-    {Qt::Key_Insert, Qt::NoModifier, "Insert", true},
+    {Qt::Key_Insert, Qt::NoModifier, "Insert", true},   {Qt::Key_Home, Qt::ControlModifier, "Ctrl+Home", false},
+    {Qt::Key_End, Qt::ControlModifier, "Ctrl+End", false},
 };
 
 // A typed value: where it went and what became of it.
@@ -169,12 +194,55 @@ struct Typed
     QPointer<QLineEdit> field;
     QString column;            // the grid column's field
     QString sheet;             // the sheet shown when it was typed
+    QObject *table = nullptr;  // the grid's table, and the record typed into (-1: a new row)
+    qint64 record = -1;
+    QMap<QString, QString> codes; // the record's codes where it was last seen
     int messages = 0;          // messages shown before it was typed
     bool left = false;         // the cell or field was left
     bool seen = false;         // it was seen in its cell after it was left
     bool posted = false;       // its row was seen posted
     bool gone = false;         // cancelled or refused: found nowhere from then on
 };
+
+// A typed value the form holds at the close, and where: the column and the codes of its record
+// (Lp. included), or a field of the form.
+struct Held
+{
+    double value = 0;
+    QString column;               // the grid column's field; empty for a field of the form
+    QMap<QString, QString> codes; // the record's columns that are not amounts, by field
+    QString where;                // for a failure's text
+};
+
+// The record each edited table (and the focused grid's) stood on when a message was shown: a
+// message refuses the cell or row the cursor is on, and excuses only a value typed there.
+struct RowAt
+{
+    QObject *table = nullptr;
+    qint64 record = -1;
+};
+class WatchedDialogs : public DialogService
+{
+public:
+    Answer show(const Message &message) override
+    {
+        rows << (where ? where() : QList<RowAt>{});
+        return inner->show(message);
+    }
+    std::function<QList<RowAt>()> where;
+    std::unique_ptr<DialogService> inner;
+    QList<QList<RowAt>> rows; // by message, from the first shown while watched
+};
+
+bool sameCode(const QVariant &a, const QVariant &b)
+{
+    const QString x = a.toString().trimmed(), y = b.toString().trimmed();
+    if (x == y)
+        return true;
+    bool okX = false, okY = false;
+    const double dx = x.toDouble(&okX), dy = y.toDouble(&okY);
+    return okX && okY && dx == dy;
+}
 
 class GridWalkTest : public ReportFormTest
 {
@@ -333,6 +401,121 @@ protected:
         }
         return found;
     }
+
+    // The ids (columns ID_... the table shares) of the rows of another table whose `field` holds `code`.
+    void idsNaming(const QString &table, const QString &field, const QString &code, QHash<QString, QSet<QString>> &ids)
+    {
+        const QSqlRecord columns = db().record(table);
+        for (const QString &other : db().tables()) {
+            const QSqlRecord named = db().record(other);
+            if (other == table || named.indexOf(field) < 0)
+                continue;
+            for (int i = 0; i < named.count(); ++i) {
+                const QString id = named.fieldName(i);
+                if (!id.startsWith(QLatin1String("ID_"), Qt::CaseInsensitive) || columns.indexOf(id) < 0 ||
+                    id.compare(QLatin1String("ID_Wom"), Qt::CaseInsensitive) == 0 ||
+                    id.compare(QLatin1String("ID_Zq"), Qt::CaseInsensitive) == 0)
+                    continue;
+                QSqlQuery q(db());
+                if (!q.exec(QStringLiteral("SELECT %1, %2 FROM %3").arg(id, field, other)))
+                    continue;
+                while (q.next())
+                    if (!q.value(0).isNull() && sameCode(q.value(1), code))
+                        ids[id].insert(q.value(0).toString().trimmed());
+            }
+        }
+    }
+    static QString codesText(const QMap<QString, QString> &codes)
+    {
+        QStringList list;
+        for (auto it = codes.cbegin(); it != codes.cend(); ++it)
+            list << it.key() + u'=' + it.value();
+        return list.join(u' ');
+    }
+    // Where else the value is stored, with the record's codes there that differ.
+    QString placesOf(double value, const QMap<QString, QString> &codes)
+    {
+        QStringList places;
+        for (const QString &table : db().tables()) {
+            QSqlQuery q(db());
+            if (!q.exec(QStringLiteral("SELECT * FROM %1").arg(table)))
+                continue;
+            while (q.next() && places.size() < 3) {
+                const QSqlRecord r = q.record();
+                for (int i = 0; i < r.count(); ++i) {
+                    bool ok = false;
+                    if (r.fieldName(i).startsWith(QLatin1String("ID"), Qt::CaseInsensitive) ||
+                        qRound64(r.value(i).toDouble(&ok)) != qRound64(value) || !ok)
+                        continue;
+                    QStringList differ;
+                    for (auto it = codes.cbegin(); it != codes.cend(); ++it)
+                        if (r.indexOf(it.key()) >= 0 && !it.value().isEmpty() && !sameCode(r.value(it.key()), it.value()))
+                            differ << it.key() + u'=' + r.value(it.key()).toString();
+                    places << QStringLiteral("%1.%2 %3").arg(table, r.fieldName(i), differ.join(u' '));
+                }
+            }
+        }
+        return places.isEmpty() ? QString() : QStringLiteral("; stored in ") + places.join(QStringLiteral(", "));
+    }
+
+    // The held values not stored where they were typed: in their column, in a row whose columns
+    // of the record's codes hold those codes (a field's value: in the column named as the field,
+    // where a table has one). A figure in another column or another record is no value stored.
+    QStringList notStoredWhereTyped(const QList<Held> &held, const QSet<qint64> &storedAnywhere)
+    {
+        QStringList wrong;
+        const QStringList tables = db().tables();
+        for (const Held &h : held) {
+            const bool field = h.codes.isEmpty() && !h.where.startsWith(QLatin1String("grid"));
+            bool columnSeen = false;
+            bool found = false;
+            for (const QString &table : tables) {
+                const QSqlRecord columns = db().record(table);
+                if (columns.indexOf(h.column) < 0)
+                    continue;
+                QStringList keys;
+                // A code the table does not keep (a position's name) tells the record by the key
+                // of the table that names it: the ids it gives for that name.
+                QHash<QString, QSet<QString>> ids;
+                for (auto it = h.codes.cbegin(); it != h.codes.cend(); ++it) {
+                    if (it.value().isEmpty())
+                        continue;
+                    if (columns.indexOf(it.key()) >= 0)
+                        keys << it.key();
+                    else
+                        idsNaming(table, it.key(), it.value(), ids);
+                }
+                // A table that names none of the record's codes is not where its rows are kept.
+                if (!field && keys.isEmpty() && ids.isEmpty())
+                    continue;
+                columnSeen = true;
+                QSqlQuery q(db());
+                if (!q.exec(QStringLiteral("SELECT * FROM %1").arg(table)))
+                    continue;
+                while (!found && q.next()) {
+                    const QSqlRecord r = q.record();
+                    bool ok = false;
+                    const double v = r.value(h.column).toDouble(&ok);
+                    if (!ok || qRound64(v) != qRound64(h.value))
+                        continue;
+                    found = std::all_of(keys.cbegin(), keys.cend(),
+                                        [&](const QString &k) { return sameCode(r.value(k), h.codes.value(k)); });
+                    for (auto it = ids.cbegin(); found && it != ids.cend(); ++it)
+                        found = std::any_of(it.value().cbegin(), it.value().cend(),
+                                            [&](const QString &id) { return sameCode(r.value(it.key()), id); });
+                }
+                if (found)
+                    break;
+            }
+            if (!found && field && !columnSeen)
+                found = storedAnywhere.contains(qRound64(h.value));
+            if (!found)
+                wrong << QStringLiteral("%1 held by %2 (%3) is not stored there%4")
+                             .arg(qint64(h.value))
+                             .arg(h.where, codesText(h.codes), placesOf(h.value, h.codes));
+        }
+        return wrong;
+    }
 };
 
 // One walk on a shown form.
@@ -342,6 +525,23 @@ public:
     Walk(QDialog &form, const QString &kind, unsigned seed, int steps, ScriptedDialogService &dialogs)
         : m_form(&form), m_kind(kind), m_rng(seed), m_seed(seed), m_steps(steps), m_dialogs(dialogs)
     {
+    }
+
+    ~Walk()
+    {
+        if (m_watch) {
+            std::unique_ptr<DialogService> inner = std::move(m_watch->inner);
+            setDialogService(std::move(inner));
+        }
+    }
+    // Each message's rows noted as it is shown; the service in force answers it.
+    void watchMessages()
+    {
+        auto watch = std::make_unique<WatchedDialogs>();
+        m_watch = watch.get();
+        m_watch->where = [this] { return rowsNow(); };
+        m_watchFirst = int(m_dialogs.messages().size());
+        m_watch->inner = setDialogService(std::move(watch));
     }
 
     void run()
@@ -361,6 +561,7 @@ public:
         });
         closer.start();
         g_beforeInput = [this] { keepCrashNote(); };
+        watchMessages();
         seedRows();
         // The walk starts in the first grid of the first sheet, as a click there does.
         if (QTableView *g = someGrid())
@@ -436,39 +637,80 @@ public:
         QApplication::processEvents();
     }
 
-    // The values the memory tables and the fields hold at the end (what the close must store).
-    QSet<qint64> heldValues()
+    // The values the memory tables and the fields hold at the end, and where (what the close must
+    // store, there).
+    QList<Held> heldValues()
     {
-        QSet<qint64> held;
+        QList<Held> held;
         for (const Typed &t : m_typed) {
+            bool found = false;
             // Also the grids of a report approved meanwhile: they show what it holds, editing no more.
+            QSet<QObject *> tables;
+            for (QTableView *g : m_form->findChildren<QTableView *>()) {
+                if (!g->model() || tables.contains(tableOf(g)))
+                    continue;
+                const QList<QModelIndex> cells = cellsHolding(g, t.value);
+                if (!cells.isEmpty())
+                    tables.insert(tableOf(g));
+                for (const QModelIndex &i : cells) {
+                    held << Held{t.value, columnField(g, i.column()), codeMap(g, i.row()),
+                                 QStringLiteral("grid %1 row %2 %3").arg(g->objectName()).arg(i.row() + 1).arg(columnField(g, i.column()))};
+                    found = true;
+                }
+            }
+            // In a cell's open editor: the close takes it into its cell.
             for (QTableView *g : m_form->findChildren<QTableView *>())
-                if (g->model() && !cellsHolding(g, t.value).isEmpty())
-                    held.insert(qRound64(t.value));
+                if (QLineEdit *e = g->model() ? openEditor(g) : nullptr; e && amountOf(e->text()) == t.value) {
+                    held << Held{t.value, columnField(g, g->currentIndex().column()), codeMap(g, g->currentIndex().row()),
+                                 QStringLiteral("grid %1 row %2 %3 (its editor)").arg(g->objectName()).arg(g->currentIndex().row() + 1).arg(columnField(g, g->currentIndex().column()))};
+                    found = true;
+                }
             for (QLineEdit *e : m_form->findChildren<QLineEdit *>())
-                if (amountOf(e->text()) == t.value)
-                    held.insert(qRound64(t.value));
+                if (amountOf(e->text()) == t.value && !e->objectName().isEmpty()) {
+                    held << Held{t.value, e->objectName(), {}, QStringLiteral("field %1").arg(e->objectName())};
+                    found = true;
+                }
             // Posted on another sheet of a grid that shows one sheet's rows: kept there.
-            if (t.grid && t.grid->isVisible() && t.posted && !t.gone && t.sheet != shownSheet())
-                held.insert(qRound64(t.value));
+            if (!found && t.grid && t.grid->isVisible() && t.posted && !t.gone && t.sheet != shownSheet())
+                held << Held{t.value, t.column, t.codes, QStringLiteral("grid %1 (another sheet) %2").arg(t.grid->objectName(), t.column)};
             // A memo keeps the lines Enter broke the digits into: a number only as a whole.
             for (QPlainTextEdit *e : m_form->findChildren<QPlainTextEdit *>()) {
                 bool number = false;
                 if (e->toPlainText().trimmed().toDouble(&number) == t.value && number)
-                    held.insert(qRound64(t.value));
+                    held << Held{t.value, e->objectName(), {}, QStringLiteral("memo %1").arg(e->objectName())};
             }
         }
         return held;
     }
+    static QSet<qint64> valuesOf(const QList<Held> &held)
+    {
+        QSet<qint64> values;
+        for (const Held &h : held)
+            values.insert(qRound64(h.value));
+        return values;
+    }
 
     // "Zamknij", its questions answered as they come (the service's defaults): whether it closed.
-    bool close()
+    // A code the close refuses is corrected in the cell it lights, as an officer does. `discard`:
+    // "Zamknij bez zapisywania zmian" instead, chosen with a cell or field as the walk left it.
+    bool close(bool discard)
     {
         if (!m_form || !m_form->isVisible())
             return false;
         m_held = heldValues();
-        if (closeOnce())
-            return true;
+        if (discard) {
+            m_discardChosen = true;
+            return discardClose();
+        }
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            if (closeOnce())
+                return true;
+            if (!m_form || !m_form->isVisible() || !correctRefused(attempt))
+                break;
+            m_held = heldValues();
+        }
+        if (!m_form || !m_form->isVisible())
+            return false;
         // A close refused for a row being entered: the row's edit cancelled, then closed again.
         m_log << QStringLiteral("Esc Esc");
         press(Qt::Key_Escape);
@@ -479,6 +721,17 @@ public:
         if (closeOnce())
             return true;
         // Still refused for a row the walk left incomplete: closed without saving, nothing compared.
+        m_discarded = discardClose();
+        return m_discarded;
+    }
+    // Whether the walk ended by "Zamknij bez zapisywania zmian" (chosen, or as the way out of a close refused).
+    bool discardChosen() const { return m_discardChosen; }
+    bool discarded() const { return m_discarded; }
+    QList<Held> held() const { return m_held; }
+
+private:
+    bool discardClose()
+    {
         for (QAction *discard : m_form->findChildren<QAction *>(QStringLiteral("Zamknijbezzapisywaniazmian1"))) {
             m_log << QStringLiteral("Zamknij bez zapisywania zmian");
             m_dialogs.enqueue(Answer::Yes);
@@ -488,17 +741,70 @@ public:
                     emit menu->aboutToShow();
             discard->trigger();
             QApplication::processEvents();
-            if (!m_form || !m_form->isVisible()) {
-                m_discarded = true;
+            if (!m_form || !m_form->isVisible())
                 return true;
-            }
         }
+        if (m_discardChosen)
+            fail(QStringLiteral("\"Zamknij bez zapisywania zmian\" did not close the form"));
         return false;
     }
-    bool discarded() const { return m_discarded; }
-    QSet<qint64> held() const { return m_held; }
 
-private:
+    // The close refused what the lit cell or field holds: the officer types over it what the
+    // form takes (a code of the dictionary, a small amount, a whole date); tried again, the whole
+    // row's codes are typed anew, fitting one another.
+    bool correctRefused(int attempt)
+    {
+        QWidget *focus = QApplication::focusWidget();
+        QTableView *g = focusedGrid();
+        const QString said = m_dialogs.messages().isEmpty() ? QString() : m_dialogs.messages().last().text;
+        const bool date = said.contains(QLatin1String("data"), Qt::CaseInsensitive);
+        if (!g) {
+            auto *field = qobject_cast<QLineEdit *>(focus);
+            if (!field || field->isReadOnly())
+                return false;
+            m_log << QStringLiteral("correct field %1").arg(field->objectName());
+            retype(date ? QStringLiteral("2004-09-15") : QStringLiteral("5"));
+            return true;
+        }
+        const QModelIndex cell = g->currentIndex();
+        if (!cell.isValid() || !(cell.flags() & Qt::ItemIsEditable))
+            return false;
+        const QString field = columnField(g, cell.column());
+        if (amountColumn(g, cell.column()) || date) {
+            m_log << QStringLiteral("correct %1 row %2 %3").arg(g->objectName()).arg(cell.row() + 1).arg(field);
+            retype(date ? QStringLiteral("2004-09-15") : QStringLiteral("5"));
+            return true;
+        }
+        QList<int> columns{cell.column()};
+        if (attempt > 0) {
+            columns.clear();
+            for (const char *code : {"DZIAL", "ROZDZIAL", "PAR", "PAR4"}) {
+                auto *m = qobject_cast<MemTableModel *>(g->model());
+                const int c = m ? m->columnOfField(QString::fromLatin1(code)) : -1;
+                if (c >= 0 && !g->isColumnHidden(c) && (m->index(cell.row(), c).flags() & Qt::ItemIsEditable))
+                    columns << c;
+            }
+        }
+        for (const int c : columns) {
+            if (c != g->currentIndex().column())
+                clickCell(g, g->currentIndex().row(), c);
+            const QString code = codeFor(g, g->currentIndex().row(), columnField(g, c), false);
+            m_log << QStringLiteral("correct %1 row %2 %3 to %4").arg(g->objectName()).arg(g->currentIndex().row() + 1).arg(columnField(g, c), code);
+            retype(code);
+        }
+        return true;
+    }
+    // What the lit cell or field holds replaced by the text: a key opens the editor, Ctrl+A
+    // selects what it holds, the text is typed over it.
+    void retype(const QString &text)
+    {
+        auto key = [](QChar c) { return c == u'-' ? int(Qt::Key_Minus) : int(Qt::Key_0) + c.digitValue(); };
+        press(key(text.at(0)), Qt::NoModifier, text.left(1));
+        press(Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : text)
+            press(key(c), Qt::NoModifier, QString(c));
+    }
+
     bool closeOnce()
     {
         const int before = m_dialogs.messages().size();
@@ -591,12 +897,31 @@ private:
                 codes << g->model()->index(row, c).data(Qt::EditRole).toString();
         return codes;
     }
-    // Whether two rows of the grid hold the same in every column that is not an amount.
+    // A row's columns that are not amounts, by field (Lp. included): the record a value is in.
+    static QMap<QString, QString> codeMap(QTableView *g, int row)
+    {
+        QMap<QString, QString> codes;
+        for (int c = 0; c < g->model()->columnCount(); ++c)
+            if (!amountColumn(g, c))
+                codes.insert(columnField(g, c), g->model()->index(row, c).data(Qt::EditRole).toString().trimmed());
+        // A code in the open editor is the row's once taken (a close takes it).
+        if (QLineEdit *e = openEditor(g); e && g->currentIndex().row() == row && !amountColumn(g, g->currentIndex().column()))
+            codes.insert(columnField(g, g->currentIndex().column()), e->text().trimmed());
+        // Lp. is the row's place, numbered anew: the record is told by its other codes when it has any.
+        bool others = false;
+        for (auto it = codes.cbegin(); it != codes.cend(); ++it)
+            others = others || (it.key() != u"LP" && !it.value().isEmpty());
+        if (others)
+            codes.remove(QStringLiteral("LP"));
+        return codes;
+    }
+    // Whether two rows of the grid hold the same in every column that is not an amount (Lp., the
+    // row's place, aside: a doubled row has a number of its own).
     static bool sameCodes(QTableView *g, int a, int b)
     {
         QAbstractItemModel *m = g->model();
         for (int c = 0; c < m->columnCount(); ++c)
-            if (!amountColumn(g, c) && m->index(a, c).data(Qt::EditRole) != m->index(b, c).data(Qt::EditRole))
+            if (!amountColumn(g, c) && columnField(g, c) != u"LP" && m->index(a, c).data(Qt::EditRole) != m->index(b, c).data(Qt::EditRole))
                 return false;
         return true;
     }
@@ -656,35 +981,150 @@ private:
         clickAt(g->viewport(), rect.center());
     }
 
-    // Rows per grid before a step.
+    // A double-click as the window system sends it: press, release, double-click, release.
+    void doubleClickCell(QTableView *g, int row, int column)
+    {
+        const QModelIndex cell = g->model()->index(row, column);
+        if (!cell.isValid())
+            return;
+        g->scrollTo(cell);
+        const QPoint at = g->visualRect(cell).center();
+        QPointer<QWidget> w = g->viewport();
+        if (g_beforeInput)
+            g_beforeInput();
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                        QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+            if (!w)
+                break;
+            const bool down = type != QEvent::MouseButtonRelease;
+            QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+            QApplication::sendEvent(w, &e);
+            QApplication::processEvents();
+        }
+    }
+
+    // Each grid's rows (their records; -1 a new row) and its sheet before a step, and where the
+    // keys were.
     void baseline()
     {
         m_rows.clear();
-        for (QTableView *g : allGrids())
-            m_rows[g] = g->model()->rowCount();
+        for (QTableView *g : allGrids()) {
+            Rows r;
+            auto *m = qobject_cast<MemTableModel *>(g->model());
+            for (int i = 0; m && i < m->rowCount(); ++i)
+                r.ids << m->recordAt(i);
+            r.count = g->model()->rowCount();
+            r.current = g->currentIndex().row();
+            r.sheet = shownSheet();
+            r.visible = g->isVisible();
+            m_rows.insert(g, r);
+        }
+        m_before = {};
+        if (QTableView *g = focusedGrid(); g && g->currentIndex().isValid()) {
+            m_before.grid = g;
+            m_before.row = g->currentIndex().row();
+            m_before.column = g->currentIndex().column();
+            auto *m = qobject_cast<MemTableModel *>(g->model());
+            m_before.record = m ? m->recordAt(m_before.row) : -1;
+            m_before.blankNew = m && m->table() && m->table()->state() == MemTable::State::Insert && !m->table()->isModified();
+            m_before.refused = m_refusedCell.grid == g && m_refusedCell.cell == g->currentIndex() && openEditor(g);
+            if (QLineEdit *e = openEditor(g)) {
+                m_before.editor = true;
+                m_before.caret = e->cursorPosition();
+                m_before.length = int(e->text().size());
+            }
+        }
+    }
+    // The grid the keys go to (its cell or the cell's editor), if any.
+    QTableView *focusedGrid() const
+    {
+        for (QWidget *w = gridPart(QApplication::focusWidget()); w && w != m_form; w = w->parentWidget())
+            if (auto *g = qobject_cast<QTableView *>(w))
+                return g;
+        return nullptr;
+    }
+    // The open editor of the grid's current cell, as a line of text.
+    static QLineEdit *openEditor(QTableView *g)
+    {
+        QWidget *editor = g->indexWidget(g->currentIndex());
+        if (!editor || !editor->isVisible())
+            return nullptr;
+        if (auto *combo = qobject_cast<QComboBox *>(editor))
+            return combo->lineEdit();
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            return line;
+        return editor->findChild<QLineEdit *>();
+    }
+    // The row's first and last open cell, in the order shown (-1: none).
+    static int firstOpen(QTableView *g, int row)
+    {
+        if (auto *own = qobject_cast<TInpGrid *>(g))
+            return own->openColumn(g->horizontalHeader()->logicalIndex(0), 1, row);
+        return -1;
+    }
+    static int lastOpen(QTableView *g, int row)
+    {
+        if (auto *own = qobject_cast<TInpGrid *>(g))
+            return own->openColumn(g->horizontalHeader()->logicalIndex(g->model()->columnCount() - 1), -1, row);
+        return -1;
+    }
+    static int nextOpen(QTableView *g, int row, int column, int step)
+    {
+        auto *own = qobject_cast<TInpGrid *>(g);
+        const int visual = g->horizontalHeader()->visualIndex(column) + step;
+        if (!own || visual < 0 || visual >= g->model()->columnCount())
+            return -1;
+        const int next = own->openColumn(g->horizontalHeader()->logicalIndex(visual), step, row);
+        return next >= 0 && (g->horizontalHeader()->visualIndex(next) - visual) * step >= 0 ? next : -1;
+    }
+    // Whether the grid's rows are a list the officer adds to (not the form's own positions).
+    bool grows(QTableView *g) const
+    {
+        return newRowColumn(g) >= 0 || g->objectName() == u"GridKZ";
+    }
+    // The column a new row starts in, where the form's lists name one: the division of the
+    // income and expenditure lists, the paragraph of the plan reports' detail rows, the kind of
+    // instrument of the securities list (-1: the cursor keeps its column).
+    int newRowColumn(QTableView *g) const
+    {
+        auto *m = qobject_cast<MemTableModel *>(g->model());
+        if (!m)
+            return -1;
+        if (m_kind == u"D" || m_kind == u"W" || m_kind == u"RB50" || m_kind == u"RBZZ")
+            return m->columnOfField(QStringLiteral("DZIAL"));
+        if (m_kind.startsWith(QLatin1String("RB3")))
+            return m->columnOfField(QStringLiteral("PAR"));
+        if (g->objectName() == u"GridPW")
+            return std::max(m->columnOfField(QStringLiteral("PI")), m->columnOfField(QStringLiteral("PRI")));
+        return -1;
     }
 
     void step()
     {
         m_appending = false;
         m_cancelling = false;
+        m_inserting = false;
+        m_key.clear();
         m_messagesBefore = m_dialogs.messages().size();
-        m_focusWasGrid = false;
-        for (QWidget *w = gridPart(QApplication::focusWidget()); w && w != m_form; w = w->parentWidget())
-            m_focusWasGrid = m_focusWasGrid || qobject_cast<QTableView *>(w);
+        m_focusWasGrid = focusedGrid() != nullptr;
+        m_stepTable = focusedGrid() ? tableOf(focusedGrid()) : nullptr;
         const int roll = pick(100);
         QWidget *focus = QApplication::focusWidget();
-        if (roll < 55) {
+        if (roll < 52) {
             const Key &k = kKeys[pick(int(std::size(kKeys)))];
             m_log << QString::fromLatin1(k.name);
+            m_key = QString::fromLatin1(k.name);
             m_appending = k.appends;
+            m_inserting = k.key == Qt::Key_Insert;
             m_cancelling = k.key == Qt::Key_Escape;
             m_escape = k.key == Qt::Key_Escape;
             leaveTyped();
             press(k.key, k.mods, k.key == Qt::Key_Tab ? QStringLiteral("\t") : (k.key == Qt::Key_Return ? QStringLiteral("\r") : QString()));
-        } else if (roll < 75) {
+        } else if (roll < 72) {
             typeValue(focus);
         } else if (roll < 88) {
+            const bool twice = roll >= 84;
             QTableView *g = someGrid();
             if (!g || g->model()->rowCount() == 0) {
                 m_log << QStringLiteral("(no cell to click)");
@@ -696,7 +1136,7 @@ private:
                     columns << c;
             const int row = pick(g->model()->rowCount());
             const int column = columns.isEmpty() ? 0 : columns.at(pick(int(columns.size())));
-            m_log << QStringLiteral("click %1 row %2 %3").arg(g->objectName()).arg(row + 1).arg(columnField(g, column));
+            m_log << QStringLiteral("%1 %2 row %3 %4").arg(twice ? QStringLiteral("double-click") : QStringLiteral("click"), g->objectName()).arg(row + 1).arg(columnField(g, column));
             leaveTyped();
             // Where the click must land: the record clicked (wherever a post sorts it), the column
             // clicked when it takes keys. The row being left may be dropped or sorted: not judged.
@@ -706,12 +1146,43 @@ private:
                 m_clicked.codes = codesOf(g, row);
                 m_clicked.column = columnField(g, column);
             }
-            clickCell(g, row, column);
+            if (twice)
+                doubleClickCell(g, row, column);
+            else
+                clickCell(g, row, column);
+        } else if (roll < 90) {
+            clickHeader();
         } else if (roll < 96) {
             pressButton();
         } else {
             switchSheet();
         }
+    }
+
+    // A click on a column's header while a cell may be open: the cell is taken, the keys stay.
+    void clickHeader()
+    {
+        QTableView *g = focusedGrid();
+        if (!g || !g->horizontalHeader()->isVisible()) {
+            m_log << QStringLiteral("(no header)");
+            return;
+        }
+        QList<int> columns;
+        for (int c = 0; c < g->model()->columnCount(); ++c)
+            if (!g->isColumnHidden(c))
+                columns << c;
+        if (columns.isEmpty())
+            return;
+        const int column = columns.at(pick(int(columns.size())));
+        QHeaderView *h = g->horizontalHeader();
+        const int x = h->sectionViewportPosition(column) + h->sectionSize(column) / 2;
+        if (x < 0 || x >= h->viewport()->width()) {
+            m_log << QStringLiteral("(header of %1 not shown)").arg(columnField(g, column));
+            return;
+        }
+        m_log << QStringLiteral("click the header of %1 %2").arg(g->objectName(), columnField(g, column));
+        leaveTyped();
+        clickAt(h->viewport(), QPoint(x, h->height() / 2));
     }
 
     // Whether the grid's column holds amounts (else codes, dates, names).
@@ -723,17 +1194,89 @@ private:
         const int i = m->table()->fieldIndex(m->column(column).field);
         return i >= 0 && (m->table()->fieldDef(i).type == FieldType::Money || m->table()->fieldDef(i).type == FieldType::Float);
     }
-    // A code an officer would type into the column: one of the dictionary's, or a digit.
-    QString codeFor(const QString &field)
+    // A code an officer types into the column: one of the period's dictionaries, fitting the
+    // row's other codes (a chapter of its division); now and then (`refusable`) one they lack.
+    QString codeFor(QTableView *g, int row, const QString &field, bool refusable = true)
     {
-        static const QHash<QString, QStringList> codes{
-            {QStringLiteral("DZIAL"), {QStringLiteral("750"), QStringLiteral("801"), QStringLiteral("852")}},
-            {QStringLiteral("ROZDZIAL"), {QStringLiteral("75023"), QStringLiteral("80101"), QStringLiteral("85214")}},
-            {QStringLiteral("PAR"), {QStringLiteral("083"), QStringLiteral("092"), QStringLiteral("401"), QStringLiteral("430")}},
-            {QStringLiteral("PAR4"), {QStringLiteral("0"), QStringLiteral("1")}},
-        };
-        const QStringList list = codes.value(field, {QStringLiteral("1"), QStringLiteral("5")});
+        static const QHash<QString, QString> unknown{{QStringLiteral("DZIAL"), QStringLiteral("999")},
+                                                     {QStringLiteral("ROZDZIAL"), QStringLiteral("99999")},
+                                                     {QStringLiteral("PAR"), QStringLiteral("999")}};
+        if (refusable && unknown.contains(field) && pick(12) == 0) {
+            note(QStringLiteral("a code the dictionary lacks"));
+            return unknown.value(field);
+        }
+        const QString division = cellText(g, row, QStringLiteral("DZIAL"));
+        const QString chapter = cellText(g, row, QStringLiteral("ROZDZIAL"));
+        QStringList list;
+        if (field == u"DZIAL" && chapter.size() == 5 && pick(4) != 0)
+            return chapter.left(3);
+        if (field == u"ROZDZIAL") {
+            QString of = division;
+            if (of.isEmpty() || !dictionary(QStringLiteral("DZIAL")).contains(of))
+                of = dictionary(QStringLiteral("DZIAL")).value(pick(int(dictionary(QStringLiteral("DZIAL")).size())));
+            list = dictionary(field, of);
+        } else {
+            list = dictionary(field, {}, expenditure(g, row));
+        }
+        if (list.isEmpty())
+            list = QStringList{QStringLiteral("1"), QStringLiteral("5")};
         return list.at(pick(int(list.size())));
+    }
+    static QString cellText(QTableView *g, int row, const QString &field)
+    {
+        auto *m = qobject_cast<MemTableModel *>(g->model());
+        const int c = m ? m->columnOfField(field) : -1;
+        return c >= 0 ? m->index(row, c).data(Qt::EditRole).toString().trimmed() : QString();
+    }
+    // Whether the row's paragraphs are expenditure ones.
+    bool expenditure(QTableView *g, int row) const
+    {
+        if (m_kind == u"W")
+            return true;
+        if (m_kind == u"D")
+            return false;
+        if (cellText(g, row, QStringLiteral("KOD")) == u"M")
+            return true;
+        return g->objectName().startsWith(QLatin1String("GridB"));
+    }
+    // The codes of the period's dictionary of the field, from the report's store (its cursor put
+    // back): read once per walk.
+    QStringList dictionary(const QString &field, const QString &division = {}, bool expenditure = false)
+    {
+        const QString key = field + u'/' + division + (expenditure ? u'W' : u'D');
+        if (auto it = m_dictionaries.constFind(key); it != m_dictionaries.cend())
+            return *it;
+        QStringList codes;
+        if (TdtmSprawZq *s = CurrentReportStore()) {
+            MemTable *t = nullptr;
+            if (field == u"DZIAL") {
+                if (!s->rxqrS_Dzial().isActive())
+                    s->OpenDivisions();
+                t = &s->rxqrS_Dzial();
+            } else if (field == u"ROZDZIAL") {
+                s->OpenChaptersForDivision(division);
+                t = &s->rxqrS_Rozdz();
+            } else if (field == u"PAR") {
+                MemTable &p = expenditure ? s->rxqrS_ParW() : s->rxqrS_ParD();
+                if (!p.isActive())
+                    expenditure ? s->OpenExpenditureParagraphs({}) : s->OpenIncomeParagraphs({});
+                t = &p;
+            } else if (field == u"PAR4") {
+                MemTable &p = expenditure ? s->rxqrS_ParW4() : s->rxqrS_ParD4();
+                if (!p.isActive())
+                    expenditure ? s->OpenExpenditureParagraphDigits() : s->OpenIncomeParagraphDigits();
+                t = &p;
+            }
+            if (t && t->isActive() && t->hasField(field) && !t->isEmpty()) {
+                const MemTable::Bookmark at = t->bookmark();
+                for (t->first(); !t->eof(); t->next())
+                    if (!t->fieldByName(field).asString().trimmed().isEmpty())
+                        codes << t->fieldByName(field).asString().trimmed();
+                t->gotoBookmark(at);
+            }
+        }
+        m_dictionaries.insert(key, codes);
+        return codes;
     }
 
     // Whether the typed value is still in the open editor of its grid's lit cell, in its column.
@@ -777,7 +1320,7 @@ private:
         for (QWidget *w = gridPart(focus); w && w != m_form; w = w->parentWidget())
             if (auto *g = qobject_cast<QTableView *>(w)) {
                 if (g->currentIndex().isValid() && !amountColumn(g, g->currentIndex().column())) {
-                    text = codeFor(columnField(g, g->currentIndex().column()));
+                    text = codeFor(g, g->currentIndex().row(), columnField(g, g->currentIndex().column()));
                     m_log << QStringLiteral("type code %1 into %2 row %3 %4")
                                  .arg(text, g->objectName())
                                  .arg(g->currentIndex().row() + 1)
@@ -811,8 +1354,16 @@ private:
         if (grid && !grid->currentIndex().isValid()) {
             // No cell is lit (said by the check of the step before): nothing to follow.
             m_log << QStringLiteral("type %1 into %2, no cell lit").arg(text, grid->objectName());
+            const bool empty = grid->model()->rowCount() == 0;
+            const int said = int(m_dialogs.messages().size());
             for (const QChar c : text)
                 press(Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+            // A plan report's detail grid of no rows: the first key starts a row (in its paragraph
+            // column), or a message says why not; the keys are not lost without a word. (The other
+            // lists start a row by Insert or Down.)
+            if (empty && grid->model()->rowCount() == 0 && m_dialogs.messages().size() == said &&
+                m_kind.startsWith(QLatin1String("RB3")) && newRowColumn(grid) >= 0 && focusedGrid() == grid)
+                fail(QStringLiteral("%1 typed into the empty %2 is lost without a word").arg(text, grid->objectName()));
             return;
         }
         if (grid && (grid->editTriggers() == QAbstractItemView::NoEditTriggers ||
@@ -835,6 +1386,9 @@ private:
         }
         if (grid) {
             t.grid = grid;
+            t.table = tableOf(grid);
+            if (auto *m = qobject_cast<MemTableModel *>(grid->model()))
+                t.record = m->recordAt(grid->currentIndex().row());
             t.column = columnField(grid, grid->currentIndex().column());
             t.sheet = shownSheet();
             // Typed over a value typed before into the same cell: that one is replaced, not lost.
@@ -870,7 +1424,7 @@ private:
             note(QStringLiteral("the field shows \"%1\"").arg(shown));
         const double held = amountOf(shown);
         QString digits = shown;
-        digits.remove(QRegularExpression(QStringLiteral("[\\s\\x{00A0}\\x{202F}]")));
+        digits.remove(groupSpaces());
         if (!shown.isEmpty() && !digits.contains(text.left(3))) {
             // The editor took none of the keys (typed after ",00", say): there is no value to follow.
             note(QStringLiteral("the keys were not taken"));
@@ -921,6 +1475,7 @@ private:
         QAbstractButton *b = buttons.at(pick(int(buttons.size())));
         m_log << QStringLiteral("button %1 \"%2\"").arg(b->objectName(), b->text());
         m_appending = b->objectName() == u"NavInsert";
+        m_inserting = m_appending;
         m_cancelling = b->objectName() == u"NavCancel";
         m_sums = b->text() == u"Σ" || b->objectName() == u"btnSumy";
         leaveTyped();
@@ -969,9 +1524,15 @@ private:
             QApplication::processEvents();
         }
         checkFocus(step);
+        checkMove(step);
         checkClick(step);
         checkRows(step);
         checkTyped(step);
+        // A message with an editor left open: that cell was refused and keeps the cursor.
+        if (QTableView *g = focusedGrid(); g && openEditor(g) && m_dialogs.messages().size() > m_messagesBefore)
+            m_refusedCell = {g, g->currentIndex()};
+        else if (!g || !openEditor(g) || m_refusedCell.grid != g || m_refusedCell.cell != g->currentIndex())
+            m_refusedCell = {};
         baseline();
         m_sums = false;
         m_escape = false;
@@ -1003,8 +1564,15 @@ private:
             // A field of a fixed-field sheet, a list or a button the step focused: the keys go there.
             if (qobject_cast<QAbstractButton *>(focus) && m_focusWasGrid)
                 fail(QStringLiteral("after \"%1\" the keys go to the button %2").arg(step, focus->objectName()));
+            else if (m_focusWasGrid && !declaredLeave(step, focus))
+                fail(QStringLiteral("after \"%1\" the keys left the grid for %2 %3, along no chain the form declares")
+                         .arg(step, QString::fromLatin1(focus->metaObject()->className()), focus->objectName()));
             return;
         }
+        // From one grid to another by a key: only along the form's chain.
+        if (m_before.grid && grid != m_before.grid && !m_key.isEmpty() && !declaredLeave(step, grid))
+            fail(QStringLiteral("after \"%1\" the keys went from %2 to %3, along no chain the form declares")
+                     .arg(step, m_before.grid->objectName(), grid->objectName()));
         const QModelIndex current = grid->currentIndex();
         if (grid->model()->rowCount() == 0)
             return;
@@ -1047,6 +1615,92 @@ private:
                      .arg(columnField(grid, current.column())));
     }
 
+    // The ways the keys may leave a grid: a sheet turned; the plan reports' Enter chain from a
+    // section's last amount on to its control number or the next sheet's grid.
+    bool declaredLeave(const QString &step, QWidget *to) const
+    {
+        if (step.startsWith(QLatin1String("sheet ")) || step.startsWith(QLatin1String("(no sheet")))
+            return true;
+        if (step == u"Enter" && m_kind.startsWith(QLatin1String("RB3"))) {
+            const QString name = to ? to->objectName() : QString();
+            return name == u"editH" || name == u"editN" || qobject_cast<QTableView *>(to);
+        }
+        return false;
+    }
+
+    // The moves of the keys: Tab past the row's last open cell to the next row's first, Home and
+    // End (an editor's caret at that end) to the row's first and last open cell, Ctrl+Home and
+    // Ctrl+End to the first and last row. A step that said something, or left the grid, is not judged.
+    void checkMove(const QString &step)
+    {
+        QTableView *g = m_before.grid;
+        if (m_key.isEmpty() || !g || focusedGrid() != g || m_dialogs.messages().size() > m_messagesBefore ||
+            !g->currentIndex().isValid() || QApplication::activePopupWidget())
+            return;
+        // A code list the form dropped over the cell: the keys answer it.
+        if (m_before.refused || listOver(g))
+            return;
+        auto *m = qobject_cast<MemTableModel *>(g->model());
+        const QModelIndex now = g->currentIndex();
+        const bool sameRecord = m_before.record >= 0 ? (m && m->recordAt(now.row()) == m_before.record)
+                                                      : m && m->recordAt(now.row()) == -1 && now.row() == m_before.row;
+        auto where = [&] {
+            return QStringLiteral("row %1 %2 of %3 (from row %4 %5%6)")
+                .arg(now.row() + 1)
+                .arg(columnField(g, now.column()))
+                .arg(g->model()->rowCount())
+                .arg(m_before.row + 1)
+                .arg(columnField(g, m_before.column),
+                     m_before.editor ? QStringLiteral(", an editor open, its caret at %1 of %2").arg(m_before.caret).arg(m_before.length)
+                                     : QString());
+        };
+        auto expect = [&](bool ok, const QString &what) {
+            if (!ok)
+                fail(QStringLiteral("\"%1\" in %2 went to %3; %4").arg(step, g->objectName(), where(), what));
+        };
+        const int first = firstOpen(g, m_before.row), last = lastOpen(g, m_before.row);
+        if (m_key == u"Tab" && !m_before.blankNew) {
+            // On a new row, the column new rows start in; past the last row of a grid that adds
+            // none (the form's own positions) there is no next row.
+            const bool fresh = m && m->recordAt(now.row()) == -1 && newRowColumn(g) >= 0;
+            const bool noNext = m_before.row == g->model()->rowCount() - 1 && !grows(g);
+            if (m_before.column == last && !noNext)
+                expect(!sameRecord && now.column() == (fresh ? newRowColumn(g) : firstOpen(g, now.row())),
+                       QStringLiteral("Tab past the row's last open cell goes to the first open cell of the next row"));
+            else if (const int next = nextOpen(g, m_before.row, m_before.column, 1); next >= 0)
+                expect(sameRecord && now.column() == next, QStringLiteral("Tab goes to the row's next open cell"));
+        } else if (m_key == u"Shift+Tab" && m_before.column != first && !m_before.blankNew) {
+            if (const int prev = nextOpen(g, m_before.row, m_before.column, -1); prev >= 0)
+                expect(sameRecord && now.column() == prev, QStringLiteral("Shift+Tab goes to the row's open cell before"));
+        } else if (m_key == u"Home" || m_key == u"End") {
+            const bool home = m_key == u"Home";
+            const bool caretInside = m_before.editor && (home ? m_before.caret > 0 : m_before.caret < m_before.length);
+            if (caretInside)
+                expect(sameRecord && now.column() == m_before.column,
+                       QStringLiteral("%1 moves the editor's caret first").arg(m_key));
+            else
+                expect(sameRecord && now.column() == (home ? first : last),
+                       QStringLiteral("%1 goes to the row's %2 open cell").arg(m_key, home ? QStringLiteral("first") : QStringLiteral("last")));
+        } else if (m_key == u"Ctrl+Home") {
+            expect(now.row() == 0, QStringLiteral("Ctrl+Home goes to the first row"));
+        } else if (m_key == u"Ctrl+End") {
+            // A new row nothing was typed into goes when left.
+            expect(now.row() == g->model()->rowCount() - 1, QStringLiteral("Ctrl+End goes to the last row"));
+        }
+    }
+
+    // A code list the form dropped over the grid (not the cell's own editor): the keys answer it.
+    bool listOver(QTableView *g) const
+    {
+        QWidget *editor = g->indexWidget(g->currentIndex());
+        const QRect area(g->mapToGlobal(QPoint(0, 0)), g->size());
+        for (QComboBox *list : m_form->findChildren<QComboBox *>())
+            if (list->isVisible() && list != editor && !(editor && editor->isAncestorOf(list)) &&
+                area.intersects(QRect(list->mapToGlobal(QPoint(0, 0)), list->size())))
+                return true;
+        return false;
+    }
+
     // A click lands on the record and column clicked, unless a message stopped it.
     void checkClick(const QString &step)
     {
@@ -1071,26 +1725,130 @@ private:
                      .arg(column, codesOf(c.grid, current.row()).join(u'/'), c.codes.join(u'/')));
     }
 
-    // Rows appear only by a key that appends, one at a time.
+    // A new row appears only by a key that appends (or the first key typed into an empty grid),
+    // one at a time: past the last row, or at the Insert point; it holds nothing yet (what was
+    // just typed aside), and the cursor stands in its first code column. No row is doubled.
     void checkRows(const QString &step)
     {
-        if (m_sums)
-            return; // the sums may show rows of their own
         for (QTableView *g : allGrids()) {
-            if (!m_rows.contains(g))
+            auto *m = qobject_cast<MemTableModel *>(g->model());
+            if (!m || !m_rows.contains(g))
                 continue;
-            const int before = m_rows.value(g);
-            const int now = g->model()->rowCount();
-            if (now > before + 1)
-                fail(QStringLiteral("\"%1\" added %2 rows to %3").arg(step).arg(now - before).arg(g->objectName()));
-            else if (now == before + 1 && !m_appending && !step.startsWith(QLatin1String("type")))
+            checkDoubled(g, step);
+            const Rows before = m_rows.value(g);
+            // Another sheet's rows shown, or a grid hidden: no rows of this step's making.
+            if (before.sheet != shownSheet() || !before.visible || !g->isVisible())
+                continue;
+            QList<qint64> ids;
+            for (int i = 0; i < m->rowCount(); ++i)
+                ids << m->recordAt(i);
+            int fresh = 0;
+            for (const qint64 id : ids)
+                fresh += id >= 0 && !before.ids.contains(id);
+            const bool newBefore = before.ids.contains(-1), newNow = ids.contains(-1);
+            // The new row posted is a record of its own now; a new row after it is another one.
+            const int appeared = fresh - (newBefore && fresh > 0 ? 1 : 0) + (newNow && (!newBefore || fresh > 0) ? 1 : 0);
+            const bool typed = step.startsWith(QLatin1String("type"));
+            if (appeared > 1) {
+                fail(QStringLiteral("\"%1\" added %2 rows to %3").arg(step).arg(appeared).arg(g->objectName()));
+                continue;
+            }
+            if (appeared != 1 || !newNow)
+                continue;
+            if (!m_appending && !(typed && before.count == 0)) {
                 fail(QStringLiteral("a row appeared in %1 at \"%2\", no key that appends").arg(g->objectName(), step));
+                continue;
+            }
+            const int at = int(ids.indexOf(-1));
+            if (m_inserting && before.current >= 0 && before.current < before.ids.size() && before.ids.at(before.current) >= 0) {
+                // Before the record the cursor was on, wherever its post sorted it.
+                if (m->recordAt(at + 1) != before.ids.at(before.current))
+                    fail(QStringLiteral("\"%1\" put the new row of %2 at row %3, not at the Insert point (before row %4)")
+                             .arg(step, g->objectName())
+                             .arg(at + 1)
+                             .arg(m->rowOfRecord(before.ids.at(before.current)) + 1));
+            } else if (!m_inserting && at != ids.size() - 1) {
+                fail(QStringLiteral("\"%1\" put the new row of %2 at row %3, not past the last row (%4)")
+                         .arg(step, g->objectName())
+                         .arg(at + 1)
+                         .arg(ids.size()));
+            }
+            for (int c = 0; c < m->columnCount() && !typed; ++c) {
+                const QModelIndex i = m->index(at, c);
+                if (amountColumn(g, c) && (i.flags() & Qt::ItemIsEditable) && amountOf(i.data(Qt::EditRole).toString()) > 0)
+                    fail(QStringLiteral("the new row of %1 holds %2 in %3 after \"%4\"")
+                             .arg(g->objectName(), i.data(Qt::EditRole).toString(), columnField(g, c), step));
+            }
+            const int start = newRowColumn(g);
+            if (start >= 0 && focusedGrid() == g && m_dialogs.messages().size() == m_messagesBefore &&
+                g->currentIndex().row() == at && !typed && g->currentIndex().column() != start)
+                fail(QStringLiteral("\"%1\" started the new row of %2 in %3, not its first code column %4")
+                         .arg(step, g->objectName(), columnField(g, g->currentIndex().column()), columnField(g, start)));
         }
+    }
+    // Two rows holding the same (Lp. aside) and some amount: a doubled row.
+    void checkDoubled(QTableView *g, const QString &step)
+    {
+        QAbstractItemModel *m = g->model();
+        QHash<QString, int> rows;
+        for (int r = 0; r < m->rowCount(); ++r) {
+            QStringList content;
+            bool amount = false;
+            for (int c = 0; c < m->columnCount(); ++c) {
+                if (columnField(g, c) == u"LP")
+                    continue;
+                const QString v = m->index(r, c).data(Qt::EditRole).toString();
+                amount = amount || (amountColumn(g, c) && amountOf(v) > 0);
+                content << v;
+            }
+            if (!amount || computedRow(g, r))
+                continue;
+            const QString key = content.join(u'\x1f');
+            if (rows.contains(key)) {
+                fail(QStringLiteral("rows %1 and %2 of %3 hold the same after \"%4\": a doubled row")
+                         .arg(rows.value(key) + 1)
+                         .arg(r + 1)
+                         .arg(g->objectName(), step));
+                return;
+            }
+            rows.insert(key, r);
+        }
+    }
+
+    // Where the cursors stood when a message was shown: the focused grid's record, each record
+    // being edited, the focused field.
+    QList<RowAt> rowsNow() const
+    {
+        QList<RowAt> rows;
+        QTableView *focused = focusedGrid();
+        for (QTableView *g : allGrids()) {
+            auto *m = qobject_cast<MemTableModel *>(g->model());
+            if (m && m->table() && (g == focused || m->table()->isEditing()))
+                rows << RowAt{m->table(), m->recordAt(m->currentRow())};
+        }
+        if (!focused && QApplication::focusWidget())
+            rows << RowAt{QApplication::focusWidget(), -2};
+        return rows;
+    }
+    // Whether a message since the value was typed refused its cell or its row (its field).
+    bool refused(const Typed &t) const
+    {
+        if (!m_watch)
+            return false;
+        QObject *at = t.field ? static_cast<QObject *>(t.field.data()) : t.table;
+        for (int i = qMax(t.messages, m_watchFirst); i < m_dialogs.messages().size(); ++i) {
+            const int k = i - m_watchFirst;
+            if (k >= m_watch->rows.size())
+                break;
+            for (const RowAt &r : m_watch->rows.at(k))
+                if (r.table == at && (t.field || r.record == t.record))
+                    return true;
+        }
+        return false;
     }
 
     void checkTyped(const QString &step)
     {
-        const bool said = m_dialogs.messages().size() > m_messagesBefore;
         for (Typed &t : m_typed) {
             if (t.gone && !t.field) {
                 // Cancelled or refused: it must not come back anywhere.
@@ -1103,8 +1861,7 @@ private:
                 if (t.left && !t.seen) {
                     t.seen = true;
                     // A date or code field keeps the keys within its text: held while the text holds them.
-                    if (amountOf(t.field->text()) != t.value && !t.field->text().contains(t.text) &&
-                        m_dialogs.messages().size() == t.messages &&
+                    if (amountOf(t.field->text()) != t.value && !t.field->text().contains(t.text) && !refused(t) &&
                         !m_cancelling && !m_escape)
                         fail(QStringLiteral("%1 typed into field %2 is not held after \"%3\" (it holds \"%4\"), nothing said")
                                  .arg(t.text, t.field->objectName(), step, t.field->text()));
@@ -1154,15 +1911,24 @@ private:
             }
             auto *model = qobject_cast<MemTableModel *>(t.grid->model());
             if (where.isEmpty()) {
-                if (t.posted && !said) {
-                    fail(QStringLiteral("%1, posted in %2 %3, is gone after \"%4\"").arg(t.text, t.grid->objectName(), t.column, step));
-                } else if (!t.seen && m_dialogs.messages().size() == t.messages && !m_cancelling) {
-                    fail(QStringLiteral("%1 typed into %2 %3 is stored nowhere after \"%4\", nothing said")
-                             .arg(t.text, t.grid->objectName(), t.column, step));
-                }
+                // Esc drops what is not posted yet of the row it was pressed in; else only a
+                // refusal of the value's cell or row may take it away.
+                const bool cancelled = m_cancelling && !t.posted && m_stepTable == t.table;
+                if (!cancelled && !refused(t))
+                    fail(QStringLiteral("%1 typed into %2 %3%4 is gone after \"%5\", its cell and row not refused")
+                             .arg(t.text, t.grid->objectName(), t.column,
+                                  t.posted ? QStringLiteral(" (posted)") : (t.seen ? QStringLiteral(" (seen after it was left)") : QString()),
+                                  step));
                 t.gone = true;
                 continue;
             }
+            for (const auto &[g, i] : where)
+                if (tableOf(g) == t.table) {
+                    if (auto *m = qobject_cast<MemTableModel *>(g->model()))
+                        t.record = m->recordAt(i.row());
+                    t.codes = codeMap(g, i.row());
+                    break;
+                }
             t.seen = true;
             const bool editing = model && model->table() && model->table()->isEditing();
             if (!editing || (model && where.first().second.row() != model->currentRow()))
@@ -1184,7 +1950,37 @@ private:
     int m_steps;
     ScriptedDialogService &m_dialogs;
     QList<Typed> m_typed;
-    QHash<QTableView *, int> m_rows;
+    struct Rows
+    {
+        QList<qint64> ids;
+        int count = 0;
+        int current = -1;
+        QString sheet;
+        bool visible = false;
+    };
+    QHash<QTableView *, Rows> m_rows;
+    // Where the keys were before the step.
+    struct Before
+    {
+        QPointer<QTableView> grid;
+        int row = -1;
+        int column = -1;
+        qint64 record = -1;
+        bool blankNew = false;
+        bool refused = false; // its open cell was refused aloud: it keeps the cursor
+        bool editor = false;
+        int caret = -1;
+        int length = 0;
+    };
+    Before m_before;
+    struct RefusedCell
+    {
+        QPointer<QTableView> grid;
+        QPersistentModelIndex cell;
+    };
+    RefusedCell m_refusedCell;
+    QString m_key;       // the key of a key step
+    bool m_inserting = false;
     QStringList m_log;
     QStringList m_why;
     int m_messagesBefore = 0;
@@ -1193,9 +1989,14 @@ private:
     bool m_escape = false;
     bool m_sums = false;
     bool m_focusWasGrid = false;
+    QObject *m_stepTable = nullptr;
+    WatchedDialogs *m_watch = nullptr;
+    int m_watchFirst = 0;
     bool m_discarded = false;
+    bool m_discardChosen = false;
     bool m_failed = false;
-    QSet<qint64> m_held;
+    QList<Held> m_held;
+    QHash<QString, QStringList> m_dictionaries;
 
 public:
     // Keeps the crash note up to date with the steps so far.
@@ -1207,9 +2008,17 @@ public:
 namespace {
 
 // Walks the form with each seed: the report started anew for each, then closed and compared.
+// The seeds whose walk ends with "Zamknij bez zapisywania zmian": one in 24, one of each form's CI seeds.
+bool discardSeed(unsigned seed)
+{
+    return seed % kCiSeeds == 11;
+}
+
 void walkForm(GridWalkTest &test, const WalkForm &f, const std::function<int(const QString &, const QString &)> &prepare,
               const std::function<bool(const QString &, int, const std::function<void(QDialog &)> &)> &open,
-              const std::function<QSet<qint64>(const QList<Typed> &)> &stored, ScriptedDialogService &dialogs)
+              const std::function<QSet<qint64>(const QList<Typed> &)> &stored,
+              const std::function<QStringList(const QList<Held> &, const QSet<qint64> &)> &notStored,
+              ScriptedDialogService &dialogs)
 {
     const int seeds = envInt("PELLAR_WALK_SEEDS", kCiSeeds);
     const int steps = envInt("PELLAR_WALK_STEPS", kCiSteps);
@@ -1220,25 +2029,28 @@ void walkForm(GridWalkTest &test, const WalkForm &f, const std::function<int(con
     crash.sa_handler = sayOnCrash;
     ::sigaction(SIGSEGV, &crash, &was[0]);
     ::sigaction(SIGABRT, &crash, &was[1]);
-    int walked = 0;
+    int walked = 0, saved = 0, failedSeeds = 0;
+    QStringList unsaved;
     for (int s = 0; s < seeds; ++s) {
         // The seeds of a form: its own, the same on every run.
-        const unsigned seed = only >= 0 ? unsigned(only) : unsigned(qHash(QLatin1String(f.name)) % 10000) * 100 + s;
+        const unsigned base = unsigned(qHash(QLatin1String(f.name)) % 10000) * 100;
+        const unsigned seed = only >= 0 ? unsigned(only) : base + unsigned(s);
         if (only >= 0 && s > 0)
             break;
+        const bool discard = discardSeed(seed);
         SCOPED_TRACE(QStringLiteral("%1 seed %2").arg(QLatin1String(f.name)).arg(seed).toStdString());
         dialogs.clear();
         // The report's first opening is started ("Tak").
         dialogs.enqueue(Answer::Yes);
         std::optional<Walk> walk;
-        QSet<qint64> held;
+        QList<Held> held;
         bool closed = false;
         const bool ran = open(kind, subtype, [&](QDialog &form) {
             dialogs.clear();
             walk.emplace(form, kind, seed, steps, dialogs);
             walk->run();
             const bool open = form.isVisible();
-            closed = walk->close();
+            closed = walk->close(discard);
             held = walk->held();
             if (open && !closed)
                 walk->fail(QStringLiteral("\"Zamknij\" did not close the form"));
@@ -1247,27 +2059,45 @@ void walkForm(GridWalkTest &test, const WalkForm &f, const std::function<int(con
         ASSERT_TRUE(ran) << "the form was not shown: " << dialogs.texts().join(u'|').toStdString();
         ASSERT_TRUE(walk);
         walk->keepCrashNote();
-        if (closed && !walk->failed() && !walk->discarded()) {
+        if (closed && discard && !walk->failed()) {
+            // Closed without saving: none of the typed values is stored.
+            for (const qint64 v : stored(walk->typed()))
+                walk->fail(QStringLiteral("%1 is stored, though the form was closed without saving").arg(v));
+        } else if (closed && !walk->failed() && !walk->discarded()) {
+            ++saved;
             const QSet<qint64> inDatabase = stored(walk->typed());
-            QStringList wrong;
-            for (const qint64 v : held)
-                if (!inDatabase.contains(v))
-                    wrong << QStringLiteral("%1 held by the form is not stored").arg(v);
-            for (const qint64 v : inDatabase)
-                if (!held.contains(v))
-                    wrong << QStringLiteral("%1 is stored, the form did not hold it").arg(v);
-            for (const QString &w : wrong)
+            for (const QString &w : notStored(held, inDatabase))
                 walk->fail(w);
+            const QSet<qint64> values = Walk::valuesOf(held);
+            for (const qint64 v : inDatabase)
+                if (!values.contains(v))
+                    walk->fail(QStringLiteral("%1 is stored, the form did not hold it").arg(v));
+        } else if (!walk->failed()) {
+            unsaved << QString::number(seed);
+            if (qEnvironmentVariableIsSet("PELLAR_WALK_SAY_UNSAVED"))
+                std::cerr << "closed unsaved: " << walk->replay().toStdString() << '\n';
         }
+        failedSeeds += walk->failed();
         EXPECT_FALSE(walk->failed()) << f.name << ": " << walk->why().join(QStringLiteral("\n  ")).toStdString()
-                                     << "\nreplay: PELLAR_WALK_SEED=" << seed << " tst_forms_ui --gtest_filter='*GridWalk*"
-                                     << f.name << "*'\n" << walk->replay().toStdString();
+                                     << "\nreplay: PELLAR_WALK_SEED=" << seed << " tst_forms_ui --gtest_filter='Sqlite/GridWalkTest."
+                                     << f.name << "/*'\n" << walk->replay().toStdString();
         // The next walk starts from a report without the rows of this one.
         test.clearReport(kind);
     }
     ::sigaction(SIGSEGV, &was[0], nullptr);
     ::sigaction(SIGABRT, &was[1], nullptr);
     EXPECT_GT(walked, 0);
+    // A walk the close would not save compared nothing: most seeds must end saved and compared.
+    if (only < 0) {
+        int walksToSave = 0;
+        const unsigned base = unsigned(qHash(QLatin1String(f.name)) % 10000) * 100;
+        for (int s = 0; s < seeds; ++s)
+            walksToSave += !discardSeed(base + unsigned(s));
+        const int needed = (walksToSave * kComparedOf24 + kCiSeeds - 2) / (kCiSeeds - 1);
+        EXPECT_GE(saved + failedSeeds, needed)
+            << f.name << ": the database was compared on " << saved << " of " << seeds
+            << " seeds; closed unsaved: " << unsaved.join(u' ').toStdString();
+    }
 }
 
 } // namespace
@@ -1283,7 +2113,8 @@ void walkForm(GridWalkTest &test, const WalkForm &f, const std::function<int(con
             *this, WalkForm{Kind, Okres, #Name},                                                                 \
             [this](const QString &k, const QString &o) { return prepare(k, o); },                                \
             [this](const QString &k, int s, const std::function<void(QDialog &)> &w) { return open(k, s, w); }, \
-            [this](const QList<Typed> &t) { return storedValues(t); }, **m_dialogs);                            \
+            [this](const QList<Typed> &t) { return storedValues(t); },                                          \
+            [this](const QList<Held> &h, const QSet<qint64> &a) { return notStoredWhereTyped(h, a); }, **m_dialogs); \
     }
 
 PELLAR_GRID_WALK(Rb27S, "D", "1")
