@@ -71,6 +71,7 @@ public:
     void setNewRowColumn(int column) { m_newRowColumn = column; }
     /// The rows are the form's own (fixed positions): no key adds or deletes one.
     void setFixedRows(bool fixed) { m_fixedRows = fixed; }
+    bool fixedRows() const { return m_fixedRows; }
     /// Whether the cursor may stand in the column of the row (-1: the current row): shown, and
     /// taking values while the grid edits (a grid that edits nothing stops in every shown column).
     bool columnOpen(int column, int row = -1) const;
