@@ -298,6 +298,11 @@ bool TFrmInpZq::formClose()
     // A refused report date keeps the form open on it.
     if (save && !commitFields())
         return false;
+    // What is open in a cell goes unsaid with the rest: the window leaving it is no post.
+    if (!save) {
+        for (TInpGrid *grid : findChildren<TInpGrid *>())
+            grid->dropEditor();
+    }
     SaveOnClose = save;
     m_closed = true;
     if (SaveOnClose) {

@@ -768,6 +768,9 @@ void TfrmInpDWZq::closeEvent(QCloseEvent *event)
             event->ignore();
             return;
         }
+    } else {
+        // Closed without saving: what is open in the cell goes unsaid with the rest.
+        m_grid->dropEditor();
     }
     unhook();
     QDialog::closeEvent(event);
