@@ -73,6 +73,7 @@ TFrmInpZq::TFrmInpZq(QWidget *parent) : QDialog(parent)
     m_edBl = new QLineEdit(this);
     m_edBl->setObjectName(QStringLiteral("EdBl"));
     m_edBl->setReadOnly(true);
+    m_edBl->setFocusPolicy(Qt::NoFocus); // it only tells; nothing is typed into it
     layout->addWidget(m_edBl);
     buildBottom(layout);
     m_keys = new FieldKeyHandler(this, true);
@@ -127,6 +128,8 @@ void TFrmInpZq::buildBand(QLayout *layout)
     m_edRok->setFixedWidth(40);
     m_edOkres = new QLineEdit(m_bandBody);
     m_edOkres->setReadOnly(true);
+    for (QLineEdit *shown : {m_edRok, m_edOkres})
+        shown->setFocusPolicy(Qt::NoFocus);
     row->addWidget(m_edRok);
     row->addWidget(m_edOkres);
     m_lblKor = new QLabel(QStringLiteral("Korekta"), m_bandBody);
