@@ -23,6 +23,7 @@
 #include "platform/report/ReportRenderer.h"
 #include "support/GridHeadings.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -972,7 +973,7 @@ TEST_P(DebtFormTest, EveryCommandTakesTheFieldBeingTyped)
 
 // An amount beyond its range typed into a field, then a click on another sheet's tab: said once,
 // the sheet and the cursor stay with the amount as typed; a command then stops at it and says it
-// again, and nothing of it is taken.
+// again, and nothing of it is taken; closing without saving then closes without a word.
 TEST_P(DebtFormTest, AmountBeyondItsRangeKeepsItsSheetAndTheCursor)
 {
     const QString tooLarge = QStringLiteral("1000000000000");
@@ -1007,8 +1008,19 @@ TEST_P(DebtFormTest, AmountBeyondItsRangeKeepsItsSheetAndTheCursor)
                   0)
             << "the command stopped before its save";
 
-        keyClick(field, Qt::Key_Escape);
-        form->close();
+        // "Zamknij bez zapisywania zmian" takes nothing of it: closed, unsaid, nothing written.
+        clearMessages();
+        QMenu *menu = form->findChild<QMenu *>(QStringLiteral("CloseMenu"));
+        ASSERT_TRUE(menu);
+        emit menu->aboutToShow();
+        menu->findChild<QAction *>(QStringLiteral("Zamknijbezzapisywaniazmian1"))->trigger();
+        QApplication::processEvents();
+        EXPECT_FALSE(form->isVisible()) << "closed";
+        EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE IDSPRAW=:ID").arg(QLatin1String(f.table)),
+                         headerId())
+                      .toInt(),
+                  0);
     }
 }
 
