@@ -33,9 +33,9 @@ FieldLink::FieldLink(QWidget *widget, MemTable *table, const QString &field, boo
         date->setEmptyAllowed(true);
         connect(date, &DateEdit::editingFinished, this, &FieldLink::commit);
     } else if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
-        // Enter; a field left is committed by the focus filter below.
+        // A field left was committed by the focus filter below, just before.
         connect(edit, &QLineEdit::editingFinished, this, [this] {
-            if (m_widget && m_widget->hasFocus())
+            if (!m_left)
                 commit();
         });
     } else if (auto *check = qobject_cast<QCheckBox *>(widget)) {
@@ -213,6 +213,8 @@ bool FieldLink::eventFilter(QObject *watched, QEvent *event)
             const bool windowLeft = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
             if (!(windowLeft && edit && !AmountRefusal(edit).isEmpty()))
                 commit();
+            m_left = true;
+            QMetaObject::invokeMethod(this, [this] { m_left = false; }, Qt::QueuedConnection);
             QMetaObject::invokeMethod(this, [this] {
                 if (!typingDate())
                     refresh();

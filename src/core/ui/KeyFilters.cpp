@@ -134,7 +134,8 @@ bool EnterToNextField(QWidget *form, QWidget *lastField, QKeyEvent *event)
     }
     // The next field that takes typing, as Tab goes: the labels and frames between the fields
     // are in the chain too.
-    for (QWidget *next = active->nextInFocusChain(); next && next != active; next = next->nextInFocusChain()) {
+    for (QWidget *next = active->nextInFocusChain(); next && next != active;
+         next = next->nextInFocusChain()) {
         if (IsReportField(next) && next->isVisible() && next->isEnabled() &&
             (next->focusPolicy() & Qt::TabFocus) && form->isAncestorOf(next)) {
             next->setFocus(Qt::TabFocusReason);

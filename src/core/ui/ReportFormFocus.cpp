@@ -29,7 +29,8 @@ protected:
             for (QWidget *w : m_form->findChildren<QWidget *>()) {
                 // A click on a box's bar would otherwise give the keys to the box (the bar passes
                 // the click's focus on to it), away from the cell or field being typed in.
-                if (qobject_cast<QScrollArea *>(w) || qobject_cast<QScrollBar *>(w) || qobject_cast<QLabel *>(w))
+                if (qobject_cast<QScrollArea *>(w) || qobject_cast<QScrollBar *>(w) ||
+                    qobject_cast<QLabel *>(w))
                     w->setFocusPolicy(Qt::NoFocus);
             }
         }

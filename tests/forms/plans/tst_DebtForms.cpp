@@ -276,7 +276,8 @@ protected:
     {
         setPeriod(QString::fromLatin1(f.period));
         if (f.planPart)
-            openSubtype(QString::fromLatin1(f.kind), addPlanEntry(QString::fromLatin1(f.kind), QString::fromLatin1(f.planPart)));
+            openSubtype(QString::fromLatin1(f.kind),
+                        addPlanEntry(QString::fromLatin1(f.kind), QString::fromLatin1(f.planPart)));
         else
             openReport(QString::fromLatin1(f.kind));
         std::unique_ptr<TFrmDebtInpZq> form = f.make();
@@ -936,7 +937,8 @@ TEST_P(DebtFormTest, EveryCommandTakesTheFieldBeingTyped)
         {"Weryfikacja", [](TFrmDebtInpZq &f) -> QAbstractButton * { return f.BtnWeryfikuj(); }},
         {"Podgląd", [](TFrmDebtInpZq &f) -> QAbstractButton * { return f.btnView(); }},
         {"Metka", [](TFrmDebtInpZq &f) -> QAbstractButton * { return f.ButtonMetka(); }},
-        {"Zatwierdź", [](TFrmDebtInpZq &f) -> QAbstractButton * { return f.BtnZakoncz(); }}, // the last: it closes the report
+        // The last: it closes the report.
+        {"Zatwierdź", [](TFrmDebtInpZq &f) -> QAbstractButton * { return f.BtnZakoncz(); }},
     };
     for (const FixedForm &f : fixedForms()) {
         SCOPED_TRACE(f.name);
@@ -1002,11 +1004,7 @@ TEST_P(DebtFormTest, AmountBeyondItsRangeKeepsItsSheetAndTheCursor)
         EXPECT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
         EXPECT_EQ(field->text(), tooLarge) << "kept as typed";
         EXPECT_EQ(focused(), field);
-        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE IDSPRAW=:ID").arg(QLatin1String(f.table)),
-                         headerId())
-                      .toInt(),
-                  0)
-            << "the command stopped before its save";
+        EXPECT_EQ(count(QString::fromLatin1(f.table), headerId()), 0) << "the command stopped before its save";
 
         // "Zamknij bez zapisywania zmian" takes nothing of it: closed, unsaid, nothing written.
         clearMessages();
@@ -1017,10 +1015,7 @@ TEST_P(DebtFormTest, AmountBeyondItsRangeKeepsItsSheetAndTheCursor)
         QApplication::processEvents();
         EXPECT_FALSE(form->isVisible()) << "closed";
         EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
-        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE IDSPRAW=:ID").arg(QLatin1String(f.table)),
-                         headerId())
-                      .toInt(),
-                  0);
+        EXPECT_EQ(count(QString::fromLatin1(f.table), headerId()), 0);
     }
 }
 
