@@ -4,10 +4,12 @@
 #include "core/InpZq.h"
 #include "core/ui/AmountDisplay.h"
 #include "core/ui/AmountEdit.h"
+#include "core/ui/InpGrid.h"
 #include "platform/base/Dialogs.h"
 #include "platform/data/MemTable.h"
 
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
@@ -31,7 +33,11 @@ FieldLink::FieldLink(QWidget *widget, MemTable *table, const QString &field, boo
         date->setEmptyAllowed(true);
         connect(date, &DateEdit::editingFinished, this, &FieldLink::commit);
     } else if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
-        connect(edit, &QLineEdit::editingFinished, this, &FieldLink::commit);
+        // A field left was committed by the focus filter below, just before.
+        connect(edit, &QLineEdit::editingFinished, this, [this] {
+            if (!m_left)
+                commit();
+        });
     } else if (auto *check = qobject_cast<QCheckBox *>(widget)) {
         connect(check, &QCheckBox::toggled, this, &FieldLink::commit);
     } else if (auto *memo = qobject_cast<QPlainTextEdit *>(widget)) {
@@ -108,19 +114,7 @@ bool FieldLink::commit()
         if (isAmountField(f)) {
             // Beyond the field's range: said, and kept as typed for the operator to mend.
             if (const QString refusal = AmountRefusal(edit); !refusal.isEmpty()) {
-                if (!m_refusing) {
-                    const QScopedValueRollback refusing(m_refusing, true);
-                    ShowAmountRefusal(edit, refusal);
-                    showError(refusal, QStringLiteral("amountField.refused"));
-                }
-                // Two refused fields would take the focus from each other without end: the one
-                // reclaiming it first keeps it.
-                static bool reclaiming = false;
-                if (!reclaiming && edit->isVisible() && edit->window()->isActiveWindow()) {
-                    const QScopedValueRollback guard(reclaiming, true);
-                    edit->setFocus(Qt::OtherFocusReason);
-                    edit->selectAll();
-                }
+                refuse(edit, refusal);
                 return false;
             }
             if (TdtmInpZq *inp = dtmInpZq(); inp && !inp->CheckTwoDecimals(m_field, text)) {
@@ -165,6 +159,37 @@ bool FieldLink::commit()
     }
 }
 
+void FieldLink::refuse(QLineEdit *edit, const QString &refusal)
+{
+    // One try to leave is said once: the focus filter and the edit's own end of editing both
+    // commit, and a sheet turned away takes the focus from it twice.
+    if (!m_refusalSaid) {
+        m_refusalSaid = true;
+        ShowAmountRefusal(edit, refusal);
+        showError(refusal, QStringLiteral("amountField.refused"));
+        QMetaObject::invokeMethod(this, [this] { m_refusalSaid = false; }, Qt::QueuedConnection);
+    }
+    // Two refused fields would take the focus from each other without end: the one reclaiming it
+    // first keeps it.
+    static bool reclaiming = false;
+    if (!reclaiming && edit->isVisible() && edit->window()->isActiveWindow()) {
+        const QScopedValueRollback guard(reclaiming, true);
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->selectAll();
+    } else if (!edit->isVisible() && edit->window()->isVisible()) {
+        // Its sheet turned away: the sheet comes back, with the cursor in the field, once the turn
+        // is over (as a refused grid cell does).
+        const QPointer<QLineEdit> field(edit);
+        QMetaObject::invokeMethod(this, [field] {
+            if (!field || AmountRefusal(field).isEmpty() || !field->window()->isVisible())
+                return;
+            BringForward(field);
+            field->setFocus(Qt::OtherFocusReason);
+            field->selectAll();
+        }, Qt::QueuedConnection);
+    }
+}
+
 bool FieldLink::typingDate() const
 {
     // A refused date or amount stays as typed, for the operator to mend; the record's value would
@@ -181,7 +206,15 @@ bool FieldLink::eventFilter(QObject *watched, QEvent *event)
     // Amounts show grouped while not edited and plain while edited.
     if (watched == m_widget && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         if (event->type() == QEvent::FocusOut) {
-            commit();
+            // Another window over the form (a message, a menu, the form closing) is no leaving of
+            // the field: an amount it refuses waits there as typed, unsaid.
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            const auto *edit = qobject_cast<const QLineEdit *>(m_widget.data());
+            const bool windowLeft = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+            if (!(windowLeft && edit && !AmountRefusal(edit).isEmpty()))
+                commit();
+            m_left = true;
+            QMetaObject::invokeMethod(this, [this] { m_left = false; }, Qt::QueuedConnection);
             QMetaObject::invokeMethod(this, [this] {
                 if (!typingDate())
                     refresh();

@@ -44,7 +44,10 @@ private:
     QString m_field;
     bool m_amounts;
     bool m_loading = false;
-    bool m_refusing = false; // a refused amount is being said
+    /// Says an amount beyond the field's range and keeps the cursor in the field.
+    void refuse(QLineEdit *edit, const QString &refusal);
+    bool m_refusalSaid = false; // said for this try to leave the field
+    bool m_left = false;        // the field was just left (its end of editing follows)
 };
 
 /// An amount edit of a fixed-field form ("Ed_" name), bound to a field; it takes amounts up to

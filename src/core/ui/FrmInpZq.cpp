@@ -11,6 +11,7 @@
 #include "core/ui/CloseMenu.h"
 #include "core/ui/InputControls.h"
 #include "core/ui/ReportFormEscape.h"
+#include "core/ui/ReportFormFocus.h"
 #include "core/ui/ReportFormCommands.h"
 #include "core/ui/ReportDialogs.h"
 #include "platform/base/CursorGuard.h"
@@ -33,6 +34,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
@@ -59,6 +61,7 @@ TFrmInpZq::TFrmInpZq(QWidget *parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     resize(631, 413);
     InstallEscapeCancels(this);
+    InstallKeysStayInFields(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(3);
@@ -70,6 +73,7 @@ TFrmInpZq::TFrmInpZq(QWidget *parent) : QDialog(parent)
     m_edBl = new QLineEdit(this);
     m_edBl->setObjectName(QStringLiteral("EdBl"));
     m_edBl->setReadOnly(true);
+    m_edBl->setFocusPolicy(Qt::NoFocus); // it only tells; nothing is typed into it
     layout->addWidget(m_edBl);
     buildBottom(layout);
     m_keys = new FieldKeyHandler(this, true);
@@ -124,6 +128,8 @@ void TFrmInpZq::buildBand(QLayout *layout)
     m_edRok->setFixedWidth(40);
     m_edOkres = new QLineEdit(m_bandBody);
     m_edOkres->setReadOnly(true);
+    for (QLineEdit *shown : {m_edRok, m_edOkres})
+        shown->setFocusPolicy(Qt::NoFocus);
     row->addWidget(m_edRok);
     row->addWidget(m_edOkres);
     m_lblKor = new QLabel(QStringLiteral("Korekta"), m_bandBody);
@@ -154,8 +160,15 @@ void TFrmInpZq::buildBand(QLayout *layout)
     m_bandBody->setVisible(false);
     m_bandBody->setFixedHeight(280 - 30);
     connect(m_band, &QGroupBox::toggled, this, [this](bool on) {
-        if (on != m_bandBody->isVisible())
-            setBandExpanded(on);
+        if (on == m_bandBody->isVisible())
+            return;
+        // Opening the band saves: what is typed is taken first, or the band stays shut.
+        if (on && !TakeOpenEdit()) {
+            const QSignalBlocker quiet(m_band);
+            m_band->setChecked(false);
+            return;
+        }
+        setBandExpanded(on);
     });
     layout->addWidget(m_band);
 }
@@ -178,7 +191,8 @@ void TFrmInpZq::buildBottom(QLayout *layout)
                                        {[this] { NavigatorPost(); }, [this] { RefreshView(); }, {},
                                         [this] { return NavigatorAddsRows(); },
                                         [this](MemTable &t) { NavigatorDelete(t); },
-                                        [this](MemTable &t) { NavigatorInsert(t); }});
+                                        [this](MemTable &t) { NavigatorInsert(t); },
+                                        [this] { return TakeOpenEdit(); }});
     row->addWidget(m_navigator);
     row->addStretch();
 
@@ -205,13 +219,16 @@ void TFrmInpZq::buildBottom(QLayout *layout)
     for (QWidget *w : std::initializer_list<QWidget *>{m_btnUsun, m_btnKor, m_btnWeryfikuj, m_btnZakoncz,
                                                        m_btnView, m_btnUwagi, m_btnMetka, m_btnClose})
         row->addWidget(w);
-    connect(m_btnUsun, &QPushButton::clicked, this, [this] { DeleteCurrentReport(); });
-    connect(m_btnKor, &QPushButton::clicked, this, [this] { BtnKorClick(); });
-    connect(m_btnWeryfikuj, &QPushButton::clicked, this, &TFrmInpZq::BtnWeryfikujClick);
-    connect(m_btnZakoncz, &QPushButton::clicked, this, &TFrmInpZq::BtnZakonczClick);
-    connect(m_btnView, &QPushButton::clicked, this, [this] { BtnViewClick(); });
-    connect(m_btnUwagi, &QAbstractButton::clicked, this, &TFrmInpZq::ButtonUwagiClick);
-    connect(m_btnMetka, &QPushButton::clicked, this, &TFrmInpZq::ButtonMetkaClick);
+    const auto command = [this](QAbstractButton *b, const std::function<void()> &run) {
+        connect(b, &QAbstractButton::clicked, this, [this, run] { RunCommand(run); });
+    };
+    command(m_btnUsun, [this] { DeleteCurrentReport(); });
+    command(m_btnKor, [this] { BtnKorClick(); });
+    command(m_btnWeryfikuj, [this] { BtnWeryfikujClick(); });
+    command(m_btnZakoncz, [this] { BtnZakonczClick(); });
+    command(m_btnView, [this] { BtnViewClick(); });
+    command(m_btnUwagi, [this] { ButtonUwagiClick(); });
+    command(m_btnMetka, [this] { ButtonMetkaClick(); });
     connect(m_btnClose, &QToolButton::clicked, this, [this] { done(QDialog::Accepted); });
     layout->addWidget(panel);
 }
@@ -272,14 +289,24 @@ bool TFrmInpZq::formClose()
 {
     if (m_closed)
         return true;
+    // Read before anything is taken: a message said meanwhile activates the form again, which
+    // sets the flag that "Zamknij bez zapisywania zmian" cleared.
+    const bool save = SaveOnClose;
     // A refused cell or field, or a row being entered that lacks a code, keeps the form open on it.
-    const bool cellsTaken = CommitGridEditors(this);
-    if (SaveOnClose && Editable &&
-        (!cellsTaken || !AmountFieldsAccept(this) || !CheckRowsBeingEntered(this) || !DateFieldsAccept(this)))
+    // Closing without saving takes nothing and so refuses nothing.
+    if (save && Editable &&
+        (!CommitGridEditors(this) || !AmountFieldsAccept(this) || !CheckRowsBeingEntered(this) ||
+         !DateFieldsAccept(this)))
         return false;
     // A refused report date keeps the form open on it.
-    if (SaveOnClose && !commitFields())
+    if (save && !commitFields())
         return false;
+    // What is open in a cell goes unsaid with the rest: the window leaving it is no post.
+    if (!save) {
+        for (TInpGrid *grid : findChildren<TInpGrid *>())
+            grid->dropEditor();
+    }
+    SaveOnClose = save;
     m_closed = true;
     if (SaveOnClose) {
         if (HasChanges())
@@ -386,6 +413,28 @@ void TFrmInpZq::PostTable(MemTable *table, bool keepCheck)
 void TFrmInpZq::PostHeader()
 {
     PostWithoutBeforePost(m_header, false);
+}
+
+// --- commands
+// ---------------------------------------------------------------------------------------------------
+
+bool TFrmInpZq::TakeOpenEdit()
+{
+    // A cell refused, an amount beyond its range or a date that does not exist: said, and the
+    // cursor stays on it (its sheet brought forward).
+    if (!CommitGridEditors(this) || !AmountFieldsAccept(this) || !DateFieldsAccept(this))
+        return false;
+    // The typed fields go into their tables now: what the command walks or redraws shows them.
+    return commitFields();
+}
+
+bool TFrmInpZq::RunCommand(const std::function<void()> &command)
+{
+    if (!TakeOpenEdit())
+        return false;
+    if (command)
+        command();
+    return true;
 }
 
 // --- saving

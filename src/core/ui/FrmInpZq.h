@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -81,6 +83,12 @@ public:
     virtual void NavigatorPost();
 
     // --- operations ----------------------------------------------------------------------------
+    /// The one way a command of the form acts (its buttons, the navigator, the band): the open
+    /// cell or field is taken first, and the command runs only when it was; false when refused.
+    bool RunCommand(const std::function<void()> &command);
+    /// The open grid cell and the typed fields taken into their tables; false when one refused what
+    /// it holds (said, the cursor kept on it).
+    bool TakeOpenEdit();
     /// Posts a table being edited, its before-post check detached unless keepCheck.
     static void PostTable(MemTable *table, bool keepCheck);
     void SaveHeader();

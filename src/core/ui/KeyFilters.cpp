@@ -128,10 +128,20 @@ bool EnterToNextField(QWidget *form, QWidget *lastField, QKeyEvent *event)
     QWidget *active = QApplication::focusWidget();
     if (!active || !IsReportField(active))
         return false;
-    if (active == lastField)
+    if (active == lastField) {
         showInformation(kLastFieldNotice, QStringLiteral("fields.last"));
-    else
-        active->nextInFocusChain()->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    // The next field that takes typing, as Tab goes: the labels and frames between the fields
+    // are in the chain too.
+    for (QWidget *next = active->nextInFocusChain(); next && next != active;
+         next = next->nextInFocusChain()) {
+        if (IsReportField(next) && next->isVisible() && next->isEnabled() &&
+            (next->focusPolicy() & Qt::TabFocus) && form->isAncestorOf(next)) {
+            next->setFocus(Qt::TabFocusReason);
+            break;
+        }
+    }
     return true;
 }
 

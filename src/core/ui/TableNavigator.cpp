@@ -72,7 +72,9 @@ QWidget *CreateTableNavigator(QWidget *parent, std::function<MemTable *()> table
                            QLatin1String(b.name) == QLatin1String("NavPost");
         QObject::connect(button, &QToolButton::clicked, navigator,
                          [navigator, table, discards, posts, action = b.action, after = hooks.after,
-                          rows = b.changesRows ? hooks.rows : nullptr] {
+                          before = hooks.before, rows = b.changesRows ? hooks.rows : nullptr] {
+            if (!discards && before && !before())
+                return;
             MemTable *t = table ? table() : nullptr;
             // The grid showing the table: its open cell is taken first (dropped by "Anuluj"), and
             // the keys go back to it afterwards.

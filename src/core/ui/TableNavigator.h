@@ -21,6 +21,7 @@ struct TableNavigatorHooks
     std::function<bool()> rows;    ///< whether rows may be inserted and deleted now (default: yes)
     std::function<void(MemTable &)> remove; ///< deletes the current row (default: DeleteTableRow)
     std::function<void(MemTable &)> insert; ///< "Wstaw wiersz" (default: the table's insert)
+    std::function<bool()> before;  ///< before every button but "Anuluj" (the form's open edit taken); false stops it
 };
 /// The navigator of a grid: insert, delete, edit, post, cancel and refresh ("NavInsert" ...
 /// "NavRefresh") on the table the function gives when clicked (nothing when it gives none).

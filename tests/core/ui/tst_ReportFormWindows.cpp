@@ -643,9 +643,12 @@ TEST(AmountFields, EnterMovesOnAndTheLastFieldSaysSo)
     auto *layout = new QVBoxLayout(&form);
     auto *first = new QLineEdit(&form);
     first->setObjectName(QStringLiteral("Ed_A"));
+    // A field's caption stands between the fields in the chain; Enter passes over it.
+    auto *caption = new QLabel(QStringLiteral("B."), &form);
     auto *last = new QLineEdit(&form);
     last->setObjectName(QStringLiteral("Ed_B"));
     layout->addWidget(first);
+    layout->addWidget(caption);
     layout->addWidget(last);
     form.show();
     QApplication::setActiveWindow(&form);

@@ -15,12 +15,15 @@
 #include "forms/plans/ui/InpN2Zq.h"
 #include "forms/plans/ui/InpPRBNZq.h"
 #include "forms/plans/ui/InpPRBZZq.h"
+#include "forms/plans/ui/InpPZq.h"
+#include "forms/plans/ui/InpUZq.h"
 #include "forms/plans/ui/InpZ2Zq.h"
 #include "platform/data/MemTableModel.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportRenderer.h"
 #include "support/GridHeadings.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -31,13 +34,19 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QToolButton>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace pellar;
 using namespace pellar::test;
@@ -138,6 +147,72 @@ TEST(DebtMatrixTable, InterestTypesAndCurrencies)
     EXPECT_EQ(CurrencyCodeOf(QStringLiteral("PLN")), QStringLiteral("PLN"));
 }
 
+// A fixed-field form as the officer opens it: the period its report is due in, the plan entry of
+// a public-debt report, a field of its first sheet for each command and the table they are stored in.
+struct FixedForm
+{
+    const char *name;
+    const char *kind;
+    const char *period;
+    const char *planPart; // the part of the plan entry (public-debt forms), else null
+    std::function<std::unique_ptr<TFrmDebtInpZq>()> make;
+    QStringList fields;
+    const char *table;
+};
+
+template <class Form> std::unique_ptr<TFrmDebtInpZq> makeForm()
+{
+    return std::make_unique<Form>();
+}
+
+const QList<FixedForm> &fixedForms()
+{
+    static const QList<FixedForm> forms{
+        {"Rb-Z", "Z", "1", nullptr, makeForm<TFrmInpZ2Zq>, {"E1", "E11", "E2", "E21"}, "ZqZ2"},
+        {"Rb-N", "N", "1", nullptr, makeForm<TFrmInpN2Zq>, {"N1", "N11", "N2", "N21"}, "ZqN2"},
+        {"PRBZ", "PRBZ", "1", "02", makeForm<TfrmInpPRBZZq>, {"E1", "E11", "E2", "E21"}, "ZqPRBZE"},
+        {"PRBN", "PRBN", "1", "03", makeForm<TfrmInpPRBNZq>, {"N1", "N11", "N2", "N21"}, "ZqPRBN"},
+        {"Rb-PDP", "P", "2", nullptr, makeForm<TFrmInpP2Zq>, {"A2W", "A3W", "A4W", "A5W"}, "ZqP2"},
+        {"Rb-U", "U", "4", nullptr, makeForm<TFrmInpU2Zq>, {"G1", "G2", "G3", "G4"}, "ZqU2"},
+    };
+    return forms;
+}
+
+// What a field shows, read as an amount (grouped or not).
+Money shownAmount(const QLineEdit *field)
+{
+    QString text = field->text();
+    text.remove(u' ').remove(QChar(0x00A0));
+    return Money::parse(text).value_or(Money::fromGrosze(-1));
+}
+
+// A field clicked and typed into.
+void typeInto(QLineEdit *field, const QString &text)
+{
+    field->setFocus(Qt::MouseFocusReason);
+    keyClicks(field, text);
+}
+
+// The windows a command opens over the form (the addressee, a preview, the label) are confirmed
+// as they appear.
+class ConfirmWindows
+{
+public:
+    explicit ConfirmWindows(QWidget *form)
+    {
+        m_poll.setInterval(10);
+        QObject::connect(&m_poll, &QTimer::timeout, [form] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<QDialog *>(w); d && d != form && d->isVisible())
+                    d->accept();
+        });
+        m_poll.start();
+    }
+
+private:
+    QTimer m_poll;
+};
+
 class DebtFormTest : public ReportFormTest
 {
 protected:
@@ -195,6 +270,22 @@ protected:
     }
 
     std::unique_ptr<ReportEngine> m_engine;
+
+    // The form on a report of its kind in work, shown with the keys in it.
+    std::unique_ptr<TFrmDebtInpZq> openFixed(const FixedForm &f)
+    {
+        setPeriod(QString::fromLatin1(f.period));
+        if (f.planPart)
+            openSubtype(QString::fromLatin1(f.kind),
+                        addPlanEntry(QString::fromLatin1(f.kind), QString::fromLatin1(f.planPart)));
+        else
+            openReport(QString::fromLatin1(f.kind));
+        std::unique_ptr<TFrmDebtInpZq> form = f.make();
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        QApplication::processEvents();
+        return form;
+    }
 
     // The foreign credits of Rb-Z or of its public-debt pair, by keys: rows numbered 1..n as typed,
     // the currency chosen on a new row, saved, reopened and deleted by Shift+Del, Ctrl+Del and
@@ -833,6 +924,164 @@ TEST_P(DebtFormTest, PublicDebtReceivablesSavedInWholeZlotyAndPrinted)
     const QString text = pdfText(engine.preparedReport(), dir.filePath(QStringLiteral("prbn.pdf")));
     for (const char *expected : {"NALEŻNOŚCI", "Samorządowe zakłady budżetowe", "25"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+}
+
+// Every command takes the field being typed in before it acts: a value typed and then a command
+// clicked (the commands take no focus) is shown, saved and approved as typed.
+TEST_P(DebtFormTest, EveryCommandTakesTheFieldBeingTyped)
+{
+    printFromShippedTemplates();
+    struct Command
+    {
+        const char *name;
+        QAbstractButton *(*button)(TFrmDebtInpZq &);
+    };
+    const QList<Command> commands{
+        {"Weryfikacja", [](TFrmDebtInpZq &f) -> QAbstractButton * { return f.BtnWeryfikuj(); }},
+        {"Podgląd", [](TFrmDebtInpZq &f) -> QAbstractButton * { return f.btnView(); }},
+        {"Metka", [](TFrmDebtInpZq &f) -> QAbstractButton * { return f.ButtonMetka(); }},
+        // The last: it closes the report.
+        {"Zatwierdź", [](TFrmDebtInpZq &f) -> QAbstractButton * { return f.BtnZakoncz(); }},
+    };
+    for (const FixedForm &f : fixedForms()) {
+        SCOPED_TRACE(f.name);
+        std::unique_ptr<TFrmDebtInpZq> form = openFixed(f);
+        const int id = headerId();
+        const int wizardRuns = m_wizardRuns;
+        ASSERT_EQ(f.fields.size(), commands.size());
+        for (int i = 0; i < commands.size(); ++i) {
+            SCOPED_TRACE(commands[i].name);
+            QLineEdit *field = form->field(f.fields[i]);
+            ASSERT_TRUE(field);
+            const qint64 typed = 2101 + i;
+            typeInto(field, QString::number(typed));
+            ASSERT_EQ(shownAmount(field), Money::fromGrosze(typed * 100)) << field->text().toStdString();
+            if (QLatin1String(commands[i].name) == QLatin1String("Zatwierdź"))
+                (*m_dialogs)->enqueue(Answer::No); // no print
+            {
+                ConfirmWindows confirm(form.get());
+                commands[i].button(*form)->click();
+                QApplication::processEvents();
+            }
+            // The window a command opened has closed: the form is active again, as on a screen.
+            QApplication::setActiveWindow(form.get());
+            EXPECT_EQ(shownAmount(field), Money::fromGrosze(typed * 100)) << field->text().toStdString();
+        }
+        EXPECT_EQ(m_wizardRuns, wizardRuns + 1);
+        EXPECT_FALSE(closingDate(id).isNull()) << "approved";
+        const QVariantMap stored = storedRow(QString::fromLatin1(f.table), id);
+        for (int i = 0; i < f.fields.size(); ++i)
+            EXPECT_DOUBLE_EQ(stored.value(f.fields[i]).toDouble(), 2101.0 + i) << f.fields[i].toStdString();
+        form->close();
+    }
+}
+
+// An amount beyond its range typed into a field, then a click on another sheet's tab: said once,
+// the sheet and the cursor stay with the amount as typed; a command then stops at it and says it
+// again, and nothing of it is taken; closing without saving then closes without a word.
+TEST_P(DebtFormTest, AmountBeyondItsRangeKeepsItsSheetAndTheCursor)
+{
+    const QString tooLarge = QStringLiteral("1000000000000");
+    for (const FixedForm &f : fixedForms()) {
+        SCOPED_TRACE(f.name);
+        std::unique_ptr<TFrmDebtInpZq> form = openFixed(f);
+        if (!form->PCtrl() || form->PCtrl()->count() < 2) {
+            form->close();
+            continue; // one sheet
+        }
+        QLineEdit *field = form->field(f.fields.first());
+        typeInto(field, tooLarge);
+        clearMessages();
+        QTabBar *tabs = form->PCtrl()->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(form->PCtrl()->count() - 1).center());
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+        EXPECT_EQ(form->PCtrl()->currentIndex(), 0) << "the sheet stays";
+        EXPECT_EQ(focused(), field) << "and the cursor";
+        EXPECT_EQ(field->text(), tooLarge);
+
+        clearMessages();
+        form->BtnWeryfikuj()->click();
+        QApplication::processEvents();
+        EXPECT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+        EXPECT_EQ(field->text(), tooLarge) << "kept as typed";
+        EXPECT_EQ(focused(), field);
+        EXPECT_EQ(count(QString::fromLatin1(f.table), headerId()), 0) << "the command stopped before its save";
+
+        // "Zamknij bez zapisywania zmian" takes nothing of it: closed, unsaid, nothing written.
+        clearMessages();
+        QMenu *menu = form->findChild<QMenu *>(QStringLiteral("CloseMenu"));
+        ASSERT_TRUE(menu);
+        emit menu->aboutToShow();
+        menu->findChild<QAction *>(QStringLiteral("Zamknijbezzapisywaniazmian1"))->trigger();
+        QApplication::processEvents();
+        EXPECT_FALSE(form->isVisible()) << "closed";
+        EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+        EXPECT_EQ(count(QString::fromLatin1(f.table), headerId()), 0);
+    }
+}
+
+// Enter in a field goes to the next field of its sheet, and what is typed next lands there.
+TEST_P(DebtFormTest, EnterGoesToTheNextField)
+{
+    for (const FixedForm &f : fixedForms()) {
+        SCOPED_TRACE(f.name);
+        std::unique_ptr<TFrmDebtInpZq> form = openFixed(f);
+        const int id = headerId();
+        QLineEdit *first = form->field(f.fields.first());
+        typeInto(first, QStringLiteral("301"));
+        QStringList reached;
+        for (const char *typed : {"302", "303"}) {
+            enter(focused());
+            ASSERT_TRUE(focused());
+            reached << focused()->objectName().mid(3).remove(QRegularExpression(QStringLiteral("^1")));
+            keyClicks(focused(), QString::fromLatin1(typed));
+        }
+        form->close();
+        const QVariantMap stored = storedRow(QString::fromLatin1(f.table), id);
+        EXPECT_DOUBLE_EQ(stored.value(f.fields.first()).toDouble(), 301.0);
+        ASSERT_EQ(reached.size(), 2);
+        EXPECT_DOUBLE_EQ(stored.value(reached[0]).toDouble(), 302.0) << reached[0].toStdString();
+        EXPECT_DOUBLE_EQ(stored.value(reached[1]).toDouble(), 303.0) << reached[1].toStdString();
+    }
+}
+
+// A click on a sheet's scroll bar leaves the keys in the field being typed in; nothing in the
+// window that takes no typing can hold them.
+TEST_P(DebtFormTest, ScrollBarsAndLabelsNeverTakeTheKeys)
+{
+    int clicked = 0;
+    for (const FixedForm &f : fixedForms()) {
+        SCOPED_TRACE(f.name);
+        std::unique_ptr<TFrmDebtInpZq> form = openFixed(f);
+        for (QWidget *w : form->findChildren<QWidget *>()) {
+            const bool display = qobject_cast<QScrollArea *>(w) || qobject_cast<QScrollBar *>(w) ||
+                                 qobject_cast<QLabel *>(w) ||
+                                 (qobject_cast<QLineEdit *>(w) && static_cast<QLineEdit *>(w)->isReadOnly() &&
+                                  !w->objectName().startsWith(QLatin1String("Ed_")));
+            if (display)
+                EXPECT_EQ(w->focusPolicy(), Qt::NoFocus)
+                    << w->metaObject()->className() << " " << w->objectName().toStdString() << " in "
+                    << (w->parentWidget() ? w->parentWidget()->metaObject()->className() : "") << " "
+                    << (w->parentWidget() ? w->parentWidget()->objectName().toStdString() : "");
+        }
+        QLineEdit *field = form->field(f.fields.first());
+        typeInto(field, QStringLiteral("56"));
+        for (QScrollArea *box : form->findChildren<QScrollArea *>()) {
+            QScrollBar *bar = box->horizontalScrollBar();
+            if (!bar->isVisible())
+                continue;
+            QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 4, bar->height() / 2));
+            QApplication::processEvents();
+            ++clicked;
+            EXPECT_EQ(focused(), field) << box->objectName().toStdString();
+        }
+        keyClicks(focused(), QStringLiteral("7"));
+        EXPECT_EQ(field->text(), QStringLiteral("567"));
+        form->close();
+    }
+    EXPECT_GT(clicked, 0) << "a matrix wider than its window scrolls sideways";
 }
 
 PELLAR_ON_BOTH_BACKENDS(DebtFormTest);

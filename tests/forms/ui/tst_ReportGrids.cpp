@@ -50,8 +50,11 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
@@ -1581,6 +1584,61 @@ TEST_P(ReportGridTest, InvalidDivisionKeepsTheCursorInItsCell)
             EXPECT_EQ(messages().count(kNoSuchClassification), 0) << messages().join(u'|').toStdString();
         });
     }
+}
+
+// "Zamknij bez zapisywania zmian" with an amount beyond its range open in a cell: nothing is taken,
+// said or written, and the form closes (the message boxes activate the form as on a screen).
+TEST_P(ReportGridTest, CloseWithoutSavingTakesNothingOfARefusedCell)
+{
+    ScopedModalBoxes boxes;
+    for (const FormCase &c : formCases()) {
+        onForm(c, [&](GridForm &f) {
+            const int id = headerId();
+            const QString table = ReportKindToTable(QString::fromLatin1(c.kind));
+            const int stored = count(table, id);
+            f.grid->setCurrentIndex(
+                f.model->index(f.model->currentRow(), f.model->columnOfField(QString::fromLatin1(c.amount))));
+            typeText(QStringLiteral("1000000000000"));
+            clearMessages();
+            QMenu *menu = f.window->findChild<QMenu *>(QStringLiteral("CloseMenu"));
+            ASSERT_TRUE(menu);
+            emit menu->aboutToShow();
+            menu->findChild<QAction *>(QStringLiteral("Zamknijbezzapisywaniazmian1"))->trigger();
+            QApplication::processEvents();
+            QApplication::processEvents();
+            EXPECT_FALSE(f.window->isVisible()) << "closed";
+            EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+            EXPECT_EQ(count(table, id), stored) << "nothing written";
+        });
+    }
+}
+
+// A click on the bar of a box that scrolls the grid sideways leaves the keys in the grid: what is
+// typed next goes into the cell lit.
+TEST_P(ReportGridTest, ScrollBarClickLeavesTheKeysInTheGrid)
+{
+    int boxes = 0;
+    for (const FormCase &c : formCases()) {
+        onForm(c, [&](GridForm &f) {
+            auto *box = f.window->findChild<QScrollArea *>(QStringLiteral("ScrollBox1"));
+            if (!box)
+                return;
+            ++boxes;
+            box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn); // however wide the screen
+            QApplication::processEvents();
+            const QStringList fields = keyFields(c);
+            clickCell(f.grid, f.model->currentRow(), f.model->columnOfField(QString::fromLatin1(c.amount)));
+            QScrollBar *bar = box->horizontalScrollBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 4, bar->height() / 2));
+            QApplication::processEvents();
+            EXPECT_EQ(QApplication::focusWidget(), f.grid);
+            typeText(QStringLiteral("56"));
+            press(Qt::Key_Return, QStringLiteral("\r"));
+            ASSERT_TRUE(locateRow(*f.table, fields, c.existing));
+            EXPECT_EQ(f.table->fieldByName(QString::fromLatin1(c.amount)).asMoney(), Money::fromGrosze(5600));
+        });
+    }
+    EXPECT_EQ(boxes, 2) << "Rb-27S and Rb-27ZZ";
 }
 
 // The "Bieżący wiersz" panel shows the codes of the row the grid's cursor is on: while a row

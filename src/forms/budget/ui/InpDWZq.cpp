@@ -19,6 +19,7 @@
 #include "core/ui/CloseMenu.h"
 #include "core/ui/InputControls.h"
 #include "core/ui/ReportFormEscape.h"
+#include "core/ui/ReportFormFocus.h"
 #include "core/ui/ReportDialogs.h"
 #include "core/ui/ReportFormCommands.h"
 #include "core/ui/ReportFormRegistry.h"
@@ -165,6 +166,7 @@ TfrmInpDWZq::TfrmInpDWZq(const QString &kind, bool editable, bool preview, QWidg
         kind == QLatin1String("W") ? QStringLiteral("zq_frSprW.frf") : QStringLiteral("zq_frSprD.frf");
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     InstallEscapeCancels(this);
+    InstallKeysStayInFields(this);
     buildUi();
     SetModified(m_modified);
     m_report.setVariableHandler([](const QString &name, QVariant &value) { GetReportVariable(name, value); });
@@ -394,7 +396,7 @@ QWidget *TfrmInpDWZq::buildToolbar()
 
     m_navigator = CreateTableNavigator(bar, [this] { return m_pos; },
                                        {[this] { PostPending(); }, [this] { m_grid->viewport()->update(); },
-                                        [this] { m_grid->setFocus(); }, {}, {}, {}});
+                                        [this] { m_grid->setFocus(); }, {}, {}, {}, {}});
 
     m_switch = new QToolButton(bar);
     m_switch->setObjectName(QStringLiteral("RxSwitch1"));
@@ -769,6 +771,9 @@ void TfrmInpDWZq::closeEvent(QCloseEvent *event)
             event->ignore();
             return;
         }
+    } else {
+        // Closed without saving: what is open in the cell goes unsaid with the rest.
+        m_grid->dropEditor();
     }
     unhook();
     QDialog::closeEvent(event);

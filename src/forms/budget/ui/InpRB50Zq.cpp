@@ -343,11 +343,11 @@ void TfrmInpRB50Zq::buildUi()
     auto *sortD = new QToolButton(CentralPanel());
     sortD->setObjectName(QStringLiteral("BtnSortD"));
     sortD->setText(QStringLiteral("Sortuj wg działów"));
-    connect(sortD, &QToolButton::clicked, this, [this] { SortBy(false); });
+    connect(sortD, &QToolButton::clicked, this, [this] { RunCommand([this] { SortBy(false); }); });
     auto *sortP = new QToolButton(CentralPanel());
     sortP->setObjectName(QStringLiteral("BtnSortP"));
     sortP->setText(QStringLiteral("Sortuj wg paragrafów"));
-    connect(sortP, &QToolButton::clicked, this, [this] { SortBy(true); });
+    connect(sortP, &QToolButton::clicked, this, [this] { RunCommand([this] { SortBy(true); }); });
     currentRow->addStretch();
     currentRow->addWidget(sortD);
     currentRow->addWidget(sortP);
@@ -366,7 +366,7 @@ void TfrmInpRB50Zq::buildUi()
             m_copy->setObjectName(QStringLiteral("RxSpeedButton2"));
             m_copy->setText(QStringLiteral("↓"));
             m_copy->setToolTip(QStringLiteral("Przepisz wyliczoną liczbę kontrolną i sumy"));
-            connect(m_copy, &QToolButton::clicked, this, &TfrmInpRB50Zq::CopyComputedSums);
+            connect(m_copy, &QToolButton::clicked, this, [this] { RunCommand([this] { CopyComputedSums(); }); });
             row->addWidget(m_copy);
             row->addWidget(new QLabel(QStringLiteral("Wprowadzone:"), panel));
         } else {
@@ -423,12 +423,12 @@ void TfrmInpRB50Zq::buildUi()
     m_print->setObjectName(isRb50() ? QStringLiteral("tbtnDrukuj") : QStringLiteral("BtnView"));
     m_print->setText(isRb50() ? QStringLiteral("&Drukuj") : QStringLiteral("Podgląd"));
     m_print->setToolTip(QStringLiteral("Podgląd wydruku sprawozdania") + kSaveHint);
-    connect(m_print, &QToolButton::clicked, this, [this] { PrintReport(false); });
+    connect(m_print, &QToolButton::clicked, this, [this] { RunCommand([this] { PrintReport(false); }); });
     if (isRb50()) {
         auto *menu = new QMenu(m_print);
         m_wholeZloty = menu->addAction(kWholeZlotyPrint);
         m_wholeZloty->setObjectName(QStringLiteral("DrukujBezGroszy"));
-        connect(m_wholeZloty, &QAction::triggered, this, [this] { PrintReport(true); });
+        connect(m_wholeZloty, &QAction::triggered, this, [this] { RunCommand([this] { PrintReport(true); }); });
         m_print->setMenu(menu);
         m_print->setPopupMode(QToolButton::MenuButtonPopup);
     }

@@ -35,8 +35,6 @@ TFrmDebtInpZq::TFrmDebtInpZq(const QString &kind, bool amounts, QWidget *parent)
         b->setFocusPolicy(Qt::NoFocus);
     for (QToolButton *b : findChildren<QToolButton *>())
         b->setFocusPolicy(Qt::NoFocus);
-    // The error line only tells; nothing is typed into it.
-    EdBl()->setFocusPolicy(Qt::NoFocus);
 }
 
 QLineEdit *TFrmDebtInpZq::field(const QString &name) const

@@ -203,8 +203,12 @@ TFrmInpBilJZq::TFrmInpBilJZq(TBalanceSheetData &data, bool preview, QWidget *par
     layout->addWidget(m_bottom);
     m_btnPrzelicz->setVisible(combined && !preview && !m_data.context().closed);
 
-    connect(m_btnSumy, &QPushButton::clicked, this, &TFrmInpBilJZq::btnSumyClick);
-    connect(m_btnPrzelicz, &QPushButton::clicked, this, &TFrmInpBilJZq::btnPrzeliczClick);
+    // Every command takes the open cell first (the base form's one entry).
+    const auto command = [this](QAbstractButton *b, void (TFrmInpBilJZq::*run)()) {
+        connect(b, &QAbstractButton::clicked, this, [this, run] { RunCommand([this, run] { (this->*run)(); }); });
+    };
+    command(m_btnSumy, &TFrmInpBilJZq::btnSumyClick);
+    command(m_btnPrzelicz, &TFrmInpBilJZq::btnPrzeliczClick);
     connect(m_tabs, &QTabWidget::currentChanged, this, &TFrmInpBilJZq::pgZakladkiChange);
     connect(m_cbxFlag, qOverload<int>(&QComboBox::currentIndexChanged), this, &TFrmInpBilJZq::cbxFlagChange);
 
@@ -212,11 +216,10 @@ TFrmInpBilJZq::TFrmInpBilJZq(TBalanceSheetData &data, bool preview, QWidget *par
     for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{
              BtnWeryfikuj(), BtnZakoncz(), btnUsunSpr(), reinterpret_cast<QAbstractButton *>(ButtonUwagi())})
         disconnect(b, nullptr, this, nullptr);
-    connect(BtnWeryfikuj(), &QPushButton::clicked, this, &TFrmInpBilJZq::BtnWeryfikujClick);
-    connect(BtnZakoncz(), &QPushButton::clicked, this, &TFrmInpBilJZq::BtnZakonczClick);
-    connect(btnUsunSpr(), &QPushButton::clicked, this, &TFrmInpBilJZq::btnUsunSprClick);
-    connect(reinterpret_cast<QAbstractButton *>(ButtonUwagi()), &QAbstractButton::clicked, this,
-            &TFrmInpBilJZq::ButtonUwagiClick);
+    command(BtnWeryfikuj(), &TFrmInpBilJZq::BtnWeryfikujClick);
+    command(BtnZakoncz(), &TFrmInpBilJZq::BtnZakonczClick);
+    command(btnUsunSpr(), &TFrmInpBilJZq::btnUsunSprClick);
+    command(reinterpret_cast<QAbstractButton *>(ButtonUwagi()), &TFrmInpBilJZq::ButtonUwagiClick);
     // Rows are the positions': the navigator edits, posts and cancels only.
     for (const char *name : {"NavInsert", "NavDelete", "NavRefresh"})
         if (auto *b = DBNavigator1()->findChild<QWidget *>(QLatin1String(name)))
