@@ -509,9 +509,11 @@ Form rb28s()
         // Screen row 6 shows 430 before the post and after it.
         {"click", "re-sorted", "@4 DZIAL; k Insert; along 750 75023 401 0; t 11; @6 R4; t 22", {{first, R1, A}, {r430, R4, B}}},
         {"post", "re-sorted", top + "t 11; post; t 22", {{first, R1, B}}},
-        // A double click whose first press posts a row sorting to the top: screen row 5 shows 430
-        // at the press and 426 after it; the double click edits 430.
-        {"double click", "re-sorted", top + "t 11; dbl 5 R12; t 22; k Return", {{first, R1, A}, {r430, R12, B}}},
+        // A double click whose first press takes the new row's last code and posts the row, which
+        // sorts to the top: screen row 4 shows 426 at the press and 421 after it; the double
+        // click edits 426.
+        {"double click", "re-sorted", "@5 DZIAL; k Down; along 750 75023 401; t 0; dbl 4 R12; t 22; k Return",
+         {{first, R1, QStringLiteral("0")}, {r426, R12, B}}},
         // Shift+Tab and Enter inside a row do not post it: the re-sorted state is Tab's.
         // Faults seen on a real screen, one row each. A click after "PDR" goes to the cell clicked
         // (the rows keep their order: all are 801/80101).

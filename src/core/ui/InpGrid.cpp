@@ -882,7 +882,17 @@ bool TInpGrid::nextRowStart()
     const QModelIndex current = currentIndex();
     if (!current.isValid())
         return false;
+    if (!takeEditor())
+        return false;
+    // Home as a key does it: the form sees the column left and the one entered (its checks, its box
+    // scrolled back to the codes); then Down.
     const QModelIndex first = rowEnd(current.row(), true);
+    if (first.isValid() && first != currentIndex()) {
+        setCurrentIndex(first);
+        if (currentIndex() != first)
+            return false;
+        selectCurrent();
+    }
     return rowDown(first.isValid() ? first.column() : 0);
 }
 
@@ -998,9 +1008,24 @@ void TInpGrid::mousePressEvent(QMouseEvent *event)
     // A click elsewhere closes an open list first: what is typed next goes to the clicked cell.
     closeDropDowns();
     const QScopedValueRollback<bool> clicking(m_clicking, true);
-    const QModelIndex cell = indexAt(event->position().toPoint());
+    const QPoint pos = event->position().toPoint();
+    QModelIndex cell = indexAt(pos);
     auto *m = qobject_cast<MemTableModel *>(model());
     MemTable *t = table();
+    // The second press of a double click, after the first one's post sorted the rows: it presses
+    // the record the first one did, not the one sorted under the mouse.
+    const bool second = event->button() == Qt::LeftButton && m && m_pressRecord >= 0 &&
+                        event->timestamp() - m_pressTime <= ulong(QApplication::doubleClickInterval()) &&
+                        (pos - m_pressPos).manhattanLength() <= QApplication::startDragDistance();
+    m_pressTime = event->timestamp();
+    m_pressPos = pos;
+    if (second && m->rowOfRecord(m_pressRecord) >= 0 && cell.isValid() && m->recordAt(cell.row()) != m_pressRecord) {
+        cell = m->index(m->rowOfRecord(m_pressRecord), m_pressColumn);
+        if (cell != currentIndex() && takeEditor())
+            clickTo(cell);
+        event->accept();
+        return;
+    }
     m_pressRecord = m && cell.isValid() ? m->recordAt(cell.row()) : -1;
     m_pressColumn = cell.column();
     if (cell.isValid() && event->button() == Qt::LeftButton && cell != currentIndex()) {

@@ -152,6 +152,8 @@ private:
     int m_newRowColumn = -1;
     qint64 m_pressRecord = -1; // the record under the mouse when its button went down
     int m_pressColumn = -1;
+    ulong m_pressTime = 0;
+    QPoint m_pressPos;
     bool m_fixedRows = false;
     int m_columnBeforeNewRow = -1; // the column left for a new row's own column
     QString m_refusedText;   // the text of the refused editor, said once

@@ -61,12 +61,13 @@ void click(TInpGrid &grid, int row, int column)
     QApplication::processEvents();
 }
 
-// A double click as the window system sends it: press, release, double click, release, at one place.
+// A double click as Qt delivers one from the window system: press, release, press, double click,
+// release, at one place.
 void doubleClick(TInpGrid &grid, const QPoint &at)
 {
     const QPoint global = grid.viewport()->mapToGlobal(at);
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
-                              QEvent::MouseButtonRelease}) {
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
+                              QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
         const bool down = type != QEvent::MouseButtonRelease;
         QMouseEvent event(type, at, global, Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(grid.viewport(), &event);

@@ -633,10 +633,10 @@ QStringList amountColumns(const GridForm &f, const QStringList &fields)
     return amounts;
 }
 
-// A new row typed along and then Tab past its last cell: the row is posted and sorted, the cursor
-// goes with it to its first cell, and what is typed next goes into it; the keys never leave the
-// grid and no other row changes. (Return in the last column goes on to the row after it.)
-TEST_P(ReportGridTest, TabPastTheRowsLastCellStaysInTheRow)
+// A new row typed along and then Tab past its last cell: the row is posted and sorted, and the
+// cursor goes on to the first cell of the record after it where it sorted, as Home and Down do; the
+// keys never leave the grid and no other row changes.
+TEST_P(ReportGridTest, TabPastTheRowsLastCellGoesOnToTheRecordAfterIt)
 {
     for (const FormCase &c : everyGridForm()) {
         const LongReport &report = longReportOf(c);
@@ -647,61 +647,54 @@ TEST_P(ReportGridTest, TabPastTheRowsLastCellStaysInTheRow)
                 const int firstCode = f.model->columnOfField(fields.first());
                 const QStringList amounts = amountColumns(f, fields);
                 ASSERT_FALSE(amounts.isEmpty());
-                const int amount = f.model->columnOfField(amounts.first());
                 const QHash<QString, QStringList> before = amountsByCodes(*f.table, fields);
-                for (const int key : {int(Qt::Key_Tab)}) {
-                    f.grid->setFocus();
-                    clickCell(f.grid, f.model->rowCount() - 1, firstCode);
-                    press(Qt::Key_Down);
-                    ASSERT_EQ(f.table->state(), MemTable::State::Insert);
-                    if (f.grid->currentIndex() != f.model->index(f.model->currentRow(), firstCode))
-                        clickCell(f.grid, f.model->currentRow(), firstCode);
-                    for (const QString &code : report.above) {
-                        typeText(code);
-                        press(Qt::Key_Tab, QStringLiteral("\t"));
-                    }
-                    typeText(QStringLiteral("1000"));
+                f.grid->setFocus();
+                clickCell(f.grid, f.model->rowCount() - 1, firstCode);
+                press(Qt::Key_Down);
+                ASSERT_EQ(f.table->state(), MemTable::State::Insert);
+                if (f.grid->currentIndex() != f.model->index(f.model->currentRow(), firstCode))
+                    clickCell(f.grid, f.model->currentRow(), firstCode);
+                for (const QString &code : report.above) {
+                    typeText(code);
                     press(Qt::Key_Tab, QStringLiteral("\t"));
-                    // On along the row until the cursor is back in a code column.
-                    for (int i = 0; i < 40 && f.grid->currentIndex().column() != firstCode; ++i) {
-                        if (key == Qt::Key_Return)
-                            press(Qt::Key_Return, QStringLiteral("\r"));
-                        else
-                            press(Qt::Key_Tab, QStringLiteral("\t"));
-                        ASSERT_TRUE(f.grid == QApplication::focusWidget() ||
-                                    f.grid->isAncestorOf(QApplication::focusWidget()))
-                            << "the keys stay in the grid";
-                    }
-                    ASSERT_EQ(f.grid->currentIndex().column(), firstCode);
-                    EXPECT_EQ(cursorCodes(f, fields).join(u'/').toStdString(), report.above.join(u'/').toStdString())
-                        << "the cursor went with the row";
-                    for (int i = 0; i < 10 && f.grid->currentIndex().column() != amount; ++i)
-                        press(Qt::Key_Tab, QStringLiteral("\t"));
-                    typeText(QStringLiteral("999"));
-                    press(Qt::Key_Tab, QStringLiteral("\t"));
-                    f.grid->closeDropDowns();
-                    f.table->checkBrowseMode();
-                    ASSERT_TRUE(locateRow(*f.table, fields, report.above)) << messages().join(u'|').toStdString();
-                    EXPECT_EQ(f.table->fieldByName(amounts.first()).asMoney(), Money::fromGrosze(99900));
-                    f.table->deleteRecord();
-                    QApplication::processEvents();
-                    const QHash<QString, QStringList> after = amountsByCodes(*f.table, fields);
-                    EXPECT_EQ(after.size(), before.size());
-                    for (auto it = before.cbegin(); it != before.cend(); ++it)
-                        EXPECT_EQ(after.value(it.key()).join(u' ').toStdString(), it.value().join(u' ').toStdString())
-                            << "row " << it.key().toStdString();
-                    if (after != before)
-                        return;
                 }
+                typeText(QStringLiteral("1000"));
+                // On along the row until the cursor leaves it.
+                for (int i = 0; i < 40 && cursorCodes(f, fields) == report.above; ++i) {
+                    press(Qt::Key_Tab, QStringLiteral("\t"));
+                    ASSERT_TRUE(f.grid == QApplication::focusWidget() ||
+                                f.grid->isAncestorOf(QApplication::focusWidget()))
+                        << "the keys stay in the grid";
+                }
+                f.grid->closeDropDowns();
+                ASSERT_NE(f.table->state(), MemTable::State::Insert) << messages().join(u'|').toStdString();
+                const int row = f.grid->currentIndex().row();
+                ASSERT_GT(row, 0);
+                EXPECT_EQ(f.grid->currentIndex().column(), f.grid->openColumn(f.grid->horizontalHeader()->logicalIndex(0), 1, row))
+                    << "the first open cell of the record after it";
+                EXPECT_EQ(f.grid->currentIndex().row(), f.model->currentRow()) << "the table's record too";
+                f.grid->setCurrentIndex(f.model->index(row - 1, firstCode));
+                EXPECT_EQ(cursorCodes(f, fields).join(u'/').toStdString(), report.above.join(u'/').toStdString())
+                    << "the row left is the one before it";
+                f.table->checkBrowseMode();
+                ASSERT_TRUE(locateRow(*f.table, fields, report.above)) << messages().join(u'|').toStdString();
+                EXPECT_EQ(f.table->fieldByName(amounts.first()).asMoney(), Money::fromGrosze(100000));
+                f.table->deleteRecord();
+                QApplication::processEvents();
+                const QHash<QString, QStringList> after = amountsByCodes(*f.table, fields);
+                EXPECT_EQ(after.size(), before.size());
+                for (auto it = before.cbegin(); it != before.cend(); ++it)
+                    EXPECT_EQ(after.value(it.key()).join(u' ').toStdString(), it.value().join(u' ').toStdString())
+                        << "row " << it.key().toStdString();
             },
             report.rows);
     }
 }
 
 // A value typed into a row's last open cell and left by Tab stays there: the cursor goes on to the
-// row's first open cell (never the closed cells after the last amount, never back into the cell
-// left), so the next value typed into another cell is a second value, and both are kept. End and
-// Shift+Tab from the first cell reach the same last cell.
+// next row's first open cell (never the closed cells after the last amount, never back into the
+// cell left), so the next value typed into another cell is a second value, and both are kept. End
+// and Shift+Tab from a row's first cell reach the same last cell.
 TEST_P(ReportGridTest, ValueTypedIntoTheLastCellAndTabbedOnIsKept)
 {
     for (const FormCase &c : everyGridForm()) {
@@ -714,13 +707,20 @@ TEST_P(ReportGridTest, ValueTypedIntoTheLastCellAndTabbedOnIsKept)
             f.grid->setFocus();
             press(Qt::Key_End);
             ASSERT_EQ(f.model->column(f.grid->currentIndex().column()).field, last) << "End: the last open cell";
+            const int row = f.grid->currentIndex().row();
             typeText(QStringLiteral("8"));
             press(Qt::Key_Tab, QStringLiteral("\t"));
-            EXPECT_EQ(f.grid->currentIndex().column(), firstOpen) << "Tab past the end: the row's first open cell";
+            EXPECT_EQ(f.grid->currentIndex().row(), row + 1) << "Tab past the end: the next row";
+            if (f.table->state() == MemTable::State::Insert)
+                press(Qt::Key_Escape); // a new row after the last, nothing typed into it
+            else
+                EXPECT_EQ(f.grid->currentIndex().column(), firstOpen) << "Tab past the end: its first open cell";
+            f.grid->setCurrentIndex(f.model->index(row, firstOpen));
             press(Qt::Key_Backtab, {}, Qt::ShiftModifier);
             EXPECT_EQ(f.model->column(f.grid->currentIndex().column()).field, last)
                 << "Shift+Tab at the first cell: the row's last";
-            f.grid->setCurrentIndex(f.model->index(f.grid->currentIndex().row(), f.model->columnOfField(amounts.first())));
+            EXPECT_EQ(f.grid->currentIndex().row(), row);
+            f.grid->setCurrentIndex(f.model->index(row, f.model->columnOfField(amounts.first())));
             typeText(QStringLiteral("9"));
             press(Qt::Key_Tab, QStringLiteral("\t"));
             ASSERT_TRUE(f.grid->postRow());

@@ -389,10 +389,11 @@ void RbPlanFrame::buildSheet(const RbSheet &sheet)
 
 void RbPlanFrame::rewireBaseButtons()
 {
-    // The commands of this form stop when the save before them was refused.
+    // The commands of this form stop when the save before them was refused; like every command of
+    // a report form they take the open cell or field first.
     auto rewire = [this](QAbstractButton *b, const std::function<void()> &f) {
         disconnect(b, &QAbstractButton::clicked, this, nullptr);
-        connect(b, &QAbstractButton::clicked, this, f);
+        connect(b, &QAbstractButton::clicked, this, [this, f] { RunCommand(f); });
     };
     rewire(BtnWeryfikuj(), [this] { BtnWeryfikujRbClick(); });
     rewire(BtnZakoncz(), [this] { BtnZakonczRbClick(); });
@@ -410,8 +411,11 @@ void RbPlanFrame::rewireBaseButtons()
         ShowReportLabel(this, Editable);
         SaveHeaderRb();
     });
-    if (auto *anuluj = findChild<QPushButton *>(QStringLiteral("BtnAnuluj")))
-        rewire(anuluj, [this] { BandCancel(); });
+    if (auto *anuluj = findChild<QPushButton *>(QStringLiteral("BtnAnuluj"))) {
+        // The version band's cancel takes nothing: it only folds the band.
+        disconnect(anuluj, &QAbstractButton::clicked, this, nullptr);
+        connect(anuluj, &QAbstractButton::clicked, this, [this] { BandCancel(); });
+    }
     if (auto *band = findChild<QGroupBox *>(QStringLiteral("BandWybS"))) {
         disconnect(band, &QGroupBox::toggled, this, nullptr);
         connect(band, &QGroupBox::toggled, this, [this](bool on) {

@@ -902,13 +902,15 @@ TEST_P(BudgetFormTest, RowEndsNeverRunIntoTheRemarksColumn)
         press(Qt::Key_End);
         EXPECT_EQ(fieldAt(*form), last);
         press(Qt::Key_Tab, QStringLiteral("\t"));
-        EXPECT_EQ(fieldAt(*form), QStringLiteral("DZIAL")) << "Tab past the row's end: its first cell";
-        EXPECT_EQ(form->Grid()->currentIndex().row(), 0);
+        EXPECT_EQ(fieldAt(*form), QStringLiteral("DZIAL")) << "Tab past the row's end: the next row's first cell";
+        EXPECT_EQ(form->Grid()->currentIndex().row(), 1);
         if (auto *box = form->findChild<QScrollArea *>(QStringLiteral("ScrollBox1"))) {
             EXPECT_EQ(box->horizontalScrollBar()->value(), 0) << "the box shows the division";
         }
         press(Qt::Key_Backtab, {}, Qt::ShiftModifier);
         EXPECT_EQ(fieldAt(*form), last) << "Shift+Tab at the row's first cell: its last";
+        EXPECT_EQ(form->Grid()->currentIndex().row(), 1);
+        press(Qt::Key_Up);
         press(Qt::Key_Right);
         EXPECT_EQ(fieldAt(*form), last) << "Right at the last open cell stays";
         typeDigits(QStringLiteral("5"));
