@@ -753,9 +753,13 @@ Form rb30()
     const QString R1 = QStringLiteral("R1"), R4 = QStringLiteral("R4");
     const QString A = QStringLiteral("11"), B = QStringLiteral("22");
     f.cases = {
-        // The click goes to the record clicked (083), lit where the post sorted it.
-        {"click", "re-sorted", "@2 PAR; k Down; along 069 0; t 11; @1 R4; t 999; k Tab",
-         {{g069, R1, A}, {g083, R4, QStringLiteral("999")}}},
+        // The click takes the new row's last code and posts the row, which sorts to the top: the
+        // click goes to the record clicked (083), lit where the post sorted it. (Leaving a code
+        // column posts the row already, so its amount goes in after the sort.)
+        {"click", "re-sorted", "@2 PAR; k Down; along 069; t 0; @1 R4; t 999; k Tab",
+         {{g069, R1, QStringLiteral("0")}, {g083, R4, QStringLiteral("999")}}},
+        {"Tab", "new row posted", "@2 PAR; k Down; along 069 0; t 11; @1 R4; t 999; k Tab",
+         {{g069, R1, A}, {g069, R4, QStringLiteral("999")}}},
         {"Tab", "existing", "@1 R1; t 11; k Tab; t 22", {{g083, R1, A}, {g083, R4, B}}},
         {"Shift+Tab", "existing", "@1 R4; t 11; k shift+Tab; t 22", {{g083, R4, A}, {g083, R1, B}}},
         {"Enter", "last", "@2 R1; t 11; k Return; t 22", {{g092, R1, A}, {g092, R4, B}}},

@@ -90,14 +90,12 @@ bool ForwardToGrid(QTableView *grid, QKeyEvent *event)
 }
 
 namespace {
-// The caret of an open cell stands at the end the key goes to (or the whole text is selected):
-// Home and End then leave the cell, as from a closed one.
+// The caret of an open cell stands at the end the key goes to: Home and End then leave the cell,
+// as from a closed one. (A text shown selected, a refused one, has its caret at its end: Home
+// goes to its start first, where it is mended.)
 bool caretAtEnd(const QLineEdit *line, bool start)
 {
-    const int length = int(line->text().size());
-    if (line->hasSelectedText())
-        return line->selectionStart() == 0 && line->selectedText().size() == length;
-    return line->cursorPosition() == (start ? 0 : length);
+    return line->cursorPosition() == (start ? 0 : int(line->text().size()));
 }
 } // namespace
 
