@@ -313,6 +313,10 @@ TEST_P(WindowsTest, OnlyTheOperatorsMoveInTheTreeChangesTheFolder)
     QTest::keyClick(wizard.lsDirectory, Qt::Key_Left); // to the folder above
     EXPECT_EQ(wizard.targetFolder(), m_dir.filePath(QStringLiteral("wysylki")));
     EXPECT_TRUE(wizard.lblFolder->text().contains(QStringLiteral("wysylki/R")));
+    const QRect zz = wizard.lsDirectory->visualRect(tree->index(chosen));
+    ASSERT_FALSE(zz.isEmpty());
+    QTest::mouseClick(wizard.lsDirectory->viewport(), Qt::LeftButton, {}, zz.center()); // back by a click
+    EXPECT_EQ(wizard.targetFolder(), chosen);
 }
 
 TEST_P(WindowsTest, WizardSendsByMailToTheRecipientTyped)

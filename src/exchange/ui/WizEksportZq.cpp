@@ -81,28 +81,33 @@ public:
     bool movedByHand() const { return m_byHand; }
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override
+    bool event(QEvent *event) override
     {
-        const QScopedValueRollback hand(m_byHand, true);
-        QTreeView::keyPressEvent(event);
+        return byHand(event, [&] { return QTreeView::event(event); });
     }
-    void mousePressEvent(QMouseEvent *event) override
+    bool viewportEvent(QEvent *event) override
     {
-        const QScopedValueRollback hand(m_byHand, true);
-        QTreeView::mousePressEvent(event);
-    }
-    void mouseMoveEvent(QMouseEvent *event) override
-    {
-        const QScopedValueRollback hand(m_byHand, true);
-        QTreeView::mouseMoveEvent(event);
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        const QScopedValueRollback hand(m_byHand, true);
-        QTreeView::mouseReleaseEvent(event);
+        return byHand(event, [&] { return QTreeView::viewportEvent(event); });
     }
 
 private:
+    template<typename Handle>
+    bool byHand(QEvent *event, Handle handle)
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove: {
+            const QScopedValueRollback hand(m_byHand, true);
+            return handle();
+        }
+        default:
+            return handle();
+        }
+    }
+
     bool m_byHand = false;
 };
 
