@@ -14,6 +14,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -305,6 +306,28 @@ TEST_P(ImportWizard, TheShownVolumeIsListedAndARefusedNameSaysWhyAndNextStaysOff
     EXPECT_FALSE(wizard.btnNext->isEnabled());
     EXPECT_EQ(wizard.memDescription->toPlainText(),
               QStringLiteral("Nazwa pliku nie odpowiada żadnemu rodzajowi zbioru: \"R4A0X102ZQ.ZIP\""));
+}
+
+// The longest archive name a dispatch makes shows whole in the file list, the wizard no wider than
+// a 1366x768 screen.
+TEST_P(ImportWizard, TheLongestArchiveNameShowsWhole)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    QTemporaryDir folder;
+    const QString name = QStringLiteral("R5100103ZQ01234567500011.ZIP");
+    QFile(folder.filePath(name)).open(QIODevice::WriteOnly);
+    TfrmDyskWizZq wizard(&module());
+    wizard.show();
+    QApplication::processEvents();
+    wizard.chooseFolder(folder.path());
+    ASSERT_EQ(wizard.lsFiles->count(), 1);
+    EXPECT_LE(wizard.width(), 1366);
+    const QRect item = wizard.lsFiles->visualItemRect(wizard.lsFiles->item(0));
+    EXPECT_GE(qMin(item.width(), wizard.lsFiles->viewport()->width()),
+              wizard.lsFiles->fontMetrics().horizontalAdvance(name) + 4)
+        << "the file list cuts " << name.toStdString();
 }
 
 // The wizard opens in the folder the operator took a file from last, else in the home folder,

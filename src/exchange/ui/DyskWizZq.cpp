@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStorageInfo>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -321,6 +322,10 @@ QWidget *TfrmDyskWizZq::page0()
     });
     // Enter or a double click takes the file as "Dalej" would take it.
     connect(lsFiles, &QListWidget::itemActivated, this, [this] { takeChosenFile(); });
+    // The longest archive name a dispatch makes is shown whole.
+    const int longestName = lsFiles->fontMetrics().horizontalAdvance(QStringLiteral("R5100103ZQ01234567500011.ZIP"));
+    lsFiles->setMinimumWidth(longestName + 2 * lsFiles->frameWidth() + 4 * lsFiles->spacing() + 8 +
+                             lsFiles->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     lists->addWidget(lsFolders, 1);
     lists->addWidget(lsFiles, 1);
     left->addLayout(lists, 1);
