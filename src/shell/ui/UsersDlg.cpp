@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QStyle>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -248,6 +249,16 @@ void TUsersDlg::loadRights()
     for (int r = 0; r < m_rights.size(); ++r) {
         grRights->setItem(r, 0, new QTableWidgetItem(m_rights.at(r).granted() ? kTicked : kUnticked));
         grRights->setItem(r, 1, new QTableWidgetItem(m_rights.at(r).Opcja));
+    }
+    // The option names show whole.
+    int names = 0;
+    for (const RightRow &right : std::as_const(m_rights))
+        names = qMax(names, grRights->fontMetrics().horizontalAdvance(right.Opcja));
+    if (names > 0) {
+        grRights->resizeColumnToContents(0);
+        grRights->setMinimumWidth(qMax(grRights->minimumWidth(),
+                                       grRights->columnWidth(0) + names + 2 * grRights->frameWidth() +
+                                           grRights->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 24));
     }
 }
 

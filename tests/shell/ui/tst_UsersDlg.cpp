@@ -7,6 +7,7 @@
 #include "platform/data/SqlQuery.h"
 #include "support/TestDatabase.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -56,6 +57,12 @@ TEST_P(AdminWindowsTest, AdministratorAddsAnOperatorAndGrantsARight)
     EXPECT_EQ(dlg.selectedUser(), QStringLiteral("EWA"));
     ASSERT_EQ(dlg.grRights->rowCount(), 8);
     EXPECT_EQ(dlg.grRights->item(0, 1)->text(), QStringLiteral("Administrator"));
+    QApplication::processEvents();
+    EXPECT_LE(dlg.width(), 1366);
+    for (int r = 0; r < dlg.grRights->rowCount(); ++r)
+        EXPECT_GE(dlg.grRights->columnWidth(1),
+                  dlg.grRights->fontMetrics().horizontalAdvance(dlg.grRights->item(r, 1)->text()) + 6)
+            << "the option name is cut: " << dlg.grRights->item(r, 1)->text().toStdString();
     EXPECT_EQ(dlg.grRights->item(0, 0)->text(), QStringLiteral("☐"));
     dlg.ToggleRight(0);
     EXPECT_EQ(dlg.grRights->item(0, 0)->text(), QStringLiteral("☑"));
