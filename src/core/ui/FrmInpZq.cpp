@@ -158,7 +158,11 @@ void TFrmInpZq::buildBand(QLayout *layout)
     body->addLayout(buttons);
     outer->addWidget(m_bandBody);
     m_bandBody->setVisible(false);
-    m_bandBody->setFixedHeight(280 - 30);
+    // Its full height where the screen has room; on a short screen it gives way (its grid scrolls),
+    // so that the form's fields and buttons stay within reach.
+    m_bandBody->setMinimumHeight(140);
+    m_bandBody->setMaximumHeight(280 - 30);
+    m_bandBody->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     connect(m_band, &QGroupBox::toggled, this, [this](bool on) {
         if (on == m_bandBody->isVisible())
             return;

@@ -1049,6 +1049,26 @@ TEST_P(DebtFormTest, EnterGoesToTheNextField)
 
 // A click on a sheet's scroll bar leaves the keys in the field being typed in; nothing in the
 // window that takes no typing can hold them.
+// "Wybierz sprawozdanie" unfolded, a fixed-field form still fits a 1366x768 screen: its buttons can
+// be reached.
+TEST_P(DebtFormTest, TheUnfoldedVersionBandFitsTheScreen)
+{
+    for (const FixedForm &f : fixedForms()) {
+        SCOPED_TRACE(f.name);
+        std::unique_ptr<TFrmDebtInpZq> form = openFixed(f);
+        form->setBandExpanded(true);
+        QApplication::processEvents();
+        ASSERT_TRUE(form->bandExpanded());
+        EXPECT_LE(form->minimumSizeHint().height(), 740) << "the window cannot be made to fit";
+        form->resize(1366, 740);
+        QApplication::processEvents();
+        const QRect zatwierdz(form->BtnZakoncz()->mapTo(form.get(), QPoint(0, 0)), form->BtnZakoncz()->size());
+        EXPECT_TRUE(form->rect().contains(zatwierdz)) << "\"Zatwierdź\" is out of reach";
+        form->setBandExpanded(false);
+        form->close();
+    }
+}
+
 TEST_P(DebtFormTest, ScrollBarsAndLabelsNeverTakeTheKeys)
 {
     int clicked = 0;
