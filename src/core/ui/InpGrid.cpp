@@ -539,6 +539,12 @@ void TInpGrid::keyPressEvent(QKeyEvent *event)
         DeleteTableRow(*t);
         return;
     }
+    // A digit typed into a table without rows starts one, in the column new rows start in; the
+    // digit goes into it.
+    if (editable && !m_fixedRows && t->isActive() && t->isEmpty() && !t->isEditing() &&
+        event->text().size() == 1 && event->text().at(0).isDigit() &&
+        !(mods & (Qt::ControlModifier | Qt::AltModifier)) && runGuarded([t] { t->append(); }))
+        placeCursor(recordCell(m_column));
     QTableView::keyPressEvent(event);
     selectCurrent();
 }

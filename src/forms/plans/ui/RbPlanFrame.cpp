@@ -1078,10 +1078,6 @@ bool RbPlanFrame::gridKey(QTableView *g, QKeyEvent *event)
         });
         return true;
     }
-    // A digit typed into a paragraph grid without rows starts a row, in its paragraph.
-    if (editable && detailGrid && t.isEmpty() && !t.isEditing() && event->text().size() == 1 &&
-        event->text().at(0).isDigit() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
-        tryRun([&t] { t.append(); });
     if (event->key() == Qt::Key_Delete && (event->modifiers() & Qt::ShiftModifier)) {
         if (!editable)
             return true;
