@@ -89,6 +89,12 @@ bool ForwardToGrid(QTableView *grid, QKeyEvent *event)
     return true;
 }
 
+bool IsTabKey(const QKeyEvent *event)
+{
+    return (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+           !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
 namespace {
 // The caret of an open cell stands at the end the key goes to: Home and End then leave the cell,
 // as from a closed one. (A text shown selected, a refused one, has its caret at its end: Home
@@ -545,6 +551,10 @@ void TInpGrid::keyPressEvent(QKeyEvent *event)
         event->text().size() == 1 && event->text().at(0).isDigit() &&
         !(mods & (Qt::ControlModifier | Qt::AltModifier)) && runGuarded([t] { t->append(); }))
         placeCursor(recordCell(m_column));
+    // A post re-sorts the rows and the cursor comes back to its record only later: the move goes
+    // from that record, not from no cell (the first row).
+    if (rowMove && !currentIndex().isValid())
+        followRecord();
     QTableView::keyPressEvent(event);
     selectCurrent();
 }

@@ -23,6 +23,9 @@ namespace pellar {
 /// true, as a filter that used it up returns.
 bool ForwardToGrid(QTableView *grid, QKeyEvent *event);
 
+/// Tab or Shift+Tab (with no other modifier).
+bool IsTabKey(const QKeyEvent *event);
+
 /// The pages of the notebooks that hold the widget come to the front.
 void BringForward(QWidget *widget);
 

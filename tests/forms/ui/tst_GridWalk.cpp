@@ -574,6 +574,16 @@ public:
         for (int i = 0; i < m_steps && (!m_failed || goOn) && m_form && m_form->isVisible(); ++i) {
             step();
             check();
+            // PELLAR_WALK_TRACE=1: where the keys and the cursor are after each step.
+            if (qEnvironmentVariableIsSet("PELLAR_WALK_TRACE")) {
+                QWidget *f = QApplication::focusWidget();
+                QWidget *pp = QApplication::activePopupWidget();
+                QTableView *g = focusedGrid();
+                fprintf(stderr, "TRACE step %d: focus %s/%s popup %s grid %s cur %d,%d editor %d\n", i,
+                        f ? f->metaObject()->className() : "-", f ? qPrintable(f->objectName()) : "-",
+                        pp ? pp->metaObject()->className() : "-", g ? qPrintable(g->objectName()) : "-",
+                        g ? g->currentIndex().row() : -9, g ? g->currentIndex().column() : -9, g ? int(openEditor(g) != nullptr) : -1);
+            }
         }
         g_beforeInput = {};
     }
