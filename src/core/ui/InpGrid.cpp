@@ -133,13 +133,14 @@ bool TInpGrid::eventFilter(QObject *watched, QEvent *event)
         // belong to the grid's cell.
         if (auto *view = qobject_cast<QAbstractItemView *>(watched); view && !view->isVisible())
             return ForwardToGrid(this, key);
-        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+        if (IsTabKey(key)) {
             // Tab in a list over a cell never takes the keys out of the grid (into a field of the
-            // form's header): the list is answered as by Esc and the grid keeps the focus.
-            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QApplication::sendEvent(watched, &escape);
+            // form's header): the list closes choosing nothing, what the cell holds stays, and
+            // the Tab moves on from the cell as it would have (the cell's check refusing aloud).
             closeDropDowns();
             setFocus(Qt::OtherFocusReason);
+            QKeyEvent again(QEvent::KeyPress, key->key(), key->modifiers());
+            QApplication::sendEvent(this, &again);
             return true;
         }
     }

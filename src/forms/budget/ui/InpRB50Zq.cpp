@@ -1228,15 +1228,6 @@ bool TfrmInpRB50Zq::eventFilter(QObject *watched, QEvent *event)
         CancelLookup();
         return true;
     }
-    // Tab closes the list choosing nothing and moves on from the cell as it would have.
-    if ((watched == m_lookup || watched == m_lookup->view()) && event->type() == QEvent::KeyPress &&
-        m_lookup->isVisible() && IsTabKey(static_cast<QKeyEvent *>(event))) {
-        m_grid->setFocus();
-        m_lookup->hidePopup();
-        m_lookup->setVisible(false);
-        m_lookupColumn = -1;
-        return ForwardToGrid(m_grid, static_cast<QKeyEvent *>(event));
-    }
     if (event->type() == QEvent::MouseButtonPress &&
         (m_current.contains(qobject_cast<QLineEdit *>(watched)) ||
          watched->objectName() == QLatin1String("LblBiezacy"))) {
