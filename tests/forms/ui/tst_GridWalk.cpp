@@ -780,13 +780,17 @@ private:
         if (!cell.isValid() || !(cell.flags() & Qt::ItemIsEditable))
             return false;
         const QString field = columnField(g, cell.column());
-        if (amountColumn(g, cell.column()) || date) {
+        // A row's codes refused while the cursor stands in an amount: the codes are mended.
+        const bool codes = said.contains(QLatin1String("podziałk"), Qt::CaseInsensitive) ||
+                           said.contains(QLatin1String("klasyfikac"), Qt::CaseInsensitive) ||
+                           said.contains(QLatin1String("paragraf"), Qt::CaseInsensitive);
+        if ((amountColumn(g, cell.column()) && !codes) || date) {
             m_log << QStringLiteral("correct %1 row %2 %3").arg(g->objectName()).arg(cell.row() + 1).arg(field);
             retype(date ? QStringLiteral("2004-09-15") : QStringLiteral("5"));
             return true;
         }
         QList<int> columns{cell.column()};
-        if (attempt > 0) {
+        if (attempt > 0 || amountColumn(g, cell.column())) {
             columns.clear();
             for (const char *code : {"DZIAL", "ROZDZIAL", "PAR", "PAR4"}) {
                 auto *m = qobject_cast<MemTableModel *>(g->model());
@@ -1656,8 +1660,12 @@ private:
             return;
         auto *m = qobject_cast<MemTableModel *>(g->model());
         const QModelIndex now = g->currentIndex();
-        const bool sameRecord = m_before.record >= 0 ? (m && m->recordAt(now.row()) == m_before.record)
-                                                      : m && m->recordAt(now.row()) == -1 && now.row() == m_before.row;
+        // A new row the key posted is a record of its own now, wherever it sorted.
+        const qint64 nowRecord = m ? m->recordAt(now.row()) : -2;
+        const bool sameRecord = m_before.record >= 0
+                                    ? nowRecord == m_before.record
+                                    : (nowRecord == -1 && now.row() == m_before.row) ||
+                                          (nowRecord >= 0 && m_rows.contains(g) && !m_rows.value(g).ids.contains(nowRecord));
         auto where = [&] {
             return QStringLiteral("row %1 %2 of %3 (from row %4 %5%6)")
                 .arg(now.row() + 1)
