@@ -110,6 +110,8 @@ bool TInpGrid::eventFilter(QObject *watched, QEvent *event)
     if (auto *line = qobject_cast<QLineEdit *>(watched); line && line->parentWidget() == viewport()) {
         // A cell editor: Home and End at the caret's end are the grid's moves to the row's first and
         // last open cell, the value taken first (a refused one keeps the cell open).
+        if (event->type() == QEvent::KeyPress)
+            forgetPress();
         if (event->type() == QEvent::KeyPress && line == indexWidget(currentIndex())) {
             auto *key = static_cast<QKeyEvent *>(event);
             const bool home = key->key() == Qt::Key_Home;
@@ -494,6 +496,7 @@ void TInpGrid::keyPressEvent(QKeyEvent *event)
     const bool editable = editing();
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     const int key = event->key();
+    forgetPress();
     // Esc drops what is being typed and never reaches the window: a report form is not closed by it.
     if (key == Qt::Key_Escape) {
         cancelEdit();
@@ -929,6 +932,7 @@ void TInpGrid::moveOnEnter()
 
 bool TInpGrid::focusNextPrevChild(bool next)
 {
+    forgetPress();
     // Hidden with its sheet, the grid hands the focus on: no Tab through its cells.
     if (!isVisible())
         return QAbstractScrollArea::focusNextPrevChild(next);
@@ -1016,6 +1020,13 @@ void TInpGrid::clickTo(const QModelIndex &cell)
     const int column = openColumn(cell.column(), step, row);
     setCurrentIndex(model()->index(row, column >= 0 ? column : cell.column()));
     selectCurrent();
+}
+
+void TInpGrid::forgetPress()
+{
+    // A key between two clicks makes them two clicks, however quick: the second presses what is
+    // under the mouse now.
+    m_pressRecord = -1;
 }
 
 void TInpGrid::mousePressEvent(QMouseEvent *event)

@@ -111,6 +111,7 @@ public:
     /// Takes what the open cell editor holds; false when the value was refused.
     bool takeEditor();
     /// Closes the open cell editor without taking what it holds.
+    void forgetPress();
     void dropEditor();
     /// A key typed into a cell that cannot be edited never moves the cursor to another row.
     void keyboardSearch(const QString &) override {}

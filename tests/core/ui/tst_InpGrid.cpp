@@ -214,6 +214,30 @@ TEST_F(InpGridTest, DoubleClickAfterAResortEditsTheRecordPressed)
         << "the record sorted under the mouse is untouched";
 }
 
+// A key between two clicks at one place makes them two clicks: the second presses the record under
+// the mouse now, not the one the first pressed.
+TEST_F(InpGridTest, AKeyBetweenTwoClicksMakesThemNoDoubleClick)
+{
+    grid->setCurrentIndex(model->index(2, 0));
+    type(QStringLiteral("650"));
+    click(*grid, 1, 3); // posts 650, which sorts to row 2; 700 goes to row 3
+    ASSERT_EQ(grid->currentIndex(), model->index(2, 3));
+    press(Qt::Key_Up);
+    click(*grid, 1, 3);
+    EXPECT_EQ(grid->currentIndex(), model->index(1, 3));
+    EXPECT_EQ(model->data(model->index(1, 0)).toString(), QStringLiteral("650"));
+}
+
+// A move to another row from a row whose post sorts it elsewhere goes from where it sorted.
+TEST_F(InpGridTest, CtrlEndFromARowThatSortsElsewhereGoesToTheLastRow)
+{
+    grid->setCurrentIndex(model->index(0, 0));
+    type(QStringLiteral("650")); // 600 becomes 650: posted, it sorts between 700 and 801
+    press(Qt::Key_End, {}, Qt::ControlModifier);
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+    EXPECT_EQ(model->data(model->index(2, 0)).toString(), QStringLiteral("801"));
+}
+
 // Home and End from an open cell: the caret moves within the text, and once it stands at that end
 // (or the whole text is selected) the value is taken and the cursor goes to the row's first or last
 // open cell, where the next key goes.
@@ -500,6 +524,9 @@ TEST_F(InpGridTest, ListOverACellClosesWhenTheCursorLeavesIt)
         {"Left", Qt::Key_Left, 0, true},
         {"set to another cell", 0, 3, true},
         {"set to its own cell", 0, 1, false},
+        // Tab closes it choosing nothing and moves on from the cell as from a closed one.
+        {"Tab", Qt::Key_Tab, 2, true},
+        {"Shift+Tab", Qt::Key_Backtab, 0, true},
     };
     auto *list = new QComboBox(grid->viewport());
     list->addItems({QStringLiteral("430"), QStringLiteral("431")});
@@ -513,7 +540,7 @@ TEST_F(InpGridTest, ListOverACellClosesWhenTheCursorLeavesIt)
         list->setFocus();
         QApplication::processEvents();
         if (c.key)
-            press(c.key);
+            press(c.key, {}, c.key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
         else
             grid->setCurrentIndex(model->index(0, c.column));
         QApplication::processEvents();

@@ -134,6 +134,14 @@ void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &
     QApplication::processEvents();
 }
 
+// The time the window system gives the mouse's events: the walk's steps are a second apart (a
+// click after a click is no double click), a double click's events a few milliseconds.
+ulong g_mouseTime = 0;
+ulong mouseTime(ulong after)
+{
+    return g_mouseTime += after;
+}
+
 void clickAt(QWidget *widget, const QPoint &at)
 {
     if (g_beforeInput)
@@ -141,10 +149,12 @@ void clickAt(QWidget *widget, const QPoint &at)
     QPointer<QWidget> w = widget;
     QMouseEvent down(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                      Qt::NoModifier);
+    down.setTimestamp(mouseTime(1000));
     QApplication::sendEvent(widget, &down);
     if (w) {
         QMouseEvent up(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
                        Qt::NoModifier);
+        up.setTimestamp(mouseTime(5));
         QApplication::sendEvent(widget, &up);
     }
     QApplication::processEvents();
@@ -1013,6 +1023,7 @@ private:
             const bool down = type != QEvent::MouseButtonRelease;
             QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton,
                           Qt::NoModifier);
+            e.setTimestamp(mouseTime(type == QEvent::MouseButtonPress ? 1000 : 20));
             QApplication::sendEvent(w, &e);
             QApplication::processEvents();
         }
@@ -2044,7 +2055,7 @@ void walkForm(GridWalkTest &test, const WalkForm &f, const std::function<int(con
 {
     // Forms on whose CI seeds the walk still finds faults of the program not yet mended (listed in
     // walk-faults.md): walked with PELLAR_WALK_ALL=1 (grid-walk.sh sets it) until they are.
-    static const QStringList stillFailing{QStringLiteral("Rb27S"), QStringLiteral("Rb28S"), QStringLiteral("Rb50"),
+    static const QStringList stillFailing{QStringLiteral("Rb50"),
                                           QStringLiteral("Rb27ZZ"), QStringLiteral("Rb30"), QStringLiteral("Rb31"),
                                           QStringLiteral("Rb32"), QStringLiteral("Rb33"), QStringLiteral("RbZ"),
                                           QStringLiteral("PRBZ")};
