@@ -31,6 +31,7 @@
 #include "core/dmSprawZq.h"
 #include "core/ui/InpGrid.h"
 #include "core/ui/InputControls.h"
+#include "core/ui/ZatwWizZq.h"
 #include "forms/budget/ui/InpDWZq.h"
 #include "forms/budget/ui/InpRB50Zq.h"
 #include "forms/plans/ui/DebtReportOpen.h"
@@ -212,6 +213,7 @@ struct Typed
     bool seen = false;         // it was seen in its cell after it was left
     bool posted = false;       // its row was seen posted
     bool gone = false;         // cancelled or refused: found nowhere from then on
+    bool saved = false;        // a command that saves ran after it was typed
 };
 
 // A typed value the form holds at the close, and where: the column and the codes of its record
@@ -391,6 +393,9 @@ protected:
             wanted.insert(qRound64(t.value));
         QSet<qint64> found;
         for (const QString &table : db().tables()) {
+            // The checks' findings quote the figures as they stood at the last check.
+            if (table.compare(QLatin1String("ZqBLEDY"), Qt::CaseInsensitive) == 0)
+                continue;
             QSqlQuery q(db());
             if (!q.exec(QStringLiteral("SELECT * FROM %1").arg(table)))
                 continue;
@@ -442,6 +447,7 @@ protected:
             list << it.key() + u'=' + it.value();
         return list.join(u' ');
     }
+public:
     // Where else the value is stored, with the record's codes there that differ.
     QString placesOf(double value, const QMap<QString, QString> &codes)
     {
@@ -467,6 +473,8 @@ protected:
         }
         return places.isEmpty() ? QString() : QStringLiteral("; stored in ") + places.join(QStringLiteral(", "));
     }
+
+protected:
 
     // The held values not stored where they were typed: in their column, in a row whose columns
     // of the record's codes hold those codes (a field's value: in the column named as the field,
@@ -570,6 +578,8 @@ public:
             }
         });
         closer.start();
+        // The approval wizard itself: the closer leaves it as Esc does.
+        setApprovalWizardRunner(&RunApprovalWizard);
         g_beforeInput = [this] { keepCrashNote(); };
         watchMessages();
         seedRows();
@@ -1494,7 +1504,11 @@ private:
             const QString text = b->text();
             if (name == u"NavInsert" || name == u"NavPost" || name == u"NavCancel" || name == u"NavEdit" ||
                 text == u"Σ" || text == u"DRP" || text == u"PDR" || text.startsWith(QLatin1String("Sortuj")) ||
-                name == u"btnSumy")
+                name == u"btnSumy" || text.startsWith(QLatin1String("Przelicz")))
+                buttons << b;
+            // The toolbar's commands, a cell or field open: each takes it first. A window they
+            // open (the approval wizard, the printout, the label) is left by Esc.
+            else if (name == u"BtnWeryfikuj" || name == u"BtnZakoncz" || name == u"btnView" || name == u"ButtonMetka")
                 buttons << b;
         }
         if (buttons.isEmpty()) {
@@ -1502,6 +1516,7 @@ private:
             return;
         }
         QAbstractButton *b = buttons.at(pick(int(buttons.size())));
+        const QString name = b->objectName();
         m_log << QStringLiteral("button %1 \"%2\"").arg(b->objectName(), b->text());
         m_appending = b->objectName() == u"NavInsert";
         m_inserting = m_appending;
@@ -1509,6 +1524,11 @@ private:
         m_sums = b->text() == u"Σ" || b->objectName() == u"btnSumy";
         leaveTyped();
         clickAt(b, b->rect().center());
+        // Weryfikacja, Zatwierdź and Drukuj save what the form holds first: a close without
+        // saving after them keeps it.
+        if (name == u"BtnWeryfikuj" || name == u"BtnZakoncz" || name == u"btnView")
+            for (Typed &t : m_typed)
+                t.saved = true;
     }
 
     void switchSheet()
@@ -2103,7 +2123,11 @@ void walkForm(GridWalkTest &test, const WalkForm &f, const std::function<int(con
         walk->keepCrashNote();
         if (closed && discard && !walk->failed()) {
             // Closed without saving: none of the typed values is stored.
-            for (const qint64 v : stored(walk->typed()))
+            QList<Typed> unsavedTyped;
+            for (const Typed &t : walk->typed())
+                if (!t.saved)
+                    unsavedTyped << t;
+            for (const qint64 v : stored(unsavedTyped))
                 walk->fail(QStringLiteral("%1 is stored, though the form was closed without saving").arg(v));
         } else if (closed && !walk->failed() && !walk->discarded()) {
             ++saved;
@@ -2113,7 +2137,7 @@ void walkForm(GridWalkTest &test, const WalkForm &f, const std::function<int(con
             const QSet<qint64> values = Walk::valuesOf(held);
             for (const qint64 v : inDatabase)
                 if (!values.contains(v))
-                    walk->fail(QStringLiteral("%1 is stored, the form did not hold it").arg(v));
+                    walk->fail(QStringLiteral("%1 is stored, the form did not hold it").arg(v) + test.placesOf(double(v), {}));
         } else if (!walk->failed()) {
             unsaved << QString::number(seed);
             if (qEnvironmentVariableIsSet("PELLAR_WALK_SAY_UNSAVED"))
