@@ -906,10 +906,21 @@ bool TInpGrid::nextRowStart()
     // scrolled back to the codes); then Down.
     const QModelIndex first = rowEnd(current.row(), true);
     if (first.isValid() && first != currentIndex()) {
+        // The form's own steps on the move (a post) may sort the record elsewhere: it is the
+        // record and the column that count, not the row it stood in.
+        // (A new row posted so is a record of its own now: the table's cursor stays on it.)
+        auto *m = qobject_cast<MemTableModel *>(model());
+        const qint64 record = m ? m->recordAt(first.row()) : -1;
+        const int column = first.column();
         setCurrentIndex(first);
-        if (currentIndex() != first)
+        if (!currentIndex().isValid())
+            followRecord();
+        const qint64 now = m && currentIndex().isValid() ? m->recordAt(currentIndex().row()) : -2;
+        if (!currentIndex().isValid() || currentIndex().column() != column ||
+            (m && now != record && !(record == -1 && currentIndex().row() == m->currentRow())))
             return false;
         selectCurrent();
+        return rowDown(column);
     }
     return rowDown(first.isValid() ? first.column() : 0);
 }

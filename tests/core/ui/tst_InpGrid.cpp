@@ -194,6 +194,25 @@ TEST_F(InpGridTest, TabPastARowsEndGoesToTheNextRowsFirstCell)
     EXPECT_TRUE(table.locate(QStringLiteral("DZIAL"), QStringLiteral("801"))) << "the row left keeps its codes";
 }
 
+// Tab past the row's end when the form posts the row as its first cell is entered (so it sorts
+// elsewhere): the cursor still goes on to the row after the record, here a new one after the last.
+TEST_F(InpGridTest, TabPastARowsEndGoesOnWhenEnteringItsFirstCellSortsTheRow)
+{
+    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, grid,
+                     [this](const QModelIndex &now) {
+                         if (now.column() == 0 && table.isEditing())
+                             table.post();
+                     });
+    grid->setCurrentIndex(model->index(0, 0));
+    type(QStringLiteral("900")); // 600 becomes 900: posted, it sorts last
+    press(Qt::Key_Right);
+    grid->setCurrentIndex(model->index(0, 4));
+    ASSERT_TRUE(table.isEditing());
+    press(Qt::Key_Tab, QStringLiteral("\t"));
+    EXPECT_EQ(model->rowCount(), 4);
+    EXPECT_EQ(grid->currentIndex(), model->index(3, 0)) << "a new row after 900, the last";
+}
+
 // A double click whose first press posts a row that sorts elsewhere edits the record that was under
 // the mouse at the press, not the one the sorting moved there.
 TEST_F(InpGridTest, DoubleClickAfterAResortEditsTheRecordPressed)

@@ -59,6 +59,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QSet>
 #include <QTimer>
 
@@ -193,7 +195,7 @@ const Key kKeys[] = {
     {Qt::Key_Home, Qt::NoModifier, "Home", false},      {Qt::Key_End, Qt::NoModifier, "End", false},
     {Qt::Key_PageUp, Qt::NoModifier, "PgUp", false},    {Qt::Key_PageDown, Qt::NoModifier, "PgDn", true},
     {Qt::Key_Insert, Qt::NoModifier, "Insert", true},   {Qt::Key_Home, Qt::ControlModifier, "Ctrl+Home", false},
-    {Qt::Key_End, Qt::ControlModifier, "Ctrl+End", false},
+    {Qt::Key_End, Qt::ControlModifier, "Ctrl+End", false}, {Qt::Key_F5, Qt::NoModifier, "F5", false},
 };
 
 // A typed value: where it went and what became of it.
@@ -1189,13 +1191,77 @@ private:
                 doubleClickCell(g, row, column);
             else
                 clickCell(g, row, column);
-        } else if (roll < 90) {
+        } else if (roll < 89) {
             clickHeader();
+        } else if (roll < 90) {
+            scroll();
         } else if (roll < 96) {
             pressButton();
         } else {
             switchSheet();
         }
+    }
+
+    // A scroll bar's arrow clicked, its handle dragged, or the wheel turned over a grid or a sheet,
+    // a cell or field open: the keys stay where they were.
+    void scroll()
+    {
+        QList<QScrollBar *> bars;
+        for (QScrollBar *b : m_form->findChildren<QScrollBar *>())
+            if (b->isVisible() && b->isEnabled() && b->maximum() > b->minimum())
+                bars << b;
+        QList<QAbstractScrollArea *> areas;
+        for (QAbstractScrollArea *a : m_form->findChildren<QAbstractScrollArea *>())
+            if (a->isVisible() && a->viewport()->isVisible() && !qobject_cast<QComboBox *>(a->parentWidget()))
+                areas << a;
+        const int how = pick(3);
+        if (how < 2 && !bars.isEmpty()) {
+            QScrollBar *b = bars.at(pick(int(bars.size())));
+            const bool across = b->orientation() == Qt::Horizontal;
+            const QString what = across ? QStringLiteral("sideways") : QStringLiteral("up and down");
+            leaveTyped();
+            if (how == 0) {
+                // The arrow at the far end.
+                const QPoint at = across ? QPoint(b->width() - 4, b->height() / 2) : QPoint(b->width() / 2, b->height() - 4);
+                m_log << QStringLiteral("click the arrow of a scroll bar (%1)").arg(what);
+                clickAt(b, at);
+            } else {
+                // The handle dragged from the start towards the middle.
+                const QPoint from = across ? QPoint(20, b->height() / 2) : QPoint(b->width() / 2, 20);
+                const QPoint to = across ? QPoint(b->width() / 2, b->height() / 2) : QPoint(b->width() / 2, b->height() / 2);
+                m_log << QStringLiteral("drag a scroll bar (%1)").arg(what);
+                if (g_beforeInput)
+                    g_beforeInput();
+                QPointer<QScrollBar> w = b;
+                for (const auto &[type, at] : {std::pair{QEvent::MouseButtonPress, from}, std::pair{QEvent::MouseMove, to},
+                                               std::pair{QEvent::MouseButtonRelease, to}}) {
+                    if (!w)
+                        break;
+                    QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
+                                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+                    e.setTimestamp(mouseTime(200));
+                    QApplication::sendEvent(w, &e);
+                    QApplication::processEvents();
+                }
+            }
+            return;
+        }
+        if (areas.isEmpty()) {
+            m_log << QStringLiteral("(nothing to scroll)");
+            return;
+        }
+        QAbstractScrollArea *a = areas.at(pick(int(areas.size())));
+        QWidget *v = a->viewport();
+        const QPoint at = v->rect().center();
+        const int delta = pick(2) ? -120 : 120;
+        m_log << QStringLiteral("turn the wheel over %1 %2").arg(QString::fromLatin1(a->metaObject()->className()), a->objectName());
+        leaveTyped();
+        if (g_beforeInput)
+            g_beforeInput();
+        QWheelEvent wheel(at, v->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(v, &wheel);
+        QApplication::processEvents();
     }
 
     // A click on a column's header while a cell may be open: the cell is taken, the keys stay.
