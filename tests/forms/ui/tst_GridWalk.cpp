@@ -1149,6 +1149,9 @@ private:
         m_key.clear();
         m_messagesBefore = m_dialogs.messages().size();
         m_focusWasGrid = focusedGrid() != nullptr;
+        m_fieldBefore = nullptr;
+        if (auto *line = qobject_cast<QLineEdit *>(QApplication::focusWidget()); line && !line->isReadOnly() && !focusedGrid())
+            m_fieldBefore = line;
         m_stepTable = focusedGrid() ? tableOf(focusedGrid()) : nullptr;
         const int roll = pick(100);
         QWidget *focus = QApplication::focusWidget();
@@ -1168,7 +1171,7 @@ private:
             const bool twice = roll >= 84;
             QTableView *g = someGrid();
             if (!g || g->model()->rowCount() == 0) {
-                m_log << QStringLiteral("(no cell to click)");
+                clickField();
                 return;
             }
             QList<int> columns;
@@ -1200,6 +1203,25 @@ private:
         } else {
             switchSheet();
         }
+    }
+
+    // A click into a field of a sheet shown (a fixed-field form, or a sheet without a grid).
+    void clickField()
+    {
+        QList<QLineEdit *> fields;
+        for (QLineEdit *e : m_form->findChildren<QLineEdit *>())
+            if (e->isVisible() && e->isEnabled() && !e->isReadOnly() && !e->objectName().isEmpty() &&
+                !qobject_cast<QAbstractItemView *>(e->parentWidget() ? e->parentWidget()->parentWidget() : nullptr) &&
+                !qobject_cast<QComboBox *>(e->parentWidget()) && !e->visibleRegion().isEmpty())
+                fields << e;
+        if (fields.isEmpty()) {
+            m_log << QStringLiteral("(no cell or field to click)");
+            return;
+        }
+        QLineEdit *e = fields.at(pick(int(fields.size())));
+        m_log << QStringLiteral("click field %1").arg(e->objectName());
+        leaveTyped();
+        clickAt(e, e->visibleRegion().boundingRect().center());
     }
 
     // A scroll bar's arrow clicked, its handle dragged, or the wheel turned over a grid or a sheet,
@@ -1639,6 +1661,7 @@ private:
             QApplication::processEvents();
         }
         checkFocus(step);
+        checkEnterChain(step);
         checkMove(step);
         checkClick(step);
         checkRows(step);
@@ -1651,6 +1674,24 @@ private:
         baseline();
         m_sums = false;
         m_escape = false;
+    }
+
+    // Enter in a field goes on to the next field along the form's chain (or stays, the key used
+    // up): never to a caption, a button or nothing, where the digits typed next are lost.
+    void checkEnterChain(const QString &step)
+    {
+        if (m_key != u"Enter" || !m_fieldBefore || m_dialogs.messages().size() > m_messagesBefore)
+            return;
+        QWidget *focus = QApplication::focusWidget();
+        if (QApplication::activePopupWidget())
+            return;
+        auto *line = qobject_cast<QLineEdit *>(focus);
+        if ((line && !line->isReadOnly()) || focusedGrid() || qobject_cast<QComboBox *>(focus))
+            return;
+        fail(QStringLiteral("\"%1\" in field %2 gave the keys to %3 %4, which takes no typing")
+                 .arg(step, m_fieldBefore ? m_fieldBefore->objectName() : QString(),
+                      focus ? QString::fromLatin1(focus->metaObject()->className()) : QStringLiteral("nothing"),
+                      focus ? focus->objectName() : QString()));
     }
 
     // The keys go to the lit cell.
@@ -2115,6 +2156,7 @@ private:
     bool m_discardChosen = false;
     bool m_failed = false;
     QList<Held> m_held;
+    QPointer<QLineEdit> m_fieldBefore; // the field the keys were in before the step
     QHash<QString, QStringList> m_dictionaries;
 
 public:
