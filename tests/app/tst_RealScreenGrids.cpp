@@ -585,6 +585,9 @@ Form rb27s()
         // Posted on leaving its codes, the new row is shown first by then: screen row 2 is 083.
         {"click", "new", "@3 DZIAL; k Down; along 756 75615 031 0; t 11; @2 R4; t 22", {{last, R1, A}, {r083, R4, B}}},
         {"post", "re-sorted", "@1 DZIAL; k Insert; along 756 75615 031 0; t 11; post; t 22", {{last, R1, B}}},
+        // End, then Tab past the row's last cell: the next row's first cell, four Tabs on its R1.
+        {"End, Tab", "existing", "@1 R1; k End; t 51; k Tab; k Tab Tab Tab Tab; t 22",
+         {{r083, QStringLiteral("R8"), QStringLiteral("51")}, {r092, R1, B}}},
     };
     return f;
 }
@@ -771,6 +774,12 @@ Form rb30()
         // Shift+Tab back past the row's first cell after an edit wraps to its last; the amount stays.
         {"Shift+Tab x4", "existing", "@1 R1; t 55; k shift+Tab shift+Tab shift+Tab shift+Tab; post; @2 R4; t 22",
          {{g083, R1, QStringLiteral("55")}, {g092, R4, B}}},
+        // End in an open cell whose caret stands at its end: the row's last cell, not on in the text.
+        {"End in an open cell", "existing", "@1 R1; t 114; k End; t 115; post; @2 R4; t 22",
+         {{g083, R1, QStringLiteral("114")}, {g092, R4, B}, {g083, QStringLiteral("R5"), QStringLiteral("115")}}},
+        // Down from an amount of the last row: the new row starts in its paragraph.
+        {"Down from an amount", "last", "@2 R4; k Down; along 097 0; t 11; post; @1 R4; t 22",
+         {{g097, R1, A}, {g083, R4, B}}},
     };
     return f;
 }
