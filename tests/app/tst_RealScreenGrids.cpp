@@ -585,6 +585,9 @@ Form rb27s()
         // Posted on leaving its codes, the new row is shown first by then: screen row 2 is 083.
         {"click", "new", "@3 DZIAL; k Down; along 756 75615 031 0; t 11; @2 R4; t 22", {{last, R1, A}, {r083, R4, B}}},
         {"post", "re-sorted", "@1 DZIAL; k Insert; along 756 75615 031 0; t 11; post; t 22", {{last, R1, B}}},
+        // A click on the sideways scroll bar's arrow leaves the keys in the cell.
+        {"scroll bar arrow", "last", "@3 R2; at 1345 581; t 56; k Return; t 7",
+         {{r097, R2, QStringLiteral("56")}, {r097, R3, QStringLiteral("7")}}},
         // End, then Tab past the row's last cell: the next row's first cell, four Tabs on its R1.
         {"End, Tab", "existing", "@1 R1; k End; t 51; k Tab; k Tab Tab Tab Tab; t 22",
          {{r083, QStringLiteral("R8"), QStringLiteral("51")}, {r092, R1, B}}},
