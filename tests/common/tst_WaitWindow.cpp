@@ -1,7 +1,11 @@
 #include "common/ui/ProgressWindow.h"
 #include "common/ui/WaitWindow.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace pellar;
@@ -69,6 +73,30 @@ TEST(WaitWindow, TextsNestAndTheMainWindowIsDisabledMeanwhile)
     }
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(waitWindow(), window); // one window for the whole program
+}
+
+// The field typed in keeps the keys through a wait: not the window's first field after it.
+TEST(WaitWindow, TheFieldTypedInGetsTheKeysBackAfterTheWait)
+{
+    QDialog form;
+    auto *layout = new QVBoxLayout(&form);
+    auto *first = new QLineEdit(&form);
+    auto *typed = new QLineEdit(&form);
+    layout->addWidget(first);
+    layout->addWidget(typed);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    typed->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), typed);
+    {
+        ScopedWaitMessage wait("Proszę czekać - zapisywanie sprawozdania do bazy");
+        EXPECT_FALSE(form.isEnabled());
+    }
+    QApplication::setActiveWindow(&form);
+    QApplication::processEvents();
+    EXPECT_EQ(form.focusWidget(), typed);
+    EXPECT_EQ(QApplication::focusWidget(), typed);
 }
 
 TEST(ProgressWindow, StepsTheBarUnderTheOperationsTitle)

@@ -52,18 +52,28 @@ DisabledWindows::DisabledWindows(const QWidget *except)
             continue;
         if (window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip)
             continue;
+        // Disabled, a window forgets its focus: the field typed in gets it back as it is enabled
+        // (else the keys would go to the window's first field, the report's date).
+        QPointer<QWidget> focus = window->focusWidget();
         window->setEnabled(false);
         m_disabled.append(window);
+        m_focus.append(focus);
     }
 }
 
 void DisabledWindows::release()
 {
-    for (const QPointer<QWidget> &window : std::as_const(m_disabled)) {
-        if (window)
-            window->setEnabled(true);
+    for (qsizetype i = 0; i < m_disabled.size(); ++i) {
+        const QPointer<QWidget> &window = m_disabled.at(i);
+        if (!window)
+            continue;
+        window->setEnabled(true);
+        QWidget *focus = m_focus.value(i);
+        if (focus && window->isAncestorOf(focus) && focus->isVisible() && focus->isEnabled() && !window->focusWidget())
+            focus->setFocus(Qt::OtherFocusReason);
     }
     m_disabled.clear();
+    m_focus.clear();
 }
 
 TfrmCzekajObliczenia::TfrmCzekajObliczenia(QWidget *parent)

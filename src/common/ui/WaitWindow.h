@@ -39,6 +39,7 @@ public:
 
 private:
     QList<QPointer<QWidget>> m_disabled;
+    QList<QPointer<QWidget>> m_focus; // each window's own focus when it was disabled
 };
 
 // The one wait window of the program: "Obliczenia..." with a single centred line of text.

@@ -7,6 +7,7 @@
 
 #include "core/dmSprawZq_PRB.h"
 #include "core/dmSprawZq_ZN.h"
+#include "core/ui/ZatwWizZq.h"
 #include "forms/plans/DebtMatrix.h"
 #include "forms/plans/DebtPrint.h"
 #include "forms/plans/FieldChain.h"
@@ -966,12 +967,49 @@ TEST_P(DebtFormTest, EveryCommandTakesTheFieldBeingTyped)
             // The window a command opened has closed: the form is active again, as on a screen.
             QApplication::setActiveWindow(form.get());
             EXPECT_EQ(shownAmount(field), Money::fromGrosze(typed * 100)) << field->text().toStdString();
+            // The keys go back to the field, not to the report's date above it.
+            if (form->isVisible() && QLatin1String(commands[i].name) != QLatin1String("Zatwierdź")) {
+                QWidget *focus = QApplication::focusWidget();
+                EXPECT_EQ(focus, field) << (focus ? focus->objectName().toStdString() : std::string("nothing"));
+            }
         }
         EXPECT_EQ(m_wizardRuns, wizardRuns + 1);
         EXPECT_FALSE(closingDate(id).isNull()) << "approved";
         const QVariantMap stored = storedRow(QString::fromLatin1(f.table), id);
         for (int i = 0; i < f.fields.size(); ++i)
             EXPECT_DOUBLE_EQ(stored.value(f.fields[i]).toDouble(), 2101.0 + i) << f.fields[i].toStdString();
+        form->close();
+    }
+}
+
+// "Zatwierdź" with a field being typed, its wizard left by Esc: nothing is approved, and the keys
+// go back to the field (not to the report's date above it, where the digits typed next would
+// replace the date).
+TEST_P(DebtFormTest, ApprovalWizardLeftGivesTheKeysBackToTheField)
+{
+    setApprovalWizardRunner(&RunApprovalWizard);
+    for (const FixedForm &f : fixedForms()) {
+        SCOPED_TRACE(f.name);
+        std::unique_ptr<TFrmDebtInpZq> form = openFixed(f);
+        const int id = headerId();
+        QLineEdit *field = form->field(f.fields.first());
+        ASSERT_TRUE(field);
+        typeInto(field, QStringLiteral("2121"));
+        QTimer leave;
+        leave.setInterval(10);
+        QObject::connect(&leave, &QTimer::timeout, [&form] {
+            if (auto *wizard = qobject_cast<QDialog *>(QApplication::activeModalWidget()); wizard && wizard != form.get())
+                wizard->reject();
+        });
+        leave.start();
+        form->BtnZakoncz()->click();
+        QApplication::processEvents();
+        leave.stop();
+        QApplication::setActiveWindow(form.get());
+        QApplication::processEvents();
+        EXPECT_TRUE(closingDate(id).isNull()) << "not approved";
+        QWidget *focus = QApplication::focusWidget();
+        EXPECT_EQ(focus, field) << (focus ? focus->objectName().toStdString() : std::string("nothing"));
         form->close();
     }
 }
