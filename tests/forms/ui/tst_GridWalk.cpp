@@ -1150,6 +1150,7 @@ private:
         m_messagesBefore = m_dialogs.messages().size();
         m_focusWasGrid = focusedGrid() != nullptr;
         m_fieldBefore = nullptr;
+        m_command = false;
         if (auto *line = qobject_cast<QLineEdit *>(QApplication::focusWidget()); line && !line->isReadOnly() && !focusedGrid())
             m_fieldBefore = line;
         m_stepTable = focusedGrid() ? tableOf(focusedGrid()) : nullptr;
@@ -1617,6 +1618,7 @@ private:
         if (name == u"BtnWeryfikuj" || name == u"BtnZakoncz" || name == u"btnView")
             for (Typed &t : m_typed)
                 t.saved = true;
+        m_command = name == u"BtnWeryfikuj" || name == u"BtnZakoncz" || name == u"btnView" || name == u"ButtonMetka";
     }
 
     void switchSheet()
@@ -1680,6 +1682,16 @@ private:
     // up): never to a caption, a button or nothing, where the digits typed next are lost.
     void checkEnterChain(const QString &step)
     {
+        // A toolbar command leaves the keys in the field they were in.
+        if (m_command && m_fieldBefore && m_dialogs.messages().size() == m_messagesBefore &&
+            QApplication::focusWidget() != m_fieldBefore && m_fieldBefore->isVisible() && !QApplication::activePopupWidget()) {
+            QWidget *focus = QApplication::focusWidget();
+            fail(QStringLiteral("after \"%1\" the keys went from field %2 to %3 %4")
+                     .arg(step, m_fieldBefore->objectName(),
+                          focus ? QString::fromLatin1(focus->metaObject()->className()) : QStringLiteral("nothing"),
+                          focus ? focus->objectName() : QString()));
+            return;
+        }
         if (m_key != u"Enter" || !m_fieldBefore || m_dialogs.messages().size() > m_messagesBefore)
             return;
         QWidget *focus = QApplication::focusWidget();
@@ -2157,6 +2169,7 @@ private:
     bool m_failed = false;
     QList<Held> m_held;
     QPointer<QLineEdit> m_fieldBefore; // the field the keys were in before the step
+    bool m_command = false;            // the step pressed a toolbar command
     QHash<QString, QStringList> m_dictionaries;
 
 public:
