@@ -3,8 +3,10 @@
 #include <QDialog>
 #include <QEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 
 namespace pellar {
 
@@ -31,6 +33,10 @@ protected:
                 // the click's focus on to it), away from the cell or field being typed in.
                 if (qobject_cast<QScrollArea *>(w) || qobject_cast<QScrollBar *>(w) ||
                     qobject_cast<QLabel *>(w))
+                    w->setFocusPolicy(Qt::NoFocus);
+                // The commands are clicked (or reached by their keys): the keys stay in the cell or
+                // field, and Tab and Enter never land on one (a window of the form's own aside).
+                else if ((qobject_cast<QPushButton *>(w) || qobject_cast<QToolButton *>(w)) && w->window() == m_form)
                     w->setFocusPolicy(Qt::NoFocus);
             }
         }

@@ -145,11 +145,33 @@ ulong mouseTime(ulong after)
     return g_mouseTime += after;
 }
 
+// What the window system's press does before the widget sees it (Qt does it for a real press
+// only): the first widget up from the one pressed that takes the focus by a click takes it.
+void giveClickFocus(QWidget *widget, QPoint at)
+{
+    for (QWidget *w = widget; w; w = w->parentWidget()) {
+        QWidget *proxy = w;
+        while (proxy->focusProxy())
+            proxy = proxy->focusProxy();
+        if (w->isEnabled() && w->rect().contains(at) && (w->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus &&
+            (proxy->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus) {
+            w->setFocus(Qt::MouseFocusReason);
+            return;
+        }
+        if (w->isWindow())
+            return;
+        at += w->pos();
+    }
+}
+
 void clickAt(QWidget *widget, const QPoint &at)
 {
     if (g_beforeInput)
         g_beforeInput();
     QPointer<QWidget> w = widget;
+    giveClickFocus(widget, at);
+    if (!w)
+        return;
     QMouseEvent down(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                      Qt::NoModifier);
     down.setTimestamp(mouseTime(1000));
@@ -1033,6 +1055,11 @@ private:
             if (!w)
                 break;
             const bool down = type != QEvent::MouseButtonRelease;
+            if (type == QEvent::MouseButtonPress) {
+                giveClickFocus(w, at);
+                if (!w)
+                    break;
+            }
             QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton,
                           Qt::NoModifier);
             e.setTimestamp(mouseTime(type == QEvent::MouseButtonPress ? 1000 : 20));
@@ -1258,6 +1285,8 @@ private:
                 QPointer<QScrollBar> w = b;
                 for (const auto &[type, at] : {std::pair{QEvent::MouseButtonPress, from}, std::pair{QEvent::MouseMove, to},
                                                std::pair{QEvent::MouseButtonRelease, to}}) {
+                    if (w && type == QEvent::MouseButtonPress)
+                        giveClickFocus(w, at);
                     if (!w)
                         break;
                     QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
@@ -1732,7 +1761,8 @@ private:
             // A field of a fixed-field sheet, a list or a button the step focused: the keys go there.
             if (qobject_cast<QAbstractButton *>(focus) && m_focusWasGrid)
                 fail(QStringLiteral("after \"%1\" the keys go to the button %2").arg(step, focus->objectName()));
-            else if (m_focusWasGrid && !declaredLeave(step, focus))
+            else if (m_focusWasGrid && !declaredLeave(step, focus) &&
+                     step != QStringLiteral("click field %1").arg(focus->objectName()))
                 fail(QStringLiteral("after \"%1\" the keys left the grid for %2 %3, along no chain the form declares")
                          .arg(step, QString::fromLatin1(focus->metaObject()->className()), focus->objectName()));
             return;

@@ -29,12 +29,6 @@ TFrmDebtInpZq::TFrmDebtInpZq(const QString &kind, bool amounts, QWidget *parent)
     // The debt reports preview their printout first.
     if (IsFixedDebtKind(kind))
         btnView()->setText(QStringLiteral("Podgląd"));
-    // The commands are clicked: Tab and Enter stay with the fields and grids, and never open a
-    // label or a printout.
-    for (QPushButton *b : findChildren<QPushButton *>())
-        b->setFocusPolicy(Qt::NoFocus);
-    for (QToolButton *b : findChildren<QToolButton *>())
-        b->setFocusPolicy(Qt::NoFocus);
 }
 
 QLineEdit *TFrmDebtInpZq::field(const QString &name) const
