@@ -1793,12 +1793,14 @@ public:
     {
         return m_list->model()->index(row, m_list->model()->columnOfField(QString::fromLatin1(field)));
     }
-    // The stored credits as the table holds them, and then as the database does after closing.
-    void expectStoredCreditsKept(const char *step)
+    // The stored credits as the table holds them (renumbered after a row put in before the one
+    // numbered shiftedFrom), and then as the database does after closing.
+    void expectStoredCreditsKept(const char *step, int shiftedFrom = 0)
     {
         MemTable &t = m_list->table();
         for (const Credit &c : kStoredCredits) {
-            ASSERT_TRUE(t.locate(QStringLiteral("LP"), QVariantList{c.lp})) << step;
+            const int lp = shiftedFrom > 0 && c.lp >= shiftedFrom ? c.lp + 1 : c.lp;
+            ASSERT_TRUE(t.locate(QStringLiteral("LP"), QVariantList{lp})) << step;
             EXPECT_EQ(t.fieldByName(QStringLiteral("KZN")).asMoney(), Money::fromGrosze(c.grosze)) << step << " " << c.lp;
             EXPECT_EQ(t.fieldByName(QStringLiteral("KZW")).asString().toStdString(), c.currency) << step << " " << c.lp;
         }
@@ -1834,18 +1836,16 @@ public:
     QString m_table;
 };
 
-// A new credit started by "+" (on a middle row) or Down (on the last row), typed along by
-// Tab from its Lp.: the digit in Lp. is refused with the hint, the amount goes into the new row, F5
-// gives it its currency, and no stored credit changes.
+// A new credit started by "+" (on a middle row: before it, as Insert) or Down (on the last row),
+// typed along by Tab from its Lp.: the digit in Lp. is refused with the hint, the amount goes into
+// the new row, F5 gives it its currency, and no stored credit changes but for its number.
 template <class Form> void typeAlongNewCredits(DebtListTest &test, bool publicDebt)
 {
     auto form = test.openCredits<Form>(publicDebt);
     DebtListSheet *list = test.m_list;
     TInpGrid *grid = list->grid();
     MemTable &t = list->table();
-    QString expected = test.storedBefore();
     int lp = 5;
-    // (Insert inserts where the cursor stands, as in every report grid.)
     for (const char *way : {"navigator", "Down"}) {
         SCOPED_TRACE(way);
         const bool navigator = QLatin1String(way) == QLatin1String("navigator");
@@ -1853,8 +1853,11 @@ template <class Form> void typeAlongNewCredits(DebtListTest &test, bool publicDe
         if (navigator)
             form->template findChild<QToolButton *>(QStringLiteral("NavInsert"))->click();
         else
-            press(QLatin1String(way) == QLatin1String("Insert") ? Qt::Key_Insert : Qt::Key_Down);
+            press(Qt::Key_Down);
         ASSERT_EQ(t.state(), MemTable::State::Insert);
+        const int at = navigator ? 1 : list->model()->rowCount() - 1;
+        EXPECT_EQ(list->model()->currentRow(), at);
+        EXPECT_EQ(grid->currentIndex().row(), at);
         EXPECT_EQ(t.fieldByName(QStringLiteral("LP")).asInteger(), lp);
         EXPECT_EQ(t.fieldByName(QStringLiteral("KZW")).asString(), QStringLiteral("PLN"));
         grid->setFocus();
@@ -1875,11 +1878,12 @@ template <class Form> void typeAlongNewCredits(DebtListTest &test, bool publicDe
         press(Qt::Key_Tab, QStringLiteral("\t"));
         EXPECT_EQ(t.fieldByName(QStringLiteral("KZW")).asString(), QStringLiteral("EUR"));
         EXPECT_EQ(t.fieldByName(QStringLiteral("KZN")).asMoney(), Money::fromGrosze(200000));
-        expected += QStringLiteral("|%1 2000 EUR").arg(lp++);
+        ++lp;
     }
-    test.expectStoredCreditsKept("typed");
+    test.expectStoredCreditsKept("typed", 2);
     test.closeForm(form.get());
-    EXPECT_EQ(test.storedCredits().toStdString(), expected.toStdString());
+    EXPECT_EQ(test.storedCredits().toStdString(),
+              "1 10000 EUR|2 2000 EUR|3 25000 PLN|4 8000.2 USD|5 3000 CHF|6 2000 EUR");
 }
 
 TEST_P(DebtListTest, NewCreditTypedAlongStaysInItsRow)
