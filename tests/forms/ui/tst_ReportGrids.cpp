@@ -1482,6 +1482,40 @@ TEST_P(ReportGridTest, ClickElsewhereClosesAnOpenList)
     }
 }
 
+// Tab in a paragraph list dropped by F5 (popped up, or closed again and still over the cell) closes
+// it choosing nothing and goes on to the next cell as from the cell itself: the codes stay.
+TEST_P(ReportGridTest, TabInACodesListGoesOnToTheNextCell)
+{
+    for (const FormCase &c : formCases()) {
+        onForm(c, [&](GridForm &f) {
+            const int row = f.model->currentRow();
+            const int par = f.model->columnOfField(QStringLiteral("PAR"));
+            for (const bool popped : {true, false}) {
+                SCOPED_TRACE(popped ? "popped up" : "closed");
+                f.grid->setCurrentIndex(f.model->index(row, par));
+                press(Qt::Key_F5);
+                QComboBox *list = visibleList(f.grid);
+                ASSERT_TRUE(list) << "F5 opens the paragraph list";
+                if (!popped) {
+                    list->hidePopup();
+                    QApplication::processEvents();
+                    if (!list->isVisible())
+                        continue; // a list that goes with its drop-down
+                }
+                press(Qt::Key_Tab, QStringLiteral("\t"));
+                EXPECT_FALSE(visibleList(f.grid));
+                EXPECT_EQ(f.grid->currentIndex().column(), f.model->columnOfField(QStringLiteral("PAR4")));
+                EXPECT_TRUE(keysInGrid(f.grid));
+                const QStringList fields = keyFields(c);
+                for (int i = 0; i < fields.size(); ++i)
+                    EXPECT_EQ(text(*f.table, fields[i]), c.existing[i]) << fields[i].toStdString();
+                EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+            }
+            f.dropTyped();
+        });
+    }
+}
+
 // Digits typed into the paragraph cell of a new row go into the cell, not into a list.
 TEST_P(ReportGridTest, TypedParagraphGoesIntoTheCell)
 {

@@ -265,9 +265,12 @@ void TfrmInpDWZq::openLookup(int column, MemTable &dictionary, const QString &ke
     m_lookup->show();
     m_lookup->setFocus();
     m_lookup->showPopup();
-    // Ahead of the popup's own handling of Tab.
-    m_lookup->view()->removeEventFilter(this);
-    m_lookup->view()->installEventFilter(this);
+    // Ahead of the popup's own handling of Tab, and of the grid's answer to a key in a list over
+    // its cell (the list closed again keeps the keys).
+    for (QObject *watched : {static_cast<QObject *>(m_lookup), static_cast<QObject *>(m_lookup->view())}) {
+        watched->removeEventFilter(this);
+        watched->installEventFilter(this);
+    }
 }
 
 void TfrmInpDWZq::lookupChosen(int index)

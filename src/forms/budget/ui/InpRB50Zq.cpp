@@ -1108,6 +1108,12 @@ bool TfrmInpRB50Zq::openList(int column, MemTable &dict, const QString &keyField
     const int row = qMax(0, m_model->currentRow());
     SetCtrlPos(m_grid, m_lookup, column, row);
     m_lookup->setVisible(true);
+    // Ahead of the grid's own answer to a key in a list over its cell (it watches the list from
+    // its first showing): the list's keys are the form's.
+    for (QObject *watched : {static_cast<QObject *>(m_lookup), static_cast<QObject *>(m_lookup->view())}) {
+        watched->removeEventFilter(this);
+        watched->installEventFilter(this);
+    }
     m_lookup->setFocus();
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))
         m_lookup->showPopup();
