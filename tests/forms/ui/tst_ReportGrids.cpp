@@ -1516,6 +1516,55 @@ TEST_P(ReportGridTest, TabInACodesListGoesOnToTheNextCell)
     }
 }
 
+// Rb-50's paragraph list closed again over its cell answers the keys as its drop-down does: End,
+// Home and Down go through the entries choosing nothing, Enter chooses; Right closes it choosing
+// nothing and goes on to the next cell.
+TEST_P(ReportGridTest, ClosedCodesListAnswersTheKeysAsItsDropDown)
+{
+    for (const FormCase &c : formCases()) {
+        if (QLatin1String(c.kind) != QLatin1String("RB50") && QLatin1String(c.kind) != kRbzzKind)
+            continue;
+        onForm(c, [&](GridForm &f) {
+            const int row = f.model->currentRow();
+            const int par = f.model->columnOfField(QStringLiteral("PAR"));
+            const QString code = c.existing[2];
+            auto openClosed = [&] {
+                f.grid->setCurrentIndex(f.model->index(row, par));
+                press(Qt::Key_F5);
+                QComboBox *list = visibleList(f.grid);
+                if (list)
+                    list->hidePopup();
+                QApplication::processEvents();
+                return list;
+            };
+            QComboBox *list = openClosed();
+            ASSERT_TRUE(list && list->isVisible() && list->count() > 2);
+            press(Qt::Key_End);
+            EXPECT_TRUE(list->isVisible());
+            EXPECT_EQ(list->currentIndex(), list->count() - 1);
+            press(Qt::Key_Home);
+            EXPECT_EQ(list->currentIndex(), 0);
+            EXPECT_EQ(text(*f.table, QStringLiteral("PAR")), code) << "nothing chosen";
+            press(Qt::Key_Right);
+            EXPECT_FALSE(visibleList(f.grid));
+            EXPECT_EQ(f.grid->currentIndex().column(), f.model->columnOfField(QStringLiteral("PAR4")));
+            EXPECT_EQ(text(*f.table, QStringLiteral("PAR")), code);
+
+            list = openClosed();
+            ASSERT_TRUE(list);
+            press(Qt::Key_Down);
+            const QString next = list->currentData().toString();
+            EXPECT_NE(next, code);
+            EXPECT_EQ(text(*f.table, QStringLiteral("PAR")), code);
+            press(Qt::Key_Return, QStringLiteral("\r"));
+            EXPECT_FALSE(visibleList(f.grid));
+            EXPECT_EQ(text(*f.table, QStringLiteral("PAR")), next) << "Enter chooses";
+            EXPECT_TRUE(keysInGrid(f.grid));
+            f.dropTyped();
+        });
+    }
+}
+
 // Digits typed into the paragraph cell of a new row go into the cell, not into a list.
 TEST_P(ReportGridTest, TypedParagraphGoesIntoTheCell)
 {
