@@ -1482,6 +1482,89 @@ TEST_P(ReportGridTest, ClickElsewhereClosesAnOpenList)
     }
 }
 
+// Tab in a paragraph list dropped by F5 (popped up, or closed again and still over the cell) closes
+// it choosing nothing and goes on to the next cell as from the cell itself: the codes stay.
+TEST_P(ReportGridTest, TabInACodesListGoesOnToTheNextCell)
+{
+    for (const FormCase &c : formCases()) {
+        onForm(c, [&](GridForm &f) {
+            const int row = f.model->currentRow();
+            const int par = f.model->columnOfField(QStringLiteral("PAR"));
+            for (const bool popped : {true, false}) {
+                SCOPED_TRACE(popped ? "popped up" : "closed");
+                f.grid->setCurrentIndex(f.model->index(row, par));
+                press(Qt::Key_F5);
+                QComboBox *list = visibleList(f.grid);
+                ASSERT_TRUE(list) << "F5 opens the paragraph list";
+                if (!popped) {
+                    list->hidePopup();
+                    QApplication::processEvents();
+                    if (!list->isVisible())
+                        continue; // a list that goes with its drop-down
+                }
+                press(Qt::Key_Tab, QStringLiteral("\t"));
+                EXPECT_FALSE(visibleList(f.grid));
+                EXPECT_EQ(f.grid->currentIndex().column(), f.model->columnOfField(QStringLiteral("PAR4")));
+                EXPECT_TRUE(keysInGrid(f.grid));
+                const QStringList fields = keyFields(c);
+                for (int i = 0; i < fields.size(); ++i)
+                    EXPECT_EQ(text(*f.table, fields[i]), c.existing[i]) << fields[i].toStdString();
+                EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+            }
+            f.dropTyped();
+        });
+    }
+}
+
+// Rb-50's paragraph list closed again over its cell answers the keys as its drop-down does: End,
+// Home and Down go through the entries choosing nothing, Enter chooses; Right closes it choosing
+// nothing and goes on to the next cell.
+TEST_P(ReportGridTest, ClosedCodesListAnswersTheKeysAsItsDropDown)
+{
+    for (const FormCase &c : formCases()) {
+        if (QLatin1String(c.kind) != QLatin1String("RB50") && QLatin1String(c.kind) != kRbzzKind)
+            continue;
+        onForm(c, [&](GridForm &f) {
+            const int row = f.model->currentRow();
+            const int par = f.model->columnOfField(QStringLiteral("PAR"));
+            const QString code = c.existing[2];
+            auto openClosed = [&] {
+                f.grid->setCurrentIndex(f.model->index(row, par));
+                press(Qt::Key_F5);
+                QComboBox *list = visibleList(f.grid);
+                if (list)
+                    list->hidePopup();
+                QApplication::processEvents();
+                return list;
+            };
+            QComboBox *list = openClosed();
+            ASSERT_TRUE(list && list->isVisible() && list->count() > 2);
+            press(Qt::Key_End);
+            EXPECT_TRUE(list->isVisible());
+            EXPECT_EQ(list->currentIndex(), list->count() - 1);
+            press(Qt::Key_Home);
+            EXPECT_EQ(list->currentIndex(), 0);
+            EXPECT_EQ(text(*f.table, QStringLiteral("PAR")), code) << "nothing chosen";
+            press(Qt::Key_Right);
+            EXPECT_FALSE(visibleList(f.grid));
+            EXPECT_EQ(f.grid->currentIndex().column(), f.model->columnOfField(QStringLiteral("PAR4")));
+            EXPECT_EQ(text(*f.table, QStringLiteral("PAR")), code);
+
+            list = openClosed();
+            ASSERT_TRUE(list);
+            press(Qt::Key_Down);
+            const QString next = list->currentData().toString();
+            EXPECT_NE(next, code);
+            EXPECT_EQ(text(*f.table, QStringLiteral("PAR")), code);
+            press(Qt::Key_Return, QStringLiteral("\r"));
+            EXPECT_FALSE(visibleList(f.grid));
+            EXPECT_EQ(text(*f.table, QStringLiteral("PAR")), next) << "Enter chooses";
+            EXPECT_TRUE(keysInGrid(f.grid));
+            f.dropTyped();
+        });
+    }
+}
+
 // Digits typed into the paragraph cell of a new row go into the cell, not into a list.
 TEST_P(ReportGridTest, TypedParagraphGoesIntoTheCell)
 {
@@ -1793,12 +1876,14 @@ public:
     {
         return m_list->model()->index(row, m_list->model()->columnOfField(QString::fromLatin1(field)));
     }
-    // The stored credits as the table holds them, and then as the database does after closing.
-    void expectStoredCreditsKept(const char *step)
+    // The stored credits as the table holds them (renumbered after a row put in before the one
+    // numbered shiftedFrom), and then as the database does after closing.
+    void expectStoredCreditsKept(const char *step, int shiftedFrom = 0)
     {
         MemTable &t = m_list->table();
         for (const Credit &c : kStoredCredits) {
-            ASSERT_TRUE(t.locate(QStringLiteral("LP"), QVariantList{c.lp})) << step;
+            const int lp = shiftedFrom > 0 && c.lp >= shiftedFrom ? c.lp + 1 : c.lp;
+            ASSERT_TRUE(t.locate(QStringLiteral("LP"), QVariantList{lp})) << step;
             EXPECT_EQ(t.fieldByName(QStringLiteral("KZN")).asMoney(), Money::fromGrosze(c.grosze)) << step << " " << c.lp;
             EXPECT_EQ(t.fieldByName(QStringLiteral("KZW")).asString().toStdString(), c.currency) << step << " " << c.lp;
         }
@@ -1834,18 +1919,16 @@ public:
     QString m_table;
 };
 
-// A new credit started by "+" (on a middle row) or Down (on the last row), typed along by
-// Tab from its Lp.: the digit in Lp. is refused with the hint, the amount goes into the new row, F5
-// gives it its currency, and no stored credit changes.
+// A new credit started by "+" (on a middle row: before it, as Insert) or Down (on the last row),
+// typed along by Tab from its Lp.: the digit in Lp. is refused with the hint, the amount goes into
+// the new row, F5 gives it its currency, and no stored credit changes but for its number.
 template <class Form> void typeAlongNewCredits(DebtListTest &test, bool publicDebt)
 {
     auto form = test.openCredits<Form>(publicDebt);
     DebtListSheet *list = test.m_list;
     TInpGrid *grid = list->grid();
     MemTable &t = list->table();
-    QString expected = test.storedBefore();
     int lp = 5;
-    // (Insert inserts where the cursor stands, as in every report grid.)
     for (const char *way : {"navigator", "Down"}) {
         SCOPED_TRACE(way);
         const bool navigator = QLatin1String(way) == QLatin1String("navigator");
@@ -1853,8 +1936,11 @@ template <class Form> void typeAlongNewCredits(DebtListTest &test, bool publicDe
         if (navigator)
             form->template findChild<QToolButton *>(QStringLiteral("NavInsert"))->click();
         else
-            press(QLatin1String(way) == QLatin1String("Insert") ? Qt::Key_Insert : Qt::Key_Down);
+            press(Qt::Key_Down);
         ASSERT_EQ(t.state(), MemTable::State::Insert);
+        const int at = navigator ? 1 : list->model()->rowCount() - 1;
+        EXPECT_EQ(list->model()->currentRow(), at);
+        EXPECT_EQ(grid->currentIndex().row(), at);
         EXPECT_EQ(t.fieldByName(QStringLiteral("LP")).asInteger(), lp);
         EXPECT_EQ(t.fieldByName(QStringLiteral("KZW")).asString(), QStringLiteral("PLN"));
         grid->setFocus();
@@ -1875,11 +1961,12 @@ template <class Form> void typeAlongNewCredits(DebtListTest &test, bool publicDe
         press(Qt::Key_Tab, QStringLiteral("\t"));
         EXPECT_EQ(t.fieldByName(QStringLiteral("KZW")).asString(), QStringLiteral("EUR"));
         EXPECT_EQ(t.fieldByName(QStringLiteral("KZN")).asMoney(), Money::fromGrosze(200000));
-        expected += QStringLiteral("|%1 2000 EUR").arg(lp++);
+        ++lp;
     }
-    test.expectStoredCreditsKept("typed");
+    test.expectStoredCreditsKept("typed", 2);
     test.closeForm(form.get());
-    EXPECT_EQ(test.storedCredits().toStdString(), expected.toStdString());
+    EXPECT_EQ(test.storedCredits().toStdString(),
+              "1 10000 EUR|2 2000 EUR|3 25000 PLN|4 8000.2 USD|5 3000 CHF|6 2000 EUR");
 }
 
 TEST_P(DebtListTest, NewCreditTypedAlongStaysInItsRow)

@@ -140,16 +140,6 @@ void TFrmDebtInpZq::NavigatorDelete(MemTable &)
         l->deleteRow();
 }
 
-// The navigator's "+" on a list adds the next row after the last, as Down from the last row does;
-// the list proposes its number and currency.
-void TFrmDebtInpZq::NavigatorInsert(MemTable &table)
-{
-    if (currentList())
-        table.append();
-    else
-        TFrmInpZq::NavigatorInsert(table);
-}
-
 void TFrmDebtInpZq::NavigatorPost()
 {
     if (DebtListSheet *l = currentList())

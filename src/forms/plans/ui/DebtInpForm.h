@@ -41,7 +41,6 @@ public:
     MemTable *NavigatorTable() override;
     bool NavigatorAddsRows() const override { return currentList() != nullptr; }
     void NavigatorDelete(MemTable &table) override;
-    void NavigatorInsert(MemTable &table) override;
     void NavigatorPost() override;
     /// The list sheet shown, null on the fixed sheets.
     DebtListSheet *currentList() const;
