@@ -927,19 +927,21 @@ QComboBox *openRefusedCodesList(GridForm &f)
 }
 
 // A code the dictionary lacks opens its list over the cell; Tab pressed in the list (as by an
-// officer typing the row along) answers it and leaves the keys in the grid: what is typed next
-// goes into the row's cells, never into a field of the form's header.
-TEST_P(ReportGridTest, TabInARefusedCodesListKeepsTheKeysInTheGrid)
+// officer typing the row along) closes it choosing nothing and goes on from the cell as it would
+// have: the unknown code is refused aloud again, and the keys never leave the grid (what is typed
+// next goes into the row's cell or its list, never into a field of the form's header).
+TEST_P(ReportGridTest, TabInARefusedCodesListRefusesTheCodeAgainAndKeepsTheKeysInTheGrid)
 {
     for (const FormCase &c : everyGridForm()) {
         onForm(c, [&](GridForm &f) {
             ASSERT_TRUE(openRefusedCodesList(f)) << "an unknown code opens the list";
+            const int par = f.model->columnOfField(QStringLiteral("PAR"));
             for (int i = 0; i < 3; ++i) {
+                clearMessages();
                 press(Qt::Key_Tab, QStringLiteral("\t"));
-                // The first Tab answers the list: the digit typed next goes to a cell, not the list.
-                QWidget *focus = QApplication::focusWidget();
-                ASSERT_TRUE(i > 0 ? keysInGrid(f.grid) : focus == f.grid || f.grid->isAncestorOf(focus))
-                    << "Tab " << i << " took the keys out of the grid";
+                EXPECT_EQ(messages().size(), 1) << "Tab " << i << ": " << messages().join(u'|').toStdString();
+                EXPECT_EQ(f.grid->currentIndex().column(), par) << "Tab " << i << " left the refused code";
+                ASSERT_TRUE(keysInGrid(f.grid)) << "Tab " << i << " took the keys out of the grid";
                 typeText(QStringLiteral("5"));
                 ASSERT_TRUE(keysInGrid(f.grid)) << "a digit took the keys out of the grid";
             }
