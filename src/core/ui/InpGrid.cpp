@@ -1116,6 +1116,12 @@ void TInpGrid::mouseDoubleClickEvent(QMouseEvent *event)
         event->accept();
         return;
     }
+    // The first press refused to leave the row (said, the cursor kept): the double click edits
+    // nothing elsewhere.
+    if (cell.isValid() && currentIndex().isValid() && currentIndex().row() != cell.row()) {
+        event->accept();
+        return;
+    }
     if (cell == under) {
         QTableView::mouseDoubleClickEvent(event);
         return;

@@ -873,8 +873,14 @@ private:
             fail(QStringLiteral("no \"Zamknij\""));
             return false;
         }
-        m_log << QStringLiteral("Zamknij");
-        button->click();
+        // A third of the walks close by the window's close box, which takes and saves as "Zamknij".
+        if (m_seed % 3 == 1) {
+            m_log << QStringLiteral("the close box");
+            m_form->close();
+        } else {
+            m_log << QStringLiteral("Zamknij");
+            button->click();
+        }
         QApplication::processEvents();
         for (int i = before; i < m_dialogs.messages().size(); ++i)
             m_log << QStringLiteral("  message: ") + m_dialogs.messages().at(i).text;
@@ -1039,7 +1045,8 @@ private:
         clickAt(g->viewport(), rect.center());
     }
 
-    // A double-click as the window system sends it: press, release, double-click, release.
+    // A double-click as Qt delivers one from the window system: press, release, press, double-click,
+    // release.
     void doubleClickCell(QTableView *g, int row, int column)
     {
         const QModelIndex cell = g->model()->index(row, column);
@@ -1050,7 +1057,8 @@ private:
         QPointer<QWidget> w = g->viewport();
         if (g_beforeInput)
             g_beforeInput();
-        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+        bool first = true;
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
                                         QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
             if (!w)
                 break;
@@ -1062,7 +1070,9 @@ private:
             }
             QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton,
                           Qt::NoModifier);
-            e.setTimestamp(mouseTime(type == QEvent::MouseButtonPress ? 1000 : 20));
+            e.setTimestamp(mouseTime(type == QEvent::MouseButtonPress && first ? 1000 : 20));
+            if (type == QEvent::MouseButtonPress)
+                first = false;
             QApplication::sendEvent(w, &e);
             QApplication::processEvents();
         }
