@@ -130,6 +130,9 @@ void AmountValidator::fixup(QString &input) const
 {
     if (m_amounts)
         input.replace(QLatin1Char('.'), DecimalSeparator());
+    // An amount erased is none: taken as 0 (a cell's editor would else keep Tab and Enter unanswered).
+    if (input.isEmpty() || input == QLatin1String("-"))
+        input = QStringLiteral("0");
 }
 
 } // namespace pellar

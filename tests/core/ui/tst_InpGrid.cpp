@@ -4,6 +4,7 @@
 // typed into and never reaches the window; an amount over the limit and a date the rule refuses
 // stay whole in their open cell, said, and nothing of them is stored.
 
+#include "core/ui/AmountEdit.h"
 #include "core/ui/InpGrid.h"
 #include "core/ui/InputControls.h"
 #include "platform/base/Dialogs.h"
@@ -19,6 +20,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -231,6 +233,36 @@ TEST_F(InpGridTest, DoubleClickAfterAResortEditsTheRecordPressed)
     EXPECT_TRUE(table.fieldByName(QStringLiteral("R4")).isNull() ||
                 table.fieldByName(QStringLiteral("R4")).asMoney() == Money())
         << "the record sorted under the mouse is untouched";
+}
+
+// An amount erased in its cell's editor (whose rule takes amounts only) is 0: Tab and Shift+Tab
+// go on from the cell, they are not swallowed by the editor waiting for an amount.
+TEST_F(InpGridTest, ErasedAmountIsZeroAndTabGoesOn)
+{
+    struct Amounts : QStyledItemDelegate
+    {
+        using QStyledItemDelegate::QStyledItemDelegate;
+        QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+        {
+            QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+            if (auto *line = qobject_cast<QLineEdit *>(editor))
+                line->setValidator(new AmountValidator(true, line, [] { return true; }));
+            return editor;
+        }
+    };
+    grid->setItemDelegateForColumn(2, new Amounts(grid));
+    for (const int key : {int(Qt::Key_Backtab), int(Qt::Key_Tab)}) {
+        SCOPED_TRACE(key == Qt::Key_Tab ? "Tab" : "Shift+Tab");
+        grid->setCurrentIndex(model->index(0, 2));
+        static_cast<QAbstractItemView *>(grid)->edit(grid->currentIndex());
+        QLineEdit *editor = openEditor();
+        ASSERT_TRUE(editor);
+        editor->setFocus();
+        editor->clear();
+        press(key, QStringLiteral("\t"), key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        EXPECT_EQ(column(), key == Qt::Key_Tab ? 3 : 1);
+        EXPECT_EQ(table.fieldByName(QStringLiteral("R1")).asMoney(), Money());
+    }
 }
 
 // A key between two clicks at one place makes them two clicks: the second presses the record under
