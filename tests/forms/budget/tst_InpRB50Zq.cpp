@@ -500,6 +500,25 @@ TEST_P(Rb50FormTest, RbzzEnteredControlNumberIsKeptAndAnUneditedCloseWritesNothi
     EXPECT_EQ(scalar(stamp, id), saved);
 }
 
+// The typed sums (manual mode) take typing only while a chapter stands under them: on a report
+// without rows nothing typed there could be kept.
+TEST_P(Rb50FormTest, TypedSumsTakeNoTypingWithoutAChapter)
+{
+    if (!m_database)
+        return;
+    TfrmInpRB50Zq *form = openForm(kRbzzKind);
+    ASSERT_TRUE(form);
+    form->SetManualSum(true);
+    QLineEdit *sum = form->sumEdit(QStringLiteral("EdSum_R1"));
+    ASSERT_TRUE(sum);
+    ASSERT_TRUE(form->sums().Sums().isEmpty());
+    EXPECT_TRUE(sum->isReadOnly()) << "no chapter: nothing to type into";
+    enterRow({"750", "75011", "069", "0"}, {1000, 500});
+    form->SetManualSum(true);
+    ASSERT_FALSE(form->sums().Sums().isEmpty());
+    EXPECT_FALSE(sum->isReadOnly()) << "the chapter's typed sum";
+}
+
 // Another program saved the report meanwhile: "Tak" reads it anew, the form stays open on what is
 // stored, with nothing of its own left unsaved.
 TEST_P(Rb50FormTest, ReadingAnewAfterAChangeElsewhereLeavesNothingUnsaved)

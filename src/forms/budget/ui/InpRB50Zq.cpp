@@ -940,10 +940,13 @@ void TfrmInpRB50Zq::CopyComputedSums()
 
 void TfrmInpRB50Zq::refreshSums()
 {
-    for (FieldLink *l : m_enteredLinks)
-        l->refresh();
     MemTable &s = m_sums->Sums();
     const bool has = s.isActive() && !s.isEmpty();
+    // No chapter on the sheet: its typed sums have no row to go into, and take no typing.
+    for (FieldLink *l : m_enteredLinks) {
+        l->refresh();
+        l->setReadOnly(!gridEditable() || !has);
+    }
     for (QLineEdit *e : m_computed) {
         const QString f = e->objectName().mid(3);
         const QVariant v = has ? s.fieldByName(f).value() : QVariant();
@@ -1346,8 +1349,9 @@ void TfrmInpRB50Zq::applyEditability()
     m_grid->setSelectionBehavior(e ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
     for (QMetaObject::Connection c : {QMetaObject::Connection()})
         Q_UNUSED(c);
+    const bool chapter = m_sums->Sums().isActive() && !m_sums->Sums().isEmpty();
     for (FieldLink *l : m_enteredLinks)
-        l->setReadOnly(!e);
+        l->setReadOnly(!e || !chapter);
     m_copy->setEnabled(e);
     UpdateButtons();
 }
