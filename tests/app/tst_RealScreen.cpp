@@ -509,3 +509,43 @@ TEST_F(RealScreenTest, ApprovalWithARefusedDateApprovesNothing)
 
     EXPECT_EQ(closed(), QStringList{QString()});
 }
+
+// Rb-Z: a figure typed into a field, then "Zatwierdź", its wizard left by Esc: nothing is approved,
+// the figure stays, and the keys are back in the field (Tab and a digit go to the field below it,
+// not into the report's date).
+TEST_F(RealScreenTest, ApprovalLeftByEscKeepsTheFieldAndTheKeys)
+{
+    const QString main = startOnTheSchool();
+    ASSERT_FALSE(main.isEmpty());
+    click(main, 95, 248); // "Zobowiązania": a new report for kwartał 2 is started
+    const QString question = otherWindow(QStringLiteral("^Pellar$"), main);
+    ASSERT_FALSE(question.isEmpty());
+    key(QStringLiteral("Return")); // "Tak"
+    const QString form = window(QStringLiteral("^Rb-Z - Szko"));
+    ASSERT_FALSE(form.isEmpty());
+    click(form, 262, 353); // E21, "Kwota zadłużenia ogółem"
+    type(QStringLiteral("2121"));
+    click(form, 1091, 622); // "Zatwierdź"
+    ASSERT_FALSE(window(QStringLiteral("^Zatwierdzanie sprawozdania")).isEmpty());
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(gone(QStringLiteral("^Zatwierdzanie sprawozdania")));
+    key(QStringLiteral("Tab"));
+    type(QStringLiteral("5"));
+    key(QStringLiteral("alt+z"));
+    ASSERT_TRUE(gone(QStringLiteral("^Rb-Z")));
+    quit(main);
+
+    QStringList stored;
+    eachRow(QStringLiteral("SELECT r.E21, r.E3, s.DATAZAK, s.DAT_SKW FROM ZqZ2 r JOIN ZqSPRAWAKT a ON a.IDSPRAW = r.IDSPRAW "
+                           "JOIN ZqSPRAWOZD s ON s.IDSPRAW = r.IDSPRAW WHERE a.ROK = '04' AND a.OKRES = '2' AND "
+                           "a.TYPSPR = 'Z' AND a.ID_Zq = (SELECT MAX(ID_Zq) FROM ZqOBS WHERE NAZWA LIKE 'Szko%nr 1%')"),
+            [&stored](const QSqlQuery &q) {
+                stored << QString::number(q.value(0).toDouble()) << QString::number(q.value(1).toDouble())
+                       << q.value(2).toString() << q.value(3).toDate().toString(Qt::ISODate);
+            });
+    ASSERT_EQ(stored.size(), 4);
+    EXPECT_EQ(stored[0], QStringLiteral("2121"));
+    EXPECT_EQ(stored[1], QStringLiteral("5")) << "the digit after Tab went to the field below";
+    EXPECT_EQ(stored[2], QString()) << "not approved";
+    EXPECT_EQ(stored[3], QDate::currentDate().toString(Qt::ISODate)) << "the report's date as it was";
+}
