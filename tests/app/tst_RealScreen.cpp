@@ -549,3 +549,36 @@ TEST_F(RealScreenTest, ApprovalLeftByEscKeepsTheFieldAndTheKeys)
     EXPECT_EQ(stored[2], QString()) << "not approved";
     EXPECT_EQ(stored[3], QDate::currentDate().toString(Qt::ISODate)) << "the report's date as it was";
 }
+
+// Rb-28S: a new row holding only a division the dictionary lacks, then Alt+Z: the close is refused
+// aloud and the form stays open with the row (it is typed, not blank); the navigator's cancel drops
+// the row, and the form then closes storing nothing of it.
+TEST_F(RealScreenTest, UnknownDivisionTypedIntoANewRowStopsTheClose)
+{
+    const auto rows = [this] {
+        int count = 0;
+        eachRow(QStringLiteral("SELECT COUNT(*) FROM ZqW2 r JOIN ZqSPRAWAKT a ON a.IDSPRAW = r.IDSPRAW WHERE a.ROK = '04' "
+                               "AND a.OKRES = '2' AND a.TYPSPR = 'W' AND r.DZIAL = '999'"),
+                [&count](const QSqlQuery &q) { count = q.value(0).toInt(); });
+        return count;
+    };
+    const QString main = startOnTheSchool();
+    ASSERT_FALSE(main.isEmpty());
+    const QString form = openSchoolExpenditure(main);
+    ASSERT_FALSE(form.isEmpty());
+    click(form, 222, 156); // R1 of the first row
+    key(QStringLiteral("ctrl+End Down"));
+    type(QStringLiteral("999"));
+    key(QStringLiteral("alt+z"));
+    const QString message = otherWindow(QStringLiteral("^Pellar$"), main);
+    ASSERT_FALSE(message.isEmpty()) << "the close said nothing";
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(windowGone(QStringLiteral("^Pellar$"), message));
+    EXPECT_FALSE(window(QStringLiteral("^Rb-28S - Szko")).isEmpty()) << "the form stays open";
+    click(form, 628, 15); // the navigator's "✗": the row dropped
+    key(QStringLiteral("alt+z"));
+    ASSERT_TRUE(gone(QStringLiteral("^Rb-28S")));
+    quit(main);
+    EXPECT_EQ(rows(), 0);
+}
+
