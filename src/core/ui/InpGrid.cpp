@@ -45,7 +45,48 @@ TInpGrid::TInpGrid(QWidget *parent) : QTableView(parent)
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
         if ((old && (old == this || isAncestorOf(old))) || (now && (now == this || isAncestorOf(now))))
             viewport()->update();
+        // The keys gone elsewhere in the window (another grid, a field, another sheet): a list
+        // dropped over a cell belongs to that cell and closes, choosing nothing; left open, it
+        // would hold the keys over the grid they left, or take them when its sheet comes back. (A
+        // message box over the window is no move out of the cell.) Gone nowhere yet (a sheet
+        // turning hides the grid before it shows the next): judged once the move is over.
+        if (!ownsFocusOf(old) || ownsFocusOf(now))
+            return;
+        if (now) {
+            if (now->window() == window())
+                hideLists();
+            return;
+        }
+        QMetaObject::invokeMethod(this, [this] {
+            const QWidget *to = QApplication::focusWidget();
+            if (to && to->window() == window() && !ownsFocusOf(to))
+                hideLists();
+        }, Qt::QueuedConnection);
     });
+}
+
+bool TInpGrid::ownsFocusOf(const QWidget *widget) const
+{
+    // Its lists' drop-downs are windows of their own, yet part of the grid.
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (w == this)
+            return true;
+    }
+    return false;
+}
+
+void TInpGrid::hideLists()
+{
+    // Also one hidden with its sheet only: shown again with it, it would take the keys.
+    for (QComboBox *list : findChildren<QComboBox *>()) {
+        if (list->isHidden())
+            continue;
+        list->hidePopup();
+        // Nor is it its sheet's focus any more: the sheet shown again gives the keys to the grid.
+        if (!list->hasFocus())
+            list->clearFocus();
+        list->hide();
+    }
 }
 
 void TInpGrid::initViewItemOption(QStyleOptionViewItem *option) const

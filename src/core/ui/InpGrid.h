@@ -146,6 +146,10 @@ protected:
 private:
     /// A refusal shown: the grid's sheet forward, the keys in its open cell (or on the grid).
     void showRefusal();
+    /// Whether the widget is the grid or a part of it (its editors, its lists and their drop-downs).
+    bool ownsFocusOf(const QWidget *widget) const;
+    /// Hides the lists dropped over the cells, choosing nothing, the keys left where they are.
+    void hideLists();
 
     QPersistentModelIndex m_editIndex;
     bool m_clicking = false;

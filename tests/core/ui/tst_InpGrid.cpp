@@ -596,3 +596,58 @@ TEST_F(InpGridTest, OnlyTheGridTheKeysGoToLightsItsCell)
     QApplication::processEvents();
     EXPECT_NE(other->lit(), highlight);
 }
+
+// A list dropped over a cell belongs to that cell: the keys going elsewhere in the window (another
+// grid, a field) close it choosing nothing, and the keys stay where they went; into its own list
+// the keys stay in the grid.
+TEST_F(InpGridTest, ListOverACellClosesWhenTheKeysLeaveTheGrid)
+{
+    auto *field = new QLineEdit(&window);
+    window.layout()->addWidget(field);
+    auto *list = new QComboBox(grid->viewport());
+    list->addItems({QStringLiteral("430"), QStringLiteral("431")});
+    grid->setFocus();
+    grid->setCurrentIndex(model->index(0, 1));
+    grid->SetCtrlPos(list, 1, 0);
+    list->show();
+    list->setFocus();
+    list->showPopup();
+    QApplication::processEvents();
+    ASSERT_TRUE(list->isVisible());
+    field->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(list->isVisible()) << "the list closes";
+    EXPECT_FALSE(list->view()->isVisible()) << "its drop-down too";
+    EXPECT_EQ(QApplication::focusWidget(), field) << "the keys stay where they went";
+    EXPECT_EQ(text("PAR"), QStringLiteral("430")) << "nothing chosen";
+}
+
+// A list left open on a sheet turned away is closed with it: the sheet shown again gives the keys
+// to the grid, where a typed digit goes into the cell, not to the list.
+TEST_F(InpGridTest, ListOnASheetTurnedAwayTakesNoKeysWhenTheSheetComesBack)
+{
+    auto *tabs = new QTabWidget(&window);
+    window.layout()->addWidget(tabs);
+    auto *page = new QWidget;
+    (new QVBoxLayout(page))->addWidget(grid);
+    tabs->addTab(page, QStringLiteral("Lista"));
+    auto *field = new QLineEdit;
+    tabs->addTab(field, QStringLiteral("Pola"));
+    QApplication::processEvents();
+    auto *list = new QComboBox(grid->viewport());
+    list->addItems({QStringLiteral("430"), QStringLiteral("431")});
+    grid->setFocus();
+    grid->setCurrentIndex(model->index(0, 1));
+    grid->SetCtrlPos(list, 1, 0);
+    list->show();
+    list->setFocus();
+    list->showPopup();
+    QApplication::processEvents();
+    tabs->setCurrentIndex(1);
+    QApplication::processEvents();
+    tabs->setCurrentIndex(0);
+    QApplication::processEvents();
+    EXPECT_TRUE(list->isHidden()) << "the list went with its sheet";
+    EXPECT_EQ(QApplication::focusWidget(), grid) << "the keys go to the grid";
+}
+
