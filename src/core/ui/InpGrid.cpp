@@ -75,6 +75,21 @@ bool TInpGrid::ownsFocusOf(const QWidget *widget) const
     return false;
 }
 
+bool TInpGrid::keysHeldElsewhere(const QMouseEvent *press) const
+{
+    TInpGrid *other = nullptr;
+    for (QWidget *w = QApplication::focusWidget(); w && !other; w = w->parentWidget())
+        other = qobject_cast<TInpGrid *>(w);
+    if (!other || other == this || !other->indexWidget(other->currentIndex()))
+        return false;
+    // A press of the window system gave this grid the keys first, and the cell left refused what
+    // it holds (said) and took them back. A press sent to the grid alone moves no keys: the open
+    // cell is taken now, as leaving it does (refused: said).
+    if (!press || press->spontaneous())
+        return other->m_refused;
+    return !other->takeEditor();
+}
+
 void TInpGrid::hideLists()
 {
     // Also one hidden with its sheet only: shown again with it, it would take the keys.
@@ -1060,6 +1075,12 @@ void TInpGrid::clickTo(const QModelIndex &cell)
 
 void TInpGrid::mousePressEvent(QMouseEvent *event)
 {
+    // Before the press acts, the open cell of another grid is taken: one that refused what it holds
+    // (said) keeps the keys, and the click acts on nothing here.
+    if (event->button() == Qt::LeftButton && keysHeldElsewhere(event)) {
+        event->accept();
+        return;
+    }
     // A click elsewhere closes an open list first: what is typed next goes to the clicked cell.
     closeDropDowns();
     const QScopedValueRollback<bool> clicking(m_clicking, true);
@@ -1119,6 +1140,11 @@ void TInpGrid::mouseReleaseEvent(QMouseEvent *event)
 
 void TInpGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    // Its press was refused by a cell elsewhere that holds the keys: nothing is edited here.
+    if (keysHeldElsewhere(nullptr)) {
+        event->accept();
+        return;
+    }
     const QModelIndex under = indexAt(event->position().toPoint());
     QModelIndex cell = under;
     // The first press posted the row, which may have sorted elsewhere: the double click edits the

@@ -651,3 +651,49 @@ TEST_F(InpGridTest, ListOnASheetTurnedAwayTakesNoKeysWhenTheSheetComesBack)
     EXPECT_EQ(QApplication::focusWidget(), grid) << "the keys go to the grid";
 }
 
+// Before a press in a grid acts, the open cell of another grid is taken: a value it refuses is said
+// again and keeps the keys and the cursor, and the press moves nothing; once mended, the press goes
+// to the cell pressed.
+TEST_F(InpGridTest, PressInAnotherGridTakesTheOpenCellFirst)
+{
+    MemTable rows{QStringLiteral("Other")};
+    rows.addField(QStringLiteral("KOD"), FieldType::String, 3).addField(QStringLiteral("R1"), FieldType::Money);
+    rows.open();
+    for (const char *kod : {"100", "110", "120"}) {
+        rows.append();
+        rows.fieldByName(QStringLiteral("KOD")).setValue(QString::fromLatin1(kod));
+        rows.post();
+    }
+    rows.first();
+    auto *otherModel = new MemTableModel(&rows, &window);
+    otherModel->setColumns({{QStringLiteral("KOD"), {}, true, {}}, {QStringLiteral("R1"), {}, false, {}}});
+    auto *other = new TInpGrid(&window);
+    other->setModel(otherModel);
+    window.layout()->addWidget(other);
+    other->setCurrentIndex(otherModel->index(0, 1));
+    QApplication::processEvents();
+
+    grid->setFocus();
+    grid->setCurrentIndex(model->index(1, 2));
+    press(Qt::Key_F2);
+    QLineEdit *editor = openEditor();
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    type(QStringLiteral("1000000000000"));
+    dialogs->clear();
+    click(*other, 2, 1);
+    ASSERT_EQ(dialogs->messages().size(), 1) << "the refusal is said again";
+    EXPECT_EQ(other->currentIndex(), otherModel->index(0, 1)) << "the press moves nothing";
+    EXPECT_EQ(grid->currentIndex(), model->index(1, 2));
+    EXPECT_EQ(openEditor(), editor);
+    EXPECT_EQ(QApplication::focusWidget(), editor) << "the keys stay in the refused cell";
+
+    editor->selectAll();
+    type(QStringLiteral("5"));
+    dialogs->clear();
+    click(*other, 2, 1);
+    EXPECT_TRUE(dialogs->messages().isEmpty()) << dialogs->texts().join(u'|').toStdString();
+    EXPECT_FALSE(openEditor());
+    EXPECT_EQ(other->currentIndex(), otherModel->index(2, 1)) << "the press goes to the cell pressed";
+    EXPECT_EQ(table.fieldByName(QStringLiteral("R1")).asMoney(), Money::fromGrosze(500)) << "the value taken";
+}
