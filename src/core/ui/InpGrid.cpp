@@ -1239,6 +1239,10 @@ bool CheckRowsBeingEntered(QWidget *root)
         }
         showError(gap.message, QStringLiteral("grid.incompleteRow"));
         BringForward(grid);
+        // The keys go to the cell that wants filling, not to a list left dropped over the grid
+        // (closed choosing nothing).
+        if (auto *own = qobject_cast<TInpGrid *>(grid))
+            own->closeDropDowns();
         grid->setFocus();
         const int row = model->currentRow();
         const int column = model->columnOfField(gap.field);

@@ -651,6 +651,40 @@ TEST_F(InpGridTest, ListOnASheetTurnedAwayTakesNoKeysWhenTheSheetComesBack)
     EXPECT_EQ(QApplication::focusWidget(), grid) << "the keys go to the grid";
 }
 
+// A close refused for a row that lacks a code puts the keys in the cell that wants filling, not in a
+// list left dropped over the grid.
+TEST_F(InpGridTest, RowRefusedOnCloseTakesTheKeysFromAnOpenList)
+{
+    SetRowGapCheck(grid, [](MemTable &row) {
+        RowGap gap;
+        if (row.fieldByName(QStringLiteral("PAR")).asString().isEmpty()) {
+            gap.field = QStringLiteral("PAR");
+            gap.message = QStringLiteral("Pusty paragraf!");
+        }
+        return gap;
+    });
+    grid->setFocus();
+    grid->setCurrentIndex(model->index(1, 0));
+    table.edit();
+    table.fieldByName(QStringLiteral("PAR")).clear();
+    auto *list = new QComboBox(grid->viewport());
+    list->addItems({QStringLiteral("600"), QStringLiteral("700")});
+    grid->SetCtrlPos(list, 0, 1);
+    list->show();
+    list->setFocus();
+    list->showPopup();
+    QApplication::processEvents();
+    dialogs->clear();
+    EXPECT_FALSE(CheckRowsBeingEntered(&window));
+    EXPECT_EQ(dialogs->messages().size(), 1);
+    EXPECT_FALSE(list->isVisible()) << "the list closes";
+    EXPECT_EQ(grid->currentIndex(), model->index(1, 1)) << "the cursor in the cell that wants filling";
+    EXPECT_EQ(QApplication::focusWidget(), grid) << "with the keys";
+    type(QStringLiteral("431"));
+    EXPECT_EQ(openEditor() ? openEditor()->text() : QString(), QStringLiteral("431")) << "typed into the cell";
+    table.cancel();
+}
+
 // Before a press in a grid acts, the open cell of another grid is taken: a value it refuses is said
 // again and keeps the keys and the cursor, and the press moves nothing; once mended, the press goes
 // to the cell pressed.
