@@ -2037,9 +2037,8 @@ void walkForm(GridWalkTest &test, const WalkForm &f, const std::function<int(con
     // Forms on whose CI seeds the walk still finds faults of the program not yet mended (listed in
     // walk-faults.md): walked with PELLAR_WALK_ALL=1 (grid-walk.sh sets it) until they are.
     static const QStringList stillFailing{QStringLiteral("Rb27S"), QStringLiteral("Rb28S"), QStringLiteral("Rb50"),
-                                          QStringLiteral("Rb27ZZ"), QStringLiteral("Rb30"), QStringLiteral("Rb31"),
-                                          QStringLiteral("Rb32"), QStringLiteral("Rb33"), QStringLiteral("RbZ"),
-                                          QStringLiteral("PRBZ")};
+                                          QStringLiteral("Rb27ZZ"), QStringLiteral("Rb30"), QStringLiteral("Rb32"),
+                                          QStringLiteral("Rb33"), QStringLiteral("RbZ"), QStringLiteral("PRBZ")};
     if (stillFailing.contains(QLatin1String(f.name)) && !qEnvironmentVariableIsSet("PELLAR_WALK_ALL") &&
         !qEnvironmentVariableIsSet("PELLAR_WALK_SEED"))
         GTEST_SKIP() << f.name << ": the walk still finds faults here (walk-faults.md); PELLAR_WALK_ALL=1 walks it";
