@@ -240,6 +240,21 @@ RowGap ParagraphGap(MemTable &row)
     return gap;
 }
 
+RowGap PlanParagraphGap(MemTable &row, bool expenditure)
+{
+    RowGap gap = ParagraphGap(row);
+    const QString p = text(row, "PAR");
+    if (!gap.field.isEmpty() || p.isEmpty())
+        return gap;
+    // As the post's check (CheckParagraph) judges it.
+    TdtmSprawZq *s = CurrentReportStore();
+    if (s && inDictionary(expenditure ? s->rxqrS_ParW() : s->rxqrS_ParD(), "PAR", p, 3))
+        return gap;
+    gap.field = QStringLiteral("PAR");
+    gap.message = kBadParagraphRow;
+    return gap;
+}
+
 bool RowHoldsAmounts(MemTable &row)
 {
     for (int f = 0; f < row.fieldCount(); ++f) {

@@ -33,6 +33,10 @@ RowGap ClassificationGap(MemTable &row, bool digitRequired);
 /// The same for a paragraph row of Rb-30 to Rb-33 (its code set by the form), as "Uzupełnij
 /// paragraf dla kodu ..." and the empty code.
 RowGap ParagraphGap(MemTable &row);
+/// The rule of a paragraph row of Rb-30 to Rb-33 being entered: ParagraphGap, then a paragraph
+/// the period's income (expenditure) dictionary lacks, said as its post refuses it
+/// (kBadParagraphRow), the paragraph the cell that wants mending.
+RowGap PlanParagraphGap(MemTable &row, bool expenditure);
 /// Whether the current row holds an amount other than zero.
 bool RowHoldsAmounts(MemTable &row);
 

@@ -45,7 +45,63 @@ TInpGrid::TInpGrid(QWidget *parent) : QTableView(parent)
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
         if ((old && (old == this || isAncestorOf(old))) || (now && (now == this || isAncestorOf(now))))
             viewport()->update();
+        // The keys gone elsewhere in the window (another grid, a field, another sheet): a list
+        // dropped over a cell belongs to that cell and closes, choosing nothing; left open, it
+        // would hold the keys over the grid they left, or take them when its sheet comes back. (A
+        // message box over the window is no move out of the cell.) Gone nowhere yet (a sheet
+        // turning hides the grid before it shows the next): judged once the move is over.
+        if (!ownsFocusOf(old) || ownsFocusOf(now))
+            return;
+        if (now) {
+            if (now->window() == window())
+                hideLists();
+            return;
+        }
+        QMetaObject::invokeMethod(this, [this] {
+            const QWidget *to = QApplication::focusWidget();
+            if (to && to->window() == window() && !ownsFocusOf(to))
+                hideLists();
+        }, Qt::QueuedConnection);
     });
+}
+
+bool TInpGrid::ownsFocusOf(const QWidget *widget) const
+{
+    // Its lists' drop-downs are windows of their own, yet part of the grid.
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (w == this)
+            return true;
+    }
+    return false;
+}
+
+bool TInpGrid::keysHeldElsewhere(const QMouseEvent *press) const
+{
+    TInpGrid *other = nullptr;
+    for (QWidget *w = QApplication::focusWidget(); w && !other; w = w->parentWidget())
+        other = qobject_cast<TInpGrid *>(w);
+    if (!other || other == this || !other->indexWidget(other->currentIndex()))
+        return false;
+    // A press of the window system gave this grid the keys first, and the cell left refused what
+    // it holds (said) and took them back. A press sent to the grid alone moves no keys: the open
+    // cell is taken now, as leaving it does (refused: said).
+    if (!press || press->spontaneous())
+        return other->m_refused;
+    return !other->takeEditor();
+}
+
+void TInpGrid::hideLists()
+{
+    // Also one hidden with its sheet only: shown again with it, it would take the keys.
+    for (QComboBox *list : findChildren<QComboBox *>()) {
+        if (list->isHidden())
+            continue;
+        list->hidePopup();
+        // Nor is it its sheet's focus any more: the sheet shown again gives the keys to the grid.
+        if (!list->hasFocus())
+            list->clearFocus();
+        list->hide();
+    }
 }
 
 void TInpGrid::initViewItemOption(QStyleOptionViewItem *option) const
@@ -1042,6 +1098,12 @@ void TInpGrid::forgetPress()
 
 void TInpGrid::mousePressEvent(QMouseEvent *event)
 {
+    // Before the press acts, the open cell of another grid is taken: one that refused what it holds
+    // (said) keeps the keys, and the click acts on nothing here.
+    if (event->button() == Qt::LeftButton && keysHeldElsewhere(event)) {
+        event->accept();
+        return;
+    }
     // A click elsewhere closes an open list first: what is typed next goes to the clicked cell.
     closeDropDowns();
     const QScopedValueRollback<bool> clicking(m_clicking, true);
@@ -1101,6 +1163,11 @@ void TInpGrid::mouseReleaseEvent(QMouseEvent *event)
 
 void TInpGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    // Its press was refused by a cell elsewhere that holds the keys: nothing is edited here.
+    if (keysHeldElsewhere(nullptr)) {
+        event->accept();
+        return;
+    }
     const QModelIndex under = indexAt(event->position().toPoint());
     QModelIndex cell = under;
     // The first press posted the row, which may have sorted elsewhere: the double click edits the
@@ -1201,6 +1268,10 @@ bool CheckRowsBeingEntered(QWidget *root)
         }
         showError(gap.message, QStringLiteral("grid.incompleteRow"));
         BringForward(grid);
+        // The keys go to the cell that wants filling, not to a list left dropped over the grid
+        // (closed choosing nothing).
+        if (auto *own = qobject_cast<TInpGrid *>(grid))
+            own->closeDropDowns();
         grid->setFocus();
         const int row = model->currentRow();
         const int column = model->columnOfField(gap.field);

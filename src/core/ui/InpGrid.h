@@ -147,6 +147,14 @@ protected:
 private:
     /// A refusal shown: the grid's sheet forward, the keys in its open cell (or on the grid).
     void showRefusal();
+    /// Whether the widget is the grid or a part of it (its editors, its lists and their drop-downs).
+    bool ownsFocusOf(const QWidget *widget) const;
+    /// Whether another grid's open cell keeps the keys, refusing what it holds (said): a press
+    /// here (null: a double click after it) is then no move. A press the window system did not
+    /// deliver moved no focus: the other grid's open cell is taken first, as leaving it does.
+    bool keysHeldElsewhere(const QMouseEvent *press) const;
+    /// Hides the lists dropped over the cells, choosing nothing, the keys left where they are.
+    void hideLists();
 
     QPersistentModelIndex m_editIndex;
     bool m_clicking = false;

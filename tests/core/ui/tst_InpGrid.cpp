@@ -674,3 +674,138 @@ TEST_F(InpGridTest, OnlyTheGridTheKeysGoToLightsItsCell)
     QApplication::processEvents();
     EXPECT_NE(other->lit(), highlight);
 }
+
+// A list dropped over a cell belongs to that cell: the keys going elsewhere in the window (another
+// grid, a field) close it choosing nothing, and the keys stay where they went; into its own list
+// the keys stay in the grid.
+TEST_F(InpGridTest, ListOverACellClosesWhenTheKeysLeaveTheGrid)
+{
+    auto *field = new QLineEdit(&window);
+    window.layout()->addWidget(field);
+    auto *list = new QComboBox(grid->viewport());
+    list->addItems({QStringLiteral("430"), QStringLiteral("431")});
+    grid->setFocus();
+    grid->setCurrentIndex(model->index(0, 1));
+    grid->SetCtrlPos(list, 1, 0);
+    list->show();
+    list->setFocus();
+    list->showPopup();
+    QApplication::processEvents();
+    ASSERT_TRUE(list->isVisible());
+    field->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(list->isVisible()) << "the list closes";
+    EXPECT_FALSE(list->view()->isVisible()) << "its drop-down too";
+    EXPECT_EQ(QApplication::focusWidget(), field) << "the keys stay where they went";
+    EXPECT_EQ(text("PAR"), QStringLiteral("430")) << "nothing chosen";
+}
+
+// A list left open on a sheet turned away is closed with it: the sheet shown again gives the keys
+// to the grid, where a typed digit goes into the cell, not to the list.
+TEST_F(InpGridTest, ListOnASheetTurnedAwayTakesNoKeysWhenTheSheetComesBack)
+{
+    auto *tabs = new QTabWidget(&window);
+    window.layout()->addWidget(tabs);
+    auto *page = new QWidget;
+    (new QVBoxLayout(page))->addWidget(grid);
+    tabs->addTab(page, QStringLiteral("Lista"));
+    auto *field = new QLineEdit;
+    tabs->addTab(field, QStringLiteral("Pola"));
+    QApplication::processEvents();
+    auto *list = new QComboBox(grid->viewport());
+    list->addItems({QStringLiteral("430"), QStringLiteral("431")});
+    grid->setFocus();
+    grid->setCurrentIndex(model->index(0, 1));
+    grid->SetCtrlPos(list, 1, 0);
+    list->show();
+    list->setFocus();
+    list->showPopup();
+    QApplication::processEvents();
+    tabs->setCurrentIndex(1);
+    QApplication::processEvents();
+    tabs->setCurrentIndex(0);
+    QApplication::processEvents();
+    EXPECT_TRUE(list->isHidden()) << "the list went with its sheet";
+    EXPECT_EQ(QApplication::focusWidget(), grid) << "the keys go to the grid";
+}
+
+// A close refused for a row that lacks a code puts the keys in the cell that wants filling, not in a
+// list left dropped over the grid.
+TEST_F(InpGridTest, RowRefusedOnCloseTakesTheKeysFromAnOpenList)
+{
+    SetRowGapCheck(grid, [](MemTable &row) {
+        RowGap gap;
+        if (row.fieldByName(QStringLiteral("PAR")).asString().isEmpty()) {
+            gap.field = QStringLiteral("PAR");
+            gap.message = QStringLiteral("Pusty paragraf!");
+        }
+        return gap;
+    });
+    grid->setFocus();
+    grid->setCurrentIndex(model->index(1, 0));
+    table.edit();
+    table.fieldByName(QStringLiteral("PAR")).clear();
+    auto *list = new QComboBox(grid->viewport());
+    list->addItems({QStringLiteral("600"), QStringLiteral("700")});
+    grid->SetCtrlPos(list, 0, 1);
+    list->show();
+    list->setFocus();
+    list->showPopup();
+    QApplication::processEvents();
+    dialogs->clear();
+    EXPECT_FALSE(CheckRowsBeingEntered(&window));
+    EXPECT_EQ(dialogs->messages().size(), 1);
+    EXPECT_FALSE(list->isVisible()) << "the list closes";
+    EXPECT_EQ(grid->currentIndex(), model->index(1, 1)) << "the cursor in the cell that wants filling";
+    EXPECT_EQ(QApplication::focusWidget(), grid) << "with the keys";
+    type(QStringLiteral("431"));
+    EXPECT_EQ(openEditor() ? openEditor()->text() : QString(), QStringLiteral("431")) << "typed into the cell";
+    table.cancel();
+}
+
+// Before a press in a grid acts, the open cell of another grid is taken: a value it refuses is said
+// again and keeps the keys and the cursor, and the press moves nothing; once mended, the press goes
+// to the cell pressed.
+TEST_F(InpGridTest, PressInAnotherGridTakesTheOpenCellFirst)
+{
+    MemTable rows{QStringLiteral("Other")};
+    rows.addField(QStringLiteral("KOD"), FieldType::String, 3).addField(QStringLiteral("R1"), FieldType::Money);
+    rows.open();
+    for (const char *kod : {"100", "110", "120"}) {
+        rows.append();
+        rows.fieldByName(QStringLiteral("KOD")).setValue(QString::fromLatin1(kod));
+        rows.post();
+    }
+    rows.first();
+    auto *otherModel = new MemTableModel(&rows, &window);
+    otherModel->setColumns({{QStringLiteral("KOD"), {}, true, {}}, {QStringLiteral("R1"), {}, false, {}}});
+    auto *other = new TInpGrid(&window);
+    other->setModel(otherModel);
+    window.layout()->addWidget(other);
+    other->setCurrentIndex(otherModel->index(0, 1));
+    QApplication::processEvents();
+
+    grid->setFocus();
+    grid->setCurrentIndex(model->index(1, 2));
+    press(Qt::Key_F2);
+    QLineEdit *editor = openEditor();
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    type(QStringLiteral("1000000000000"));
+    dialogs->clear();
+    click(*other, 2, 1);
+    ASSERT_EQ(dialogs->messages().size(), 1) << "the refusal is said again";
+    EXPECT_EQ(other->currentIndex(), otherModel->index(0, 1)) << "the press moves nothing";
+    EXPECT_EQ(grid->currentIndex(), model->index(1, 2));
+    EXPECT_EQ(openEditor(), editor);
+    EXPECT_EQ(QApplication::focusWidget(), editor) << "the keys stay in the refused cell";
+
+    editor->selectAll();
+    type(QStringLiteral("5"));
+    dialogs->clear();
+    click(*other, 2, 1);
+    EXPECT_TRUE(dialogs->messages().isEmpty()) << dialogs->texts().join(u'|').toStdString();
+    EXPECT_FALSE(openEditor());
+    EXPECT_EQ(other->currentIndex(), otherModel->index(2, 1)) << "the press goes to the cell pressed";
+    EXPECT_EQ(table.fieldByName(QStringLiteral("R1")).asMoney(), Money::fromGrosze(500)) << "the value taken";
+}

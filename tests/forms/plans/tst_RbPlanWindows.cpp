@@ -831,6 +831,29 @@ TEST_P(PlanWindowsTest, RbPlanGridsKeepFiguresAndCursorInTheWalksCases)
              EXPECT_EQ(QApplication::focusWidget(), a);
              modelOf(a)->table()->cancel();
          }},
+        {"a close refused for a paragraph the dictionary lacks lights the paragraph, where it is mended", "RB30",
+         [this](RbPlanFrame &f) {
+             QTableView *a = f.grid(QStringLiteral("GridA"));
+             MemTable &rows = *modelOf(a)->table();
+             a->setFocus();
+             rows.append();
+             rows.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("999"));
+             rows.fieldByName(QStringLiteral("PAR4")).setValue(QStringLiteral("0"));
+             {
+                 const QSignalBlocker quiet(a->selectionModel());
+                 a->setCurrentIndex(modelOf(a)->index(0, modelOf(a)->columnOfField(QStringLiteral("R5"))));
+             }
+             keys(QStringLiteral("55"));
+             clearMessages();
+             f.ToolbarButton971()->click();
+             EXPECT_TRUE(f.isVisible());
+             EXPECT_TRUE(messages().join(u'|').contains(QStringLiteral("podziałka"))) << messages().join(u'|').toStdString();
+             EXPECT_EQ(messages().size(), 1);
+             EXPECT_EQ(currentField(a), QStringLiteral("PAR"));
+             EXPECT_TRUE(a->hasFocus() || a->isAncestorOf(QApplication::focusWidget()));
+             EXPECT_EQ(rows.fieldByName(QStringLiteral("R5")).asMoney(), Money::fromGrosze(5500)) << "the amount kept";
+             rows.cancel();
+         }},
         {"a refused cell on a sheet not shown stops the close and comes to the front", "RB31",
          [this](RbPlanFrame &f) {
              f.PCtrl()->setCurrentIndex(3);

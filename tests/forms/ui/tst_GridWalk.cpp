@@ -2236,8 +2236,7 @@ void walkForm(GridWalkTest &test, const WalkForm &f, const std::function<int(con
 {
     // Forms on whose CI seeds the walk still finds faults of the program not yet mended (listed in
     // walk-faults.md): walked with PELLAR_WALK_ALL=1 (grid-walk.sh sets it) until they are.
-    static const QStringList stillFailing{QStringLiteral("Rb30"), QStringLiteral("Rb31"),
-                                          QStringLiteral("Rb32"), QStringLiteral("Rb33")};
+    static const QStringList stillFailing{QStringLiteral("Rb30"), QStringLiteral("Rb32"), QStringLiteral("Rb33")};
     if (stillFailing.contains(QLatin1String(f.name)) && !qEnvironmentVariableIsSet("PELLAR_WALK_ALL") &&
         !qEnvironmentVariableIsSet("PELLAR_WALK_SEED"))
         GTEST_SKIP() << f.name << ": the walk still finds faults here (walk-faults.md); PELLAR_WALK_ALL=1 walks it";

@@ -326,7 +326,11 @@ QTableView *RbPlanFrame::makeGrid(const QString &name, MemTable *table, const Rb
     grid->installEventFilter(this);
     grid->viewport()->installEventFilter(this);
     if (detail)
-        SetRowGapCheck(grid, [](MemTable &row) { return ParagraphGap(row); });
+        // A paragraph the dictionary lacks is refused as the post refuses it, with the cursor put
+        // in the paragraph, where it is mended.
+        SetRowGapCheck(grid, [expenditure = sheet.expenditure](MemTable &row) {
+            return PlanParagraphGap(row, expenditure);
+        });
     connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this, grid, model](const QModelIndex &current, const QModelIndex &previous) {
                 if (m_restoringCell)
