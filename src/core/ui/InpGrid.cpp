@@ -185,6 +185,30 @@ bool TInpGrid::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == viewport() && event->type() == QEvent::ChildPolished) {
         watchList(static_cast<QChildEvent *>(event)->child());
+    } else if (event->type() == QEvent::Hide && watched != viewport()) {
+        // A list's drop-down shut without a choice (a click elsewhere): the list closes too, the
+        // keys back in the cell, rather than staying over it to take them (End choosing its last
+        // code unasked). A choice closes it by the form's own step first.
+        if (auto *view = qobject_cast<QAbstractItemView *>(watched)) {
+            QPointer<QComboBox> list;
+            for (QObject *o = view->parent(); o && !list; o = o->parent())
+                list = qobject_cast<QComboBox *>(o);
+            if (!list) {
+                for (QComboBox *c : findChildren<QComboBox *>())
+                    if (c->view() == view)
+                        list = c;
+            }
+            if (list) {
+                QMetaObject::invokeMethod(this, [this, list] {
+                    if (!list || !list->isVisible() || list->view()->isVisible())
+                        return;
+                    const bool keys = list->hasFocus() || list->isAncestorOf(QApplication::focusWidget());
+                    if (keys)
+                        setFocus(Qt::OtherFocusReason);
+                    list->hide();
+                }, Qt::QueuedConnection);
+            }
+        }
     } else if (event->type() == QEvent::KeyPress && watched != viewport()) {
         auto *key = static_cast<QKeyEvent *>(event);
         // Keys typed into a list while it opened may reach it once it is closed again: they

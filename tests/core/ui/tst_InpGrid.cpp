@@ -604,6 +604,28 @@ TEST_F(InpGridTest, ListOverACellClosesWhenTheCursorLeavesIt)
     }
 }
 
+// A list dropped down over a cell whose drop-down is shut without a choice (a click elsewhere)
+// closes too: the keys go back to the cell, not to a list left standing over it (where End would
+// choose its last code unasked).
+TEST_F(InpGridTest, ListWhoseDropDownShutsWithoutAChoiceCloses)
+{
+    auto *list = new QComboBox(grid->viewport());
+    list->addItems({QStringLiteral("430"), QStringLiteral("431")});
+    grid->setCurrentIndex(model->index(0, 1));
+    grid->SetCtrlPos(list, 1, 0);
+    list->show();
+    list->setFocus();
+    list->showPopup();
+    QApplication::processEvents();
+    ASSERT_TRUE(list->view()->isVisible());
+    list->hidePopup();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    EXPECT_EQ(list->currentText(), QStringLiteral("430")) << "nothing chosen";
+}
+
 // A refused cell on a sheet turned away stays open: a close taking the open cells stops at it and
 // brings its sheet forward, and the grid taking the focus again hands the keys to it.
 TEST_F(InpGridTest, RefusedCellOnASheetTurnedAwayKeepsTheKeysAndStopsAClose)

@@ -13,7 +13,7 @@ status=0
 for test in $("$BUILD_DIR/tests/forms/ui/tst_forms_ui" --gtest_list_tests --gtest_filter='*GridWalk*' |
               sed -n 's/^  \([A-Za-z0-9]*\)\/.*/\1/p'); do
     [[ "$test" =~ ^($forms)$ ]] || continue
-    QT_QPA_PLATFORM=offscreen PELLAR_WALK_ALL=1 PELLAR_WALK_SEEDS="$seeds" PELLAR_WALK_STEPS="${PELLAR_WALK_STEPS:-300}" \
+    QT_QPA_PLATFORM=offscreen PELLAR_WALK_SEEDS="$seeds" PELLAR_WALK_STEPS="${PELLAR_WALK_STEPS:-300}" \
         "$BUILD_DIR/tests/forms/ui/tst_forms_ui" --gtest_filter="Sqlite/GridWalkTest.$test/*" --gtest_brief=1 || status=1
 done
 if [ "${3:-}" = "--screen" ]; then

@@ -19,7 +19,7 @@
 // and then the walk ends with "Zamknij bez zapisywania zmian" instead, which must store nothing.
 //
 // CI runs a fixed set of seeds per form, and each form's database is compared on most of them.
-// PELLAR_WALK_ALL=1 walks the forms still listed as failing too, PELLAR_WALK_SEEDS=N runs N seeds per form (a longer run: tests/forms/ui/grid-walk.sh),
+// PELLAR_WALK_SEEDS=N runs N seeds per form (a longer run: tests/forms/ui/grid-walk.sh),
 // PELLAR_WALK_SEED=S only seed S, PELLAR_WALK_STEPS the length of a walk, PELLAR_WALK_GO_ON=1
 // walks on past a failure, PELLAR_WALK_SAY_UNSAVED=1 prints the steps of a walk whose close
 // stayed refused. A failure prints the seed and the steps, so a case can be replayed and
@@ -727,6 +727,22 @@ public:
             // Posted on another sheet of a grid that shows one sheet's rows: kept there.
             if (!found && t.grid && t.grid->isVisible() && t.posted && !t.gone && t.sheet != shownSheet())
                 held << Held{t.value, t.column, t.codes, QStringLiteral("grid %1 (another sheet) %2").arg(t.grid->objectName(), t.column)};
+            // A row's remarks typed into the memo stay with their row when the memo shows another.
+            QSet<MemTable *> remarks;
+            for (QTableView *g : m_form->findChildren<QTableView *>()) {
+                auto *m = qobject_cast<MemTableModel *>(g->model());
+                MemTable *rows = m ? m->table() : nullptr;
+                if (!rows || remarks.contains(rows) || !rows->hasField(QStringLiteral("UWAGI")))
+                    continue;
+                remarks.insert(rows);
+                const int column = m->columnOfField(QStringLiteral("UWAGI"));
+                for (int r = 0; column >= 0 && r < m->rowCount(); ++r) {
+                    bool number = false;
+                    if (m->index(r, column).data(Qt::EditRole).toString().trimmed().toDouble(&number) == t.value && number)
+                        held << Held{t.value, QStringLiteral("UWAGI"), codeMap(g, r),
+                                     QStringLiteral("remarks of grid %1 row %2").arg(g->objectName()).arg(r + 1)};
+                }
+            }
             // A memo keeps the lines Enter broke the digits into: a number only as a whole.
             for (QPlainTextEdit *e : m_form->findChildren<QPlainTextEdit *>()) {
                 bool number = false;
@@ -1188,6 +1204,8 @@ private:
         m_focusWasGrid = focusedGrid() != nullptr;
         m_fieldBefore = nullptr;
         m_command = false;
+        m_scrolled = false;
+        m_navCancel = false;
         if (auto *line = qobject_cast<QLineEdit *>(QApplication::focusWidget()); line && !line->isReadOnly() && !focusedGrid())
             m_fieldBefore = line;
         m_stepTable = focusedGrid() ? tableOf(focusedGrid()) : nullptr;
@@ -1197,7 +1215,8 @@ private:
             const Key &k = kKeys[pick(int(std::size(kKeys)))];
             m_log << QString::fromLatin1(k.name);
             m_key = QString::fromLatin1(k.name);
-            m_appending = k.appends;
+            // Rb-30's F5 makes the row of a table without rows before it looks the paragraph up.
+            m_appending = k.appends || (k.key == Qt::Key_F5 && m_kind == u"RB30");
             m_inserting = k.key == Qt::Key_Insert;
             m_cancelling = k.key == Qt::Key_Escape;
             m_escape = k.key == Qt::Key_Escape;
@@ -1274,6 +1293,7 @@ private:
         for (QAbstractScrollArea *a : m_form->findChildren<QAbstractScrollArea *>())
             if (a->isVisible() && a->viewport()->isVisible() && !qobject_cast<QComboBox *>(a->parentWidget()))
                 areas << a;
+        m_scrolled = true;
         const int how = pick(3);
         if (how < 2 && !bars.isEmpty()) {
             QScrollBar *b = bars.at(pick(int(bars.size())));
@@ -1521,7 +1541,8 @@ private:
         if (grid && !grid->currentIndex().isValid()) {
             // No cell is lit (said by the check of the step before): nothing to follow.
             m_log << QStringLiteral("type %1 into %2, no cell lit").arg(text, grid->objectName());
-            const bool empty = grid->model()->rowCount() == 0;
+            // A code list dropped over the empty grid (F5) takes the digits as its own search.
+            const bool empty = grid->model()->rowCount() == 0 && !QApplication::activePopupWidget() && !listOver(grid);
             const int said = int(m_dialogs.messages().size());
             for (const QChar c : text)
                 press(Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
@@ -1646,9 +1667,18 @@ private:
         QAbstractButton *b = buttons.at(pick(int(buttons.size())));
         const QString name = b->objectName();
         m_log << QStringLiteral("button %1 \"%2\"").arg(b->objectName(), b->text());
+        // A press outside a list dropped down closes the list and goes no further, as on a screen.
+        if (QWidget *popup = QApplication::activePopupWidget()) {
+            note(QStringLiteral("the press closed the list dropped down"));
+            leaveTyped();
+            popup->close();
+            QApplication::processEvents();
+            return;
+        }
         m_appending = b->objectName() == u"NavInsert";
         m_inserting = m_appending;
         m_cancelling = b->objectName() == u"NavCancel";
+        m_navCancel = m_cancelling;
         m_sums = b->text() == u"Σ" || b->objectName() == u"btnSumy";
         leaveTyped();
         clickAt(b, b->rect().center());
@@ -1788,8 +1818,9 @@ private:
             fail(QStringLiteral("after \"%1\" no cell of %2 is lit, the keys go to it").arg(step, grid->objectName()));
             return;
         }
-        if (grid->isColumnHidden(current.column()) ||
-            !grid->visualRect(current).intersects(grid->viewport()->rect())) {
+        // Scrolled by hand, the view may show other cells than the current one.
+        if (!m_scrolled && (grid->isColumnHidden(current.column()) ||
+                            !grid->visualRect(current).intersects(grid->viewport()->rect()))) {
             fail(QStringLiteral("after \"%1\" the current cell of %2 (row %3, %4) is not shown")
                      .arg(step, grid->objectName())
                      .arg(current.row() + 1)
@@ -2123,9 +2154,10 @@ private:
             }
             auto *model = qobject_cast<MemTableModel *>(t.grid->model());
             if (where.isEmpty()) {
-                // Esc drops what is not posted yet of the row it was pressed in; else only a
-                // refusal of the value's cell or row may take it away.
-                const bool cancelled = m_cancelling && !t.posted && m_stepTable == t.table;
+                // Esc drops what is not posted yet of the row it was pressed in, the navigator's
+                // cancel that of its sheet's row being edited; else only a refusal of the value's
+                // cell or row may take it away.
+                const bool cancelled = m_cancelling && !t.posted && (m_stepTable == t.table || m_navCancel);
                 if (!cancelled && !refused(t))
                     fail(QStringLiteral("%1 typed into %2 %3%4 is gone after \"%5\", its cell and row not refused")
                              .arg(t.text, t.grid->objectName(), t.column,
@@ -2210,6 +2242,8 @@ private:
     QList<Held> m_held;
     QPointer<QLineEdit> m_fieldBefore; // the field the keys were in before the step
     bool m_command = false;            // the step pressed a toolbar command
+    bool m_scrolled = false;           // the step scrolled a view by hand
+    bool m_navCancel = false;          // the step pressed the navigator's cancel
     QHash<QString, QStringList> m_dictionaries;
 
 public:
@@ -2234,12 +2268,6 @@ void walkForm(GridWalkTest &test, const WalkForm &f, const std::function<int(con
               const std::function<QStringList(const QList<Held> &, const QSet<qint64> &)> &notStored,
               ScriptedDialogService &dialogs)
 {
-    // Forms on whose CI seeds the walk still finds faults of the program not yet mended (listed in
-    // walk-faults.md): walked with PELLAR_WALK_ALL=1 (grid-walk.sh sets it) until they are.
-    static const QStringList stillFailing{QStringLiteral("Rb30"), QStringLiteral("Rb32"), QStringLiteral("Rb33")};
-    if (stillFailing.contains(QLatin1String(f.name)) && !qEnvironmentVariableIsSet("PELLAR_WALK_ALL") &&
-        !qEnvironmentVariableIsSet("PELLAR_WALK_SEED"))
-        GTEST_SKIP() << f.name << ": the walk still finds faults here (walk-faults.md); PELLAR_WALK_ALL=1 walks it";
     const int seeds = envInt("PELLAR_WALK_SEEDS", kCiSeeds);
     const int steps = envInt("PELLAR_WALK_STEPS", kCiSteps);
     const int only = envInt("PELLAR_WALK_SEED", -1);
