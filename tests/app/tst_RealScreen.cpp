@@ -2,9 +2,13 @@
 // its own X server, driven by real key events: Tab past a new row's last cell in Rb-28S; refused
 // codes, their messages and lists, typed through at 50 ms a key on Rb-28S, Rb-27S and Rb-27ZZ; typed
 // dates, refused and stored; the forms closed by Alt+Z, the program by its own buttons; a wizard
-// gone through by Enter with an Alt chord on the way; and the database read row by row afterwards.
+// gone through by Enter with an Alt chord on the way; on Rb-Z an approval left by Esc and an
+// amount beyond the range, on Rb-28S an unknown division stopping the close; and the database read
+// row by row afterwards.
 
 #include "app/RealScreen.h"
+
+#include <QThread>
 
 namespace {
 
@@ -580,5 +584,44 @@ TEST_F(RealScreenTest, UnknownDivisionTypedIntoANewRowStopsTheClose)
     ASSERT_TRUE(gone(QStringLiteral("^Rb-28S")));
     quit(main);
     EXPECT_EQ(rows(), 0);
+}
+
+// Rb-Z: an amount beyond the range typed into a field, then a click on another sheet's tab: said
+// once, the sheet and the keys stay with the field; mended there, it is stored.
+TEST_F(RealScreenTest, AmountBeyondTheRangeKeepsItsSheetAndTheKeys)
+{
+    const QString main = startOnTheSchool();
+    ASSERT_FALSE(main.isEmpty());
+    click(main, 95, 248); // "Zobowiązania": a new report for kwartał 2 is started
+    const QString question = otherWindow(QStringLiteral("^Pellar$"), main);
+    ASSERT_FALSE(question.isEmpty());
+    key(QStringLiteral("Return")); // "Tak"
+    const QString form = window(QStringLiteral("^Rb-Z - Szko"));
+    ASSERT_FALSE(form.isEmpty());
+    click(form, 262, 269); // E1, "Kwota zadłużenia ogółem"
+    type(QStringLiteral("1000000000000"));
+    click(form, 711, 76); // the tab "Kredyty zagraniczne"
+    const QString message = otherWindow(QStringLiteral("^Pellar$"), main);
+    ASSERT_FALSE(message.isEmpty()) << "the amount beyond the range was not said";
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(windowGone(QStringLiteral("^Pellar$"), message));
+    // Said once: no second message comes.
+    QThread::msleep(500);
+    const QStringList shown = xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                   QStringLiteral("^Pellar$")})
+                                  .split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(shown, QStringList{main}) << "said twice";
+    key(QStringLiteral("ctrl+a"));
+    type(QStringLiteral("5"));
+    key(QStringLiteral("alt+z"));
+    ASSERT_TRUE(gone(QStringLiteral("^Rb-Z")));
+    quit(main);
+
+    QStringList stored;
+    eachRow(QStringLiteral("SELECT r.E1 FROM ZqZ2 r JOIN ZqSPRAWAKT a ON a.IDSPRAW = r.IDSPRAW WHERE a.ROK = '04' AND "
+                           "a.OKRES = '2' AND a.TYPSPR = 'Z' AND a.ID_Zq = (SELECT MAX(ID_Zq) FROM ZqOBS WHERE NAZWA "
+                           "LIKE 'Szko%nr 1%')"),
+            [&stored](const QSqlQuery &q) { stored << QString::number(q.value(0).toDouble()); });
+    EXPECT_EQ(stored, QStringList{QStringLiteral("5")}) << "the field mended where it was refused";
 }
 
