@@ -193,11 +193,6 @@ bool TInpGrid::eventFilter(QObject *watched, QEvent *event)
             QPointer<QComboBox> list;
             for (QObject *o = view->parent(); o && !list; o = o->parent())
                 list = qobject_cast<QComboBox *>(o);
-            if (!list) {
-                for (QComboBox *c : findChildren<QComboBox *>())
-                    if (c->view() == view)
-                        list = c;
-            }
             if (list) {
                 QMetaObject::invokeMethod(this, [this, list] {
                     if (!list || !list->isVisible() || list->view()->isVisible())

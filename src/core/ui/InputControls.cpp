@@ -5,7 +5,6 @@
 #include "core/InpZq.h"
 #include "core/ReportServices.h"
 #include "core/dmSprawZq.h"
-#include "core/ui/InpGrid.h"
 #include "platform/base/Dialogs.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/MemTableModel.h"
@@ -81,34 +80,19 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (m_done || event->type() != QEvent::KeyPress)
-            return false;
-        const auto *key = static_cast<QKeyEvent *>(event);
-        const bool tab = IsTabKey(key);
-        if (key->key() != Qt::Key_Escape && !tab)
+        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape)
             return false;
         QPointer<QComboBox> list = m_list;
         QPointer<QTableView> grid = m_grid;
         const int back = m_back;
-        m_done = true;
-        setObjectName(QString()); // a list opened anew while this one closes keeps its own
         // The grid first, so the hidden list hands the focus on nowhere else.
         if (grid)
             grid->setFocus();
         list->hidePopup();
         list->hide();
+        if (grid && grid->currentIndex().isValid() && back >= 0)
+            grid->setCurrentIndex(grid->model()->index(grid->currentIndex().row(), back));
         deleteLater();
-        if (!tab) {
-            if (grid && grid->currentIndex().isValid() && back >= 0)
-                grid->setCurrentIndex(grid->model()->index(grid->currentIndex().row(), back));
-            return true;
-        }
-        // Tab closes the list choosing nothing and moves on from the cell as it would have: the
-        // cell's own check refuses an unknown code aloud.
-        if (grid) {
-            QKeyEvent again(QEvent::KeyPress, key->key(), key->modifiers());
-            QApplication::sendEvent(grid, &again);
-        }
         return true;
     }
 
@@ -116,7 +100,6 @@ private:
     QPointer<QComboBox> m_list;
     QPointer<QTableView> m_grid;
     int m_back;
-    bool m_done = false;
 };
 } // namespace
 

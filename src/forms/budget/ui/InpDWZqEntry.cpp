@@ -265,12 +265,6 @@ void TfrmInpDWZq::openLookup(int column, MemTable &dictionary, const QString &ke
     m_lookup->show();
     m_lookup->setFocus();
     m_lookup->showPopup();
-    // Ahead of the popup's own handling of Tab, and of the grid's answer to a key in a list over
-    // its cell (the list closed again keeps the keys).
-    for (QObject *watched : {static_cast<QObject *>(m_lookup), static_cast<QObject *>(m_lookup->view())}) {
-        watched->removeEventFilter(this);
-        watched->installEventFilter(this);
-    }
 }
 
 void TfrmInpDWZq::lookupChosen(int index)
@@ -418,16 +412,6 @@ bool TfrmInpDWZq::eventFilter(QObject *watched, QEvent *event)
         static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         closeLookup(true);
         return true;
-    }
-    // Tab closes the list choosing nothing and moves on from the cell as it would have: the
-    // column's own check refuses an unknown code aloud.
-    if (m_lookup && (watched == m_lookup || watched == m_lookup->view()) && event->type() == QEvent::KeyPress &&
-        m_lookup->isVisible() && IsTabKey(static_cast<QKeyEvent *>(event))) {
-        m_grid->setFocus();
-        m_lookup->hidePopup();
-        m_lookup->hide();
-        m_lookupColumn = -1;
-        return ForwardToGrid(m_grid, static_cast<QKeyEvent *>(event));
     }
     // Keys typed into the list while it opened may reach it once it is closed again.
     if (event->type() == QEvent::KeyPress && m_lookup && watched == m_lookup->view() && !m_lookup->view()->isVisible())

@@ -1114,7 +1114,7 @@ bool TfrmInpRB50Zq::openList(int column, MemTable &dict, const QString &keyField
     SetCtrlPos(m_grid, m_lookup, column, row);
     m_lookup->setVisible(true);
     // Ahead of the grid's own answer to a key in a list over its cell (it watches the list from
-    // its first showing): the list's keys are the form's.
+    // its first showing): the closed list's keys are the form's (Tab stays the grid's).
     for (QObject *watched : {static_cast<QObject *>(m_lookup), static_cast<QObject *>(m_lookup->view())}) {
         watched->removeEventFilter(this);
         watched->installEventFilter(this);
@@ -1239,15 +1239,6 @@ bool TfrmInpRB50Zq::eventFilter(QObject *watched, QEvent *event)
         CancelLookup();
         return true;
     }
-    // Tab closes the list choosing nothing and moves on from the cell as it would have.
-    if ((watched == m_lookup || watched == m_lookup->view()) && event->type() == QEvent::KeyPress &&
-        m_lookup->isVisible() && IsTabKey(static_cast<QKeyEvent *>(event))) {
-        m_grid->setFocus();
-        m_lookup->hidePopup();
-        m_lookup->setVisible(false);
-        m_lookupColumn = -1;
-        return ForwardToGrid(m_grid, static_cast<QKeyEvent *>(event));
-    }
     // The list closed again over its cell (its drop-down shut, or never shown) answers the keys as
     // its drop-down does: the arrows, pages, Home and End go through the entries choosing nothing,
     // Enter chooses. A key of the grid's (Left, Right, Ctrl+End ...) closes it choosing nothing and
@@ -1347,8 +1338,6 @@ void TfrmInpRB50Zq::applyEditability()
                                     QAbstractItemView::AnyKeyPressed
                               : QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(e ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
-    for (QMetaObject::Connection c : {QMetaObject::Connection()})
-        Q_UNUSED(c);
     const bool chapter = m_sums->Sums().isActive() && !m_sums->Sums().isEmpty();
     for (FieldLink *l : m_enteredLinks)
         l->setReadOnly(!e || !chapter);
