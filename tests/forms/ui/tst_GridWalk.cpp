@@ -1202,6 +1202,10 @@ private:
         m_key.clear();
         m_messagesBefore = m_dialogs.messages().size();
         m_focusWasGrid = focusedGrid() != nullptr;
+        // A code list dropped down over a grid: Enter in it chooses a code, and a row it makes has
+        // its paragraph then (the cursor goes on to the code after it).
+        m_listBefore = QApplication::activePopupWidget() != nullptr ||
+                       (focusedGrid() && listOver(focusedGrid()));
         m_fieldBefore = nullptr;
         m_command = false;
         m_scrolled = false;
@@ -2024,7 +2028,7 @@ private:
             }
             const int start = newRowColumn(g);
             if (start >= 0 && focusedGrid() == g && m_dialogs.messages().size() == m_messagesBefore &&
-                g->currentIndex().row() == at && !typed && g->currentIndex().column() != start)
+                g->currentIndex().row() == at && !typed && !m_listBefore && g->currentIndex().column() != start)
                 fail(QStringLiteral("\"%1\" started the new row of %2 in %3, not its first code column %4")
                          .arg(step, g->objectName(), columnField(g, g->currentIndex().column()), columnField(g, start)));
         }
@@ -2243,6 +2247,7 @@ private:
     QPointer<QLineEdit> m_fieldBefore; // the field the keys were in before the step
     bool m_command = false;            // the step pressed a toolbar command
     bool m_scrolled = false;           // the step scrolled a view by hand
+    bool m_listBefore = false;         // a code list stood open over a grid before the step
     bool m_navCancel = false;          // the step pressed the navigator's cancel
     QHash<QString, QStringList> m_dictionaries;
 
