@@ -517,15 +517,45 @@ TEST_F(RealScreenTest, ApprovalWithARefusedDateApprovesNothing)
 // Rb-Z: a figure typed into a field, then "Zatwierdź", its wizard left by Esc: nothing is approved,
 // the figure stays, and the keys are back in the field (Tab and a digit go to the field below it,
 // not into the report's date).
-TEST_F(RealScreenTest, ApprovalLeftByEscKeepsTheFieldAndTheKeys)
+// The school's Rb-Z of kwartał 2, started anew from "Zobowiązania" ("Tak"): its window; and the
+// stored row's columns asked for, each a number, a date as yyyy-MM-dd, an empty one as "".
+class RealScreenRbZTest : public RealScreenTest
+{
+protected:
+    QString startSchoolLiabilities(const QString &main)
+    {
+        click(main, 95, 248);
+        if (otherWindow(QStringLiteral("^Pellar$"), main).isEmpty())
+            return {};
+        key(QStringLiteral("Return"));
+        return window(QStringLiteral("^Rb-Z - Szko"));
+    }
+    QStringList storedRbZ(const QString &columns)
+    {
+        QStringList stored;
+        eachRow(QStringLiteral("SELECT %1 FROM ZqZ2 r JOIN ZqSPRAWAKT a ON a.IDSPRAW = r.IDSPRAW JOIN ZqSPRAWOZD s ON "
+                               "s.IDSPRAW = r.IDSPRAW WHERE a.ROK = '04' AND a.OKRES = '2' AND a.TYPSPR = 'Z' AND a.ID_Zq = "
+                               "(SELECT MAX(ID_Zq) FROM ZqOBS WHERE NAZWA LIKE 'Szko%nr 1%')")
+                    .arg(columns),
+                [&stored](const QSqlQuery &q) {
+                    for (int i = 0; i < q.record().count(); ++i) {
+                        const QVariant v = q.value(i);
+                        bool number = false;
+                        const double amount = v.toString().toDouble(&number);
+                        stored << (v.isNull() || v.toString().isEmpty() ? QString()
+                                   : number                             ? QString::number(amount)
+                                                                        : v.toDate().toString(Qt::ISODate));
+                    }
+                });
+        return stored;
+    }
+};
+
+TEST_F(RealScreenRbZTest, ApprovalLeftByEscKeepsTheFieldAndTheKeys)
 {
     const QString main = startOnTheSchool();
     ASSERT_FALSE(main.isEmpty());
-    click(main, 95, 248); // "Zobowiązania": a new report for kwartał 2 is started
-    const QString question = otherWindow(QStringLiteral("^Pellar$"), main);
-    ASSERT_FALSE(question.isEmpty());
-    key(QStringLiteral("Return")); // "Tak"
-    const QString form = window(QStringLiteral("^Rb-Z - Szko"));
+    const QString form = startSchoolLiabilities(main);
     ASSERT_FALSE(form.isEmpty());
     click(form, 262, 353); // E21, "Kwota zadłużenia ogółem"
     type(QStringLiteral("2121"));
@@ -539,14 +569,7 @@ TEST_F(RealScreenTest, ApprovalLeftByEscKeepsTheFieldAndTheKeys)
     ASSERT_TRUE(gone(QStringLiteral("^Rb-Z")));
     quit(main);
 
-    QStringList stored;
-    eachRow(QStringLiteral("SELECT r.E21, r.E3, s.DATAZAK, s.DAT_SKW FROM ZqZ2 r JOIN ZqSPRAWAKT a ON a.IDSPRAW = r.IDSPRAW "
-                           "JOIN ZqSPRAWOZD s ON s.IDSPRAW = r.IDSPRAW WHERE a.ROK = '04' AND a.OKRES = '2' AND "
-                           "a.TYPSPR = 'Z' AND a.ID_Zq = (SELECT MAX(ID_Zq) FROM ZqOBS WHERE NAZWA LIKE 'Szko%nr 1%')"),
-            [&stored](const QSqlQuery &q) {
-                stored << QString::number(q.value(0).toDouble()) << QString::number(q.value(1).toDouble())
-                       << q.value(2).toString() << q.value(3).toDate().toString(Qt::ISODate);
-            });
+    const QStringList stored = storedRbZ(QStringLiteral("r.E21, r.E3, s.DATAZAK, s.DAT_SKW"));
     ASSERT_EQ(stored.size(), 4);
     EXPECT_EQ(stored[0], QStringLiteral("2121"));
     EXPECT_EQ(stored[1], QStringLiteral("5")) << "the digit after Tab went to the field below";
@@ -588,15 +611,11 @@ TEST_F(RealScreenTest, UnknownDivisionTypedIntoANewRowStopsTheClose)
 
 // Rb-Z: an amount beyond the range typed into a field, then a click on another sheet's tab: said
 // once, the sheet and the keys stay with the field; mended there, it is stored.
-TEST_F(RealScreenTest, AmountBeyondTheRangeKeepsItsSheetAndTheKeys)
+TEST_F(RealScreenRbZTest, AmountBeyondTheRangeKeepsItsSheetAndTheKeys)
 {
     const QString main = startOnTheSchool();
     ASSERT_FALSE(main.isEmpty());
-    click(main, 95, 248); // "Zobowiązania": a new report for kwartał 2 is started
-    const QString question = otherWindow(QStringLiteral("^Pellar$"), main);
-    ASSERT_FALSE(question.isEmpty());
-    key(QStringLiteral("Return")); // "Tak"
-    const QString form = window(QStringLiteral("^Rb-Z - Szko"));
+    const QString form = startSchoolLiabilities(main);
     ASSERT_FALSE(form.isEmpty());
     click(form, 262, 269); // E1, "Kwota zadłużenia ogółem"
     type(QStringLiteral("1000000000000"));
@@ -617,11 +636,7 @@ TEST_F(RealScreenTest, AmountBeyondTheRangeKeepsItsSheetAndTheKeys)
     ASSERT_TRUE(gone(QStringLiteral("^Rb-Z")));
     quit(main);
 
-    QStringList stored;
-    eachRow(QStringLiteral("SELECT r.E1 FROM ZqZ2 r JOIN ZqSPRAWAKT a ON a.IDSPRAW = r.IDSPRAW WHERE a.ROK = '04' AND "
-                           "a.OKRES = '2' AND a.TYPSPR = 'Z' AND a.ID_Zq = (SELECT MAX(ID_Zq) FROM ZqOBS WHERE NAZWA "
-                           "LIKE 'Szko%nr 1%')"),
-            [&stored](const QSqlQuery &q) { stored << QString::number(q.value(0).toDouble()); });
+    const QStringList stored = storedRbZ(QStringLiteral("r.E1"));
     EXPECT_EQ(stored, QStringList{QStringLiteral("5")}) << "the field mended where it was refused";
 }
 
