@@ -15,7 +15,9 @@
 #include "app/RealScreen.h"
 
 #include <QFile>
+#include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QSqlError>
 #include <QRegularExpression>
 
@@ -36,7 +38,9 @@ struct Cell
 //   "dbl N COLUMN" a double click there,
 //   "at X Y"      a click at that point of the form's window (a sheet's tab),
 //   "k KEYS"      xdotool key names, "t TEXT" text typed, "post" the navigator's post button,
-//   "along A B"   each value typed and followed by Tab, "enter A B" each followed by Enter;
+//   "along A B"   each value typed and followed by Tab, "enter A B" each followed by Enter,
+//   "see X Y W H" that part of the window as it is shown now: after the close the form is opened
+//                 again and must show it alike (what the screen showed is what was stored);
 // and where the amounts typed must be found.
 struct Case
 {
@@ -58,6 +62,7 @@ struct Form
     QMap<QString, int> x;                                  // the middle of each column in the window
     int firstRow = 0, rowHeight = 0;                       // the middle of screen row 1, the row pitch
     QPoint post;                                           // the navigator's post button
+    bool noRows = false;                                   // no rows in the demo: its report is new
     QList<Case> cases;
 };
 
@@ -66,7 +71,9 @@ class RealScreenGrids : public RealScreen
 public:
     using RealScreen::click;
     using RealScreen::key;
+    using RealScreen::otherWindow;
     using RealScreen::window;
+    using RealScreen::xdo;
 
     void runForm(const Form &form)
     {
@@ -256,7 +263,8 @@ private:
     bool runCase(const Form &form, const Case &c)
     {
         const Rows before = rows(form);
-        EXPECT_FALSE(before.isEmpty()) << "the form's rows in the demo";
+        EXPECT_EQ(before.isEmpty(), form.noRows) << "the form's rows in the demo";
+        m_seen.clear();
         Rows expected = before;
         QString blank;
         for (const QString &a : form.amounts)
@@ -322,7 +330,62 @@ private:
             if (QFile::copy(before_close, shot))
                 std::cerr << "screen before Alt+Z: " << shot.toStdString() << '\n';
         }
-        return true;
+        return m_seen.isEmpty() || seenAgain(form, name);
+    }
+
+    // The form opened again from the store shows each part seen as it was shown before the close;
+    // false when it does not close again.
+    bool seenAgain(const Form &form, const QString &name)
+    {
+        const QString w = form.open(*this, m_main);
+        if (w.isEmpty())
+            return false;
+        for (int i = 0; i < m_seen.size(); ++i) {
+            const auto &[part, was] = m_seen.at(i);
+            QImage stored;
+            QElapsedTimer clock;
+            clock.start();
+            do { // until it is painted
+                stored = grab(w, part);
+            } while (stored != was && clock.elapsed() < 5000);
+            if (stored == was)
+                continue;
+            const QString file = QStringLiteral("real-screen-failure-%1-seen-%2").arg(name).arg(i + 1);
+            was.save(QDir::current().filePath(file + QStringLiteral("-before.png")));
+            stored.save(QDir::current().filePath(file + QStringLiteral("-stored.png")));
+            ADD_FAILURE() << "the part seen at " << part.x() << ',' << part.y()
+                          << " shows otherwise from the store than it showed before the close (" << file.toStdString()
+                          << "-before.png, -stored.png)";
+        }
+        key(QStringLiteral("alt+z"));
+        return gone(form.title);
+    }
+
+    // A part of the window as the screen shows it.
+    QImage grab(const QString &w, const QRect &part)
+    {
+        const QString file = m_dir.filePath(QStringLiteral("grab.png"));
+        QFile::remove(file);
+        QProcess import;
+        import.setProcessEnvironment(screenEnvironment());
+        import.start(QStringLiteral("import"), {QStringLiteral("-window"), w, file});
+        if (!import.waitForFinished(kStep) || import.exitCode() != 0)
+            return {};
+        return QImage(file).copy(part).convertToFormat(QImage::Format_RGB32);
+    }
+    // A part as it is once its painting is over: alike in three grabs in a row.
+    QImage settled(const QString &w, const QRect &part)
+    {
+        QImage last = grab(w, part);
+        QElapsedTimer clock;
+        clock.start();
+        for (int alike = 1; alike < 3 && clock.elapsed() < kStep;) {
+            QThread::msleep(100);
+            const QImage now = grab(w, part);
+            alike = now == last ? alike + 1 : 1;
+            last = now;
+        }
+        return last;
     }
 
     // An amount with its grosze, a date as it is.
@@ -363,6 +426,12 @@ private:
             click(w, arg.section(u' ', 0, 0).toInt(), arg.section(u' ', 1, 1).toInt());
         } else if (op == QLatin1String("post")) {
             click(w, form.post.x(), form.post.y());
+        } else if (op == QLatin1String("see")) {
+            const QStringList n = arg.split(u' ');
+            const QRect part(n.value(0).toInt(), n.value(1).toInt(), n.value(2).toInt(), n.value(3).toInt());
+            const QImage shown = settled(w, part);
+            EXPECT_FALSE(shown.isNull()) << "ImageMagick's import is missing (scripts/install-deps.sh installs it)";
+            m_seen.append({part, shown});
         } else if (op == QLatin1String("along") || op == QLatin1String("enter")) {
             for (const QString &value : arg.split(u' ', Qt::SkipEmptyParts)) {
                 type(value);
@@ -429,6 +498,7 @@ private:
     }
 
     QString m_main;
+    QList<std::pair<QRect, QImage>> m_seen; // the parts seen in the case, as shown
 };
 
 } // namespace
@@ -811,6 +881,117 @@ Form rb3xOneRow(const char *kind, int button, const char *row, const char *after
     return f;
 }
 
+// Rb-30 sheet A with its totals: H (the rows and K 100, the control number over its Paragraf) and
+// L 190 (H and K 110) shown as counted, and stored so, however the row typed into is left.
+Form rb30Totals()
+{
+    Form f = rb3x("RB30", 156);
+    f.name = QStringLiteral("Rb-30 totals");
+    f.where.replace(QStringLiteral("r.KOD = 'G'"), QStringLiteral("r.KOD IN ('G', 'H', 'K', 'L')"));
+    const QString g083 = QStringLiteral("G/083/0"), g092 = QStringLiteral("G/092/0"), h = QStringLiteral("H/82656/"),
+                  k110 = QStringLiteral("K/110/"), l = QStringLiteral("L/190/");
+    const QString R1 = QStringLiteral("R1"), R4 = QStringLiteral("R4");
+    // The lower grid's rows K 100, H, K 110, L 190 stand at y 456, 478, 500 and 522; its R1 at x 229,
+    // the control number at x 104. "see" takes H's R1, or the control number, without its borders.
+    const QString kR1 = QStringLiteral("at 229 500; "), hR1 = QStringLiteral("see 168 470 122 17; "),
+                  hNumber = QStringLiteral("see 47 470 114 17; ");
+    const QString sheetB = QStringLiteral("at 145 104; "), sheetA = QStringLiteral("at 55 104; ");
+    // 083's R1 of 45 000 made 130: H and L 190 go from 46 700 to 130 + 200 + 1 500.
+    const QList<Cell> typed{{g083, R1, QStringLiteral("130")}, {h, R1, QStringLiteral("1830")},
+                            {l, R1, QStringLiteral("1830")}};
+    // And 092's R4 of 43,50 made 22: 11 800 + 22 + 1 500.
+    const QList<Cell> both = typed + QList<Cell>{{g092, R4, QStringLiteral("22")}, {h, R4, QStringLiteral("13322")},
+                                                 {l, R4, QStringLiteral("13322")}};
+    f.cases = {
+        {"click into K 110", "row typed into", "@1 R1; t 130; " + kR1 + hR1 + "t 7; k Tab",
+         {{g083, R1, QStringLiteral("130")}, {h, R1, QStringLiteral("1830")}, {k110, R1, QStringLiteral("7")},
+          {l, R1, QStringLiteral("1837")}}},
+        {"sheet turn", "row typed into", "@1 R1; t 130; " + sheetB + sheetA + hR1 + "@2 R4; t 22", both},
+        // The control number typed with the row still open: counted anew at once, the digit gone.
+        {"control number typed, Esc", "row typed into",
+         "@1 R1; t 130; at 104 478; k End; t 5; k Escape; @2 R4; " + hNumber + "t 22", both},
+    };
+    return f;
+}
+
+// The town hall's Rb-33 of I kwartał 2004, not yet begun: its sheet B (paragraph rows M) reached by
+// Enter along sheet A's lower grid, from K 100's R1 (K 100, the control number, H, K 110, L 190, on).
+Form rb33TownHall()
+{
+    Form f = rb3x("RB33", 294);
+    f.name = QStringLiteral("Rb-33 town hall");
+    f.title = QStringLiteral("^Rb-33 - Urz");
+    f.prepare = [](RealScreenGrids &t, const QString &main) {
+        t.click(main, 435, 20); // "Okres"
+        t.key(QStringLiteral("Up Return")); // "kwart. 1"
+        t.click(main, 334, 113); // "Rb-3x, 50, 27ZZ"
+    };
+    f.open = [](RealScreenGrids &t, const QString &main) {
+        t.click(main, 95, 294); // "Rb-33"
+        if (t.window(QStringLiteral("^Wybierz sprawozdanie do edycji")).isEmpty())
+            return QString();
+        t.key(QStringLiteral("Return"));
+        // "Czy chcesz zainicjować nowe sprawozdanie …?": "Tak".
+        const QString question = t.otherWindow(QStringLiteral("^Pellar$"), main);
+        if (question.isEmpty())
+            return QString();
+        t.xdo({QStringLiteral("windowfocus"), question});
+        t.key(QStringLiteral("Return"));
+        return t.window(QStringLiteral("^Rb-33 - Urz"));
+    };
+    f.where = QStringLiteral("r.KOD = 'M' AND r.IDSPRAW = (SELECT MAX(a.IDSPRAW) FROM ZqSPRAWAKT a WHERE a.ROK = '04' "
+                             "AND a.OKRES = '1' AND a.TYPSPR = 'RB33' AND a.ID_Zq = "
+                             "(SELECT MAX(ID_Zq) FROM ZqOBS WHERE NAZWA LIKE 'Urz%'))");
+    f.noRows = true;
+    const QString toSheetB = QStringLiteral("at 229 456; k ") + QStringLiteral("Return ").repeated(13).trimmed() +
+                             QStringLiteral("; ");
+    const QString R1 = QStringLiteral("R1"), R4 = QStringLiteral("R4");
+    f.cases = {
+        // A digit typed into the empty paragraph grid starts a row, in its paragraph.
+        {"Enter chain, digits", "empty grid", toSheetB + "along 430 0; t 11; post; @1 R4; t 22",
+         {{QStringLiteral("M/430/0"), R1, QStringLiteral("11")}, {QStringLiteral("M/430/0"), R4, QStringLiteral("22")}}},
+        // F5 there drops the paragraph list at once (its first, 200, lit); the code chosen makes
+        // the row, and the cursor goes on past it.
+        {"Enter chain, F5", "empty grid", toSheetB + "k F5; k Return; along 0; t 11; post; @1 R4; t 22",
+         {{QStringLiteral("M/200/0"), R1, QStringLiteral("11")}, {QStringLiteral("M/200/0"), R4, QStringLiteral("22")}}},
+    };
+    return f;
+}
+
+// The town hall's "Dochody utracone" of IV kwartał 2003 (from 2004 on it is not due): its fields,
+// G8 clicked at x 120; Enter goes on to G9, and from G9, the sheet's last, to the next sheet's H.
+Form rbU()
+{
+    Form f;
+    f.name = QStringLiteral("Rb-U");
+    f.title = QStringLiteral("^Dochody utracone - Urz");
+    f.school = false;
+    f.prepare = [](RealScreenGrids &t, const QString &main) {
+        t.click(main, 270, 20); // "Rok"
+        t.key(QStringLiteral("Up Return")); // 2003
+        t.click(main, 435, 20); // "Okres"
+        t.key(QStringLiteral("Down Down Return")); // "kwart. 4"
+    };
+    f.open = [](RealScreenGrids &t, const QString &main) {
+        t.click(main, 95, 412); // "Doch. utrac."
+        return t.window(QStringLiteral("^Dochody utracone - Urz"));
+    };
+    f.table = QStringLiteral("ZqU2");
+    f.where = QStringLiteral("r.IDSPRAW = (SELECT a.IDSPRAW FROM ZqSPRAWAKT a WHERE a.TYPSPR = 'U' AND a.ROK = '03' "
+                             "AND a.OKRES = '4' AND a.ID_Zq = (SELECT MAX(ID_Zq) FROM ZqOBS WHERE NAZWA LIKE 'Urz%'))");
+    f.keys = names("ROK KWARTAL");
+    f.amounts = names("G8 G9 H");
+    f.x = {{QStringLiteral("G8"), 120}};
+    f.firstRow = 377;
+    const QString row = QStringLiteral("03/4");
+    f.cases = {
+        {"Enter", "field not the sheet's last", "@1 G8; enter 301 302; t 303",
+         {{row, QStringLiteral("G8"), QStringLiteral("301")}, {row, QStringLiteral("G9"), QStringLiteral("302")},
+          {row, QStringLiteral("H"), QStringLiteral("303")}}},
+    };
+    return f;
+}
+
 // The school's Rb-Z of I kwartał 2004, its list "Kredyty zagraniczne": one credit (Lp. 1, 25 000 EUR).
 Form rbZ()
 {
@@ -910,7 +1091,8 @@ Form bilans()
 QList<Form> everyForm()
 {
     return {rb28s(), rb27s(), rb27zz(), rb50(), rb30(), rb3xOneRow("RB31", 202, "083", "097", "069"),
-            rb3xOneRow("RB32", 248, "097", "099", "083"), rb3xOneRow("RB33", 294, "069", "097", "047"), rbZ(), bilans()};
+            rb3xOneRow("RB32", 248, "097", "099", "083"), rb3xOneRow("RB33", 294, "069", "097", "047"), rbZ(), bilans(),
+            rb30Totals(), rb33TownHall(), rbU()};
 }
 
 bool RealScreenGrids::anyFormHasACase()
@@ -961,6 +1143,21 @@ TEST_F(RealScreenGrids, Rb32)
 TEST_F(RealScreenGrids, Rb33)
 {
     runForm(rb3xOneRow("RB33", 294, "069", "097", "047"));
+}
+
+TEST_F(RealScreenGrids, Rb30Totals)
+{
+    runForm(rb30Totals());
+}
+
+TEST_F(RealScreenGrids, Rb33TownHall)
+{
+    runForm(rb33TownHall());
+}
+
+TEST_F(RealScreenGrids, RbU)
+{
+    runForm(rbU());
 }
 
 TEST_F(RealScreenGrids, RbZ)
