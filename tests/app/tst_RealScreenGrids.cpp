@@ -908,8 +908,9 @@ Form rb30Totals()
           {l, R1, QStringLiteral("1837")}}},
         {"sheet turn", "row typed into", "@1 R1; t 130; " + sheetB + sheetA + hR1 + "@2 R4; t 22", both},
         // The control number typed with the row still open: counted anew at once, the digit gone.
+        // It is seen once the keys are in the remark (no caret over it; the remark recounts nothing).
         {"control number typed, Esc", "row typed into",
-         "@1 R1; t 130; at 104 478; k End; t 5; k Escape; @2 R4; " + hNumber + "t 22", both},
+         "@1 R1; t 130; at 104 478; k End; t 5; k Escape; at 400 560; " + hNumber + "@2 R4; t 22", both},
     };
     return f;
 }
