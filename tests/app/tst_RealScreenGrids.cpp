@@ -891,10 +891,10 @@ Form rb30Totals()
     const QString g083 = QStringLiteral("G/083/0"), g092 = QStringLiteral("G/092/0"), h = QStringLiteral("H/82656/"),
                   k110 = QStringLiteral("K/110/"), l = QStringLiteral("L/190/");
     const QString R1 = QStringLiteral("R1"), R4 = QStringLiteral("R4");
-    // The lower grid's rows K 100, H, K 110, L 190 stand at y 456, 478, 500 and 522; its R1 at x 229,
+    // The lower grid's rows K 100, H, K 110, L 190 stand at y 435, 457, 479 and 501; its R1 at x 229,
     // the control number at x 104. "see" takes H's R1, or the control number, without its borders.
-    const QString kR1 = QStringLiteral("at 229 500; "), hR1 = QStringLiteral("see 168 470 122 17; "),
-                  hNumber = QStringLiteral("see 47 470 114 17; ");
+    const QString kR1 = QStringLiteral("at 229 479; "), hR1 = QStringLiteral("see 168 449 122 17; "),
+                  hNumber = QStringLiteral("see 47 449 114 17; ");
     const QString sheetB = QStringLiteral("at 145 104; "), sheetA = QStringLiteral("at 55 104; ");
     // 083's R1 of 45 000 made 130: H and L 190 go from 46 700 to 130 + 200 + 1 500.
     const QList<Cell> typed{{g083, R1, QStringLiteral("130")}, {h, R1, QStringLiteral("1830")},
@@ -910,7 +910,7 @@ Form rb30Totals()
         // The control number typed with the row still open: counted anew at once, the digit gone.
         // It is seen once the keys are in the remark (no caret over it; the remark recounts nothing).
         {"control number typed, Esc", "row typed into",
-         "@1 R1; t 130; at 104 478; k End; t 5; k Escape; at 400 560; " + hNumber + "@2 R4; t 22", both},
+         "@1 R1; t 130; at 104 457; k End; t 5; k Escape; at 400 560; " + hNumber + "@2 R4; t 22", both},
     };
     return f;
 }
@@ -944,7 +944,7 @@ Form rb33TownHall()
                              "AND a.OKRES = '1' AND a.TYPSPR = 'RB33' AND a.ID_Zq = "
                              "(SELECT MAX(ID_Zq) FROM ZqOBS WHERE NAZWA LIKE 'Urz%'))");
     f.noRows = true;
-    const QString toSheetB = QStringLiteral("at 229 456; k ") + QStringLiteral("Return ").repeated(13).trimmed() +
+    const QString toSheetB = QStringLiteral("at 229 435; k ") + QStringLiteral("Return ").repeated(13).trimmed() +
                              QStringLiteral("; ");
     const QString R1 = QStringLiteral("R1"), R4 = QStringLiteral("R4");
     f.cases = {

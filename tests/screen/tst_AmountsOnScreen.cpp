@@ -22,6 +22,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QStyle>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -188,6 +190,12 @@ TEST_P(AmountsOnScreen, RbPlanReportsShowEveryAmountWhole)
                         tabs->setCurrentIndex(page);
                     QApplication::processEvents();
                     expectGridsWhole(&form, Money::fromGrosze(kPlanAmountBound));
+                    // The few fixed rows under a sheet's paragraph rows all show, none behind a bar.
+                    for (auto *split : form.findChildren<QSplitter *>()) {
+                        auto *fixed = split->isVisible() ? qobject_cast<QTableView *>(split->widget(1)) : nullptr;
+                        if (fixed)
+                            EXPECT_EQ(fixed->verticalScrollBar()->maximum(), 0) << fixed->objectName().toStdString();
+                    }
                 }
                 // The widest amount in every row puts the totals past their bound, which refuses a
                 // save (and so the close that saves): closed as "Zamknij bez zapisywania zmian" does.

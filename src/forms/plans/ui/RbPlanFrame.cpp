@@ -365,6 +365,18 @@ void RbPlanFrame::buildSheet(const RbSheet &sheet)
         split->setStretchFactor(0, 3);
         split->setStretchFactor(1, 1);
         layout->addWidget(split);
+        // The fixed rows are few and each of them counts: the lower grid is never shorter than they
+        // need, up to a few more rows than any sheet has.
+        auto fitFixedRows = [fixed] {
+            const int rows = std::min(fixed->verticalHeader()->length(), 8 * fixed->verticalHeader()->defaultSectionSize());
+            fixed->setMinimumHeight(fixed->horizontalHeader()->sizeHint().height() + rows + 2 * fixed->frameWidth() +
+                                    fixed->horizontalScrollBar()->sizeHint().height());
+        };
+        connect(fixed->model(), &QAbstractItemModel::modelReset, this, fitFixedRows);
+        connect(fixed->model(), &QAbstractItemModel::layoutChanged, this, fitFixedRows);
+        connect(fixed->model(), &QAbstractItemModel::rowsInserted, this, fitFixedRows);
+        connect(fixed->model(), &QAbstractItemModel::rowsRemoved, this, fitFixedRows);
+        fitFixedRows();
         const bool a = sheet.name == QLatin1String("A");
         // Over its cell, yet no part of the grid: the keys in it have left the grid.
         auto *edit = new QLineEdit(page);
