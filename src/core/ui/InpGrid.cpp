@@ -1217,9 +1217,10 @@ void TInpGrid::mouseDoubleClickEvent(QMouseEvent *event)
         event->accept();
         return;
     }
-    // The first press refused to leave the row (said, the cursor kept): the double click edits
-    // nothing elsewhere.
-    if (cell.isValid() && currentIndex().isValid() && currentIndex().row() != cell.row()) {
+    // The first press refused to leave the row, or the cell within it (said, the cursor kept):
+    // the double click edits nothing elsewhere.
+    if (cell.isValid() && currentIndex().isValid() &&
+        (currentIndex().row() != cell.row() || (cell == under && currentIndex() != cell))) {
         event->accept();
         return;
     }
