@@ -301,6 +301,16 @@ bool TInpGrid::isAmountCell(const QModelIndex &index) const
     return field >= 0 && (t->fieldDef(field).type == FieldType::Money || t->fieldDef(field).type == FieldType::Float);
 }
 
+int TInpGrid::textFieldSize(const QModelIndex &index) const
+{
+    auto *m = qobject_cast<MemTableModel *>(model());
+    MemTable *t = m ? m->table() : nullptr;
+    if (!t || !index.isValid())
+        return 0;
+    const int field = t->fieldIndex(m->column(index.column()).field);
+    return field >= 0 && t->fieldDef(field).type == FieldType::String ? t->fieldDef(field).size : 0;
+}
+
 MemTable *TInpGrid::table() const
 {
     auto *m = qobject_cast<MemTableModel *>(model());
@@ -869,6 +879,11 @@ bool TInpGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
         auto *line = qobject_cast<QLineEdit *>(indexWidget(index));
         if (line && amount && !line->validator())
             line->setValidator(new AmountValidator(true, line));
+        // A code takes no more characters than its field keeps: a second code typed on into the
+        // open cell would be cut back to the first when taken, the cell showing both.
+        if (line && !amount)
+            if (const int size = textFieldSize(index); size > 0)
+                line->setMaxLength(size);
         // A cell opened by the mouse is overwritten by what is typed next, as one reached by Tab.
         if (line && trigger != AnyKeyPressed)
             QTimer::singleShot(0, line, [line] {
@@ -1202,9 +1217,10 @@ void TInpGrid::mouseDoubleClickEvent(QMouseEvent *event)
         event->accept();
         return;
     }
-    // The first press refused to leave the row (said, the cursor kept): the double click edits
-    // nothing elsewhere.
-    if (cell.isValid() && currentIndex().isValid() && currentIndex().row() != cell.row()) {
+    // The first press refused to leave the row, or the cell within it (said, the cursor kept):
+    // the double click edits nothing elsewhere.
+    if (cell.isValid() && currentIndex().isValid() &&
+        (currentIndex().row() != cell.row() || (cell == under && currentIndex() != cell))) {
         event->accept();
         return;
     }

@@ -196,6 +196,8 @@ private:
     /// A list dropped over the cells: Tab in it is the grid's.
     void watchList(QObject *child);
     bool isAmountCell(const QModelIndex &index) const;
+    /// How many characters the text field of a cell keeps (0: no text field, or no limit).
+    int textFieldSize(const QModelIndex &index) const;
     /// The row's first (last) open cell.
     QModelIndex rowEnd(int row, bool first) const;
     /// The cell Tab (Shift+Tab) goes to; `wraps` tells that it is past the row's end.

@@ -232,6 +232,7 @@ struct Typed
     QObject *table = nullptr;  // the grid's table, and the record typed into (-1: a new row)
     qint64 record = -1;
     QMap<QString, QString> codes; // the record's codes where it was last seen
+    QMap<QString, QString> postedCodes; // and where it was last seen posted, no edit of its row pending
     int messages = 0;          // messages shown before it was typed
     bool left = false;         // the cell or field was left
     bool seen = false;         // it was seen in its cell after it was left
@@ -263,11 +264,13 @@ public:
     Answer show(const Message &message) override
     {
         rows << (where ? where() : QList<RowAt>{});
-        return inner->show(message);
+        answers << inner->show(message);
+        return answers.last();
     }
     std::function<QList<RowAt>()> where;
     std::unique_ptr<DialogService> inner;
     QList<QList<RowAt>> rows; // by message, from the first shown while watched
+    QList<Answer> answers;    // and how each was answered
 };
 
 bool sameCode(const QVariant &a, const QVariant &b)
@@ -978,14 +981,15 @@ private:
         return codes;
     }
     // A row's columns that are not amounts, by field (Lp. included): the record a value is in.
-    static QMap<QString, QString> codeMap(QTableView *g, int row)
+    // `open`: with a code in the open editor, as the close takes it; else the record's own.
+    static QMap<QString, QString> codeMap(QTableView *g, int row, bool open = true)
     {
         QMap<QString, QString> codes;
         for (int c = 0; c < g->model()->columnCount(); ++c)
             if (!amountColumn(g, c))
                 codes.insert(columnField(g, c), g->model()->index(row, c).data(Qt::EditRole).toString().trimmed());
         // A code in the open editor is the row's once taken (a close takes it).
-        if (QLineEdit *e = openEditor(g); e && g->currentIndex().row() == row && !amountColumn(g, g->currentIndex().column()))
+        if (QLineEdit *e = openEditor(g); open && e && g->currentIndex().row() == row && !amountColumn(g, g->currentIndex().column()))
             codes.insert(columnField(g, g->currentIndex().column()), e->text().trimmed());
         // Lp. is the row's place, numbered anew: the record is told by its other codes when it has any.
         bool others = false;
@@ -2094,6 +2098,24 @@ private:
         return false;
     }
 
+    // Whether this step's sheet turn asked to keep the edit of the value's row and was told not to.
+    bool sheetEditDropped(const Typed &t) const
+    {
+        if (!m_watch)
+            return false;
+        for (int i = qMax(m_messagesBefore, m_watchFirst); i < m_dialogs.messages().size(); ++i) {
+            const int k = i - m_watchFirst;
+            if (k >= m_watch->rows.size() || k >= m_watch->answers.size())
+                break;
+            if (m_dialogs.messages().at(i).text != kSheetEditQuestion || m_watch->answers.at(k) != Answer::No)
+                continue;
+            for (const RowAt &r : m_watch->rows.at(k))
+                if (r.table == t.table && r.record == t.record)
+                    return true;
+        }
+        return false;
+    }
+
     void checkTyped(const QString &step)
     {
         for (Typed &t : m_typed) {
@@ -2132,8 +2154,13 @@ private:
                     where.append({g, i});
             }
             // Its row is on another sheet of a grid that shows one sheet's rows: judged when shown.
-            if (where.isEmpty() && t.grid->isVisible() && t.sheet != shownSheet())
+            if (where.isEmpty() && t.grid->isVisible() && t.sheet != shownSheet()) {
+                // Its row's edit dropped as the sheet turned (the operator would not keep it): the
+                // record has the codes it was posted with.
+                if (t.posted && sheetEditDropped(t))
+                    t.codes = t.postedCodes;
                 continue;
+            }
             for (const auto &[g, i] : where) {
                 if ((g != t.grid && (!tableOf(g) || tableOf(g) != tableOf(t.grid))) || columnField(g, i.column()) != t.column)
                     fail(QStringLiteral("%1 typed into %2 %3 is in %4 row %5 %6 after \"%7\"")
@@ -2170,17 +2197,21 @@ private:
                 t.gone = true;
                 continue;
             }
+            QMap<QString, QString> stored;
             for (const auto &[g, i] : where)
                 if (tableOf(g) == t.table) {
                     if (auto *m = qobject_cast<MemTableModel *>(g->model()))
                         t.record = m->recordAt(i.row());
                     t.codes = codeMap(g, i.row());
+                    stored = codeMap(g, i.row(), false);
                     break;
                 }
             t.seen = true;
             const bool editing = model && model->table() && model->table()->isEditing();
-            if (!editing || (model && where.first().second.row() != model->currentRow()))
+            if (!editing || (model && where.first().second.row() != model->currentRow())) {
                 t.posted = true;
+                t.postedCodes = stored;
+            }
         }
     }
 

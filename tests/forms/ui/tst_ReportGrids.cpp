@@ -1050,6 +1050,29 @@ TEST_P(ReportGridTest, CloseKeepsTheValueOfAnOpenCell)
     }
 }
 
+// A second chapter typed on into the open chapter cell: the cell shows what its field can keep,
+// and the close stores what the cell showed.
+TEST_P(ReportGridTest, CodeTypedOnIntoAnOpenCodeCellIsStoredAsShown)
+{
+    for (const FormCase &c : formCases()) {
+        if (c.existing.size() != 4)
+            continue; // no chapter column
+        onForm(c, [&](GridForm &f) {
+            const QStringList fields = keyFields(c);
+            f.grid->setCurrentIndex(f.model->index(f.model->currentRow(), f.model->columnOfField(QStringLiteral("ROZDZIAL"))));
+            typeText(c.existing[1] + c.added[1]);
+            auto *editor = qobject_cast<QLineEdit *>(f.grid->indexWidget(f.grid->currentIndex()));
+            ASSERT_TRUE(editor) << "the cell is open";
+            const QString shown = editor->text();
+            ASSERT_TRUE(f.close);
+            f.close->click();
+            EXPECT_FALSE(f.window->isVisible());
+            EXPECT_TRUE(locateRow(*f.table, fields, {c.existing[0], shown, c.existing[2], c.existing[3]}))
+                << "shown " << shown.toStdString() << ", stored " << text(*f.table, QStringLiteral("ROZDZIAL")).toStdString();
+        });
+    }
+}
+
 // The table of typed dates over "Data sprawozdania" of each form: the header holds a typed date once it
 // is whole and real, and "Zamknij" stores the last one taken.
 TEST_P(ReportGridTest, ReportDateTakesTheTypedDatesTable)
@@ -2389,3 +2412,4 @@ PELLAR_ON_BOTH_BACKENDS(DebtGridTest);
 PELLAR_ON_BOTH_BACKENDS(DebtListTest);
 
 } // namespace
+
