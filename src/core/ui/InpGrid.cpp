@@ -243,8 +243,32 @@ RowGapRule *rowGapRule(const QTableView *grid)
 }
 } // namespace
 
+namespace {
+bool SheetTurning(const QWidget *widget)
+{
+    // Its tab already names the new sheet while the old one is still in front: its hiding is what
+    // runs now.
+    for (const QWidget *up = widget ? widget->parentWidget() : nullptr; up; up = up->parentWidget()) {
+        if (auto *tabs = qobject_cast<const QTabWidget *>(up);
+            tabs && tabs->currentWidget() && tabs->indexOf(tabs->currentWidget()) != tabs->currentIndex())
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 void BringForward(QWidget *widget)
 {
+    // Brought forward within a turn, the turn would go on and show the other sheet under this
+    // one's tab: it comes forward once the turn is over.
+    if (SheetTurning(widget)) {
+        const QPointer<QWidget> w(widget);
+        QMetaObject::invokeMethod(qApp, [w] {
+            if (w)
+                BringForward(w);
+        }, Qt::QueuedConnection);
+        return;
+    }
     for (QWidget *w = widget; w; w = w->parentWidget()) {
         for (QWidget *up = w->parentWidget(); up; up = up->parentWidget()) {
             if (auto *tabs = qobject_cast<QTabWidget *>(up); tabs && tabs->indexOf(w) >= 0)
@@ -1092,6 +1116,15 @@ void TInpGrid::commitData(QWidget *editor)
 
 void TInpGrid::showRefusal()
 {
+    // Refused as the turn of its sheet took the focus from it: the sheet, and the keys, come back
+    // once the turn is over.
+    if (!isVisible() && SheetTurning(this)) {
+        QMetaObject::invokeMethod(this, [this] {
+            if (window()->isVisible())
+                showRefusal();
+        }, Qt::QueuedConnection);
+        return;
+    }
     if (!isVisible() && window()->isVisible())
         BringForward(this);
     QWidget *editor = indexWidget(currentIndex());
