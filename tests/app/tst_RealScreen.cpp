@@ -3,8 +3,10 @@
 // codes, their messages and lists, typed through at 50 ms a key on Rb-28S, Rb-27S and Rb-27ZZ; typed
 // dates, refused and stored; the forms closed by Alt+Z, the program by its own buttons; a wizard
 // gone through by Enter with an Alt chord on the way; on Rb-Z an approval left by Esc and an
-// amount beyond the range, on Rb-28S an unknown division stopping the close; and the database read
-// row by row afterwards.
+// amount beyond the range, on Rb-28S an unknown division stopping the close; on Rb-27ZZ a close
+// without saving over an amount beyond the range; on Rb-50 a chapter's sums after a deletion; the
+// debt lists' interest-type list and new rows, and whole złoty typed with a separator; and the
+// database read row by row afterwards.
 
 #include "app/RealScreen.h"
 
@@ -26,6 +28,20 @@ protected:
         return QStringLiteral("a.ROK = '04' AND a.OKRES = '2' AND a.TYPSPR = '%1' AND a.ID_Zq = "
                               "(SELECT MAX(ID_Zq) FROM ZqOBS WHERE NAZWA LIKE 'Szko%nr 1%')")
             .arg(kind);
+    }
+
+    // Every row of the table, each its values joined, sorted: a table to compare whole.
+    QStringList tableRows(const QString &table)
+    {
+        QStringList rows;
+        eachRow(QStringLiteral("SELECT * FROM %1").arg(table), [&rows](const QSqlQuery &q) {
+            QStringList values;
+            for (int i = 0; i < q.record().count(); ++i)
+                values << q.value(i).toString();
+            rows << values.join(u'|');
+        });
+        rows.sort();
+        return rows;
     }
 
     // The rows of the school's report of the kind (ZqW2 or ZqD2) in II kwartał 2004.
@@ -640,3 +656,229 @@ TEST_F(RealScreenRbZTest, AmountBeyondTheRangeKeepsItsSheetAndTheKeys)
     EXPECT_EQ(stored, QStringList{QStringLiteral("5")}) << "the field mended where it was refused";
 }
 
+
+// Rb-27ZZ of the town hall: an amount beyond the range typed into "Saldo" and left open, then
+// "Zamknij bez zapisywania zmian" from the close button's drop-down: the form closes at once, says
+// nothing, and writes nothing. Opened again, a figure typed into another row is stored alone.
+TEST_F(RealScreenTest, CloseWithoutSavingTakesNothingOfAnAmountBeyondTheRange)
+{
+    const QStringList rows = tableRows(QStringLiteral("ZqRBZZ"));
+    const QStringList reports = tableRows(QStringLiteral("ZqSPRAWOZD"));
+    const QString main = startOnTheSchool(false);
+    ASSERT_FALSE(main.isEmpty());
+    click(main, 334, 113); // "Rb-3x, 50, 27ZZ"
+    const auto open = [&] {
+        click(main, 95, 386); // "Rb-27ZZ", its only part
+        if (window(QStringLiteral("^Wybierz sprawozdanie do edycji")).isEmpty())
+            return QString();
+        key(QStringLiteral("Return"));
+        return window(QStringLiteral("^Rb-ZZ - Urz"));
+    };
+    QString form = open();
+    ASSERT_FALSE(form.isEmpty());
+    click(form, 861, 163); // "Saldo" of 750/75011/069
+    type(QStringLiteral("1000000000000"));
+    // The arrow beside "Zamknij": its menu, a window of its own, waited for.
+    const auto shown = [this] {
+        return xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral(".")})
+            .split(u'\n', Qt::SkipEmptyParts)
+            .size();
+    };
+    const qsizetype windows = shown();
+    click(form, 1208, 623);
+    QElapsedTimer clock;
+    clock.start();
+    while (shown() == windows && clock.elapsed() < kStep)
+        QThread::msleep(100);
+    ASSERT_GT(shown(), windows) << "no menu";
+    click(form, 1181, 666); // "Zamknij bez zapisywania zmian"
+    ASSERT_TRUE(gone(QStringLiteral("^Rb-ZZ"))) << "the form stays open";
+    EXPECT_EQ(xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral(".")})
+                  .split(u'\n', Qt::SkipEmptyParts),
+              QStringList{main})
+        << "a message was said";
+    EXPECT_EQ(tableRows(QStringLiteral("ZqRBZZ")), rows);
+    EXPECT_EQ(tableRows(QStringLiteral("ZqSPRAWOZD")), reports);
+
+    form = open();
+    ASSERT_FALSE(form.isEmpty());
+    click(form, 232, 183); // "Plan" of 852/85214/097
+    type(QStringLiteral("5"));
+    key(QStringLiteral("Tab"));
+    key(QStringLiteral("alt+z"));
+    ASSERT_TRUE(gone(QStringLiteral("^Rb-ZZ")));
+    quit(main);
+    QStringList saldo, plan;
+    eachRow(QStringLiteral("SELECT R10, R1 FROM ZqRBZZ WHERE ROK = '04' AND KWARTAL = '2' AND STATUS = '0' "
+                           "ORDER BY DZIAL"),
+            [&](const QSqlQuery &q) {
+                saldo << QString::number(q.value(0).toDouble(), 'f', 2);
+                plan << QString::number(q.value(1).toDouble(), 'f', 2);
+            });
+    EXPECT_EQ(saldo, (QStringList{QStringLiteral("0.00"), QStringLiteral("0.00")}));
+    EXPECT_EQ(plan, (QStringList{QStringLiteral("1200.00"), QStringLiteral("5.00")}));
+}
+
+// Rb-50 of the town hall, sheet "3. Gmina - dochody", its sums made automatic ("Tak"): a row
+// 750/75011/083 added (10,01 and -5,99), then 750/75011/201 deleted by "−" ("Tak"), and a figure
+// typed into 852/85214/201 and posted; Alt+Z. The stored sum row of 750/75011 is the one computed
+// after the deletion, not the one before it; 852/85214's holds its new figure.
+TEST_F(RealScreenTest, ChapterSumAfterADeletionIsStoredAsComputed)
+{
+    const QString main = startOnTheSchool(false);
+    ASSERT_FALSE(main.isEmpty());
+    click(main, 334, 113); // "Rb-3x, 50, 27ZZ"
+    click(main, 95, 340);  // "Rb-50", its only part
+    ASSERT_FALSE(window(QStringLiteral("^Wybierz sprawozdanie do edycji")).isEmpty());
+    key(QStringLiteral("Return"));
+    const QString form = window(QStringLiteral("^Rb-50 - Urz"));
+    ASSERT_FALSE(form.isEmpty());
+    // A question over the form, answered "Tak".
+    const auto yes = [&](const char *what) {
+        const QString question = otherWindow(QStringLiteral("^Pellar$"), main);
+        ASSERT_FALSE(question.isEmpty()) << "no question: " << what;
+        key(QStringLiteral("Return"));
+        ASSERT_TRUE(windowGone(QStringLiteral("^Pellar$"), question));
+    };
+    click(form, 16, 571); // "Σ": "Sumuj automatycznie"
+    yes("automatic sums");
+    click(form, 58, 211); // 852/85214/201, the last row
+    key(QStringLiteral("Down"));
+    typeAlong({QStringLiteral("750"), QStringLiteral("75011"), QStringLiteral("083"), QStringLiteral("0"),
+               QStringLiteral("10,01")});
+    xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("--"),
+         QStringLiteral("-5,99")}); // a leading minus is no option of xdotool's
+    click(form, 127, 623); // "✓"
+    click(form, 58, 211);  // 750/75011/201, second now
+    click(form, 71, 623);  // "−"
+    yes("Usunąć wiersz?");
+    click(form, 319, 211); // "Plan" of 852/85214/201, second now
+    type(QStringLiteral("7"));
+    click(form, 127, 623);
+    key(QStringLiteral("alt+z"));
+    ASSERT_TRUE(gone(QStringLiteral("^Rb-50")));
+    quit(main);
+
+    QStringList stored;
+    eachRow(QStringLiteral("SELECT r.STATUS, r.DZIAL, r.ROZDZIAL, r.PAR, r.PAR4, r.KW1, r.KW2 FROM ZqRB50 r "
+                           "JOIN ZqSPRAWAKT a ON a.IDSPRAW = r.IDSPRAW WHERE a.ROK = '04' AND a.OKRES = '2' AND "
+                           "a.TYPSPR = 'RB50' AND r.SYMBOL = 'D' ORDER BY r.DZIAL, r.STATUS, r.PAR"),
+            [&stored](const QSqlQuery &q) {
+                stored << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                      q.value(3).toString().trimmed(), q.value(4).toString(),
+                                      QString::number(q.value(5).toDouble(), 'f', 2),
+                                      QString::number(q.value(6).toDouble(), 'f', 2)}
+                              .join(u' ');
+            });
+    EXPECT_EQ(stored.join(u'\n').toStdString(), QStringList({QStringLiteral("0 750 75011 083 0 10.01 -5.99"),
+                                                             QStringLiteral("1 750 75011 76591  10.01 -5.99"),
+                                                             QStringLiteral("0 852 85214 201 0 7.00 1987654.00"),
+                                                             QStringLiteral("1 852 85214 88076  7.00 1987654.00")})
+                                                    .join(u'\n')
+                                                    .toStdString());
+}
+
+namespace {
+
+// A debt form's case: the steps on its window, separated by "; ", each one of
+//   "@X Y"   a click at that point of the form's window,
+//   "k KEYS" xdotool key names, "t TEXT" text typed,
+//   "said"   a message must come over the form: it is answered with Return;
+// then Alt+Z, and the rows the query reads afterwards, each its values joined by spaces.
+struct DebtCase
+{
+    const char *name, *steps, *query;
+    QStringList expected;
+};
+
+// The school's Rb-Z of I kwartał 2004: its securities (Lp., type, nominal value, currency).
+constexpr const char *kSchoolSecurities =
+    "SELECT r.LP, r.PI, r.PWN, r.PWE FROM ZqZ2PW r JOIN ZqSPRAWAKT a ON a.IDSPRAW = r.IDSPRAW WHERE a.ROK = '04' AND "
+    "a.OKRES = '1' AND a.TYPSPR = 'Z' ORDER BY r.LP";
+
+} // namespace
+
+// The debt forms with real keys, in one start, each case closed by Alt+Z and the database read:
+// the school's Rb-Z (its securities) and the town hall's public-debt liabilities, I kwartał 2004.
+// The interest-type list dropped by F5 goes with its drop-down on Esc, the cursor and the keys back
+// in its cell (a "z" typed then opens the cell, Esc drops it: nothing is picked); an unknown type
+// left by Tab is said, the list drops over the cell kept, a type chosen there stays in it and Tab
+// goes on to the nominal value; a new security made by Down starts in its type. In whole-złoty
+// fields and cells "1,5" enters 15: field E, then Tab and a figure in E1; a security's nominal
+// value, then Shift+Tab and a type.
+TEST_F(RealScreenTest, DebtListsAndWholeZloty)
+{
+    const DebtCase schoolCases[] = {
+        {"Esc in the dropped list", "@519 76; @174 121; k F5; k Escape; t z; k Escape; k Tab; t 77", kSchoolSecurities,
+         {QStringLiteral("1 s 77 PLN")}},
+        {"unknown type left by Tab", "@519 76; @174 121; t x; k Tab; said; k Down Return; k Tab; t 55", kSchoolSecurities,
+         {QStringLiteral("1 z 55 PLN")}},
+        {"Down makes a new security", "@519 76; @310 121; k Down; t s; k Tab; t 200", kSchoolSecurities,
+         {QStringLiteral("1 z 55 PLN"), QStringLiteral("2 s 200 PLN")}},
+    };
+    const DebtCase townCases[] = {
+        {"1,5 in field E", "@262 249; k ctrl+a; t 1,5; k Tab; t 7",
+         "SELECT r.E, r.E1 FROM ZqPRBZE r JOIN ZqSPRAWAKT a ON a.IDSPRAW = r.IDSPRAW WHERE a.ROK = '04' AND "
+         "a.OKRES = '1'",
+         {QStringLiteral("15 7")}},
+        {"1,5 in a nominal value", "@519 76; @310 121; t 1,5; k shift+Tab; t i",
+         "SELECT r.LP, r.PRI, r.PWN FROM ZqPRBZP r JOIN ZqSPRAWAKT a ON a.IDSPRAW = r.IDSPRAW WHERE a.ROK = '04' AND "
+         "a.OKRES = '1'",
+         {QStringLiteral("1 i 15")}},
+    };
+    const QString main = startOnTheSchool(false);
+    ASSERT_FALSE(main.isEmpty());
+    click(main, 435, 20); // "Okres"
+    key(QStringLiteral("Up Return")); // "kwart. 1"
+
+    const auto run = [&](const DebtCase &c, const QString &title, const std::function<void()> &open) {
+        SCOPED_TRACE(c.name);
+        open();
+        const QString form = window(title);
+        ASSERT_FALSE(form.isEmpty());
+        for (const QString &step : QString::fromLatin1(c.steps).split(QStringLiteral("; "))) {
+            const QString op = step.section(u' ', 0, 0), arg = step.section(u' ', 1);
+            if (op.startsWith(u'@')) {
+                click(form, op.mid(1).toInt(), arg.toInt());
+            } else if (op == QLatin1String("k")) {
+                key(arg);
+            } else if (op == QLatin1String("t")) {
+                type(arg);
+            } else if (op == QLatin1String("said")) {
+                const QString message = otherWindow(QStringLiteral("^Pellar$"), main);
+                ASSERT_FALSE(message.isEmpty()) << "nothing said";
+                key(QStringLiteral("Return"));
+                ASSERT_TRUE(windowGone(QStringLiteral("^Pellar$"), message));
+            } else {
+                FAIL() << "unknown step " << step.toStdString();
+            }
+        }
+        key(QStringLiteral("alt+z"));
+        ASSERT_TRUE(gone(title)) << "the form stays open";
+        QStringList rows;
+        eachRow(QString::fromLatin1(c.query), [&rows](const QSqlQuery &q) {
+            QStringList values;
+            for (int i = 0; i < q.record().count(); ++i) {
+                bool number = false;
+                const double amount = q.value(i).toString().toDouble(&number);
+                values << (number ? QString::number(amount, 'f', 0 + (amount != qRound64(amount)) * 2)
+                                  : q.value(i).toString());
+            }
+            rows << values.join(u' ');
+        });
+        EXPECT_EQ(rows.join(u'\n').toStdString(), c.expected.join(u'\n').toStdString());
+    };
+    for (const DebtCase &c : townCases)
+        run(c, QStringLiteral("BP. - Urz"), [&] {
+            click(main, 460, 113); // "Dług publiczny"
+            click(main, 95, 156);  // "Zobowiązania", its only part
+            ASSERT_FALSE(window(QStringLiteral("^Wybierz sprawozdanie do edycji")).isEmpty());
+            key(QStringLiteral("Return"));
+        });
+    click(main, 206, 113); // "Sprawozdania"
+    click(main, 540, 77);  // the school, the second unit
+    key(QStringLiteral("Down Return"));
+    for (const DebtCase &c : schoolCases)
+        run(c, QStringLiteral("^Rb-Z - Szko"), [&] { click(main, 95, 248); }); // "Zobowiązania"
+    quit(main);
+}

@@ -18,6 +18,8 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <utility>
+
 namespace pellar {
 
 void SetCtrlPos(QTableView *grid, QWidget *edit, int column, int row)
@@ -204,12 +206,24 @@ bool TInpGrid::eventFilter(QObject *watched, QEvent *event)
                 }, Qt::QueuedConnection);
             }
         }
+    } else if (event->type() == QEvent::ShortcutOverride && watched != viewport()) {
+        // Enter in a drop-down chooses on this override, which shuts it: the press that follows is
+        // the choice's own, not a key for the cell (it would move the cursor on).
+        const auto *key = static_cast<QKeyEvent *>(event);
+        auto *view = qobject_cast<QAbstractItemView *>(watched);
+        m_choosingView = view && view->isVisible() && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+                             ? view
+                             : nullptr;
     } else if (event->type() == QEvent::KeyPress && watched != viewport()) {
         auto *key = static_cast<QKeyEvent *>(event);
+        const bool chosen = std::exchange(m_choosingView, nullptr) == watched;
         // Keys typed into a list while it opened may reach it once it is closed again: they
         // belong to the grid's cell.
-        if (auto *view = qobject_cast<QAbstractItemView *>(watched); view && !view->isVisible())
+        if (auto *view = qobject_cast<QAbstractItemView *>(watched); view && !view->isVisible()) {
+            if (chosen && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
+                return true;
             return ForwardToGrid(this, key);
+        }
         if (IsTabKey(key)) {
             // Tab in a list over a cell never takes the keys out of the grid (into a field of the
             // form's header): the list closes choosing nothing, what the cell holds stays, and

@@ -160,6 +160,7 @@ private:
     bool m_clicking = false;
     bool m_refusing = false; // a refused value is being said
     bool m_refused = false;  // the last commit was refused: the editor stays open
+    const QObject *m_choosingView = nullptr; // a list's view whose drop-down Enter chose in, shut by it
     int m_column = -1;       // the cursor's column, kept through a reset
     int m_newRowColumn = -1;
     qint64 m_pressRecord = -1; // the record under the mouse when its button went down

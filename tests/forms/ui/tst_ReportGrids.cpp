@@ -2038,6 +2038,7 @@ template <class Form> void typeAlongNewSecurities(DebtListTest &test, bool publi
     QApplication::processEvents();
     EXPECT_FALSE(lookup->isVisible()) << "the list goes with its drop-down";
     EXPECT_EQ(QApplication::focusWidget(), grid) << "the keys are the grid's";
+    EXPECT_EQ(list->currentField(), type) << "the keys are not handed on as Tab: the cursor stays";
     EXPECT_EQ(t.fieldByName(type).asString(), QStringLiteral("s"));
     press(Qt::Key_Z, QStringLiteral("z"));
     EXPECT_EQ(t.fieldByName(type).asString(), QStringLiteral("s"))
@@ -2058,6 +2059,17 @@ template <class Form> void typeAlongNewSecurities(DebtListTest &test, bool publi
     EXPECT_TRUE(lookup->isVisible());
     EXPECT_EQ(t.fieldByName(type).asString(), QStringLiteral("s"));
     EXPECT_EQ(list->currentField(), type) << "the cursor stays on the code asked for";
+    // A type chosen there (Down, Enter) goes into the cell, and the cursor stays with it.
+    popup = QApplication::activePopupWidget();
+    ASSERT_TRUE(popup) << "the list is dropped down";
+    for (const Qt::Key k : {Qt::Key_Down, Qt::Key_Return}) {
+        QKeyEvent choose(QEvent::KeyPress, k, Qt::NoModifier);
+        QApplication::sendEvent(popup->focusWidget() ? popup->focusWidget() : popup, &choose);
+    }
+    QApplication::processEvents();
+    EXPECT_FALSE(lookup->isVisible());
+    EXPECT_EQ(t.fieldByName(type).asString(), QStringLiteral("z"));
+    EXPECT_EQ(list->currentField(), type);
     backToTheGrid();
 
     t.fieldByName(type).setValue(QStringLiteral("s"));

@@ -143,8 +143,9 @@ DebtListSheet::DebtListSheet(Kind kind, MemTable &table, const QList<Column> &co
     connect(m_lookup, qOverload<int>(&QComboBox::activated), this, [this](int i) {
         if (m_table && m_table->isEditing() && i >= 0)
             m_table->fieldByName(m_interestField).setValue(m_lookup->itemData(i).toString());
-        m_lookup->hide();
-        m_grid->setFocus();
+        // The grid's own close: the keys back in the cell before the list hides, so they are not
+        // handed on as Tab would (the cursor to the next column).
+        m_grid->closeDropDowns();
         m_grid->viewport()->update();
     });
 
@@ -418,8 +419,7 @@ bool DebtListSheet::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched && watched == m_lookupPopup) {
         if (event->type() == QEvent::Hide && m_lookup->isVisible()) {
-            m_lookup->hide();
-            m_grid->setFocus(Qt::OtherFocusReason);
+            m_grid->closeDropDowns();
             m_grid->viewport()->update();
         }
         return QWidget::eventFilter(watched, event);
