@@ -1,5 +1,6 @@
 #include "core/ui/InpGrid.h"
 
+#include "common/ui/DateEdit.h"
 #include "core/ui/AmountEdit.h"
 #include "platform/base/Dialogs.h"
 #include "platform/data/MemTable.h"
@@ -77,9 +78,18 @@ bool TInpGrid::ownsFocusOf(const QWidget *widget) const
 
 bool TInpGrid::keysHeldElsewhere(const QMouseEvent *press) const
 {
+    QWidget *focus = QApplication::focusWidget();
     TInpGrid *other = nullptr;
-    for (QWidget *w = QApplication::focusWidget(); w && !other; w = w->parentWidget())
+    for (QWidget *w = focus; w && !other; w = w->parentWidget())
         other = qobject_cast<TInpGrid *>(w);
+    // A field of the window (the report's date, an amount) that refused what it holds when the
+    // press took the keys from it has them back: the press acts on nothing here.
+    if (!other && focus && focus->window() == window()) {
+        if (auto *date = qobject_cast<DateEdit *>(focus))
+            return !date->refusal().isEmpty();
+        if (auto *line = qobject_cast<QLineEdit *>(focus))
+            return !AmountRefusal(line).isEmpty();
+    }
     if (!other || other == this || !other->indexWidget(other->currentIndex()))
         return false;
     // A press of the window system gave this grid the keys first, and the cell left refused what
