@@ -173,11 +173,20 @@ bool caretAtEnd(const QLineEdit *line, bool start)
 
 bool TInpGrid::eventFilter(QObject *watched, QEvent *event)
 {
+    // A key comes to the lit cell: a view scrolled away from it by hand shows it again, whatever
+    // the key does (also one the form takes, or one that does nothing).
+    if (watched == this && event->type() == QEvent::KeyPress) {
+        keepInSight();
+        return false;
+    }
     if (auto *line = qobject_cast<QLineEdit *>(watched); line && line->parentWidget() == viewport()) {
         // A cell editor: Home and End at the caret's end are the grid's moves to the row's first and
         // last open cell, the value taken first (a refused one keeps the cell open).
-        if (event->type() == QEvent::KeyPress)
+        if (event->type() == QEvent::KeyPress) {
             forgetPress();
+            if (line == indexWidget(currentIndex()))
+                keepInSight();
+        }
         if (event->type() == QEvent::KeyPress && line == indexWidget(currentIndex())) {
             auto *key = static_cast<QKeyEvent *>(event);
             const bool home = key->key() == Qt::Key_Home;
@@ -1177,6 +1186,9 @@ void TInpGrid::mousePressEvent(QMouseEvent *event)
 
 void TInpGrid::focusInEvent(QFocusEvent *event)
 {
+    // Its own watch on the keys goes first, before any the form put on the grid (one that takes a
+    // key uses it up).
+    installEventFilter(this);
     QTableView::focusInEvent(event);
     // An editor left open in the lit cell (a refused value, its sheet turned away and back) takes
     // the keys again.

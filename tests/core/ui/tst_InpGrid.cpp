@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -880,5 +881,41 @@ TEST_F(InpGridTest, PressInTheGridActsOnNothingWhileAFieldRefusesWhatItHolds)
         field->clear();
         delete field;
         QApplication::processEvents();
+    }
+}
+
+// A view scrolled away from the lit cell by hand shows it again when a key comes, whatever the key
+// does: one that does nothing here, or one the form's own filter takes.
+TEST_F(InpGridTest, AKeyAfterAScrollByHandShowsTheLitCellAgain)
+{
+    for (int i = 0; i < 30; ++i) {
+        table.append();
+        table.fieldByName(QStringLiteral("DZIAL")).setValue(QString::number(900 + i));
+        table.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("430"));
+        table.post();
+    }
+    // The form's lookup key, used up by its filter (put on the grid as the form builds it).
+    grid->clearFocus();
+    struct FormKeys : QObject
+    {
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            return event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F5;
+        }
+    } formKeys;
+    grid->installEventFilter(&formKeys);
+    const std::pair<const char *, int> keys[] = {{"Esc, nothing to drop", Qt::Key_Escape},
+                                                 {"a key the form takes", Qt::Key_F5}};
+    for (const auto &[name, key] : keys) {
+        SCOPED_TRACE(name);
+        grid->setFocus();
+        grid->setCurrentIndex(model->index(0, 2));
+        QApplication::processEvents();
+        grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+        ASSERT_FALSE(grid->visualRect(grid->currentIndex()).intersects(grid->viewport()->rect()));
+        press(key);
+        EXPECT_EQ(grid->currentIndex(), model->index(0, 2)) << "the cursor stays";
+        EXPECT_TRUE(grid->visualRect(grid->currentIndex()).intersects(grid->viewport()->rect()))
+            << "and is shown";
     }
 }
