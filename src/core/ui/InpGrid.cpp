@@ -1,5 +1,6 @@
 #include "core/ui/InpGrid.h"
 
+#include "common/ui/DateEdit.h"
 #include "core/ui/AmountEdit.h"
 #include "platform/base/Dialogs.h"
 #include "platform/data/MemTable.h"
@@ -79,9 +80,18 @@ bool TInpGrid::ownsFocusOf(const QWidget *widget) const
 
 bool TInpGrid::keysHeldElsewhere(const QMouseEvent *press) const
 {
+    QWidget *focus = QApplication::focusWidget();
     TInpGrid *other = nullptr;
-    for (QWidget *w = QApplication::focusWidget(); w && !other; w = w->parentWidget())
+    for (QWidget *w = focus; w && !other; w = w->parentWidget())
         other = qobject_cast<TInpGrid *>(w);
+    // A field of the window (the report's date, an amount) that refused what it holds when the
+    // press took the keys from it has them back: the press acts on nothing here.
+    if (!other && focus && focus->window() == window()) {
+        if (auto *date = qobject_cast<DateEdit *>(focus))
+            return !date->refusal().isEmpty();
+        if (auto *line = qobject_cast<QLineEdit *>(focus))
+            return !AmountRefusal(line).isEmpty();
+    }
     if (!other || other == this || !other->indexWidget(other->currentIndex()))
         return false;
     // A press of the window system gave this grid the keys first, and the cell left refused what
@@ -165,11 +175,20 @@ bool caretAtEnd(const QLineEdit *line, bool start)
 
 bool TInpGrid::eventFilter(QObject *watched, QEvent *event)
 {
+    // A key comes to the lit cell: a view scrolled away from it by hand shows it again, whatever
+    // the key does (also one the form takes, or one that does nothing).
+    if (watched == this && event->type() == QEvent::KeyPress) {
+        keepInSight();
+        return false;
+    }
     if (auto *line = qobject_cast<QLineEdit *>(watched); line && line->parentWidget() == viewport()) {
         // A cell editor: Home and End at the caret's end are the grid's moves to the row's first and
         // last open cell, the value taken first (a refused one keeps the cell open).
-        if (event->type() == QEvent::KeyPress)
+        if (event->type() == QEvent::KeyPress) {
             forgetPress();
+            if (line == indexWidget(currentIndex()))
+                keepInSight();
+        }
         if (event->type() == QEvent::KeyPress && line == indexWidget(currentIndex())) {
             auto *key = static_cast<QKeyEvent *>(event);
             const bool home = key->key() == Qt::Key_Home;
@@ -1229,6 +1248,9 @@ void TInpGrid::mousePressEvent(QMouseEvent *event)
 
 void TInpGrid::focusInEvent(QFocusEvent *event)
 {
+    // Its own watch on the keys goes first, before any the form put on the grid (one that takes a
+    // key uses it up).
+    installEventFilter(this);
     QTableView::focusInEvent(event);
     // An editor left open in the lit cell (a refused value, its sheet turned away and back) takes
     // the keys again.

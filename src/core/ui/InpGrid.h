@@ -149,8 +149,9 @@ private:
     void showRefusal();
     /// Whether the widget is the grid or a part of it (its editors, its lists and their drop-downs).
     bool ownsFocusOf(const QWidget *widget) const;
-    /// Whether another grid's open cell keeps the keys, refusing what it holds (said): a press
-    /// here (null: a double click after it) is then no move. A press the window system did not
+    /// Whether another grid's open cell, or a field of the window (a date, an amount), keeps the
+    /// keys, refusing what it holds (said): a press here (null: a double click after it) is then
+    /// no move. A press the window system did not
     /// deliver moved no focus: the other grid's open cell is taken first, as leaving it does.
     bool keysHeldElsewhere(const QMouseEvent *press) const;
     /// Hides the lists dropped over the cells, choosing nothing, the keys left where they are.

@@ -85,6 +85,9 @@ protected:
         QPointer<QComboBox> list = m_list;
         QPointer<QTableView> grid = m_grid;
         const int back = m_back;
+        // Going back to the cell may look its code up anew, which puts a new watch in this one's
+        // place (this one deleted).
+        const QPointer<QObject> self(this);
         // The grid first, so the hidden list hands the focus on nowhere else.
         if (grid)
             grid->setFocus();
@@ -92,7 +95,8 @@ protected:
         list->hide();
         if (grid && grid->currentIndex().isValid() && back >= 0)
             grid->setCurrentIndex(grid->model()->index(grid->currentIndex().row(), back));
-        deleteLater();
+        if (self)
+            deleteLater();
         return true;
     }
 

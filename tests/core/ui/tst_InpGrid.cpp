@@ -4,7 +4,9 @@
 // typed into and never reaches the window; an amount over the limit and a date the rule refuses
 // stay whole in their open cell, said, and nothing of them is stored.
 
+#include "common/ui/DateEdit.h"
 #include "core/ui/AmountEdit.h"
+#include "core/ui/FieldLink.h"
 #include "core/ui/InpGrid.h"
 #include "core/ui/InputControls.h"
 #include "platform/base/Dialogs.h"
@@ -19,6 +21,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -830,4 +833,89 @@ TEST_F(InpGridTest, PressInAnotherGridTakesTheOpenCellFirst)
     EXPECT_FALSE(openEditor());
     EXPECT_EQ(other->currentIndex(), otherModel->index(2, 1)) << "the press goes to the cell pressed";
     EXPECT_EQ(table.fieldByName(QStringLiteral("R1")).asMoney(), Money::fromGrosze(500)) << "the value taken";
+}
+
+// A field of the window that refuses what it holds when a press in the grid would take the keys
+// from it keeps them: the press moves no cursor and opens nothing in the grid.
+TEST_F(InpGridTest, PressInTheGridActsOnNothingWhileAFieldRefusesWhatItHolds)
+{
+    MemTable head{QStringLiteral("Head")};
+    head.addField(QStringLiteral("KWOTA"), FieldType::Money);
+    head.open();
+    head.append();
+    head.post();
+    struct Case
+    {
+        const char *name;
+        std::function<QLineEdit *()> make;
+        const char *typed;
+    };
+    const Case cases[] = {
+        {"a date that does not exist", [&] { return static_cast<QLineEdit *>(new DateEdit(&window)); }, "1002322"},
+        {"an amount beyond its range",
+         [&] {
+             auto *edit = new QLineEdit(&window);
+             BindAmountEdit(edit, &head, QStringLiteral("KWOTA"));
+             return edit;
+         },
+         "1000000000000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QLineEdit *field = c.make();
+        window.layout()->addWidget(field);
+        field->show();
+        grid->setCurrentIndex(model->index(0, 2));
+        field->setFocus(Qt::MouseFocusReason);
+        QApplication::processEvents();
+        type(QString::fromLatin1(c.typed));
+        dialogs->clear();
+        // As the window system presses: the keys given to the grid first, then the press.
+        grid->setFocus(Qt::MouseFocusReason);
+        click(*grid, 2, 3);
+        doubleClick(*grid, grid->visualRect(model->index(2, 3)).center());
+        EXPECT_FALSE(dialogs->messages().isEmpty()) << "the refusal is said";
+        EXPECT_EQ(grid->currentIndex(), model->index(0, 2)) << "the press moves nothing";
+        EXPECT_FALSE(openEditor()) << "nor opens a cell";
+        EXPECT_EQ(QApplication::focusWidget(), field) << "the keys stay in the field";
+        field->clear();
+        delete field;
+        QApplication::processEvents();
+    }
+}
+
+// A view scrolled away from the lit cell by hand shows it again when a key comes, whatever the key
+// does: one that does nothing here, or one the form's own filter takes.
+TEST_F(InpGridTest, AKeyAfterAScrollByHandShowsTheLitCellAgain)
+{
+    for (int i = 0; i < 30; ++i) {
+        table.append();
+        table.fieldByName(QStringLiteral("DZIAL")).setValue(QString::number(900 + i));
+        table.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("430"));
+        table.post();
+    }
+    // The form's lookup key, used up by its filter (put on the grid as the form builds it).
+    grid->clearFocus();
+    struct FormKeys : QObject
+    {
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            return event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F5;
+        }
+    } formKeys;
+    grid->installEventFilter(&formKeys);
+    const std::pair<const char *, int> keys[] = {{"Esc, nothing to drop", Qt::Key_Escape},
+                                                 {"a key the form takes", Qt::Key_F5}};
+    for (const auto &[name, key] : keys) {
+        SCOPED_TRACE(name);
+        grid->setFocus();
+        grid->setCurrentIndex(model->index(0, 2));
+        QApplication::processEvents();
+        grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+        ASSERT_FALSE(grid->visualRect(grid->currentIndex()).intersects(grid->viewport()->rect()));
+        press(key);
+        EXPECT_EQ(grid->currentIndex(), model->index(0, 2)) << "the cursor stays";
+        EXPECT_TRUE(grid->visualRect(grid->currentIndex()).intersects(grid->viewport()->rect()))
+            << "and is shown";
+    }
 }

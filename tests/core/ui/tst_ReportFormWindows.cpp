@@ -32,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -961,6 +962,32 @@ TEST_P(ReportWindowsTest, IncomeGridKeysFormatsAndParagraphLookup)
     shoot(&form, QStringLiteral("grid-lookup"));
     list->activated(1);
     EXPECT_EQ(rows.fieldByName(QStringLiteral("PAR")).asString(), list->itemData(1).toString());
+
+    // Esc in the list goes back to the code's cell, whose check on the way (a form's check of the
+    // column left) looks the code up anew: the list opens again over the cell, and the Esc watch
+    // it replaces under the key goes quietly.
+    rows.edit();
+    rows.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("999"));
+    grid->setCurrentIndex(model->index(0, 2));
+    EXPECT_TRUE(ParagraphLookup(grid, list, true, QStringLiteral("D")));
+    {
+        const QSignalBlocker held(grid->selectionModel()); // the cursor in the amount, the list kept
+        grid->setCurrentIndex(model->index(0, 3));
+    }
+    int lookups = 0;
+    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, list, [&] {
+        if (grid->currentIndex().column() == 2 && lookups++ == 0)
+            ParagraphLookup(grid, list, true, QStringLiteral("D"));
+    });
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(list->view(), &esc);
+    QApplication::processEvents();
+    EXPECT_EQ(lookups, 1);
+    EXPECT_EQ(grid->currentIndex(), model->index(0, 2));
+    EXPECT_TRUE(list->isVisible()) << "looked up anew";
+    EXPECT_EQ(list->findChildren<QObject *>(QStringLiteral("LookupEscape"), Qt::FindDirectChildrenOnly).size(), 1);
+    list->hidePopup();
+    rows.cancel();
 }
 
 TEST_P(ReportWindowsTest, ClassificationDescriptionNamesExpenditureFromItsDictionary)

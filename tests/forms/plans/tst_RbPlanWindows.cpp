@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -676,6 +677,42 @@ TEST_P(PlanWindowsTest, Rb30SumsStopAtARefusedCellOnASheetTurnedAway)
         EXPECT_FALSE(f.btnSumy()->isChecked());
         EXPECT_EQ(f.PCtrl()->currentIndex(), 0) << "the refused cell's sheet comes forward";
         ASSERT_EQ(a1->indexWidget(a1->currentIndex()), editor) << "the cell stays open";
+        EXPECT_EQ(editor->text().remove(u' '), QStringLiteral("12345678901"));
+        keyClick(editor, Qt::Key_Escape);
+    });
+}
+
+// The sheet turned by its tab while a cell of a row being edited holds an amount beyond the range
+// (refused once): the refusal is said again, and the cell's sheet comes back whole (its tab and
+// its page), the keys in the cell as typed.
+TEST_P(PlanWindowsTest, Rb30SheetTurnedFromARefusedCellComesBackWhole)
+{
+    runForm(QStringLiteral("RB30"), QStringLiteral("1"), [&](RbPlanFrame &f) {
+        QApplication::setActiveWindow(&f);
+        f.SetAutoSum(false);
+        QTableView *a1 = f.grid(QStringLiteral("GridA1"));
+        a1->setFocus();
+        a1->setCurrentIndex(modelOf(a1)->index(0, modelOf(a1)->columnOfField(QStringLiteral("R4"))));
+        // The row being edited: leaving the grid posts it, taking the cell first.
+        keys(QStringLiteral("5\t12345678901\t"));
+        ASSERT_TRUE(modelOf(a1)->table()->isEditing());
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        ASSERT_TRUE(editor);
+        ASSERT_FALSE(messages().isEmpty()) << "refused within its grid first";
+        clearMessages();
+        QTabBar *bar = f.PCtrl()->tabBar();
+        const QPoint at = bar->tabRect(1).center();
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, at, bar->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(bar, &e);
+        }
+        QApplication::processEvents();
+        EXPECT_FALSE(messages().isEmpty()) << "the refusal is said";
+        EXPECT_EQ(f.PCtrl()->currentIndex(), 0) << "the refused cell's sheet comes forward";
+        EXPECT_TRUE(a1->isVisible()) << "its page with it, not the other sheet's under its tab";
+        ASSERT_EQ(a1->indexWidget(a1->currentIndex()), editor) << "the cell stays open";
+        EXPECT_EQ(QApplication::focusWidget(), editor) << "the keys in it";
         EXPECT_EQ(editor->text().remove(u' '), QStringLiteral("12345678901"));
         keyClick(editor, Qt::Key_Escape);
     });

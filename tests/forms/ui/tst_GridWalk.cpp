@@ -626,7 +626,8 @@ public:
                 QWidget *f = QApplication::focusWidget();
                 QWidget *pp = QApplication::activePopupWidget();
                 QTableView *g = focusedGrid();
-                fprintf(stderr, "TRACE step %d: focus %s/%s popup %s grid %s cur %d,%d editor %d\n", i,
+                fprintf(stderr, "TRACE step %d (%s): focus %s/%s popup %s grid %s cur %d,%d editor %d\n", i,
+                        m_log.isEmpty() ? "" : qPrintable(m_log.last()),
                         f ? f->metaObject()->className() : "-", f ? qPrintable(f->objectName()) : "-",
                         pp ? pp->metaObject()->className() : "-", g ? qPrintable(g->objectName()) : "-",
                         g ? g->currentIndex().row() : -9, g ? g->currentIndex().column() : -9, g ? int(openEditor(g) != nullptr) : -1);
@@ -1253,6 +1254,8 @@ private:
             if (row != g->currentIndex().row() && (g->model()->index(row, column).flags() & Qt::ItemIsEditable)) {
                 m_clicked.grid = g;
                 m_clicked.codes = codesOf(g, row);
+                if (auto *m = qobject_cast<MemTableModel *>(g->model()))
+                    m_clicked.record = m->recordAt(row);
                 m_clicked.column = columnField(g, column);
             }
             if (twice)
@@ -1969,7 +1972,13 @@ private:
                                                list->size())))
                 return;
         const QString column = columnField(c.grid, current.column());
-        if (codesOf(c.grid, current.row()) != c.codes || column != c.column)
+        // The record clicked, where the table tells its records apart: the codes shown may be
+        // counted anew by the post the click made (the control number in a plan report's code
+        // column); else its codes.
+        auto *m = qobject_cast<MemTableModel *>(c.grid->model());
+        const bool record = c.record >= 0 && m ? m->recordAt(current.row()) == c.record
+                                               : codesOf(c.grid, current.row()) == c.codes;
+        if (!record || column != c.column)
             fail(QStringLiteral("\"%1\" lit row %2 %3 (%4), not the row clicked (%5) and its column")
                      .arg(step)
                      .arg(current.row() + 1)
@@ -2219,6 +2228,7 @@ private:
     {
         QPointer<QTableView> grid;
         QStringList codes;
+        qint64 record = -1;
         QString column;
     };
     Clicked m_clicked;
