@@ -120,9 +120,11 @@ TEST_F(RealScreenTest, TabPastTheLastCellGoesToTheNextRecord)
     EXPECT_FALSE(after.value(typed).contains(QStringLiteral("=999.00"))) << after.value(typed).toStdString();
     EXPECT_TRUE(after.value(next).contains(QStringLiteral("=999.00"))) << after.value(next).toStdString();
     EXPECT_EQ(after.size(), spending.size() + 1);
-    for (auto it = spending.cbegin(); it != spending.cend(); ++it)
-        if (it.key() != next)
+    for (auto it = spending.cbegin(); it != spending.cend(); ++it) {
+        if (it.key() != next) {
             EXPECT_EQ(after.value(it.key()).toStdString(), it.value().toStdString()) << "row " << it.key().toStdString();
+        }
+    }
 }
 
 // A refused code on the way, typed on at 50 ms a key: its message answered, the list it opens left

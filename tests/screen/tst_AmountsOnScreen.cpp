@@ -193,8 +193,9 @@ TEST_P(AmountsOnScreen, RbPlanReportsShowEveryAmountWhole)
                     // The few fixed rows under a sheet's paragraph rows all show, none behind a bar.
                     for (auto *split : form.findChildren<QSplitter *>()) {
                         auto *fixed = split->isVisible() ? qobject_cast<QTableView *>(split->widget(1)) : nullptr;
-                        if (fixed)
+                        if (fixed) {
                             EXPECT_EQ(fixed->verticalScrollBar()->maximum(), 0) << fixed->objectName().toStdString();
+                        }
                     }
                 }
                 // The widest amount in every row puts the totals past their bound, which refuses a

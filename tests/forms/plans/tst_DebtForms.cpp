@@ -1118,11 +1118,12 @@ TEST_P(DebtFormTest, ScrollBarsAndLabelsNeverTakeTheKeys)
                                  qobject_cast<QLabel *>(w) ||
                                  (qobject_cast<QLineEdit *>(w) && static_cast<QLineEdit *>(w)->isReadOnly() &&
                                   !w->objectName().startsWith(QLatin1String("Ed_")));
-            if (display)
+            if (display) {
                 EXPECT_EQ(w->focusPolicy(), Qt::NoFocus)
                     << w->metaObject()->className() << " " << w->objectName().toStdString() << " in "
                     << (w->parentWidget() ? w->parentWidget()->metaObject()->className() : "") << " "
                     << (w->parentWidget() ? w->parentWidget()->objectName().toStdString() : "");
+            }
         }
         QLineEdit *field = form->field(f.fields.first());
         typeInto(field, QStringLiteral("56"));
