@@ -866,6 +866,13 @@ private:
         for (const int c : columns) {
             if (c != g->currentIndex().column())
                 clickCell(g, g->currentIndex().row(), c);
+            // A code list dropped down over the refused code: the officer shuts it and types the code.
+            QApplication::processEvents();
+            if (QWidget *list = QApplication::focusWidget();
+                qobject_cast<QAbstractItemView *>(list) && !qobject_cast<QTableView *>(list)) {
+                m_log << QStringLiteral("Esc (the list dropped down)");
+                press(Qt::Key_Escape);
+            }
             const QString code = codeFor(g, g->currentIndex().row(), columnField(g, c), false);
             m_log << QStringLiteral("correct %1 row %2 %3 to %4").arg(g->objectName()).arg(g->currentIndex().row() + 1).arg(columnField(g, c), code);
             retype(code);
