@@ -230,7 +230,8 @@ bool TInpGrid::eventFilter(QObject *watched, QEvent *event)
         // the choice's own, not a key for the cell (it would move the cursor on).
         const auto *key = static_cast<QKeyEvent *>(event);
         auto *view = qobject_cast<QAbstractItemView *>(watched);
-        m_choosingView = view && view->isVisible() && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        m_choosingView = m_choiceStaysInCell && view && view->isVisible() &&
+                                 (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
                              ? view
                              : nullptr;
     } else if (event->type() == QEvent::KeyPress && watched != viewport()) {

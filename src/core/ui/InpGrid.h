@@ -72,6 +72,9 @@ public:
     /// The column a new row starts in (its first code); -1 (the default): the column the cursor
     /// was in.
     void setNewRowColumn(int column) { m_newRowColumn = column; }
+    /// Enter that chooses in a list's drop-down leaves the cursor in the cell (else the grid moves
+    /// on from it as after any Enter).
+    void setChoiceStaysInCell(bool stays) { m_choiceStaysInCell = stays; }
     /// The rows are the form's own (fixed positions): no key adds or deletes one.
     void setFixedRows(bool fixed) { m_fixedRows = fixed; }
     bool fixedRows() const { return m_fixedRows; }
@@ -161,6 +164,7 @@ private:
     bool m_clicking = false;
     bool m_refusing = false; // a refused value is being said
     bool m_refused = false;  // the last commit was refused: the editor stays open
+    bool m_choiceStaysInCell = false;
     const QObject *m_choosingView = nullptr; // a list's view whose drop-down Enter chose in, shut by it
     int m_column = -1;       // the cursor's column, kept through a reset
     int m_newRowColumn = -1;

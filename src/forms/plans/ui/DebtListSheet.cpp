@@ -112,6 +112,8 @@ DebtListSheet::DebtListSheet(Kind kind, MemTable &table, const QList<Column> &co
     // A new security starts in its interest type, whichever key made it; a credit where the cursor was.
     if (kind == Kind::Securities)
         m_grid->setNewRowColumn(m_model->columnOfField(interestField));
+    // A type chosen from its list stays in its cell, as the lists of the debt forms do.
+    m_grid->setChoiceStaysInCell(true);
     layout->addWidget(m_grid);
     // Closing judges the row being entered (its open cell written in) as posting it would: a row
     // left without a currency is said, not saved so.
