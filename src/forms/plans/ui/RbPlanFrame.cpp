@@ -193,16 +193,15 @@ RbPlanFrame::RbPlanFrame(const QString &kind, bool preview, QWidget *parent)
     layout->addWidget(m_memo);
     connect(m_pages, &QTabWidget::currentChanged, this, [this] { pageChanged(); });
     // A grid is left from its cell editor as from the grid itself: taken up at once when the keys
-    // went to another field; when they went nowhere yet, or on along the chain because the grid's
-    // sheet is turning away, once the move is over (a cell refused in the middle of the turn would
-    // bring its sheet back under the other sheet's tab).
+    // went to another field; when they went nowhere yet (a sheet turning hides the grid before it
+    // shows the next), once the move is over.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
         if (!old || m_taking || m_closing)
             return;
         for (QTableView *g : std::as_const(m_grids)) {
             if (old != g && !g->isAncestorOf(old))
                 continue;
-            if (now && g->isVisible()) {
+            if (now) {
                 keysLeft(g);
             } else if (!m_leaving.contains(g)) {
                 m_leaving.insert(g);
