@@ -240,15 +240,21 @@ RowGap ParagraphGap(MemTable &row)
     return gap;
 }
 
+namespace {
+// Whether the period's dictionary of income (expenditure) paragraphs holds the paragraph.
+bool paragraphKnown(const QString &p, bool expenditure)
+{
+    TdtmSprawZq *s = CurrentReportStore();
+    return s && inDictionary(expenditure ? s->rxqrS_ParW() : s->rxqrS_ParD(), "PAR", p, 3);
+}
+} // namespace
+
 RowGap PlanParagraphGap(MemTable &row, bool expenditure)
 {
     RowGap gap = ParagraphGap(row);
     const QString p = text(row, "PAR");
-    if (!gap.field.isEmpty() || p.isEmpty())
-        return gap;
     // As the post's check (CheckParagraph) judges it.
-    TdtmSprawZq *s = CurrentReportStore();
-    if (s && inDictionary(expenditure ? s->rxqrS_ParW() : s->rxqrS_ParD(), "PAR", p, 3))
+    if (!gap.field.isEmpty() || p.isEmpty() || paragraphKnown(p, expenditure))
         return gap;
     gap.field = QStringLiteral("PAR");
     gap.message = kBadParagraphRow;
@@ -297,8 +303,7 @@ void CheckParagraph(MemTable &rows, bool expenditure)
         rows.cancel();
         throw OperationAborted();
     }
-    TdtmSprawZq *s = CurrentReportStore();
-    if (s && !p.isEmpty() && inDictionary(expenditure ? s->rxqrS_ParW() : s->rxqrS_ParD(), "PAR", p, 3)) {
+    if (!p.isEmpty() && paragraphKnown(p, expenditure)) {
         NullsToZero(rows);
         return;
     }

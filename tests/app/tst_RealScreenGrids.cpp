@@ -959,6 +959,15 @@ Form rb33TownHall()
     return f;
 }
 
+// The main window's period made IV kwartał 2003.
+void fourthQuarterOf2003(RealScreenGrids &t, const QString &main)
+{
+    t.click(main, 270, 20); // "Rok"
+    t.key(QStringLiteral("Up Return")); // 2003
+    t.click(main, 435, 20); // "Okres"
+    t.key(QStringLiteral("Down Down Return")); // "kwart. 4"
+}
+
 // The town hall's "Dochody utracone" of IV kwartał 2003 (from 2004 on it is not due): its fields,
 // G8 clicked at x 120; Enter goes on to G9, and from G9, the sheet's last, to the next sheet's H.
 Form rbU()
@@ -967,12 +976,7 @@ Form rbU()
     f.name = QStringLiteral("Rb-U");
     f.title = QStringLiteral("^Dochody utracone - Urz");
     f.school = false;
-    f.prepare = [](RealScreenGrids &t, const QString &main) {
-        t.click(main, 270, 20); // "Rok"
-        t.key(QStringLiteral("Up Return")); // 2003
-        t.click(main, 435, 20); // "Okres"
-        t.key(QStringLiteral("Down Down Return")); // "kwart. 4"
-    };
+    f.prepare = fourthQuarterOf2003;
     f.open = [](RealScreenGrids &t, const QString &main) {
         t.click(main, 95, 412); // "Doch. utrac."
         return t.window(QStringLiteral("^Dochody utracone - Urz"));
@@ -1050,10 +1054,7 @@ Form bilans()
     f.title = QStringLiteral("^Bilans - Przedsz");
     f.school = false;
     f.prepare = [](RealScreenGrids &t, const QString &main) {
-        t.click(main, 270, 20); // "Rok"
-        t.key(QStringLiteral("Up Return")); // 2003
-        t.click(main, 435, 20); // "Okres"
-        t.key(QStringLiteral("Down Down Return")); // "kwart. 4"
+        fourthQuarterOf2003(t, main);
         t.click(main, 540, 77); // the unit
         t.key(QStringLiteral("Down Down Down Return"));
         t.click(main, 555, 113); // "Bilans"

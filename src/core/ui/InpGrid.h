@@ -113,8 +113,9 @@ public:
     bool cancelEdit();
     /// Takes what the open cell editor holds; false when the value was refused.
     bool takeEditor();
-    /// Closes the open cell editor without taking what it holds.
+    /// A key came between two presses: the next press is a click of its own, no double click's.
     void forgetPress();
+    /// Closes the open cell editor without taking what it holds.
     void dropEditor();
     /// A key typed into a cell that cannot be edited never moves the cursor to another row.
     void keyboardSearch(const QString &) override {}

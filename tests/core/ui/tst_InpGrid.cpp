@@ -127,6 +127,19 @@ protected:
     int column() const { return grid->currentIndex().column(); }
     QString text(const char *field) { return table.fieldByName(QString::fromLatin1(field)).asString(); }
     QLineEdit *openEditor() const { return qobject_cast<QLineEdit *>(grid->indexWidget(grid->currentIndex())); }
+    // The grid on the first of two sheets, a field alone on the second: the sheets.
+    QTabWidget *gridOnTwoSheets(QLineEdit *&field)
+    {
+        auto *tabs = new QTabWidget(&window);
+        window.layout()->addWidget(tabs);
+        auto *page = new QWidget;
+        (new QVBoxLayout(page))->addWidget(grid);
+        tabs->addTab(page, QStringLiteral("Lista"));
+        field = new QLineEdit;
+        tabs->addTab(field, QStringLiteral("Pola"));
+        QApplication::processEvents();
+        return tabs;
+    }
 
     ScopedScriptedDialogs dialogs;
     QDialog window;
@@ -633,14 +646,8 @@ TEST_F(InpGridTest, ListWhoseDropDownShutsWithoutAChoiceCloses)
 // brings its sheet forward, and the grid taking the focus again hands the keys to it.
 TEST_F(InpGridTest, RefusedCellOnASheetTurnedAwayKeepsTheKeysAndStopsAClose)
 {
-    auto *tabs = new QTabWidget(&window);
-    window.layout()->addWidget(tabs);
-    auto *page = new QWidget;
-    (new QVBoxLayout(page))->addWidget(grid);
-    tabs->addTab(page, QStringLiteral("Lista"));
-    auto *other = new QLineEdit;
-    tabs->addTab(other, QStringLiteral("Pola"));
-    QApplication::processEvents();
+    QLineEdit *other = nullptr;
+    QTabWidget *tabs = gridOnTwoSheets(other);
     grid->setFocus();
     grid->setCurrentIndex(model->index(1, 4));
     press(Qt::Key_F2);
@@ -729,14 +736,8 @@ TEST_F(InpGridTest, ListOverACellClosesWhenTheKeysLeaveTheGrid)
 // to the grid, where a typed digit goes into the cell, not to the list.
 TEST_F(InpGridTest, ListOnASheetTurnedAwayTakesNoKeysWhenTheSheetComesBack)
 {
-    auto *tabs = new QTabWidget(&window);
-    window.layout()->addWidget(tabs);
-    auto *page = new QWidget;
-    (new QVBoxLayout(page))->addWidget(grid);
-    tabs->addTab(page, QStringLiteral("Lista"));
-    auto *field = new QLineEdit;
-    tabs->addTab(field, QStringLiteral("Pola"));
-    QApplication::processEvents();
+    QLineEdit *field = nullptr;
+    QTabWidget *tabs = gridOnTwoSheets(field);
     auto *list = new QComboBox(grid->viewport());
     list->addItems({QStringLiteral("430"), QStringLiteral("431")});
     grid->setFocus();

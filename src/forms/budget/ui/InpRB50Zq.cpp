@@ -942,11 +942,9 @@ void TfrmInpRB50Zq::refreshSums()
 {
     MemTable &s = m_sums->Sums();
     const bool has = s.isActive() && !s.isEmpty();
-    // No chapter on the sheet: its typed sums have no row to go into, and take no typing.
-    for (FieldLink *l : m_enteredLinks) {
+    for (FieldLink *l : m_enteredLinks)
         l->refresh();
-        l->setReadOnly(!gridEditable() || !has);
-    }
+    applyTypedSumsEditability();
     for (QLineEdit *e : m_computed) {
         const QString f = e->objectName().mid(3);
         const QVariant v = has ? s.fieldByName(f).value() : QVariant();
@@ -1338,11 +1336,18 @@ void TfrmInpRB50Zq::applyEditability()
                                     QAbstractItemView::AnyKeyPressed
                               : QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(e ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
-    const bool chapter = m_sums->Sums().isActive() && !m_sums->Sums().isEmpty();
-    for (FieldLink *l : m_enteredLinks)
-        l->setReadOnly(!e || !chapter);
+    applyTypedSumsEditability();
     m_copy->setEnabled(e);
     UpdateButtons();
+}
+
+void TfrmInpRB50Zq::applyTypedSumsEditability()
+{
+    // No chapter on the sheet: its typed sums have no row to go into, and take no typing.
+    MemTable &s = m_sums->Sums();
+    const bool chapter = s.isActive() && !s.isEmpty();
+    for (FieldLink *l : m_enteredLinks)
+        l->setReadOnly(!gridEditable() || !chapter);
 }
 
 void TfrmInpRB50Zq::RefreshView()

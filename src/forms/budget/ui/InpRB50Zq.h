@@ -140,6 +140,7 @@ private:
     void buildGridColumns();
     void applySheetColumns();
     void applyEditability();
+    void applyTypedSumsEditability();
     void hookTables();
     /// Why the row being edited may not be posted (its classification), empty when it may.
     QString classificationRefusal(MemTable &t);
