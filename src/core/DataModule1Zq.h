@@ -133,7 +133,7 @@ private:
     void registerComponents(ScriptEngine &engine);
     bool compileScripts(const QString &scriptPath);
     void showCompileFailure();
-    void fillSystemTable(int idSpraw, int idZq, int idWom, const QString &unitType, const QDate &periodEnd);
+    void fillSystemTable(int idSpraw, int idZq, int idWom, const QString &unitType, const QDate &lastDay);
     QList<Rule> readRules(const QString &kind, const QString &unitType, const QDate &periodEnd);
     bool checkSetBased(int idSpraw, const QString &kind, const QList<Rule> &rules, const QString &checker);
     bool checkPerRow(int idSpraw, const QString &kind, const QList<Rule> &rules, const QString &checker);
