@@ -126,6 +126,11 @@ RuleResultParts SplitRuleResult(const QString &text)
     return r;
 }
 
+bool IsCheckedRowByRow(const QString &kind)
+{
+    return perRowKinds().contains(kind);
+}
+
 QString findInstallationFile(const QString &folder, const QString &fileName)
 {
     const QDir dir(folder);

@@ -65,6 +65,9 @@ struct RuleResultParts
 };
 RuleResultParts SplitRuleResult(const QString &text);
 
+/// True for the kinds whose rules run once per report row (F, N, P, U, Z, PRBN, PRBZ).
+bool IsCheckedRowByRow(const QString &kind);
+
 /// A file of the installation by exact name, else by name without regard to case; empty when none.
 QString findInstallationFile(const QString &folder, const QString &fileName);
 

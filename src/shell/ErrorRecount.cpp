@@ -1,6 +1,8 @@
 #include "shell/ErrorRecount.h"
 
+#include "platform/data/Database.h"
 #include "platform/data/MemTable.h"
+#include "shell/AppException.h"
 
 #include <QList>
 
@@ -90,9 +92,19 @@ void RecountErrors(const QStringList &tickedKinds, ReportList &list, const QSqlD
                 continue;
             }
             progress.setText(kind);
-            const ValidationOutcome outcome = validate(row.idSpraw, kind);
+            // A report that cannot be checked is named with its reason; the others still are checked.
+            ValidationOutcome outcome = ValidationOutcome::NotChecked;
+            QString reason;
+            try {
+                outcome = validate(row.idSpraw, kind);
+            } catch (const DatabaseError &e) {
+                LogFailureDetail(QStringLiteral("RecountErrors"), e.operatorMessage(), e.driverText());
+                reason = e.operatorMessage();
+            } catch (const std::runtime_error &e) {
+                reason = QString::fromUtf8(e.what());
+            }
             if (outcome == ValidationOutcome::NotChecked) {
-                counts.notChecked.append(row.name);
+                counts.notChecked.append(reason.isEmpty() ? row.name : row.name + QStringLiteral(": ") + reason);
                 continue;
             }
             list.refresh(db);

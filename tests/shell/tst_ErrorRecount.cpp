@@ -104,25 +104,30 @@ TEST_P(RecountingList, ChecksTheTickedKindsAndCountsPlannedReportsAsMissing)
     EXPECT_TRUE(RecountMessage(counts).endsWith(QStringLiteral("Brak 1 sprawozdań zaznaczonych typów.")));
 }
 
-TEST_P(RecountingList, AFailingCheckKeepsTheCountsReached)
+// A check that fails names its report and reason; the other reports and kinds are still checked.
+TEST_P(RecountingList, AFailingCheckIsNamedAndTheRecountGoesOn)
 {
     addReport(QStringLiteral("D"), 0);
-    addReport(QStringLiteral("W"), 0);
+    addReport(QStringLiteral("P"), 0);
+    addReport(QStringLiteral("RB31"), 0);
     ReportList list;
     list.reload(db(), key());
-    int calls = 0;
+    QStringList checked;
     const ReportValidator validate = [&](int, const QString &kind) {
-        ++calls;
-        if (kind == QLatin1String("W"))
-            throw std::runtime_error("rule script failed");
+        checked << kind;
+        if (kind == QLatin1String("P"))
+            throw DatabaseError(QStringLiteral("Brak danych sprawozdania do sprawdzenia."), kind);
         return ValidationOutcome::Clean;
     };
     NullProgress progress;
     RecountCounts counts;
-    EXPECT_THROW(RecountErrors({QStringLiteral("D"), QStringLiteral("W")}, list, db(), validate, progress, counts),
-                 std::runtime_error);
-    EXPECT_EQ(calls, 2);
-    EXPECT_EQ(counts.recounted, 1);
+    RecountErrors({QStringLiteral("D"), QStringLiteral("P"), QStringLiteral("RB31")}, list, db(), validate, progress,
+                  counts);
+    EXPECT_EQ(checked, (QStringList{QStringLiteral("D"), QStringLiteral("P"), QStringLiteral("RB31")}));
+    EXPECT_EQ(counts.recounted, 2);
+    ASSERT_EQ(counts.notChecked.size(), 1);
+    EXPECT_TRUE(counts.notChecked[0].endsWith(QStringLiteral("(Pierwotne): Brak danych sprawozdania do sprawdzenia.")))
+        << counts.notChecked[0].toStdString();
 }
 
 // A report that could not be checked is named and its old counters are not added as if checked.
