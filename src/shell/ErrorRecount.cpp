@@ -34,10 +34,8 @@ QString RecountMessage(const RecountCounts &c)
         text += QStringLiteral("\r\nNie sprawdzono ") + QString::number(c.notChecked.size()) +
                 QStringLiteral(" sprawozdań (nie można było zastosować reguł kontroli):\r\n") +
                 c.notChecked.join(QStringLiteral("\r\n"));
-    if (c.missing > 0)
-        text += QStringLiteral("\r\nBrak ") + QString::number(c.missing) +
-                QStringLiteral(" sprawozdań zaznaczonych typów.");
-    return text;
+    return text + QStringLiteral("\r\nBrak ") + QString::number(c.missing) +
+           QStringLiteral(" sprawozdań zaznaczonych typów.");
 }
 
 namespace {
