@@ -102,7 +102,8 @@ void RecountErrors(const QStringList &tickedKinds, ReportList &list, const QSqlD
                 reason = QString::fromUtf8(e.what());
             }
             if (outcome == ValidationOutcome::NotChecked) {
-                counts.notChecked.append(reason.isEmpty() ? row.name : row.name + QStringLiteral(": ") + reason);
+                counts.notChecked.append(reason.isEmpty() ? row.name
+                                                          : row.name + QStringLiteral(": ") + reason);
                 continue;
             }
             list.refresh(db);

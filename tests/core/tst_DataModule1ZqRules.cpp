@@ -160,16 +160,18 @@ TEST_P(ShippedRulesTest, ClassificationIsTheOneValidOnThePeriodsLastDay)
         const char *kind, *table;
     } kinds[] = {{"D", "ZqD2"}, {"W", "ZqW2"}};
     for (const auto &c : cases) {
-        for (const char *t : {"S_DZIAL", "S_ROZDZ", "S_PARD", "S_PARW"})
-            execSql(db(), QStringLiteral("DELETE FROM %1 WHERE %2 = '991'")
-                              .arg(QString::fromLatin1(t),
-                                   QString::fromLatin1(t).startsWith(QLatin1String("S_PAR")) ? QStringLiteral("PAR")
-                                                                                             : QStringLiteral("DZIAL")));
+        for (const char *sql :
+             {"DELETE FROM S_DZIAL WHERE DZIAL = '991'", "DELETE FROM S_ROZDZ WHERE DZIAL = '991'",
+              "DELETE FROM S_PARD WHERE PAR = '991'", "DELETE FROM S_PARW WHERE PAR = '991'"})
+            execSql(db(), QString::fromLatin1(sql));
         for (const QString &sql :
              {QStringLiteral("INSERT INTO S_DZIAL (DZIAL, HISTORIA, DPOCZ, DKON) VALUES ('991', 0, :F, :T)"),
-              QStringLiteral("INSERT INTO S_ROZDZ (DZIAL, ROZDZIAL, HIST, DPOCZ, DKON) VALUES ('991', '99101', 0, :F, :T)"),
-              QStringLiteral("INSERT INTO S_PARD (PAR, HIST, GPW, DPOCZ, DKON) VALUES ('991', 0, 'GPWZMS', :F, :T)"),
-              QStringLiteral("INSERT INTO S_PARW (PAR, HIST, GPW, DPOCZ, DKON) VALUES ('991', 0, 'GPWZMS', :F, :T)")}) {
+              QStringLiteral("INSERT INTO S_ROZDZ (DZIAL, ROZDZIAL, HIST, DPOCZ, DKON) VALUES ('991', "
+                             "'99101', 0, :F, :T)"),
+              QStringLiteral(
+                  "INSERT INTO S_PARD (PAR, HIST, GPW, DPOCZ, DKON) VALUES ('991', 0, 'GPWZMS', :F, :T)"),
+              QStringLiteral(
+                  "INSERT INTO S_PARW (PAR, HIST, GPW, DPOCZ, DKON) VALUES ('991', 0, 'GPWZMS', :F, :T)")}) {
             SqlQuery q(db(), sql);
             q.setParam(QStringLiteral("F"), c.from);
             q.setParam(QStringLiteral("T"), c.to);
@@ -177,7 +179,8 @@ TEST_P(ShippedRulesTest, ClassificationIsTheOneValidOnThePeriodsLastDay)
         }
         for (const auto &k : kinds) {
             SCOPED_TRACE(QStringLiteral("%1 %2..%3")
-                             .arg(QString::fromLatin1(k.kind), c.from.toString(Qt::ISODate), c.to.toString(Qt::ISODate))
+                             .arg(QString::fromLatin1(k.kind), c.from.toString(Qt::ISODate),
+                                  c.to.toString(Qt::ISODate))
                              .toStdString());
             const QString kind = QString::fromLatin1(k.kind);
             const int id = addHeader(kind);

@@ -42,9 +42,9 @@ TEST(RecountRules, KindsCheckedRowByRowAreCheckedOverTheirStoredRows)
         const char *kind;
         bool stored;
     } cases[] = {
-        {"N", true},  {"Z", true},     {"PRBN", true}, {"PRBZ", true}, {"P", true},   {"U", true},
-        {"F", true},  {"D", false},    {"W", false},   {"RB31", false}, {"BILL", false}, {"PRBZE", false},
-        {"n", false}, {"", false},
+        {"N", true},     {"Z", true},      {"PRBN", true}, {"PRBZ", true}, {"P", true},
+        {"U", true},     {"F", true},      {"D", false},   {"W", false},   {"RB31", false},
+        {"BILL", false}, {"PRBZE", false}, {"n", false},   {"", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.kind);
@@ -62,8 +62,9 @@ protected:
     int addReport(const QString &kind)
     {
         const int id = addHeader(kind, {{QStringLiteral("WERSJA"), 0}});
-        SqlQuery q(db(), QStringLiteral("INSERT INTO ZqSPRAWAKT (ID_Zq, ID_Wom, ROK, OKRES, OKRES2, TYPSPR, "
-                                        "PODTYP, WERSJA, IDSPRAW) VALUES (7, 3, '24', '4', 0, :T, 0, 0, :I)"));
+        SqlQuery q(db(),
+                   QStringLiteral("INSERT INTO ZqSPRAWAKT (ID_Zq, ID_Wom, ROK, OKRES, OKRES2, TYPSPR, "
+                                  "PODTYP, WERSJA, IDSPRAW) VALUES (7, 3, '24', '4', 0, :T, 0, 0, :I)"));
         q.setParam(QStringLiteral("T"), kind);
         q.setParam(QStringLiteral("I"), id);
         q.exec();
@@ -92,13 +93,8 @@ TEST_P(RecountWithShippedRules, ATaxIncomeReportDoesNotStopTheKindsAfterIt)
            {{QStringLiteral("KOD"), QStringLiteral("S")},
             {QStringLiteral("PAR"), QStringLiteral("010")},
             {QStringLiteral("R4"), QVariant::fromValue(Money::fromGrosze(-1))}});
-    ReportListKey key;
-    key.idZq = 7;
-    key.idWom = 3;
-    key.rok = QStringLiteral("24");
-    key.okres = QStringLiteral("4");
     ReportList list;
-    list.reload(db(), key);
+    list.reload(db(), ReportListKey{7, 3, QStringLiteral("24"), QStringLiteral("4")});
 
     TDataModule1Zq module;
     module.ReportYear = QStringLiteral("24");

@@ -15,16 +15,19 @@ TEST(ErrorRecount, MessageTellsTheCounts)
         RecountCounts counts;
         QString text;
     } cases[] = {
-        {RecountCounts{}, QStringLiteral("Nie przeliczono żadnego sprawozdania.\r\nBrak 0 sprawozdań zaznaczonych "
-                                         "typów.")},
-        {RecountCounts{0, 0, 0, 0, 2, {}}, QStringLiteral("Nie przeliczono żadnego sprawozdania.\r\nBrak 2 sprawozdań "
-                                                           "zaznaczonych typów.")},
-        {RecountCounts{2, 5, 1, 3, 1, {}}, QStringLiteral("Przeliczono 2 sprawozdań i wykryto: \r\n5 błędów, \r\n1 błędów "
-                                                           "krytycznych\r\n3 ostrzeżeń.\r\nBrak 1 sprawozdań zaznaczonych typów.")},
-        {RecountCounts{1, 0, 0, 0, 0, {QStringLiteral("Rb-27S (Pierwotne)"), QStringLiteral("Rb-28S (Korekta 1)")}},
-         QStringLiteral("Przeliczono 1 sprawozdań i wykryto: \r\n0 błędów, \r\n0 błędów krytycznych\r\n0 ostrzeżeń."
-                        "\r\nNie sprawdzono 2 sprawozdań (nie można było zastosować reguł kontroli):\r\n"
-                        "Rb-27S (Pierwotne)\r\nRb-28S (Korekta 1)\r\nBrak 0 sprawozdań zaznaczonych typów.")},
+        {RecountCounts{},
+         QStringLiteral("Nie przeliczono żadnego sprawozdania.\r\nBrak 0 sprawozdań zaznaczonych typów.")},
+        {RecountCounts{0, 0, 0, 0, 2, {}},
+         QStringLiteral("Nie przeliczono żadnego sprawozdania.\r\nBrak 2 sprawozdań zaznaczonych typów.")},
+        {RecountCounts{2, 5, 1, 3, 1, {}},
+         QStringLiteral("Przeliczono 2 sprawozdań i wykryto: \r\n5 błędów, \r\n1 błędów "
+                        "krytycznych\r\n3 ostrzeżeń.\r\nBrak 1 sprawozdań zaznaczonych typów.")},
+        {RecountCounts{
+             1, 0, 0, 0, 0, {QStringLiteral("Rb-27S (Pierwotne)"), QStringLiteral("Rb-28S (Korekta 1)")}},
+         QStringLiteral(
+             "Przeliczono 1 sprawozdań i wykryto: \r\n0 błędów, \r\n0 błędów krytycznych\r\n0 ostrzeżeń."
+             "\r\nNie sprawdzono 2 sprawozdań (nie można było zastosować reguł kontroli):\r\n"
+             "Rb-27S (Pierwotne)\r\nRb-28S (Korekta 1)\r\nBrak 0 sprawozdań zaznaczonych typów.")},
     };
     for (const auto &c : cases)
         EXPECT_EQ(RecountMessage(c.counts), c.text);
@@ -120,12 +123,13 @@ TEST_P(RecountingList, AFailingCheckIsNamedAndTheRecountGoesOn)
     };
     NullProgress progress;
     RecountCounts counts;
-    RecountErrors({QStringLiteral("D"), QStringLiteral("P"), QStringLiteral("RB31")}, list, db(), validate, progress,
-                  counts);
+    RecountErrors({QStringLiteral("D"), QStringLiteral("P"), QStringLiteral("RB31")}, list, db(), validate,
+                  progress, counts);
     EXPECT_EQ(checked, (QStringList{QStringLiteral("D"), QStringLiteral("P"), QStringLiteral("RB31")}));
     EXPECT_EQ(counts.recounted, 2);
     ASSERT_EQ(counts.notChecked.size(), 1);
-    EXPECT_TRUE(counts.notChecked[0].endsWith(QStringLiteral("(Pierwotne): Brak danych sprawozdania do sprawdzenia.")))
+    EXPECT_TRUE(counts.notChecked[0].endsWith(
+        QStringLiteral("(Pierwotne): Brak danych sprawozdania do sprawdzenia.")))
         << counts.notChecked[0].toStdString();
 }
 
