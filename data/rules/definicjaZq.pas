@@ -2,7 +2,8 @@
   Reguły zbiorcze (D, W, RB30-RB33, RB50, RBZZ, BILJ) zostawiają w WstawBledy.SQL.Text zapytanie,
   którego każdy wiersz jest jednym błędem (kolumny IdSpraw, Dzial, Rozdzial, Par, Lewa, Prawa,
   Operator, Status, OpisE). Parametry zapytania (:IdSpraw, :DataKw, :Sprawozd, ...) pochodzą
-  z tabeli SystemTable. Zapytanie tylko odczytuje dane. }
+  z tabeli SystemTable; DataKw to ostatni dzień okresu sprawozdawczego (data), na który
+  sprawdza się słowniki klasyfikacji. Zapytanie tylko odczytuje dane. }
 
 { Wiersz sumy rozdziału (STATUS 1) różny od sumy pozycji rozdziału (STATUS 0) w kolumnie Kol. }
 function SumaRozdzialu(Tabela, Kol, Klucz: String): String;

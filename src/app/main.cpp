@@ -79,16 +79,13 @@ pellar::ReportValidator createValidator(const QString &rok, const QString &okres
         MemTable &memMain = dtmMainZq().MemMain();
         const int idWom = memMain.fieldByName(QStringLiteral("ID_Wom")).asInteger();
         const QString unitType = memMain.fieldByName(QStringLiteral("TYPWom")).asString();
-        const QString script = RuleScriptPath(appConfig().ProgramFolder);
         module->ProgressBar = &progress;
         struct Detach
         {
             TDataModule1Zq *m;
             ~Detach() { m->ProgressBar = nullptr; }
         } detach{module};
-        if (ChecksStoredRows(kind))
-            module->BindStoredRows(kind, idSpraw);
-        return module->ValidateReport(idSpraw, kind, 0, idWom, script, QStringLiteral("Zq"), unitType);
+        return RecountReport(*module, idSpraw, kind, idWom, unitType, appConfig().ProgramFolder);
     };
 }
 

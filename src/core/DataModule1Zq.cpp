@@ -126,6 +126,11 @@ RuleResultParts SplitRuleResult(const QString &text)
     return r;
 }
 
+bool IsCheckedRowByRow(const QString &kind)
+{
+    return perRowKinds().contains(kind);
+}
+
 QString findInstallationFile(const QString &folder, const QString &fileName)
 {
     const QDir dir(folder);
@@ -524,7 +529,7 @@ bool TDataModule1Zq::compileScripts(const QString &scriptPath)
 }
 
 void TDataModule1Zq::fillSystemTable(int idSpraw, int idZq, int idWom, const QString &unitType,
-                                     const QDate &periodEnd)
+                                     const QDate &lastDay)
 {
     m_systemTable.emptyTable();
     m_systemTable.append();
@@ -534,7 +539,10 @@ void TDataModule1Zq::fillSystemTable(int idSpraw, int idZq, int idWom, const QSt
     set("ROK", ReportYear);
     set("Kwartal", ReportPeriod);
     set("Sprawozd", unitType);
-    set("DataKw", QDateTime(periodEnd, QTime(0, 0)));
+    // The scripts test the dictionaries with DataKw: a code counts when it is valid on the
+    // period's last day, as the form's check and the store's lists take it. A whole day goes as a
+    // date (systemTableParam).
+    set("DataKw", QDateTime(lastDay, QTime(0, 0)));
     set("CountO", 0);
     set("CountB", 0);
     set("CountI", 0);
@@ -615,7 +623,7 @@ ValidationOutcome TDataModule1Zq::ValidateReport(int idSpraw, const QString &kin
             idWom = c.ID_Wom;
     }
     const QDate periodEnd = PeriodEndNextDay(ReportYear, ReportPeriod);
-    fillSystemTable(idSpraw, idZq, idWom, unitType, periodEnd);
+    fillSystemTable(idSpraw, idZq, idWom, unitType, PeriodLastDay(ReportYear, ReportPeriod));
 
     m_errorsFound = false;
     bool allRulesRan = true;

@@ -65,6 +65,9 @@ struct RuleResultParts
 };
 RuleResultParts SplitRuleResult(const QString &text);
 
+/// True for the kinds whose rules run once per report row (F, N, P, U, Z, PRBN, PRBZ).
+bool IsCheckedRowByRow(const QString &kind);
+
 /// A file of the installation by exact name, else by name without regard to case; empty when none.
 QString findInstallationFile(const QString &folder, const QString &fileName);
 
@@ -133,7 +136,7 @@ private:
     void registerComponents(ScriptEngine &engine);
     bool compileScripts(const QString &scriptPath);
     void showCompileFailure();
-    void fillSystemTable(int idSpraw, int idZq, int idWom, const QString &unitType, const QDate &periodEnd);
+    void fillSystemTable(int idSpraw, int idZq, int idWom, const QString &unitType, const QDate &lastDay);
     QList<Rule> readRules(const QString &kind, const QString &unitType, const QDate &periodEnd);
     bool checkSetBased(int idSpraw, const QString &kind, const QList<Rule> &rules, const QString &checker);
     bool checkPerRow(int idSpraw, const QString &kind, const QList<Rule> &rules, const QString &checker);

@@ -12,8 +12,16 @@ QString RuleScriptPath(const QString &programFolder)
 
 bool ChecksStoredRows(const QString &kind)
 {
-    return kind == QLatin1String("N") || kind == QLatin1String("Z") || kind == QLatin1String("PRBN") ||
-           kind == QLatin1String("PRBZ");
+    return IsCheckedRowByRow(kind);
+}
+
+ValidationOutcome RecountReport(TDataModule1Zq &module, int idSpraw, const QString &kind, int idWom,
+                                const QString &unitType, const QString &programFolder)
+{
+    if (ChecksStoredRows(kind))
+        module.BindStoredRows(kind, idSpraw);
+    return module.ValidateReport(idSpraw, kind, 0, idWom, RuleScriptPath(programFolder), QStringLiteral("Zq"),
+                                 unitType);
 }
 
 } // namespace pellar

@@ -1,6 +1,8 @@
 #include "shell/ErrorRecount.h"
 
+#include "platform/data/Database.h"
 #include "platform/data/MemTable.h"
+#include "shell/AppException.h"
 
 #include <QList>
 
@@ -32,10 +34,8 @@ QString RecountMessage(const RecountCounts &c)
         text += QStringLiteral("\r\nNie sprawdzono ") + QString::number(c.notChecked.size()) +
                 QStringLiteral(" sprawozdań (nie można było zastosować reguł kontroli):\r\n") +
                 c.notChecked.join(QStringLiteral("\r\n"));
-    if (c.missing > 0)
-        text += QStringLiteral("\r\nBrak ") + QString::number(c.missing) +
-                QStringLiteral(" sprawozdań zaznaczonych typów.");
-    return text;
+    return text + QStringLiteral("\r\nBrak ") + QString::number(c.missing) +
+           QStringLiteral(" sprawozdań zaznaczonych typów.");
 }
 
 namespace {
@@ -90,9 +90,20 @@ void RecountErrors(const QStringList &tickedKinds, ReportList &list, const QSqlD
                 continue;
             }
             progress.setText(kind);
-            const ValidationOutcome outcome = validate(row.idSpraw, kind);
+            // A report that cannot be checked is named with its reason; the others still are checked.
+            ValidationOutcome outcome = ValidationOutcome::NotChecked;
+            QString reason;
+            try {
+                outcome = validate(row.idSpraw, kind);
+            } catch (const DatabaseError &e) {
+                LogFailureDetail(QStringLiteral("RecountErrors"), e.operatorMessage(), e.driverText());
+                reason = e.operatorMessage();
+            } catch (const std::runtime_error &e) {
+                reason = QString::fromUtf8(e.what());
+            }
             if (outcome == ValidationOutcome::NotChecked) {
-                counts.notChecked.append(row.name);
+                counts.notChecked.append(reason.isEmpty() ? row.name
+                                                          : row.name + QStringLiteral(": ") + reason);
                 continue;
             }
             list.refresh(db);

@@ -27,7 +27,8 @@ struct RecountCounts
     int critical = 0; ///< CountI
     int warnings = 0; ///< CountO
     int missing = 0;  ///< planned reports (no version yet)
-    /// Reports whose check could not be made ("name (version)"); their old counters are not added.
+    /// Reports whose check could not be made ("name (version)", then ": " and the reason when the
+    /// check failed); their old counters are not added.
     QStringList notChecked;
 };
 
@@ -39,8 +40,9 @@ using ReportValidator = std::function<ValidationOutcome(int idSpraw, const QStri
 
 /// Goes through the ticked kinds in RecountKindOrder and, for each report of the kind in the
 /// report list (the list's unit and period), counts a planned report as missing or validates it
-/// and adds its new counters; a report that could not be checked is named in notChecked instead. The list is re-read after each check. counts holds what was reached
-/// when a check throws; the exception passes on.
+/// and adds its new counters; a report that could not be checked, or whose check failed, is named
+/// in notChecked (with the failure's reason) and the recount goes on. The list is re-read after
+/// each check; when that fails, counts holds what was reached and the exception passes on.
 void RecountErrors(const QStringList &tickedKinds, ReportList &list, const QSqlDatabase &db,
                    const ReportValidator &validate, ProgressSink &progress, RecountCounts &counts);
 

@@ -141,6 +141,65 @@ TEST_P(ShippedRulesTest, IncomeAndExpenditureRulesFindTheirFaults)
     EXPECT_TRUE(m_dialogs->messages().isEmpty()) << m_dialogs->texts().join(QLatin1Char('\n')).toStdString();
 }
 
+// A code is valid for the report when it is valid on the period's last day (31 December here), as
+// the form's check and the store's lists take it.
+TEST_P(ShippedRulesTest, ClassificationIsTheOneValidOnThePeriodsLastDay)
+{
+    const struct
+    {
+        QDate from, to;
+        bool valid;
+    } cases[] = {
+        {QDate(2024, 1, 1), QDate(2024, 12, 31), true},   // ends on the last day
+        {QDate(2024, 1, 1), QDate(2024, 12, 30), false},  // ended the day before
+        {QDate(2025, 1, 1), QDate(2025, 12, 31), false},  // starts the day after
+        {QDate(2024, 12, 31), QDate(2025, 12, 31), true}, // starts on the last day
+    };
+    const struct
+    {
+        const char *kind, *table;
+    } kinds[] = {{"D", "ZqD2"}, {"W", "ZqW2"}};
+    for (const auto &c : cases) {
+        for (const char *sql :
+             {"DELETE FROM S_DZIAL WHERE DZIAL = '991'", "DELETE FROM S_ROZDZ WHERE DZIAL = '991'",
+              "DELETE FROM S_PARD WHERE PAR = '991'", "DELETE FROM S_PARW WHERE PAR = '991'"})
+            execSql(db(), QString::fromLatin1(sql));
+        for (const QString &sql :
+             {QStringLiteral("INSERT INTO S_DZIAL (DZIAL, HISTORIA, DPOCZ, DKON) VALUES ('991', 0, :F, :T)"),
+              QStringLiteral("INSERT INTO S_ROZDZ (DZIAL, ROZDZIAL, HIST, DPOCZ, DKON) VALUES ('991', "
+                             "'99101', 0, :F, :T)"),
+              QStringLiteral(
+                  "INSERT INTO S_PARD (PAR, HIST, GPW, DPOCZ, DKON) VALUES ('991', 0, 'GPWZMS', :F, :T)"),
+              QStringLiteral(
+                  "INSERT INTO S_PARW (PAR, HIST, GPW, DPOCZ, DKON) VALUES ('991', 0, 'GPWZMS', :F, :T)")}) {
+            SqlQuery q(db(), sql);
+            q.setParam(QStringLiteral("F"), c.from);
+            q.setParam(QStringLiteral("T"), c.to);
+            q.exec();
+        }
+        for (const auto &k : kinds) {
+            SCOPED_TRACE(QStringLiteral("%1 %2..%3")
+                             .arg(QString::fromLatin1(k.kind), c.from.toString(Qt::ISODate),
+                                  c.to.toString(Qt::ISODate))
+                             .toStdString());
+            const QString kind = QString::fromLatin1(k.kind);
+            const int id = addHeader(kind);
+            row(QString::fromLatin1(k.table), id,
+                {{QStringLiteral("DZIAL"), QStringLiteral("991")},
+                 {QStringLiteral("ROZDZIAL"), QStringLiteral("99101")},
+                 {QStringLiteral("PAR"), QStringLiteral("9910")},
+                 {QStringLiteral("STATUS"), QStringLiteral("0")},
+                 {QStringLiteral("R1"), amount(1)}});
+            const QSet<QString> expected =
+                c.valid ? QSet<QString>{}
+                        : QSet<QString>{kind + QStringLiteral("_DZIAL"), kind + QStringLiteral("_ROZDZIAL"),
+                                        kind + QStringLiteral("_PARAGRAF")};
+            EXPECT_EQ(check(id, kind), expected);
+        }
+    }
+    EXPECT_TRUE(m_dialogs->messages().isEmpty()) << m_dialogs->texts().join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_P(ShippedRulesTest, PlanSheetAndBalanceRulesFindTheirFaults)
 {
     for (const char *k : {"RB30", "RB31", "RB32", "RB33"}) {
