@@ -55,13 +55,20 @@ void requireUtf8(const QSqlDatabase &db, const ConnectionSettings &settings)
         return;
     if (characterSet.isEmpty())
         characterSet = QStringLiteral("NONE");
+    // A new file beside it: the old one may hold data that is still needed.
+    QString fresh = settings.gdbPath.trimmed();
+    const qsizetype dot = fresh.lastIndexOf(QLatin1Char('.'));
+    if (dot > fresh.lastIndexOf(QLatin1Char('/')) && dot > fresh.lastIndexOf(QLatin1Char(':')))
+        fresh.insert(dot, QStringLiteral("-utf8"));
+    else
+        fresh += QStringLiteral("-utf8");
     throw DatabaseError(
         QStringLiteral("Baza danych %1 nie ma zestawu znaków UTF8 (ma %2), więc polskie litery byłyby w niej "
-                       "obcinane. Utwórz nową bazę na serwerze poleceniem:\n"
-                       "echo \"CREATE DATABASE '%1' DEFAULT CHARACTER SET UTF8;\" | isql-fb -q -user SYSDBA "
+                       "obcinane. Utwórz nową bazę z tym zestawem znaków poleceniem:\n"
+                       "echo \"CREATE DATABASE '%3' DEFAULT CHARACTER SET UTF8;\" | isql-fb -q -user SYSDBA "
                        "-password <hasło>\n"
-                       "i wskaż ją w kluczu GDBPath pliku konfiguracji.")
-            .arg(settings.displayName(), characterSet),
+                       "i wpisz %3 w pliku konfiguracji w miejsce %1.")
+            .arg(settings.displayName(), characterSet, fresh),
         QStringLiteral("database default character set is %1, not UTF8").arg(characterSet));
 }
 

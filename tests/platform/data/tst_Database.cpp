@@ -216,8 +216,10 @@ TEST(DatabaseServer, ADatabaseWithoutUtf8IsRefusedWithTheCommandThatMakesOne)
         EXPECT_TRUE(e.operatorMessage().startsWith(
             QStringLiteral("Baza danych %1 nie ma zestawu znaków UTF8 (ma NONE)").arg(gdbPath)))
             << e.operatorMessage().toStdString();
+        // a new file beside the old one, which may hold data still needed
+        const QString fresh = gdbPath.left(gdbPath.size() - 4) + QStringLiteral("-utf8.fdb");
         EXPECT_TRUE(e.operatorMessage().contains(
-            QStringLiteral("CREATE DATABASE '%1' DEFAULT CHARACTER SET UTF8;").arg(gdbPath)))
+            QStringLiteral("CREATE DATABASE '%1' DEFAULT CHARACTER SET UTF8;").arg(fresh)))
             << e.operatorMessage().toStdString();
     }
     EXPECT_FALSE(QSqlDatabase::contains(QStringLiteral("plain")));

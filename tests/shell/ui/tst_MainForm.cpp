@@ -507,10 +507,10 @@ TEST_P(MainFormTest, ADatabaseThatCannotBeOpenedIsNamedWithItsReason)
              pointAt(plain->settings().gdbPath);
          },
          QStringLiteral("Baza danych %1 nie ma zestawu znaków UTF8 (ma NONE), więc polskie litery byłyby w niej "
-                        "obcinane. Utwórz nową bazę na serwerze poleceniem:\n"
-                        "echo \"CREATE DATABASE '%1' DEFAULT CHARACTER SET UTF8;\" | isql-fb -q -user SYSDBA "
+                        "obcinane. Utwórz nową bazę z tym zestawem znaków poleceniem:\n"
+                        "echo \"CREATE DATABASE '%2' DEFAULT CHARACTER SET UTF8;\" | isql-fb -q -user SYSDBA "
                         "-password <hasło>\n"
-                        "i wskaż ją w kluczu GDBPath pliku konfiguracji."),
+                        "i wpisz %2 w pliku konfiguracji w miejsce %1."),
          QString(), true},
         {"configuration file missing", false, true, [this] { QFile::remove(m_configFile); },
          QStringLiteral("Plik konfiguracji %1, wskazany w pliku %2, nie istnieje.").arg(m_configFile, winIni)},
@@ -614,7 +614,10 @@ TEST_P(MainFormTest, ADatabaseThatCannotBeOpenedIsNamedWithItsReason)
         EXPECT_EQ(fileBytes(data + QStringLiteral("/Pellar.sqlite")), before);
         ASSERT_EQ(dialogs->messages().size(), 1) << dialogs->texts().join('\n').toStdString();
         // The server's keys are not Setup's: the way out names them and the configuration file.
-        const QString reason = c.serverOnly && plain ? c.reason.arg(plain->settings().gdbPath) : c.reason;
+        const QString plainPath = plain ? plain->settings().gdbPath : QString();
+        const QString reason = c.serverOnly && plain
+            ? c.reason.arg(plainPath, plainPath.left(plainPath.size() - 4) + QStringLiteral("-utf8.fdb"))
+            : c.reason;
         const QString hint = c.serverOnly ? ServerDatabaseHint(appConfig()) : c.hint;
         EXPECT_EQ(dialogs->texts().at(0),
                   QStringLiteral("Błąd otwarcia podstawowych tabel bazy danych systemu.\n") + reason +
