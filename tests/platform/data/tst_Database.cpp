@@ -200,17 +200,19 @@ TEST(DatabaseServer, ADatabaseWithoutUtf8IsRefusedWithTheCommandThatMakesOne)
             FAIL() << whyNot.toStdString();
         GTEST_SKIP() << whyNot.toStdString();
     }
-    const QString gdbPath = plain->settings().gdbPath;
-    try {
-        const QSqlDatabase db = openConnection(QStringLiteral("plain"), plain->settings());
+    // The text as a column of 40 letters gives it back.
+    const auto stored = [&text](const QSqlDatabase &db) {
         execSql(db, QStringLiteral("create table T (X varchar(40))"));
         SqlQuery ins(db, QStringLiteral("insert into T values (:X)"));
         ins.setParam(QStringLiteral("X"), text);
         ins.exec();
         SqlQuery read(db, QStringLiteral("select X from T"));
         read.exec();
-        ASSERT_TRUE(read.next());
-        EXPECT_EQ(read.value(0).toString(), text);
+        return read.next() ? read.value(0).toString() : QString();
+    };
+    const QString gdbPath = plain->settings().gdbPath;
+    try {
+        EXPECT_EQ(stored(openConnection(QStringLiteral("plain"), plain->settings())), text);
         FAIL() << "a database without UTF8 must not be used";
     } catch (const DatabaseError &e) {
         EXPECT_TRUE(e.operatorMessage().startsWith(
@@ -227,15 +229,7 @@ TEST(DatabaseServer, ADatabaseWithoutUtf8IsRefusedWithTheCommandThatMakesOne)
     const auto utf8 = test::createOrSkip(Backend::Firebird, QString());
     if (!utf8)
         return;
-    const QSqlDatabase db = utf8->open(QStringLiteral("utf8"));
-    execSql(db, QStringLiteral("create table T (X varchar(40))"));
-    SqlQuery ins(db, QStringLiteral("insert into T values (:X)"));
-    ins.setParam(QStringLiteral("X"), text);
-    ins.exec();
-    SqlQuery read(db, QStringLiteral("select X from T"));
-    read.exec();
-    ASSERT_TRUE(read.next());
-    EXPECT_EQ(read.value(0).toString(), text);
+    EXPECT_EQ(stored(utf8->open(QStringLiteral("utf8"))), text);
 }
 
 TEST(DiskFull, TheDriversAndTheSystemsWordsAreRecognised)
