@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -189,6 +190,7 @@ struct TdtmArchZq::Run
     QHash<QString, ExchangeTable> tables;
     QSet<qint64> positions;
     QString baseName;
+    QList<int> stamped; // reports given their sending date by this dispatch
 };
 
 TdtmArchZq::TdtmArchZq(const QSqlDatabase &db, const ArchivePlace &place, const QString &womRegon)
@@ -421,6 +423,7 @@ void TdtmArchZq::exportReport(Run &run, SqlQuery &header, bool &exportedAny, QVa
             u.setParam(QStringLiteral("DATAWYSLANIA"), run.now);
             u.setParam(QStringLiteral("IDSPRAW"), idSpraw);
             u.exec();
+            run.stamped << idSpraw;
         }
         SqlQuery z(m_db, QStringLiteral("INSERT INTO ZDARZSPR (ID_ZD, IDSPRAW) VALUES (:ID_ZD, :IDSPRAW)"));
         z.setParam(QStringLiteral("ID_ZD"), run.eventId);
@@ -633,9 +636,8 @@ DispatchResult TdtmArchZq::Dispatch(DispatchMode mode, ArchiveKind kind, int one
         result.unapproved = run.unapproved;
         result.eventId = run.eventId;
         run.baseName = baseNameFor(mode == DispatchMode::OneUnit ? oneUnitIdZq : 0);
-        if (!writeAndDeliver(run, result, deliver))
-            return result; // the transaction rolls back: nothing of this dispatch stays
-        tx.commit();
+        if (!writeAndDeliver(run, result, deliver, tx))
+            return result; // nothing of this dispatch stays
         result.ok = true;
     } catch (const DatabaseError &e) {
         showError(e.operatorMessage(), QStringLiteral("export.database"));
@@ -668,15 +670,62 @@ bool TdtmArchZq::CopyExportFile(const QString &sourcePath, const QString &target
     return false;
 }
 
-bool TdtmArchZq::writeAndDeliver(Run &run, DispatchResult &result, const DispatchDelivery &deliver)
+void TdtmArchZq::undoRecord(const Run &run)
+{
+    if (run.mode == DispatchMode::Repeat)
+        return;
+    Transaction tx(m_db);
+    SqlQuery u(m_db, QStringLiteral("UPDATE ZqSPRAWOZD SET DATAWYSLANIA=NULL WHERE IDSPRAW= :IDSPRAW"));
+    for (const int idSpraw : run.stamped) {
+        u.setParam(QStringLiteral("IDSPRAW"), idSpraw);
+        u.exec();
+    }
+    for (const char *table : {"ZDARZSPR", "ZDARZEN"}) {
+        SqlQuery d(m_db, QStringLiteral("DELETE FROM %1 WHERE ID_ZD= :ID_ZD").arg(QLatin1String(table)));
+        d.setParam(QStringLiteral("ID_ZD"), run.eventId);
+        d.exec();
+    }
+    tx.commit();
+}
+
+namespace {
+
+const QString kDispatchFolderPattern = QStringLiteral("wysylka-*");
+const QString kDispatchLockName = QStringLiteral(".wysylka.lock");
+
+// A dispatch killed on its way leaves its working folder behind; the next one removes every
+// such folder whose dispatch no longer runs (a running one, here or on another computer, holds
+// its lock).
+void removeAbandonedDispatchFolders(const QString &tempRoot)
+{
+    const QFileInfoList folders =
+        QDir(tempRoot).entryInfoList({kDispatchFolderPattern}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo &folder : folders) {
+        {
+            QLockFile lock(QDir(folder.filePath()).filePath(kDispatchLockName));
+            lock.setStaleLockTime(0);
+            if (!lock.tryLock(0))
+                continue;
+        }
+        QDir(folder.filePath()).removeRecursively();
+    }
+}
+
+} // namespace
+
+bool TdtmArchZq::writeAndDeliver(Run &run, DispatchResult &result, const DispatchDelivery &deliver,
+                                 Transaction &records)
 {
     const QString tempRoot = m_tempFolder.isEmpty() ? QDir::tempPath() : m_tempFolder;
     QDir().mkpath(tempRoot);
+    removeAbandonedDispatchFolders(tempRoot);
     QTemporaryDir privateDir(QDir(tempRoot).filePath(QStringLiteral("wysylka-XXXXXX")));
     if (!privateDir.isValid())
         throw std::runtime_error("Nie można utworzyć katalogu roboczego wysyłki w katalogu tymczasowym.");
     QFile::setPermissions(privateDir.path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QLockFile running(QDir(privateDir.path()).filePath(kDispatchLockName));
+    running.lock();
     const QString filesDir = QDir(privateDir.path()).filePath(QStringLiteral("pliki"));
     QDir().mkpath(filesDir);
 
@@ -708,8 +757,13 @@ bool TdtmArchZq::writeAndDeliver(Run &run, DispatchResult &result, const Dispatc
         if (!PackFiles(paths, files.archivePath, ArchivePassword(files.archiveName), &error))
             throw std::runtime_error(error.toStdString());
     }
-    if (!deliver || !deliver(files))
+    // The records go in before the archive leaves: a dispatch cut short after the delivery keeps
+    // its sending dates; a delivery that fails takes them back.
+    records.commit();
+    if (!deliver || !deliver(files)) {
+        undoRecord(run);
         return false;
+    }
 
     // The local copy: never encrypted, the tables only.
     const QString copy = QDir(privateDir.path()).filePath(QStringLiteral("kopia/") + files.archiveName);

@@ -24,6 +24,7 @@
 namespace pellar {
 
 class SqlQuery;
+class Transaction;
 
 /// Rows for the wizard's lists: column names and values.
 struct RowSet
@@ -118,7 +119,9 @@ private:
     void exportUnit(Run &run, const RowSet &units, int unitRow);
     void exportReport(Run &run, SqlQuery &header, bool &exportedAny, QVariantList &lastHeader);
     void appendRows(Run &run, const QString &content, const QString &sql, int idSpraw);
-    bool writeAndDeliver(Run &run, DispatchResult &result, const DispatchDelivery &deliver);
+    bool writeAndDeliver(Run &run, DispatchResult &result, const DispatchDelivery &deliver, Transaction &records);
+    // Takes back the event rows and sending dates of a dispatch whose delivery failed.
+    void undoRecord(const Run &run);
     QString unitReportsSql(DispatchMode mode) const;
     QString unitsSql(DispatchMode mode) const;
 };

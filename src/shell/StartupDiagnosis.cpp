@@ -217,6 +217,17 @@ DatabaseProblem DatabaseOpenProblem(const AppConfig &config)
     return {};
 }
 
+QString ServerDatabaseHint(const AppConfig &config)
+{
+    TProfile configFile;
+    configFile.setFileName(config.ConfigFileName);
+    return QStringLiteral("Bazę danych na serwerze wskazuje klucz GDBPath (bazę bufora – klucz GDBBuforPath) w "
+                          "sekcji [%1] tego komputera w pliku konfiguracji %2; program pellar-setup go nie "
+                          "zapisuje. Sprawdź ten klucz, czy baza istnieje na serwerze i czy serwer bazy danych "
+                          "działa.")
+        .arg(config.AdapterAddress, configFile.resolvedFileName());
+}
+
 QString StopWithReason(const QString &stop, const DatabaseProblem &problem)
 {
     if (problem.isEmpty())

@@ -38,6 +38,10 @@ struct DatabaseProblem
 /// connection's own error).
 DatabaseProblem DatabaseOpenProblem(const AppConfig &config);
 
+/// The way out after a server database that cannot be used: the keys that name it, which
+/// pellar-setup does not write, and the server itself.
+QString ServerDatabaseHint(const AppConfig &config);
+
 /// A start-up stop's message with its reason and the hint on separate lines; the message alone
 /// when there is no reason.
 QString StopWithReason(const QString &stop, const DatabaseProblem &problem);

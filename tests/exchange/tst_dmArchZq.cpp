@@ -6,10 +6,13 @@
 #include "exchange/ExchangeLayouts.h"
 #include "exchange/ExportDispatch.h"
 #include "exchange/dmArchZq.h"
+#include "platform/base/DiskFull.h"
 #include "shell/FolderHelpers.h"
+#include "support/SmallDisk.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 
 using namespace pellar;
 using namespace pellar::test;
@@ -236,6 +239,86 @@ TEST_P(ExportTest, AFailedDeliveryRecordsNothing)
     EXPECT_FALSE(QFileInfo::exists(QDir(appConfig().PathArch).filePath(QStringLiteral("R4A00102ZQ.ZIP"))));
     // The private folder went with the dispatch; the temporary folder keeps nothing.
     EXPECT_TRUE(QDir(appConfig().PathTemp).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+// A dispatch cut short right after its archive was delivered (the program killed there) keeps its
+// records, since they went in before the archive left; the working folder it leaves goes at the
+// next dispatch, while one whose dispatch still runs stays.
+TEST_P(ExportTest, ADispatchKilledAfterItsDeliveryKeepsItsRecordsAndItsFolderGoesNextTime)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    const QString temp = appConfig().PathTemp;
+    const QString abandoned = QDir(temp).filePath(QStringLiteral("wysylka-k1LL3d"));
+    ASSERT_TRUE(QDir().mkpath(abandoned + QStringLiteral("/pliki")));
+    {
+        QFile left(abandoned + QStringLiteral("/pliki/D4A00102ZQ.DBF"));
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+        left.write("x");
+    }
+    const QString running = QDir(temp).filePath(QStringLiteral("wysylka-Run1ng"));
+    ASSERT_TRUE(QDir().mkpath(running));
+    QLockFile runningLock(running + QStringLiteral("/.wysylka.lock"));
+    ASSERT_TRUE(runningLock.lock());
+
+    // What another connection sees at the delivery is what a kill right after it leaves.
+    const QSqlDatabase observer = database().open(QStringLiteral("observer"));
+    auto seen = [&](const char *sql) {
+        SqlQuery q(observer, QLatin1String(sql));
+        q.exec();
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+    int events = -1;
+    int eventReports = -1;
+    int sendingDates = -1;
+    const DispatchDelivery deliver = toFolder();
+    TdtmArchZq module(db(), testPlace(), QString());
+    const DispatchResult r =
+        module.Dispatch(DispatchMode::All, ArchiveKind::Basic, 0, 0, [&](const DispatchFiles &files) {
+            if (!deliver(files))
+                return false;
+            events = seen("select count(*) from ZDARZEN");
+            eventReports = seen("select count(*) from ZDARZSPR");
+            sendingDates = seen("select count(*) from ZqSPRAWOZD where DATAWYSLANIA is not null");
+            return true;
+        });
+    ASSERT_TRUE(r.ok) << dialogs->texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QDir(target()).filePath(r.archiveName)));
+    EXPECT_EQ(events, 1);
+    EXPECT_EQ(eventReports, 2);
+    EXPECT_EQ(sendingDates, 2);
+    EXPECT_EQ(QDir(temp).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+              QStringList{QStringLiteral("wysylka-Run1ng")});
+}
+
+// An export that finds no room in the temporary folder says so, as a save and an import do, and
+// records nothing.
+TEST_P(ExportTest, AnExportOnAFullDiskSaysSoAndRecordsNothing)
+{
+    if (!m_ready)
+        return;
+    test::SmallDisk disk(256);
+    if (!disk.ready())
+        GTEST_SKIP() << "no small file system can be mounted here";
+    appConfig().PathTemp = disk.filePath(QStringLiteral("Temp"));
+    ASSERT_TRUE(QDir().mkpath(appConfig().PathTemp));
+    disk.fill(20 * 1024);
+    ScopedScriptedDialogs dialogs;
+    TdtmArchZq module(db(), testPlace(), QString());
+    const DispatchResult r = module.Dispatch(DispatchMode::All, ArchiveKind::Basic, 0, 0, toFolder());
+    EXPECT_FALSE(r.ok);
+    ASSERT_EQ(dialogs->texts().size(), 1) << dialogs->texts().join(QLatin1Char('|')).toStdString();
+    const QString text = dialogs->texts().at(0);
+    const QString expected = diskFullMessage(appConfig().PathTemp);
+    // The folder named is the export's own within the temporary folder.
+    EXPECT_TRUE(text.startsWith(expected.left(expected.indexOf(QLatin1Char('"')) + 1) + appConfig().PathTemp))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(expected.mid(expected.lastIndexOf(QLatin1Char('"'))))) << text.toStdString();
+    EXPECT_EQ(sqlInt("select count(*) from ZDARZEN"), 0);
+    EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD where DATAWYSLANIA is not null"), 0);
+    EXPECT_TRUE(QDir(target()).isEmpty());
+    disk.empty();
 }
 
 // The wizard's finish into a folder that is not there: asked once; No abandons the dispatch and

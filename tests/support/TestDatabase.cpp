@@ -98,12 +98,11 @@ QString runTool(const QStringList &programs, const QStringList &args, const QByt
 }
 
 // CREATE DATABASE through isql; the client library cannot do it through QtSql.
-bool createFirebirdFile(const FirebirdTestServer &server, const QString &file, QString *whyNot)
+bool createFirebirdFile(const FirebirdTestServer &server, const QString &file, QString *whyNot,
+                        const QString &options = QStringLiteral("PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8"))
 {
     const QString target = server.host + QLatin1Char(':') + file;
-    const QByteArray sql = QStringLiteral("CREATE DATABASE '%1' PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8;\n")
-                               .arg(target)
-                               .toUtf8();
+    const QByteArray sql = QStringLiteral("CREATE DATABASE '%1' %2;\n").arg(target, options).toUtf8();
     bool ok = false;
     QString out = runTool({QStringLiteral("isql-fb"), QStringLiteral("isql")}, {QStringLiteral("-q")}, sql,
                           server, &ok);
@@ -224,6 +223,21 @@ std::unique_ptr<TestDatabase> TestDatabase::create(Backend backend, const QStrin
                               SchemaInstaller(db).install(dataDir);
                       },
                       whyNot);
+}
+
+std::unique_ptr<TestDatabase> TestDatabase::createPlainServerDatabase(QString *whyNot)
+{
+    const auto server = FirebirdTestServer::fromEnvironment(whyNot);
+    if (!server)
+        return nullptr;
+    std::unique_ptr<TestDatabase> result(new TestDatabase);
+    const QString file = QDir(server->dir).filePath(QStringLiteral("test-%1.fdb").arg(uniqueName()));
+    if (!createFirebirdFile(*server, file, whyNot, QString()))
+        return nullptr;
+    result->m_file = file;
+    result->m_settings =
+        ConnectionSettings::firebird(server->host + QLatin1Char(':') + file, server->user, server->password);
+    return result;
 }
 
 std::unique_ptr<TestDatabase> TestDatabase::createFromText(Backend backend, const QString &schemaText,

@@ -58,6 +58,9 @@ public:
                                                         const QList<std::pair<QString, QString>> &seeds,
                                                         QString *whyNot);
 
+    // An empty server database made by a plain CREATE DATABASE, without a character set.
+    static std::unique_ptr<TestDatabase> createPlainServerDatabase(QString *whyNot);
+
     Backend backend() const { return m_settings.backend; }
     const ConnectionSettings &settings() const { return m_settings; }
 

@@ -39,6 +39,39 @@ void applySettings(QSqlDatabase &db, const ConnectionSettings &settings)
     db.setPassword(settings.password);
 }
 
+// A database made without a character set stores text as bytes: a column of 40 letters takes
+// 40 bytes and cuts Polish text short without a word. Such a database is not used at all.
+void requireUtf8(const QSqlDatabase &db, const ConnectionSettings &settings)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT RDB$CHARACTER_SET_NAME FROM RDB$DATABASE")) || !q.next()) {
+        throw DatabaseError(QStringLiteral("Nie można odczytać zestawu znaków bazy danych %1.")
+                                .arg(settings.displayName()),
+                            q.lastError().text());
+    }
+    QString characterSet = q.value(0).toString().trimmed().toUpper();
+    if (characterSet == QLatin1String("UTF8"))
+        return;
+    if (characterSet.isEmpty())
+        characterSet = QStringLiteral("NONE");
+    // A new file beside it: the old one may hold data that is still needed.
+    QString fresh = settings.gdbPath.trimmed();
+    const qsizetype dot = fresh.lastIndexOf(QLatin1Char('.'));
+    if (dot > fresh.lastIndexOf(QLatin1Char('/')) && dot > fresh.lastIndexOf(QLatin1Char(':')))
+        fresh.insert(dot, QStringLiteral("-utf8"));
+    else
+        fresh += QStringLiteral("-utf8");
+    throw DatabaseError(
+        QStringLiteral("Baza danych %1 nie ma zestawu znaków UTF8 (ma %2), więc polskie litery byłyby w niej "
+                       "obcinane. Utwórz nową bazę z tym zestawem znaków poleceniem:\n"
+                       "echo \"CREATE DATABASE '%3' DEFAULT CHARACTER SET UTF8;\" | isql-fb -q -user SYSDBA "
+                       "-password <hasło>\n"
+                       "i wpisz %3 w pliku konfiguracji w miejsce %1.")
+            .arg(settings.displayName(), characterSet, fresh),
+        QStringLiteral("database default character set is %1, not UTF8").arg(characterSet));
+}
+
 const QString kConnectionLost = QStringLiteral(
     "Utracono połączenie z serwerem bazy danych %1. Sprawdź, czy serwer działa i czy sieć jest dostępna; "
     "połączenie zostanie nawiązane ponownie przy następnej czynności.");
@@ -267,6 +300,15 @@ QSqlDatabase openConnection(const QString &connectionName, const ConnectionSetti
         QSqlDatabase::removeDatabase(connectionName);
         throw DatabaseError(QStringLiteral("Nie można połączyć się z bazą danych %1.").arg(settings.displayName()),
                             driverText);
+    }
+    if (settings.backend == Backend::Firebird) {
+        try {
+            requireUtf8(db, settings);
+        } catch (...) {
+            db = QSqlDatabase();
+            closeConnection(connectionName);
+            throw;
+        }
     }
     connectionStates().insert(connectionName, ConnectionState{settings.gdbPath, false});
     return db;

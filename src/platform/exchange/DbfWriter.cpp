@@ -1,5 +1,7 @@
 #include "platform/exchange/DbfWriter.h"
 
+#include "platform/base/DiskFull.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -111,6 +113,17 @@ bool DbfWriter::fail(const QString &message)
     return false;
 }
 
+bool DbfWriter::failWriting(const QFileDevice &file, const QString &sentence)
+{
+    // The disk's lack of room is said as every other save says it; any other failure with the
+    // system's reason.
+    const QString folder = QFileInfo(file.fileName()).absolutePath();
+    const QString reason = file.errorString();
+    if (isDiskFullText(reason) || lacksRoom(folder, 1))
+        return fail(diskFullMessage(folder));
+    return fail(reason.isEmpty() ? sentence + QLatin1Char('.') : sentence + QStringLiteral(": ") + reason + QLatin1Char('.'));
+}
+
 void DbfWriter::discard()
 {
     if (!m_state)
@@ -173,7 +186,7 @@ bool DbfWriter::open(const QString &dbfPath, const DbfLayout &layout)
 
     state->dbf.setFileName(dbfPath);
     if (!state->dbf.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("Nie można utworzyć pliku %1.").arg(QDir::toNativeSeparators(dbfPath)));
+        return failWriting(state->dbf, QStringLiteral("Nie można utworzyć pliku %1").arg(QDir::toNativeSeparators(dbfPath)));
 
     // Header; the date and the record count are filled in by close().
     const int headerLength = 32 + 32 * int(layout.size()) + 1;
@@ -193,16 +206,18 @@ bool DbfWriter::open(const QString &dbfPath, const DbfLayout &layout)
     }
     header[headerLength - 1] = 0x0D;
     if (state->dbf.write(header) != header.size())
-        return fail(QStringLiteral("Nie można zapisać pliku %1.").arg(fileName));
+        return failWriting(state->dbf, QStringLiteral("Nie można zapisać pliku %1").arg(fileName));
 
     if (hasMemo) {
         const QString memoPath = memoPathFor(dbfPath);
         state->dbt = std::make_unique<QSaveFile>(memoPath);
         if (!state->dbt->open(QIODevice::WriteOnly))
-            return fail(QStringLiteral("Nie można utworzyć pliku %1.").arg(QDir::toNativeSeparators(memoPath)));
+            return failWriting(*state->dbt,
+                               QStringLiteral("Nie można utworzyć pliku %1").arg(QDir::toNativeSeparators(memoPath)));
         QByteArray first(MemoBlock, '\0'); // next free block, set by close()
         if (state->dbt->write(first) != first.size())
-            return fail(QStringLiteral("Nie można zapisać pliku %1.").arg(QFileInfo(memoPath).fileName()));
+            return failWriting(*state->dbt,
+                               QStringLiteral("Nie można zapisać pliku %1").arg(QFileInfo(memoPath).fileName()));
     }
     m_state = std::move(state);
     return true;
@@ -320,7 +335,7 @@ bool DbfWriter::appendRecord(const QVariantList &values)
                 return fail(QStringLiteral("Plik memo tabeli %1 jest za duży.").arg(fileName));
             data = data.leftJustified(blocks * MemoBlock, '\0');
             if (s.dbt->write(data) != data.size())
-                return fail(QStringLiteral("Nie można zapisać pliku memo tabeli %1.").arg(fileName));
+                return failWriting(*s.dbt, QStringLiteral("Nie można zapisać pliku memo tabeli %1").arg(fileName));
             field = QByteArray::number(s.nextMemoBlock).rightJustified(10, ' ');
             s.nextMemoBlock += quint32(blocks);
             break;
@@ -329,7 +344,7 @@ bool DbfWriter::appendRecord(const QVariantList &values)
         record.append(field);
     }
     if (s.dbf.write(record) != record.size())
-        return fail(QStringLiteral("Nie można zapisać pliku %1.").arg(fileName));
+        return failWriting(s.dbf, QStringLiteral("Nie można zapisać pliku %1").arg(fileName));
     ++s.records;
     return true;
 }
@@ -346,15 +361,18 @@ bool DbfWriter::close()
     head[1] = char(today.month());
     head[2] = char(today.day());
     qToLittleEndian<quint32>(quint32(s.records), head + 3);
-    bool ok = s.dbf.write("\x1A", 1) == 1 && s.dbf.seek(1) && s.dbf.write(head, 7) == 7;
-    if (ok && s.dbt) {
+    if (!(s.dbf.write("\x1A", 1) == 1 && s.dbf.seek(1) && s.dbf.write(head, 7) == 7))
+        return failWriting(s.dbf, QStringLiteral("Nie można zapisać pliku %1").arg(fileName));
+    if (s.dbt) {
         char next[4];
         qToLittleEndian<quint32>(s.nextMemoBlock, next);
-        ok = s.dbt->seek(0) && s.dbt->write(next, 4) == 4;
+        // The memo file first, so that a new table never points into an old memo file.
+        if (!(s.dbt->seek(0) && s.dbt->write(next, 4) == 4 && s.dbt->commit()))
+            return failWriting(*s.dbt,
+                               QStringLiteral("Nie można zapisać pliku %1").arg(QFileInfo(memoPathFor(s.path)).fileName()));
     }
-    // The memo file first, so that a new table never points into an old memo file.
-    if (!ok || (s.dbt && !s.dbt->commit()) || !s.dbf.commit())
-        return fail(QStringLiteral("Nie można zapisać pliku %1.").arg(fileName));
+    if (!s.dbf.commit())
+        return failWriting(s.dbf, QStringLiteral("Nie można zapisać pliku %1").arg(fileName));
     m_state.reset();
     return true;
 }

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class QFileDevice;
+
 namespace pellar {
 
 /// Writes a dBASE III table with its .DBT memo file: version 0x83 when the layout has a memo
@@ -45,6 +47,7 @@ public:
 private:
     struct State;
     bool fail(const QString &message);
+    bool failWriting(const QFileDevice &file, const QString &sentence);
     std::unique_ptr<State> m_state;
     QString m_error;
 };

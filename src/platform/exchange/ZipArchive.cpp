@@ -1,5 +1,7 @@
 #include "platform/exchange/ZipArchive.h"
 
+#include "platform/base/DiskFull.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,13 +19,6 @@
 namespace pellar {
 
 namespace {
-
-qint64 roomLeft(const QString &folder)
-{
-    const QStorageInfo storage(folder);
-    return storage.isValid() && storage.bytesAvailable() >= 0 ? storage.bytesAvailable()
-                                                              : std::numeric_limits<qint64>::max();
-}
 
 zip_t *zipOf(void *handle)
 {
@@ -189,8 +184,12 @@ bool ZipWriter::pack(const QString &archivePath, const QStringList &files, const
     }
     // The data is read and written here, into a temporary file renamed over the target at the end.
     if (zip_close(za) != 0) {
+        const QString reason = QString::fromLocal8Bit(zip_strerror(za));
         zip_discard(za);
-        m_error = QStringLiteral("Nie można zapisać archiwum %1.").arg(shownArchive);
+        const QString folder = QFileInfo(archivePath).absolutePath();
+        m_error = isDiskFullText(reason) || lacksRoom(folder, 1)
+            ? diskFullMessage(folder)
+            : QStringLiteral("Nie można zapisać archiwum %1: %2.").arg(shownArchive, reason);
         return false;
     }
     return true;
@@ -441,7 +440,7 @@ bool ZipReader::extractAll(const QString &parentFolder, const QString &password,
             error = QStringLiteral("Nie można zapisać pliku %1 w katalogu tymczasowym.").arg(printable(name));
         }
         // A full disk is for the caller to name, not to be taken for a damaged archive.
-        if (!ok && (noRoom || roomLeft(parentFolder) < buffer.size()))
+        if (!ok && (noRoom || lacksRoom(parentFolder, buffer.size())))
             m_diskFull = true;
         out.close();
         if (!ok)

@@ -79,8 +79,11 @@ void TMainForm::runStartupChain()
         if (stop == kDatabaseOpenError) {
             // Which file or folder stands in the way, else what the database layer said.
             DatabaseProblem problem = DatabaseOpenProblem(appConfig());
-            if (problem.isEmpty() && mainDataModuleExists())
+            if (problem.isEmpty() && mainDataModuleExists()) {
                 problem.reason = dtmMainZq().failureReason();
+                if (dtmMainZq().IsServerBackEnd())
+                    problem.hint = ServerDatabaseHint(appConfig());
+            }
             stop = StopWithReason(stop, problem);
         }
         FatalStop(stop);

@@ -186,6 +186,52 @@ TEST_P(DatabaseTest, FailedOpenDoesNotShowThePassword)
 
 PELLAR_ON_BOTH_BACKENDS(DatabaseTest);
 
+// A server database made by a plain CREATE DATABASE keeps text as bytes: 40 Polish letters would be
+// cut to their first 40 bytes. Such a database is refused with the command that makes a right one;
+// one made with UTF8 keeps the text whole.
+TEST(DatabaseServer, ADatabaseWithoutUtf8IsRefusedWithTheCommandThatMakesOne)
+{
+    const QString text = QStringLiteral("ul. Źródlana Świętokrzyska Żółciowa 12ąę");
+    ASSERT_EQ(text.size(), 40);
+    QString whyNot;
+    const auto plain = test::TestDatabase::createPlainServerDatabase(&whyNot);
+    if (!plain) {
+        if (test::FirebirdTestServer::required() || !whyNot.startsWith(QLatin1String("no Firebird")))
+            FAIL() << whyNot.toStdString();
+        GTEST_SKIP() << whyNot.toStdString();
+    }
+    // The text as a column of 40 letters gives it back.
+    const auto stored = [&text](const QSqlDatabase &db) {
+        execSql(db, QStringLiteral("create table T (X varchar(40))"));
+        SqlQuery ins(db, QStringLiteral("insert into T values (:X)"));
+        ins.setParam(QStringLiteral("X"), text);
+        ins.exec();
+        SqlQuery read(db, QStringLiteral("select X from T"));
+        read.exec();
+        return read.next() ? read.value(0).toString() : QString();
+    };
+    const QString gdbPath = plain->settings().gdbPath;
+    try {
+        EXPECT_EQ(stored(openConnection(QStringLiteral("plain"), plain->settings())), text);
+        FAIL() << "a database without UTF8 must not be used";
+    } catch (const DatabaseError &e) {
+        EXPECT_TRUE(e.operatorMessage().startsWith(
+            QStringLiteral("Baza danych %1 nie ma zestawu znaków UTF8 (ma NONE)").arg(gdbPath)))
+            << e.operatorMessage().toStdString();
+        // a new file beside the old one, which may hold data still needed
+        const QString fresh = gdbPath.left(gdbPath.size() - 4) + QStringLiteral("-utf8.fdb");
+        EXPECT_TRUE(e.operatorMessage().contains(
+            QStringLiteral("CREATE DATABASE '%1' DEFAULT CHARACTER SET UTF8;").arg(fresh)))
+            << e.operatorMessage().toStdString();
+    }
+    EXPECT_FALSE(QSqlDatabase::contains(QStringLiteral("plain")));
+
+    const auto utf8 = test::createOrSkip(Backend::Firebird, QString());
+    if (!utf8)
+        return;
+    EXPECT_EQ(stored(utf8->open(QStringLiteral("utf8"))), text);
+}
+
 TEST(DiskFull, TheDriversAndTheSystemsWordsAreRecognised)
 {
     const struct

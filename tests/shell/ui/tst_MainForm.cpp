@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -480,8 +481,37 @@ TEST_P(MainFormTest, ADatabaseThatCannotBeOpenedIsNamedWithItsReason)
         std::function<void()> arrange;
         QString reason;
         QString hint = kConfigurationHint;
+        bool serverOnly = false;
     };
+    // The server database the configuration names, in place of the test's own.
+    const auto pointAt = [this](const QString &gdbPath) {
+        QFile file(m_configFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(file.readAll());
+        file.close();
+        text.replace(QRegularExpression(QStringLiteral("^GDBPath=.*$"), QRegularExpression::MultilineOption),
+                     QStringLiteral("GDBPath=") + gdbPath);
+        writeFile(m_configFile, text);
+    };
+    const QString gdbPath = m_database ? m_database->settings().gdbPath : QString();
+    const QString missingGdb = gdbPath.section(QLatin1Char(':'), 0, 0) + QStringLiteral(":/nonexistent/pellar.fdb");
+    std::unique_ptr<test::TestDatabase> plain;
     const QList<Case> cases = {
+        {"a server database that is not there (a wrong GDBPath)", false, true, [&] { pointAt(missingGdb); },
+         QStringLiteral("Nie można połączyć się z bazą danych %1.").arg(missingGdb), QString(), true},
+        {"a server database without UTF8", false, true,
+         [&] {
+             QString whyNot;
+             plain = test::TestDatabase::createPlainServerDatabase(&whyNot);
+             ASSERT_TRUE(plain) << whyNot.toStdString();
+             pointAt(plain->settings().gdbPath);
+         },
+         QStringLiteral("Baza danych %1 nie ma zestawu znaków UTF8 (ma NONE), więc polskie litery byłyby w niej "
+                        "obcinane. Utwórz nową bazę z tym zestawem znaków poleceniem:\n"
+                        "echo \"CREATE DATABASE '%2' DEFAULT CHARACTER SET UTF8;\" | isql-fb -q -user SYSDBA "
+                        "-password <hasło>\n"
+                        "i wpisz %2 w pliku konfiguracji w miejsce %1."),
+         QString(), true},
         {"configuration file missing", false, true, [this] { QFile::remove(m_configFile); },
          QStringLiteral("Plik konfiguracji %1, wskazany w pliku %2, nie istnieje.").arg(m_configFile, winIni)},
         {"win.ini names none", false, true, [&] { writeFile(winIni, QStringLiteral("[Halbrin]\n")); },
@@ -571,7 +601,7 @@ TEST_P(MainFormTest, ADatabaseThatCannotBeOpenedIsNamedWithItsReason)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.localOnly && GetParam() != Backend::Sqlite)
+        if ((c.localOnly && GetParam() != Backend::Sqlite) || (c.serverOnly && GetParam() != Backend::Firebird))
             continue;
         if (!c.asRootToo && ::geteuid() == 0)
             continue; // root writes anywhere
@@ -583,9 +613,15 @@ TEST_P(MainFormTest, ADatabaseThatCannotBeOpenedIsNamedWithItsReason)
         // a file that is not ours, or not sound, is left as it was
         EXPECT_EQ(fileBytes(data + QStringLiteral("/Pellar.sqlite")), before);
         ASSERT_EQ(dialogs->messages().size(), 1) << dialogs->texts().join('\n').toStdString();
+        // The server's keys are not Setup's: the way out names them and the configuration file.
+        const QString plainPath = plain ? plain->settings().gdbPath : QString();
+        const QString reason = c.serverOnly && plain
+            ? c.reason.arg(plainPath, plainPath.left(plainPath.size() - 4) + QStringLiteral("-utf8.fdb"))
+            : c.reason;
+        const QString hint = c.serverOnly ? ServerDatabaseHint(appConfig()) : c.hint;
         EXPECT_EQ(dialogs->texts().at(0),
-                  QStringLiteral("Błąd otwarcia podstawowych tabel bazy danych systemu.\n") + c.reason +
-                      QLatin1Char('\n') + c.hint + QStringLiteral(" Program zakończy teraz pracę!"));
+                  QStringLiteral("Błąd otwarcia podstawowych tabel bazy danych systemu.\n") + reason +
+                      QLatin1Char('\n') + hint + QStringLiteral(" Program zakończy teraz pracę!"));
         QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         TearDown();
         QFile::remove(data);
