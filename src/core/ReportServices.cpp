@@ -17,6 +17,9 @@
 #include "shell/dmMainZq.h"
 
 #include <QDir>
+#include <QSqlRecord>
+
+#include <functional>
 
 namespace pellar {
 
@@ -147,25 +150,63 @@ PrintUnitData printUnitData()
 {
     if (g_printUnitSource)
         return g_printUnitSource();
+    // The unit and period of the report in hand, which in the import's preview are not the main
+    // window's: the main window's lists serve only when they show that unit.
     PrintUnitData d;
-    if (!mainDataModuleExists())
+    using Text = std::function<QString(const char *name)>;
+    const auto fill = [&d](const Text &zq, const Text &wom) {
+        d.NAZWA = zq("NAZWA");
+        d.REGON = zq("REGON");
+        d.REGON_2 = zq("REGON_2");
+        d.Wojewodztwo = wom("WOJEWODZTWO");
+        d.Powiat = wom("POWIAT");
+        d.Gmina = wom("GMINA");
+        d.WomNazwa = wom("NAZWA");
+        d.GT = wom("GT");
+        d.PK = wom("PK");
+        d.WK = wom("WK");
+        d.GK = wom("GK");
+    };
+    const ReportContext c = currentReportContext();
+    const ReportContext shown = mainModuleContext();
+    if (mainDataModuleExists() && c.ID_Zq == shown.ID_Zq && c.ID_Wom == shown.ID_Wom && c.ROK == shown.ROK &&
+        c.OKRES == shown.OKRES) {
+        TdtmMainZq &m = dtmMainZq();
+        const auto of = [](MemTable &t) {
+            return [&t](const char *name) { return fieldText(t, QString::fromLatin1(name)); };
+        };
+        fill(of(m.period().rxqrZqObs()), of(m.period().rxqrWomObs()));
+        d.year2004OrLater = m.IsYear2004OrLater();
         return d;
-    TdtmMainZq &m = dtmMainZq();
-    MemTable &wom = m.period().rxqrWomObs();
-    MemTable &zq = m.period().rxqrZqObs();
-    MemTable &main = m.MemMain();
-    d.Wojewodztwo = fieldText(wom, QStringLiteral("WOJEWODZTWO"));
-    d.Powiat = fieldText(wom, QStringLiteral("POWIAT"));
-    d.Gmina = fieldText(wom, QStringLiteral("GMINA"));
-    d.WomNazwa = fieldText(wom, QStringLiteral("NAZWA"));
-    d.REGON = fieldText(zq, QStringLiteral("REGON"));
-    d.REGON_2 = fieldText(zq, QStringLiteral("REGON_2"));
-    d.NAZWA = fieldText(zq, QStringLiteral("NAZWA"));
-    d.GT = fieldText(main, QStringLiteral("GT"));
-    d.PK = fieldText(main, QStringLiteral("PK"));
-    d.WK = fieldText(main, QStringLiteral("WK"));
-    d.GK = fieldText(main, QStringLiteral("GK"));
-    d.year2004OrLater = m.IsYear2004OrLater();
+    }
+    const QSqlDatabase db = mainDatabase();
+    if ((c.ID_Zq <= 0 && c.ID_Wom <= 0) || !db.isOpen())
+        return d;
+    d.year2004OrLater = c.ROK.compare(QLatin1String("04")) >= 0;
+    // The register's row of the unit or of its local-government unit in the report's period.
+    const auto rowOf = [&](const QString &sql, int id) {
+        SqlQuery q(db, sql);
+        q.setParam(QStringLiteral("ROK"), c.ROK);
+        q.setParam(QStringLiteral("OKRES"), c.OKRES);
+        q.setParam(QStringLiteral("ID"), id);
+        q.exec();
+        return q.next() ? q.record() : QSqlRecord();
+    };
+    try {
+        const QSqlRecord zq = rowOf(QStringLiteral("SELECT NAZWA, REGON, REGON_2 FROM ZqOBS WHERE ROK = :ROK AND "
+                                                   "OKRES = :OKRES AND ID_Zq = :ID ORDER BY OKRES2"),
+                                    c.ID_Zq);
+        const QSqlRecord wom = rowOf(QStringLiteral("SELECT NAZWA, WOJEWODZTWO, POWIAT, GMINA, GT, PK, WK, GK FROM "
+                                                    "WomOBS WHERE ROK = :ROK AND OKRES = :OKRES AND ID_Wom = :ID "
+                                                    "ORDER BY OKRES2"),
+                                     c.ID_Wom);
+        const auto of = [](const QSqlRecord &r) {
+            return [r](const char *name) { return r.value(QString::fromLatin1(name)).toString(); };
+        };
+        fill(of(zq), of(wom));
+    } catch (const DatabaseError &) {
+        // the printout goes on without the unit's data
+    }
     return d;
 }
 

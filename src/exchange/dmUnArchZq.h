@@ -210,7 +210,11 @@ private:
     int createVersion(const QSqlRecord &header, int podtyp);
     void copyReport(const QSqlRecord &header, int targetId);
     void copyRows(const QString &table, int fromId, int targetId, bool lastOnly, QList<QVariantMap> *copied);
-    void writeChapterSums(const QSqlRecord &header, const QString &table, int targetId, const QList<QVariantMap> &rows);
+    QList<QVariantMap> bufferRows(const QString &table, int fromId, int targetId, bool lastOnly,
+                                  QStringList *columns) const;
+    void writeChapterSums(const QSqlDatabase &db, const QSqlRecord &header, const QString &table, int targetId,
+                          const QList<QVariantMap> &rows);
+    void writeBufferChapterSums();
     void syncPlan(const QSqlRecord *singleHeader);
     void updateUnitData();
     bool prepareLoad(int idSpraw, bool quiet, QSqlRecord &header, Decision &decision);

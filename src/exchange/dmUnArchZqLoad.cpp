@@ -365,31 +365,39 @@ int TdtmUnArchZq::createVersion(const QSqlRecord &h, int podtyp)
     return id;
 }
 
-void TdtmUnArchZq::copyRows(const QString &table, int fromId, int targetId, bool lastOnly, QList<QVariantMap> *copied)
+QList<QVariantMap> TdtmUnArchZq::bufferRows(const QString &table, int fromId, int targetId, bool lastOnly,
+                                            QStringList *columns) const
 {
-    SqlQuery del(m_main, QStringLiteral("DELETE FROM %1 WHERE IDSPRAW= :ID").arg(table));
-    del.setParam(QStringLiteral("ID"), targetId);
-    del.exec();
     const QString key = table == QLatin1String("ZqBLEDY") ? QStringLiteral("IDBL") : QStringLiteral("IDD");
     SqlQuery q(m_buffer, QStringLiteral("SELECT * FROM %1 WHERE IDSPRAW= :ID ORDER BY %2").arg(table, key));
     q.setParam(QStringLiteral("ID"), fromId);
     q.exec();
     QList<QVariantMap> rows;
-    QStringList columns;
+    columns->clear();
     while (q.next()) {
         const QSqlRecord rec = q.record();
-        if (columns.isEmpty())
+        if (columns->isEmpty())
             for (int i = 0; i < rec.count(); ++i)
                 if (rec.fieldName(i).compare(key, Qt::CaseInsensitive) != 0)
-                    columns << rec.fieldName(i).toUpper();
+                    *columns << rec.fieldName(i).toUpper();
         QVariantMap row;
-        for (const QString &c : columns)
+        for (const QString &c : std::as_const(*columns))
             row.insert(c, exactValue(q, table, c));
         row.insert(QStringLiteral("IDSPRAW"), targetId);
         rows << row;
     }
     if (lastOnly && rows.size() > 1)
         rows = {rows.last()};
+    return rows;
+}
+
+void TdtmUnArchZq::copyRows(const QString &table, int fromId, int targetId, bool lastOnly, QList<QVariantMap> *copied)
+{
+    SqlQuery del(m_main, QStringLiteral("DELETE FROM %1 WHERE IDSPRAW= :ID").arg(table));
+    del.setParam(QStringLiteral("ID"), targetId);
+    del.exec();
+    QStringList columns;
+    const QList<QVariantMap> rows = bufferRows(table, fromId, targetId, lastOnly, &columns);
     if (rows.isEmpty())
         return;
     QStringList params;
@@ -406,15 +414,32 @@ void TdtmUnArchZq::copyRows(const QString &table, int fromId, int targetId, bool
         *copied << rows;
 }
 
-void TdtmUnArchZq::writeChapterSums(const QSqlRecord &h, const QString &table, int targetId,
-                                    const QList<QVariantMap> &rows)
+void TdtmUnArchZq::writeBufferChapterSums()
+{
+    // The archive carries no chapter sums: the buffer gets those the load will write, so that a
+    // preview of a staged report shows them as a loaded one does.
+    SqlQuery headers(m_buffer, QStringLiteral("SELECT * FROM ZqSPRAWOZD WHERE TYPSPR IN ('D', 'W')"));
+    headers.exec();
+    QList<QSqlRecord> found;
+    while (headers.next())
+        found << headers.record();
+    for (const QSqlRecord &h : std::as_const(found)) {
+        const int id = number(h, "IDSPRAW");
+        const QString table = ReportKindToTable(text(h, "TYPSPR"));
+        QStringList columns;
+        writeChapterSums(m_buffer, h, table, id, bufferRows(table, id, id, false, &columns));
+    }
+}
+
+void TdtmUnArchZq::writeChapterSums(const QSqlDatabase &db, const QSqlRecord &h, const QString &table,
+                                    int targetId, const QList<QVariantMap> &rows)
 {
     const bool income = table == QLatin1String("ZqD2");
     const QString sumTable = income ? QStringLiteral("ZqD2SUM") : QStringLiteral("ZqW2SUM");
     const QStringList amounts = income ? QStringList{"R1", "R2", "R3", "R4", "R9", "R10", "R5", "R6", "R7", "R8"}
                                        : QStringList{"R1", "R10", "R4", "R11", "R12", "R9"};
     const bool joined = !income || IsIncomeKind2004(text(h, "ROK"), text(h, "OKRES"), QStringLiteral("D"));
-    SqlQuery del(m_main, QStringLiteral("DELETE FROM %1 WHERE IDSPRAW= :ID").arg(sumTable));
+    SqlQuery del(db, QStringLiteral("DELETE FROM %1 WHERE IDSPRAW= :ID").arg(sumTable));
     del.setParam(QStringLiteral("ID"), targetId);
     del.exec();
     struct Chapter
@@ -443,7 +468,7 @@ void TdtmUnArchZq::writeChapterSums(const QSqlRecord &h, const QString &table, i
     QStringList params;
     for (const QString &c : columns)
         params << QLatin1Char(':') + c;
-    SqlQuery ins(m_main, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+    SqlQuery ins(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                              .arg(sumTable, columns.join(QLatin1Char(',')), params.join(QLatin1Char(','))));
     for (const auto &[code, c] : chapters) {
         ins.setParam(QStringLiteral("IDSPRAW"), targetId);
@@ -493,7 +518,7 @@ void TdtmUnArchZq::copyReport(const QSqlRecord &h, int targetId)
         QList<QVariantMap> rows;
         copyRows(table, bufferId, targetId, lastOnly, &rows);
         if (kind == QLatin1String("D") || kind == QLatin1String("W"))
-            writeChapterSums(h, table, targetId, rows);
+            writeChapterSums(m_main, h, table, targetId, rows);
     }
     if (IsBalanceKind(kind))
         copyBalance(h, targetId);

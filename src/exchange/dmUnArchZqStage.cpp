@@ -760,6 +760,7 @@ bool TdtmUnArchZq::StageArchive(const QString &fileName)
                                               "sprawozdań.").arg(it.value()).arg(it.key()),
                      {});
         s.inserts.clear();
+        writeBufferChapterSums();
         t.commit();
     } catch (const ForeignRows &) {
         RowMismatch = true;

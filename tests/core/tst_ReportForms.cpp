@@ -406,6 +406,44 @@ TEST_P(ReportFormServicesTest, PrintVariables)
     setChosenAddressee(0, QString());
 }
 
+// A report of a unit the main window does not show (the import's preview): its title and every
+// variable of the unit name that unit, read from the register for the report's period.
+TEST_P(ReportFormServicesTest, PrintVariablesAndTitleNameTheReportsOwnUnit)
+{
+    setPrintUnitSource({});
+    exec(QStringLiteral("UPDATE ZqOBS SET NAZWA = 'GOPS Pcim' WHERE ID_Zq = %1").arg(kUnit));
+    exec(QStringLiteral("INSERT INTO ZqOBS (ROK,OKRES,OKRES2,ID_Zq,ID_Wom,REGON,REGON_2,NAZWA) VALUES "
+                        "('24','2',0,102,%1,'987654321','00002','Szkoła Podstawowa w Pcimiu')")
+             .arg(kWom));
+    exec(QStringLiteral("INSERT INTO WomOBS (ROK,OKRES,OKRES2,ID_Wom,NAZWA,WK,PK,GK,GT,WOJEWODZTWO,POWIAT,GMINA) "
+                        "VALUES ('24','2',0,%1,'Pcim','12','09','05','2','małopolskie','myślenicki','Pcim')")
+             .arg(kWom));
+    const auto variable = [](const char *name) {
+        QVariant value;
+        GetReportVariable(QString::fromLatin1(name), value, QStringLiteral("W"));
+        return value.toString();
+    };
+    m_context.OKRES = QStringLiteral("2");
+    m_context.ID_Zq = 102;
+    EXPECT_EQ(ReportTitle(QStringLiteral("W"), true), QStringLiteral("Rb-28S - Szkoła Podstawowa w Pcimiu"));
+    const std::pair<const char *, const char *> school[] = {
+        {"nazwa_zq", "Szkoła Podstawowa w Pcimiu"},
+        {"regon", "98765432100002"},
+        {"nazwa_woj", "małopolskie"},
+        {"nazwa_powiatu", "myślenicki"},
+        {"nazwa_gminy", "Pcim"},
+        {"woj", "12"},
+        {"typ_powiatu", "09"},
+        {"gmina", "05"},
+        {"typ_gminy", "2"},
+    };
+    for (const auto &[name, expected] : school)
+        EXPECT_EQ(variable(name), QString::fromUtf8(expected)) << name;
+    m_context.ID_Zq = kUnit;
+    EXPECT_EQ(ReportTitle(QStringLiteral("W"), true), QStringLiteral("Rb-28S - GOPS Pcim"));
+    EXPECT_EQ(variable("regon"), QStringLiteral("12345678500001"));
+}
+
 // --- classification
 // ------------------------------------------------------------------------------------------
 

@@ -45,6 +45,12 @@ TEST_P(Staging, BasicArchiveIsStagedWithExactAmountsErrorsAndSplitParagraphs)
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.grosze("R1"), 9999999999999);
     EXPECT_TRUE(module().events.isEmpty());
+    // the chapter sums the load will write wait in the buffer, for the preview's computed row:
+    // chapter 801/80101 of unit 1 is 801 + 80101 + 690 + 970, R1 1234.56 - 0.01
+    const QString unit1 = QStringLiteral(" from ZqD2SUM s join ZqSPRAWOZD h on h.IDSPRAW = s.IDSPRAW where h.ID_Zq = 1");
+    EXPECT_EQ(bufferInt("select count(*)" + unit1), 1);
+    EXPECT_EQ(bufferText("select s.APAR" + unit1), QStringLiteral("82562"));
+    EXPECT_EQ(bufferText("select s.AR1 * 100" + unit1).toDouble(), 123455.0);
     // a second unpacking of the same archive makes the next copy
     ASSERT_TRUE(module().UnpackArchive(inbox(), name));
     EXPECT_TRUE(QFile::exists(QDir(copies()).filePath(QStringLiteral("R4A00102ZQ.Z02"))));

@@ -7,6 +7,8 @@
 #include <QFontMetricsF>
 #include <QImage>
 
+#include <optional>
+
 namespace pellar {
 
 namespace {
@@ -88,6 +90,9 @@ private:
     CompiledBand *bandByName(const QString &name);
     Snapshot snapshot(CompiledBand *band);
     QString detailKey(CompiledBand *detail, const Snapshot &row, bool ofMaster) const;
+    void cacheDetail(CompiledBand *detail);
+    CompiledBand *lookAheadBand(const ReportExpr &call);
+    ReportValue lookAhead(const ReportExpr &call, CompiledBand *detail);
     void handleRecord(CompiledBand *band, const Snapshot &row, BandRun &run);
     void processDataBand(CompiledBand *band, const Snapshot *masterRow);
     void placeBand(CompiledBand *band);
@@ -101,6 +106,7 @@ private:
     double fittedFontSize(const ReportTemplateObject &object, const QString &text, const QSizeF &box);
     bool hasPageNumber(CompiledBand *band) const;
     void accumulate(CompiledBand *band);
+    void addToSum(const ReportValue &value, ReportDecimal *sum);
     void startPage(bool withTitle);
     void continuePage();
     void finishPage();
@@ -357,6 +363,18 @@ QString ReportPreparer::detailKey(CompiledBand *detail, const Snapshot &row, boo
     return key;
 }
 
+void ReportPreparer::cacheDetail(CompiledBand *detail)
+{
+    if (detail->cached)
+        return;
+    ReportDataSet *ds = detail->dataSet;
+    for (ds->first(); !ds->eof(); ds->next()) {
+        detail->rows.append(snapshot(detail));
+        detail->rowsByKey[detailKey(detail, detail->rows.last(), false)].append(int(detail->rows.size()) - 1);
+    }
+    detail->cached = true;
+}
+
 void ReportPreparer::processDataBand(CompiledBand *band, const Snapshot *masterRow)
 {
     BandRun run;
@@ -365,13 +383,7 @@ void ReportPreparer::processDataBand(CompiledBand *band, const Snapshot *masterR
         for (ds->first(); !ds->eof(); ds->next())
             handleRecord(band, snapshot(band), run);
     } else {
-        if (!band->cached) {
-            for (ds->first(); !ds->eof(); ds->next()) {
-                band->rows.append(snapshot(band));
-                band->rowsByKey[detailKey(band, band->rows.last(), false)].append(int(band->rows.size()) - 1);
-            }
-            band->cached = true;
-        }
+        cacheDetail(band);
         const QVector<int> mine = band->rowsByKey.value(detailKey(band, *masterRow, true));
         for (int index : mine)
             handleRecord(band, band->rows[index], run);
@@ -425,6 +437,15 @@ void ReportPreparer::handleRecord(CompiledBand *band, const Snapshot &row, BandR
     run.any = true;
 }
 
+void ReportPreparer::addToSum(const ReportValue &value, ReportDecimal *sum)
+{
+    ReportDecimal n;
+    if (!value.toNumber(&n))
+        warn(QStringLiteral("SUM: wartość \"%1\" nie jest liczbą").arg(value.toText()));
+    else if (!ReportDecimal::add(*sum, n, sum))
+        warn(QStringLiteral("SUM: suma poza zakresem liczb"));
+}
+
 void ReportPreparer::accumulate(CompiledBand *band)
 {
     const auto it = m_aggregatesFor.constFind(band);
@@ -434,14 +455,9 @@ void ReportPreparer::accumulate(CompiledBand *band)
     for (Aggregate *agg : *it) {
         if (agg->call->name == u"SUM") {
             const ReportValue v = ReportExpression::evaluate(*agg->call->args[0], *this);
-            ReportDecimal n;
             if (v.isNull())
                 continue;
-            if (v.toNumber(&n)) {
-                if (!ReportDecimal::add(agg->sum, n, &agg->sum))
-                    warn(QStringLiteral("SUM: suma poza zakresem liczb"));
-            } else
-                warn(QStringLiteral("SUM: wartość \"%1\" nie jest liczbą").arg(v.toText()));
+            addToSum(v, &agg->sum);
         }
         ++agg->count;
     }
@@ -761,8 +777,47 @@ ReportValue ReportPreparer::field(const QString &dataSet, const QString &fieldNa
     return ds->eof() ? ReportValue::null() : ReportValue::fromVariant(ds->value(fieldName));
 }
 
+CompiledBand *ReportPreparer::lookAheadBand(const ReportExpr &call)
+{
+    const size_t bandArg = call.name == u"SUM" ? 1 : 0;
+    if (!m_current || call.args.size() <= bandArg || call.args[bandArg]->kind != ReportExpr::Kind::Name)
+        return nullptr;
+    CompiledBand *target = bandByName(call.args[bandArg]->name);
+    return target && target->master == m_current ? target : nullptr;
+}
+
+// A master record's sum over its own detail records, known before they print, so that the
+// master's line can show the sum of the figures printed under it.
+ReportValue ReportPreparer::lookAhead(const ReportExpr &call, CompiledBand *detail)
+{
+    cacheDetail(detail);
+    CompiledBand *master = m_current;
+    const QVector<int> mine = detail->rowsByKey.value(detailKey(detail, m_rows.value(master->dataSetKey), true));
+    if (call.name == u"COUNT")
+        return ReportValue::fromNumber(ReportDecimal::fromInt(mine.size()));
+    const auto saved = m_rows.constFind(detail->dataSetKey);
+    const std::optional<Snapshot> savedRow =
+        saved == m_rows.constEnd() ? std::nullopt : std::optional<Snapshot>(*saved);
+    ReportDecimal sum;
+    m_current = detail;
+    for (int index : mine) {
+        m_rows.insert(detail->dataSetKey, detail->rows[index]);
+        const ReportValue v = ReportExpression::evaluate(*call.args[0], *this);
+        if (!v.isNull())
+            addToSum(v, &sum);
+    }
+    m_current = master;
+    if (savedRow)
+        m_rows.insert(detail->dataSetKey, *savedRow);
+    else
+        m_rows.remove(detail->dataSetKey);
+    return ReportValue::fromNumber(sum);
+}
+
 ReportValue ReportPreparer::aggregate(const ReportExpr &call)
 {
+    if (CompiledBand *detail = lookAheadBand(call))
+        return lookAhead(call, detail);
     const Aggregate *agg = m_aggregateOf.value(&call);
     if (!agg) {
         warn(QStringLiteral("%1 poza pasmem").arg(call.name));

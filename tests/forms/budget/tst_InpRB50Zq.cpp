@@ -362,6 +362,128 @@ TEST_P(Rb50FormTest, CommuneEntersSavesApprovesPrintsCorrectsAndDeletes)
     EXPECT_TRUE(form->SaveOnClose);
 }
 
+// The whole-złoty printout recomputed from its own printed figures: each chapter is the sum of
+// the rounded positions printed under it, each division's total the sum of its printed chapters,
+// the same figure on its chapter page and on the page of divisions, "Ogółem" the sum of them all.
+TEST_P(Rb50FormTest, WholeZlotyPrintoutAddsUpFromItsPrintedFigures)
+{
+    if (!m_database)
+        return;
+    struct Row
+    {
+        QStringList codes;
+        QList<qint64> grosze;
+    };
+    struct Sheet
+    {
+        int index;
+        QList<Row> rows;
+    };
+    const QList<Sheet> sheets{
+        {2,
+         {{{"756", "75615", "031", "0"}, {1000050, 25}},
+          {{"756", "75615", "035", "0"}, {50, 75}},
+          {{"756", "75616", "031", "0"}, {149, 150}}}},
+        // Chapter 75011: 150 000,25 / 0,50 and 35 000,25 / 0,50.
+        {3,
+         {{{"750", "75011", "401", "0"}, {15000025, 50}},
+          {{"750", "75011", "411", "0"}, {3500025, 50}},
+          {{"750", "75023", "430", "0"}, {100049, 49}},
+          {{"801", "80101", "401", "0"}, {25050, 150}}}},
+        {8, {{{"801", "80101", "401", "0"}, {0, 50}}, {{"801", "80101", "411", "0"}, {0, 50}}}},
+        {9, {{{"750", "75011", "401", "0"}, {0, 250}}, {{"750", "75011", "430", "0"}, {0, 250}}}},
+    };
+    TfrmInpRB50Zq *form = openForm(kRb50Kind);
+    ASSERT_TRUE(form);
+    for (const Sheet &sheet : sheets) {
+        ASSERT_TRUE(form->SetSheet(sheet.index));
+        for (const Row &row : sheet.rows)
+            enterRow(row.codes, row.grosze);
+    }
+    form->SaveAll();
+    form->PrintReport(true);
+    ASSERT_EQ(form->lastTemplate(), QStringLiteral("zq_frSprRB50_zl.frf"));
+
+    // The printed amounts of each band, in the order they were printed.
+    struct Line
+    {
+        QString band, first;
+        QList<qint64> amounts;
+    };
+    QList<Line> lines;
+    const PreparedReport &printed = form->frReport1().preparedReport();
+    const QRegularExpression tableBand(QStringLiteral("^(Rozdzialy|Pozycje|gfDzial|Ogolem|Dzialy)"));
+    for (const ReportPreparedPage &page : printed.pages) {
+        int instance = -1;
+        for (const ReportPlacedObject &o : page.objects) {
+            if (!o.bandName.contains(tableBand))
+                continue;
+            if (o.bandInstance != instance) {
+                instance = o.bandInstance;
+                lines.append({o.bandName, o.text, {}});
+            } else if (o.rect.left() >= 80 - 0.01 && o.type == ReportObjectType::Text) {
+                // The amount columns begin 70 mm into the table.
+                bool ok = false;
+                const qint64 value = QString(o.text).remove(u' ').toLongLong(&ok);
+                ASSERT_TRUE(ok) << o.bandName.toStdString() << ": " << o.text.toStdString();
+                lines.last().amounts.append(value);
+            }
+        }
+    }
+    const auto add = [](QList<qint64> *sum, const QList<qint64> &amounts) {
+        if (sum->isEmpty())
+            *sum = QList<qint64>(amounts.size(), 0);
+        for (qsizetype i = 0; i < amounts.size(); ++i)
+            (*sum)[i] += amounts[i];
+    };
+    QHash<QString, QList<qint64>> divisionTotals; // section + division -> its printed total
+    QHash<QString, QList<qint64>> sectionChapters; // section -> its chapters' printed sum
+    QList<qint64> chapter, underChapter, division;
+    QString section;
+    int chapters = 0, footers = 0, divisionRows = 0;
+    const auto closeChapter = [&] {
+        if (!underChapter.isEmpty()) {
+            EXPECT_EQ(chapter, underChapter) << section.toStdString();
+        }
+        underChapter.clear();
+    };
+    const auto sectionOf = [](const QString &band, const char *prefix) {
+        return band.startsWith(QLatin1String(prefix)) ? band.mid(int(qstrlen(prefix))) : QString();
+    };
+    for (const Line &line : std::as_const(lines)) {
+        if (QString x = sectionOf(line.band, "Rozdzialy"); !x.isEmpty()) {
+            closeChapter();
+            section = x;
+            chapter = line.amounts;
+            add(&division, chapter);
+            add(&sectionChapters[x], chapter);
+            ++chapters;
+        } else if (!sectionOf(line.band, "Pozycje").isEmpty()) {
+            add(&underChapter, line.amounts);
+        } else if (QString x = sectionOf(line.band, "gfDzial"); !x.isEmpty()) {
+            closeChapter();
+            EXPECT_EQ(line.amounts, division) << line.first.toStdString();
+            divisionTotals.insert(x + line.first.section(u' ', -1), line.amounts);
+            division.clear();
+            ++footers;
+        } else if (QString x = sectionOf(line.band, "Ogolem"); !x.isEmpty()) {
+            closeChapter();
+            EXPECT_EQ(line.amounts, sectionChapters.value(x)) << x.toStdString();
+        } else if (QString x = sectionOf(line.band, "Dzialy"); !x.isEmpty()) {
+            ASSERT_TRUE(divisionTotals.contains(x + line.first)) << x.toStdString() << line.first.toStdString();
+            EXPECT_EQ(line.amounts, divisionTotals.value(x + line.first)) << x.toStdString() << line.first.toStdString();
+            ++divisionRows;
+        }
+    }
+    closeChapter();
+    EXPECT_EQ(chapters, 7);
+    EXPECT_EQ(footers, 5);
+    EXPECT_EQ(divisionRows, 5);
+    // Division 750: 150 000 + 35 000 + 1 000 and 1 + 1 + 0.
+    EXPECT_EQ(divisionTotals.value(QStringLiteral("W0750")), (QList<qint64>{186000, 2}));
+    printedText(); // a PDF to look at when PELLAR_SCREENSHOT_DIR is set
+}
+
 TEST_P(Rb50FormTest, SheetsFollowTheUnitType)
 {
     if (!m_database)

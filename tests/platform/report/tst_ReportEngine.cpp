@@ -119,6 +119,38 @@ TEST(ReportEngine, MasterDetailGroupsAndTotals)
     EXPECT_DOUBLE_EQ(page.objects.last().rect.top(), 297.0 - 10 - 8 + 1);
 }
 
+// A chapter's line shows the sum of the rounded figures printed under it, before they print; the
+// division's line sums the chapters' printed figures.
+TEST(ReportEngine, AMasterLineSumsItsOwnDetailRecordsAhead)
+{
+    ReportEngine engine;
+    setUpIncomeReport(engine);
+    ReportTemplate t = engine.reportTemplate();
+    for (ReportTemplateBand &b : t.pages[0].bands) {
+        ReportTemplateObject o = text(QString(), QRectF(100, 0, 60, 6), QString());
+        o.format = QStringLiteral("0");
+        if (b.name == u"Rozdzialy") {
+            o.name = QStringLiteral("rozdzialZl");
+            o.memo = QStringLiteral("[SUM(ROUNDPL([R1]), Pozycje)] z [COUNT(Pozycje)]");
+        } else if (b.name == u"gfDzial") {
+            o.name = QStringLiteral("dzialZl");
+            o.memo = QStringLiteral("[SUM(SUM(ROUNDPL([R1]), Pozycje), Rozdzialy)]");
+        } else {
+            continue;
+        }
+        b.objects.append(o);
+    }
+    engine.setTemplate(t);
+    ASSERT_TRUE(engine.prepare()) << engine.errorString().toStdString();
+    const PreparedReport &r = engine.preparedReport();
+    EXPECT_EQ(r.textsOf(QStringLiteral("rozdzialZl")), strings({"0 z 2", "1235 z 1", "1000000 z 2"}));
+    EXPECT_EQ(r.textsOf(QStringLiteral("dzialZl")), strings({"1235", "1000000"}));
+    // The positions and the running totals print as before.
+    EXPECT_EQ(r.textsOf(QStringLiteral("kwota")), strings({"0,10", "0,20", "1 234,56", "1 000 000,01", "-0,01"}));
+    EXPECT_EQ(r.textsOf(QStringLiteral("ogolem")), strings({"Ogółem: 1 001 234,86"}));
+    EXPECT_TRUE(engine.warnings().isEmpty()) << engine.warnings().join(QLatin1Char('\n')).toStdString();
+}
+
 TEST(ReportEngine, PageBreaksRepeatHeadersAndFooters)
 {
     ReportEngine engine;
