@@ -102,6 +102,23 @@ protected:
         return scalar(QStringLiteral("SELECT MAX(PODTYP) FROM ZqSPRAWPLAN")).toInt();
     }
 
+    // The kind's report started in its period ("Tak"): the form opened, handed to `drive`, and
+    // closed, which stores it; its plan entry's subtype.
+    int startReport(const FormKind &f, const std::function<void(QDialog &)> &drive = {})
+    {
+        const QString kind = QString::fromLatin1(f.kind);
+        setPeriod(QString::fromLatin1(f.okres));
+        m_context.TYPWom = kind == u"RBZZ" ? QStringLiteral("Z") : QStringLiteral("G");
+        const int subtype = addPlanEntry(kind, QString::fromLatin1(f.okres));
+        (*m_dialogs)->enqueue(Answer::Yes);
+        openAndDrive(kind, subtype, drive);
+        return subtype;
+    }
+    int reportId(const QString &kind)
+    {
+        return scalar(QStringLiteral("SELECT MAX(IDSPRAW) FROM ZqSPRAWOZD WHERE TYPSPR='%1'").arg(kind)).toInt();
+    }
+
     // Opens the kind's form as the main window does and closes it at once ("Zamknij").
     void openAndClose(const QString &kind, int subtype) { openAndDrive(kind, subtype, {}); }
 

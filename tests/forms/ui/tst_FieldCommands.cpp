@@ -161,11 +161,6 @@ protected:
         m_wizardAnswer = false; // the approval wizard left by Esc
     }
 
-    int reportId(const QString &kind)
-    {
-        return scalar(QStringLiteral("SELECT MAX(IDSPRAW) FROM ZqSPRAWOZD WHERE TYPSPR='%1'").arg(kind)).toInt();
-    }
-
     // Whether a table of the report holds the amount (or the text) in the column.
     bool stored(int id, const QString &column, const QString &typed)
     {
@@ -220,11 +215,8 @@ TEST_P(FieldCommandTest, ValueTypedIntoAnyFieldIsStoredWhateverCommandFollows)
     for (const FormKind &f : kForms) {
         const QString kind = QString::fromLatin1(f.kind);
         SCOPED_TRACE(kind.toStdString());
-        setPeriod(QString::fromLatin1(f.okres));
-        m_context.TYPWom = kind == u"RBZZ" ? QStringLiteral("Z") : QStringLiteral("G");
-        const int subtype = addPlanEntry(kind, QString::fromLatin1(f.okres));
-        (*m_dialogs)->enqueue(Answer::Yes); // the report started
-        openAndDrive(kind, subtype, [](QDialog &form) { giveTypedSums(form); });
+        // The report started; Rb-50 and Rb-27ZZ given a chapter whose sums they type.
+        const int subtype = startReport(f, [](QDialog &form) { giveTypedSums(form); });
         const int id = reportId(kind);
         ASSERT_GT(id, 0);
 
@@ -289,18 +281,13 @@ TEST_P(FieldCommandTest, AmountPastedWithWhiteSpaceAroundIsTakenInAFieldAndInACe
     ScopedActiveUser editor(QStringLiteral("ADM"));
     struct Place
     {
-        const char *kind;
-        const char *okres;
+        FormKind form;
         bool cell;
     };
-    for (const Place &place : {Place{"Z", "1", false}, Place{"BILJ", "4", true}}) {
-        const QString kind = QString::fromLatin1(place.kind);
+    for (const Place &place : {Place{{"Z", "1"}, false}, Place{{"BILJ", "4"}, true}}) {
+        const QString kind = QString::fromLatin1(place.form.kind);
         SCOPED_TRACE(kind.toStdString());
-        setPeriod(QString::fromLatin1(place.okres));
-        m_context.TYPWom = QStringLiteral("G");
-        const int subtype = addPlanEntry(kind, QString::fromLatin1(place.okres));
-        (*m_dialogs)->enqueue(Answer::Yes);
-        openAndClose(kind, subtype);
+        const int subtype = startReport(place.form);
         const int id = reportId(kind);
         for (const char *pasted : {"1234,56\n", "1234,56\r\n", " 1 234,56 ", "1234,56\t"}) {
             SCOPED_TRACE(QString::fromLatin1(pasted).toStdString());

@@ -75,14 +75,10 @@ TEST_P(UneditedCloseTest, OpeningAndClosingAnyFormWithoutAnEditWritesNothing)
     for (const FormKind &f : kForms) {
         const QString kind = QString::fromLatin1(f.kind);
         SCOPED_TRACE(kind.toStdString());
-        setPeriod(QString::fromLatin1(f.okres));
-        m_context.TYPWom = kind == u"RBZZ" ? QStringLiteral("Z") : QStringLiteral("G");
-        const int subtype = addPlanEntry(kind, QString::fromLatin1(f.okres));
         // The first opening starts the report ("Tak") and its close stores it.
-        (*m_dialogs)->enqueue(Answer::Yes);
-        openAndClose(kind, subtype);
+        const int subtype = startReport(f);
         ASSERT_TRUE(nothingHeld());
-        const int id = scalar(QStringLiteral("SELECT MAX(IDSPRAW) FROM ZqSPRAWOZD WHERE TYPSPR='%1'").arg(kind)).toInt();
+        const int id = reportId(kind);
         ASSERT_GT(id, 0);
         ASSERT_EQ(scalar(QStringLiteral("SELECT WERSJA FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id).toInt(), 0);
 
@@ -142,11 +138,7 @@ TEST_P(UneditedCloseTest, EscCancelsTheEditAndNeverClosesOrSavesAnyForm)
     for (const FormKind &f : kForms) {
         const QString kind = QString::fromLatin1(f.kind);
         SCOPED_TRACE(kind.toStdString());
-        setPeriod(QString::fromLatin1(f.okres));
-        m_context.TYPWom = kind == u"RBZZ" ? QStringLiteral("Z") : QStringLiteral("G");
-        const int subtype = addPlanEntry(kind, QString::fromLatin1(f.okres));
-        (*m_dialogs)->enqueue(Answer::Yes);
-        openAndClose(kind, subtype);
+        const int subtype = startReport(f);
         const QStringList before = snapshot();
         clearMessages();
         bool driven = false;
