@@ -1,8 +1,8 @@
 // Every editable field of every report form, found in the form's widget tree: a value typed into
 // it and, the cursor still in it, a command run (Weryfikacja, the printout, Zatwierdź left by Esc,
 // the label, a sheet turned, Zamknij, the close box): after the close the value is in its column.
-// And amounts pasted as people paste them, white space and a line break around them, into a field
-// and into a grid's cell: stored as the amount.
+// Amounts pasted as people paste them, white space and a line break around them, into a field and
+// into a grid's cell: stored as the amount; a field's text that is still no amount: refused.
 
 #include "EveryForm.h"
 
@@ -337,6 +337,40 @@ TEST_P(FieldCommandTest, AmountPastedWithWhiteSpaceAroundIsTakenInAFieldAndInACe
                 << column.toStdString() << ": " << messages().join(u'|').toStdString();
             EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
         }
+    }
+}
+
+// A field's text that is still no amount after the white space goes (a separator alone, a sign
+// alone) is refused by "Zamknij" naming the field: the form stays open with the text as typed and
+// the cursor in it, nothing put back unseen.
+TEST_P(FieldCommandTest, FieldTextThatIsNoAmountIsRefusedNamingTheField)
+{
+    if (!m_database)
+        return;
+    ScopedActiveUser editor(QStringLiteral("ADM"));
+    const FormKind rbZ{"Z", "1"};
+    const int subtype = startReport(rbZ);
+    for (const char *typed : {",", "-"}) {
+        SCOPED_TRACE(typed);
+        clearMessages();
+        openAndDrive(QStringLiteral("Z"), subtype, [&](QDialog &form) {
+            QLineEdit *e1 = nullptr;
+            for (QLineEdit *e : editableFields(form))
+                if (linkOf(e)->field() == u"E1")
+                    e1 = e;
+            ASSERT_TRUE(e1);
+            typeInto(e1, QString::fromLatin1(typed));
+            run(form, Command::Close);
+            EXPECT_TRUE(form.isVisible()) << "the form stays open on the field";
+            EXPECT_EQ(e1->text(), QString::fromLatin1(typed)) << "kept as typed";
+            EXPECT_EQ(QApplication::focusWidget(), e1);
+            EXPECT_EQ(messages(),
+                      QStringList{QStringLiteral("\"%1\" nie jest poprawną liczbą (pole E1).").arg(QLatin1String(typed))});
+            // Mended, it is taken.
+            typeInto(e1, QStringLiteral("12"));
+            run(form, Command::Close);
+        });
+        EXPECT_TRUE(stored(reportId(QStringLiteral("Z")), QStringLiteral("E1"), QStringLiteral("12")));
     }
 }
 
