@@ -34,6 +34,7 @@
 
 #include "core/MemQueryView.h"
 #include "core/ReportContext.h"
+#include "platform/base/ProgramVersion.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/Money.h"
 #include "platform/data/RecordStamp.h"
@@ -61,7 +62,6 @@ inline const QString kStoreAcquireFailed =
 inline const QString kStoreReleaseFailed =
     QStringLiteral("Niepowodzenie przy zwalnianiu zasobów modułu sprawozdań");
 inline const QString kPlannedStamp = QStringLiteral("wersja robocza");
-inline const QString kProgramVersion = QStringLiteral("3.0.1");
 inline const QString kDuplicateClassification =
     QStringLiteral("Taka klasyfikacja budżetowa już jest wprowadzona!");
 

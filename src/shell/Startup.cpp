@@ -1,6 +1,7 @@
 #include "shell/Startup.h"
 
 #include "platform/base/Dialogs.h"
+#include "platform/base/ProgramVersion.h"
 
 #include <QLocale>
 
@@ -41,7 +42,7 @@ void FatalStop(const QString &message)
 
 QString ProgramVersionText(bool serverBackEnd)
 {
-    return serverBackEnd ? QStringLiteral("3.0.1/i") : QStringLiteral("3.0.1/p");
+    return kProgramVersion + (serverBackEnd ? QStringLiteral("/i") : QStringLiteral("/p"));
 }
 
 QString VersionLabelText(bool serverBackEnd, const QString &databaseVersion, const QDate &databaseVersionDate)

@@ -39,6 +39,7 @@ struct Cell
 //   "at X Y"      a click at that point of the form's window (a sheet's tab),
 //   "k KEYS"      xdotool key names, "t TEXT" text typed, "post" the navigator's post button,
 //   "along A B"   each value typed and followed by Tab, "enter A B" each followed by Enter,
+//   "clip TEXT"   the text put on the clipboard, as a copied spreadsheet cell ("\n" a line break),
 //   "see X Y W H" that part of the window as it is shown now: after the close the form is opened
 //                 again and must show it alike (what the screen showed is what was stored);
 // and where the amounts typed must be found.
@@ -432,6 +433,17 @@ private:
             const QImage shown = settled(w, part);
             EXPECT_FALSE(shown.isNull()) << "ImageMagick's import is missing (scripts/install-deps.sh installs it)";
             m_seen.append({part, shown});
+        } else if (op == QLatin1String("clip")) {
+            EXPECT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+                << "xclip is missing (scripts/install-deps.sh installs it)";
+            QString text = arg;
+            text.replace(QLatin1String("\\r"), QLatin1String("\r")).replace(QLatin1String("\\n"), QLatin1String("\n"));
+            QProcess xclip;
+            xclip.setProcessEnvironment(screenEnvironment());
+            xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")});
+            xclip.write(text.toUtf8());
+            xclip.closeWriteChannel();
+            EXPECT_TRUE(xclip.waitForFinished(kStep)); // it goes on in the background, holding the text
         } else if (op == QLatin1String("along") || op == QLatin1String("enter")) {
             for (const QString &value : arg.split(u' ', Qt::SkipEmptyParts)) {
                 type(value);
@@ -681,13 +693,19 @@ QString chosenReport(RealScreenGrids &t, const QString &main, int y, const QStri
     return t.window(title);
 }
 
-// The town hall's report of the kind in II kwartał 2004: its rows typed by hand, not the sums.
-QString townHallRows(const QString &kind)
+// The town hall's report of the kind in II kwartał 2004: all its rows.
+QString townHallReport(const QString &kind)
 {
-    return QStringLiteral("r.STATUS = '0' AND r.IDSPRAW = (SELECT a.IDSPRAW FROM ZqSPRAWAKT a WHERE a.ROK = '04' AND "
+    return QStringLiteral("r.IDSPRAW = (SELECT a.IDSPRAW FROM ZqSPRAWAKT a WHERE a.ROK = '04' AND "
                           "a.OKRES = '2' AND a.TYPSPR = '%1' AND a.ID_Zq = "
                           "(SELECT MIN(ID_Zq) FROM ZqOBS WHERE NAZWA LIKE 'Urz%d Miasta%'))")
         .arg(kind);
+}
+
+// The town hall's report of the kind in II kwartał 2004: its rows typed by hand, not the sums.
+QString townHallRows(const QString &kind)
+{
+    return QStringLiteral("r.STATUS = '0' AND ") + townHallReport(kind);
 }
 
 // Rb-27ZZ of the town hall: 750/75011/069 and 852/85214/097.
@@ -781,6 +799,26 @@ Form rb50()
         {"Tab", "spending, later chapter", spending + "@3 KW1; t 11; k Tab; t 22", {{w852, KW1, A}, {w852, KW2, B}}},
         {"Down", "spending, into the later chapter", spending + "@2 KW1; t 11; k Down; t 22", {{w750, KW1, A}, {w852, KW1, B}}},
         {"click", "spending, later chapter", spending + "@4 KW1; t 11; @3 KW2; t 22", {{w852b, KW1, A}, {w852, KW2, B}}},
+    };
+    return f;
+}
+
+// Rb-50 of the town hall in manual summing: the chapter sums typed under the grid ("Wprowadzone")
+// are taken by whatever comes next with the cursor still in them, a sheet turned or Alt+Z; the
+// position rows beside them. A sum row is named by its control number.
+Form rb50TypedSums()
+{
+    Form f = rb50();
+    f.name = QStringLiteral("Rb-50 typed sums");
+    f.where = townHallReport(QStringLiteral("RB50"));
+    f.keys = names("STATUS SYMBOL DZIAL ROZDZIAL PAR");
+    const QString typedSum = QStringLiteral("at 384 546; k ctrl+a; t 4444"); // "Wprowadzone", plan
+    const QString KW1 = QStringLiteral("KW1"), d750 = QStringLiteral("1/D/750/75011/77771");
+    f.cases = {
+        {"sheet tab", "typed chapter sum", "@1 KW2; " + typedSum + "; at 214 102; @1 KW1; t 22; post",
+         {{d750, KW1, QStringLiteral("4444")}, {QStringLiteral("0/W/750/75011/401"), KW1, QStringLiteral("22")}}},
+        {"Alt+Z", "typed chapter sum", "@2 KW1; t 22; post; @1 KW2; " + typedSum,
+         {{QStringLiteral("0/D/852/85214/201"), KW1, QStringLiteral("22")}, {d750, KW1, QStringLiteral("4444")}}},
     };
     return f;
 }
@@ -1044,6 +1082,24 @@ Form rbZ()
     return f;
 }
 
+// The school's Rb-Z of I kwartał 2004, its fixed fields: a spreadsheet's cell pasted into E1 (its
+// line break with it) is the amount; Tab goes on down the column to E11.
+Form rbZFields()
+{
+    Form f = rbZ();
+    f.name = QStringLiteral("Rb-Z fields");
+    f.table = QStringLiteral("ZqZ2");
+    f.keys = names("ROK KWARTAL");
+    f.amounts = names("E1 E11");
+    f.x.clear();
+    const QString row = QStringLiteral("04/1");
+    f.cases = {
+        {"paste", "line break", "at 262 269; clip 1234,56\\n; k ctrl+a ctrl+v Tab; t 22; post",
+         {{row, QStringLiteral("E1"), QStringLiteral("1234.56")}, {row, QStringLiteral("E11"), QStringLiteral("22")}}},
+    };
+    return f;
+}
+
 // The balance of "Przedszkole Miejskie nr 2" (the fourth unit), 2003 IV kwartał, its sheet "Aktywa":
 // positions 5 to 9 (1.1. Grunty to 1.5. Inne środki trwałe) take what is typed; the sums above them
 // are not read.
@@ -1094,7 +1150,7 @@ QList<Form> everyForm()
 {
     return {rb28s(), rb27s(), rb27zz(), rb50(), rb30(), rb3xOneRow("RB31", 202, "083", "097", "069"),
             rb3xOneRow("RB32", 248, "097", "099", "083"), rb3xOneRow("RB33", 294, "069", "097", "047"), rbZ(), bilans(),
-            rb30Totals(), rb33TownHall(), rbU()};
+            rb30Totals(), rb33TownHall(), rbU(), rb50TypedSums(), rbZFields()};
 }
 
 bool RealScreenGrids::anyFormHasACase()
@@ -1170,6 +1226,16 @@ TEST_F(RealScreenGrids, RbZ)
 TEST_F(RealScreenGrids, Bilans)
 {
     runForm(bilans());
+}
+
+TEST_F(RealScreenGrids, Rb50TypedSums)
+{
+    runForm(rb50TypedSums());
+}
+
+TEST_F(RealScreenGrids, RbZFields)
+{
+    runForm(rbZFields());
 }
 
 // The short walks of CI on the real screen, seeds 2800 to 2802; PELLAR_SCREEN_WALK_SEED and

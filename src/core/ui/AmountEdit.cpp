@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QToolTip>
 
+#include <algorithm>
+
 namespace pellar {
 
 namespace {
@@ -109,7 +111,16 @@ bool AmountValidator::eventFilter(QObject *watched, QEvent *event)
 
 QValidator::State AmountValidator::validate(QString &input, int &pos) const
 {
-    Q_UNUSED(pos);
+    // A line break or tab around pasted text is no part of the amount: a cell copied from a
+    // spreadsheet ends in one. Blanks stay, as group separators being typed.
+    const auto stray = [](QChar c) { return c.isSpace() && c != QLatin1Char(' ') && c != QChar(0x00A0); };
+    while (!input.isEmpty() && stray(input.back()))
+        input.chop(1);
+    qsizetype lead = 0;
+    while (lead < input.size() && stray(input.at(lead)))
+        ++lead;
+    input.remove(0, lead);
+    pos = int(std::clamp<qsizetype>(pos - lead, 0, input.size()));
     if (m_amounts)
         input.replace(QLatin1Char('.'), DecimalSeparator());
     static const QRegularExpression amount(QStringLiteral("^-?[0-9 \\x{00A0}]*(,[0-9]*)?$"));

@@ -58,6 +58,7 @@ void FieldLink::refresh()
     if (!m_widget || !m_table)
         return;
     m_loading = true;
+    m_refusedText = QString();
     const bool has = m_table->isActive() && (!m_table->isEmpty() || m_table->isEditing());
     MemField f = has ? m_table->findField(m_field) : MemField();
     const QVariant value = f.isValid() ? f.value() : QVariant();
@@ -91,15 +92,17 @@ void FieldLink::setReadOnly(bool readOnly)
 bool FieldLink::commit()
 {
     if (m_loading || !m_widget || !m_table || !m_table->isActive() || m_table->isReadOnly())
-        return false;
+        return true;
     MemField f = m_table->findField(m_field);
     if (!f.isValid())
-        return false;
+        return true;
     QVariant value;
     if (auto *date = qobject_cast<DateEdit *>(m_widget)) {
         // Only a date the field has taken, whole and real: one being typed or refused is the
         // field's to judge, and the record keeps what it had.
-        if (date->isReadOnly() || date->typing())
+        if (date->isReadOnly())
+            return true;
+        if (date->typing())
             return false;
         const QDate taken = date->date();
         value = taken.isNull() ? QVariant()
@@ -109,7 +112,7 @@ bool FieldLink::commit()
             return true;
     } else if (auto *edit = qobject_cast<QLineEdit *>(m_widget)) {
         if (edit->isReadOnly())
-            return false;
+            return true;
         const QString text = edit->text();
         if (isAmountField(f)) {
             // Beyond the field's range: said, and kept as typed for the operator to mend.
@@ -126,7 +129,9 @@ bool FieldLink::commit()
             } else {
                 const std::optional<Money> m = Money::parse(text);
                 if (!m) {
-                    refresh();
+                    // Said, naming the field, and kept as typed: put back, it would be lost unseen.
+                    m_refusedText = text;
+                    refuse(edit, InvalidValueText(text.trimmed(), f.type(), m_field));
                     return false;
                 }
                 value = f.type() == FieldType::Money ? QVariant::fromValue(*m) : QVariant(m->toDouble());
@@ -142,7 +147,7 @@ bool FieldLink::commit()
             return true;
     } else if (auto *memo = qobject_cast<QPlainTextEdit *>(m_widget)) {
         if (memo->isReadOnly())
-            return false;
+            return true;
         value = memo->toPlainText();
         if (f.asString() == value.toString())
             return true;
@@ -151,6 +156,7 @@ bool FieldLink::commit()
         if (!m_table->isEditing())
             m_table->edit();
         f.setValue(value);
+        emit written();
         return true;
     } catch (const MemTableError &e) {
         showError(e.message(), QStringLiteral("field.write"));
@@ -198,7 +204,7 @@ bool FieldLink::typingDate() const
     if (date)
         return date->typing();
     const auto *edit = qobject_cast<const QLineEdit *>(m_widget.data());
-    return edit && !AmountRefusal(edit).isEmpty();
+    return edit && (!AmountRefusal(edit).isEmpty() || (!m_refusedText.isNull() && edit->text() == m_refusedText));
 }
 
 bool FieldLink::eventFilter(QObject *watched, QEvent *event)

@@ -30,13 +30,19 @@ public:
     QWidget *widget() const { return m_widget; }
     MemTable *table() const { return m_table; }
     QString field() const { return m_field; }
-    /// Writes the widget's value into the field; false (field unchanged) when refused.
+    /// Writes the widget's value into the field; false (field unchanged) when it refused what
+    /// the field shows (said, the text kept and the cursor in it). A field with nothing to take
+    /// (read-only, no record) gives true.
     bool commit();
+
+signals:
+    /// A value other than the record's was written into the field.
+    void written();
 
 private:
     bool eventFilter(QObject *watched, QEvent *event) override;
     /// A date field showing a date typed in part or one that does not exist, or an amount field
-    /// showing an amount beyond its range.
+    /// showing an amount beyond its range or a text refused as no amount.
     bool typingDate() const;
 
     QPointer<QWidget> m_widget;
@@ -48,6 +54,7 @@ private:
     void refuse(QLineEdit *edit, const QString &refusal);
     bool m_refusalSaid = false; // said for this try to leave the field
     bool m_left = false;        // the field was just left (its end of editing follows)
+    QString m_refusedText;      // the text last refused as no amount, kept for mending
 };
 
 /// An amount edit of a fixed-field form ("Ed_" name), bound to a field; it takes amounts up to

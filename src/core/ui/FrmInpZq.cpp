@@ -457,9 +457,10 @@ bool TFrmInpZq::commitFields()
         dateTaken = EdDataSChange();
     else if (m_dateLink)
         m_dateLink->commit();
+    bool taken = dateTaken;
     for (FieldLink *link : m_fieldLinks)
-        link->commit();
-    return dateTaken;
+        taken = link->commit() && taken;
+    return taken;
 }
 
 void TFrmInpZq::SaveHeader()
@@ -682,11 +683,16 @@ bool TFrmInpZq::EdDataSChange()
 FieldLink *TFrmInpZq::addAmountField(QLineEdit *edit, MemTable *table, const QString &field, bool amounts)
 {
     FieldLink *link = BindAmountEdit(edit, table, field, amounts);
-    m_fieldLinks << link;
+    registerField(link);
     m_keys->watch(edit);
     m_keys->setLastField(edit);
     edit->installEventFilter(this);
     return link;
+}
+
+void TFrmInpZq::registerField(FieldLink *link)
+{
+    m_fieldLinks << link;
 }
 
 bool TFrmInpZq::eventFilter(QObject *watched, QEvent *event)

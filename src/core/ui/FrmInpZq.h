@@ -110,6 +110,10 @@ public:
     /// Binds an amount edit named "Ed_..." of the central panel to a field of the kind's table:
     /// validator, key filter, Enter navigation and the error line.
     FieldLink *addAmountField(QLineEdit *edit, MemTable *table, const QString &field, bool amounts = true);
+    /// Puts a field the form binds itself into the form's one list of fields, which every command
+    /// takes before it acts, the close too, and RefreshView refreshes.
+    void registerField(FieldLink *link);
+    const QList<FieldLink *> &fieldLinks() const { return m_fieldLinks; }
     FieldKeyHandler *keyHandler() const { return m_keys; }
 
     // --- published controls ------------------------------------------------------------------
@@ -147,7 +151,7 @@ private:
     void buildBottom(QLayout *layout);
     /// The closing step (the save); false when the form stays open.
     bool formClose();
-    bool commitFields(); // false: the report date was refused
+    bool commitFields(); // false: the report date or a field refused what it holds
     void readReportAnew();
     MemTable *kindTable() const;
 

@@ -53,9 +53,7 @@ QString typeName(FieldType type)
 
 [[noreturn]] void invalidValue(const QVariant &value, FieldType type, const QString &fieldName)
 {
-    throw MemTableError(MemTableError::Kind::InvalidValue,
-                        QStringLiteral("\"%1\" nie jest poprawną %2 (pole %3).")
-                            .arg(value.toString(), typeName(type), fieldName),
+    throw MemTableError(MemTableError::Kind::InvalidValue, InvalidValueText(value.toString(), type, fieldName),
                         fieldName);
 }
 
@@ -311,6 +309,11 @@ size_t hashValue(FieldType type, const QVariant &v, bool caseInsensitive)
 }
 
 } // namespace
+
+QString InvalidValueText(const QString &text, FieldType type, const QString &fieldName)
+{
+    return QStringLiteral("\"%1\" nie jest poprawną %2 (pole %3).").arg(text, typeName(type), fieldName);
+}
 
 // --- MemTableError -------------------------------------------------------------------------
 

@@ -78,6 +78,9 @@ private:
     QString m_detail;
 };
 
+/// Why a field of the type cannot take the text: "\"1,2,\" nie jest poprawną liczbą (pole KW1)."
+QString InvalidValueText(const QString &text, FieldType type, const QString &fieldName);
+
 /// Thrown by a hook to stop the operation silently (the platform's "abort"): the operation
 /// leaves the table as it was before it started and callers show nothing.
 class OperationAborted : public std::exception

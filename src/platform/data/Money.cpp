@@ -62,7 +62,9 @@ std::optional<Money> parseWithBlanks(const QString &text, int maxIntegerDigits)
     QString compact;
     compact.reserve(text.size());
     bool hasDigit = false;
-    for (const QChar c : text) {
+    // White space around the text is no part of it: a cell copied from a spreadsheet ends in a
+    // line break.
+    for (const QChar c : text.trimmed()) {
         if (c == QLatin1Char(' ') || c == QChar(0x00A0) || c == QChar(0x202F) || c == QLatin1Char('\t'))
             continue;
         if (c.isDigit())

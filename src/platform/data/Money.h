@@ -23,7 +23,8 @@ public:
     static std::optional<Money> fromDouble(double value);
     /// Parses "1234.56", "1234,56", "-0,5", "1 234,56" (blanks and no-break spaces as group
     /// separators), an optional sign, at most one decimal separator; extra decimals are
-    /// rounded half away from zero. Empty or malformed text gives nullopt.
+    /// rounded half away from zero. White space around it (line breaks, tabs) is trimmed.
+    /// Empty or malformed text gives nullopt.
     static std::optional<Money> parse(const QString &text);
     /// An amount as a database driver or a memory table hands it over: Money, a whole number of
     /// złoty, a double (at its shortest decimal form), decimal text, plain or with an exponent

@@ -3,16 +3,10 @@
 // with the rows) nor its rows, whether the version is open or approved. Esc, pressed on every form
 // after typing into where the form puts the keys, cancels that edit and neither closes nor saves.
 
-#include "core/ReportFormFixture.h"
+#include "EveryForm.h"
 
-#include "core/ReportServices.h"
 #include "core/ui/FieldLink.h"
 #include "core/ui/InpGrid.h"
-#include "forms/budget/ui/InpDWZq.h"
-#include "forms/budget/ui/InpRB50Zq.h"
-#include "forms/plans/ui/DebtReportOpen.h"
-#include "forms/plans/ui/FrmInpBilJZq.h"
-#include "forms/plans/ui/RbPlanFrame.h"
 #include "shell/UserRights.h"
 
 #include <QAction>
@@ -32,128 +26,9 @@ using namespace pellar::test;
 
 namespace {
 
-struct FormKind
-{
-    const char *kind;
-    const char *okres;
-};
-
-// Every form the main window opens through the plan of reports of a unit.
-const FormKind kForms[] = {
-    {"D", "1"},    {"W", "1"},    {"RB50", "1"}, {"RBZZ", "1"}, {"RB30", "1"}, {"RB31", "1"}, {"RB32", "1"},
-    {"RB33", "1"}, {"Z", "1"},    {"N", "1"},    {"PRBN", "1"}, {"PRBZ", "1"}, {"P", "2"},    {"U", "2"},
-    {"BILJ", "4"},
-};
-
-class UneditedCloseTest : public ReportFormTest
+class UneditedCloseTest : public EveryFormTest
 {
 protected:
-    void SetUp() override
-    {
-        ReportFormTest::SetUp();
-        if (!m_database)
-            return;
-        printFromShippedTemplates();
-        setPlanEntryChooser([](const QString &) { return true; });
-        setErrorListViewer([](const QString &, int) {});
-    }
-    void TearDown() override
-    {
-        setPlanEntryChooser({});
-        setErrorListViewer({});
-        ReportFormTest::TearDown();
-    }
-
-    // The plan entry a kind needs; its subtype (0 for kinds without one).
-    int addPlanEntry(const QString &kind, const QString &okres)
-    {
-        if (kind == u"RB50" || kind == u"RBZZ") {
-            addBudgetPartPlanEntry(kind, okres);
-        } else if (kind.startsWith(QLatin1String("RB3"))) {
-            exec(QStringLiteral("INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,DZIAL,ROZDZIAL,VAL1) "
-                                "VALUES (%1,%2,'24','%3',0,'%4','750','75023','3')")
-                     .arg(kUnit)
-                     .arg(kWom)
-                     .arg(okres, kind));
-        } else if (kind == u"PRBN" || kind == u"PRBZ") {
-            exec(QStringLiteral("INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,DZIAL,ROZDZIAL,VAL1,VAL3) "
-                                "VALUES (%1,%2,'24','%3',0,'%4','801','80101','02','12')")
-                     .arg(kUnit)
-                     .arg(kWom)
-                     .arg(okres, kind));
-        } else if (kind == u"BILJ") {
-            // A small year of balance positions of the unit's voivodeship office.
-            int kolej = 100;
-            for (const char *typ : {"A", "A", "P"}) {
-                insertReturningKey(db(), QStringLiteral("ZqBILPOZ"), QStringLiteral("ID_BILPOZ"),
-                                   {{QStringLiteral("ID_Wom"), kWom},
-                                    {QStringLiteral("ID_Zq"), 0},
-                                    {QStringLiteral("ROK"), QStringLiteral("24")},
-                                    {QStringLiteral("OKRES"), okres},
-                                    {QStringLiteral("OKRES2"), 0},
-                                    {QStringLiteral("TYP"), QLatin1String(typ)},
-                                    {QStringLiteral("NAZWA"), QStringLiteral("Pozycja %1").arg(kolej)},
-                                    {QStringLiteral("MOZNADODAC"), QStringLiteral("N")},
-                                    {QStringLiteral("WIDOCZNE"), QStringLiteral("T")},
-                                    {QStringLiteral("KOLEJ"), kolej},
-                                    {QStringLiteral("PARENT"), 0},
-                                    {QStringLiteral("TYPSPR"), QStringLiteral("BILJ")},
-                                    {QStringLiteral("DPOCZ"), QDate(2000, 1, 1)},
-                                    {QStringLiteral("DKON"), QDate(2080, 12, 31)},
-                                    {QStringLiteral("STATUS"), QStringLiteral("B")},
-                                    {QStringLiteral("MAP"), QStringLiteral("T")}});
-                kolej += 100;
-            }
-            return 0;
-        } else {
-            return 0;
-        }
-        return scalar(QStringLiteral("SELECT MAX(PODTYP) FROM ZqSPRAWPLAN")).toInt();
-    }
-
-    // Opens the kind's form as the main window does and closes it at once ("Zamknij").
-    void openAndClose(const QString &kind, int subtype) { openAndDrive(kind, subtype, {}); }
-
-    // Opens the kind's form as the main window does, hands it to `drive` and closes it ("Zamknij").
-    void openAndDrive(const QString &kind, int subtype, const std::function<void(QDialog &)> &drive)
-    {
-        bool closed = false;
-        int tries = 0;
-        QTimer closer;
-        closer.setInterval(0);
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (auto *form = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-                if (drive && tries == 0)
-                    drive(*form);
-                if (!form->isVisible()) {
-                    closed = true;
-                    return;
-                }
-                form->close();
-                closed = closed || !form->isVisible();
-                // A form that refuses to close is a failure, not a test that never ends.
-                if (form->isVisible() && ++tries > 20)
-                    form->QWidget::hide();
-            }
-        });
-        closer.start();
-        bool opened = true;
-        if (kind == u"D")
-            OpenInpD2(false);
-        else if (kind == u"W")
-            OpenInpW2(false);
-        else if (kind == u"RB50" || kind == u"RBZZ")
-            opened = OpenRb50ReportForm(kind, false, subtype);
-        else if (kind.startsWith(QLatin1String("RB3")))
-            opened = OpenPlanReportForm(kind, false, subtype);
-        else if (kind == u"BILJ")
-            OpenBalanceReport(false, kind);
-        else
-            opened = OpenDebtReportForm(kind, false, subtype);
-        EXPECT_TRUE(opened);
-        EXPECT_TRUE(closed) << "the form was shown and closed: " << messages().join(u'|').toStdString();
-    }
-
     // Every row of every table, as text, each table's rows sorted.
     QStringList snapshot()
     {
@@ -200,14 +75,10 @@ TEST_P(UneditedCloseTest, OpeningAndClosingAnyFormWithoutAnEditWritesNothing)
     for (const FormKind &f : kForms) {
         const QString kind = QString::fromLatin1(f.kind);
         SCOPED_TRACE(kind.toStdString());
-        setPeriod(QString::fromLatin1(f.okres));
-        m_context.TYPWom = kind == u"RBZZ" ? QStringLiteral("Z") : QStringLiteral("G");
-        const int subtype = addPlanEntry(kind, QString::fromLatin1(f.okres));
         // The first opening starts the report ("Tak") and its close stores it.
-        (*m_dialogs)->enqueue(Answer::Yes);
-        openAndClose(kind, subtype);
+        const int subtype = startReport(f);
         ASSERT_TRUE(nothingHeld());
-        const int id = scalar(QStringLiteral("SELECT MAX(IDSPRAW) FROM ZqSPRAWOZD WHERE TYPSPR='%1'").arg(kind)).toInt();
+        const int id = reportId(kind);
         ASSERT_GT(id, 0);
         ASSERT_EQ(scalar(QStringLiteral("SELECT WERSJA FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id).toInt(), 0);
 
@@ -267,11 +138,7 @@ TEST_P(UneditedCloseTest, EscCancelsTheEditAndNeverClosesOrSavesAnyForm)
     for (const FormKind &f : kForms) {
         const QString kind = QString::fromLatin1(f.kind);
         SCOPED_TRACE(kind.toStdString());
-        setPeriod(QString::fromLatin1(f.okres));
-        m_context.TYPWom = kind == u"RBZZ" ? QStringLiteral("Z") : QStringLiteral("G");
-        const int subtype = addPlanEntry(kind, QString::fromLatin1(f.okres));
-        (*m_dialogs)->enqueue(Answer::Yes);
-        openAndClose(kind, subtype);
+        const int subtype = startReport(f);
         const QStringList before = snapshot();
         clearMessages();
         bool driven = false;

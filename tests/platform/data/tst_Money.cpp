@@ -46,7 +46,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"-0.005", true, -1}, ParseCase{"2.675", true, 268},
                       ParseCase{"-2.674999", true, -267}, ParseCase{"", false, 0}, ParseCase{"  ", false, 0},
                       ParseCase{"-", false, 0}, ParseCase{"1,2,3", false, 0}, ParseCase{"12a", false, 0},
-                      ParseCase{"1e5", false, 0}, ParseCase{"9999999999999999", false, 0}));
+                      ParseCase{"1e5", false, 0}, ParseCase{"9999999999999999", false, 0},
+                      // As people paste them: white space around the amount, a line break too.
+                      ParseCase{"1234,56\n", true, 123456}, ParseCase{"1234,56\r\n", true, 123456},
+                      ParseCase{" 1 234,56 ", true, 123456}, ParseCase{"1234,56\t", true, 123456},
+                      ParseCase{"\n", false, 0}, ParseCase{"12\n34", false, 0}));
 
 struct DoubleCase
 {

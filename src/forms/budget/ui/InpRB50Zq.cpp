@@ -399,10 +399,11 @@ void TfrmInpRB50Zq::buildUi()
                 FitAmountField(e, WidestAmountText(true, kRb50LargestAmount));
             }
             if (entered) {
+                // In the form's one list of fields: every command and the close take what is typed.
                 auto *link = new FieldLink(e, &m_sums->Sums(), f, f != QLatin1String("PAR"));
-                m_enteredLinks << link;
+                registerField(link);
+                connect(link, &FieldLink::written, this, [this] { takeTypedSum(); });
                 m_entered << e;
-                e->installEventFilter(this);
             } else {
                 e->setReadOnly(true);
                 m_computed << e;
@@ -812,6 +813,10 @@ bool TfrmInpRB50Zq::SetSheet(int index)
         return false;
     if (index == m_sheet && m_tabs->currentIndex() == index)
         return true;
+    // A typed chapter sum is the shown chapter's: taken before another sheet's chapter shows.
+    if (m_ready && !TakeOpenEdit())
+        return false;
+
     MemTable &pos = m_sums->Pos();
     // The open cell first, as any leaving of it: a refused value keeps the sheet, its cell and the keys.
     m_grid->closeDropDowns();
@@ -942,7 +947,7 @@ void TfrmInpRB50Zq::refreshSums()
 {
     MemTable &s = m_sums->Sums();
     const bool has = s.isActive() && !s.isEmpty();
-    for (FieldLink *l : m_enteredLinks)
+    for (FieldLink *l : enteredLinks())
         l->refresh();
     applyTypedSumsEditability();
     for (QLineEdit *e : m_computed) {
@@ -1288,28 +1293,6 @@ bool TfrmInpRB50Zq::eventFilter(QObject *watched, QEvent *event)
                                       m_current[3]->text(), expenditure);
         return true;
     }
-    auto *watchedEdit = qobject_cast<QLineEdit *>(watched);
-    if (event->type() == QEvent::FocusOut && watchedEdit && m_entered.contains(watchedEdit)) {
-        auto *edit = watchedEdit;
-        const int i = int(m_entered.indexOf(edit));
-        FieldLink *link = m_enteredLinks.value(i);
-        if (link && gridEditable() && !m_sums->Sums().isEmpty()) {
-            const QString field = link->field();
-            Money value;
-            const QString refused = field == QLatin1String("PAR")
-                                        ? QString()
-                                        : CheckAmountText(field, edit->text(), true, &value);
-            if (!AmountRefusal(edit).isEmpty()) {
-                // Beyond the range: the field says so and keeps what was typed.
-            } else if (!refused.isEmpty()) {
-                showError(refused, QStringLiteral("rb50.sumAmount"));
-                link->refresh();
-            } else if (link->commit() && m_sums->Sums().isEditing()) {
-                m_sums->Sums().post();
-                SetModified(true);
-            }
-        }
-    }
     return TFrmInpZq::eventFilter(watched, event);
 }
 
@@ -1346,8 +1329,32 @@ void TfrmInpRB50Zq::applyTypedSumsEditability()
     // No chapter on the sheet: its typed sums have no row to go into, and take no typing.
     MemTable &s = m_sums->Sums();
     const bool chapter = s.isActive() && !s.isEmpty();
-    for (FieldLink *l : m_enteredLinks)
+    for (FieldLink *l : enteredLinks())
         l->setReadOnly(!gridEditable() || !chapter);
+}
+
+QList<FieldLink *> TfrmInpRB50Zq::enteredLinks() const
+{
+    QList<FieldLink *> links;
+    for (FieldLink *l : fieldLinks())
+        if (l->table() == &m_sums->Sums())
+            links << l;
+    return links;
+}
+
+void TfrmInpRB50Zq::takeTypedSum()
+{
+    // A changed typed sum goes into its chapter's row at once and marks the form modified: a
+    // save, a turn of the sheet or a recount walks the rows next.
+    MemTable &s = m_sums->Sums();
+    try {
+        if (s.isEditing())
+            s.post();
+    } catch (const MemTableError &e) {
+        showError(e.message(), QStringLiteral("rb50.sumAmount"));
+        return;
+    }
+    SetModified(true);
 }
 
 void TfrmInpRB50Zq::RefreshView()

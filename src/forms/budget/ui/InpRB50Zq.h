@@ -145,6 +145,9 @@ private:
     /// Why the row being edited may not be posted (its classification), empty when it may.
     QString classificationRefusal(MemTable &t);
     void refreshSums();
+    /// The typed chapter sums: the form's fields over the sum rows.
+    QList<FieldLink *> enteredLinks() const;
+    void takeTypedSum();
     void refreshRowCodes();
     void gridCurrentChanged(const QModelIndex &current, const QModelIndex &previous);
     void writeCell(int column, const QVariant &value);
@@ -192,7 +195,6 @@ private:
     QWidget *m_navigator = nullptr;
     TShadowButton *m_btnIsU = nullptr;
     QList<QLineEdit *> m_entered, m_computed, m_current;
-    QList<FieldLink *> m_enteredLinks;
     QList<QMetaObject::Connection> m_connections;
     bool m_wholeZlotyPrint = false;
 };

@@ -322,7 +322,7 @@ QWidget *TFrmInpBilJZq::buildRemarks()
         col->addWidget(new QLabel(QString::fromUtf8(f.caption), page));
         QWidget *edit = f.memo ? static_cast<QWidget *>(new QPlainTextEdit(page)) : new QLineEdit(page);
         edit->setObjectName(QString::fromLatin1(f.field));
-        m_remarkLinks << new FieldLink(edit, &uwagi, QString::fromLatin1(f.field), false);
+        registerField(new FieldLink(edit, &uwagi, QString::fromLatin1(f.field), false));
         col->addWidget(edit, f.memo ? 1 : 0);
         m_remarkFields << edit;
     }
@@ -386,7 +386,7 @@ void TFrmInpBilJZq::UpdateButtons()
 void TFrmInpBilJZq::PostPending(bool keepCheck)
 {
     takeOpenCells();
-    for (FieldLink *link : m_remarkLinks)
+    for (FieldLink *link : fieldLinks())
         if (link->widget() && link->widget()->isEnabled())
             link->commit();
     for (MemTable *t : {&m_data.Aktywa(), &m_data.Pasywa(), &m_data.Rows()})

@@ -14,7 +14,6 @@ class QTabWidget;
 
 namespace pellar {
 
-class FieldLink;
 class TBalanceSheetData;
 struct BalanceSheetContext;
 
@@ -99,7 +98,6 @@ private:
     QWidget *m_jednostkowe = nullptr;
     QWidget *m_bottom = nullptr;
     QList<QWidget *> m_remarkFields;
-    QList<FieldLink *> m_remarkLinks;
     QPushButton *m_btnSumy = nullptr, *m_btnPrzelicz = nullptr;
     QWidget *m_image = nullptr;
 };

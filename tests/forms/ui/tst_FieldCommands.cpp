@@ -1,0 +1,377 @@
+// Every editable field of every report form, found in the form's widget tree: a value typed into
+// it and, the cursor still in it, a command run (Weryfikacja, the printout, Zatwierdź left by Esc,
+// the label, a sheet turned, Zamknij, the close box): after the close the value is in its column.
+// Amounts pasted as people paste them, white space and a line break around them, into a field and
+// into a grid's cell: stored as the amount; a field's text that is still no amount: refused.
+
+#include "EveryForm.h"
+
+#include "common/ui/DateEdit.h"
+#include "core/ui/FieldLink.h"
+#include "core/ui/InpGrid.h"
+#include "platform/data/MemTableModel.h"
+#include "shell/UserRights.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTabBar>
+#include <QTest>
+
+using namespace pellar;
+using namespace pellar::test;
+
+namespace {
+
+enum class Command
+{
+    Verify,
+    Print,
+    ApproveLeftByEsc,
+    Label,
+    SheetTurn,
+    Close,
+    CloseBox,
+};
+
+const char *commandName(Command c)
+{
+    switch (c) {
+    case Command::Verify: return "Weryfikacja";
+    case Command::Print: return "Podgląd/Drukuj";
+    case Command::ApproveLeftByEsc: return "Zatwierdź left by Esc";
+    case Command::Label: return "Metka";
+    case Command::SheetTurn: return "a sheet turn";
+    case Command::Close: return "Zamknij";
+    case Command::CloseBox: return "the close box";
+    }
+    return "";
+}
+
+FieldLink *linkOf(QLineEdit *edit)
+{
+    return edit->findChild<FieldLink *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// Shown, or on a page of a sheet control that can be turned to.
+bool reachable(QWidget *w, QWidget *form)
+{
+    for (; w && w != form; w = w->parentWidget()) {
+        if (!w->isHidden())
+            continue;
+        QWidget *stack = w->parentWidget();
+        auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
+        if (!tabs || tabs->indexOf(w) < 0 || !tabs->isTabVisible(tabs->indexOf(w)))
+            return false;
+    }
+    return true;
+}
+
+// The fields the operator can type into: line edits bound to a record, the report date aside
+// (the typed dates have their own table).
+QList<QLineEdit *> editableFields(QDialog &form)
+{
+    QList<QLineEdit *> fields;
+    for (QLineEdit *e : form.findChildren<QLineEdit *>()) {
+        if (qobject_cast<DateEdit *>(e) || !linkOf(e) || e->isReadOnly() || !e->isEnabled() || !reachable(e, &form))
+            continue;
+        fields << e;
+    }
+    return fields;
+}
+
+QAbstractButton *button(QDialog &form, std::initializer_list<const char *> names)
+{
+    for (const char *name : names)
+        for (QAbstractButton *b : form.findChildren<QAbstractButton *>(QLatin1String(name)))
+            if (b->isVisibleTo(&form) && b->isEnabled())
+                return b;
+    return nullptr;
+}
+
+// The sheets of the form: a tab bar with another tab to turn to.
+QTabBar *sheets(QDialog &form)
+{
+    for (QTabBar *bar : form.findChildren<QTabBar *>()) {
+        int shown = 0;
+        for (int i = 0; i < bar->count(); ++i)
+            shown += bar->isTabVisible(i) && bar->isTabEnabled(i) ? 1 : 0;
+        if (bar->isVisibleTo(&form) && shown > 1)
+            return bar;
+    }
+    return nullptr;
+}
+
+// Types into the field as an operator does: the cursor put there, what it shows replaced.
+void typeInto(QLineEdit *edit, const QString &text)
+{
+    BringForward(edit);
+    QApplication::setActiveWindow(edit->window());
+    edit->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+// Runs the command with the cursor left where it is (a mnemonic or a click that takes no focus);
+// false when the form has no such command.
+bool run(QDialog &form, Command c)
+{
+    QAbstractButton *b = nullptr;
+    switch (c) {
+    case Command::Verify: b = button(form, {"BtnWeryfikuj"}); break;
+    case Command::Print: b = button(form, {"tbtnDrukuj", "BtnView", "btnView"}); break;
+    case Command::ApproveLeftByEsc: b = button(form, {"BtnZakoncz"}); break;
+    case Command::Label: b = button(form, {"ButtonMetka"}); break;
+    case Command::Close: b = button(form, {"ToolbarButton971", "BtnZamknij"}); break;
+    case Command::CloseBox: form.close(); return true;
+    case Command::SheetTurn: {
+        QTabBar *bar = sheets(form);
+        if (!bar)
+            return false;
+        const int from = bar->currentIndex();
+        int to = from;
+        do {
+            to = (to + 1) % bar->count();
+        } while (!bar->isTabVisible(to) || !bar->isTabEnabled(to));
+        bar->setCurrentIndex(to);
+        QApplication::processEvents();
+        // And back: the next field may be on the sheet left (Rb-50's typed sums are its chapter's).
+        bar->setCurrentIndex(from);
+        QApplication::processEvents();
+        return true;
+    }
+    }
+    if (!b)
+        return false;
+    b->click();
+    QApplication::processEvents();
+    return true;
+}
+
+class FieldCommandTest : public EveryFormTest
+{
+protected:
+    void SetUp() override
+    {
+        EveryFormTest::SetUp();
+        m_wizardAnswer = false; // the approval wizard left by Esc
+    }
+
+    // Whether a table of the report holds the amount (or the text) in the column.
+    bool stored(int id, const QString &column, const QString &typed)
+    {
+        const std::optional<Money> amount = Money::parse(typed);
+        for (const QString &table : db().tables()) {
+            const QSqlRecord r = db().record(table);
+            if (r.indexOf(QStringLiteral("IDSPRAW")) < 0 || r.indexOf(column) < 0 ||
+                table.compare(QStringLiteral("ZqSPRAWOZD"), Qt::CaseInsensitive) == 0)
+                continue;
+            QSqlQuery q(db());
+            q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE IDSPRAW=:ID").arg(column, table));
+            q.bindValue(QStringLiteral(":ID"), id);
+            EXPECT_TRUE(q.exec());
+            while (q.next()) {
+                const QVariant v = q.value(0);
+                if (v.toString().trimmed() == typed || (amount && Money::fromValue(v) == amount))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // Rb-50 and Rb-27ZZ type their chapter sums in manual summing, under a chapter: one is made.
+    static void giveTypedSums(QDialog &form)
+    {
+        auto *rb = qobject_cast<TfrmInpRB50Zq *>(&form);
+        if (!rb)
+            return;
+        rb->SetManualSum(true);
+        MemTable &pos = rb->sums().Pos();
+        pos.append();
+        const QStringList codes = rb->isRb50() ? QStringList{"756", "75615", "031", "0"}
+                                               : QStringList{"750", "75011", "069", "1"};
+        const QStringList fields{"DZIAL", "ROZDZIAL", "PAR", "PAR4"};
+        for (int i = 0; i < fields.size(); ++i)
+            pos.fieldByName(fields[i]).setValue(codes[i]);
+        pos.post();
+        QApplication::processEvents();
+    }
+};
+
+} // namespace
+
+TEST_P(FieldCommandTest, ValueTypedIntoAnyFieldIsStoredWhateverCommandFollows)
+{
+    if (!m_database)
+        return;
+    ScopedActiveUser editor(QStringLiteral("ADM"));
+    const QList<Command> others{Command::Verify, Command::Print, Command::ApproveLeftByEsc, Command::Label,
+                                Command::SheetTurn};
+    int formsWithFields = 0;
+    for (const FormKind &f : kForms) {
+        const QString kind = QString::fromLatin1(f.kind);
+        SCOPED_TRACE(kind.toStdString());
+        // The report started; Rb-50 and Rb-27ZZ given a chapter whose sums they type.
+        const int subtype = startReport(f, [](QDialog &form) { giveTypedSums(form); });
+        const int id = reportId(kind);
+        ASSERT_GT(id, 0);
+
+        // Two openings: the first ends with "Zamknij", the second with the close box; before
+        // that, every other command meets a freshly typed value, then the cheapest one serves.
+        int fieldCount = 0;
+        QList<Command> met;
+        for (int round = 0; round < 2; ++round) {
+            QList<QPair<QString, QString>> typed; // column, value
+            openAndDrive(kind, subtype, [&](QDialog &form) {
+                const QList<QLineEdit *> fields = editableFields(form);
+                fieldCount = int(fields.size());
+                if (fields.isEmpty())
+                    return;
+                const int steps = std::max<int>(int(fields.size()), int(others.size()) + 2);
+                const int first = round == 0 ? 0 : steps / 2;
+                const int end = round == 0 ? steps / 2 : steps;
+                const bool turns = sheets(form);
+                for (int s = first; s < end; ++s) {
+                    const QList<QLineEdit *> now = editableFields(form);
+                    QLineEdit *field = fields.at(s % fields.size());
+                    ASSERT_TRUE(now.contains(field)) << field->objectName().toStdString() << " takes typing";
+                    const int other = s - (round == 0 ? 0 : 1); // the steps of the other commands so far
+                    const Command c = s == end - 1 ? (round == 0 ? Command::Close : Command::CloseBox)
+                                      : other < int(others.size()) ? others.at(other)
+                                      : turns ? Command::SheetTurn : Command::Label;
+                    const QString value = QString::number(5000 + 7 * s);
+                    SCOPED_TRACE(field->objectName().toStdString() + " then " + commandName(c));
+                    typeInto(field, value);
+                    ASSERT_EQ(field->text(), value);
+                    if (!run(form, c))
+                        continue;
+                    met << c;
+                    typed.removeIf([&](const auto &t) { return t.first == linkOf(field)->field(); });
+                    typed.append({linkOf(field)->field(), value});
+                    EXPECT_TRUE(c == Command::Close || c == Command::CloseBox || form.isVisible())
+                        << "the form stays open";
+                }
+            });
+            EXPECT_TRUE(nothingHeld());
+            for (const auto &[column, value] : typed) {
+                EXPECT_TRUE(stored(id, column, value)) << column.toStdString() << " " << value.toStdString() << ": "
+                                                       << messages().join(u'|').toStdString();
+            }
+        }
+        if (fieldCount == 0)
+            continue;
+        ++formsWithFields;
+        for (const Command c : {Command::Verify, Command::Print, Command::ApproveLeftByEsc, Command::Label,
+                                Command::Close, Command::CloseBox})
+            EXPECT_TRUE(met.contains(c)) << commandName(c) << " met a typed value";
+    }
+    EXPECT_GE(formsWithFields, 8) << "Rb-50, Rb-27ZZ and the fixed-field forms have fields";
+}
+
+// A cell copied from a spreadsheet ends in a line break; pasted into an amount field (Rb-Z's E1) or
+// an amount cell (the balance sheet's grid) and left by Tab, it is the amount.
+TEST_P(FieldCommandTest, AmountPastedWithWhiteSpaceAroundIsTakenInAFieldAndInACell)
+{
+    if (!m_database)
+        return;
+    ScopedActiveUser editor(QStringLiteral("ADM"));
+    struct Place
+    {
+        FormKind form;
+        bool cell;
+    };
+    for (const Place &place : {Place{{"Z", "1"}, false}, Place{{"BILJ", "4"}, true}}) {
+        const QString kind = QString::fromLatin1(place.form.kind);
+        SCOPED_TRACE(kind.toStdString());
+        const int subtype = startReport(place.form);
+        const int id = reportId(kind);
+        for (const char *pasted : {"1234,56\n", "1234,56\r\n", " 1 234,56 ", "1234,56\t"}) {
+            SCOPED_TRACE(QString::fromLatin1(pasted).toStdString());
+            QString column;
+            clearMessages();
+            openAndDrive(kind, subtype, [&](QDialog &form) {
+                QWidget *into = nullptr;
+                if (place.cell) {
+                    for (TInpGrid *grid : form.findChildren<TInpGrid *>()) {
+                        auto *model = qobject_cast<MemTableModel *>(grid->model());
+                        for (int r = 0; model && !into && r < model->rowCount(); ++r)
+                            for (int c = 0; !into && c < model->columnCount(); ++c) {
+                                const QModelIndex at = model->index(r, c);
+                                const MemField field = model->table()->findField(model->column(c).field);
+                                if (!grid->isVisibleTo(&form) || !(model->flags(at) & Qt::ItemIsEditable) ||
+                                    !field.isValid() ||
+                                    (field.type() != FieldType::Money && field.type() != FieldType::Float))
+                                    continue;
+                                BringForward(grid);
+                                grid->setFocus();
+                                grid->setCurrentIndex(at);
+                                static_cast<QAbstractItemView *>(grid)->edit(at);
+                                into = grid->indexWidget(at);
+                                column = model->column(c).field;
+                            }
+                    }
+                } else {
+                    for (QLineEdit *e : editableFields(form))
+                        if (linkOf(e)->field() == u"E1") {
+                            typeInto(e, QString());
+                            into = e;
+                            column = linkOf(e)->field();
+                        }
+                }
+                ASSERT_TRUE(into) << "a place to paste into";
+                QApplication::setActiveWindow(&form);
+                into->setFocus();
+                QApplication::processEvents();
+                QGuiApplication::clipboard()->setText(QString::fromLatin1(pasted));
+                QTest::keyClick(into, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(into, Qt::Key_V, Qt::ControlModifier);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QApplication::processEvents();
+                run(form, Command::Close);
+            });
+            EXPECT_TRUE(stored(id, column, QStringLiteral("1234,56")))
+                << column.toStdString() << ": " << messages().join(u'|').toStdString();
+            EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+        }
+    }
+}
+
+// A field's text that is still no amount after the white space goes (a separator alone, a sign
+// alone) is refused by "Zamknij" naming the field: the form stays open with the text as typed and
+// the cursor in it, nothing put back unseen.
+TEST_P(FieldCommandTest, FieldTextThatIsNoAmountIsRefusedNamingTheField)
+{
+    if (!m_database)
+        return;
+    ScopedActiveUser editor(QStringLiteral("ADM"));
+    const FormKind rbZ{"Z", "1"};
+    const int subtype = startReport(rbZ);
+    for (const char *typed : {",", "-"}) {
+        SCOPED_TRACE(typed);
+        clearMessages();
+        openAndDrive(QStringLiteral("Z"), subtype, [&](QDialog &form) {
+            QLineEdit *e1 = nullptr;
+            for (QLineEdit *e : editableFields(form))
+                if (linkOf(e)->field() == u"E1")
+                    e1 = e;
+            ASSERT_TRUE(e1);
+            typeInto(e1, QString::fromLatin1(typed));
+            run(form, Command::Close);
+            EXPECT_TRUE(form.isVisible()) << "the form stays open on the field";
+            EXPECT_EQ(e1->text(), QString::fromLatin1(typed)) << "kept as typed";
+            EXPECT_EQ(QApplication::focusWidget(), e1);
+            EXPECT_EQ(messages(),
+                      QStringList{QStringLiteral("\"%1\" nie jest poprawną liczbą (pole E1).").arg(QLatin1String(typed))});
+            // Mended, it is taken.
+            typeInto(e1, QStringLiteral("12"));
+            run(form, Command::Close);
+        });
+        EXPECT_TRUE(stored(reportId(QStringLiteral("Z")), QStringLiteral("E1"), QStringLiteral("12")));
+    }
+}
+
+PELLAR_ON_BOTH_BACKENDS(FieldCommandTest);
