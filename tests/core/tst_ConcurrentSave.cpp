@@ -444,16 +444,175 @@ TEST_P(ConcurrentSaveTest, TwoWorkstationCases)
              only("utracone", nullptr);
              EXPECT_EQ(stored("R4"), 100);
          }},
+        {"Usuń from a stale window is refused, of version 0 and of a correction, and reads anew on Tak",
+         [&] {
+             const auto refusedDeletion = [&](int version, Answer answer) {
+                 clearMessages();
+                 (*m_dialogs)->enqueue(answer);
+                 ScopedActiveUser as(QStringLiteral("ADM"));
+                 EXPECT_FALSE(store->DeleteReportVersion(version));
+                 only("Dane zostały w międzyczasie zmienione przez użytkownika KOWA", "utracone");
+                 EXPECT_TRUE(messages().at(0).startsWith(QStringLiteral("Nie udało się usunąć")));
+             };
+             open(*store);
+             open(*other);
+             setAmount(*other, "R4", 88800);
+             ASSERT_TRUE(save(*other, QStringLiteral("KOWA")));
+             refusedDeletion(id, Answer::No);
+             EXPECT_EQ(stored("R4"), 88800);
+             EXPECT_EQ(storedVersions(), 1);
+
+             approve(*other, QStringLiteral("KOWA"));
+             versions(*other, 1);
+             int correction = 0;
+             {
+                 ScopedActiveUser as(QStringLiteral("KOWA"));
+                 correction = other->CreateCorrectionVersion(d);
+             }
+             ASSERT_GT(correction, 0);
+             versions(*store, 2);
+             versions(*other, 2);
+             setAmount(*other, "R4", 99900);
+             ASSERT_TRUE(save(*other, QStringLiteral("KOWA")));
+             refusedDeletion(correction, Answer::Yes);
+             EXPECT_EQ(storedVersions(), 2);
+             EXPECT_EQ(stored("R4", correction), 99900);
+             EXPECT_EQ(store->MemD2().fieldByName(QStringLiteral("R4")).asMoney(), Money::fromGrosze(99900))
+                 << "read anew";
+
+             // A version listed without the one made since elsewhere is not deleted either.
+             approve(*other, QStringLiteral("KOWA"));
+             versions(*store, 2);
+             versions(*other, 2);
+             {
+                 ScopedActiveUser as(QStringLiteral("KOWA"));
+                 ASSERT_GT(other->CreateCorrectionVersion(d), 0);
+             }
+             refusedDeletion(correction, Answer::No);
+             EXPECT_EQ(storedVersions(), 3);
+         }},
+        {"a window where nothing was typed is told of an approval elsewhere, not of a failed save",
+         [&] {
+             open(*store);
+             open(*other);
+             approve(*other, QStringLiteral("KOWA"));
+             const auto told = [&](Answer answer) {
+                 only("Sprawozdanie zostało w międzyczasie zatwierdzone dnia", "utracone");
+                 EXPECT_FALSE(messages().at(0).contains(QStringLiteral("Nie udało się")));
+                 EXPECT_TRUE(messages().at(0).endsWith(kReadAnewQuestion));
+                 EXPECT_EQ(store->takeApprovalConflict(),
+                           answer == Answer::Yes ? ApprovalConflict::ReadAnew : ApprovalConflict::None);
+             };
+             ScopedActiveUser as(QStringLiteral("ADM"));
+             clearMessages();
+             (*m_dialogs)->enqueue(Answer::No);
+             EXPECT_FALSE(store->SaveHeadersBeforeCheck(d)); // Weryfikacja
+             told(Answer::No);
+             clearMessages();
+             (*m_dialogs)->enqueue(Answer::Yes);
+             EXPECT_FALSE(store->SaveCurrentReportWithHeaders(d, true)); // Zatwierdź
+             told(Answer::Yes);
+             // Something typed: what failed, and that it will be lost.
+             setAmount(*store, "R9", 1);
+             clearMessages();
+             (*m_dialogs)->enqueue(Answer::No);
+             EXPECT_FALSE(store->SaveCurrentReportWithHeaders(d, true));
+             only("utracone", nullptr);
+             EXPECT_EQ(store->takeApprovalConflict(), ApprovalConflict::Close);
+         }},
+        {"a version deleted elsewhere is said deleted: picked from the list, corrected or approved",
+         [&] {
+             open(*store);
+             approve(*store, QStringLiteral("ADM"));
+             versions(*store, 1);
+             auto correct = [&] {
+                 ScopedActiveUser as(QStringLiteral("ADM"));
+                 const int made = store->CreateCorrectionVersion(d);
+                 EXPECT_GT(made, 0);
+                 versions(*store, 2);
+                 versions(*other, 2);
+                 return made;
+             };
+             auto deleteElsewhere = [&](int version) {
+                 ScopedActiveUser as(QStringLiteral("KOWA"));
+                 ASSERT_TRUE(other->DeleteReportVersion(version));
+             };
+             const auto shown = [&] { return store->MemSprawozd().fieldByName(QStringLiteral("IDSPRAW")).asInteger(); };
+             // Picked from the list: said, the list read anew on the version shown.
+             int correction = correct();
+             deleteElsewhere(correction);
+             ASSERT_TRUE(store->MemSprawozd().locate(QStringLiteral("IDSPRAW"), id));
+             clearMessages();
+             EXPECT_FALSE(store->ConfirmPickedVersion(d, correction, id));
+             only("usunięte", nullptr);
+             EXPECT_EQ(store->MemSprawozd().recordCount(), 1);
+             EXPECT_EQ(shown(), id);
+
+             // Approved, then deleted elsewhere: Korekta says it was deleted.
+             correction = correct();
+             approve(*store, QStringLiteral("ADM"));
+             versions(*other, 2);
+             deleteElsewhere(correction);
+             clearMessages();
+             (*m_dialogs)->enqueue(Answer::Yes);
+             {
+                 ScopedActiveUser as(QStringLiteral("ADM"));
+                 EXPECT_EQ(store->CreateCorrectionVersion(d), 0);
+             }
+             only("usunięte", "czas nieznany");
+             EXPECT_EQ(shown(), id) << "read anew";
+
+             // Open, nothing typed, deleted elsewhere: Zatwierdź says it was deleted, and loses nothing.
+             correction = correct();
+             deleteElsewhere(correction);
+             clearMessages();
+             (*m_dialogs)->enqueue(Answer::No);
+             {
+                 ScopedActiveUser as(QStringLiteral("ADM"));
+                 EXPECT_FALSE(store->SaveCurrentReportWithHeaders(d, true));
+             }
+             only("usunięte", "utracone");
+         }},
+        {"Korekta refused in a window showing an approved version read-only reads the report anew",
+         [&] {
+             open(*store);
+             approve(*store, QStringLiteral("ADM"));
+             versions(*store, 1);
+             versions(*other, 1);
+             {
+                 ScopedActiveUser as(QStringLiteral("KOWA"));
+                 ASSERT_GT(other->CreateCorrectionVersion(d), 0);
+             }
+             versions(*other, 2);
+             setAmount(*other, "R4", 44400);
+             approve(*other, QStringLiteral("KOWA"));
+             // The form holds an approved version's rows read-only.
+             store->MemD2().setReadOnly(true);
+             clearMessages();
+             (*m_dialogs)->enqueue(Answer::Yes);
+             {
+                 ScopedActiveUser as(QStringLiteral("ADM"));
+                 EXPECT_EQ(store->CreateCorrectionVersion(d), 0);
+             }
+             only("Dane zostały w międzyczasie zmienione przez użytkownika KOWA", nullptr);
+             EXPECT_TRUE(store->RowsReadWhole());
+             EXPECT_EQ(store->MemD2().fieldByName(QStringLiteral("R4")).asMoney(), Money::fromGrosze(44400));
+             EXPECT_TRUE(store->MemD2().isReadOnly()) << "as the form keeps it";
+         }},
     };
-    int period = 1;
+    int report = 0;
     for (const auto &[name, run] : cases) {
         SCOPED_TRACE(name);
-        // Each case on a report of its own.
-        if (period > 1) {
-            setPeriod(QString::number(period));
+        // Each case on a report of its own: a quarter of its own, of another unit after the fourth.
+        if (report > 0) {
+            const QString quarter = QString::number(report % 4 + 1);
+            const int unit = kUnit + report / 4;
+            if (unit != kUnit)
+                addUnit(quarter, unit);
+            setPeriod(quarter, unit);
             makeReport();
         }
-        ++period;
+        ++report;
         run();
     }
 }

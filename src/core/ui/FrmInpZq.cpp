@@ -518,6 +518,8 @@ bool TFrmInpZq::DeleteCurrentReport()
         SaveAll();
         PostHeader();
     });
+    if (result == DeletionResult::Refused)
+        SettleApprovalConflict();
     if (result == DeletionResult::Cancelled || result == DeletionResult::Refused)
         return false;
     if (result == DeletionResult::DeletedLast) {

@@ -1253,6 +1253,43 @@ TEST_P(ReportGridTest, ReportApprovedElsewhereIsSaidAndReadAnewOrClosed)
     }
 }
 
+// The label filled in after the report was written elsewhere: "Zamknij" asks the question a
+// refused save asks, and "Nie" keeps the form with the label as typed; nothing is written.
+TEST_P(ReportGridTest, ALabelRefusedOnCloseKeepsTheForm)
+{
+    for (const FormCase &c : formCases()) {
+        if (QLatin1String(c.kind) != QLatin1String("D") && QLatin1String(c.kind) != QLatin1String("W"))
+            continue;
+        onForm(c, [&](GridForm &f) {
+            f.window->findChild<QPushButton *>(QStringLiteral("BtnWeryfikuj"))->click(); // saved
+            QApplication::processEvents();
+            const int id = headerId();
+            exec(QStringLiteral("UPDATE ZqSPRAWOZD SET LASTMODIFY=CURRENT_TIMESTAMP, OPERATOR='KOWA' WHERE IDSPRAW=%1")
+                     .arg(id));
+            MemTable &h = header();
+            h.edit();
+            h.fieldByName(QStringLiteral("DOPOPR")).setValue(QStringLiteral("T"));
+            h.fieldByName(QStringLiteral("KTOPOPR")).setValue(QStringLiteral("Nowak"));
+            h.post();
+            clearMessages();
+            (*m_dialogs)->enqueue(Answer::No);
+            f.close->click();
+            QApplication::processEvents();
+            ASSERT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+            EXPECT_TRUE(messages().at(0).contains(QStringLiteral("przez użytkownika KOWA"))) << messages().at(0).toStdString();
+            EXPECT_TRUE(messages().at(0).contains(QStringLiteral("utracone"))) << messages().at(0).toStdString();
+            EXPECT_TRUE(f.window->isVisible()) << "the label is not thrown away";
+            EXPECT_EQ(h.fieldByName(QStringLiteral("KTOPOPR")).asString(), QStringLiteral("Nowak"));
+            EXPECT_TRUE(scalar(QStringLiteral("SELECT KTOPOPR FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id).isNull());
+            QMenu *menu = f.window->findChild<QMenu *>(QStringLiteral("CloseMenu"));
+            emit menu->aboutToShow();
+            menu->findChild<QAction *>(QStringLiteral("Zamknijbezzapisywaniazmian1"))->trigger();
+            QApplication::processEvents();
+            EXPECT_FALSE(f.window->isVisible());
+        });
+    }
+}
+
 // Rb-27S and Rb-28S number their rows: from row 10 on the numbers are whole.
 TEST_P(ReportGridTest, RowNumbersStayWholeFromTenOn)
 {
@@ -1433,6 +1470,30 @@ TEST_P(ReportGridTest, VersionPickedInTheBandChangesNothingUntilTak)
             EXPECT_EQ(shownVersion(), 1);
             EXPECT_EQ(label->text(), QStringLiteral("Korekta 1"));
             EXPECT_EQ(shownAmount(), corrected);
+
+            // Version 1 deleted elsewhere after the list was read: picked, it is said deleted and
+            // the list read anew; the form shows version 0, never an empty version 1.
+            openBand();
+            pick(0);
+            button("BtnTak")->click();
+            QApplication::processEvents();
+            const int first = headerId();
+            const int deleted =
+                scalar(QStringLiteral("SELECT IDSPRAW FROM ZqSPRAWOZD WHERE WERSJA=1 AND TYPSPR='%1'").arg(kind)).toInt();
+            exec(QStringLiteral("DELETE FROM %1 WHERE IDSPRAW=%2").arg(ReportKindToTable(kind)).arg(deleted));
+            exec(QStringLiteral("UPDATE ZqSPRAWAKT SET IDSPRAW=%1, WERSJA=0 WHERE IDSPRAW=%2").arg(first).arg(deleted));
+            exec(QStringLiteral("DELETE FROM ZqSPRAWOZD WHERE IDSPRAW=%1").arg(deleted));
+            openBand();
+            pick(1);
+            clearMessages();
+            button("BtnTak")->click();
+            QApplication::processEvents();
+            ASSERT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+            EXPECT_TRUE(messages().at(0).contains(QStringLiteral("usunięte"))) << messages().at(0).toStdString();
+            EXPECT_EQ(versions->model()->rowCount(), 1);
+            EXPECT_EQ(shownVersion(), 0);
+            EXPECT_TRUE(label->isHidden());
+            EXPECT_EQ(shownAmount(), original);
         });
     }
 }

@@ -1214,6 +1214,8 @@ void RbPlanFrame::btnUsunSprRbClick()
         SaveSections(false);
         SaveHeaderRb();
     });
+    if (result == DeletionResult::Refused)
+        SettleApprovalConflict();
     if (result == DeletionResult::Cancelled || result == DeletionResult::Refused)
         return;
     if (result == DeletionResult::DeletedLast) {
