@@ -452,7 +452,7 @@ TEST_P(ConcurrentSaveTest, TwoWorkstationCases)
                  ScopedActiveUser as(QStringLiteral("ADM"));
                  EXPECT_FALSE(store->DeleteReportVersion(version));
                  only("Dane zostały w międzyczasie zmienione przez użytkownika KOWA", "utracone");
-                 EXPECT_TRUE(messages().at(0).startsWith(QStringLiteral("Nie udało się usunąć")));
+                 EXPECT_TRUE(messages().value(0).startsWith(QStringLiteral("Nie udało się usunąć")));
              };
              open(*store);
              open(*other);
@@ -498,8 +498,8 @@ TEST_P(ConcurrentSaveTest, TwoWorkstationCases)
              approve(*other, QStringLiteral("KOWA"));
              const auto told = [&](Answer answer) {
                  only("Sprawozdanie zostało w międzyczasie zatwierdzone dnia", "utracone");
-                 EXPECT_FALSE(messages().at(0).contains(QStringLiteral("Nie udało się")));
-                 EXPECT_TRUE(messages().at(0).endsWith(kReadAnewQuestion));
+                 EXPECT_FALSE(messages().value(0).contains(QStringLiteral("Nie udało się")));
+                 EXPECT_TRUE(messages().value(0).endsWith(kReadAnewQuestion));
                  EXPECT_EQ(store->takeApprovalConflict(),
                            answer == Answer::Yes ? ApprovalConflict::ReadAnew : ApprovalConflict::None);
              };
