@@ -322,6 +322,11 @@ TEST_P(ConcurrentSaveTest, TwoWorkstationCases)
         ASSERT_EQ(s.LoadReportHeaders(QStringLiteral("D")), count);
         ASSERT_TRUE(s.LoadCurrentReport(QStringLiteral("D")));
     };
+    // Korekta by one of the operators: the new version's id, 0 when refused.
+    auto correct = [&d](TdtmSprawZq_DW &s, const char *user) {
+        ScopedActiveUser as(QString::fromLatin1(user));
+        return s.CreateCorrectionVersion(d);
+    };
     auto storedVersions = [this] {
         return scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWOZD S, ZqSPRAWOZD R WHERE R.IDSPRAW=:ID AND "
                                      "S.ID_Zq=R.ID_Zq AND S.ROK=R.ROK AND S.OKRES=R.OKRES AND S.TYPSPR=R.TYPSPR"),
@@ -353,11 +358,7 @@ TEST_P(ConcurrentSaveTest, TwoWorkstationCases)
              approve(*store, QStringLiteral("ADM"));
              versions(*store, 1); // A shows version 0 approved
              versions(*other, 1);
-             int first = 0;
-             {
-                 ScopedActiveUser as(QStringLiteral("KOWA"));
-                 first = other->CreateCorrectionVersion(d);
-             }
+             const int first = correct(*other, "KOWA");
              ASSERT_GT(first, 0);
              versions(*other, 2);
              setAmount(*other, "R4", 55500);
@@ -365,20 +366,13 @@ TEST_P(ConcurrentSaveTest, TwoWorkstationCases)
 
              clearMessages();
              (*m_dialogs)->enqueue(Answer::Yes);
-             {
-                 ScopedActiveUser as(QStringLiteral("ADM"));
-                 EXPECT_EQ(store->CreateCorrectionVersion(d), 0);
-             }
+             EXPECT_EQ(correct(*store, "ADM"), 0);
              only("Dane zostały w międzyczasie zmienione przez użytkownika KOWA", "utracone");
              EXPECT_EQ(storedVersions(), 2);
              // Read anew: the newest version, B's amount; corrected from it, the amount stays.
              EXPECT_EQ(store->MemSprawozd().fieldByName(QStringLiteral("IDSPRAW")).asInteger(), first);
              EXPECT_EQ(store->MemD2().fieldByName(QStringLiteral("R4")).asMoney(), Money::fromGrosze(55500));
-             int second = 0;
-             {
-                 ScopedActiveUser as(QStringLiteral("ADM"));
-                 second = store->CreateCorrectionVersion(d);
-             }
+             const int second = correct(*store, "ADM");
              ASSERT_GT(second, 0);
              EXPECT_EQ(stored("R4", second), 55500);
              // An older version chosen from an up-to-date list is corrected from its own rows.
@@ -387,11 +381,7 @@ TEST_P(ConcurrentSaveTest, TwoWorkstationCases)
              versions(*store, 3);
              ASSERT_TRUE(store->MemSprawozd().locate(QStringLiteral("IDSPRAW"), id));
              ASSERT_TRUE(store->LoadCurrentReport(d));
-             int third = 0;
-             {
-                 ScopedActiveUser as(QStringLiteral("ADM"));
-                 third = store->CreateCorrectionVersion(d);
-             }
+             const int third = correct(*store, "ADM");
              ASSERT_GT(third, 0);
              EXPECT_EQ(stored("R4", third), 50000);
          }},
@@ -464,11 +454,7 @@ TEST_P(ConcurrentSaveTest, TwoWorkstationCases)
 
              approve(*other, QStringLiteral("KOWA"));
              versions(*other, 1);
-             int correction = 0;
-             {
-                 ScopedActiveUser as(QStringLiteral("KOWA"));
-                 correction = other->CreateCorrectionVersion(d);
-             }
+             const int correction = correct(*other, "KOWA");
              ASSERT_GT(correction, 0);
              versions(*store, 2);
              versions(*other, 2);
@@ -484,10 +470,7 @@ TEST_P(ConcurrentSaveTest, TwoWorkstationCases)
              approve(*other, QStringLiteral("KOWA"));
              versions(*store, 2);
              versions(*other, 2);
-             {
-                 ScopedActiveUser as(QStringLiteral("KOWA"));
-                 ASSERT_GT(other->CreateCorrectionVersion(d), 0);
-             }
+             ASSERT_GT(correct(*other, "KOWA"), 0);
              refusedDeletion(correction, Answer::No);
              EXPECT_EQ(storedVersions(), 3);
          }},
@@ -525,9 +508,8 @@ TEST_P(ConcurrentSaveTest, TwoWorkstationCases)
              open(*store);
              approve(*store, QStringLiteral("ADM"));
              versions(*store, 1);
-             auto correct = [&] {
-                 ScopedActiveUser as(QStringLiteral("ADM"));
-                 const int made = store->CreateCorrectionVersion(d);
+             auto correctShown = [&] {
+                 const int made = correct(*store, "ADM");
                  EXPECT_GT(made, 0);
                  versions(*store, 2);
                  versions(*other, 2);
@@ -539,7 +521,7 @@ TEST_P(ConcurrentSaveTest, TwoWorkstationCases)
              };
              const auto shown = [&] { return store->MemSprawozd().fieldByName(QStringLiteral("IDSPRAW")).asInteger(); };
              // Picked from the list: said, the list read anew on the version shown.
-             int correction = correct();
+             int correction = correctShown();
              deleteElsewhere(correction);
              ASSERT_TRUE(store->MemSprawozd().locate(QStringLiteral("IDSPRAW"), id));
              clearMessages();
@@ -549,21 +531,18 @@ TEST_P(ConcurrentSaveTest, TwoWorkstationCases)
              EXPECT_EQ(shown(), id);
 
              // Approved, then deleted elsewhere: Korekta says it was deleted.
-             correction = correct();
+             correction = correctShown();
              approve(*store, QStringLiteral("ADM"));
              versions(*other, 2);
              deleteElsewhere(correction);
              clearMessages();
              (*m_dialogs)->enqueue(Answer::Yes);
-             {
-                 ScopedActiveUser as(QStringLiteral("ADM"));
-                 EXPECT_EQ(store->CreateCorrectionVersion(d), 0);
-             }
+             EXPECT_EQ(correct(*store, "ADM"), 0);
              only("usunięte", "czas nieznany");
              EXPECT_EQ(shown(), id) << "read anew";
 
              // Open, nothing typed, deleted elsewhere: Zatwierdź says it was deleted, and loses nothing.
-             correction = correct();
+             correction = correctShown();
              deleteElsewhere(correction);
              clearMessages();
              (*m_dialogs)->enqueue(Answer::No);
@@ -579,10 +558,7 @@ TEST_P(ConcurrentSaveTest, TwoWorkstationCases)
              approve(*store, QStringLiteral("ADM"));
              versions(*store, 1);
              versions(*other, 1);
-             {
-                 ScopedActiveUser as(QStringLiteral("KOWA"));
-                 ASSERT_GT(other->CreateCorrectionVersion(d), 0);
-             }
+             ASSERT_GT(correct(*other, "KOWA"), 0);
              versions(*other, 2);
              setAmount(*other, "R4", 44400);
              approve(*other, QStringLiteral("KOWA"));
@@ -590,10 +566,7 @@ TEST_P(ConcurrentSaveTest, TwoWorkstationCases)
              store->MemD2().setReadOnly(true);
              clearMessages();
              (*m_dialogs)->enqueue(Answer::Yes);
-             {
-                 ScopedActiveUser as(QStringLiteral("ADM"));
-                 EXPECT_EQ(store->CreateCorrectionVersion(d), 0);
-             }
+             EXPECT_EQ(correct(*store, "ADM"), 0);
              only("Dane zostały w międzyczasie zmienione przez użytkownika KOWA", nullptr);
              EXPECT_TRUE(store->RowsReadWhole());
              EXPECT_EQ(store->MemD2().fieldByName(QStringLiteral("R4")).asMoney(), Money::fromGrosze(44400));
