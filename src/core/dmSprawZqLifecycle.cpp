@@ -512,14 +512,17 @@ bool TdtmSprawZq::DeleteReportVersion(int idSpraw)
         kDeleteFailed, false,
         [&] {
             Transaction tx(db);
+            SqlQuery h(db, kSelectHeaderForDelete);
+            h.setParam(QStringLiteral("IDSPRAW"), idSpraw);
+            h.exec();
+            const bool found = h.next();
+            if (found && !h.isNull(QStringLiteral("DATAWYSLANIA")))
+                return false; // a sent version is never deleted, whoever sent it
             if (listed) {
                 refuseStaleVersionList(idSpraw);
                 claimVersion(idSpraw);
             }
-            SqlQuery h(db, kSelectHeaderForDelete);
-            h.setParam(QStringLiteral("IDSPRAW"), idSpraw);
-            h.exec();
-            if (!h.next() || !h.isNull(QStringLiteral("DATAWYSLANIA")))
+            if (!found)
                 return false;
             const QString kind = h.string(QStringLiteral("TYPSPR"));
             const PeriodKey key(h.integer(QStringLiteral("ID_Wom")), h.integer(QStringLiteral("ID_Zq")),
