@@ -871,6 +871,36 @@ TEST_P(ReportWindowsTest, BaseFormSavesRowsAndHeaderInOneCommit)
               QStringLiteral("T"));
 }
 
+// Written elsewhere while the form was open: "Zamknij" asks the one question; "Nie" keeps the form
+// with what was typed, as the question says, and "Tak" shows what is stored; nothing is written.
+TEST_P(ReportWindowsTest, BaseFormRefusedOnClosingForAChangeElsewhereStaysOpen)
+{
+    setPeriod(QStringLiteral("2"));
+    openReport(QStringLiteral("P"));
+    MemTable &rows = StorePU()->MemP2();
+    const int id = headerId();
+    TFrmTestInp form(rows);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    exec(QStringLiteral("UPDATE ZqSPRAWOZD SET LASTMODIFY=CURRENT_TIMESTAMP, OPERATOR='KOWA' WHERE IDSPRAW=%1").arg(id));
+    QLineEdit *a2 = form.m_edits.at(0);
+    a2->setFocus();
+    keyClicks(a2, QStringLiteral("700"));
+    for (const Answer answer : {Answer::No, Answer::Yes}) {
+        clearMessages();
+        (*m_dialogs)->enqueue(answer);
+        form.close();
+        ASSERT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+        EXPECT_TRUE(messages().at(0).contains(QStringLiteral("przez użytkownika KOWA"))) << messages().at(0).toStdString();
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(count(QStringLiteral("ZqP2"), id), 0);
+        EXPECT_EQ(rows.fieldByName(QStringLiteral("A2W")).isNull(), answer == Answer::Yes) << "read anew on Tak";
+    }
+    clearMessages();
+    form.close();
+    EXPECT_FALSE(form.isVisible()) << messages().join(u'|').toStdString();
+}
+
 TEST_P(ReportWindowsTest, BaseFormOfAClosedReportIsReadOnly)
 {
     setPeriod(QStringLiteral("2"));
