@@ -1290,6 +1290,34 @@ TEST_P(ReportGridTest, ALabelRefusedOnCloseKeepsTheForm)
     }
 }
 
+// "Usuń" in a form whose version was written elsewhere meanwhile: the one question, who wrote it
+// and whether to read it anew (nothing was typed, nothing is lost); nothing is deleted.
+TEST_P(ReportGridTest, UsunOfAVersionWrittenElsewhereDeletesNothing)
+{
+    for (const FormCase &c : formCases()) {
+        onForm(c, [&](GridForm &f) {
+            f.window->findChild<QPushButton *>(QStringLiteral("BtnWeryfikuj"))->click(); // saved
+            QApplication::processEvents();
+            const int id = headerId();
+            const QString table = ReportKindToTable(QString::fromLatin1(c.kind));
+            const int stored = count(table, id);
+            exec(QStringLiteral("UPDATE ZqSPRAWOZD SET LASTMODIFY=CURRENT_TIMESTAMP, OPERATOR='KOWA' WHERE IDSPRAW=%1")
+                     .arg(id));
+            clearMessages();
+            (*m_dialogs)->enqueue(Answer::Yes); // "Czy usunąć aktualne sprawozdanie z bazy danych?"
+            (*m_dialogs)->enqueue(Answer::Yes); // read anew
+            f.window->findChild<QPushButton *>(QStringLiteral("btnUsunSpr"))->click();
+            QApplication::processEvents();
+            ASSERT_EQ(messages().size(), 2) << messages().join(u'|').toStdString();
+            EXPECT_TRUE(messages().at(1).contains(QStringLiteral("przez użytkownika KOWA"))) << messages().at(1).toStdString();
+            EXPECT_FALSE(messages().at(1).contains(QStringLiteral("utracone"))) << messages().at(1).toStdString();
+            EXPECT_TRUE(f.window->isVisible());
+            EXPECT_EQ(count(QStringLiteral("ZqSPRAWOZD"), id), 1);
+            EXPECT_EQ(count(table, id), stored);
+        });
+    }
+}
+
 // Rb-27S and Rb-28S number their rows: from row 10 on the numbers are whole.
 TEST_P(ReportGridTest, RowNumbersStayWholeFromTenOn)
 {
