@@ -1254,12 +1254,11 @@ TEST_P(ReportGridTest, ReportApprovedElsewhereIsSaidAndReadAnewOrClosed)
 }
 
 // The label filled in after the report was written elsewhere: "Zamknij" asks the question a
-// refused save asks, and "Nie" keeps the form with the label as typed; nothing is written.
+// refused save asks; "Nie" keeps the form with the label as typed, "Tak" shows the stored one;
+// nothing is written either way.
 TEST_P(ReportGridTest, ALabelRefusedOnCloseKeepsTheForm)
 {
     for (const FormCase &c : formCases()) {
-        if (QLatin1String(c.kind) != QLatin1String("D") && QLatin1String(c.kind) != QLatin1String("W"))
-            continue;
         onForm(c, [&](GridForm &f) {
             f.window->findChild<QPushButton *>(QStringLiteral("BtnWeryfikuj"))->click(); // saved
             QApplication::processEvents();
@@ -1271,21 +1270,24 @@ TEST_P(ReportGridTest, ALabelRefusedOnCloseKeepsTheForm)
             h.fieldByName(QStringLiteral("DOPOPR")).setValue(QStringLiteral("T"));
             h.fieldByName(QStringLiteral("KTOPOPR")).setValue(QStringLiteral("Nowak"));
             h.post();
+            for (const Answer answer : {Answer::No, Answer::Yes}) {
+                clearMessages();
+                (*m_dialogs)->enqueue(answer);
+                f.close->click();
+                QApplication::processEvents();
+                ASSERT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+                EXPECT_TRUE(messages().at(0).contains(QStringLiteral("przez użytkownika KOWA")))
+                    << messages().at(0).toStdString();
+                EXPECT_TRUE(messages().at(0).contains(QStringLiteral("utracone"))) << messages().at(0).toStdString();
+                EXPECT_TRUE(f.window->isVisible()) << "the label is not thrown away";
+                EXPECT_EQ(header().fieldByName(QStringLiteral("KTOPOPR")).asString(),
+                          answer == Answer::No ? QStringLiteral("Nowak") : QString());
+                EXPECT_TRUE(scalar(QStringLiteral("SELECT KTOPOPR FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id).isNull());
+            }
             clearMessages();
-            (*m_dialogs)->enqueue(Answer::No);
             f.close->click();
             QApplication::processEvents();
-            ASSERT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
-            EXPECT_TRUE(messages().at(0).contains(QStringLiteral("przez użytkownika KOWA"))) << messages().at(0).toStdString();
-            EXPECT_TRUE(messages().at(0).contains(QStringLiteral("utracone"))) << messages().at(0).toStdString();
-            EXPECT_TRUE(f.window->isVisible()) << "the label is not thrown away";
-            EXPECT_EQ(h.fieldByName(QStringLiteral("KTOPOPR")).asString(), QStringLiteral("Nowak"));
-            EXPECT_TRUE(scalar(QStringLiteral("SELECT KTOPOPR FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id).isNull());
-            QMenu *menu = f.window->findChild<QMenu *>(QStringLiteral("CloseMenu"));
-            emit menu->aboutToShow();
-            menu->findChild<QAction *>(QStringLiteral("Zamknijbezzapisywaniazmian1"))->trigger();
-            QApplication::processEvents();
-            EXPECT_FALSE(f.window->isVisible());
+            EXPECT_FALSE(f.window->isVisible()) << messages().join(u'|').toStdString();
         });
     }
 }
