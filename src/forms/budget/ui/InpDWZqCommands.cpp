@@ -413,8 +413,11 @@ void TfrmInpDWZq::PrintReport(bool csv)
         return;
     ChooseAddressee(1);
     std::optional<CursorGuard> hourglass(std::in_place);
-    if (!SaveData(false) || !SaveHeader())
+    if (!SaveData(false) || !SaveHeader()) {
+        if (settleApprovalConflict())
+            close();
         return;
+    }
     const bool handlers = m_handlers;
     setHandlersActive(false);
     m_header->disableControls();
@@ -487,6 +490,8 @@ void TfrmInpDWZq::setBandExpanded(bool expanded)
         if (!SaveData(false) || !SaveHeader()) {
             QSignalBlocker quiet(m_band);
             m_band->setChecked(false);
+            if (settleApprovalConflict())
+                close();
             return;
         }
         m_bandBookmark = m_header->bookmark();
