@@ -94,6 +94,13 @@ protected:
         h.fieldByName(QStringLiteral("DAT_SKW")).setValue(QDateTime(QDate(2024, 4, 5), QTime()));
         h.post();
     }
+    // The report of the base form's tests: Rb-PDP, due in the second quarter; its rows.
+    MemTable &openPdp()
+    {
+        setPeriod(QStringLiteral("2"));
+        openReport(QStringLiteral("P"));
+        return StorePU()->MemP2();
+    }
 };
 
 // --- approval wizard
@@ -758,9 +765,7 @@ public:
 
 TEST_P(ReportWindowsTest, BaseFormSavesItsFieldsAndKeepsSavingAfterARefusedDeletion)
 {
-    setPeriod(QStringLiteral("2")); // Rb-PDP is due in the second quarter
-    openReport(QStringLiteral("P"));
-    MemTable &rows = StorePU()->MemP2();
+    MemTable &rows = openPdp();
     const int id = headerId();
     TFrmTestInp form(rows);
     form.show();
@@ -809,9 +814,7 @@ TEST_P(ReportWindowsTest, BaseFormSavesItsFieldsAndKeepsSavingAfterARefusedDelet
 // where Tab was going; an emptied date is said to be empty.
 TEST_P(ReportWindowsTest, RefusedReportDateKeepsTheFocusAndSaysWhy)
 {
-    setPeriod(QStringLiteral("2"));
-    openReport(QStringLiteral("P"));
-    TFrmTestInp form(StorePU()->MemP2());
+    TFrmTestInp form(openPdp());
     form.show();
     QApplication::setActiveWindow(&form);
     DateEdit *date = form.EdDataS();
@@ -850,9 +853,7 @@ TEST_P(ReportWindowsTest, RefusedReportDateKeepsTheFocusAndSaysWhy)
 
 TEST_P(ReportWindowsTest, BaseFormSavesRowsAndHeaderInOneCommit)
 {
-    setPeriod(QStringLiteral("2"));
-    openReport(QStringLiteral("P"));
-    MemTable &rows = StorePU()->MemP2();
+    MemTable &rows = openPdp();
     const int id = headerId();
     ASSERT_EQ(scalar(QStringLiteral("SELECT NODATA FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id).toString(),
               QStringLiteral("T"));
@@ -875,9 +876,7 @@ TEST_P(ReportWindowsTest, BaseFormSavesRowsAndHeaderInOneCommit)
 // with what was typed, as the question says, and "Tak" shows what is stored; nothing is written.
 TEST_P(ReportWindowsTest, BaseFormRefusedOnClosingForAChangeElsewhereStaysOpen)
 {
-    setPeriod(QStringLiteral("2"));
-    openReport(QStringLiteral("P"));
-    MemTable &rows = StorePU()->MemP2();
+    MemTable &rows = openPdp();
     const int id = headerId();
     TFrmTestInp form(rows);
     form.show();
@@ -903,13 +902,11 @@ TEST_P(ReportWindowsTest, BaseFormRefusedOnClosingForAChangeElsewhereStaysOpen)
 
 TEST_P(ReportWindowsTest, BaseFormOfAClosedReportIsReadOnly)
 {
-    setPeriod(QStringLiteral("2"));
-    openReport(QStringLiteral("P"));
+    MemTable &rows = openPdp();
     ASSERT_TRUE(ApproveReport());
     // Approved and sent: it can never be deleted, so "Usuń" is off, and says why without asking.
     exec(QStringLiteral("UPDATE ZqSPRAWOZD SET DATAWYSLANIA=CURRENT_TIMESTAMP WHERE IDSPRAW=%1").arg(headerId()));
     ReloadHeaders(QStringLiteral("P"));
-    MemTable &rows = StorePU()->MemP2();
     TFrmTestInp form(rows);
     form.show();
     EXPECT_FALSE(form.btnUsunSpr()->isEnabled());
