@@ -485,6 +485,17 @@ protected:
     }
 
 
+    // The form's version saved by "Weryfikacja", then written on another workstation by KOWA; its id.
+    int savedThenWrittenElsewhere(GridForm &f)
+    {
+        f.window->findChild<QPushButton *>(QStringLiteral("BtnWeryfikuj"))->click();
+        QApplication::processEvents();
+        const int id = headerId();
+        exec(QStringLiteral("UPDATE ZqSPRAWOZD SET LASTMODIFY=CURRENT_TIMESTAMP, OPERATOR='KOWA' WHERE IDSPRAW=%1")
+                 .arg(id));
+        return id;
+    }
+
     QList<QStringList> m_rows;
     QTimer m_closer;
     std::unique_ptr<TfrmInpDWZq> m_budget;
@@ -1260,11 +1271,7 @@ TEST_P(ReportGridTest, ALabelRefusedOnCloseKeepsTheForm)
 {
     for (const FormCase &c : formCases()) {
         onForm(c, [&](GridForm &f) {
-            f.window->findChild<QPushButton *>(QStringLiteral("BtnWeryfikuj"))->click(); // saved
-            QApplication::processEvents();
-            const int id = headerId();
-            exec(QStringLiteral("UPDATE ZqSPRAWOZD SET LASTMODIFY=CURRENT_TIMESTAMP, OPERATOR='KOWA' WHERE IDSPRAW=%1")
-                     .arg(id));
+            const int id = savedThenWrittenElsewhere(f);
             MemTable &h = header();
             h.edit();
             h.fieldByName(QStringLiteral("DOPOPR")).setValue(QStringLiteral("T"));
@@ -1298,13 +1305,9 @@ TEST_P(ReportGridTest, UsunOfAVersionWrittenElsewhereDeletesNothing)
 {
     for (const FormCase &c : formCases()) {
         onForm(c, [&](GridForm &f) {
-            f.window->findChild<QPushButton *>(QStringLiteral("BtnWeryfikuj"))->click(); // saved
-            QApplication::processEvents();
-            const int id = headerId();
+            const int id = savedThenWrittenElsewhere(f);
             const QString table = ReportKindToTable(QString::fromLatin1(c.kind));
             const int stored = count(table, id);
-            exec(QStringLiteral("UPDATE ZqSPRAWOZD SET LASTMODIFY=CURRENT_TIMESTAMP, OPERATOR='KOWA' WHERE IDSPRAW=%1")
-                     .arg(id));
             clearMessages();
             (*m_dialogs)->enqueue(Answer::Yes); // "Czy usunąć aktualne sprawozdanie z bazy danych?"
             (*m_dialogs)->enqueue(Answer::Yes); // read anew
