@@ -242,8 +242,9 @@ QString approvalText(const QDate &closed)
 }
 
 ApprovedElsewhereError::ApprovedElsewhereError(const QDate &closed)
-    : DatabaseError(kApprovedElsewhere.arg(approvalText(closed)),
-                    QStringLiteral("version closed in the database since it was loaded"))
+    : DatabaseError(kApprovedElsewhereNotice.arg(approvalText(closed)) + QStringLiteral(" Zmiany nie zostały zapisane."),
+                    QStringLiteral("version closed in the database since it was loaded")),
+      m_notice(kApprovedElsewhereNotice.arg(approvalText(closed)))
 {
 }
 
@@ -299,41 +300,47 @@ bool TdtmSprawZq::reportFailureOf(const std::exception &e, const QString &what, 
         showError(m_lastError, QStringLiteral("dmSprawZq.commitLost"));
         return false;
     }
-    if (dynamic_cast<const ApprovedElsewhereError *>(&e)) {
-        // One question: when it was approved, and whether to show it as approved now (the
-        // form reads it anew) or to close the window; nothing more is written either way.
-        m_lastError = what + QStringLiteral("\r\n") + detail;
-        m_approvalConflict = askYesNo(m_lastError + QStringLiteral("\r\n") + kReloadAfterApproval,
-                                      QStringLiteral("dmSprawZq.approvedElsewhere"))
-                                 ? ApprovalConflict::ReadAnew
-                                 : ApprovalConflict::Close;
-        return false;
-    }
-    if (!dynamic_cast<const ConcurrentChangeError *>(&e) || !reload) {
+    const auto *approved = dynamic_cast<const ApprovedElsewhereError *>(&e);
+    const auto *changed = dynamic_cast<const ConcurrentChangeError *>(&e);
+    if (!approved && (!changed || !reload)) {
         reportFailure(what, detail);
         return false;
     }
-    // One question: who wrote the version first, and whether to reload it (the edits are lost)
-    // or keep the window open to copy them. A window with nothing of its own to save is told
-    // only who changed the report, and asked whether to read it anew.
     ++m_concurrentRefusals;
-    QString question;
-    if (hasUnsavedChanges()) {
-        m_lastError = what + QStringLiteral("\r\n") + detail;
-        question = m_lastError + QStringLiteral("\r\n") + kReloadAfterConcurrentChange;
-    } else {
-        const auto &change = static_cast<const ConcurrentChangeError &>(e);
-        const QString notice = concurrentChangeNotice(change.stored(), change.deleted());
-        // A save that had nothing to write did not fail: the command it served was refused.
-        m_lastError = what == kSaveFailed || what == kHeadersFailed ? notice : what + QStringLiteral("\r\n") + notice;
-        question = m_lastError + QStringLiteral("\r\n") + kReadAnewQuestion;
+    const bool typed = hasUnsavedChanges();
+    const QString notice = approved ? approved->notice() : concurrentChangeNotice(changed->stored(), changed->deleted());
+    const bool readAnew = askAfterRefusal(what, detail, notice, typed,
+                                          approved ? kReloadAfterApproval : kReloadAfterConcurrentChange);
+    if (approved) {
+        // The form reads the approved report anew, or closes without saving what was typed;
+        // nothing more is written either way.
+        m_approvalConflict = readAnew ? ApprovalConflict::ReadAnew : typed ? ApprovalConflict::Close
+                                                                           : ApprovalConflict::None;
+        return false;
     }
-    if (askYesNo(question, QStringLiteral("dmSprawZq.concurrentChange"))) {
+    if (readAnew) {
         reload();
         // The window shows what was read, with nothing of its own left to save.
         m_approvalConflict = ApprovalConflict::ReadAnew;
     }
     return false;
+}
+
+bool TdtmSprawZq::askAfterRefusal(const QString &what, const QString &detail, const QString &notice, bool typed,
+                                  const QString &lossQuestion)
+{
+    // Who wrote the version first (or deleted or approved it), and whether to read it anew. Only
+    // a window with something typed is told that the command failed and its changes would be lost.
+    QString question;
+    if (typed) {
+        m_lastError = what + QStringLiteral("\r\n") + detail;
+        question = m_lastError + QStringLiteral("\r\n") + lossQuestion;
+    } else {
+        // A save that had nothing to write did not fail: the command it served was refused.
+        m_lastError = what == kSaveFailed || what == kHeadersFailed ? notice : what + QStringLiteral("\r\n") + notice;
+        question = m_lastError + QStringLiteral("\r\n") + kReadAnewQuestion;
+    }
+    return askYesNo(question, QStringLiteral("dmSprawZq.concurrentChange"));
 }
 
 void TdtmSprawZq::claimVersion(int idSpraw)
@@ -417,9 +424,20 @@ void TdtmSprawZq::reloadVersion(const QString &kind, int idSpraw, const PeriodKe
 {
     if (LoadReportHeadersFor(kind, key) < 0)
         return;
-    m_memSprawozd.locate(QStringLiteral("IDSPRAW"), idSpraw);
-    if (HandlesKind(kind))
-        LoadReport(kind, idSpraw);
+    // The version shown, or the newest when it is no longer stored.
+    if (idSpraw <= 0 || !m_memSprawozd.locate(QStringLiteral("IDSPRAW"), idSpraw))
+        m_memSprawozd.last();
+    if (!HandlesKind(kind))
+        return;
+    // A window showing an approved version holds its tables read-only: a reading fills them all the same.
+    QList<std::pair<MemTable *, bool>> kept;
+    for (MemTable *t : std::as_const(m_sources)) {
+        kept.append({t, t->isReadOnly()});
+        t->setReadOnly(false);
+    }
+    LoadCurrentReport(kind);
+    for (const auto &[t, readOnly] : kept)
+        t->setReadOnly(readOnly);
 }
 
 TdtmSprawZq::UnitIdentity TdtmSprawZq::readUnitIdentity(const PeriodKey &key)
@@ -789,6 +807,8 @@ bool TdtmSprawZq::SaveReportHeaders(bool mendNoData)
 {
     if (refuseWithoutRight(kRightModify, kNoRightModify))
         return false;
+    if (!m_memSprawozd.isEmpty())
+        setReloadOfCurrent(m_memSprawozd.fieldByName(QStringLiteral("TYPSPR")).asString());
     return guarded(kHeadersFailed, false, [&] {
         saveReportHeadersBody(mendNoData);
         return true;
@@ -859,6 +879,23 @@ bool TdtmSprawZq::LoadCurrentReport(const QString &kind)
     if (m_memSprawozd.isEmpty())
         return false;
     return LoadReport(kind, m_memSprawozd.fieldByName(QStringLiteral("IDSPRAW")).asInteger());
+}
+
+bool TdtmSprawZq::ConfirmPickedVersion(const QString &kind, int picked, int shown)
+{
+    bool stored = true;
+    try {
+        readStamp(reportDatabase(), versionRow(picked), &stored);
+    } catch (const DatabaseError &e) {
+        // Not known: the reading of the rows that follows says what the server says.
+        logDatabaseFailure(e);
+        return true;
+    }
+    if (stored)
+        return true;
+    showWarning(concurrentChangeNotice(RecordStamp{}, true), QStringLiteral("dmSprawZq.versionDeleted"));
+    reloadVersion(kind, shown, currentReportContext().key());
+    return false;
 }
 
 bool TdtmSprawZq::SaveCurrentReport(const QString &kind, bool final)

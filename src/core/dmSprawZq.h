@@ -66,8 +66,7 @@ inline const QString kDuplicateClassification =
     QStringLiteral("Taka klasyfikacja budżetowa już jest wprowadzona!");
 
 /// Format: when, as the approval stored it (approvalText).
-inline const QString kApprovedElsewhere =
-    QStringLiteral("Sprawozdanie zostało w międzyczasie zatwierdzone %1. Zmiany nie zostały zapisane.");
+inline const QString kApprovedElsewhereNotice = QStringLiteral("Sprawozdanie zostało w międzyczasie zatwierdzone %1.");
 /// The question after it: read the approved report anew, or close the window.
 inline const QString kPlanCopyNoRight = QStringLiteral(
     "Nie posiadasz uprawnień do modyfikacji sprawozdań. Planów z poprzedniego okresu nie można skopiować.");
@@ -85,6 +84,11 @@ class ApprovedElsewhereError : public DatabaseError
 public:
     /// closed: DATAZAK as stored (the approval keeps no operator).
     explicit ApprovedElsewhereError(const QDate &closed);
+    /// When it was approved, without the words on what was not saved.
+    const QString &notice() const { return m_notice; }
+
+private:
+    QString m_notice;
 };
 
 /// What the database knows of an approval: "dnia 2024-05-01" (its DATAZAK), or "na innym
@@ -233,6 +237,10 @@ public:
     /// with who changed it, the question to read it anew (done on Yes), and false.
     bool ConfirmVersionUnchanged(const QString &kind, const QString &refusal);
     bool LoadCurrentReport(const QString &kind);
+    /// The version `picked` from the list of versions, while `shown` is shown: false when it was
+    /// deleted elsewhere since the list was read. That is said, and the report read anew (the
+    /// list, and the version shown, or the newest when it went too).
+    bool ConfirmPickedVersion(const QString &kind, int picked, int shown);
     bool SaveCurrentReport(const QString &kind, bool final);
     /// The form's save: header (NODATA with it) and rows of the current version in one
     /// transaction, each only when changed.
@@ -448,6 +456,11 @@ private:
     void reportFailure(const QString &what, const QString &detail);
     /// Says the failure; true only when it was a lost commit answer and the save proved stored.
     bool reportFailureOf(const std::exception &e, const QString &what, const QString &detail);
+    /// The one way a write refused by a change made elsewhere speaks: `notice` (who changed the
+    /// version and when, or that it was deleted or approved) and the question to read it anew;
+    /// `what` failed and `lossQuestion` only where something was typed. True for "Tak".
+    bool askAfterRefusal(const QString &what, const QString &detail, const QString &notice, bool typed,
+                         const QString &lossQuestion);
     void applyClaimedStamps();
     void applyStamps(const QHash<int, RecordStamp> &stamps, const QList<int> &rows,
                      const QHash<int, QVariantList> &headers);

@@ -401,10 +401,7 @@ int TdtmSprawZq::CreateCorrectionVersionFor(const QString &kind, int idSpraw, co
         return 0;
     const QSqlDatabase db = reportDatabase();
     // Read anew, the window shows the report's newest version.
-    setReloadAfterConflict([this, kind, key] {
-        if (LoadReportHeadersFor(kind, key) > 0 && HandlesKind(kind))
-            LoadCurrentReport(kind);
-    });
+    setReloadAfterConflict([this, kind, key] { reloadVersion(kind, 0, key); });
     return guarded(
         kCorrectionFailed, 0,
         [&](int &made) {
@@ -480,6 +477,8 @@ void TdtmSprawZq::refuseStaleVersionList(int idSpraw)
         newest.when = q.dateTime(QStringLiteral("LASTMODIFY"));
         newest.who = q.string(QStringLiteral("OPERATOR"));
     }
+    if (!stored.contains(idSpraw))
+        throw ConcurrentChangeError(RecordStamp{}, true);
     if (stored != shown)
         throw ConcurrentChangeError(newest, false);
 }
@@ -501,13 +500,29 @@ bool TdtmSprawZq::DeleteReportVersion(int idSpraw)
         return false;
     CursorGuard hourglass;
     const QSqlDatabase db = reportDatabase();
+    // A version this window lists is deleted only as the window read it, as every write of a version.
+    const QString key = QStringLiteral("IDSPRAW");
+    const bool listed = m_memSprawozd.isActive() && !m_memSprawozd.lookup(key, {idSpraw}, key).isNull();
+    if (listed) {
+        const QString kind = m_memSprawozd.lookup(key, {idSpraw}, QStringLiteral("TYPSPR")).toString();
+        const PeriodKey period = currentReportContext().key();
+        setReloadAfterConflict([this, kind, idSpraw, period] { reloadVersion(kind, idSpraw, period); });
+    }
     return guarded(
         kDeleteFailed, false,
         [&] {
+            Transaction tx(db);
             SqlQuery h(db, kSelectHeaderForDelete);
             h.setParam(QStringLiteral("IDSPRAW"), idSpraw);
             h.exec();
-            if (!h.next() || !h.isNull(QStringLiteral("DATAWYSLANIA")))
+            const bool found = h.next();
+            if (found && !h.isNull(QStringLiteral("DATAWYSLANIA")))
+                return false; // a sent version is never deleted, whoever sent it
+            if (listed) {
+                refuseStaleVersionList(idSpraw);
+                claimVersion(idSpraw);
+            }
+            if (!found)
                 return false;
             const QString kind = h.string(QStringLiteral("TYPSPR"));
             const PeriodKey key(h.integer(QStringLiteral("ID_Wom")), h.integer(QStringLiteral("ID_Zq")),
@@ -530,7 +545,6 @@ bool TdtmSprawZq::DeleteReportVersion(int idSpraw)
                 tables << QStringLiteral("ZqUWAGI"); // the remarks go with the balance sheet
             tables << QStringLiteral("ZqBLEDY");
 
-            Transaction tx(db);
             for (const QString &table : tables) {
                 SqlQuery d(db, kDeleteRowsOf.arg(table));
                 d.setParam(QStringLiteral("IDSPRAW"), idSpraw);
@@ -570,6 +584,11 @@ bool TdtmSprawZq::DeleteReportVersion(int idSpraw)
                 deleteById(kDeleteHeader);
             }
             tx.commit();
+            // This window knows of its own deletion: the list it shows is checked by the next write.
+            if (listed && m_memSprawozd.locate(QStringLiteral("IDSPRAW"), idSpraw)) {
+                ControlsDisabler quiet(m_memSprawozd);
+                m_memSprawozd.deleteRecord();
+            }
             return true;
         },
         [&] { hourglass.restore(); });

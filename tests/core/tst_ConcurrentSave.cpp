@@ -322,6 +322,11 @@ TEST_P(ConcurrentSaveTest, TwoWorkstationCases)
         ASSERT_EQ(s.LoadReportHeaders(QStringLiteral("D")), count);
         ASSERT_TRUE(s.LoadCurrentReport(QStringLiteral("D")));
     };
+    // Korekta by one of the operators: the new version's id, 0 when refused.
+    auto correct = [&d](TdtmSprawZq_DW &s, const char *user) {
+        ScopedActiveUser as(QString::fromLatin1(user));
+        return s.CreateCorrectionVersion(d);
+    };
     auto storedVersions = [this] {
         return scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWOZD S, ZqSPRAWOZD R WHERE R.IDSPRAW=:ID AND "
                                      "S.ID_Zq=R.ID_Zq AND S.ROK=R.ROK AND S.OKRES=R.OKRES AND S.TYPSPR=R.TYPSPR"),
@@ -353,11 +358,7 @@ TEST_P(ConcurrentSaveTest, TwoWorkstationCases)
              approve(*store, QStringLiteral("ADM"));
              versions(*store, 1); // A shows version 0 approved
              versions(*other, 1);
-             int first = 0;
-             {
-                 ScopedActiveUser as(QStringLiteral("KOWA"));
-                 first = other->CreateCorrectionVersion(d);
-             }
+             const int first = correct(*other, "KOWA");
              ASSERT_GT(first, 0);
              versions(*other, 2);
              setAmount(*other, "R4", 55500);
@@ -365,20 +366,13 @@ TEST_P(ConcurrentSaveTest, TwoWorkstationCases)
 
              clearMessages();
              (*m_dialogs)->enqueue(Answer::Yes);
-             {
-                 ScopedActiveUser as(QStringLiteral("ADM"));
-                 EXPECT_EQ(store->CreateCorrectionVersion(d), 0);
-             }
+             EXPECT_EQ(correct(*store, "ADM"), 0);
              only("Dane zostały w międzyczasie zmienione przez użytkownika KOWA", "utracone");
              EXPECT_EQ(storedVersions(), 2);
              // Read anew: the newest version, B's amount; corrected from it, the amount stays.
              EXPECT_EQ(store->MemSprawozd().fieldByName(QStringLiteral("IDSPRAW")).asInteger(), first);
              EXPECT_EQ(store->MemD2().fieldByName(QStringLiteral("R4")).asMoney(), Money::fromGrosze(55500));
-             int second = 0;
-             {
-                 ScopedActiveUser as(QStringLiteral("ADM"));
-                 second = store->CreateCorrectionVersion(d);
-             }
+             const int second = correct(*store, "ADM");
              ASSERT_GT(second, 0);
              EXPECT_EQ(stored("R4", second), 55500);
              // An older version chosen from an up-to-date list is corrected from its own rows.
@@ -387,11 +381,7 @@ TEST_P(ConcurrentSaveTest, TwoWorkstationCases)
              versions(*store, 3);
              ASSERT_TRUE(store->MemSprawozd().locate(QStringLiteral("IDSPRAW"), id));
              ASSERT_TRUE(store->LoadCurrentReport(d));
-             int third = 0;
-             {
-                 ScopedActiveUser as(QStringLiteral("ADM"));
-                 third = store->CreateCorrectionVersion(d);
-             }
+             const int third = correct(*store, "ADM");
              ASSERT_GT(third, 0);
              EXPECT_EQ(stored("R4", third), 50000);
          }},
@@ -444,16 +434,158 @@ TEST_P(ConcurrentSaveTest, TwoWorkstationCases)
              only("utracone", nullptr);
              EXPECT_EQ(stored("R4"), 100);
          }},
+        {"Usuń from a stale window is refused, of version 0 and of a correction, and reads anew on Tak",
+         [&] {
+             const auto refusedDeletion = [&](int version, Answer answer) {
+                 clearMessages();
+                 (*m_dialogs)->enqueue(answer);
+                 ScopedActiveUser as(QStringLiteral("ADM"));
+                 EXPECT_FALSE(store->DeleteReportVersion(version));
+                 only("Dane zostały w międzyczasie zmienione przez użytkownika KOWA", "utracone");
+                 EXPECT_TRUE(messages().value(0).startsWith(QStringLiteral("Nie udało się usunąć")));
+             };
+             open(*store);
+             open(*other);
+             setAmount(*other, "R4", 88800);
+             ASSERT_TRUE(save(*other, QStringLiteral("KOWA")));
+             refusedDeletion(id, Answer::No);
+             EXPECT_EQ(stored("R4"), 88800);
+             EXPECT_EQ(storedVersions(), 1);
+
+             approve(*other, QStringLiteral("KOWA"));
+             versions(*other, 1);
+             const int correction = correct(*other, "KOWA");
+             ASSERT_GT(correction, 0);
+             versions(*store, 2);
+             versions(*other, 2);
+             setAmount(*other, "R4", 99900);
+             ASSERT_TRUE(save(*other, QStringLiteral("KOWA")));
+             refusedDeletion(correction, Answer::Yes);
+             EXPECT_EQ(storedVersions(), 2);
+             EXPECT_EQ(stored("R4", correction), 99900);
+             EXPECT_EQ(store->MemD2().fieldByName(QStringLiteral("R4")).asMoney(), Money::fromGrosze(99900))
+                 << "read anew";
+
+             // A version listed without the one made since elsewhere is not deleted either.
+             approve(*other, QStringLiteral("KOWA"));
+             versions(*store, 2);
+             versions(*other, 2);
+             ASSERT_GT(correct(*other, "KOWA"), 0);
+             refusedDeletion(correction, Answer::No);
+             EXPECT_EQ(storedVersions(), 3);
+         }},
+        {"a window where nothing was typed is told of an approval elsewhere, not of a failed save",
+         [&] {
+             open(*store);
+             open(*other);
+             approve(*other, QStringLiteral("KOWA"));
+             const auto told = [&](Answer answer) {
+                 only("Sprawozdanie zostało w międzyczasie zatwierdzone dnia", "utracone");
+                 EXPECT_FALSE(messages().value(0).contains(QStringLiteral("Nie udało się")));
+                 EXPECT_TRUE(messages().value(0).endsWith(kReadAnewQuestion));
+                 EXPECT_EQ(store->takeApprovalConflict(),
+                           answer == Answer::Yes ? ApprovalConflict::ReadAnew : ApprovalConflict::None);
+             };
+             ScopedActiveUser as(QStringLiteral("ADM"));
+             clearMessages();
+             (*m_dialogs)->enqueue(Answer::No);
+             EXPECT_FALSE(store->SaveHeadersBeforeCheck(d)); // Weryfikacja
+             told(Answer::No);
+             clearMessages();
+             (*m_dialogs)->enqueue(Answer::Yes);
+             EXPECT_FALSE(store->SaveCurrentReportWithHeaders(d, true)); // Zatwierdź
+             told(Answer::Yes);
+             // Something typed: what failed, and that it will be lost.
+             setAmount(*store, "R9", 1);
+             clearMessages();
+             (*m_dialogs)->enqueue(Answer::No);
+             EXPECT_FALSE(store->SaveCurrentReportWithHeaders(d, true));
+             only("utracone", nullptr);
+             EXPECT_EQ(store->takeApprovalConflict(), ApprovalConflict::Close);
+         }},
+        {"a version deleted elsewhere is said deleted: picked from the list, corrected or approved",
+         [&] {
+             open(*store);
+             approve(*store, QStringLiteral("ADM"));
+             versions(*store, 1);
+             auto correctShown = [&] {
+                 const int made = correct(*store, "ADM");
+                 EXPECT_GT(made, 0);
+                 versions(*store, 2);
+                 versions(*other, 2);
+                 return made;
+             };
+             auto deleteElsewhere = [&](int version) {
+                 ScopedActiveUser as(QStringLiteral("KOWA"));
+                 ASSERT_TRUE(other->DeleteReportVersion(version));
+             };
+             const auto shown = [&] { return store->MemSprawozd().fieldByName(QStringLiteral("IDSPRAW")).asInteger(); };
+             // Picked from the list: said, the list read anew on the version shown.
+             int correction = correctShown();
+             deleteElsewhere(correction);
+             ASSERT_TRUE(store->MemSprawozd().locate(QStringLiteral("IDSPRAW"), id));
+             clearMessages();
+             EXPECT_FALSE(store->ConfirmPickedVersion(d, correction, id));
+             only("usunięte", nullptr);
+             EXPECT_EQ(store->MemSprawozd().recordCount(), 1);
+             EXPECT_EQ(shown(), id);
+
+             // Approved, then deleted elsewhere: Korekta says it was deleted.
+             correction = correctShown();
+             approve(*store, QStringLiteral("ADM"));
+             versions(*other, 2);
+             deleteElsewhere(correction);
+             clearMessages();
+             (*m_dialogs)->enqueue(Answer::Yes);
+             EXPECT_EQ(correct(*store, "ADM"), 0);
+             only("usunięte", "czas nieznany");
+             EXPECT_EQ(shown(), id) << "read anew";
+
+             // Open, nothing typed, deleted elsewhere: Zatwierdź says it was deleted, and loses nothing.
+             correction = correctShown();
+             deleteElsewhere(correction);
+             clearMessages();
+             (*m_dialogs)->enqueue(Answer::No);
+             {
+                 ScopedActiveUser as(QStringLiteral("ADM"));
+                 EXPECT_FALSE(store->SaveCurrentReportWithHeaders(d, true));
+             }
+             only("usunięte", "utracone");
+         }},
+        {"Korekta refused in a window showing an approved version read-only reads the report anew",
+         [&] {
+             open(*store);
+             approve(*store, QStringLiteral("ADM"));
+             versions(*store, 1);
+             versions(*other, 1);
+             ASSERT_GT(correct(*other, "KOWA"), 0);
+             versions(*other, 2);
+             setAmount(*other, "R4", 44400);
+             approve(*other, QStringLiteral("KOWA"));
+             // The form holds an approved version's rows read-only.
+             store->MemD2().setReadOnly(true);
+             clearMessages();
+             (*m_dialogs)->enqueue(Answer::Yes);
+             EXPECT_EQ(correct(*store, "ADM"), 0);
+             only("Dane zostały w międzyczasie zmienione przez użytkownika KOWA", nullptr);
+             EXPECT_TRUE(store->RowsReadWhole());
+             EXPECT_EQ(store->MemD2().fieldByName(QStringLiteral("R4")).asMoney(), Money::fromGrosze(44400));
+             EXPECT_TRUE(store->MemD2().isReadOnly()) << "as the form keeps it";
+         }},
     };
-    int period = 1;
+    int report = 0;
     for (const auto &[name, run] : cases) {
         SCOPED_TRACE(name);
-        // Each case on a report of its own.
-        if (period > 1) {
-            setPeriod(QString::number(period));
+        // Each case on a report of its own: a quarter of its own, of another unit after the fourth.
+        if (report > 0) {
+            const QString quarter = QString::number(report % 4 + 1);
+            const int unit = kUnit + report / 4;
+            if (unit != kUnit)
+                addUnit(quarter, unit);
+            setPeriod(quarter, unit);
             makeReport();
         }
-        ++period;
+        ++report;
         run();
     }
 }

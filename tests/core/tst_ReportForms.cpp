@@ -99,11 +99,19 @@ TEST_P(ReportFormServicesTest, PlannedReportWithoutTheRightIsNotStarted)
 
 TEST_P(ReportFormServicesTest, SubtypeMissingFromThePlanIsNamed)
 {
-    ReportOpening opening;
-    EXPECT_FALSE(opening.open(true, QStringLiteral("RB31"), 7));
+    // One opening per guard, as a form has: the modules of each are given back at its end (a
+    // module left held would carry its state, a rule script compiled or not, into later tests).
+    {
+        ReportOpening opening;
+        EXPECT_FALSE(opening.open(true, QStringLiteral("RB31"), 7));
+    }
     EXPECT_EQ(messages(), QStringList{QStringLiteral("Nie znaleziono podtypu 7 w wykazie sprawozdań.")});
-    EXPECT_FALSE(opening.open(true, QStringLiteral("RB31"), 0));
+    {
+        ReportOpening opening;
+        EXPECT_FALSE(opening.open(true, QStringLiteral("RB31"), 0));
+    }
     EXPECT_EQ(messages().last(), kNoPlanOfReports);
+    EXPECT_TRUE(nothingHeld());
 }
 
 // --- verification and approval

@@ -313,12 +313,19 @@ bool TFrmInpZq::formClose()
     SaveOnClose = save;
     m_closed = true;
     if (SaveOnClose) {
+        const int refusals = Store ? Store->concurrentRefusals() : 0;
         if (HasChanges())
             SaveAll();
         // The version was approved elsewhere: read anew, the form stays on it; else it closes.
-        if (Store && Store->takeApprovalConflict() == ApprovalConflict::ReadAnew) {
+        const ApprovalConflict answer = Store ? Store->takeApprovalConflict() : ApprovalConflict::None;
+        if (answer == ApprovalConflict::ReadAnew) {
             m_closed = false;
             readReportAnew();
+            return false;
+        }
+        // Written elsewhere meanwhile, "Nie": the form stays open with what was typed, as asked.
+        if (answer == ApprovalConflict::None && Store && Store->concurrentRefusals() != refusals) {
+            m_closed = false;
             return false;
         }
     }
@@ -463,15 +470,15 @@ bool TFrmInpZq::commitFields()
     return taken;
 }
 
-void TFrmInpZq::SaveHeader()
+bool TFrmInpZq::SaveHeader()
 {
     // What is typed goes into the tables before any save walks them and redraws the fields.
     commitFields();
     PostHeader();
-    if (Editable && Store) {
-        UpdateNoData();
-        Store->SaveReportHeaders(false);
-    }
+    if (!Editable || !Store)
+        return true;
+    UpdateNoData();
+    return Store->SaveReportHeaders(false);
 }
 
 void TFrmInpZq::SaveData(bool final)
@@ -519,6 +526,8 @@ bool TFrmInpZq::DeleteCurrentReport()
         SaveAll();
         PostHeader();
     });
+    if (result == DeletionResult::Refused)
+        SettleApprovalConflict();
     if (result == DeletionResult::Cancelled || result == DeletionResult::Refused)
         return false;
     if (result == DeletionResult::DeletedLast) {

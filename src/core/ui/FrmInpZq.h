@@ -91,7 +91,8 @@ public:
     bool TakeOpenEdit();
     /// Posts a table being edited, its before-post check detached unless keepCheck.
     static void PostTable(MemTable *table, bool keepCheck);
-    void SaveHeader();
+    /// False when the header (the label with it) was refused: the command that asked stops.
+    bool SaveHeader();
     void SaveData(bool final);
     void SaveAll();
     /// After a save that found the version approved elsewhere: the operator's answer is carried

@@ -93,7 +93,18 @@ int VersionChoice::markedRow() const
 bool VersionChoice::take()
 {
     const int row = markedRow();
-    return row < 0 || m_model->setCurrentRow(row);
+    if (row < 0)
+        return true;
+    MemTable &header = *m_model->table();
+    const auto id = [&header] { return header.fieldByName(QStringLiteral("IDSPRAW")).asInteger(); };
+    const int shown = header.isEmpty() ? 0 : id();
+    if (!m_model->setCurrentRow(row))
+        return false;
+    // A version deleted elsewhere since the list was read is said, never shown empty; the
+    // form then shows what was read anew.
+    if (TdtmSprawZq *store = CurrentReportStore())
+        store->ConfirmPickedVersion(header.fieldByName(QStringLiteral("TYPSPR")).asString(), id(), shown);
+    return true;
 }
 
 DeletionResult DeleteShownVersion(TdtmSprawZq &store, MemTable &header, bool &saveOnClose,
@@ -110,11 +121,15 @@ DeletionResult DeleteShownVersion(TdtmSprawZq &store, MemTable &header, bool &sa
     if (!confirmDeletion(kDeleteQuestion, QStringLiteral("form.delete"), MessageKind::Warning))
         return DeletionResult::Cancelled;
     saveOnClose = false;
+    // A refusal for a change made elsewhere asks its own question, once: nothing more is said.
+    const int refusals = store.concurrentRefusals();
+    const auto refusedElsewhere = [&] { return store.concurrentRefusals() != refusals; };
     if (postPending)
         postPending();
     const int versions = header.recordCount();
-    if (!store.DeleteReportVersion(header.fieldByName(QStringLiteral("IDSPRAW")).asInteger())) {
-        showWarning(kDeleteRefused, QStringLiteral("form.deleteRefused"));
+    if (refusedElsewhere() || !store.DeleteReportVersion(header.fieldByName(QStringLiteral("IDSPRAW")).asInteger())) {
+        if (!refusedElsewhere())
+            showWarning(kDeleteRefused, QStringLiteral("form.deleteRefused"));
         saveOnClose = true;
         return DeletionResult::Refused;
     }

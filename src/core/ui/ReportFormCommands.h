@@ -78,7 +78,8 @@ public:
     void markShown();
     /// The marked row, or -1.
     int markedRow() const;
-    /// Moves the header to the marked version; false when the header refused to move.
+    /// Moves the header to the marked version; false when the header refused to move. A version
+    /// deleted elsewhere meanwhile is said, and the header read anew stays on the version shown.
     bool take();
 
 private:

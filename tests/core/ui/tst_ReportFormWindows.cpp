@@ -94,6 +94,13 @@ protected:
         h.fieldByName(QStringLiteral("DAT_SKW")).setValue(QDateTime(QDate(2024, 4, 5), QTime()));
         h.post();
     }
+    // The report of the base form's tests: Rb-PDP, due in the second quarter; its rows.
+    MemTable &openPdp()
+    {
+        setPeriod(QStringLiteral("2"));
+        openReport(QStringLiteral("P"));
+        return StorePU()->MemP2();
+    }
 };
 
 // --- approval wizard
@@ -758,9 +765,7 @@ public:
 
 TEST_P(ReportWindowsTest, BaseFormSavesItsFieldsAndKeepsSavingAfterARefusedDeletion)
 {
-    setPeriod(QStringLiteral("2")); // Rb-PDP is due in the second quarter
-    openReport(QStringLiteral("P"));
-    MemTable &rows = StorePU()->MemP2();
+    MemTable &rows = openPdp();
     const int id = headerId();
     TFrmTestInp form(rows);
     form.show();
@@ -809,9 +814,7 @@ TEST_P(ReportWindowsTest, BaseFormSavesItsFieldsAndKeepsSavingAfterARefusedDelet
 // where Tab was going; an emptied date is said to be empty.
 TEST_P(ReportWindowsTest, RefusedReportDateKeepsTheFocusAndSaysWhy)
 {
-    setPeriod(QStringLiteral("2"));
-    openReport(QStringLiteral("P"));
-    TFrmTestInp form(StorePU()->MemP2());
+    TFrmTestInp form(openPdp());
     form.show();
     QApplication::setActiveWindow(&form);
     DateEdit *date = form.EdDataS();
@@ -850,9 +853,7 @@ TEST_P(ReportWindowsTest, RefusedReportDateKeepsTheFocusAndSaysWhy)
 
 TEST_P(ReportWindowsTest, BaseFormSavesRowsAndHeaderInOneCommit)
 {
-    setPeriod(QStringLiteral("2"));
-    openReport(QStringLiteral("P"));
-    MemTable &rows = StorePU()->MemP2();
+    MemTable &rows = openPdp();
     const int id = headerId();
     ASSERT_EQ(scalar(QStringLiteral("SELECT NODATA FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id).toString(),
               QStringLiteral("T"));
@@ -871,15 +872,41 @@ TEST_P(ReportWindowsTest, BaseFormSavesRowsAndHeaderInOneCommit)
               QStringLiteral("T"));
 }
 
+// Written elsewhere while the form was open: "Zamknij" asks the one question; "Nie" keeps the form
+// with what was typed, as the question says, and "Tak" shows what is stored; nothing is written.
+TEST_P(ReportWindowsTest, BaseFormRefusedOnClosingForAChangeElsewhereStaysOpen)
+{
+    MemTable &rows = openPdp();
+    const int id = headerId();
+    TFrmTestInp form(rows);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    exec(QStringLiteral("UPDATE ZqSPRAWOZD SET LASTMODIFY=CURRENT_TIMESTAMP, OPERATOR='KOWA' WHERE IDSPRAW=%1").arg(id));
+    QLineEdit *a2 = form.m_edits.at(0);
+    a2->setFocus();
+    keyClicks(a2, QStringLiteral("700"));
+    for (const Answer answer : {Answer::No, Answer::Yes}) {
+        clearMessages();
+        (*m_dialogs)->enqueue(answer);
+        form.close();
+        ASSERT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+        EXPECT_TRUE(messages().at(0).contains(QStringLiteral("przez użytkownika KOWA"))) << messages().at(0).toStdString();
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(count(QStringLiteral("ZqP2"), id), 0);
+        EXPECT_EQ(rows.fieldByName(QStringLiteral("A2W")).isNull(), answer == Answer::Yes) << "read anew on Tak";
+    }
+    clearMessages();
+    form.close();
+    EXPECT_FALSE(form.isVisible()) << messages().join(u'|').toStdString();
+}
+
 TEST_P(ReportWindowsTest, BaseFormOfAClosedReportIsReadOnly)
 {
-    setPeriod(QStringLiteral("2"));
-    openReport(QStringLiteral("P"));
+    MemTable &rows = openPdp();
     ASSERT_TRUE(ApproveReport());
     // Approved and sent: it can never be deleted, so "Usuń" is off, and says why without asking.
     exec(QStringLiteral("UPDATE ZqSPRAWOZD SET DATAWYSLANIA=CURRENT_TIMESTAMP WHERE IDSPRAW=%1").arg(headerId()));
     ReloadHeaders(QStringLiteral("P"));
-    MemTable &rows = StorePU()->MemP2();
     TFrmTestInp form(rows);
     form.show();
     EXPECT_FALSE(form.btnUsunSpr()->isEnabled());

@@ -485,6 +485,17 @@ protected:
     }
 
 
+    // The form's version saved by "Weryfikacja", then written on another workstation by KOWA; its id.
+    int savedThenWrittenElsewhere(GridForm &f)
+    {
+        f.window->findChild<QPushButton *>(QStringLiteral("BtnWeryfikuj"))->click();
+        QApplication::processEvents();
+        const int id = headerId();
+        exec(QStringLiteral("UPDATE ZqSPRAWOZD SET LASTMODIFY=CURRENT_TIMESTAMP, OPERATOR='KOWA' WHERE IDSPRAW=%1")
+                 .arg(id));
+        return id;
+    }
+
     QList<QStringList> m_rows;
     QTimer m_closer;
     std::unique_ptr<TfrmInpDWZq> m_budget;
@@ -1253,6 +1264,65 @@ TEST_P(ReportGridTest, ReportApprovedElsewhereIsSaidAndReadAnewOrClosed)
     }
 }
 
+// The label filled in after the report was written elsewhere: "Zamknij" asks the question a
+// refused save asks; "Nie" keeps the form with the label as typed, "Tak" shows the stored one;
+// nothing is written either way.
+TEST_P(ReportGridTest, ALabelRefusedOnCloseKeepsTheForm)
+{
+    for (const FormCase &c : formCases()) {
+        onForm(c, [&](GridForm &f) {
+            const int id = savedThenWrittenElsewhere(f);
+            MemTable &h = header();
+            h.edit();
+            h.fieldByName(QStringLiteral("DOPOPR")).setValue(QStringLiteral("T"));
+            h.fieldByName(QStringLiteral("KTOPOPR")).setValue(QStringLiteral("Nowak"));
+            h.post();
+            for (const Answer answer : {Answer::No, Answer::Yes}) {
+                clearMessages();
+                (*m_dialogs)->enqueue(answer);
+                f.close->click();
+                QApplication::processEvents();
+                ASSERT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+                EXPECT_TRUE(messages().at(0).contains(QStringLiteral("przez użytkownika KOWA")))
+                    << messages().at(0).toStdString();
+                EXPECT_TRUE(messages().at(0).contains(QStringLiteral("utracone"))) << messages().at(0).toStdString();
+                EXPECT_TRUE(f.window->isVisible()) << "the label is not thrown away";
+                EXPECT_EQ(header().fieldByName(QStringLiteral("KTOPOPR")).asString(),
+                          answer == Answer::No ? QStringLiteral("Nowak") : QString());
+                EXPECT_TRUE(scalar(QStringLiteral("SELECT KTOPOPR FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id).isNull());
+            }
+            clearMessages();
+            f.close->click();
+            QApplication::processEvents();
+            EXPECT_FALSE(f.window->isVisible()) << messages().join(u'|').toStdString();
+        });
+    }
+}
+
+// "Usuń" in a form whose version was written elsewhere meanwhile: the one question, who wrote it
+// and whether to read it anew (nothing was typed, nothing is lost); nothing is deleted.
+TEST_P(ReportGridTest, UsunOfAVersionWrittenElsewhereDeletesNothing)
+{
+    for (const FormCase &c : formCases()) {
+        onForm(c, [&](GridForm &f) {
+            const int id = savedThenWrittenElsewhere(f);
+            const QString table = ReportKindToTable(QString::fromLatin1(c.kind));
+            const int stored = count(table, id);
+            clearMessages();
+            (*m_dialogs)->enqueue(Answer::Yes); // "Czy usunąć aktualne sprawozdanie z bazy danych?"
+            (*m_dialogs)->enqueue(Answer::Yes); // read anew
+            f.window->findChild<QPushButton *>(QStringLiteral("btnUsunSpr"))->click();
+            QApplication::processEvents();
+            ASSERT_EQ(messages().size(), 2) << messages().join(u'|').toStdString();
+            EXPECT_TRUE(messages().at(1).contains(QStringLiteral("przez użytkownika KOWA"))) << messages().at(1).toStdString();
+            EXPECT_FALSE(messages().at(1).contains(QStringLiteral("utracone"))) << messages().at(1).toStdString();
+            EXPECT_TRUE(f.window->isVisible());
+            EXPECT_EQ(count(QStringLiteral("ZqSPRAWOZD"), id), 1);
+            EXPECT_EQ(count(table, id), stored);
+        });
+    }
+}
+
 // Rb-27S and Rb-28S number their rows: from row 10 on the numbers are whole.
 TEST_P(ReportGridTest, RowNumbersStayWholeFromTenOn)
 {
@@ -1433,6 +1503,30 @@ TEST_P(ReportGridTest, VersionPickedInTheBandChangesNothingUntilTak)
             EXPECT_EQ(shownVersion(), 1);
             EXPECT_EQ(label->text(), QStringLiteral("Korekta 1"));
             EXPECT_EQ(shownAmount(), corrected);
+
+            // Version 1 deleted elsewhere after the list was read: picked, it is said deleted and
+            // the list read anew; the form shows version 0, never an empty version 1.
+            openBand();
+            pick(0);
+            button("BtnTak")->click();
+            QApplication::processEvents();
+            const int first = headerId();
+            const int deleted =
+                scalar(QStringLiteral("SELECT IDSPRAW FROM ZqSPRAWOZD WHERE WERSJA=1 AND TYPSPR='%1'").arg(kind)).toInt();
+            exec(QStringLiteral("DELETE FROM %1 WHERE IDSPRAW=%2").arg(ReportKindToTable(kind)).arg(deleted));
+            exec(QStringLiteral("UPDATE ZqSPRAWAKT SET IDSPRAW=%1, WERSJA=0 WHERE IDSPRAW=%2").arg(first).arg(deleted));
+            exec(QStringLiteral("DELETE FROM ZqSPRAWOZD WHERE IDSPRAW=%1").arg(deleted));
+            openBand();
+            pick(1);
+            clearMessages();
+            button("BtnTak")->click();
+            QApplication::processEvents();
+            ASSERT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+            EXPECT_TRUE(messages().at(0).contains(QStringLiteral("usunięte"))) << messages().at(0).toStdString();
+            EXPECT_EQ(versions->model()->rowCount(), 1);
+            EXPECT_EQ(shownVersion(), 0);
+            EXPECT_TRUE(label->isHidden());
+            EXPECT_EQ(shownAmount(), original);
         });
     }
 }

@@ -762,9 +762,8 @@ void TfrmInpDWZq::closeEvent(QCloseEvent *event)
             event->ignore();
             return;
         }
-        const bool saved = SaveData(false);
-        if (saved)
-            SaveHeader();
+        // The label goes with the header: refused, it keeps the window as a refused row does.
+        const bool saved = SaveData(false) && SaveHeader();
         // A version approved elsewhere closes or is read anew, as the operator answered.
         const bool approvedElsewhere = m_store->approvalConflictPending();
         if ((approvedElsewhere && !settleApprovalConflict()) || (!approvedElsewhere && !saved)) {

@@ -71,7 +71,8 @@ public:
     /// Posts, recomputes every chapter, checks the classification and writes the report; false
     /// (the form stays as it was) when refused.
     bool SaveData(bool final);
-    void SaveHeader();
+    /// False when the header (the label with it) was refused: the window stays.
+    bool SaveHeader();
     void PostPending();
     void ApplyEditState();
     void ReloadReport();

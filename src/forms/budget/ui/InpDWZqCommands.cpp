@@ -269,13 +269,13 @@ bool TfrmInpDWZq::settleApprovalConflict()
     return false;
 }
 
-void TfrmInpDWZq::SaveHeader()
+bool TfrmInpDWZq::SaveHeader()
 {
     PostWithoutBeforePost(m_header, false);
-    if (m_editable) {
-        UpdateNoData();
-        m_store->SaveReportHeaders(false);
-    }
+    if (!m_editable)
+        return true;
+    UpdateNoData();
+    return m_store->SaveReportHeaders(false);
 }
 
 void TfrmInpDWZq::ReloadReport()
@@ -391,6 +391,8 @@ void TfrmInpDWZq::btnUsunSprClick()
             // a row that cannot be posted goes with its version
         }
     });
+    if (result == DeletionResult::Refused && settleApprovalConflict())
+        close();
     if (result == DeletionResult::Cancelled || result == DeletionResult::Refused)
         return;
     if (result == DeletionResult::DeletedLast) {
@@ -411,9 +413,11 @@ void TfrmInpDWZq::PrintReport(bool csv)
         return;
     ChooseAddressee(1);
     std::optional<CursorGuard> hourglass(std::in_place);
-    if (!SaveData(false))
+    if (!SaveData(false) || !SaveHeader()) {
+        if (settleApprovalConflict())
+            close();
         return;
-    SaveHeader();
+    }
     const bool handlers = m_handlers;
     setHandlersActive(false);
     m_header->disableControls();
@@ -483,12 +487,13 @@ void TfrmInpDWZq::ShowRowRemark()
 void TfrmInpDWZq::setBandExpanded(bool expanded)
 {
     if (expanded && m_shown) {
-        if (!SaveData(false)) {
+        if (!SaveData(false) || !SaveHeader()) {
             QSignalBlocker quiet(m_band);
             m_band->setChecked(false);
+            if (settleApprovalConflict())
+                close();
             return;
         }
-        SaveHeader();
         m_bandBookmark = m_header->bookmark();
         m_btnTak->setDefault(true);
         m_versions->markShown();

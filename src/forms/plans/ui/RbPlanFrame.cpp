@@ -425,7 +425,8 @@ void RbPlanFrame::rewireBaseButtons()
     });
     rewire(ButtonMetka(), [this] {
         ShowReportLabel(this, Editable);
-        SaveHeaderRb();
+        if (!SaveHeaderRb())
+            SettleApprovalConflict();
     });
     if (auto *anuluj = findChild<QPushButton *>(QStringLiteral("BtnAnuluj"))) {
         // The version band's cancel takes nothing: it only folds the band.
@@ -527,11 +528,10 @@ void RbPlanFrame::done(int result)
             return;
         // A refused save keeps the form open with what was typed; a version approved elsewhere
         // is read anew or the form closes, as the operator answered.
-        if (!SaveSections(false)) {
+        if (!SaveSections(false) || !SaveHeaderRb()) {
             SettleApprovalConflict();
             return;
         }
-        SaveHeaderRb();
         if (SettleApprovalConflict())
             return;
     }
@@ -659,14 +659,14 @@ void RbPlanFrame::ReportReadAnew()
     TFrmInpZq::ReportReadAnew();
 }
 
-void RbPlanFrame::SaveHeaderRb()
+bool RbPlanFrame::SaveHeaderRb()
 {
     PostHeader();
-    if (Editable && Store) {
-        UpdateNoDataAndAutoSum(m_autoSum);
-        TFrmInpZq::SaveHeader();
-        // The base step wrote NoData from the all-zero test; AUTOSUM stays as set above.
-    }
+    if (!Editable || !Store)
+        return true;
+    UpdateNoDataAndAutoSum(m_autoSum);
+    // The base step writes NoData from the all-zero test; AUTOSUM stays as set above.
+    return TFrmInpZq::SaveHeader();
 }
 
 void RbPlanFrame::setUnsaved(bool on)
@@ -1214,6 +1214,8 @@ void RbPlanFrame::btnUsunSprRbClick()
         SaveSections(false);
         SaveHeaderRb();
     });
+    if (result == DeletionResult::Refused)
+        SettleApprovalConflict();
     if (result == DeletionResult::Cancelled || result == DeletionResult::Refused)
         return;
     if (result == DeletionResult::DeletedLast) {

@@ -41,8 +41,8 @@ public:
     /// Joins the form tables into the store and saves; false when the save was refused (its
     /// message shown) or failed, so the command that asked for it stops.
     bool SaveSections(bool final);
-    /// Posts the header and writes it with NoData and AUTOSUM.
-    void SaveHeaderRb();
+    /// Posts the header and writes it with NoData and AUTOSUM; false when it was refused.
+    bool SaveHeaderRb();
     void UpdateControls();
     /// Totals of the sheet's group (Rb-31: A, B and C together); false after the message when a
     /// total would leave the amount bounds.
