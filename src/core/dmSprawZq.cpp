@@ -247,6 +247,32 @@ ApprovedElsewhereError::ApprovedElsewhereError(const QDate &closed)
 {
 }
 
+std::optional<ConcurrentChangeError> TdtmSprawZq::namedConflict(const std::exception &e)
+{
+    const auto *change = dynamic_cast<const ConcurrentChangeError *>(&e);
+    if (!change || change->deleted() || change->stored().when.isValid() || !change->stored().who.isEmpty())
+        return std::nullopt;
+    const QString key = QStringLiteral("IDSPRAW");
+    if (!m_memSprawozd.isActive() || m_memSprawozd.isEmpty())
+        return std::nullopt;
+    try {
+        SqlQuery q(reportDatabase(), kSelectVersionsOfReport);
+        q.setParam(key, m_memSprawozd.fieldByName(key).asInteger());
+        q.exec();
+        bool found = false;
+        RecordStamp newest;
+        while (q.next()) {
+            found = true;
+            const QDateTime when = q.dateTime(QStringLiteral("LASTMODIFY"));
+            if (!newest.when.isValid() || when > newest.when)
+                newest = RecordStamp{when, q.string(QStringLiteral("OPERATOR"))};
+        }
+        return ConcurrentChangeError(newest, !found, change->driverText());
+    } catch (const DatabaseError &) {
+        return std::nullopt; // said as the server gave it
+    }
+}
+
 void TdtmSprawZq::keepIfUncertain(const std::exception &e)
 {
     if (!dynamic_cast<const CommitOutcomeUnknown *>(&e))

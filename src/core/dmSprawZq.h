@@ -371,7 +371,11 @@ protected:
                 result = body();
             applyClaimedStamps();
             return result;
-        } catch (const std::exception &e) {
+        } catch (const std::exception &caught) {
+            // The transaction has ended: a write the server refused as meeting another's is
+            // named by what is stored now.
+            const std::optional<ConcurrentChangeError> named = namedConflict(caught);
+            const std::exception &e = named ? *named : caught;
             keepIfUncertain(e);
             m_claimed.clear();
             m_savedRows.clear();
@@ -451,6 +455,9 @@ private:
     void applyClaimedStamps();
     void applyStamps(const QHash<int, RecordStamp> &stamps, const QList<int> &rows,
                      const QHash<int, QVariantList> &headers);
+    /// A refusal of the server's that said nothing of who wrote first (an update conflict): the
+    /// same refusal naming the newest write of the report in work, or that its version is gone.
+    std::optional<ConcurrentChangeError> namedConflict(const std::exception &e);
     /// A commit whose answer was lost: what it wrote is kept to be looked for once the server answers.
     void keepIfUncertain(const std::exception &e);
     /// Reads the stamps the uncertain save wrote: true when stored (taken as saved), false when

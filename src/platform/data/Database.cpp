@@ -96,6 +96,15 @@ bool isConnectionLostText(const QString &driverText)
     return lost.match(driverText).hasMatch();
 }
 
+bool isUpdateConflictText(const QString &driverText)
+{
+    static const QRegularExpression conflict(
+        QStringLiteral("update conflicts with concurrent update|\\bdeadlock\\b|lock conflict on no wait transaction|"
+                       "concurrent transaction number is"),
+        QRegularExpression::CaseInsensitiveOption);
+    return conflict.match(driverText).hasMatch();
+}
+
 ConnectionLostError connectionLost(const QSqlDatabase &db, const QString &driverText)
 {
     ConnectionLostError error(serverAddressOf(db), driverText);

@@ -82,6 +82,9 @@ public:
 
 // True for the driver's texts of a connection that is gone (network, shut down by the server).
 bool isConnectionLostText(const QString &driverText);
+// True for the server's texts of a write that met another transaction's write of the same row
+// (update conflict, deadlock, lock conflict): another workstation changed it at that instant.
+bool isUpdateConflictText(const QString &driverText);
 
 // Notes that the connection is gone (once per loss: the hook below logs the driver's text) and
 // returns the error to throw.
