@@ -676,10 +676,10 @@ bool CanCreateCorrection()
     }
 }
 
-void CreateCorrection()
+bool CreateCorrection()
 {
     if (!hasHeader())
-        return;
+        return true;
     const QString kind = headerText("TYPSPR");
     const QString autoSum = headerText("AutoSum");
     const QString period = PeriodText(headerText("OKRES"), headerText("ROK"));
@@ -689,7 +689,7 @@ void CreateCorrection()
     ask.text = kCorrectionQuestion.arg(period);
     ask.buttons = Buttons::YesNo;
     if (dialogs().show(ask) != Answer::Yes)
-        return;
+        return true;
     FlushReportHeader();
     const int refusals = store()->concurrentRefusals();
     if (store()->CreateCorrectionVersion(kind) == 0) {
@@ -697,10 +697,13 @@ void CreateCorrection()
         // shows what the store holds after the command.
         if (store()->concurrentRefusals() != refusals) {
             store()->takeApprovalConflict();
-            return;
+            return true;
         }
+        // Whether it was made is not known, and so said; the server does not answer.
+        if (store()->commitOutcomeUnknown())
+            return false;
         showError(kCorrectionNotMade, QStringLiteral("correction.notMade"));
-        return;
+        return true;
     }
     store()->LoadReportHeaders(kind);
     MemTable &h = store()->MemSprawozd();
@@ -708,6 +711,7 @@ void CreateCorrection()
     h.fieldByName(QStringLiteral("AutoSum")).setValue(autoSum);
     h.post();
     FlushReportHeader();
+    return true;
 }
 
 void ReloadCurrentReport()

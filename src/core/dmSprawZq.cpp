@@ -241,8 +241,8 @@ QString approvalText(const QDate &closed)
     return QStringLiteral("dnia %1").arg(closed.toString(QStringLiteral("yyyy-MM-dd")));
 }
 
-ApprovedElsewhereError::ApprovedElsewhereError(const QDate &closed)
-    : DatabaseError(kApprovedElsewhere.arg(approvalText(closed)),
+ApprovedElsewhereError::ApprovedElsewhereError(const QDate &closed, bool here)
+    : DatabaseError((here ? kApprovedHere : kApprovedElsewhere).arg(approvalText(closed)),
                     QStringLiteral("version closed in the database since it was loaded"))
 {
 }
@@ -319,8 +319,10 @@ bool TdtmSprawZq::reportFailureOf(const std::exception &e, const QString &what, 
             showWarning(kCommitAnswerLostSaved, QStringLiteral("dmSprawZq.commitLost"));
             return true;
         }
-        // An approval is named as one: whether the report was approved is what is not known.
-        const QString unknown = what == kCloseFailed ? kApprovalOutcomeUnknown : kCommitOutcomeUnknown;
+        // An approval or a correction is named as one: whether it was made is what is not known.
+        const QString unknown = what == kCloseFailed        ? kApprovalOutcomeUnknown
+                                : what == kCorrectionFailed ? kCorrectionOutcomeUnknown
+                                                            : kCommitOutcomeUnknown;
         m_lastError = stored ? what + QStringLiteral("\r\n") + detail : unknown + QStringLiteral("\r\n") + detail;
         showError(m_lastError, QStringLiteral("dmSprawZq.commitLost"));
         return false;
@@ -386,8 +388,11 @@ void TdtmSprawZq::refuseApprovedElsewhere(int idSpraw)
 {
     // The version this window holds open was approved elsewhere meanwhile: nothing of it is
     // written, and the operator is told when it was approved (the approval keeps no operator).
-    if (openInMemory(idSpraw) && isClosedInDatabase(idSpraw))
-        throw ApprovedElsewhereError(storedClosingDate(idSpraw));
+    // This window's own approval whose commit answer was lost, found stored, is told as its own.
+    if (openInMemory(idSpraw) && isClosedInDatabase(idSpraw)) {
+        const bool own = m_uncertain.stamps.contains(idSpraw) && settleUncertainSave().value_or(false);
+        throw ApprovedElsewhereError(storedClosingDate(idSpraw), own);
+    }
 }
 
 bool TdtmSprawZq::openInMemory(int idSpraw)

@@ -40,6 +40,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QObject>
 #include <QPointer>
 #include <QSqlDatabase>
@@ -68,6 +69,10 @@ inline const QString kDuplicateClassification =
 /// Format: when, as the approval stored it (approvalText).
 inline const QString kApprovedElsewhere =
     QStringLiteral("Sprawozdanie zostało w międzyczasie zatwierdzone %1. Zmiany nie zostały zapisane.");
+/// The same of this workstation's own approval whose commit answer was lost.
+inline const QString kApprovedHere =
+    QStringLiteral("Sprawozdanie zostało zatwierdzone na tym stanowisku %1 (połączenie z serwerem zostało "
+                   "przerwane, zanim serwer potwierdził zatwierdzenie). Zmiany nie zostały zapisane.");
 /// The question after it: read the approved report anew, or close the window.
 inline const QString kPlanCopyNoRight = QStringLiteral(
     "Nie posiadasz uprawnień do modyfikacji sprawozdań. Planów z poprzedniego okresu nie można skopiować.");
@@ -83,8 +88,9 @@ inline const QString kApprovalRefused = QStringLiteral("Sprawozdanie nie został
 class ApprovedElsewhereError : public DatabaseError
 {
 public:
-    /// closed: DATAZAK as stored (the approval keeps no operator).
-    explicit ApprovedElsewhereError(const QDate &closed);
+    /// closed: DATAZAK as stored (the approval keeps no operator); here: the approval was this
+    /// window's own, whose commit answer was lost.
+    explicit ApprovedElsewhereError(const QDate &closed, bool here = false);
 };
 
 /// What the database knows of an approval: "dnia 2024-05-01" (its DATAZAK), or "na innym
@@ -473,6 +479,10 @@ private:
     /// Throws ConcurrentChangeError when the report's versions in the database are not the ones
     /// MemSprawozd lists.
     void refuseStaleVersionList(int idSpraw);
+    /// The IDSPRAW of every version MemSprawozd lists.
+    QSet<int> listedVersions();
+    /// Drops from MemSprawozd every version not in listed and goes back to current.
+    void keepOnlyListed(const QSet<int> &listed, int current);
     /// The rows of the open version in work, unchanged in memory, written again so that they carry
     /// the header's new report date.
     void redateRows(int idSpraw);

@@ -444,4 +444,102 @@ TEST_P(ReportOpenServerLossTest, AnApprovalWhoseAnswerIsLostWhileTheServerStaysA
     repointImportConnection(database().settings());
 }
 
+// "Korekta" whose commit answer is lost while the server stays away, the commit having reached
+// the server or not: one message, that whether the correction was made is not known; the window
+// shows the version it showed (never a correction that may not exist), and no reading fails.
+// Opened again once the server answers, the report shows what is stored.
+TEST_P(ReportOpenServerLossTest, AKorektaWhoseAnswerIsLostSaysOnlyThatItIsNotKnownAndShowsWhatIsStored)
+{
+    if (!m_database)
+        return;
+    ConnectionSettings viaProxy;
+    const std::unique_ptr<TcpProxy> proxy = serveProxyFor(database().settings(), &viaProxy);
+    ASSERT_TRUE(proxy);
+    repointImportConnection(viaProxy);
+    struct Hook
+    {
+        ~Hook() { Transaction::setBeforeCommit({}); }
+    } unhook;
+    ScopedLossLog log;
+    int period = 1;
+    for (const bool reached : {true, false}) {
+        SCOPED_TRACE(reached ? "the commit reached the server" : "the commit never reached the server");
+        setPeriod(QString::number(period++));
+        TdtmSprawZq &store = openIncome();
+        setFirstAmount(12300);
+        ASSERT_TRUE(store.SaveCurrentReport(kIncome, true));
+        ASSERT_TRUE(store.CloseCurrentReport());
+        ReloadHeaders(kIncome);
+        ASSERT_TRUE(store.LoadCurrentReport(kIncome));
+        const int id = headerId();
+        bool cut = false;
+        Transaction::setBeforeCommit([&] {
+            if (!cut)
+                reached ? proxy->cutAtNextAnswer(false) : proxy->cut();
+            cut = true;
+        });
+        clearMessages();
+        (*m_dialogs)->enqueue(Answer::Yes); // "Generowanie sprawozdania korygującego"
+        if (CreateCorrection())
+            ReloadCurrentReport(); // as the forms follow it
+        Transaction::setBeforeCommit({});
+        ASSERT_TRUE(cut);
+        const QString said = messages().join(QLatin1Char('|'));
+        ASSERT_EQ(messages().size(), 2) << said.toStdString();
+        EXPECT_TRUE(messages().at(1).contains(QStringLiteral("nie wiadomo, czy korekta została utworzona")))
+            << said.toStdString();
+        EXPECT_FALSE(said.contains(kCorrectionNotMade)) << said.toStdString();
+        EXPECT_EQ(header().recordCount(), 1);
+        EXPECT_EQ(headerId(), id);
+        EXPECT_EQ(StoreDW()->MemD2().recordCount(), 1);
+
+        ASSERT_TRUE(proxy->serve());
+        m_opening.reset();
+        clearMessages();
+        openIncome();
+        EXPECT_EQ(header().recordCount(), reached ? 2 : 1);
+        EXPECT_EQ(header().fieldByName(QStringLiteral("WERSJA")).asInteger(), reached ? 1 : 0);
+        EXPECT_EQ(StoreDW()->MemD2().recordCount(), 1);
+        m_opening.reset();
+    }
+    repointImportConnection(database().settings());
+}
+
+// "Zatwierdź" whose commit answer was lost, the server away: once it answers, the same window's
+// next command finds the report approved by this workstation, not "in the meantime" by another.
+TEST_P(ReportOpenServerLossTest, AnApprovalWhoseAnswerWasLostIsNotTakenForAnotherWorkstations)
+{
+    if (!m_database)
+        return;
+    ConnectionSettings viaProxy;
+    const std::unique_ptr<TcpProxy> proxy = serveProxyFor(database().settings(), &viaProxy);
+    ASSERT_TRUE(proxy);
+    repointImportConnection(viaProxy);
+    TdtmSprawZq &store = openIncome();
+    setFirstAmount(12300);
+    ASSERT_TRUE(store.SaveCurrentReport(kIncome, true));
+    struct Hook
+    {
+        ~Hook() { Transaction::setBeforeCommit({}); }
+    } unhook;
+    Transaction::setBeforeCommit([&] { proxy->cutAtNextAnswer(false); });
+    ScopedLossLog log;
+    clearMessages();
+    EXPECT_FALSE(store.CloseCurrentReport());
+    Transaction::setBeforeCommit({});
+    ASSERT_EQ(messages().size(), 1) << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages().at(0).contains(QStringLiteral("nie wiadomo, czy sprawozdanie zostało zatwierdzone")));
+    ASSERT_TRUE(IsCurrentReportOpen()) << "shown as it was";
+
+    ASSERT_TRUE(proxy->serve());
+    clearMessages();
+    (*m_dialogs)->enqueue(Answer::Yes); // read anew
+    EXPECT_FALSE(store.ConfirmVersionUnchanged(kIncome, kApprovalFailed));
+    ASSERT_EQ(messages().size(), 1) << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(messages().at(0).contains(QStringLiteral("w międzyczasie"))) << messages().at(0).toStdString();
+    EXPECT_TRUE(messages().at(0).contains(QStringLiteral("zatwierdzone na tym stanowisku"))) << messages().at(0).toStdString();
+    m_opening.reset();
+    repointImportConnection(database().settings());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ReportOpenServerLossTest, ::testing::Values(Backend::Firebird), backendName);
