@@ -1,5 +1,6 @@
 #include "platform/data/Database.h"
 
+#include "platform/data/ServerAnswer.h"
 #include "platform/data/SqliteWait.h"
 #include "platform/data/Transaction.h"
 
@@ -11,6 +12,8 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <optional>
 
 namespace pellar {
 
@@ -37,6 +40,59 @@ void applySettings(QSqlDatabase &db, const ConnectionSettings &settings)
     db.setDatabaseName(address.path);
     db.setUserName(settings.user);
     db.setPassword(settings.password);
+}
+
+const QString kServerSilent = QStringLiteral(
+    "Serwer bazy danych %1 nie odpowiedział w ciągu %2 s. Sprawdź, czy serwer działa i czy adres serwera "
+    "w konfiguracji (GDBPath) jest właściwy.");
+const QString kServerWait = QStringLiteral("Łączenie z serwerem bazy danych %1...");
+
+struct ServerWaitHandlers
+{
+    std::function<void(const QString &)> show;
+    std::function<void()> hide;
+};
+
+ServerWaitHandlers &serverWaitHandlers()
+{
+    static ServerWaitHandlers handlers;
+    return handlers;
+}
+
+// The wait window for the life of a scope.
+struct ServerWait
+{
+    bool shown = false;
+    explicit ServerWait(const QString &server)
+    {
+        if (serverWaitHandlers().show && serverWaitHandlers().hide) {
+            serverWaitHandlers().show(kServerWait.arg(server));
+            shown = true;
+        }
+    }
+    ~ServerWait()
+    {
+        if (shown)
+            serverWaitHandlers().hide();
+    }
+    ServerWait(const ServerWait &) = delete;
+    ServerWait &operator=(const ServerWait &) = delete;
+};
+
+// A server that takes the connection and never answers would hold the opening for minutes.
+void requireServerAnswer(const ConnectionSettings &settings)
+{
+    const ServerAddress address = parseGdbPath(settings.gdbPath);
+    if (settings.answerTimeoutSeconds <= 0 || address.host.isEmpty())
+        return;
+    const quint16 port = address.port > 0 ? quint16(address.port) : kFirebirdDefaultPort;
+    if (askServer(address.host, port, address.path, settings.answerTimeoutSeconds * 1000) != ServerAnswer::Silent)
+        return;
+    throw DatabaseError(kServerSilent.arg(settings.displayName()).arg(settings.answerTimeoutSeconds),
+                        QStringLiteral("no answer from %1:%2 within %3 s")
+                            .arg(address.host)
+                            .arg(port)
+                            .arg(settings.answerTimeoutSeconds));
 }
 
 const QString kConnectionLost = QStringLiteral(
@@ -268,6 +324,11 @@ QSqlDatabase openConnection(const QString &connectionName, const ConnectionSetti
         throw DatabaseError(QStringLiteral("Brak sterownika bazy danych %1.").arg(driver),
                             QStringLiteral("driver %1 not available").arg(driver));
     }
+    std::optional<ServerWait> wait;
+    if (settings.backend == Backend::Firebird) {
+        wait.emplace(settings.displayName());
+        requireServerAnswer(settings);
+    }
     QSqlDatabase db = QSqlDatabase::addDatabase(driver, connectionName);
     applySettings(db, settings);
     if (!db.open()) {
@@ -279,6 +340,11 @@ QSqlDatabase openConnection(const QString &connectionName, const ConnectionSetti
     }
     connectionStates().insert(connectionName, ConnectionState{settings.gdbPath, false});
     return db;
+}
+
+void setServerWaitHandlers(std::function<void(const QString &text)> show, std::function<void()> hide)
+{
+    serverWaitHandlers() = ServerWaitHandlers{std::move(show), std::move(hide)};
 }
 
 void openMainConnections(const ConnectionSettings &settings)
