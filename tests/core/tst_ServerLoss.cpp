@@ -321,18 +321,28 @@ INSTANTIATE_TEST_SUITE_P(Backends, ServerLossTest, ::testing::Values(Backend::Fi
 PELLAR_ON_BOTH_BACKENDS(UnreadableRightsTest);
 
 namespace {
-using ReportOpenServerLossTest = ReportFormTest;
-}
+class ReportOpenServerLossTest : public ReportFormTest
+{
+protected:
+    // The report data of the forms through a proxy the test can cut; null when none could be made.
+    std::unique_ptr<TcpProxy> reportDataThroughProxy()
+    {
+        ConnectionSettings viaProxy;
+        std::unique_ptr<TcpProxy> proxy = serveProxyFor(database().settings(), &viaProxy);
+        if (proxy)
+            repointImportConnection(viaProxy);
+        return proxy;
+    }
+};
+} // namespace
 
 // "Otwórz sprawozdanie" while the server is away: one message, the loss; no talk of rights.
 TEST_P(ReportOpenServerLossTest, OpeningDuringTheLossGivesOneMessage)
 {
     if (!m_database)
         return;
-    ConnectionSettings viaProxy;
-    const std::unique_ptr<TcpProxy> proxy = serveProxyFor(database().settings(), &viaProxy);
+    const std::unique_ptr<TcpProxy> proxy = reportDataThroughProxy();
     ASSERT_TRUE(proxy);
-    repointImportConnection(viaProxy); // the report data of the forms
     proxy->cut();
     clearMessages();
     const bool heldBefore = !nothingHeld();
@@ -398,10 +408,8 @@ TEST_P(ReportOpenServerLossTest, AnApprovalWhoseAnswerIsLostWhileTheServerStaysA
 {
     if (!m_database)
         return;
-    ConnectionSettings viaProxy;
-    const std::unique_ptr<TcpProxy> proxy = serveProxyFor(database().settings(), &viaProxy);
+    const std::unique_ptr<TcpProxy> proxy = reportDataThroughProxy();
     ASSERT_TRUE(proxy);
-    repointImportConnection(viaProxy);
     openIncome();
     const int id = headerId();
     const QDateTime date = header().fieldByName(QStringLiteral("DAT_SKW")).asDateTime();
@@ -452,10 +460,8 @@ TEST_P(ReportOpenServerLossTest, AKorektaWhoseAnswerIsLostSaysOnlyThatItIsNotKno
 {
     if (!m_database)
         return;
-    ConnectionSettings viaProxy;
-    const std::unique_ptr<TcpProxy> proxy = serveProxyFor(database().settings(), &viaProxy);
+    const std::unique_ptr<TcpProxy> proxy = reportDataThroughProxy();
     ASSERT_TRUE(proxy);
-    repointImportConnection(viaProxy);
     struct Hook
     {
         ~Hook() { Transaction::setBeforeCommit({}); }
@@ -511,10 +517,8 @@ TEST_P(ReportOpenServerLossTest, AnApprovalWhoseAnswerWasLostIsNotTakenForAnothe
 {
     if (!m_database)
         return;
-    ConnectionSettings viaProxy;
-    const std::unique_ptr<TcpProxy> proxy = serveProxyFor(database().settings(), &viaProxy);
+    const std::unique_ptr<TcpProxy> proxy = reportDataThroughProxy();
     ASSERT_TRUE(proxy);
-    repointImportConnection(viaProxy);
     TdtmSprawZq &store = openIncome();
     setFirstAmount(12300);
     ASSERT_TRUE(store.SaveCurrentReport(kIncome, true));

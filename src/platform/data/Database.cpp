@@ -5,6 +5,7 @@
 #include "platform/data/Transaction.h"
 
 #include "platform/base/DiskFull.h"
+#include "platform/base/WaitMessageHook.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -47,37 +48,11 @@ const QString kServerSilent = QStringLiteral(
     "w konfiguracji (GDBPath) jest właściwy.");
 const QString kServerWait = QStringLiteral("Łączenie z serwerem bazy danych %1...");
 
-struct ServerWaitHandlers
+WaitMessageHook &serverWaitHandlers()
 {
-    std::function<void(const QString &)> show;
-    std::function<void()> hide;
-};
-
-ServerWaitHandlers &serverWaitHandlers()
-{
-    static ServerWaitHandlers handlers;
+    static WaitMessageHook handlers;
     return handlers;
 }
-
-// The wait window for the life of a scope.
-struct ServerWait
-{
-    bool shown = false;
-    explicit ServerWait(const QString &server)
-    {
-        if (serverWaitHandlers().show && serverWaitHandlers().hide) {
-            serverWaitHandlers().show(kServerWait.arg(server));
-            shown = true;
-        }
-    }
-    ~ServerWait()
-    {
-        if (shown)
-            serverWaitHandlers().hide();
-    }
-    ServerWait(const ServerWait &) = delete;
-    ServerWait &operator=(const ServerWait &) = delete;
-};
 
 // A server that takes the connection and never answers would hold the opening for minutes.
 void requireServerAnswer(const ConnectionSettings &settings)
@@ -324,9 +299,9 @@ QSqlDatabase openConnection(const QString &connectionName, const ConnectionSetti
         throw DatabaseError(QStringLiteral("Brak sterownika bazy danych %1.").arg(driver),
                             QStringLiteral("driver %1 not available").arg(driver));
     }
-    std::optional<ServerWait> wait;
+    std::optional<ScopedHookWaitMessage> wait;
     if (settings.backend == Backend::Firebird) {
-        wait.emplace(settings.displayName());
+        wait.emplace(serverWaitHandlers(), kServerWait.arg(settings.displayName()));
         requireServerAnswer(settings);
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(driver, connectionName);
@@ -344,7 +319,7 @@ QSqlDatabase openConnection(const QString &connectionName, const ConnectionSetti
 
 void setServerWaitHandlers(std::function<void(const QString &text)> show, std::function<void()> hide)
 {
-    serverWaitHandlers() = ServerWaitHandlers{std::move(show), std::move(hide)};
+    serverWaitHandlers() = WaitMessageHook{std::move(show), std::move(hide)};
 }
 
 void openMainConnections(const ConnectionSettings &settings)
