@@ -488,8 +488,14 @@ TEST_P(ConcurrentSaveTest, WritesAtOneInstantOnTheServerRefuseTheLaterOneByName)
                 run();
         });
     };
-    const std::pair<const char *, std::function<void()>> cases[]{
-        {"Zatwierdź",
+    struct Case
+    {
+        const char *command;
+        const char *period; // each on a report of its own
+        std::function<void()> run;
+    };
+    const Case cases[]{
+        {"Zatwierdź", "2",
          [&] {
              open(*store);
              open(*other);
@@ -502,7 +508,7 @@ TEST_P(ConcurrentSaveTest, WritesAtOneInstantOnTheServerRefuseTheLaterOneByName)
              EXPECT_FALSE(scalar(QStringLiteral("SELECT DATAZAK FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id).isNull());
              EXPECT_EQ(storedVersions(), 1);
          }},
-        {"Korekta",
+        {"Korekta", "3",
          [&] {
              open(*store);
              approve(*store, QStringLiteral("ADM"));
@@ -518,16 +524,12 @@ TEST_P(ConcurrentSaveTest, WritesAtOneInstantOnTheServerRefuseTheLaterOneByName)
              EXPECT_EQ(storedVersions(), 2);
          }},
     };
-    int period = 1;
-    for (const auto &[name, run] : cases) {
-        SCOPED_TRACE(name);
-        if (period > 1) {
-            setPeriod(QString::number(period));
-            makeReport();
-        }
-        ++period;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        setPeriod(QString::fromLatin1(c.period));
+        makeReport();
         clearMessages();
-        run();
+        c.run();
         ASSERT_EQ(messages().size(), 1) << messages().join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(messages().at(0).contains(QStringLiteral("w międzyczasie zmienione przez użytkownika KOWA")))
             << messages().at(0).toStdString();

@@ -32,6 +32,12 @@ std::unique_ptr<TcpProxy> serveProxyFor(const ConnectionSettings &direct, Connec
 
 const QString kProxied = QStringLiteral("PROXIED_STORE");
 
+// A test that cuts the line before a commit leaves no hook behind, whatever it ends on.
+struct UnhookBeforeCommit
+{
+    ~UnhookBeforeCommit() { Transaction::setBeforeCommit({}); }
+};
+
 struct ScopedLossLog
 {
     QStringList texts;
@@ -138,10 +144,7 @@ TEST_P(ServerLossTest, ASaveWhoseCommitAnswerWasLostIsFoundStoredByItsOwnStamp)
     ASSERT_TRUE(proxy);
     ScopedLossLog log;
     const int id = openReport();
-    struct Hook
-    {
-        ~Hook() { Transaction::setBeforeCommit({}); }
-    } unhook;
+    const UnhookBeforeCommit unhook;
     auto stored = [&] {
         return scalar(QStringLiteral("SELECT R4 FROM ZqD2 WHERE IDSPRAW=:ID"), id).toDouble();
     };
@@ -201,10 +204,7 @@ TEST_P(ServerLossTest, ACorrectionWhoseCommitAnswerWasLostGivesTheNewVersion)
     ASSERT_TRUE(store->CloseCurrentReport());
     ASSERT_EQ(store->LoadReportHeaders(QStringLiteral("D")), 1);
     ASSERT_TRUE(store->LoadCurrentReport(QStringLiteral("D")));
-    struct Hook
-    {
-        ~Hook() { Transaction::setBeforeCommit({}); }
-    } unhook;
+    const UnhookBeforeCommit unhook;
     Transaction::setBeforeCommit([&] { proxy->cutAtNextAnswer(true); });
     clearMessages();
     const int correction = store->CreateCorrectionVersion(QStringLiteral("D"));
@@ -231,10 +231,7 @@ TEST_P(ServerLossTest, AnApprovalWhoseCommitAnswerWasLostIsSettledAtOnce)
     const int id = openReport();
     addRow(12345);
     ASSERT_TRUE(store->SaveCurrentReportWithHeaders(QStringLiteral("D"), true));
-    struct Hook
-    {
-        ~Hook() { Transaction::setBeforeCommit({}); }
-    } unhook;
+    const UnhookBeforeCommit unhook;
     Transaction::setBeforeCommit([&] { proxy->cutAtNextAnswer(true); });
     clearMessages();
     const bool approved = store->CloseCurrentReport();
@@ -413,10 +410,7 @@ TEST_P(ReportOpenServerLossTest, AnApprovalWhoseAnswerIsLostWhileTheServerStaysA
     openIncome();
     const int id = headerId();
     const QDateTime date = header().fieldByName(QStringLiteral("DAT_SKW")).asDateTime();
-    struct Hook
-    {
-        ~Hook() { Transaction::setBeforeCommit({}); }
-    } unhook;
+    const UnhookBeforeCommit unhook;
     bool cut = false;
     // The wizard finishes; the approval's closing is the next commit.
     setApprovalWizardRunner([&](const QString &, const QDateTime &shown, QDateTime *chosen) {
@@ -462,10 +456,7 @@ TEST_P(ReportOpenServerLossTest, AKorektaWhoseAnswerIsLostSaysOnlyThatItIsNotKno
         return;
     const std::unique_ptr<TcpProxy> proxy = reportDataThroughProxy();
     ASSERT_TRUE(proxy);
-    struct Hook
-    {
-        ~Hook() { Transaction::setBeforeCommit({}); }
-    } unhook;
+    const UnhookBeforeCommit unhook;
     ScopedLossLog log;
     int period = 1;
     for (const bool reached : {true, false}) {
@@ -522,10 +513,7 @@ TEST_P(ReportOpenServerLossTest, AnApprovalWhoseAnswerWasLostIsNotTakenForAnothe
     TdtmSprawZq &store = openIncome();
     setFirstAmount(12300);
     ASSERT_TRUE(store.SaveCurrentReport(kIncome, true));
-    struct Hook
-    {
-        ~Hook() { Transaction::setBeforeCommit({}); }
-    } unhook;
+    const UnhookBeforeCommit unhook;
     Transaction::setBeforeCommit([&] { proxy->cutAtNextAnswer(false); });
     ScopedLossLog log;
     clearMessages();
