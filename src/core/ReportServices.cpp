@@ -692,6 +692,7 @@ bool CreateCorrection()
         return true;
     FlushReportHeader();
     const int refusals = store()->concurrentRefusals();
+    const int unknown = store()->unknownOutcomes();
     if (store()->CreateCorrectionVersion(kind) == 0) {
         // A window behind the stored versions has been asked whether to read them anew; the form
         // shows what the store holds after the command.
@@ -700,7 +701,7 @@ bool CreateCorrection()
             return true;
         }
         // Whether it was made is not known, and so said; the server does not answer.
-        if (store()->commitOutcomeUnknown())
+        if (store()->unknownOutcomes() != unknown)
             return false;
         showError(kCorrectionNotMade, QStringLiteral("correction.notMade"));
         return true;

@@ -323,6 +323,8 @@ bool TdtmSprawZq::reportFailureOf(const std::exception &e, const QString &what, 
         const QString unknown = what == kCloseFailed        ? kApprovalOutcomeUnknown
                                 : what == kCorrectionFailed ? kCorrectionOutcomeUnknown
                                                             : kCommitOutcomeUnknown;
+        if (!stored)
+            ++m_unknownOutcomes;
         m_lastError = stored ? what + QStringLiteral("\r\n") + detail : unknown + QStringLiteral("\r\n") + detail;
         showError(m_lastError, QStringLiteral("dmSprawZq.commitLost"));
         return false;

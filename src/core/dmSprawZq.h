@@ -250,6 +250,8 @@ public:
     /// How many times a write of this store was refused for a change made elsewhere (and the
     /// operator asked): a command that saves before it checks asks once, not twice.
     int concurrentRefusals() const { return m_concurrentRefusals; }
+    /// How many writes have ended with their outcome unknown (commit answer lost, server away).
+    int unknownOutcomes() const { return m_unknownOutcomes; }
     /// A write whose commit answer was lost is not settled yet (the server has not answered since).
     bool commitOutcomeUnknown() const { return !m_uncertain.stamps.isEmpty(); }
     bool OpenPlanEntry(const QString &kind);
@@ -545,6 +547,7 @@ private:
     UncertainSave m_uncertain;
     ApprovalConflict m_approvalConflict = ApprovalConflict::None;
     int m_concurrentRefusals = 0;
+    int m_unknownOutcomes = 0;
 };
 
 // --- template ----------------------------------------------------------------------------------
