@@ -13,15 +13,9 @@ ReportContextSource &source()
     return s;
 }
 
-struct WaitHandlers
+WaitMessageHook &waitHandlers()
 {
-    std::function<void(const QString &)> show;
-    std::function<void()> hide;
-};
-
-WaitHandlers &waitHandlers()
-{
-    static WaitHandlers h;
+    static WaitMessageHook h;
     return h;
 }
 
@@ -81,21 +75,9 @@ ReportContext currentReportContext()
 
 void setStoreWaitMessageHandlers(std::function<void(const QString &)> show, std::function<void()> hide)
 {
-    waitHandlers() = WaitHandlers{std::move(show), std::move(hide)};
+    waitHandlers() = WaitMessageHook{std::move(show), std::move(hide)};
 }
 
-ScopedStoreWaitMessage::ScopedStoreWaitMessage(const QString &text)
-{
-    if (waitHandlers().show && waitHandlers().hide) {
-        waitHandlers().show(text);
-        m_shown = true;
-    }
-}
-
-ScopedStoreWaitMessage::~ScopedStoreWaitMessage()
-{
-    if (m_shown && waitHandlers().hide)
-        waitHandlers().hide();
-}
+ScopedStoreWaitMessage::ScopedStoreWaitMessage(const QString &text) : m_message(waitHandlers(), text) {}
 
 } // namespace pellar

@@ -4,6 +4,7 @@
 // call. By default they are read from MemMain of the main data module; tests and the import may
 // set a source of their own.
 
+#include "platform/base/WaitMessageHook.h"
 #include "shell/PeriodKey.h"
 
 #include <QDate>
@@ -62,12 +63,9 @@ class ScopedStoreWaitMessage
 {
 public:
     explicit ScopedStoreWaitMessage(const QString &text);
-    ~ScopedStoreWaitMessage();
-    ScopedStoreWaitMessage(const ScopedStoreWaitMessage &) = delete;
-    ScopedStoreWaitMessage &operator=(const ScopedStoreWaitMessage &) = delete;
 
 private:
-    bool m_shown = false;
+    ScopedHookWaitMessage m_message;
 };
 
 } // namespace pellar

@@ -717,10 +717,10 @@ bool CanCreateCorrection()
     }
 }
 
-void CreateCorrection()
+bool CreateCorrection()
 {
     if (!hasHeader())
-        return;
+        return true;
     const QString kind = headerText("TYPSPR");
     const QString autoSum = headerText("AutoSum");
     const QString period = PeriodText(headerText("OKRES"), headerText("ROK"));
@@ -730,18 +730,22 @@ void CreateCorrection()
     ask.text = kCorrectionQuestion.arg(period);
     ask.buttons = Buttons::YesNo;
     if (dialogs().show(ask) != Answer::Yes)
-        return;
+        return true;
     FlushReportHeader();
     const int refusals = store()->concurrentRefusals();
+    const int unknown = store()->unknownOutcomes();
     if (store()->CreateCorrectionVersion(kind) == 0) {
         // A window behind the stored versions has been asked whether to read them anew; the form
         // shows what the store holds after the command.
         if (store()->concurrentRefusals() != refusals) {
             store()->takeApprovalConflict();
-            return;
+            return true;
         }
+        // Whether it was made is not known, and so said; the server does not answer.
+        if (store()->unknownOutcomes() != unknown)
+            return false;
         showError(kCorrectionNotMade, QStringLiteral("correction.notMade"));
-        return;
+        return true;
     }
     store()->LoadReportHeaders(kind);
     MemTable &h = store()->MemSprawozd();
@@ -749,6 +753,7 @@ void CreateCorrection()
     h.fieldByName(QStringLiteral("AutoSum")).setValue(autoSum);
     h.post();
     FlushReportHeader();
+    return true;
 }
 
 void ReloadCurrentReport()

@@ -133,7 +133,9 @@ bool MayApproveEmptyReport(const QString &kind);
 bool ApproveReport();
 int ReloadHeaders(const QString &kind);
 bool CanCreateCorrection();
-void CreateCorrection();
+/// "Korekta". False only when its commit answer was lost with the server away: the window keeps
+/// what it shows, unread (the store has said that whether it was made is not known).
+bool CreateCorrection();
 void ReloadCurrentReport();
 bool AskPrint();
 

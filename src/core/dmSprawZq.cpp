@@ -241,11 +241,38 @@ QString approvalText(const QDate &closed)
     return QStringLiteral("dnia %1").arg(closed.toString(QStringLiteral("yyyy-MM-dd")));
 }
 
-ApprovedElsewhereError::ApprovedElsewhereError(const QDate &closed)
-    : DatabaseError(kApprovedElsewhereNotice.arg(approvalText(closed)) + QStringLiteral(" Zmiany nie zostały zapisane."),
+ApprovedElsewhereError::ApprovedElsewhereError(const QDate &closed, bool here)
+    : DatabaseError((here ? kApprovedHereNotice : kApprovedElsewhereNotice).arg(approvalText(closed))
+                        + QStringLiteral(" Zmiany nie zostały zapisane."),
                     QStringLiteral("version closed in the database since it was loaded")),
-      m_notice(kApprovedElsewhereNotice.arg(approvalText(closed)))
+      m_notice((here ? kApprovedHereNotice : kApprovedElsewhereNotice).arg(approvalText(closed)))
 {
+}
+
+std::optional<ConcurrentChangeError> TdtmSprawZq::namedConflict(const std::exception &e)
+{
+    const auto *change = dynamic_cast<const ConcurrentChangeError *>(&e);
+    if (!change || change->deleted() || change->stored().when.isValid() || !change->stored().who.isEmpty())
+        return std::nullopt;
+    const QString key = QStringLiteral("IDSPRAW");
+    if (!m_memSprawozd.isActive() || m_memSprawozd.isEmpty())
+        return std::nullopt;
+    try {
+        SqlQuery q(reportDatabase(), kSelectVersionsOfReport);
+        q.setParam(key, m_memSprawozd.fieldByName(key).asInteger());
+        q.exec();
+        bool found = false;
+        RecordStamp newest;
+        while (q.next()) {
+            found = true;
+            const QDateTime when = q.dateTime(QStringLiteral("LASTMODIFY"));
+            if (!newest.when.isValid() || when > newest.when)
+                newest = RecordStamp{when, q.string(QStringLiteral("OPERATOR"))};
+        }
+        return ConcurrentChangeError(newest, !found, change->driverText());
+    } catch (const DatabaseError &) {
+        return std::nullopt; // said as the server gave it
+    }
 }
 
 void TdtmSprawZq::keepIfUncertain(const std::exception &e)
@@ -294,8 +321,12 @@ bool TdtmSprawZq::reportFailureOf(const std::exception &e, const QString &what, 
             showWarning(kCommitAnswerLostSaved, QStringLiteral("dmSprawZq.commitLost"));
             return true;
         }
-        // An approval is named as one: whether the report was approved is what is not known.
-        const QString unknown = what == kCloseFailed ? kApprovalOutcomeUnknown : kCommitOutcomeUnknown;
+        // An approval or a correction is named as one: whether it was made is what is not known.
+        const QString unknown = what == kCloseFailed        ? kApprovalOutcomeUnknown
+                                : what == kCorrectionFailed ? kCorrectionOutcomeUnknown
+                                                            : kCommitOutcomeUnknown;
+        if (!stored)
+            ++m_unknownOutcomes;
         m_lastError = stored ? what + QStringLiteral("\r\n") + detail : unknown + QStringLiteral("\r\n") + detail;
         showError(m_lastError, QStringLiteral("dmSprawZq.commitLost"));
         return false;
@@ -367,8 +398,11 @@ void TdtmSprawZq::refuseApprovedElsewhere(int idSpraw)
 {
     // The version this window holds open was approved elsewhere meanwhile: nothing of it is
     // written, and the operator is told when it was approved (the approval keeps no operator).
-    if (openInMemory(idSpraw) && isClosedInDatabase(idSpraw))
-        throw ApprovedElsewhereError(storedClosingDate(idSpraw));
+    // This window's own approval whose commit answer was lost, found stored, is told as its own.
+    if (openInMemory(idSpraw) && isClosedInDatabase(idSpraw)) {
+        const bool own = m_uncertain.stamps.contains(idSpraw) && settleUncertainSave().value_or(false);
+        throw ApprovedElsewhereError(storedClosingDate(idSpraw), own);
+    }
 }
 
 bool TdtmSprawZq::openInMemory(int idSpraw)

@@ -41,6 +41,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QObject>
 #include <QPointer>
 #include <QSqlDatabase>
@@ -67,6 +68,10 @@ inline const QString kDuplicateClassification =
 
 /// Format: when, as the approval stored it (approvalText).
 inline const QString kApprovedElsewhereNotice = QStringLiteral("Sprawozdanie zostało w międzyczasie zatwierdzone %1.");
+/// The same of this workstation's own approval whose commit answer was lost.
+inline const QString kApprovedHereNotice =
+    QStringLiteral("Sprawozdanie zostało zatwierdzone na tym stanowisku %1 (połączenie z serwerem zostało "
+                   "przerwane, zanim serwer potwierdził zatwierdzenie).");
 /// The question after it: read the approved report anew, or close the window.
 inline const QString kPlanCopyNoRight = QStringLiteral(
     "Nie posiadasz uprawnień do modyfikacji sprawozdań. Planów z poprzedniego okresu nie można skopiować.");
@@ -82,8 +87,9 @@ inline const QString kApprovalRefused = QStringLiteral("Sprawozdanie nie został
 class ApprovedElsewhereError : public DatabaseError
 {
 public:
-    /// closed: DATAZAK as stored (the approval keeps no operator).
-    explicit ApprovedElsewhereError(const QDate &closed);
+    /// closed: DATAZAK as stored (the approval keeps no operator); here: the approval was this
+    /// window's own, whose commit answer was lost.
+    explicit ApprovedElsewhereError(const QDate &closed, bool here = false);
     /// When it was approved, without the words on what was not saved.
     const QString &notice() const { return m_notice; }
 
@@ -252,6 +258,8 @@ public:
     /// How many times a write of this store was refused for a change made elsewhere (and the
     /// operator asked): a command that saves before it checks asks once, not twice.
     int concurrentRefusals() const { return m_concurrentRefusals; }
+    /// How many writes have ended with their outcome unknown (commit answer lost, server away).
+    int unknownOutcomes() const { return m_unknownOutcomes; }
     /// A write whose commit answer was lost is not settled yet (the server has not answered since).
     bool commitOutcomeUnknown() const { return !m_uncertain.stamps.isEmpty(); }
     bool OpenPlanEntry(const QString &kind);
@@ -379,7 +387,11 @@ protected:
                 result = body();
             applyClaimedStamps();
             return result;
-        } catch (const std::exception &e) {
+        } catch (const std::exception &caught) {
+            // The transaction has ended: a write the server refused as meeting another's is
+            // named by what is stored now.
+            const std::optional<ConcurrentChangeError> named = namedConflict(caught);
+            const std::exception &e = named ? *named : caught;
             keepIfUncertain(e);
             m_claimed.clear();
             m_savedRows.clear();
@@ -464,6 +476,9 @@ private:
     void applyClaimedStamps();
     void applyStamps(const QHash<int, RecordStamp> &stamps, const QList<int> &rows,
                      const QHash<int, QVariantList> &headers);
+    /// A refusal of the server's that said nothing of who wrote first (an update conflict): the
+    /// same refusal naming the newest write of the report in work, or that its version is gone.
+    std::optional<ConcurrentChangeError> namedConflict(const std::exception &e);
     /// A commit whose answer was lost: what it wrote is kept to be looked for once the server answers.
     void keepIfUncertain(const std::exception &e);
     /// Reads the stamps the uncertain save wrote: true when stored (taken as saved), false when
@@ -479,6 +494,10 @@ private:
     /// Throws ConcurrentChangeError when the report's versions in the database are not the ones
     /// MemSprawozd lists.
     void refuseStaleVersionList(int idSpraw);
+    /// The IDSPRAW of every version MemSprawozd lists.
+    QSet<int> listedVersions();
+    /// Drops from MemSprawozd every version not in listed and goes back to current.
+    void keepOnlyListed(const QSet<int> &listed, int current);
     /// The rows of the open version in work, unchanged in memory, written again so that they carry
     /// the header's new report date.
     void redateRows(int idSpraw);
@@ -541,6 +560,7 @@ private:
     UncertainSave m_uncertain;
     ApprovalConflict m_approvalConflict = ApprovalConflict::None;
     int m_concurrentRefusals = 0;
+    int m_unknownOutcomes = 0;
 };
 
 // --- template ----------------------------------------------------------------------------------

@@ -144,6 +144,9 @@ inline const QString kCommitOutcomeUnknown = QStringLiteral(
 inline const QString kApprovalOutcomeUnknown = QStringLiteral(
     "Połączenie z serwerem bazy danych zostało przerwane w trakcie zatwierdzania: nie wiadomo, czy sprawozdanie "
     "zostało zatwierdzone. Jego stan będzie widoczny po ponownym otwarciu, gdy serwer znów odpowie.");
+inline const QString kCorrectionOutcomeUnknown = QStringLiteral(
+    "Połączenie z serwerem bazy danych zostało przerwane w trakcie tworzenia korekty: nie wiadomo, czy korekta "
+    "została utworzona. Stan sprawozdania będzie widoczny po ponownym otwarciu, gdy serwer znów odpowie.");
 inline const QString kCommitAnswerLostSaved = QStringLiteral(
     "Połączenie z serwerem bazy danych zostało przerwane w trakcie zapisu, ale zmiany zostały zapisane.");
 inline const QString kHeadersFailed = QStringLiteral(

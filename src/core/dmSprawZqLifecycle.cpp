@@ -402,6 +402,7 @@ int TdtmSprawZq::CreateCorrectionVersionFor(const QString &kind, int idSpraw, co
     const QSqlDatabase db = reportDatabase();
     // Read anew, the window shows the report's newest version.
     setReloadAfterConflict([this, kind, key] { reloadVersion(kind, 0, key); });
+    const QSet<int> listed = listedVersions();
     return guarded(
         kCorrectionFailed, 0,
         [&](int &made) {
@@ -446,9 +447,12 @@ int TdtmSprawZq::CreateCorrectionVersionFor(const QString &kind, int idSpraw, co
             return newId;
         },
         [&] {
+            // Read anew now that the transaction has ended; a server that does not answer leaves
+            // the list this window showed, not the one the failed transaction read.
             try {
                 loadHeadersBody(kind, key);
             } catch (...) {
+                keepOnlyListed(listed, idSpraw);
             }
         });
 }
@@ -459,14 +463,7 @@ void TdtmSprawZq::refuseStaleVersionList(int idSpraw)
     const QString key = QStringLiteral("IDSPRAW");
     if (!m.isActive() || m.lookup(key, {idSpraw}, key).isNull())
         return; // not a version this window lists
-    QSet<int> shown;
-    {
-        ControlsDisabler quiet(m);
-        const MemTable::Bookmark place = m.bookmark();
-        for (m.first(); !m.eof(); m.next())
-            shown.insert(m.fieldByName(key).asInteger());
-        m.gotoBookmark(place);
-    }
+    const QSet<int> shown = listedVersions();
     SqlQuery q(reportDatabase(), kSelectVersionsOfReport);
     q.setParam(QStringLiteral("IDSPRAW"), idSpraw);
     q.exec();
@@ -481,6 +478,34 @@ void TdtmSprawZq::refuseStaleVersionList(int idSpraw)
         throw ConcurrentChangeError(RecordStamp{}, true);
     if (stored != shown)
         throw ConcurrentChangeError(newest, false);
+}
+
+QSet<int> TdtmSprawZq::listedVersions()
+{
+    MemTable &m = m_memSprawozd;
+    QSet<int> listed;
+    if (!m.isActive())
+        return listed;
+    ControlsDisabler quiet(m);
+    const MemTable::Bookmark place = m.bookmark();
+    for (m.first(); !m.eof(); m.next())
+        listed.insert(m.fieldByName(QStringLiteral("IDSPRAW")).asInteger());
+    m.gotoBookmark(place);
+    return listed;
+}
+
+void TdtmSprawZq::keepOnlyListed(const QSet<int> &listed, int current)
+{
+    MemTable &m = m_memSprawozd;
+    if (!m.isActive())
+        return;
+    const QString key = QStringLiteral("IDSPRAW");
+    ControlsDisabler quiet(m);
+    for (const int id : listedVersions() - listed) {
+        if (m.locate(key, id))
+            m.deleteRecord();
+    }
+    m.locate(key, current);
 }
 
 int TdtmSprawZq::CreateCorrectionVersion(const QString &kind)

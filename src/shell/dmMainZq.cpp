@@ -113,27 +113,42 @@ std::pair<QString, QString> serverLogin(const AppConfig &config)
     return {user, password};
 }
 
+int serverAnswerTimeout(const AppConfig &config)
+{
+    bool ok = false;
+    const int seconds = readSetting(config, kServerTimeoutKey).trimmed().toInt(&ok);
+    return ok && seconds > 0 ? seconds : kServerTimeoutDefaultSeconds;
+}
+
 QString tablePassword(const AppConfig &config)
 {
     const QString password = readSetting(config, kTablePasswordKey);
     return password.isEmpty() ? ServerLoginDefaults::tablePassword() : password;
 }
 
+namespace {
+
+ConnectionSettings serverSettings(const AppConfig &config, const QString &gdbPath)
+{
+    const auto [user, password] = serverLogin(config);
+    ConnectionSettings settings = ConnectionSettings::firebird(gdbPath, user, password);
+    settings.answerTimeoutSeconds = serverAnswerTimeout(config);
+    return settings;
+}
+
+} // namespace
+
 ConnectionSettings mainConnectionSettings(const AppConfig &config)
 {
-    if (!config.GDBPath.trimmed().isEmpty()) {
-        const auto [user, password] = serverLogin(config);
-        return ConnectionSettings::firebird(config.GDBPath, user, password);
-    }
+    if (!config.GDBPath.trimmed().isEmpty())
+        return serverSettings(config, config.GDBPath);
     return ConnectionSettings::sqlite(QDir(config.PathData).filePath(kLocalDatabaseFileName));
 }
 
 ConnectionSettings bufferConnectionSettings(const AppConfig &config)
 {
-    if (!config.GDBPath.trimmed().isEmpty()) {
-        const auto [user, password] = serverLogin(config);
-        return ConnectionSettings::firebird(config.GDBBuforPath, user, password);
-    }
+    if (!config.GDBPath.trimmed().isEmpty())
+        return serverSettings(config, config.GDBBuforPath);
     return ConnectionSettings::sqlite(QDir(config.PathBufor).filePath(kLocalDatabaseFileName));
 }
 

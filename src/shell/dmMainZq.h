@@ -42,6 +42,10 @@ inline const QString kLocalDatabaseFileName = QStringLiteral("Pellar.sqlite");
 inline const QString kServerUserKey = QStringLiteral("GDBUser");
 inline const QString kServerPasswordKey = QStringLiteral("GDBPassword");
 inline const QString kTablePasswordKey = QStringLiteral("TablePassword");
+/// Seconds the opening of the server connection waits for the server to answer at all; a key
+/// missing or not a positive number gives the default.
+inline const QString kServerTimeoutKey = QStringLiteral("GDBTimeout");
+inline constexpr int kServerTimeoutDefaultSeconds = 5;
 
 /// The key column the database generates for a table (exact table name): never written by the
 /// program. "IDD" for every table not named otherwise.
@@ -51,6 +55,8 @@ const QList<std::pair<QString, QString>> &generatedKeyFields();
 
 /// The login of the server back end from the configuration file named in config.
 std::pair<QString, QString> serverLogin(const AppConfig &config);
+/// The server's answer timeout from the configuration file named in config.
+int serverAnswerTimeout(const AppConfig &config);
 /// The password of the local tables from the configuration file named in config. A SQLite file
 /// takes no password; the value is kept for whatever hands it on with the tables.
 QString tablePassword(const AppConfig &config);

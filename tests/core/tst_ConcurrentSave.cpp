@@ -5,7 +5,10 @@
 
 #include "core/dmSprawZq_DW.h"
 #include "platform/data/RecordStamp.h"
+#include "platform/data/Transaction.h"
 #include "shell/UserRights.h"
+
+#include <memory>
 
 using namespace pellar;
 using namespace pellar::test;
@@ -587,6 +590,82 @@ TEST_P(ConcurrentSaveTest, TwoWorkstationCases)
         }
         ++report;
         run();
+    }
+}
+
+// Zatwierdź and Korekta clicked on two workstations at one instant, on the server: B commits
+// just after A's transaction began (so A's reads still show the report as it was), and A's write
+// meets B's. A is refused as after any change made elsewhere: who changed the report and the
+// offer to read it anew; B's work is stored once.
+TEST_P(ConcurrentSaveTest, WritesAtOneInstantOnTheServerRefuseTheLaterOneByName)
+{
+    if (!m_database || backend() != Backend::Firebird)
+        return;
+    const QString d = QStringLiteral("D");
+    auto storedVersions = [this] {
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWOZD S, ZqSPRAWOZD R WHERE R.IDSPRAW=:ID AND "
+                                     "S.ID_Zq=R.ID_Zq AND S.ROK=R.ROK AND S.OKRES=R.OKRES AND S.TYPSPR=R.TYPSPR"),
+                      id)
+            .toInt();
+    };
+    struct Hook
+    {
+        ~Hook() { Transaction::setAfterBegin({}); }
+    } unhook;
+    // B's command, run once as A's next transaction begins.
+    auto meanwhile = [](std::function<void()> command) {
+        auto pending = std::make_shared<std::function<void()>>(std::move(command));
+        Transaction::setAfterBegin([pending] {
+            if (const std::function<void()> run = std::exchange(*pending, {}))
+                run();
+        });
+    };
+    struct Case
+    {
+        const char *command;
+        const char *period; // each on a report of its own
+        std::function<void()> run;
+    };
+    const Case cases[]{
+        {"Zatwierdź", "2",
+         [&] {
+             open(*store);
+             open(*other);
+             meanwhile([&] { approve(*other, QStringLiteral("KOWA")); });
+             (*m_dialogs)->enqueue(Answer::No);
+             ScopedActiveUser as(QStringLiteral("ADM"));
+             EXPECT_FALSE(store->CloseCurrentReport());
+             EXPECT_EQ(scalar(QStringLiteral("SELECT OPERATOR FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id).toString(),
+                       QStringLiteral("KOWA"));
+             EXPECT_FALSE(scalar(QStringLiteral("SELECT DATAZAK FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id).isNull());
+             EXPECT_EQ(storedVersions(), 1);
+         }},
+        {"Korekta", "3",
+         [&] {
+             open(*store);
+             approve(*store, QStringLiteral("ADM"));
+             open(*store);
+             open(*other);
+             meanwhile([&] {
+                 ScopedActiveUser as(QStringLiteral("KOWA"));
+                 EXPECT_GT(other->CreateCorrectionVersion(d), 0);
+             });
+             (*m_dialogs)->enqueue(Answer::No);
+             ScopedActiveUser as(QStringLiteral("ADM"));
+             EXPECT_EQ(store->CreateCorrectionVersion(d), 0);
+             EXPECT_EQ(storedVersions(), 2);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        setPeriod(QString::fromLatin1(c.period));
+        makeReport();
+        clearMessages();
+        c.run();
+        ASSERT_EQ(messages().size(), 1) << messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(messages().at(0).contains(QStringLiteral("w międzyczasie zmienione przez użytkownika KOWA")))
+            << messages().at(0).toStdString();
+        EXPECT_TRUE(messages().at(0).contains(kReadAnewQuestion)) << messages().at(0).toStdString();
     }
 }
 

@@ -32,6 +32,12 @@ std::unique_ptr<TcpProxy> serveProxyFor(const ConnectionSettings &direct, Connec
 
 const QString kProxied = QStringLiteral("PROXIED_STORE");
 
+// A test that cuts the line before a commit leaves no hook behind, whatever it ends on.
+struct UnhookBeforeCommit
+{
+    ~UnhookBeforeCommit() { Transaction::setBeforeCommit({}); }
+};
+
 struct ScopedLossLog
 {
     QStringList texts;
@@ -138,10 +144,7 @@ TEST_P(ServerLossTest, ASaveWhoseCommitAnswerWasLostIsFoundStoredByItsOwnStamp)
     ASSERT_TRUE(proxy);
     ScopedLossLog log;
     const int id = openReport();
-    struct Hook
-    {
-        ~Hook() { Transaction::setBeforeCommit({}); }
-    } unhook;
+    const UnhookBeforeCommit unhook;
     auto stored = [&] {
         return scalar(QStringLiteral("SELECT R4 FROM ZqD2 WHERE IDSPRAW=:ID"), id).toDouble();
     };
@@ -201,10 +204,7 @@ TEST_P(ServerLossTest, ACorrectionWhoseCommitAnswerWasLostGivesTheNewVersion)
     ASSERT_TRUE(store->CloseCurrentReport());
     ASSERT_EQ(store->LoadReportHeaders(QStringLiteral("D")), 1);
     ASSERT_TRUE(store->LoadCurrentReport(QStringLiteral("D")));
-    struct Hook
-    {
-        ~Hook() { Transaction::setBeforeCommit({}); }
-    } unhook;
+    const UnhookBeforeCommit unhook;
     Transaction::setBeforeCommit([&] { proxy->cutAtNextAnswer(true); });
     clearMessages();
     const int correction = store->CreateCorrectionVersion(QStringLiteral("D"));
@@ -231,10 +231,7 @@ TEST_P(ServerLossTest, AnApprovalWhoseCommitAnswerWasLostIsSettledAtOnce)
     const int id = openReport();
     addRow(12345);
     ASSERT_TRUE(store->SaveCurrentReportWithHeaders(QStringLiteral("D"), true));
-    struct Hook
-    {
-        ~Hook() { Transaction::setBeforeCommit({}); }
-    } unhook;
+    const UnhookBeforeCommit unhook;
     Transaction::setBeforeCommit([&] { proxy->cutAtNextAnswer(true); });
     clearMessages();
     const bool approved = store->CloseCurrentReport();
@@ -321,18 +318,28 @@ INSTANTIATE_TEST_SUITE_P(Backends, ServerLossTest, ::testing::Values(Backend::Fi
 PELLAR_ON_BOTH_BACKENDS(UnreadableRightsTest);
 
 namespace {
-using ReportOpenServerLossTest = ReportFormTest;
-}
+class ReportOpenServerLossTest : public ReportFormTest
+{
+protected:
+    // The report data of the forms through a proxy the test can cut; null when none could be made.
+    std::unique_ptr<TcpProxy> reportDataThroughProxy()
+    {
+        ConnectionSettings viaProxy;
+        std::unique_ptr<TcpProxy> proxy = serveProxyFor(database().settings(), &viaProxy);
+        if (proxy)
+            repointImportConnection(viaProxy);
+        return proxy;
+    }
+};
+} // namespace
 
 // "Otwórz sprawozdanie" while the server is away: one message, the loss; no talk of rights.
 TEST_P(ReportOpenServerLossTest, OpeningDuringTheLossGivesOneMessage)
 {
     if (!m_database)
         return;
-    ConnectionSettings viaProxy;
-    const std::unique_ptr<TcpProxy> proxy = serveProxyFor(database().settings(), &viaProxy);
+    const std::unique_ptr<TcpProxy> proxy = reportDataThroughProxy();
     ASSERT_TRUE(proxy);
-    repointImportConnection(viaProxy); // the report data of the forms
     proxy->cut();
     clearMessages();
     const bool heldBefore = !nothingHeld();
@@ -398,17 +405,12 @@ TEST_P(ReportOpenServerLossTest, AnApprovalWhoseAnswerIsLostWhileTheServerStaysA
 {
     if (!m_database)
         return;
-    ConnectionSettings viaProxy;
-    const std::unique_ptr<TcpProxy> proxy = serveProxyFor(database().settings(), &viaProxy);
+    const std::unique_ptr<TcpProxy> proxy = reportDataThroughProxy();
     ASSERT_TRUE(proxy);
-    repointImportConnection(viaProxy);
     openIncome();
     const int id = headerId();
     const QDateTime date = header().fieldByName(QStringLiteral("DAT_SKW")).asDateTime();
-    struct Hook
-    {
-        ~Hook() { Transaction::setBeforeCommit({}); }
-    } unhook;
+    const UnhookBeforeCommit unhook;
     bool cut = false;
     // The wizard finishes; the approval's closing is the next commit.
     setApprovalWizardRunner([&](const QString &, const QDateTime &shown, QDateTime *chosen) {
@@ -440,6 +442,94 @@ TEST_P(ReportOpenServerLossTest, AnApprovalWhoseAnswerIsLostWhileTheServerStaysA
     EXPECT_EQ(headerId(), id);
     EXPECT_FALSE(IsCurrentReportOpen()) << "approved: the commit reached the server";
     EXPECT_EQ(closingDate(id).toDate(), QDate::currentDate());
+    m_opening.reset();
+    repointImportConnection(database().settings());
+}
+
+// "Korekta" whose commit answer is lost while the server stays away, the commit having reached
+// the server or not: one message, that whether the correction was made is not known; the window
+// shows the version it showed (never a correction that may not exist), and no reading fails.
+// Opened again once the server answers, the report shows what is stored.
+TEST_P(ReportOpenServerLossTest, AKorektaWhoseAnswerIsLostSaysOnlyThatItIsNotKnownAndShowsWhatIsStored)
+{
+    if (!m_database)
+        return;
+    const std::unique_ptr<TcpProxy> proxy = reportDataThroughProxy();
+    ASSERT_TRUE(proxy);
+    const UnhookBeforeCommit unhook;
+    ScopedLossLog log;
+    int period = 1;
+    for (const bool reached : {true, false}) {
+        SCOPED_TRACE(reached ? "the commit reached the server" : "the commit never reached the server");
+        setPeriod(QString::number(period++));
+        TdtmSprawZq &store = openIncome();
+        setFirstAmount(12300);
+        ASSERT_TRUE(store.SaveCurrentReport(kIncome, true));
+        ASSERT_TRUE(store.CloseCurrentReport());
+        ReloadHeaders(kIncome);
+        ASSERT_TRUE(store.LoadCurrentReport(kIncome));
+        const int id = headerId();
+        bool cut = false;
+        Transaction::setBeforeCommit([&] {
+            if (!cut)
+                reached ? proxy->cutAtNextAnswer(false) : proxy->cut();
+            cut = true;
+        });
+        clearMessages();
+        (*m_dialogs)->enqueue(Answer::Yes); // "Generowanie sprawozdania korygującego"
+        if (CreateCorrection())
+            ReloadCurrentReport(); // as the forms follow it
+        Transaction::setBeforeCommit({});
+        ASSERT_TRUE(cut);
+        const QString said = messages().join(QLatin1Char('|'));
+        ASSERT_EQ(messages().size(), 2) << said.toStdString();
+        EXPECT_TRUE(messages().at(1).contains(QStringLiteral("nie wiadomo, czy korekta została utworzona")))
+            << said.toStdString();
+        EXPECT_FALSE(said.contains(kCorrectionNotMade)) << said.toStdString();
+        EXPECT_EQ(header().recordCount(), 1);
+        EXPECT_EQ(headerId(), id);
+        EXPECT_EQ(StoreDW()->MemD2().recordCount(), 1);
+
+        ASSERT_TRUE(proxy->serve());
+        m_opening.reset();
+        clearMessages();
+        openIncome();
+        EXPECT_EQ(header().recordCount(), reached ? 2 : 1);
+        EXPECT_EQ(header().fieldByName(QStringLiteral("WERSJA")).asInteger(), reached ? 1 : 0);
+        EXPECT_EQ(StoreDW()->MemD2().recordCount(), 1);
+        m_opening.reset();
+    }
+    repointImportConnection(database().settings());
+}
+
+// "Zatwierdź" whose commit answer was lost, the server away: once it answers, the same window's
+// next command finds the report approved by this workstation, not "in the meantime" by another.
+TEST_P(ReportOpenServerLossTest, AnApprovalWhoseAnswerWasLostIsNotTakenForAnotherWorkstations)
+{
+    if (!m_database)
+        return;
+    const std::unique_ptr<TcpProxy> proxy = reportDataThroughProxy();
+    ASSERT_TRUE(proxy);
+    TdtmSprawZq &store = openIncome();
+    setFirstAmount(12300);
+    ASSERT_TRUE(store.SaveCurrentReport(kIncome, true));
+    const UnhookBeforeCommit unhook;
+    Transaction::setBeforeCommit([&] { proxy->cutAtNextAnswer(false); });
+    ScopedLossLog log;
+    clearMessages();
+    EXPECT_FALSE(store.CloseCurrentReport());
+    Transaction::setBeforeCommit({});
+    ASSERT_EQ(messages().size(), 1) << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages().at(0).contains(QStringLiteral("nie wiadomo, czy sprawozdanie zostało zatwierdzone")));
+    ASSERT_TRUE(IsCurrentReportOpen()) << "shown as it was";
+
+    ASSERT_TRUE(proxy->serve());
+    clearMessages();
+    (*m_dialogs)->enqueue(Answer::Yes); // read anew
+    EXPECT_FALSE(store.ConfirmVersionUnchanged(kIncome, kApprovalFailed));
+    ASSERT_EQ(messages().size(), 1) << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(messages().at(0).contains(QStringLiteral("w międzyczasie"))) << messages().at(0).toStdString();
+    EXPECT_TRUE(messages().at(0).contains(QStringLiteral("zatwierdzone na tym stanowisku"))) << messages().at(0).toStdString();
     m_opening.reset();
     repointImportConnection(database().settings());
 }

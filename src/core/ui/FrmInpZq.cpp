@@ -607,8 +607,8 @@ void TFrmInpZq::setBandExpanded(bool expanded)
 void TFrmInpZq::BtnKorClick()
 {
     SaveData(false);
-    CreateCorrection();
-    ReloadCurrentReport();
+    if (CreateCorrection())
+        ReloadCurrentReport();
     RefreshView();
     // The button pressed is disabled now: the keys go to the correction's first field.
     if (IsCurrentReportOpen() && Editable)

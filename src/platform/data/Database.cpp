@@ -1,9 +1,11 @@
 #include "platform/data/Database.h"
 
+#include "platform/data/ServerAnswer.h"
 #include "platform/data/SqliteWait.h"
 #include "platform/data/Transaction.h"
 
 #include "platform/base/DiskFull.h"
+#include "platform/base/WaitMessageHook.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +13,8 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <optional>
 
 namespace pellar {
 
@@ -72,6 +76,33 @@ void requireUtf8(const QSqlDatabase &db, const ConnectionSettings &settings)
         QStringLiteral("database default character set is %1, not UTF8").arg(characterSet));
 }
 
+const QString kServerSilent = QStringLiteral(
+    "Serwer bazy danych %1 nie odpowiedział w ciągu %2 s. Sprawdź, czy serwer działa i czy adres serwera "
+    "w konfiguracji (GDBPath) jest właściwy.");
+const QString kServerWait = QStringLiteral("Łączenie z serwerem bazy danych %1...");
+
+WaitMessageHook &serverWaitHandlers()
+{
+    static WaitMessageHook handlers;
+    return handlers;
+}
+
+// A server that takes the connection and never answers would hold the opening for minutes.
+void requireServerAnswer(const ConnectionSettings &settings)
+{
+    const ServerAddress address = parseGdbPath(settings.gdbPath);
+    if (settings.answerTimeoutSeconds <= 0 || address.host.isEmpty())
+        return;
+    const quint16 port = address.port > 0 ? quint16(address.port) : kFirebirdDefaultPort;
+    if (askServer(address.host, port, address.path, settings.answerTimeoutSeconds * 1000) != ServerAnswer::Silent)
+        return;
+    throw DatabaseError(kServerSilent.arg(settings.displayName()).arg(settings.answerTimeoutSeconds),
+                        QStringLiteral("no answer from %1:%2 within %3 s")
+                            .arg(address.host)
+                            .arg(port)
+                            .arg(settings.answerTimeoutSeconds));
+}
+
 const QString kConnectionLost = QStringLiteral(
     "Utracono połączenie z serwerem bazy danych %1. Sprawdź, czy serwer działa i czy sieć jest dostępna; "
     "połączenie zostanie nawiązane ponownie przy następnej czynności.");
@@ -127,6 +158,15 @@ bool isConnectionLostText(const QString &driverText)
                        "Connection reset by peer|Broken pipe|attachment .*shut ?down"),
         QRegularExpression::CaseInsensitiveOption);
     return lost.match(driverText).hasMatch();
+}
+
+bool isUpdateConflictText(const QString &driverText)
+{
+    static const QRegularExpression conflict(
+        QStringLiteral("update conflicts with concurrent update|\\bdeadlock\\b|lock conflict on no wait transaction|"
+                       "concurrent transaction number is"),
+        QRegularExpression::CaseInsensitiveOption);
+    return conflict.match(driverText).hasMatch();
 }
 
 ConnectionLostError connectionLost(const QSqlDatabase &db, const QString &driverText)
@@ -292,6 +332,11 @@ QSqlDatabase openConnection(const QString &connectionName, const ConnectionSetti
         throw DatabaseError(QStringLiteral("Brak sterownika bazy danych %1.").arg(driver),
                             QStringLiteral("driver %1 not available").arg(driver));
     }
+    std::optional<ScopedHookWaitMessage> wait;
+    if (settings.backend == Backend::Firebird) {
+        wait.emplace(serverWaitHandlers(), kServerWait.arg(settings.displayName()));
+        requireServerAnswer(settings);
+    }
     QSqlDatabase db = QSqlDatabase::addDatabase(driver, connectionName);
     applySettings(db, settings);
     if (!db.open()) {
@@ -312,6 +357,11 @@ QSqlDatabase openConnection(const QString &connectionName, const ConnectionSetti
     }
     connectionStates().insert(connectionName, ConnectionState{settings.gdbPath, false});
     return db;
+}
+
+void setServerWaitHandlers(std::function<void(const QString &text)> show, std::function<void()> hide)
+{
+    serverWaitHandlers() = WaitMessageHook{std::move(show), std::move(hide)};
 }
 
 void openMainConnections(const ConnectionSettings &settings)

@@ -38,6 +38,9 @@ struct ConnectionSettings
     QString gdbPath;    // server back end: host[/port]:/path/file.fdb
     QString user = ServerLoginDefaults::user();
     QString password = ServerLoginDefaults::password();
+    // Server back end: how long opening waits for the server to answer at all; 0 leaves it to the
+    // client library, which waits minutes for a server that takes the connection and stays silent.
+    int answerTimeoutSeconds = 0;
 
     static ConnectionSettings sqlite(const QString &filePath);
     static ConnectionSettings firebird(const QString &gdbPath, const QString &user = ServerLoginDefaults::user(),
@@ -82,6 +85,9 @@ public:
 
 // True for the driver's texts of a connection that is gone (network, shut down by the server).
 bool isConnectionLostText(const QString &driverText);
+// True for the server's texts of a write that met another transaction's write of the same row
+// (update conflict, deadlock, lock conflict): another workstation changed it at that instant.
+bool isUpdateConflictText(const QString &driverText);
 
 // Notes that the connection is gone (once per loss: the hook below logs the driver's text) and
 // returns the error to throw.
@@ -123,7 +129,12 @@ ConnectionLossLog setConnectionLossLog(ConnectionLossLog log);
 // was logged when it was found).
 void logDatabaseFailure(const DatabaseError &error);
 
-// Opens (or re-opens) the named connection with the given settings. Throws DatabaseError.
+// What shows the operator that a connection to the server is being opened (the wait window);
+// unset, nothing is shown.
+void setServerWaitHandlers(std::function<void(const QString &text)> show, std::function<void()> hide);
+
+// Opens (or re-opens) the named connection with the given settings. Throws DatabaseError, also
+// when the server does not answer within the settings' answer timeout.
 QSqlDatabase openConnection(const QString &connectionName, const ConnectionSettings &settings);
 
 // Opens DB_Zq and DBi_Zq on the same database.

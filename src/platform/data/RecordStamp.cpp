@@ -59,8 +59,8 @@ QString concurrentChangeText(const RecordStamp &stored, bool deleted)
     return concurrentChangeNotice(stored, deleted) + kNotSaved;
 }
 
-ConcurrentChangeError::ConcurrentChangeError(const RecordStamp &stored, bool deleted)
-    : DatabaseError(concurrentChangeText(stored, deleted), QStringLiteral("stamp changed since the record was loaded")),
+ConcurrentChangeError::ConcurrentChangeError(const RecordStamp &stored, bool deleted, const QString &driverText)
+    : DatabaseError(concurrentChangeText(stored, deleted), driverText),
       m_stored(stored), m_deleted(deleted)
 {
 }

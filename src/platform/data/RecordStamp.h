@@ -33,10 +33,13 @@ bool sameStamp(const QDateTime &a, const QDateTime &b);
 QDateTime nextStamp(const QDateTime &loaded);
 
 /// The record was written (or deleted) elsewhere after the window loaded it; nothing was written.
+/// A stored stamp with neither time nor operator: the server refused a write that met another
+/// workstation's (an update conflict), before anything said who that was.
 class ConcurrentChangeError : public DatabaseError
 {
 public:
-    ConcurrentChangeError(const RecordStamp &stored, bool deleted);
+    ConcurrentChangeError(const RecordStamp &stored, bool deleted,
+                          const QString &driverText = QStringLiteral("stamp changed since the record was loaded"));
     const RecordStamp &stored() const { return m_stored; }
     bool deleted() const { return m_deleted; }
 

@@ -1,5 +1,6 @@
 #include "platform/data/SqlQuery.h"
 
+#include "platform/data/RecordStamp.h"
 #include "platform/data/Transaction.h"
 
 #include <QRegularExpression>
@@ -73,6 +74,14 @@ bool isIdentifier(const QString &name)
 
 const QString kExecFailed = QStringLiteral("Błąd podczas wykonywania operacji w bazie danych.");
 const QString kPrepareFailed = QStringLiteral("Błąd w poleceniu dla bazy danych.");
+
+// A write that met another workstation's write of the same row at the same instant: refused as
+// any change made elsewhere, which its catcher names and offers to read anew.
+void refuseUpdateConflict(const QSqlDatabase &db, const QString &driverText)
+{
+    if (backend(db) == Backend::Firebird && isUpdateConflictText(driverText))
+        throw ConcurrentChangeError(RecordStamp{}, false, driverText);
+}
 
 } // namespace
 
@@ -401,6 +410,7 @@ void SqlQuery::fail(const QString &operatorMessage) const
     const QString driverText = m_query.lastError().text();
     if (m_backend == Backend::Firebird && isConnectionLostText(driverText))
         throw lostAndReopened(m_db, driverText + QStringLiteral("\nSQL: ") + m_sql);
+    refuseUpdateConflict(m_db, driverText + QStringLiteral("\nSQL: ") + m_sql);
     throw databaseFailure(m_db, operatorMessage, driverText + QStringLiteral("\nSQL: ") + m_sql);
 }
 
@@ -447,8 +457,10 @@ void execSql(const QSqlDatabase &db, const QString &sql)
         if (q.exec(sql))
             return;
         const QString driverText = q.lastError().text() + QStringLiteral("\nSQL: ") + sql;
-        if (backend(usable) != Backend::Firebird || !isConnectionLostText(driverText))
+        if (backend(usable) != Backend::Firebird || !isConnectionLostText(driverText)) {
+            refuseUpdateConflict(usable, driverText);
             throw databaseFailure(usable, kExecFailed, driverText);
+        }
         // A write is never repeated (its answer may be what was lost), nor anything inside a
         // transaction.
         if (!again || Transaction::isActive(usable))

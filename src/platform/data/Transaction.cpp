@@ -29,6 +29,12 @@ std::function<void()> &beforeCommit()
     return hook;
 }
 
+std::function<void()> &afterBegin()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 const QString kBeginFailed = QStringLiteral("Nie można rozpocząć transakcji w bazie danych.");
 const QString kCommitFailed = QStringLiteral("Nie można zatwierdzić zmian w bazie danych.");
 
@@ -67,6 +73,8 @@ Transaction::Transaction(const QSqlDatabase &db) : m_db(db)
         m_outermost = true;
     }
     ++states()[m_db.connectionName()].depth;
+    if (m_outermost && afterBegin())
+        afterBegin()();
 }
 
 Transaction::~Transaction()
@@ -83,6 +91,11 @@ bool Transaction::isActive(const QSqlDatabase &db)
 std::function<void()> Transaction::setBeforeCommit(std::function<void()> hook)
 {
     return std::exchange(beforeCommit(), std::move(hook));
+}
+
+std::function<void()> Transaction::setAfterBegin(std::function<void()> hook)
+{
+    return std::exchange(afterBegin(), std::move(hook));
 }
 
 void Transaction::commit()

@@ -38,6 +38,9 @@ public:
     // For the tests of a line that breaks during the commit: runs just before an outermost
     // commit is sent. Returns the previous one.
     static std::function<void()> setBeforeCommit(std::function<void()> hook);
+    // For the tests of two writes at one instant: runs just after an outermost transaction has
+    // begun (another workstation commits while this one's transaction is under way).
+    static std::function<void()> setAfterBegin(std::function<void()> hook);
 
 private:
     QSqlDatabase m_db;

@@ -58,6 +58,9 @@ void TMainForm::runStartupChain()
                                                    text, QStringLiteral("Database"), nullptr));
     });
 
+    // A server slow to answer shows the wait window while the connection is being opened.
+    setServerWaitHandlers([](const QString &text) { ShowWaitMessage(text); }, [] { HideWaitMessage(); });
+
     bool configured = false;
     QString reason;
     try {

@@ -1,5 +1,6 @@
 #include "platform/data/ConnectionShutdown.h"
 #include "platform/data/Database.h"
+#include "platform/data/ServerAnswer.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
 #include "support/SmallDisk.h"
@@ -7,6 +8,7 @@
 
 #include "platform/base/DiskFull.h"
 
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 using namespace pellar;
@@ -14,6 +16,29 @@ using namespace pellar;
 namespace {
 
 const QString kMini = QStringLiteral(PELLAR_SOURCE_DIR "/tests/platform/data/fixtures/mini");
+
+// The server's answer to a connect request: a listener that never answers is silent within the
+// time; a closed port is no server at all; a Firebird server answers.
+TEST(ServerAnswer, TellsASilentListenerFromAClosedPortAndAServer)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    quint16 closedPort = 0;
+    {
+        QTcpServer gone;
+        ASSERT_TRUE(gone.listen(QHostAddress::LocalHost));
+        closedPort = gone.serverPort();
+    }
+    const QString local = QStringLiteral("127.0.0.1");
+    EXPECT_EQ(askServer(local, silent.serverPort(), QStringLiteral("/db/p.fdb"), 300), ServerAnswer::Silent);
+    EXPECT_EQ(askServer(local, closedPort, QStringLiteral("/db/p.fdb"), 5000), ServerAnswer::Unreachable);
+    QString whyNot;
+    const auto server = test::FirebirdTestServer::fromEnvironment(&whyNot);
+    if (!server)
+        return;
+    EXPECT_EQ(askServer(server->host, kFirebirdDefaultPort, server->dir + QStringLiteral("/none.fdb"), 5000),
+              ServerAnswer::Answered);
+}
 
 TEST(DatabaseSettings, ParsesGdbPath)
 {

@@ -10,6 +10,7 @@
 #include "shell/dmMainZq.h"
 #include "shell/ui/MainForm.h"
 #include "shell/ui/MainWindowActions.h"
+#include "common/ui/WaitWindow.h"
 #include "support/GridHeadings.h"
 #include "support/SqliteFile.h"
 #include "support/TcpProxy.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
+#include <QTcpServer>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QDir>
@@ -713,6 +715,42 @@ TEST_P(MainFormTest, OneClickDuringALostConnectionSaysItOnce)
     EXPECT_EQ(m_form->reportGrid()->model()->rowCount(), 2);
     dialogs->enqueue(Answer::Yes);
     m_form->close();
+}
+
+// A server that takes the connection and never answers: the start-up waits no longer than the
+// configured time, with the wait window shown meanwhile, and stops with the database message
+// naming the silent server.
+TEST_P(MainFormTest, AServerThatNeverAnswersStopsTheStartAfterTheConfiguredWait)
+{
+    if (GetParam() != Backend::Firebird)
+        return; // a local file has no server
+    QTcpServer silent; // listens, and never reads nor writes
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QString config;
+    {
+        QFile file(m_configFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        config = QString::fromUtf8(file.readAll());
+    }
+    const QString gdb = QStringLiteral("127.0.0.1/%1:/var/db/pellar.fdb").arg(silent.serverPort());
+    writeFile(m_configFile, config.replace(m_database->settings().gdbPath, gdb) + QStringLiteral("GDBTimeout=1\n"));
+    QString waitShown;
+    QTimer peek;
+    QObject::connect(&peek, &QTimer::timeout, [&] {
+        if (waitShown.isEmpty() && waitWindow() && waitWindow()->isVisible())
+            waitShown = waitWindow()->labelText();
+    });
+    peek.start(50);
+    ScopedScriptedDialogs dialogs;
+    EXPECT_FALSE(start());
+    peek.stop();
+    EXPECT_TRUE(waitShown.contains(QStringLiteral("Łączenie z serwerem bazy danych"))) << waitShown.toStdString();
+    EXPECT_FALSE(waitWindow() && waitWindow()->isVisible());
+    ASSERT_EQ(dialogs->messages().size(), 1) << dialogs->texts().join('\n').toStdString();
+    EXPECT_TRUE(dialogs->texts().at(0).startsWith(kDatabaseOpenError)) << dialogs->texts().at(0).toStdString();
+    EXPECT_TRUE(dialogs->texts().at(0).contains(
+        QStringLiteral("Serwer bazy danych %1 nie odpowiedział w ciągu 1 s.").arg(gdb)))
+        << dialogs->texts().at(0).toStdString();
 }
 
 PELLAR_ON_BOTH_BACKENDS(MainFormTest);

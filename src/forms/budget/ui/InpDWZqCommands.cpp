@@ -375,8 +375,8 @@ void TfrmInpDWZq::BtnKorClick()
         ~On() { f->setHandlersActive(true); }
     } on{this};
     SaveData(false);
-    CreateCorrection();
-    ReloadReport();
+    if (CreateCorrection())
+        ReloadReport();
     ApplyEditState();
     // The button pressed is disabled now: the keys go to the correction's grid.
     m_grid->setFocus();

@@ -1197,8 +1197,8 @@ void RbPlanFrame::BtnKorClick()
 {
     if (!SaveSections(false))
         return;
-    CreateCorrection();
-    LoadSections(true);
+    if (CreateCorrection())
+        LoadSections(true);
     pageChanged();
     if (IsCurrentReportOpen() && Editable)
         FocusFirstField();
