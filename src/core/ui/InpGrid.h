@@ -48,7 +48,9 @@ bool RunTableOperation(const std::function<void()> &operation, const QString &me
 ///   record (Down and Up move on from where the post sorted it; a click goes to the record clicked).
 ///   A new row with nothing typed into it (what the form proposed aside) is dropped when left.
 /// - Down past the last row and Enter in the last open cell append a new row; Insert inserts and
-///   Ctrl+Del deletes (asking when the row holds amounts).
+///   Ctrl+Del deletes (asking when the row holds amounts). Keys act where they were pressed: Down,
+///   and Tab or Enter past the row's end, on the last row (or on the row added after it and typed
+///   on since) go on in a new row, wherever the post sorts the row left.
 /// - Tab and Shift+Tab go from open cell to open cell and never out of the grid: past the row's
 ///   last (first) open cell they post the row and go to its first (last) open cell, wherever it
 ///   sorted. Enter goes to the next open cell.
@@ -93,14 +95,15 @@ public:
     bool wrapInRow(bool forward);
     /// Enter in the last open cell (Home, then Down): the row is posted and the cursor goes to the
     /// first open cell of the row after it in its sorted place, or of a new row when it was the
-    /// last.
+    /// last as the key went down (wherever the post sorted it).
     bool nextRowStart();
     /// Enter: the open cell taken, then the next open cell of the row; from the last, nextRowStart.
     void moveOnEnter();
     /// Down past a row: the row posted, and the cursor in the given column of the record after it
-    /// where the post sorted it; a new row when it was the last record. False when the cell or the
-    /// row was refused (the cursor stays) or nothing was typed into a new row.
-    bool rowDown(int column);
+    /// where the post sorted it; a new row when it was the grid's last row as the key went down
+    /// (`fromLast`), wherever the post sorted it. False when the cell or the row was refused (the
+    /// cursor stays) or nothing was typed into a new row.
+    bool rowDown(int column, bool fromLast);
     /// Up from a row: the row posted (a new row nothing was typed into dropped), the cursor in the
     /// given column of the record before it where the post sorted it. False when refused.
     bool rowUp(int column);
@@ -187,6 +190,20 @@ private:
     QModelIndex recordCell(int column) const;
     /// A new row nothing was typed into (what the form proposed aside).
     bool blankNewRow() const;
+    /// The table's current record is the grid's last row, or the row added after the last that
+    /// the keys have stayed in since (however its post sorted it).
+    bool onLastRow() const;
+    /// Appends a row after the last: the row typed on.
+    void appendTypedOnRow();
+    /// The row typed on, once posted, known by its record.
+    void followTypedOnRow() const;
+    /// The operator's move to another record (not the grid following the table's): no row is
+    /// typed on.
+    void forgetTypedOnRowAwayFrom(const QModelIndex &cell) const;
+    static constexpr qint64 kNoRecord = -2;
+    static constexpr qint64 kNewRecord = -1; // the new row, not posted yet
+    mutable qint64 m_typedOnRecord = kNoRecord; // the row added after the last, typed on
+    int m_countBeforeAppend = 0;
     /// The column a row is left in: from a blank new row still in its own column, the column the
     /// cursor was in before the row was made (the row goes, the cursor goes on from there).
     int leavingColumn() const;
