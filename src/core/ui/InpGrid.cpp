@@ -255,8 +255,52 @@ bool TInpGrid::eventFilter(QObject *watched, QEvent *event)
             QApplication::sendEvent(this, &again);
             return true;
         }
+        if (auto *list = qobject_cast<QComboBox *>(watched); list && list->isVisible() && !list->view()->isVisible())
+            return closedListKey(list, key);
     }
     return QTableView::eventFilter(watched, event);
+}
+
+bool TInpGrid::closedListKey(QComboBox *list, QKeyEvent *key)
+{
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    const int last = list->count() - 1;
+    const int at = list->currentIndex();
+    int to = -2;
+    if (mods == Qt::NoModifier) {
+        switch (key->key()) {
+        case Qt::Key_Up: to = at - 1; break;
+        case Qt::Key_Down: to = at + 1; break;
+        case Qt::Key_PageUp: to = at - list->maxVisibleItems(); break;
+        case Qt::Key_PageDown: to = at + list->maxVisibleItems(); break;
+        case Qt::Key_Home: to = 0; break;
+        case Qt::Key_End: to = last; break;
+        default: break;
+        }
+    }
+    // Through the entries choosing nothing (the list's own keys would choose each entry passed).
+    if (to != -2) {
+        if (last >= 0)
+            list->setCurrentIndex(std::clamp(to, 0, last));
+        return true;
+    }
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        if (at >= 0)
+            Q_EMIT list->activated(at);
+        return true;
+    }
+    // A letter or digit searches the entries; Esc is the form's (it puts the code back). Any other
+    // key is the grid's (Left, Right, Ctrl+End ...): the list closes choosing nothing and the key
+    // acts from the cell.
+    const bool typed = !key->text().isEmpty() && key->text().at(0).isPrint() &&
+                       !(mods & (Qt::ControlModifier | Qt::AltModifier));
+    const bool modifierOnly = key->key() == Qt::Key_Shift || key->key() == Qt::Key_Control ||
+                              key->key() == Qt::Key_Alt || key->key() == Qt::Key_Meta;
+    if (typed || modifierOnly || key->key() == Qt::Key_Escape)
+        return false;
+    setFocus(Qt::OtherFocusReason);
+    list->setVisible(false);
+    return ForwardToGrid(this, key);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QComboBox;
 class QKeyEvent;
 class QMouseEvent;
 
@@ -163,6 +164,10 @@ private:
     bool keysHeldElsewhere(const QMouseEvent *press) const;
     /// Hides the lists dropped over the cells, choosing nothing, the keys left where they are.
     void hideLists();
+    /// A key in a list over a cell whose drop-down is shut: answered as the drop-down would
+    /// (arrows, pages, Home and End move without choosing, Enter chooses); a key of the grid's
+    /// closes the list and acts from the cell. False for a key the list keeps (a letter, Esc).
+    bool closedListKey(QComboBox *list, QKeyEvent *key);
 
     QPersistentModelIndex m_editIndex;
     bool m_clicking = false;

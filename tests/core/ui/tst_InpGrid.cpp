@@ -686,6 +686,37 @@ TEST_F(InpGridTest, ListOverACellClosesWhenTheCursorLeavesIt)
     }
 }
 
+// A list over a cell whose drop-down is shut answers the keys as its drop-down does, whatever form
+// dropped it: the arrows, pages, Home and End go through its entries choosing nothing; Enter chooses
+// the entry shown, once.
+TEST_F(InpGridTest, ClosedListOverACellMovesWithoutChoosingAndEnterChooses)
+{
+    auto *list = new QComboBox(grid->viewport());
+    list->addItems({QStringLiteral("401"), QStringLiteral("411"), QStringLiteral("421"), QStringLiteral("426"),
+                    QStringLiteral("430")});
+    list->setMaxVisibleItems(2);
+    QList<int> chosen;
+    QObject::connect(list, qOverload<int>(&QComboBox::activated), list, [&chosen](int at) { chosen << at; });
+    grid->setCurrentIndex(model->index(0, 1));
+    grid->SetCtrlPos(list, 1, 0);
+    list->setCurrentIndex(1);
+    list->show();
+    list->setFocus();
+    QApplication::processEvents();
+    const std::pair<int, int> moves[] = {{Qt::Key_End, 4},      {Qt::Key_Home, 0}, {Qt::Key_Down, 1},
+                                         {Qt::Key_PageDown, 3}, {Qt::Key_PageDown, 4}, {Qt::Key_Down, 4},
+                                         {Qt::Key_Up, 3},       {Qt::Key_PageUp, 1}};
+    for (const auto &[key, at] : moves) {
+        press(key);
+        EXPECT_EQ(list->currentIndex(), at) << "after key " << key;
+        EXPECT_TRUE(list->isVisible());
+    }
+    EXPECT_TRUE(chosen.isEmpty()) << "nothing chosen by moving";
+    press(Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(chosen, QList<int>{1});
+    EXPECT_EQ(grid->currentIndex(), model->index(0, 1)) << "the grid's cursor stays in the list's cell";
+}
+
 // A list dropped down over a cell whose drop-down is shut without a choice (a click elsewhere)
 // closes too: the keys go back to the cell, not to a list left standing over it (where End would
 // choose its last code unasked).

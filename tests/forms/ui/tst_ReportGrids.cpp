@@ -1536,9 +1536,9 @@ TEST_P(ReportGridTest, TabInACodesListGoesOnToTheNextCell)
     }
 }
 
-// Rb-50's paragraph list closed again over its cell answers the keys as its drop-down does: End,
-// Home and Down go through the entries choosing nothing, Enter chooses; Right closes it choosing
-// nothing and goes on to the next cell.
+// Rb-50's paragraph list closed again over its cell answers the keys as its drop-down does (the
+// grid's answer, no key filter of the form's): End, Home and Down go through the entries choosing
+// nothing, Enter chooses; Right closes it choosing nothing and goes on to the next cell.
 TEST_P(ReportGridTest, ClosedCodesListAnswersTheKeysAsItsDropDown)
 {
     for (const FormCase &c : formCases()) {
