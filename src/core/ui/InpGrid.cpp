@@ -530,6 +530,15 @@ void TInpGrid::placeCursor(const QModelIndex &cell)
     selectCurrent();
 }
 
+void TInpGrid::moveToColumn(int column)
+{
+    auto *m = qobject_cast<MemTableModel *>(model());
+    const int row = m ? m->currentRow() : -1;
+    if (row < 0 || row >= m->rowCount() || column < 0 || column >= m->columnCount())
+        return;
+    placeCursor(m->index(row, column));
+}
+
 void TInpGrid::followRecord()
 {
     auto *m = qobject_cast<MemTableModel *>(model());

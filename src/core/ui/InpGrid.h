@@ -72,6 +72,10 @@ public:
     bool closeDropDowns();
     /// Whether a mouse click is moving the cursor now.
     bool clicking() const { return m_clicking; }
+    /// The cursor to the column of the table's record, lit, as the grid follows its record: no
+    /// change signals, so the form's steps on leaving and entering a column stay out (a list
+    /// answered over the cell, a code put back).
+    void moveToColumn(int column);
     /// The column a new row starts in (its first code); -1 (the default): the column the cursor
     /// was in.
     void setNewRowColumn(int column) { m_newRowColumn = column; }

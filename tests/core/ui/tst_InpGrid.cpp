@@ -717,6 +717,30 @@ TEST_F(InpGridTest, ClosedListOverACellMovesWithoutChoosingAndEnterChooses)
     EXPECT_EQ(grid->currentIndex(), model->index(0, 1)) << "the grid's cursor stays in the list's cell";
 }
 
+// A form's check of a column left puts the cursor back in that column while its list is answered:
+// the grid moves it on its record, lit, without the change signals (no second check of a column
+// left), and the list over that cell stays.
+TEST_F(InpGridTest, MoveToColumnStaysOnTheRecordUnsignalledAndKeepsTheListOverTheCell)
+{
+    auto *list = new QComboBox(grid->viewport());
+    list->addItems({QStringLiteral("430"), QStringLiteral("431")});
+    int changes = 0;
+    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, grid, [&changes] { ++changes; });
+    grid->setCurrentIndex(model->index(1, 2));
+    QApplication::processEvents();
+    ASSERT_EQ(model->currentRow(), 1);
+    grid->SetCtrlPos(list, 1, 1);
+    list->show();
+    changes = 0;
+    grid->moveToColumn(1);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(grid->currentIndex(), model->index(1, 1));
+    EXPECT_TRUE(grid->selectionModel()->isSelected(grid->currentIndex())) << "the cell lit is the current one";
+    EXPECT_TRUE(list->isVisible());
+    grid->moveToColumn(3);
+    EXPECT_FALSE(list->isVisible()) << "a list away from the cell closes";
+}
+
 // A list dropped down over a cell whose drop-down is shut without a choice (a click elsewhere)
 // closes too: the keys go back to the cell, not to a list left standing over it (where End would
 // choose its last code unasked).

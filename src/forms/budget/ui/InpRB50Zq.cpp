@@ -1013,8 +1013,7 @@ void TfrmInpRB50Zq::gridCurrentChanged(const QModelIndex &current, const QModelI
             Lookup(previous.column(), false);
         // A list opened over the cell left: the cursor stays in that cell until it is answered.
         if (m_lookup->isVisible()) {
-            QSignalBlocker quiet(m_grid->selectionModel());
-            m_grid->setCurrentIndex(previous);
+            m_grid->moveToColumn(previous.column());
             m_grid->viewport()->update();
             m_grid->horizontalHeader()->viewport()->update();
             return;
@@ -1136,8 +1135,7 @@ void TfrmInpRB50Zq::CancelLookup()
     const int target = m_lookupEscColumn;
     m_grid->setFocus();
     // A move of the lookup's own making: no column exit, no lookup of the column left.
-    QSignalBlocker quiet(m_grid->selectionModel());
-    m_grid->setCurrentIndex(m_model->index(qMax(0, m_model->currentRow()), target));
+    m_grid->moveToColumn(target);
 }
 
 void TfrmInpRB50Zq::ShiftDelete()
