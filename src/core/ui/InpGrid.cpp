@@ -1534,6 +1534,24 @@ bool DeleteTableRow(MemTable &table)
     return false;
 }
 
+void FillCodeList(QComboBox *list, MemTable &dictionary, const QString &keyField, const QString &current)
+{
+    const QSignalBlocker quiet(list);
+    list->clear();
+    const QString nameField = dictionary.hasField(QStringLiteral("NAZWA")) ? QStringLiteral("NAZWA") : keyField;
+    {
+        ControlsDisabler still(dictionary);
+        const MemTable::Bookmark kept = dictionary.bookmark();
+        for (dictionary.first(); !dictionary.eof(); dictionary.next()) {
+            const QString code = dictionary.fieldByName(keyField).asString();
+            list->addItem(code + QStringLiteral("  ") + dictionary.fieldByName(nameField).asString(), code);
+        }
+        if (kept)
+            dictionary.gotoBookmark(kept);
+    }
+    list->setCurrentIndex(qMax(0, list->findData(current)));
+}
+
 void RefreshGridRow(QTableView *grid)
 {
     if (!grid || !grid->model())

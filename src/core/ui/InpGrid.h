@@ -262,5 +262,9 @@ bool CheckRowsBeingEntered(QWidget *root);
 bool DeleteTableRow(MemTable &table);
 /// Focuses the grid and draws its current row anew, leaving it current.
 void RefreshGridRow(QTableView *grid);
+/// Fills a code list dropped over a cell from its dictionary: an entry "code  name" (its NAZWA,
+/// else the code alone) per row, the code as its data; the entry of `current` shown (else the
+/// first). Nothing is chosen by the filling, and the dictionary keeps its record.
+void FillCodeList(QComboBox *list, MemTable &dictionary, const QString &keyField, const QString &current);
 
 } // namespace pellar

@@ -234,19 +234,7 @@ bool TfrmInpDWZq::CheckColumnValue(int column, bool force)
 void TfrmInpDWZq::openLookup(int column, MemTable &dictionary, const QString &keyField)
 {
     m_lookupColumn = column;
-    QSignalBlocker quiet(m_lookup);
-    m_lookup->clear();
-    const QString current = m_pos->fieldByName(keyField).asString();
-    int at = 0;
-    ControlsDisabler keep(dictionary);
-    for (dictionary.first(); !dictionary.eof(); dictionary.next()) {
-        const QString code = dictionary.fieldByName(keyField).asString();
-        m_lookup->addItem(
-            code + QStringLiteral("  ") + dictionary.fieldByName(QStringLiteral("NAZWA")).asString(), code);
-        if (code == current)
-            at = m_lookup->count() - 1;
-    }
-    m_lookup->setCurrentIndex(at);
+    FillCodeList(m_lookup, dictionary, keyField, m_pos->fieldByName(keyField).asString());
     const QRect cell = m_grid->visualRect(m_model->index(qMax(0, m_model->currentRow()), column));
     m_lookup->setGeometry(cell.x(), cell.y(), 380, cell.height());
     m_lookup->show();

@@ -1084,21 +1084,8 @@ bool TfrmInpRB50Zq::openList(int column, MemTable &dict, const QString &keyField
     // A click into another cell takes the cursor there: no list holds it in the cell left.
     if (ClickMovesCursor(m_grid))
         return false;
-    const QString code = cellText(keyField);
     m_lookup->disconnect(this);
-    m_lookup->clear();
-    {
-        ControlsDisabler quiet(dict);
-        const MemTable::Bookmark kept = dict.bookmark();
-        const QString nameField = dict.hasField(QStringLiteral("NAZWA")) ? QStringLiteral("NAZWA") : keyField;
-        for (dict.first(); !dict.eof(); dict.next()) {
-            const QString key = dict.fieldByName(keyField).asString();
-            m_lookup->addItem(key + QStringLiteral("  ") + dict.fieldByName(nameField).asString(), key);
-        }
-        if (kept)
-            dict.gotoBookmark(kept);
-    }
-    m_lookup->setCurrentIndex(qMax(0, m_lookup->findData(code)));
+    FillCodeList(m_lookup, dict, keyField, cellText(keyField));
     m_lookup->view()->setMinimumWidth(360);
     connect(m_lookup, qOverload<int>(&QComboBox::activated), this, [this, column](int i) {
         writeCell(column, m_lookup->itemData(i).toString());
