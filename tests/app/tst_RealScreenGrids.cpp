@@ -586,7 +586,15 @@ Form rb28s()
         {"post", "new", down + "t 11; post; t 22", {{last, R1, B}}},
         {"Down", "inserted", "@3 DZIAL; k Insert; along 801 80101 417 0; t 11; k Down; t 22", {{r417, R1, A}, {r421, R1, B}}},
         {"Tab", "re-sorted", top + "t 11; k Tab; t 22", {{first, R1, A}, {first, R10, B}}},
-        {"Down", "re-sorted", top + "t 11; k Down; t 22", {{first, R1, A}, {r401, R1, B}}},
+        // Down from the last row goes on in a new row, though the post sorts the row left first.
+        {"Down", "re-sorted", top + "t 11; k Down; along 853 85395 430 0; t 22", {{first, R1, A}, {next, R1, B}}},
+        // A new row typed from the paper: its codes sort it above the old last row (430), yet Tab
+        // past its end goes on in a new row; the next row's codes never go over 430.
+        {"Tab past the end", "re-sorted",
+         "@5 DZIAL; k Down; along 801 80101 427 0 71; k Tab Tab Tab Tab; along 750 75011 401 0; t 72; post; @2 R4; t 33",
+         {{QStringLiteral("801/80101/427/0"), R1, QStringLiteral("71")},
+          {QStringLiteral("750/75011/401/0"), R1, QStringLiteral("72")},
+          {r401, R4, QStringLiteral("33")}}},
         {"Up", "re-sorted", "@1 DZIAL; k Insert; along 852 85219 430 0; t 11; k Up; t 22", {{last, R1, A}, {r430, R1, B}}},
         // Screen row 6 shows 430 before the post and after it.
         {"click", "re-sorted", "@4 DZIAL; k Insert; along 750 75023 401 0; t 11; @6 R4; t 22", {{first, R1, A}, {r430, R4, B}}},
@@ -913,7 +921,8 @@ Form rb3xOneRow(const char *kind, int button, const char *row, const char *after
         {"Enter", "new", newLate + "t 11; k Return; t 22", {{late, R1, A}, {late, R4, B}}},
         {"Up", "new", newLate + "t 11; k Up; t 22", {{late, R1, A}, {g, R1, B}}},
         {"click", "new", newLate + "t 11; @1 R4; t 22", {{late, R1, A}, {g, R4, B}}},
-        {"Down", "re-sorted", newEarly + "t 11; k Down; t 22", {{early, R1, A}, {g, R1, B}}},
+        {"Down", "re-sorted", newEarly + "t 11; k Down; along " + QLatin1String(after) + " 0; t 22",
+         {{early, R1, A}, {late, R1, B}}},
         {"post", "re-sorted", newEarly + "t 11; post; t 22", {{early, R1, B}}},
     };
     return f;

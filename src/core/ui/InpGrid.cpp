@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace pellar {
@@ -254,8 +255,52 @@ bool TInpGrid::eventFilter(QObject *watched, QEvent *event)
             QApplication::sendEvent(this, &again);
             return true;
         }
+        if (auto *list = qobject_cast<QComboBox *>(watched); list && list->isVisible() && !list->view()->isVisible())
+            return closedListKey(list, key);
     }
     return QTableView::eventFilter(watched, event);
+}
+
+bool TInpGrid::closedListKey(QComboBox *list, QKeyEvent *key)
+{
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    const int last = list->count() - 1;
+    const int at = list->currentIndex();
+    int to = -2;
+    if (mods == Qt::NoModifier) {
+        switch (key->key()) {
+        case Qt::Key_Up: to = at - 1; break;
+        case Qt::Key_Down: to = at + 1; break;
+        case Qt::Key_PageUp: to = at - list->maxVisibleItems(); break;
+        case Qt::Key_PageDown: to = at + list->maxVisibleItems(); break;
+        case Qt::Key_Home: to = 0; break;
+        case Qt::Key_End: to = last; break;
+        default: break;
+        }
+    }
+    // Through the entries choosing nothing (the list's own keys would choose each entry passed).
+    if (to != -2) {
+        if (last >= 0)
+            list->setCurrentIndex(std::clamp(to, 0, last));
+        return true;
+    }
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        if (at >= 0)
+            Q_EMIT list->activated(at);
+        return true;
+    }
+    // A letter or digit searches the entries; Esc is the form's (it puts the code back). Any other
+    // key is the grid's (Left, Right, Ctrl+End ...): the list closes choosing nothing and the key
+    // acts from the cell.
+    const bool typed = !key->text().isEmpty() && key->text().at(0).isPrint() &&
+                       !(mods & (Qt::ControlModifier | Qt::AltModifier));
+    const bool modifierOnly = key->key() == Qt::Key_Shift || key->key() == Qt::Key_Control ||
+                              key->key() == Qt::Key_Alt || key->key() == Qt::Key_Meta;
+    if (typed || modifierOnly || key->key() == Qt::Key_Escape)
+        return false;
+    setFocus(Qt::OtherFocusReason);
+    list->setVisible(false);
+    return ForwardToGrid(this, key);
 }
 
 namespace {
@@ -485,6 +530,15 @@ void TInpGrid::placeCursor(const QModelIndex &cell)
     selectCurrent();
 }
 
+void TInpGrid::moveToColumn(int column)
+{
+    auto *m = qobject_cast<MemTableModel *>(model());
+    const int row = m ? m->currentRow() : -1;
+    if (row < 0 || row >= m->rowCount() || column < 0 || column >= m->columnCount())
+        return;
+    placeCursor(m->index(row, column));
+}
+
 void TInpGrid::followRecord()
 {
     auto *m = qobject_cast<MemTableModel *>(model());
@@ -513,6 +567,7 @@ void TInpGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
     }
     m_column = current.column();
     m_columnBeforeNewRow = -1; // the operator's own move: the column is the one now
+    forgetTypedOnRowAwayFrom(current);
     // A list belongs to the cell it was dropped over: the cursor leaving that cell closes it (what
     // it shows stays in the cell), and the keys go to the cell lit.
     closeListsAwayFrom(current);
@@ -671,7 +726,7 @@ void TInpGrid::keyPressEvent(QKeyEvent *event)
     // record after it (a new row after the last), the record before it.
     if (editable && mods == Qt::NoModifier && key == Qt::Key_Down &&
         (t->isEditing() || currentIndex().row() == m->rowCount() - 1)) {
-        rowDown(leavingColumn());
+        rowDown(leavingColumn(), onLastRow());
         return;
     }
     if (editable && mods == Qt::NoModifier && key == Qt::Key_Up && t->isEditing()) {
@@ -682,6 +737,7 @@ void TInpGrid::keyPressEvent(QKeyEvent *event)
     if (rowMove && editable && t->isEditing() && !postRow())
         return;
     if (editable && mods == Qt::NoModifier && key == Qt::Key_Insert) {
+        m_typedOnRecord = kNoRecord; // a row inserted among others is no row typed on after the last
         if (postRow() && runGuarded([t] { t->insert(); }))
             placeCursor(recordCell(currentIndex().column()));
         return;
@@ -696,7 +752,7 @@ void TInpGrid::keyPressEvent(QKeyEvent *event)
     // digit goes into it.
     if (editable && !m_fixedRows && t->isActive() && t->isEmpty() && !t->isEditing() &&
         event->text().size() == 1 && event->text().at(0).isDigit() &&
-        !(mods & (Qt::ControlModifier | Qt::AltModifier)) && runGuarded([t] { t->append(); }))
+        !(mods & (Qt::ControlModifier | Qt::AltModifier)) && runGuarded([this] { appendTypedOnRow(); }))
         placeCursor(recordCell(m_column));
     // A post re-sorts the rows and the cursor comes back to its record only later: the move goes
     // from that record, not from no cell (the first row).
@@ -757,6 +813,7 @@ bool TInpGrid::cancelEdit()
     MemTable *t = table();
     if (t && blankNewRow()) {
         const int column = currentIndex().isValid() ? leavingColumn() : m_column;
+        m_typedOnRecord = kNoRecord;
         runGuarded([t] { t->cancel(); });
         placeCursor(recordCell(column));
         return true;
@@ -798,7 +855,60 @@ bool TInpGrid::postRow()
     return false;
 }
 
-bool TInpGrid::rowDown(int column)
+void TInpGrid::followTypedOnRow() const
+{
+    MemTable *t = table();
+    auto *m = qobject_cast<MemTableModel *>(model());
+    if (!t || !m || m_typedOnRecord != kNewRecord || t->state() == MemTable::State::Insert)
+        return;
+    // The new row posted (by the grid or the form) is the newest record now, wherever the table's
+    // cursor went since. (Until it is stored it is still the new row: the post tells its state
+    // before it stores it.)
+    if (!t->isActive() || t->recordCount() <= m_countBeforeAppend)
+        return;
+    qint64 newest = kNoRecord;
+    for (int row = 0; row < m->rowCount(); ++row)
+        newest = std::max(newest, m->recordAt(row));
+    m_typedOnRecord = newest;
+}
+
+void TInpGrid::forgetTypedOnRowAwayFrom(const QModelIndex &cell) const
+{
+    auto *m = qobject_cast<MemTableModel *>(model());
+    MemTable *t = table();
+    followTypedOnRow();
+    if (!m || !t || m_typedOnRecord == kNoRecord || !cell.isValid())
+        return;
+    // A new row being posted is followed, not left.
+    if (m_typedOnRecord == kNewRecord && t->state() != MemTable::State::Insert)
+        return;
+    if (m->recordAt(cell.row()) != m_typedOnRecord)
+        m_typedOnRecord = kNoRecord;
+}
+
+bool TInpGrid::onLastRow() const
+{
+    auto *m = qobject_cast<MemTableModel *>(model());
+    if (!m || m->currentRow() < 0)
+        return false;
+    // The row added after the last and typed on still counts as the last, wherever its post (the
+    // form posts as its codes are left) sorted it.
+    followTypedOnRow();
+    if (m_typedOnRecord != kNoRecord && m->recordAt(m->currentRow()) == m_typedOnRecord)
+        return true;
+    return m->currentRow() == m->rowCount() - 1;
+}
+
+void TInpGrid::appendTypedOnRow()
+{
+    MemTable *t = table();
+    m_countBeforeAppend = t->recordCount();
+    // Known before the append: the cursor follows the new row within it.
+    m_typedOnRecord = kNewRecord;
+    t->append();
+}
+
+bool TInpGrid::rowDown(int column, bool fromLast)
 {
     MemTable *t = table();
     auto *m = qobject_cast<MemTableModel *>(model());
@@ -817,12 +927,14 @@ bool TInpGrid::rowDown(int column)
     }
     if (!postRow())
         return false;
+    // From the last row the next row is a new one, wherever the post sorted the row left: the
+    // codes typed on from the paper never land on a row that stood above it.
     const bool appends = editable && !m_fixedRows;
-    const bool moved = runGuarded([t, appends] {
-        if (t->recNo() < t->recordCount())
+    const bool moved = runGuarded([this, t, appends, fromLast] {
+        if (appends && (fromLast || t->recNo() >= t->recordCount()))
+            appendTypedOnRow();
+        else if (t->recNo() < t->recordCount())
             t->next();
-        else if (appends)
-            t->append();
     });
     placeCursor(recordCell(column));
     return moved;
@@ -842,6 +954,8 @@ bool TInpGrid::rowUp(int column)
         return false;
     const bool dropped = inserting && t->recordCount() == count;
     const bool moved = dropped || runGuarded([t] { t->prior(); });
+    if (moved)
+        m_typedOnRecord = kNoRecord;
     placeCursor(recordCell(column));
     return moved;
 }
@@ -1048,6 +1162,8 @@ bool TInpGrid::nextRowStart()
     const QModelIndex current = currentIndex();
     if (!current.isValid())
         return false;
+    // Judged as the key went down, before the Home move's steps may post and sort the row.
+    const bool fromLast = onLastRow();
     if (!takeEditor())
         return false;
     // Home as a key does it: the form sees the column left and the one entered (its checks, its box
@@ -1068,9 +1184,9 @@ bool TInpGrid::nextRowStart()
             (m && now != record && !(record == -1 && currentIndex().row() == m->currentRow())))
             return false;
         selectCurrent();
-        return rowDown(column);
+        return rowDown(column, fromLast);
     }
-    return rowDown(first.isValid() ? first.column() : 0);
+    return rowDown(first.isValid() ? first.column() : 0, fromLast);
 }
 
 void TInpGrid::moveOnEnter()
@@ -1416,6 +1532,24 @@ bool DeleteTableRow(MemTable &table)
         showError(e.message(), QStringLiteral("grid.row"));
     }
     return false;
+}
+
+void FillCodeList(QComboBox *list, MemTable &dictionary, const QString &keyField, const QString &current)
+{
+    const QSignalBlocker quiet(list);
+    list->clear();
+    const QString nameField = dictionary.hasField(QStringLiteral("NAZWA")) ? QStringLiteral("NAZWA") : keyField;
+    {
+        ControlsDisabler still(dictionary);
+        const MemTable::Bookmark kept = dictionary.bookmark();
+        for (dictionary.first(); !dictionary.eof(); dictionary.next()) {
+            const QString code = dictionary.fieldByName(keyField).asString();
+            list->addItem(code + QStringLiteral("  ") + dictionary.fieldByName(nameField).asString(), code);
+        }
+        if (kept)
+            dictionary.gotoBookmark(kept);
+    }
+    list->setCurrentIndex(qMax(0, list->findData(current)));
 }
 
 void RefreshGridRow(QTableView *grid)

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QComboBox;
 class QKeyEvent;
 class QMouseEvent;
 
@@ -48,7 +49,9 @@ bool RunTableOperation(const std::function<void()> &operation, const QString &me
 ///   record (Down and Up move on from where the post sorted it; a click goes to the record clicked).
 ///   A new row with nothing typed into it (what the form proposed aside) is dropped when left.
 /// - Down past the last row and Enter in the last open cell append a new row; Insert inserts and
-///   Ctrl+Del deletes (asking when the row holds amounts).
+///   Ctrl+Del deletes (asking when the row holds amounts). Keys act where they were pressed: Down,
+///   and Tab or Enter past the row's end, on the last row (or on the row added after it and typed
+///   on since) go on in a new row, wherever the post sorts the row left.
 /// - Tab and Shift+Tab go from open cell to open cell and never out of the grid: past the row's
 ///   last (first) open cell they post the row and go to its first (last) open cell, wherever it
 ///   sorted. Enter goes to the next open cell.
@@ -69,6 +72,10 @@ public:
     bool closeDropDowns();
     /// Whether a mouse click is moving the cursor now.
     bool clicking() const { return m_clicking; }
+    /// The cursor to the column of the table's record, lit, as the grid follows its record: no
+    /// change signals, so the form's steps on leaving and entering a column stay out (a list
+    /// answered over the cell, a code put back).
+    void moveToColumn(int column);
     /// The column a new row starts in (its first code); -1 (the default): the column the cursor
     /// was in.
     void setNewRowColumn(int column) { m_newRowColumn = column; }
@@ -93,14 +100,15 @@ public:
     bool wrapInRow(bool forward);
     /// Enter in the last open cell (Home, then Down): the row is posted and the cursor goes to the
     /// first open cell of the row after it in its sorted place, or of a new row when it was the
-    /// last.
+    /// last as the key went down (wherever the post sorted it).
     bool nextRowStart();
     /// Enter: the open cell taken, then the next open cell of the row; from the last, nextRowStart.
     void moveOnEnter();
     /// Down past a row: the row posted, and the cursor in the given column of the record after it
-    /// where the post sorted it; a new row when it was the last record. False when the cell or the
-    /// row was refused (the cursor stays) or nothing was typed into a new row.
-    bool rowDown(int column);
+    /// where the post sorted it; a new row when it was the grid's last row as the key went down
+    /// (`fromLast`), wherever the post sorted it. False when the cell or the row was refused (the
+    /// cursor stays) or nothing was typed into a new row.
+    bool rowDown(int column, bool fromLast);
     /// Up from a row: the row posted (a new row nothing was typed into dropped), the cursor in the
     /// given column of the record before it where the post sorted it. False when refused.
     bool rowUp(int column);
@@ -160,6 +168,10 @@ private:
     bool keysHeldElsewhere(const QMouseEvent *press) const;
     /// Hides the lists dropped over the cells, choosing nothing, the keys left where they are.
     void hideLists();
+    /// A key in a list over a cell whose drop-down is shut: answered as the drop-down would
+    /// (arrows, pages, Home and End move without choosing, Enter chooses); a key of the grid's
+    /// closes the list and acts from the cell. False for a key the list keeps (a letter, Esc).
+    bool closedListKey(QComboBox *list, QKeyEvent *key);
 
     QPersistentModelIndex m_editIndex;
     bool m_clicking = false;
@@ -187,6 +199,20 @@ private:
     QModelIndex recordCell(int column) const;
     /// A new row nothing was typed into (what the form proposed aside).
     bool blankNewRow() const;
+    /// The table's current record is the grid's last row, or the row added after the last that
+    /// the keys have stayed in since (however its post sorted it).
+    bool onLastRow() const;
+    /// Appends a row after the last: the row typed on.
+    void appendTypedOnRow();
+    /// The row typed on, once posted, known by its record.
+    void followTypedOnRow() const;
+    /// The operator's move to another record (not the grid following the table's): no row is
+    /// typed on.
+    void forgetTypedOnRowAwayFrom(const QModelIndex &cell) const;
+    static constexpr qint64 kNoRecord = -2;
+    static constexpr qint64 kNewRecord = -1; // the new row, not posted yet
+    mutable qint64 m_typedOnRecord = kNoRecord; // the row added after the last, typed on
+    int m_countBeforeAppend = 0;
     /// The column a row is left in: from a blank new row still in its own column, the column the
     /// cursor was in before the row was made (the row goes, the cursor goes on from there).
     int leavingColumn() const;
@@ -236,5 +262,9 @@ bool CheckRowsBeingEntered(QWidget *root);
 bool DeleteTableRow(MemTable &table);
 /// Focuses the grid and draws its current row anew, leaving it current.
 void RefreshGridRow(QTableView *grid);
+/// Fills a code list dropped over a cell from its dictionary: an entry "code  name" (its NAZWA,
+/// else the code alone) per row, the code as its data; the entry of `current` shown (else the
+/// first). Nothing is chosen by the filling, and the dictionary keeps its record.
+void FillCodeList(QComboBox *list, MemTable &dictionary, const QString &keyField, const QString &current);
 
 } // namespace pellar

@@ -82,17 +82,12 @@ bool GridKeyFilter(QTableView *grid, QKeyEvent *event, bool amounts)
     const QModelIndex current = grid->currentIndex();
     const auto *model = qobject_cast<const MemTableModel *>(grid->model());
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        // The grid moves: the open cell taken, then the next open cell (past the last, the first
-        // of the row after it).
-        if (auto *own = qobject_cast<TInpGrid *>(grid)) {
+        // The grid alone moves: the open cell taken, then the next open cell (past the last, the
+        // first of the row after it).
+        auto *own = qobject_cast<TInpGrid *>(grid);
+        if (own)
             own->moveOnEnter();
-        } else if (current.isValid()) {
-            const int columns = grid->model()->columnCount();
-            grid->setCurrentIndex(current.column() >= columns - 1
-                                      ? grid->model()->index(qMin(current.row() + 1, grid->model()->rowCount() - 1), 0)
-                                      : grid->model()->index(current.row(), current.column() + 1));
-        }
-        return true;
+        return own;
     }
     const QChar key = printable(event);
     if (key.isNull())

@@ -231,6 +231,72 @@ TEST_F(InpGridTest, TabPastARowsEndGoesOnWhenEnteringItsFirstCellSortsTheRow)
     EXPECT_EQ(grid->currentIndex(), model->index(3, 0)) << "a new row after 900, the last";
 }
 
+// A new row typed on from the last row: Tab past its end, Enter in its last cell and Down go on in
+// a new row, though the post sorts the row left above others; the next codes typed never land on
+// the row after it in its sorted place.
+TEST_F(InpGridTest, KeysPastANewLastRowGoOnInANewRowWhereverItSorts)
+{
+    struct Case
+    {
+        const char *name;
+        int from; // the column the key is pressed in
+        int key;
+        QString text;
+        bool postedOnLeavingCodes; // the form posts the row as its codes are left, as Rb-28S does
+    };
+    const Case cases[] = {
+        {"Tab past the row's end", 4, Qt::Key_Tab, QStringLiteral("\t"), false},
+        {"Enter in the last open cell", 4, Qt::Key_Return, QStringLiteral("\r"), false},
+        {"Down", 1, Qt::Key_Down, QString(), false},
+        {"Tab past the end of a row posted and sorted already", 4, Qt::Key_Tab, QStringLiteral("\t"), true},
+        {"Down from a row posted and sorted already", 3, Qt::Key_Down, QString(), true},
+    };
+    bool postsOnLeavingCodes = false;
+    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, grid,
+                     [&](const QModelIndex &now, const QModelIndex &before) {
+                         if (postsOnLeavingCodes && before.column() == 1 && now.column() == 2 && table.isEditing())
+                             table.post();
+                     });
+    // The first code of the row typed from the last, and of the row typed on after it.
+    const char *typed[] = {"650", "651", "652", "653", "654"};
+    const char *next[] = {"750", "751", "752", "753", "754"};
+    int rows = model->rowCount();
+    for (int i = 0; i < 5; ++i) {
+        const Case &c = cases[i]; // each from 801, the last row
+        postsOnLeavingCodes = c.postedOnLeavingCodes;
+        SCOPED_TRACE(c.name);
+        grid->setFocus();
+        table.last();
+        grid->setCurrentIndex(model->index(model->rowCount() - 1, 0));
+        press(Qt::Key_Down);
+        ASSERT_EQ(model->rowCount(), rows + 1);
+        type(QString::fromLatin1(typed[i])); // sorts between 600 and 700
+        press(Qt::Key_Tab, QStringLiteral("\t"));
+        type(QStringLiteral("427"));
+        press(Qt::Key_Tab, QStringLiteral("\t"));
+        ASSERT_EQ(table.isEditing(), !c.postedOnLeavingCodes);
+        grid->setCurrentIndex(model->index(grid->currentIndex().row(), c.from));
+        press(c.key, c.text);
+        EXPECT_EQ(model->rowCount(), rows + 2) << "a new row after the one posted";
+        ASSERT_EQ(grid->currentIndex().row(), model->rowCount() - 1);
+        grid->setCurrentIndex(model->index(model->rowCount() - 1, 0)); // Down keeps its column
+        type(QString::fromLatin1(next[i]));
+        press(Qt::Key_Tab, QStringLiteral("\t"));
+        type(QStringLiteral("401"));
+        press(Qt::Key_Tab, QStringLiteral("\t"));
+        postsOnLeavingCodes = false;
+        EXPECT_TRUE(grid->postRow());
+        EXPECT_TRUE(table.locate(QStringLiteral("DZIAL;PAR"), QVariantList{QString::fromLatin1(typed[i]), QStringLiteral("427")}));
+        for (const char *kept : {"600", "700", "801"})
+            EXPECT_TRUE(table.locate(QStringLiteral("DZIAL;PAR"), QVariantList{QString::fromLatin1(kept), QStringLiteral("430")}))
+                << kept << " keeps its codes";
+        ASSERT_TRUE(table.locate(QStringLiteral("DZIAL;PAR"), QVariantList{QStringLiteral("700"), QStringLiteral("430")}));
+        EXPECT_EQ(table.fieldByName(QStringLiteral("R1")).asMoney(), Money::fromGrosze(100));
+        rows += 2;
+        ASSERT_EQ(model->rowCount(), rows);
+    }
+}
+
 // A double click whose first press posts a row that sorts elsewhere edits the record that was under
 // the mouse at the press, not the one the sorting moved there.
 TEST_F(InpGridTest, DoubleClickAfterAResortEditsTheRecordPressed)
@@ -618,6 +684,61 @@ TEST_F(InpGridTest, ListOverACellClosesWhenTheCursorLeavesIt)
         }
         list->hide();
     }
+}
+
+// A list over a cell whose drop-down is shut answers the keys as its drop-down does, whatever form
+// dropped it: the arrows, pages, Home and End go through its entries choosing nothing; Enter chooses
+// the entry shown, once.
+TEST_F(InpGridTest, ClosedListOverACellMovesWithoutChoosingAndEnterChooses)
+{
+    auto *list = new QComboBox(grid->viewport());
+    list->addItems({QStringLiteral("401"), QStringLiteral("411"), QStringLiteral("421"), QStringLiteral("426"),
+                    QStringLiteral("430")});
+    list->setMaxVisibleItems(2);
+    QList<int> chosen;
+    QObject::connect(list, qOverload<int>(&QComboBox::activated), list, [&chosen](int at) { chosen << at; });
+    grid->setCurrentIndex(model->index(0, 1));
+    grid->SetCtrlPos(list, 1, 0);
+    list->setCurrentIndex(1);
+    list->show();
+    list->setFocus();
+    QApplication::processEvents();
+    const std::pair<int, int> moves[] = {{Qt::Key_End, 4},      {Qt::Key_Home, 0}, {Qt::Key_Down, 1},
+                                         {Qt::Key_PageDown, 3}, {Qt::Key_PageDown, 4}, {Qt::Key_Down, 4},
+                                         {Qt::Key_Up, 3},       {Qt::Key_PageUp, 1}};
+    for (const auto &[key, at] : moves) {
+        press(key);
+        EXPECT_EQ(list->currentIndex(), at) << "after key " << key;
+        EXPECT_TRUE(list->isVisible());
+    }
+    EXPECT_TRUE(chosen.isEmpty()) << "nothing chosen by moving";
+    press(Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(chosen, QList<int>{1});
+    EXPECT_EQ(grid->currentIndex(), model->index(0, 1)) << "the grid's cursor stays in the list's cell";
+}
+
+// A form's check of a column left puts the cursor back in that column while its list is answered:
+// the grid moves it on its record, lit, without the change signals (no second check of a column
+// left), and the list over that cell stays.
+TEST_F(InpGridTest, MoveToColumnStaysOnTheRecordUnsignalledAndKeepsTheListOverTheCell)
+{
+    auto *list = new QComboBox(grid->viewport());
+    list->addItems({QStringLiteral("430"), QStringLiteral("431")});
+    int changes = 0;
+    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, grid, [&changes] { ++changes; });
+    grid->setCurrentIndex(model->index(1, 2));
+    QApplication::processEvents();
+    ASSERT_EQ(model->currentRow(), 1);
+    grid->SetCtrlPos(list, 1, 1);
+    list->show();
+    changes = 0;
+    grid->moveToColumn(1);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(grid->currentIndex(), model->index(1, 1));
+    EXPECT_TRUE(grid->selectionModel()->isSelected(grid->currentIndex())) << "the cell lit is the current one";
+    EXPECT_TRUE(list->isVisible());
+    grid->moveToColumn(3);
+    EXPECT_FALSE(list->isVisible()) << "a list away from the cell closes";
 }
 
 // A list dropped down over a cell whose drop-down is shut without a choice (a click elsewhere)

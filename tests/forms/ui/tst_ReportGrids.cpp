@@ -644,10 +644,11 @@ QStringList amountColumns(const GridForm &f, const QStringList &fields)
     return amounts;
 }
 
-// A new row typed along and then Tab past its last cell: the row is posted and sorted, and the
-// cursor goes on to the first cell of the record after it where it sorted, as Home and Down do; the
-// keys never leave the grid and no other row changes.
-TEST_P(ReportGridTest, TabPastTheRowsLastCellGoesOnToTheRecordAfterIt)
+// A new row typed along from the last row and then Tab past its last cell: the row is posted and
+// sorted above others, and the cursor goes on in a new row after the last (the row was the last when
+// Tab went down), never into the record after it where it sorted; the keys never leave the grid and
+// no other row changes.
+TEST_P(ReportGridTest, TabPastANewLastRowsEndGoesOnInANewRow)
 {
     for (const FormCase &c : everyGridForm()) {
         const LongReport &report = longReportOf(c);
@@ -678,15 +679,11 @@ TEST_P(ReportGridTest, TabPastTheRowsLastCellGoesOnToTheRecordAfterIt)
                         << "the keys stay in the grid";
                 }
                 f.grid->closeDropDowns();
-                ASSERT_NE(f.table->state(), MemTable::State::Insert) << messages().join(u'|').toStdString();
-                const int row = f.grid->currentIndex().row();
-                ASSERT_GT(row, 0);
-                EXPECT_EQ(f.grid->currentIndex().column(), f.grid->openColumn(f.grid->horizontalHeader()->logicalIndex(0), 1, row))
-                    << "the first open cell of the record after it";
+                ASSERT_EQ(f.table->state(), MemTable::State::Insert) << "a new row: " << messages().join(u'|').toStdString();
+                EXPECT_EQ(f.grid->currentIndex().row(), f.model->rowCount() - 1) << "after the last";
                 EXPECT_EQ(f.grid->currentIndex().row(), f.model->currentRow()) << "the table's record too";
-                f.grid->setCurrentIndex(f.model->index(row - 1, firstCode));
-                EXPECT_EQ(cursorCodes(f, fields).join(u'/').toStdString(), report.above.join(u'/').toStdString())
-                    << "the row left is the one before it";
+                EXPECT_EQ(f.table->recordCount(), report.rows.size() + 1) << "the row left is posted";
+                press(Qt::Key_Escape);
                 f.table->checkBrowseMode();
                 ASSERT_TRUE(locateRow(*f.table, fields, report.above)) << messages().join(u'|').toStdString();
                 EXPECT_EQ(f.table->fieldByName(amounts.first()).asMoney(), Money::fromGrosze(100000));
@@ -743,9 +740,9 @@ TEST_P(ReportGridTest, ValueTypedIntoTheLastCellAndTabbedOnIsKept)
 }
 
 // Leaving a row by Down or Enter, as a data-aware grid does: Down on the last row with its amount
-// cell still open takes the amount and then appends a new row; Enter through a new row to its end
-// posts it and goes on to the first cell of the record after it where it sorted (a new row after
-// the last), so what is typed next never lands in the row just left.
+// cell still open takes the amount and then appends a new row; Enter through a new row typed from
+// the last to its end posts it, which sorts it above others, and goes on in a new row after the
+// last, so what is typed next never lands in the row just left nor in the record after it.
 TEST_P(ReportGridTest, RowLeftByDownOrEnterKeepsItsCellAndGoesOn)
 {
     for (const FormCase &c : everyGridForm()) {
@@ -789,13 +786,11 @@ TEST_P(ReportGridTest, RowLeftByDownOrEnterKeepsItsCellAndGoesOn)
                 for (int i = 0; i < 20 && cursorCodes(f, fields) == report.below; ++i)
                     press(Qt::Key_Return, QStringLiteral("\r"));
                 f.grid->closeDropDowns();
-                ASSERT_NE(f.table->state(), MemTable::State::Insert) << messages().join(u'|').toStdString();
-                const QList<QStringList> sorted = sortedWithBelow(report);
-                const QStringList after = sorted.at(sorted.indexOf(report.below) + 1);
-                EXPECT_EQ(cursorCodes(f, fields).join(u'/').toStdString(), after.join(u'/').toStdString())
-                    << "Enter at the row's end goes on to the record after it";
+                ASSERT_EQ(f.table->state(), MemTable::State::Insert) << "a new row: " << messages().join(u'|').toStdString();
+                EXPECT_EQ(f.grid->currentIndex().row(), f.model->rowCount() - 1) << "Enter at the row's end goes on after the last";
                 EXPECT_EQ(f.grid->currentIndex().row(), f.model->currentRow()) << "the table's record too";
                 EXPECT_TRUE(f.grid->selectionModel()->isSelected(f.grid->currentIndex())) << "and it is lit";
+                press(Qt::Key_Escape);
                 f.table->checkBrowseMode();
                 ASSERT_TRUE(locateRow(*f.table, fields, report.below)) << messages().join(u'|').toStdString();
                 EXPECT_EQ(f.table->fieldByName(amounts.first()).asMoney(), Money::fromGrosze(100000));
@@ -1635,9 +1630,9 @@ TEST_P(ReportGridTest, TabInACodesListGoesOnToTheNextCell)
     }
 }
 
-// Rb-50's paragraph list closed again over its cell answers the keys as its drop-down does: End,
-// Home and Down go through the entries choosing nothing, Enter chooses; Right closes it choosing
-// nothing and goes on to the next cell.
+// Rb-50's paragraph list closed again over its cell answers the keys as its drop-down does (the
+// grid's answer, no key filter of the form's): End, Home and Down go through the entries choosing
+// nothing, Enter chooses; Right closes it choosing nothing and goes on to the next cell.
 TEST_P(ReportGridTest, ClosedCodesListAnswersTheKeysAsItsDropDown)
 {
     for (const FormCase &c : formCases()) {

@@ -78,8 +78,9 @@ public:
     void ReloadReport();
     void RecomputeChapterSum();
     void RecomputeAllSums();
-    /// The code check of the current column; force: F5. True when a lookup list was opened.
-    bool CheckColumnValue(bool force);
+    /// The code check of the column in the current row; force: F5. True when a lookup list was
+    /// opened.
+    bool CheckColumnValue(int column, bool force);
     void GridColEnter(int column);
     void GridColExit(int column);
     void MoveToField(const QString &field);

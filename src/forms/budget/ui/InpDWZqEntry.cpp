@@ -77,11 +77,9 @@ bool TfrmInpDWZq::isColumnReadOnly(int column) const
 
 void TfrmInpDWZq::setCurrentColumn(int column)
 {
-    const int row = qMax(0, m_model->currentRow());
     if (m_model->rowCount() == 0)
         return;
-    QSignalBlocker quiet(m_grid->selectionModel());
-    m_grid->setCurrentIndex(m_model->index(qMin(row, m_model->rowCount() - 1), column));
+    m_grid->moveToColumn(column);
     if (m_scroll && column < 6)
         m_scroll->horizontalScrollBar()->setValue(0);
 }
@@ -106,14 +104,9 @@ void TfrmInpDWZq::GridColExit(int column)
 {
     if (m_preview)
         return;
-    if (reportOpen()) {
-        const int keep = m_grid->currentIndex().column();
-        QSignalBlocker quiet(m_grid->selectionModel());
-        m_grid->setCurrentIndex(m_model->index(m_grid->currentIndex().row(), column));
-        CheckColumnValue(false);
-        if (!m_lookup->isVisible())
-            m_grid->setCurrentIndex(m_model->index(m_grid->currentIndex().row(), keep));
-    }
+    // A list opened over the cell left: the cursor stays in that cell until it is answered.
+    if (reportOpen() && CheckColumnValue(column, false))
+        m_grid->moveToColumn(column);
     if (m_handlers && !m_lookup->isVisible() && column > 2 && reportOpen())
         RecomputeChapterSum();
 }
@@ -125,14 +118,9 @@ void TfrmInpDWZq::MoveToField(const QString &field)
     if (row < 0)
         return;
     m_grid->setFocus();
-    {
-        QSignalBlocker quiet(m_grid->selectionModel());
-        m_grid->setCurrentIndex(m_model->index(row, 0));
-    }
-    if (column >= 0) {
-        QSignalBlocker quiet(m_grid->selectionModel());
-        m_grid->setCurrentIndex(m_model->index(row, column));
-    }
+    m_grid->moveToColumn(0);
+    if (column >= 0)
+        m_grid->moveToColumn(column);
     GridColEnter(qMax(0, column));
     m_grid->scrollTo(m_grid->currentIndex());
 }
@@ -162,9 +150,8 @@ bool TfrmInpDWZq::askEmptyReport(const QString &text)
     return true;
 }
 
-bool TfrmInpDWZq::CheckColumnValue(bool force)
+bool TfrmInpDWZq::CheckColumnValue(int column, bool force)
 {
-    const int column = currentColumn();
     if (m_preview || !m_editable || column > ColPar4)
         return false;
     const int keptMode = m_store->DuplicateMode();
@@ -247,19 +234,7 @@ bool TfrmInpDWZq::CheckColumnValue(bool force)
 void TfrmInpDWZq::openLookup(int column, MemTable &dictionary, const QString &keyField)
 {
     m_lookupColumn = column;
-    QSignalBlocker quiet(m_lookup);
-    m_lookup->clear();
-    const QString current = m_pos->fieldByName(keyField).asString();
-    int at = 0;
-    ControlsDisabler keep(dictionary);
-    for (dictionary.first(); !dictionary.eof(); dictionary.next()) {
-        const QString code = dictionary.fieldByName(keyField).asString();
-        m_lookup->addItem(
-            code + QStringLiteral("  ") + dictionary.fieldByName(QStringLiteral("NAZWA")).asString(), code);
-        if (code == current)
-            at = m_lookup->count() - 1;
-    }
-    m_lookup->setCurrentIndex(at);
+    FillCodeList(m_lookup, dictionary, keyField, m_pos->fieldByName(keyField).asString());
     const QRect cell = m_grid->visualRect(m_model->index(qMax(0, m_model->currentRow()), column));
     m_lookup->setGeometry(cell.x(), cell.y(), 380, cell.height());
     m_lookup->show();
@@ -383,7 +358,7 @@ bool TfrmInpDWZq::eventFilter(QObject *watched, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         try {
             if (key->key() == Qt::Key_F5) {
-                CheckColumnValue(true);
+                CheckColumnValue(currentColumn(), true);
                 return true;
             }
             if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ShiftModifier) {
@@ -403,7 +378,7 @@ bool TfrmInpDWZq::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_grid && event->type() == QEvent::FocusOut && !m_preview && reportOpen() &&
         !m_lookup->isVisible() && m_editable && FocusLeftGrid(m_grid)) {
         try {
-            if (!CheckColumnValue(false) && currentColumn() < 4 && m_pos->isEditing())
+            if (!CheckColumnValue(currentColumn(), false) && currentColumn() < 4 && m_pos->isEditing())
                 PostWithoutBeforePost(m_pos, false);
         } catch (const std::exception &) {
         }

@@ -1018,8 +1018,7 @@ void TfrmInpRB50Zq::gridCurrentChanged(const QModelIndex &current, const QModelI
             Lookup(previous.column(), false);
         // A list opened over the cell left: the cursor stays in that cell until it is answered.
         if (m_lookup->isVisible()) {
-            QSignalBlocker quiet(m_grid->selectionModel());
-            m_grid->setCurrentIndex(previous);
+            m_grid->moveToColumn(previous.column());
             m_grid->viewport()->update();
             m_grid->horizontalHeader()->viewport()->update();
             return;
@@ -1090,21 +1089,8 @@ bool TfrmInpRB50Zq::openList(int column, MemTable &dict, const QString &keyField
     // A click into another cell takes the cursor there: no list holds it in the cell left.
     if (ClickMovesCursor(m_grid))
         return false;
-    const QString code = cellText(keyField);
     m_lookup->disconnect(this);
-    m_lookup->clear();
-    {
-        ControlsDisabler quiet(dict);
-        const MemTable::Bookmark kept = dict.bookmark();
-        const QString nameField = dict.hasField(QStringLiteral("NAZWA")) ? QStringLiteral("NAZWA") : keyField;
-        for (dict.first(); !dict.eof(); dict.next()) {
-            const QString key = dict.fieldByName(keyField).asString();
-            m_lookup->addItem(key + QStringLiteral("  ") + dict.fieldByName(nameField).asString(), key);
-        }
-        if (kept)
-            dict.gotoBookmark(kept);
-    }
-    m_lookup->setCurrentIndex(qMax(0, m_lookup->findData(code)));
+    FillCodeList(m_lookup, dict, keyField, cellText(keyField));
     m_lookup->view()->setMinimumWidth(360);
     connect(m_lookup, qOverload<int>(&QComboBox::activated), this, [this, column](int i) {
         writeCell(column, m_lookup->itemData(i).toString());
@@ -1117,7 +1103,7 @@ bool TfrmInpRB50Zq::openList(int column, MemTable &dict, const QString &keyField
     SetCtrlPos(m_grid, m_lookup, column, row);
     m_lookup->setVisible(true);
     // Ahead of the grid's own answer to a key in a list over its cell (it watches the list from
-    // its first showing): the closed list's keys are the form's (Tab stays the grid's).
+    // its first showing): Esc puts the code back; every other key is the grid's.
     for (QObject *watched : {static_cast<QObject *>(m_lookup), static_cast<QObject *>(m_lookup->view())}) {
         watched->removeEventFilter(this);
         watched->installEventFilter(this);
@@ -1141,8 +1127,7 @@ void TfrmInpRB50Zq::CancelLookup()
     const int target = m_lookupEscColumn;
     m_grid->setFocus();
     // A move of the lookup's own making: no column exit, no lookup of the column left.
-    QSignalBlocker quiet(m_grid->selectionModel());
-    m_grid->setCurrentIndex(m_model->index(qMax(0, m_model->currentRow()), target));
+    m_grid->moveToColumn(target);
 }
 
 void TfrmInpRB50Zq::ShiftDelete()
@@ -1241,49 +1226,6 @@ bool TfrmInpRB50Zq::eventFilter(QObject *watched, QEvent *event)
         static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         CancelLookup();
         return true;
-    }
-    // The list closed again over its cell (its drop-down shut, or never shown) answers the keys as
-    // its drop-down does: the arrows, pages, Home and End go through the entries choosing nothing,
-    // Enter chooses. A key of the grid's (Left, Right, Ctrl+End ...) closes it choosing nothing and
-    // acts from the cell, as Tab does.
-    if (watched == m_lookup && event->type() == QEvent::KeyPress && m_lookup->isVisible() &&
-        !m_lookup->view()->isVisible()) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-        const int last = m_lookup->count() - 1;
-        const int at = m_lookup->currentIndex();
-        int to = -2;
-        if (mods == Qt::NoModifier) {
-            switch (key->key()) {
-            case Qt::Key_Up: to = at - 1; break;
-            case Qt::Key_Down: to = at + 1; break;
-            case Qt::Key_PageUp: to = at - m_lookup->maxVisibleItems(); break;
-            case Qt::Key_PageDown: to = at + m_lookup->maxVisibleItems(); break;
-            case Qt::Key_Home: to = 0; break;
-            case Qt::Key_End: to = last; break;
-            default: break;
-            }
-        }
-        if (to != -2) {
-            if (last >= 0)
-                m_lookup->setCurrentIndex(std::clamp(to, 0, last));
-            return true;
-        }
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
-            if (at >= 0)
-                Q_EMIT m_lookup->activated(at);
-            return true;
-        }
-        const bool typed = !key->text().isEmpty() && key->text().at(0).isPrint() &&
-                           !(mods & (Qt::ControlModifier | Qt::AltModifier));
-        const bool modifierOnly = key->key() == Qt::Key_Shift || key->key() == Qt::Key_Control ||
-                                  key->key() == Qt::Key_Alt || key->key() == Qt::Key_Meta;
-        if (!typed && !modifierOnly && key->key() != Qt::Key_Escape && !IsTabKey(key)) {
-            m_grid->setFocus();
-            m_lookup->setVisible(false);
-            m_lookupColumn = -1;
-            return ForwardToGrid(m_grid, key);
-        }
     }
     if (event->type() == QEvent::MouseButtonPress &&
         (m_current.contains(qobject_cast<QLineEdit *>(watched)) ||

@@ -175,7 +175,7 @@ DebtListSheet::DebtListSheet(Kind kind, MemTable &table, const QList<Column> &co
                 if (!m_editable || !m_table || (m_table->isEmpty() && !m_table->isEditing()) ||
                     IsInterestType(m_table->fieldByName(m_interestField).asString(), m_publicDebt))
                     return;
-                m_grid->setCurrentIndex(m_model->index(before.row(), before.column()));
+                m_grid->moveToColumn(before.column());
                 pickInterestType(false);
             });
 
@@ -381,10 +381,7 @@ QString DebtListSheet::currentField() const
 
 void DebtListSheet::setCurrentColumn(const QString &field)
 {
-    const int c = m_model->columnOfField(field);
-    const int r = qMax(0, m_model->currentRow());
-    if (c >= 0 && r < m_model->rowCount())
-        m_grid->setCurrentIndex(m_model->index(r, c));
+    m_grid->moveToColumn(m_model->columnOfField(field));
 }
 
 void DebtListSheet::pickInterestType(bool forced)

@@ -722,7 +722,7 @@ TEST_P(BudgetFormTest, EmptyReportQuestionsAndNegativeReportEditing)
     form->Grid()->setCurrentIndex(form->GridModel()->index(0, 0));
     clearMessages();
     (*m_dialogs)->enqueue(Answer::Yes);
-    EXPECT_FALSE(form->CheckColumnValue(false));
+    EXPECT_FALSE(form->CheckColumnValue(0, false));
     EXPECT_TRUE(
         messages().contains(QStringLiteral("Dział pusty! Czy chcesz pozostawić sprawozdanie pustym?")));
     EXPECT_EQ(form->emptyReportMode(), 2);
@@ -749,7 +749,7 @@ TEST_P(BudgetFormTest, CodesArePaddedAndUnknownCodesOpenTheLookup)
     // F5 on the division fills it out to three characters and opens the list on it.
     form->Grid()->setCurrentIndex(form->GridModel()->index(0, 0));
     clearMessages();
-    EXPECT_TRUE(form->CheckColumnValue(true));
+    EXPECT_TRUE(form->CheckColumnValue(0, true));
     EXPECT_EQ(t.fieldByName(QStringLiteral("DZIAL")).asString(), QStringLiteral("010"));
     EXPECT_TRUE(form->Lookup()->isVisible());
     EXPECT_EQ(form->Lookup()->currentData().toString(), QStringLiteral("010"));
@@ -762,10 +762,10 @@ TEST_P(BudgetFormTest, CodesArePaddedAndUnknownCodesOpenTheLookup)
     form->Grid()->setCurrentIndex(form->GridModel()->index(0, 2));
     ASSERT_EQ(form->Grid()->currentIndex().column(), 2);
     ASSERT_TRUE(t.isEditing());
-    EXPECT_FALSE(form->CheckColumnValue(false));
+    EXPECT_FALSE(form->CheckColumnValue(2, false));
     EXPECT_EQ(t.fieldByName(QStringLiteral("PAR")).asString(), QStringLiteral("041"));
     t.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("041_1"));
-    EXPECT_TRUE(form->CheckColumnValue(false));
+    EXPECT_TRUE(form->CheckColumnValue(2, false));
     EXPECT_TRUE(messages().contains(kNoSuchClassification));
     form->Lookup()->hidePopup();
     form->Lookup()->hide();
