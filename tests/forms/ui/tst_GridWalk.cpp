@@ -29,6 +29,7 @@
 
 #include "core/ReportServices.h"
 #include "core/dmSprawZq.h"
+#include "core/ui/FieldLink.h"
 #include "core/ui/InpGrid.h"
 #include "core/ui/InputControls.h"
 #include "core/ui/ZatwWizZq.h"
@@ -43,6 +44,7 @@
 #include <algorithm>
 #include <QAbstractButton>
 #include <QAction>
+#include <QClipboard>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -64,6 +66,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <cmath>
 #include <optional>
 
 #include <csignal>
@@ -137,6 +140,14 @@ void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &
     QApplication::processEvents();
 }
 
+// A text typed key by key: digits, the minus and the decimal comma.
+void typeText(const QString &text)
+{
+    for (const QChar c : text)
+        press(c == u'-' ? int(Qt::Key_Minus) : c == u',' ? int(Qt::Key_Comma) : int(Qt::Key_0) + c.digitValue(),
+              Qt::NoModifier, QString(c));
+}
+
 // The time the window system gives the mouse's events: the walk's steps are a second apart (a
 // click after a click is no double click), a double click's events a few milliseconds.
 ulong g_mouseTime = 0;
@@ -192,14 +203,29 @@ const QRegularExpression &groupSpaces()
     return spaces;
 }
 
-// A typed value as the memory table or the database holds it: digits, no spaces, "." for ",".
+// A typed value as the memory table or the database holds it: digits, no spaces, "." for ",",
+// to the grosz (NaN: no amount).
 double amountOf(QString text)
 {
     text.remove(groupSpaces());
     text.replace(u',', u'.');
     bool ok = false;
     const double v = text.toDouble(&ok);
-    return ok ? v : -1;
+    return ok ? double(qRound64(v * 100)) / 100 : std::nan("");
+}
+// An amount in grosze: how values are told apart and compared with the database.
+qint64 grosze(double value)
+{
+    return qRound64(value * 100);
+}
+bool sameAmount(double a, double b)
+{
+    return !std::isnan(a) && !std::isnan(b) && grosze(a) == grosze(b);
+}
+// The text of an amount in grosze, as a failure quotes it.
+QString amountText(qint64 grosze)
+{
+    return grosze % 100 ? QString::number(double(grosze) / 100, 'f', 2) : QString::number(grosze / 100);
 }
 
 struct Key
@@ -225,6 +251,7 @@ struct Typed
 {
     double value = 0;
     QString text;
+    QString shown;             // what the editor or field showed once it was typed
     QPointer<QTableView> grid; // typed into a grid's cell, else into a field
     QPointer<QLineEdit> field;
     QString column;            // the grid column's field
@@ -239,16 +266,6 @@ struct Typed
     bool posted = false;       // its row was seen posted
     bool gone = false;         // cancelled or refused: found nowhere from then on
     bool saved = false;        // a command that saves ran after it was typed
-};
-
-// A typed value the form holds at the close, and where: the column and the codes of its record
-// (Lp. included), or a field of the form.
-struct Held
-{
-    double value = 0;
-    QString column;               // the grid column's field; empty for a field of the form
-    QMap<QString, QString> codes; // the record's columns that are not amounts, by field
-    QString where;                // for a failure's text
 };
 
 // The record each edited table (and the focused grid's) stood on when a message was shown: a
@@ -272,6 +289,138 @@ public:
     QList<QList<RowAt>> rows; // by message, from the first shown while watched
     QList<Answer> answers;    // and how each was answered
 };
+
+// A typed value the form holds at the close, and where: the column and the codes of its record
+// (Lp. included), or a field of the form.
+struct Held
+{
+    double value = 0;
+    QString column;               // the grid column's field; empty for a field of the form
+    QMap<QString, QString> codes; // the record's columns that are not amounts, by field
+    QString where;                // for a failure's text
+};
+
+// What a report holds, as its form shows it: each table's rows by their codes (a grid's columns
+// that are not amounts, a field's table by its classification), each row its columns' values
+// (amounts in grosze, a zero as nothing). Rows without an amount are left out: a blank row or one
+// of codes only need not be kept.
+using ReportRows = QMap<QString, QStringList>;
+
+bool amountField(MemTable *t, const QString &field)
+{
+    const int i = t->fieldIndex(field);
+    return i >= 0 && (t->fieldDef(i).type == FieldType::Money || t->fieldDef(i).type == FieldType::Float);
+}
+
+// Every record of the table, whatever sheet or master record it belongs to: the shown columns
+// (`fields`), codes keyed, values listed.
+void readRows(MemTable *t, const QString &name, const QStringList &fields, const QStringList &codeFields, ReportRows &into,
+              QList<Held> *amounts)
+{
+    if (!t || !t->isActive() || t->isEditing())
+        return;
+    const bool filtered = t->isFiltered(), linked = t->isMasterLinkActive();
+    const MemTable::Bookmark at = t->bookmark();
+    t->disableControls();
+    if (filtered)
+        t->setFiltered(false);
+    if (linked)
+        t->setMasterLinkActive(false);
+    for (t->first(); !t->eof(); t->next()) {
+        QStringList codes, values;
+        QMap<QString, QString> codeMap;
+        bool amount = false;
+        for (const QString &f : codeFields)
+            if (t->hasField(f)) {
+                codes << f + u'=' + t->fieldByName(f).asString().trimmed();
+                if (!t->fieldByName(f).asString().trimmed().isEmpty())
+                    codeMap.insert(f, t->fieldByName(f).asString().trimmed());
+            }
+        for (const QString &f : fields) {
+            if (!t->hasField(f) || codeFields.contains(f))
+                continue;
+            QString v = t->fieldByName(f).asString().trimmed();
+            if (amountField(t, f)) {
+                const double a = amountOf(v);
+                v = std::isnan(a) || a == 0 ? QString() : amountText(grosze(a));
+                amount = amount || !v.isEmpty();
+                if (amounts && !v.isEmpty())
+                    *amounts << Held{a, f, codeMap, QStringLiteral("%1 %2").arg(name, codes.join(u' '))};
+            }
+            if (!v.isEmpty())
+                values << f + u'=' + v;
+        }
+        values.sort();
+        if (amount)
+            into[name + QStringLiteral(": ") + codes.join(u' ')] << values.join(u' ');
+    }
+    if (linked)
+        t->setMasterLinkActive(true);
+    if (filtered)
+        t->setFiltered(true);
+    t->gotoBookmark(at);
+    t->enableControls();
+}
+
+// `amounts`: each amount shown, with its column and codes, to be found in the database.
+ReportRows reportRows(QWidget *form, QList<Held> *amounts = nullptr)
+{
+    ReportRows rows;
+    QSet<MemTable *> done;
+    for (QTableView *g : form->findChildren<QTableView *>()) {
+        auto *m = qobject_cast<MemTableModel *>(g->model());
+        MemTable *t = m ? m->table() : nullptr;
+        if (!t || done.contains(t))
+            continue;
+        done.insert(t);
+        QStringList fields, codes;
+        for (int c = 0; c < m->columnCount(); ++c) {
+            const QString f = m->column(c).field;
+            fields << f;
+            if (!amountField(t, f))
+                codes << f;
+        }
+        // Lp. is the row's place, numbered anew: the record is told by its other codes when it has any.
+        if (codes.size() > 1)
+            codes.removeAll(QStringLiteral("LP"));
+        readRows(t, QStringLiteral("grid ") + (t->name().isEmpty() ? g->objectName() : t->name()), fields, codes, rows, amounts);
+    }
+    // The fields, by the table behind them.
+    QHash<MemTable *, QStringList> linked;
+    for (FieldLink *l : form->findChildren<FieldLink *>())
+        if (l->table() && !done.contains(l->table()))
+            linked[l->table()] << l->field();
+    for (auto it = linked.cbegin(); it != linked.cend(); ++it) {
+        // A table of many records behind fields (a chapter's sums) shows one at a time, counted
+        // for the chapter shown: followed as typed values, not compared.
+        if (it.key()->isFiltered() || it.key()->isMasterLinkActive() || it.key()->recordCount() != 1)
+            continue;
+        QStringList codes;
+        for (const char *code : {"DZIAL", "ROZDZIAL", "PAR", "PAR4", "KOD"})
+            if (it.key()->hasField(QString::fromLatin1(code)) && !it.value().contains(QString::fromLatin1(code)))
+                codes << QString::fromLatin1(code);
+        readRows(it.key(), QStringLiteral("fields of ") + it.key()->name(), it.value(), codes, rows, amounts);
+    }
+    for (QStringList &list : rows)
+        list.sort();
+    return rows;
+}
+
+// What one report shows and the other does not, row by row (a few).
+QStringList rowsDiffer(const ReportRows &closed, const ReportRows &reopened)
+{
+    QStringList differ;
+    QSet<QString> keys(closed.keyBegin(), closed.keyEnd());
+    for (auto it = reopened.keyBegin(); it != reopened.keyEnd(); ++it)
+        keys.insert(*it);
+    QStringList sorted(keys.cbegin(), keys.cend());
+    sorted.sort();
+    for (const QString &k : sorted)
+        if (closed.value(k) != reopened.value(k) && differ.size() < 6)
+            differ << QStringLiteral("%1: closed as {%2}, opened again {%3}")
+                          .arg(k, closed.value(k).join(QStringLiteral("; ")), reopened.value(k).join(QStringLiteral("; ")));
+    return differ;
+}
 
 bool sameCode(const QVariant &a, const QVariant &b)
 {
@@ -416,8 +565,10 @@ protected:
     QSet<qint64> storedValues(const QList<Typed> &typed)
     {
         QSet<qint64> wanted;
+        // A few złote may stand anywhere (a code, a count): only larger amounts are looked for.
         for (const Typed &t : typed)
-            wanted.insert(qRound64(t.value));
+            if (std::abs(t.value) >= 1000)
+                wanted.insert(grosze(t.value));
         QSet<qint64> found;
         for (const QString &table : db().tables()) {
             // The checks' findings quote the figures as they stood at the last check.
@@ -436,8 +587,8 @@ protected:
                         continue;
                     bool ok = false;
                     const double v = r.value(i).toDouble(&ok);
-                    if (ok && v == double(qRound64(v)) && wanted.contains(qRound64(v)))
-                        found.insert(qRound64(v));
+                    if (ok && wanted.contains(grosze(v)))
+                        found.insert(grosze(v));
                 }
             }
         }
@@ -488,7 +639,7 @@ public:
                 for (int i = 0; i < r.count(); ++i) {
                     bool ok = false;
                     if (r.fieldName(i).startsWith(QLatin1String("ID"), Qt::CaseInsensitive) ||
-                        qRound64(r.value(i).toDouble(&ok)) != qRound64(value) || !ok)
+                        grosze(r.value(i).toDouble(&ok)) != grosze(value) || !ok)
                         continue;
                     QStringList differ;
                     for (auto it = codes.cbegin(); it != codes.cend(); ++it)
@@ -539,9 +690,8 @@ protected:
                     continue;
                 while (!found && q.next()) {
                     const QSqlRecord r = q.record();
-                    bool ok = false;
-                    const double v = r.value(h.column).toDouble(&ok);
-                    if (!ok || qRound64(v) != qRound64(h.value))
+                    // A text column (remarks) keeps the amount as typed, with its comma.
+                    if (!sameAmount(amountOf(r.value(h.column).toString()), h.value))
                         continue;
                     found = std::all_of(keys.cbegin(), keys.cend(),
                                         [&](const QString &k) { return sameCode(r.value(k), h.codes.value(k)); });
@@ -553,10 +703,10 @@ protected:
                     break;
             }
             if (!found && field && !columnSeen)
-                found = storedAnywhere.contains(qRound64(h.value));
+                found = storedAnywhere.contains(grosze(h.value));
             if (!found)
                 wrong << QStringLiteral("%1 held by %2 (%3) is not stored there%4")
-                             .arg(qint64(h.value))
+                             .arg(amountText(grosze(h.value)))
                              .arg(h.where, codesText(h.codes), placesOf(h.value, h.codes));
         }
         return wrong;
@@ -718,14 +868,16 @@ public:
             }
             // In a cell's open editor: the close takes it into its cell.
             for (QTableView *g : m_form->findChildren<QTableView *>())
-                if (QLineEdit *e = g->model() ? openEditor(g) : nullptr; e && amountOf(e->text()) == t.value) {
+                if (QLineEdit *e = g->model() ? openEditor(g) : nullptr; e && sameAmount(amountOf(e->text()), t.value)) {
                     held << Held{t.value, columnField(g, g->currentIndex().column()), codeMap(g, g->currentIndex().row()),
                                  QStringLiteral("grid %1 row %2 %3 (its editor)").arg(g->objectName()).arg(g->currentIndex().row() + 1).arg(columnField(g, g->currentIndex().column()))};
                     found = true;
                 }
             for (QLineEdit *e : m_form->findChildren<QLineEdit *>())
-                if (amountOf(e->text()) == t.value && !e->objectName().isEmpty()) {
-                    held << Held{t.value, e->objectName(), {}, QStringLiteral("field %1").arg(e->objectName())};
+                if (sameAmount(amountOf(e->text()), t.value) && !e->objectName().isEmpty() && !e->isReadOnly()) {
+                    // Stored in the column the field is bound to.
+                    const FieldLink *link = e->findChild<FieldLink *>(QString(), Qt::FindDirectChildrenOnly);
+                    held << Held{t.value, link ? link->field() : e->objectName(), {}, QStringLiteral("field %1").arg(e->objectName())};
                     found = true;
                 }
             // Posted on another sheet of a grid that shows one sheet's rows: kept there.
@@ -760,7 +912,7 @@ public:
     {
         QSet<qint64> values;
         for (const Held &h : held)
-            values.insert(qRound64(h.value));
+            values.insert(grosze(h.value));
         return values;
     }
 
@@ -778,7 +930,7 @@ public:
         }
         for (int attempt = 0; attempt < 4; ++attempt) {
             if (closeOnce())
-                return true;
+                return saved();
             if (!m_form || !m_form->isVisible() || !correctRefused(attempt))
                 break;
             m_held = heldValues();
@@ -793,7 +945,7 @@ public:
             return false;
         m_held = heldValues();
         if (closeOnce())
-            return true;
+            return saved();
         // Still refused for a row the walk left incomplete: closed without saving, nothing compared.
         m_discarded = discardClose();
         return m_discarded;
@@ -802,8 +954,16 @@ public:
     bool discardChosen() const { return m_discardChosen; }
     bool discarded() const { return m_discarded; }
     QList<Held> held() const { return m_held; }
+    // What the form held as it closed saving.
+    const ReportRows &report() const { return m_report; }
 
 private:
+    bool saved()
+    {
+        if (m_form)
+            m_report = reportRows(m_form);
+        return true;
+    }
     bool discardClose()
     {
         for (QAction *discard : m_form->findChildren<QAction *>(QStringLiteral("Zamknijbezzapisywaniazmian1"))) {
@@ -883,11 +1043,9 @@ private:
     // selects what it holds, the text is typed over it.
     void retype(const QString &text)
     {
-        auto key = [](QChar c) { return c == u'-' ? int(Qt::Key_Minus) : int(Qt::Key_0) + c.digitValue(); };
-        press(key(text.at(0)), Qt::NoModifier, text.left(1));
+        typeText(text.left(1));
         press(Qt::Key_A, Qt::ControlModifier);
-        for (const QChar c : text)
-            press(key(c), Qt::NoModifier, QString(c));
+        typeText(text);
     }
 
     bool closeOnce()
@@ -1056,7 +1214,7 @@ private:
         for (int r = 0; r < m->rowCount(); ++r)
             for (int c = 0; c < m->columnCount(); ++c) {
                 const QModelIndex i = m->index(r, c);
-                if ((i.flags() & Qt::ItemIsEditable) && amountOf(i.data(Qt::EditRole).toString()) == value &&
+                if ((i.flags() & Qt::ItemIsEditable) && sameAmount(amountOf(i.data(Qt::EditRole).toString()), value) &&
                     !computedRow(g, r))
                     cells << i;
             }
@@ -1492,7 +1650,7 @@ private:
             return false;
         QWidget *editor = g->indexWidget(g->currentIndex());
         return editor && editor->isVisible() && editor == QApplication::focusWidget() &&
-               amountOf(shownText(editor)) == t.value;
+               sameAmount(amountOf(shownText(editor)), t.value);
     }
 
     // What the focused editor or field shows: the value a left cell or field must hold.
@@ -1508,11 +1666,20 @@ private:
     // A value of its own typed into whatever has the focus (a code into a code column).
     void typeValue(QWidget *focus)
     {
+        // As an officer writes amounts: whole złote, with grosze after a comma, a few złote, or
+        // less than nothing.
+        const int how = pick(10);
         double value = 1000000 + 1013.0 * m_typed.size() + pick(1000);
+        if (how >= 5 && how < 7)
+            value += double(1 + pick(99)) / 100;
+        else if (how == 7)
+            value = double(1 + pick(9999)) / 100;
+        else if (how == 8)
+            value = -value - double(pick(2) * (1 + pick(99))) / 100;
         // Each value its own: the list shrinks when values are typed over, so one may come again.
         auto taken = [this](double v) {
             for (const Typed &o : m_typed)
-                if (o.value == v)
+                if (sameAmount(o.value, v))
                     return true;
             for (QTableView *g : allGrids())
                 if (!cellsHolding(g, v).isEmpty())
@@ -1520,8 +1687,10 @@ private:
             return false;
         };
         while (taken(value))
-            value += 1;
-        QString text = QString::number(qint64(value));
+            value += value < 0 ? -1 : 1;
+        QString text = QString::number(value, 'f', grosze(value) % 100 ? 2 : 0).replace(u'.', u',');
+        // Mended as typed: the last key taken back by Backspace, or the first by Home and Delete.
+        const int mend = text.size() >= 5 ? pick(12) : 99;
         for (QWidget *w = gridPart(focus); w && w != m_form; w = w->parentWidget())
             if (auto *g = qobject_cast<QTableView *>(w)) {
                 if (g->currentIndex().isValid() && !amountColumn(g, g->currentIndex().column())) {
@@ -1530,8 +1699,7 @@ private:
                                  .arg(text, g->objectName())
                                  .arg(g->currentIndex().row() + 1)
                                  .arg(columnField(g, g->currentIndex().column()));
-                    for (const QChar c : text)
-                        press(Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+                    typeText(text);
                     return;
                 }
                 break;
@@ -1552,8 +1720,7 @@ private:
         if (grid && grid->editTriggers() == QAbstractItemView::NoEditTriggers) {
             // A grid that only shows (a member's sheet): the keys are no value of the report's.
             m_log << QStringLiteral("type %1 into %2, which takes no typing").arg(text, grid->objectName());
-            for (const QChar c : text)
-                press(Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+            typeText(text);
             return;
         }
         if (grid && !grid->currentIndex().isValid()) {
@@ -1562,8 +1729,7 @@ private:
             // A code list dropped over the empty grid (F5) takes the digits as its own search.
             const bool empty = grid->model()->rowCount() == 0 && !QApplication::activePopupWidget() && !listOver(grid);
             const int said = int(m_dialogs.messages().size());
-            for (const QChar c : text)
-                press(Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+            typeText(text);
             // A plan report's detail grid of no rows: the first key starts a row (in its paragraph
             // column), or a message says why not; the keys are not lost without a word. (The other
             // lists start a row by Insert or Down.)
@@ -1576,8 +1742,7 @@ private:
                      !(grid->currentIndex().flags() & Qt::ItemIsEditable))) {
             // A sheet only looked at (Rb-31 C and F outside the year's end): the keys edit nothing.
             m_log << QStringLiteral("type %1 into %2, which edits nothing").arg(text, grid->objectName());
-            for (const QChar c : text)
-                press(Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+            typeText(text);
             return;
         }
         if (grid && computedRow(grid, grid->currentIndex().row())) {
@@ -1586,8 +1751,7 @@ private:
                          .arg(text, grid->objectName())
                          .arg(grid->currentIndex().row() + 1)
                          .arg(columnField(grid, grid->currentIndex().column()));
-            for (const QChar c : text)
-                press(Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+            typeText(text);
             return;
         }
         if (grid) {
@@ -1612,44 +1776,67 @@ private:
         } else if (auto *edit = qobject_cast<QLineEdit *>(focus); edit && edit->isReadOnly()) {
             // A line that only shows (the status line): the keys are no value.
             m_log << QStringLiteral("type %1 into %2, which takes no typing").arg(text, edit->objectName());
-            for (const QChar c : text)
-                press(Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+            typeText(text);
             return;
         } else if (auto *edit = qobject_cast<QLineEdit *>(focus)) {
             t.field = edit;
+            // Typed again into the field: what it held before is typed over or on.
+            m_typed.erase(std::remove_if(m_typed.begin(), m_typed.end(), [&](const Typed &o) { return o.field == edit; }),
+                          m_typed.end());
             m_log << QStringLiteral("type %1 into field %2").arg(text, edit->objectName());
         } else {
             m_log << QStringLiteral("type %1 into %2").arg(text, focus ? QString::fromLatin1(focus->metaObject()->className())
                                                                       : QStringLiteral("nothing"));
         }
-        for (const QChar c : text)
-            press(Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+        const bool paste = m_paste && pick(8) == 0;
+        if (paste) {
+            // Copied from a spreadsheet: the cell's text ends in a line break. A key opens the
+            // cell's editor, Ctrl+A selects what it holds.
+            m_log << QStringLiteral("  (pasted, with a line break)");
+            QApplication::clipboard()->setText(text + u'\n');
+            typeText(text.left(1));
+            press(Qt::Key_A, Qt::ControlModifier);
+            press(Qt::Key_V, Qt::ControlModifier);
+        } else {
+            typeText(text);
+        }
+        if (mend == 0) {
+            m_log << QStringLiteral("Backspace");
+            press(Qt::Key_Backspace);
+        } else if (mend == 1) {
+            m_log << QStringLiteral("Home, Delete");
+            press(Qt::Key_Home);
+            press(Qt::Key_Delete);
+        }
         // Typed on after what the editor held, or cut by it: what it shows is what must be kept.
         const QString shown = shownText(QApplication::focusWidget());
+        t.shown = shown;
         if (t.field)
             note(QStringLiteral("the field shows \"%1\"").arg(shown));
         const double held = amountOf(shown);
         QString digits = shown;
         digits.remove(groupSpaces());
-        if (!shown.isEmpty() && !digits.contains(text.left(3))) {
+        // Keys of the value that Backspace, Delete and a sign the editor refused leave.
+        const QString probe = QString(text).remove(u'-').mid(text.size() >= 5 ? 1 : 0, 3);
+        if (!shown.trimmed().isEmpty() && !digits.contains(probe)) {
             // The editor took none of the keys (typed after ",00", say): there is no value to follow.
             note(QStringLiteral("the keys were not taken"));
             return;
         }
         // Keys typed on into a text field may pass what a number tells apart (the field keeps
         // the text whole): not followed.
-        if (held >= 9007199254740992.0) {
+        if (std::abs(held) >= 9007199254740992.0) {
             note(QStringLiteral("past the figures the walk follows"));
             return;
         }
-        if (held >= 0 && held != t.value && digits.contains(text.left(3))) {
+        if (!std::isnan(held) && !sameAmount(held, t.value)) {
             note(QStringLiteral("the editor shows %1").arg(shown));
             t.value = held;
             t.text = shown;
         }
         // A value another typed value already holds is not told apart: not followed.
         for (const Typed &other : m_typed)
-            if (other.value == t.value)
+            if (sameAmount(other.value, t.value))
                 return;
         m_typed << t;
     }
@@ -2042,7 +2229,8 @@ private:
             }
             for (int c = 0; c < m->columnCount() && !typed; ++c) {
                 const QModelIndex i = m->index(at, c);
-                if (amountColumn(g, c) && (i.flags() & Qt::ItemIsEditable) && amountOf(i.data(Qt::EditRole).toString()) > 0)
+                if (amountColumn(g, c) && (i.flags() & Qt::ItemIsEditable) && amountOf(i.data(Qt::EditRole).toString()) != 0 &&
+                    !std::isnan(amountOf(i.data(Qt::EditRole).toString())))
                     fail(QStringLiteral("the new row of %1 holds %2 in %3 after \"%4\"")
                              .arg(g->objectName(), i.data(Qt::EditRole).toString(), columnField(g, c), step));
             }
@@ -2065,7 +2253,7 @@ private:
                 if (columnField(g, c) == u"LP")
                     continue;
                 const QString v = m->index(r, c).data(Qt::EditRole).toString();
-                amount = amount || (amountColumn(g, c) && amountOf(v) > 0);
+                amount = amount || (amountColumn(g, c) && amountOf(v) != 0 && !std::isnan(amountOf(v)));
                 content << v;
             }
             if (!amount || computedRow(g, r))
@@ -2097,13 +2285,15 @@ private:
             rows << RowAt{QApplication::focusWidget(), -2};
         return rows;
     }
-    // Whether a message since the value was typed refused its cell or its row (its field).
+    // Whether a message of this step, the one that lost the value, refused its cell or its row (its
+    // field). A message before (a row refused as incomplete, the cursor kept in it) excuses nothing
+    // that goes later.
     bool refused(const Typed &t) const
     {
         if (!m_watch)
             return false;
         QObject *at = t.field ? static_cast<QObject *>(t.field.data()) : t.table;
-        for (int i = qMax(t.messages, m_watchFirst); i < m_dialogs.messages().size(); ++i) {
+        for (int i = qMax(qMax(t.messages, m_messagesBefore), m_watchFirst); i < m_dialogs.messages().size(); ++i) {
             const int k = i - m_watchFirst;
             if (k >= m_watch->rows.size())
                 break;
@@ -2143,14 +2333,15 @@ private:
                 continue;
             }
             if (t.field) {
-                if (t.left && !t.seen) {
-                    t.seen = true;
-                    // A date or code field keeps the keys within its text: held while the text holds them.
-                    if (amountOf(t.field->text()) != t.value && !t.field->text().contains(t.text) && !refused(t) &&
-                        !m_cancelling && !m_escape)
-                        fail(QStringLiteral("%1 typed into field %2 is not held after \"%3\" (it holds \"%4\"), nothing said")
-                                 .arg(t.text, t.field->objectName(), step, t.field->text()));
-                }
+                // Followed at every step: the field holds it (a date or code field keeps the keys
+                // within its text, as it showed them) until a refusal of it or Esc.
+                const QString now = t.field->text();
+                if (t.gone || !t.left || sameAmount(amountOf(now), t.value) || now == t.shown || now.contains(t.text))
+                    continue;
+                t.gone = true;
+                if (!refused(t) && !m_cancelling && !m_escape)
+                    fail(QStringLiteral("%1 typed into field %2 is not held after \"%3\" (it holds \"%4\"), nothing said")
+                             .arg(t.text, t.field->objectName(), step, now));
                 continue;
             }
             if (!t.grid) {
@@ -2292,12 +2483,15 @@ private:
     bool m_discardChosen = false;
     bool m_failed = false;
     QList<Held> m_held;
+    ReportRows m_report;
     QPointer<QLineEdit> m_fieldBefore; // the field the keys were in before the step
     bool m_command = false;            // the step pressed a toolbar command
     bool m_scrolled = false;           // the step scrolled a view by hand
     bool m_listBefore = false;         // a code list stood open over a grid before the step
     bool m_navCancel = false;          // the step pressed the navigator's cancel
     QHash<QString, QStringList> m_dictionaries;
+    // Amounts pasted with a line break now and then (PELLAR_WALK_PASTE=1).
+    const bool m_paste = envInt("PELLAR_WALK_PASTE", 0) != 0;
 
 public:
     // Keeps the crash note up to date with the steps so far.
@@ -2367,7 +2561,7 @@ void walkForm(GridWalkTest &test, const WalkForm &f, const std::function<int(con
                 if (!t.saved)
                     unsavedTyped << t;
             for (const qint64 v : stored(unsavedTyped))
-                walk->fail(QStringLiteral("%1 is stored, though the form was closed without saving").arg(v));
+                walk->fail(QStringLiteral("%1 is stored, though the form was closed without saving").arg(amountText(v)));
         } else if (closed && !walk->failed() && !walk->discarded()) {
             ++saved;
             const QSet<qint64> inDatabase = stored(walk->typed());
@@ -2376,7 +2570,21 @@ void walkForm(GridWalkTest &test, const WalkForm &f, const std::function<int(con
             const QSet<qint64> values = Walk::valuesOf(held);
             for (const qint64 v : inDatabase)
                 if (!values.contains(v))
-                    walk->fail(QStringLiteral("%1 is stored, the form did not hold it").arg(v) + test.placesOf(double(v), {}));
+                    walk->fail(QStringLiteral("%1 is stored, the form did not hold it").arg(amountText(v)) +
+                               test.placesOf(double(v) / 100, {}));
+            // The report opened again shows what the form held as it closed, every row and field
+            // (sums and computed rows as counted), and each amount it shows is stored where shown.
+            ReportRows reopened;
+            QList<Held> shown;
+            dialogs.clear();
+            open(kind, subtype, [&](QDialog &form) {
+                reopened = reportRows(&form, &shown);
+                form.close();
+            });
+            for (const QString &w : rowsDiffer(walk->report(), reopened))
+                walk->fail(QStringLiteral("opened again, %1").arg(w));
+            for (const QString &w : notStored(shown, {}))
+                walk->fail(QStringLiteral("opened again: %1").arg(w));
         } else if (!walk->failed()) {
             unsaved << QString::number(seed);
             if (qEnvironmentVariableIsSet("PELLAR_WALK_SAY_UNSAVED"))
