@@ -254,6 +254,8 @@ struct Typed
     QString shown;             // what the editor or field showed once it was typed
     QPointer<QTableView> grid; // typed into a grid's cell, else into a field
     QPointer<QLineEdit> field;
+    QPointer<MemTable> fieldTable;   // the table behind the field, and the record it showed (a
+    MemTable::Bookmark fieldRecord = 0; // chapter's sums show the chapter of the lit row)
     QString column;            // the grid column's field
     QString sheet;             // the sheet shown when it was typed
     QObject *table = nullptr;  // the grid's table, and the record typed into (-1: a new row)
@@ -1041,6 +1043,10 @@ public:
                     held << Held{t.value, link ? link->field() : e->objectName(), {}, QStringLiteral("field %1").arg(e->objectName())};
                     found = true;
                 }
+            // Typed into a field that shows another record now: kept in its record.
+            if (!found && t.field && t.fieldTable && t.fieldTable->bookmark() != t.fieldRecord && !t.gone)
+                if (const FieldLink *link = t.field->findChild<FieldLink *>(QString(), Qt::FindDirectChildrenOnly))
+                    held << Held{t.value, link->field(), {}, QStringLiteral("field %1 (another record)").arg(t.field->objectName())};
             // Posted on another sheet of a grid that shows one sheet's rows: kept there.
             if (!found && t.grid && t.grid->isVisible() && t.posted && !t.gone && t.sheet != shownSheet())
                 held << Held{t.value, t.column, t.codes, QStringLiteral("grid %1 (another sheet) %2").arg(t.grid->objectName(), t.column)};
@@ -1977,6 +1983,10 @@ private:
             // Typed again into the field: what it held before is typed over or on.
             m_typed.erase(std::remove_if(m_typed.begin(), m_typed.end(), [&](const Typed &o) { return o.field == edit; }),
                           m_typed.end());
+            if (const FieldLink *link = edit->findChild<FieldLink *>(QString(), Qt::FindDirectChildrenOnly); link && link->table()) {
+                t.fieldTable = link->table();
+                t.fieldRecord = link->table()->bookmark();
+            }
             m_log << QStringLiteral("type %1 into field %2").arg(text, edit->objectName());
         } else {
             m_log << QStringLiteral("type %1 into %2").arg(text, focus ? QString::fromLatin1(focus->metaObject()->className())
@@ -2563,6 +2573,9 @@ private:
                 // it or Esc. A date or text field keeps the keys within its text once left.
                 const QString now = t.field->text();
                 if (t.gone || !t.left || sameAmount(amountOf(now), t.value) || now == t.shown || now.contains(t.text))
+                    continue;
+                // The field shows another record (another chapter's sums): judged when it shows its own.
+                if (t.fieldTable && t.fieldTable->bookmark() != t.fieldRecord)
                     continue;
                 const FieldLink *link = t.field->findChild<FieldLink *>(QString(), Qt::FindDirectChildrenOnly);
                 if (t.seen && !(link && link->table() && amountField(link->table(), link->field())))
