@@ -375,13 +375,19 @@ ReportRows reportRows(QWidget *form, QList<Held> *amounts = nullptr)
         if (!t || done.contains(t))
             continue;
         done.insert(t);
+        // The codes shown; every amount the table keeps, shown or not (a column the form hides is
+        // stored and read all the same).
         QStringList fields, codes;
         for (int c = 0; c < m->columnCount(); ++c) {
             const QString f = m->column(c).field;
-            fields << f;
-            if (!amountField(t, f))
+            if (!amountField(t, f)) {
+                fields << f;
                 codes << f;
+            }
         }
+        for (int i = 0; i < t->fieldCount(); ++i)
+            if (amountField(t, t->fieldDef(i).name) && !t->fieldDef(i).calculated)
+                fields << t->fieldDef(i).name;
         // Lp. is the row's place, numbered anew: the record is told by its other codes when it has any.
         if (codes.size() > 1)
             codes.removeAll(QStringLiteral("LP"));
@@ -2836,6 +2842,12 @@ void walkForm(GridWalkTest &test, const WalkForm &f, const std::function<int(con
                 reopened = reportRows(&form, &shown);
                 form.close();
             });
+            if (qEnvironmentVariableIsSet("PELLAR_WALK_SAY"))
+                std::cerr << "rows compared: " << walk->report().size() << " as closed, " << reopened.size()
+                          << " opened again\n";
+            if (qEnvironmentVariableIsSet("PELLAR_WALK_SAY_ROWS"))
+                for (auto it = reopened.cbegin(); it != reopened.cend(); ++it)
+                    std::cerr << "  " << it.key().toStdString() << ": " << it.value().join(QStringLiteral("; ")).toStdString() << '\n';
             for (const QString &w : rowsDiffer(walk->report(), reopened))
                 walk->fail(QStringLiteral("opened again, %1").arg(w));
             for (const QString &w : notStored(shown, {}))
