@@ -55,6 +55,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTabBar>
@@ -414,6 +415,22 @@ ReportRows reportRows(QWidget *form, QList<Held> *amounts = nullptr)
     return rows;
 }
 
+// The fields of the tables the form shows, grids and fields: what it can show of a report.
+QSet<QString> shownFields(QWidget *form)
+{
+    QSet<QString> names;
+    auto add = [&](MemTable *t) {
+        for (int i = 0; t && i < t->fieldCount(); ++i)
+            names.insert(t->fieldDef(i).name.toUpper());
+    };
+    for (QTableView *g : form->findChildren<QTableView *>())
+        if (auto *m = qobject_cast<MemTableModel *>(g->model()))
+            add(m->table());
+    for (FieldLink *l : form->findChildren<FieldLink *>())
+        add(l->table());
+    return names;
+}
+
 // What one report shows and the other does not, row by row (a few).
 QStringList rowsDiffer(const ReportRows &closed, const ReportRows &reopened)
 {
@@ -658,6 +675,33 @@ public:
             }
         }
         return places.isEmpty() ? QString() : QStringLiteral("; stored in ") + places.join(QStringLiteral(", "));
+    }
+
+    // Amounts stored in the report's rows in a column the form does not show: nobody typed them.
+    QStringList storedUnshown(const QSet<QString> &shown)
+    {
+        QStringList wrong;
+        const QString ids = QStringLiteral("SELECT IDSPRAW FROM ZqSPRAWAKT WHERE ID_Zq=%1").arg(m_context.ID_Zq);
+        for (const QString &table : db().tables()) {
+            const QSqlRecord columns = db().record(table);
+            if (columns.indexOf(QStringLiteral("IDSPRAW")) < 0 || table.compare(QLatin1String("ZqSPRAWAKT"), Qt::CaseInsensitive) == 0 ||
+                table.compare(QLatin1String("ZqBLEDY"), Qt::CaseInsensitive) == 0)
+                continue;
+            QSqlQuery q(db());
+            if (!q.exec(QStringLiteral("SELECT * FROM %1 WHERE IDSPRAW IN (%2)").arg(table, ids)))
+                continue;
+            while (q.next() && wrong.size() < 3) {
+                const QSqlRecord r = q.record();
+                for (int i = 0; i < r.count(); ++i) {
+                    if (r.field(i).metaType().id() != QMetaType::Double || shown.contains(r.fieldName(i).toUpper()) ||
+                        r.value(i).isNull() || r.value(i).toDouble() == 0)
+                        continue;
+                    wrong << QStringLiteral("%1 is stored in %2.%3, a column the form does not show")
+                                 .arg(amountText(grosze(r.value(i).toDouble())), table, r.fieldName(i));
+                }
+            }
+        }
+        return wrong;
     }
 
 protected:
@@ -2774,7 +2818,7 @@ void walkForm(GridWalkTest &test, const WalkForm &f, const std::function<int(con
               const std::function<bool(const QString &, int, const std::function<void(QDialog &)> &)> &open,
               const std::function<QSet<qint64>(const QList<Typed> &)> &stored,
               const std::function<QStringList(const QList<Held> &, const QSet<qint64> &)> &notStored,
-              ScriptedDialogService &dialogs)
+              const std::function<QStringList(const QSet<QString> &)> &unshown, ScriptedDialogService &dialogs)
 {
     const int seeds = envInt("PELLAR_WALK_SEEDS", kCiSeeds);
     const int steps = envInt("PELLAR_WALK_STEPS", kCiSteps);
@@ -2837,11 +2881,15 @@ void walkForm(GridWalkTest &test, const WalkForm &f, const std::function<int(con
             // (sums and computed rows as counted), and each amount it shows is stored where shown.
             ReportRows reopened;
             QList<Held> shown;
+            QSet<QString> columns;
             dialogs.clear();
             open(kind, subtype, [&](QDialog &form) {
                 reopened = reportRows(&form, &shown);
+                columns = shownFields(&form);
                 form.close();
             });
+            for (const QString &w : unshown(columns))
+                walk->fail(QStringLiteral("opened again: %1").arg(w));
             if (qEnvironmentVariableIsSet("PELLAR_WALK_SAY"))
                 std::cerr << "rows compared: " << walk->report().size() << " as closed, " << reopened.size()
                           << " opened again\n";
@@ -2900,7 +2948,8 @@ void walkForm(GridWalkTest &test, const WalkForm &f, const std::function<int(con
             [this](const QString &k, const QString &o) { return prepare(k, o); },                                \
             [this](const QString &k, int s, const std::function<void(QDialog &)> &w) { return open(k, s, w); }, \
             [this](const QList<Typed> &t) { return storedValues(t); },                                          \
-            [this](const QList<Held> &h, const QSet<qint64> &a) { return notStoredWhereTyped(h, a); }, **m_dialogs); \
+            [this](const QList<Held> &h, const QSet<qint64> &a) { return notStoredWhereTyped(h, a); },          \
+            [this](const QSet<QString> &shown) { return storedUnshown(shown); }, **m_dialogs);                \
     }
 
 PELLAR_GRID_WALK(Rb27S, "D", "1")
