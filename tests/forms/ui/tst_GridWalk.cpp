@@ -677,9 +677,19 @@ public:
         return places.isEmpty() ? QString() : QStringLiteral("; stored in ") + places.join(QStringLiteral(", "));
     }
 
-    // Amounts stored in the report's rows in a column the form does not show: nobody typed them.
-    QStringList storedUnshown(const QSet<QString> &shown)
+    // Amounts stored in the report's rows that the report opened again does not show: in a column
+    // the form does not show (nobody typed them), or in a grid's column, not among the amounts its
+    // grids show there (a row dropped on reading). A row of a chapter's entered sums (STATUS 1)
+    // stands behind fields.
+    QStringList storedUnshown(const QSet<QString> &shown, const QList<Held> &inGrids)
     {
+        QHash<QString, int> gridAmounts;
+        QSet<QString> gridColumns;
+        for (const Held &h : inGrids)
+            if (h.where.startsWith(QLatin1String("grid"))) {
+                ++gridAmounts[h.column.toUpper() + u'=' + amountText(grosze(h.value))];
+                gridColumns.insert(h.column.toUpper());
+            }
         QStringList wrong;
         const QString ids = QStringLiteral("SELECT IDSPRAW FROM ZqSPRAWAKT WHERE ID_Zq=%1").arg(m_context.ID_Zq);
         for (const QString &table : db().tables()) {
@@ -692,12 +702,19 @@ public:
                 continue;
             while (q.next() && wrong.size() < 3) {
                 const QSqlRecord r = q.record();
+                const bool sums = r.indexOf(QStringLiteral("STATUS")) >= 0 && r.value(QStringLiteral("STATUS")).toString() == u"1";
                 for (int i = 0; i < r.count(); ++i) {
-                    if (r.field(i).metaType().id() != QMetaType::Double || shown.contains(r.fieldName(i).toUpper()) ||
-                        r.value(i).isNull() || r.value(i).toDouble() == 0)
+                    if (r.field(i).metaType().id() != QMetaType::Double || r.value(i).isNull() || r.value(i).toDouble() == 0)
                         continue;
-                    wrong << QStringLiteral("%1 is stored in %2.%3, a column the form does not show")
-                                 .arg(amountText(grosze(r.value(i).toDouble())), table, r.fieldName(i));
+                    const QString column = r.fieldName(i).toUpper();
+                    const QString amount = amountText(grosze(r.value(i).toDouble()));
+                    if (!shown.contains(column))
+                        wrong << QStringLiteral("%1 is stored in %2.%3, a column the form does not show").arg(amount, table, r.fieldName(i));
+                    else if (gridColumns.contains(column) && !sums && gridAmounts.value(column + u'=' + amount) <= 0)
+                        wrong << QStringLiteral("%1 is stored in %2.%3, the report opened again does not show it there")
+                                     .arg(amount, table, r.fieldName(i));
+                    else if (gridColumns.contains(column) && !sums)
+                        --gridAmounts[column + u'=' + amount];
                 }
             }
         }
@@ -2818,7 +2835,8 @@ void walkForm(GridWalkTest &test, const WalkForm &f, const std::function<int(con
               const std::function<bool(const QString &, int, const std::function<void(QDialog &)> &)> &open,
               const std::function<QSet<qint64>(const QList<Typed> &)> &stored,
               const std::function<QStringList(const QList<Held> &, const QSet<qint64> &)> &notStored,
-              const std::function<QStringList(const QSet<QString> &)> &unshown, ScriptedDialogService &dialogs)
+              const std::function<QStringList(const QSet<QString> &, const QList<Held> &)> &unshown,
+              ScriptedDialogService &dialogs)
 {
     const int seeds = envInt("PELLAR_WALK_SEEDS", kCiSeeds);
     const int steps = envInt("PELLAR_WALK_STEPS", kCiSteps);
@@ -2888,7 +2906,7 @@ void walkForm(GridWalkTest &test, const WalkForm &f, const std::function<int(con
                 columns = shownFields(&form);
                 form.close();
             });
-            for (const QString &w : unshown(columns))
+            for (const QString &w : unshown(columns, shown))
                 walk->fail(QStringLiteral("opened again: %1").arg(w));
             if (qEnvironmentVariableIsSet("PELLAR_WALK_SAY"))
                 std::cerr << "rows compared: " << walk->report().size() << " as closed, " << reopened.size()
@@ -2949,7 +2967,7 @@ void walkForm(GridWalkTest &test, const WalkForm &f, const std::function<int(con
             [this](const QString &k, int s, const std::function<void(QDialog &)> &w) { return open(k, s, w); }, \
             [this](const QList<Typed> &t) { return storedValues(t); },                                          \
             [this](const QList<Held> &h, const QSet<qint64> &a) { return notStoredWhereTyped(h, a); },          \
-            [this](const QSet<QString> &shown) { return storedUnshown(shown); }, **m_dialogs);                \
+            [this](const QSet<QString> &s, const QList<Held> &g) { return storedUnshown(s, g); }, **m_dialogs); \
     }
 
 PELLAR_GRID_WALK(Rb27S, "D", "1")
