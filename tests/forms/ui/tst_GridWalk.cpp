@@ -1,7 +1,11 @@
 // A seeded random walk of keys and clicks over every grid form, as an officer who presses anything:
 // moving keys (Home/End also with an editor open), clicks and double-clicks on cells, clicks on
 // column headers, sheets and tabs, the form's sort and Σ buttons, the navigator, Esc, typed values
-// (each value its own) and codes from the period's dictionaries (now and then one they refuse).
+// (each value its own: whole złote, with grosze after a comma, a few złote, less than nothing, now
+// and then mended by Backspace or Delete) and codes from the period's dictionaries (now and then
+// one they refuse). Each CI seed starts with a fixed sequence: a value typed and, its cell or field
+// not left, one command (each command meets one at the CI seeds), or two rows typed on from the
+// last row past their end.
 // After every step what must always hold is checked:
 //   - the keys go to the lit cell: the focus is in the grid at its current cell (or that cell's
 //     editor), the cell is shown, and it is not a read-only cell of a row that has editable ones;
@@ -9,21 +13,30 @@
 //   - the moves: Tab past a row's last open cell goes to the first open cell of the next row, Home
 //     and End (an editor's caret at that end) to the row's first and last open cell, Ctrl+Home and
 //     Ctrl+End to the first and last row, a click or double-click to the record under the mouse;
+//     Tab, Enter and Down past the row that was the grid's last (or one typed on from it) go on
+//     in a new row;
 //   - a value typed and left sits in the column it was typed into, once; only Esc before its row
-//     is posted, or a refusal of its cell or row, may take it away;
+//     is posted, or a refusal of its cell or row by the step that takes it away, may; a field
+//     holds what was typed into it at every step;
+//   - keys that start in a field go along the form's chain;
 //   - a new row appears only by a key that appends, past the last row or at the Insert point, one
 //     at a time, blank, with the cursor in its first code column; no row is doubled;
 //   - Esc never closes the form, and the program is alive.
 // After the walk "Zamknij" saves (a code it refuses is corrected first), and each typed value the
-// form held is stored in the column and the record it was typed into, and nothing else typed. Now
-// and then the walk ends with "Zamknij bez zapisywania zmian" instead, which must store nothing.
+// form held is stored in the column and the record it was typed into (a field's in its column),
+// and nothing else typed. The report is then opened again: it shows every row and field as the form
+// held it when it closed (sums and computed rows as counted), each amount it shows is stored where
+// shown, and each amount stored in the report's rows is shown. Now and then the walk ends with
+// "Zamknij bez zapisywania zmian" instead, which must store nothing.
 //
 // CI runs a fixed set of seeds per form, and each form's database is compared on most of them.
 // PELLAR_WALK_SEEDS=N runs N seeds per form (a longer run: tests/forms/ui/grid-walk.sh),
 // PELLAR_WALK_SEED=S only seed S, PELLAR_WALK_STEPS the length of a walk, PELLAR_WALK_GO_ON=1
-// walks on past a failure, PELLAR_WALK_SAY=1 prints every walk's steps, PELLAR_WALK_SAY_UNSAVED=1 prints the steps of a walk whose close
-// stayed refused. A failure prints the seed and the steps, so a case can be replayed and
-// kept as a table row. walk-faults.md lists faults the CI seeds catch.
+// walks on past a failure, PELLAR_WALK_SAY=1 prints every walk's steps (PELLAR_WALK_SAY_ROWS=1 also
+// the rows of the report opened again), PELLAR_WALK_PASTE=1 pastes amounts ending in a line break,
+// PELLAR_WALK_KNOWN_FAULTS=1 fails on faults mended elsewhere, PELLAR_WALK_SAY_UNSAVED=1 prints the
+// steps of a walk whose close stayed refused. A failure prints the seed and the steps, so a case
+// can be replayed and kept as a table row. walk-faults.md lists faults the CI seeds catch.
 
 #include "core/ReportFormFixture.h"
 
