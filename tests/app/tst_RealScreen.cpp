@@ -88,15 +88,14 @@ protected:
 } // namespace
 
 // Rb-28S: Down on the last row, a row typed along that sorts to the top, Tab on past its last cell:
-// the row is posted and the cursor goes to the first cell of the record after it in its sorted
-// place (Home and Down), so Tab x4 and 999 go into that record, not into the row that took the typed
-// row's place on the screen; a message box on the way leaves Alt+Z working.
-TEST_F(RealScreenTest, TabPastTheLastCellGoesToTheNextRecord)
+// the row is posted and, as it was the last row when Tab went down, the keys go on in a new row
+// wherever the post sorted it, so the next row typed from the paper is a row of its own and the
+// record that took the typed row's place on the screen keeps its figures; a message box on the way
+// leaves Alt+Z working.
+TEST_F(RealScreenTest, TabPastTheLastRowsLastCellGoesOnInANewRow)
 {
     const Rows spending = schoolRows(QStringLiteral("ZqW2"), QStringLiteral("W"));
     ASSERT_EQ(spending.size(), 5);
-    const QString next = QStringLiteral("801/80101/401/0");
-    ASSERT_TRUE(spending.contains(next));
     const QString main = startOnTheSchool();
     ASSERT_FALSE(main.isEmpty());
 
@@ -105,8 +104,8 @@ TEST_F(RealScreenTest, TabPastTheLastCellGoesToTheNextRecord)
     key(QStringLiteral("Down Down Down Down Down"));
     typeAlong({QStringLiteral("750"), QStringLiteral("75023"), QStringLiteral("401"), QStringLiteral("0")});
     type(QStringLiteral("11"));
-    key(QStringLiteral("Tab Tab Tab Tab Tab Tab")); // past the row's last cell
-    key(QStringLiteral("Tab Tab Tab Tab"));
+    key(QStringLiteral("Tab Tab Tab Tab Tab")); // past the row's last cell
+    typeAlong({QStringLiteral("801"), QStringLiteral("80101"), QStringLiteral("427"), QStringLiteral("0")});
     type(QStringLiteral("999"));
     key(QStringLiteral("Tab"));
     key(QStringLiteral("alt+z")); // "Zamknij"
@@ -115,16 +114,15 @@ TEST_F(RealScreenTest, TabPastTheLastCellGoesToTheNextRecord)
 
     const Rows after = schoolRows(QStringLiteral("ZqW2"), QStringLiteral("W"));
     const QString typed = QStringLiteral("750/75023/401/0");
+    const QString second = QStringLiteral("801/80101/427/0");
     ASSERT_TRUE(after.contains(typed)) << "the typed row is stored";
+    ASSERT_TRUE(after.contains(second)) << "the next row typed is a row of its own";
     EXPECT_TRUE(after.value(typed).contains(QStringLiteral("=11.00"))) << after.value(typed).toStdString();
     EXPECT_FALSE(after.value(typed).contains(QStringLiteral("=999.00"))) << after.value(typed).toStdString();
-    EXPECT_TRUE(after.value(next).contains(QStringLiteral("=999.00"))) << after.value(next).toStdString();
-    EXPECT_EQ(after.size(), spending.size() + 1);
-    for (auto it = spending.cbegin(); it != spending.cend(); ++it) {
-        if (it.key() != next) {
-            EXPECT_EQ(after.value(it.key()).toStdString(), it.value().toStdString()) << "row " << it.key().toStdString();
-        }
-    }
+    EXPECT_TRUE(after.value(second).contains(QStringLiteral("=999.00"))) << after.value(second).toStdString();
+    EXPECT_EQ(after.size(), spending.size() + 2);
+    for (auto it = spending.cbegin(); it != spending.cend(); ++it)
+        EXPECT_EQ(after.value(it.key()).toStdString(), it.value().toStdString()) << "row " << it.key().toStdString();
 }
 
 // A refused code on the way, typed on at 50 ms a key: its message answered, the list it opens left
