@@ -26,16 +26,6 @@ void setReportContextSource(ReportContextSource src)
     source() = std::move(src);
 }
 
-ScopedReportContext::ScopedReportContext(const ReportContext &context) : m_previous(source())
-{
-    source() = [context] { return context; };
-}
-
-ScopedReportContext::~ScopedReportContext()
-{
-    source() = std::move(m_previous);
-}
-
 ReportContext mainModuleContext()
 {
     ReportContext c;

@@ -41,20 +41,6 @@ ReportContext currentReportContext();
 // What MemMain of the main data module holds now (empty when the module does not exist).
 ReportContext mainModuleContext();
 
-// For the life of the object the context is the one given (the import's preview of a buffer
-// report of another unit and period); the previous source comes back afterwards.
-class ScopedReportContext
-{
-public:
-    explicit ScopedReportContext(const ReportContext &context);
-    ~ScopedReportContext();
-    ScopedReportContext(const ScopedReportContext &) = delete;
-    ScopedReportContext &operator=(const ScopedReportContext &) = delete;
-
-private:
-    ReportContextSource m_previous;
-};
-
 // The wait window's text around a long store operation. The program points these at its wait
 // window (ShowWaitMessage / HideWaitMessage); unset, nothing is shown.
 void setStoreWaitMessageHandlers(std::function<void(const QString &)> show, std::function<void()> hide);

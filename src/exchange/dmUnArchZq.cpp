@@ -51,6 +51,9 @@ TdtmUnArchZq::TdtmUnArchZq(const QSqlDatabase &main, const QSqlDatabase &buffer,
         if (mainDataModuleExists())
             dtmMainZq().period().SetCurrentPeriod(year, period);
     };
+    SelectImportUnit = [](const QString &year, const QString &period, int idZq) {
+        return mainDataModuleExists() && dtmMainZq().period().SelectImportUnit(year, period, idZq);
+    };
 }
 
 TdtmUnArchZq::~TdtmUnArchZq() = default;

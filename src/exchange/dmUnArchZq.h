@@ -84,6 +84,9 @@ public:
     /// Moves the main window to a year and period (the file's): by default the current period of
     /// the main data module, which the main window follows.
     std::function<void(const QString &year, const QString &period)> SetCurrentPeriod;
+    /// The file's year and period become the main window's and the report's unit its selected
+    /// one (the preview of a buffer report); false when the unit is not served in that period.
+    std::function<bool(const QString &year, const QString &period, int idZq)> SelectImportUnit;
 
     // ---- state of one import ----
     bool ArchiveMode = false;

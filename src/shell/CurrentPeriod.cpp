@@ -445,6 +445,14 @@ bool CurrentPeriod::SelectUnit(int idZq)
     return m_zqObs.locate(QStringLiteral("ID_Zq"), idZq); // the row rule follows the scroll
 }
 
+bool CurrentPeriod::SelectImportUnit(const QString &year, const QString &periodCode, int idZq)
+{
+    if (!SetCurrentPeriod(year, periodCode))
+        return false;
+    ReopenUnitLists();
+    return m_zqObs.locate(QStringLiteral("ROK;OKRES;ID_Zq"), {year, periodCode, idZq});
+}
+
 QString CurrentPeriod::rok() const
 {
     auto &self = const_cast<CurrentPeriod &>(*this);

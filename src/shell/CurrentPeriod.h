@@ -87,6 +87,9 @@ public:
     bool SetCurrentPeriod(const QString &rok, const QString &periodCode);
     /// Makes the unit of that identifier the selected one; false when it is not served.
     bool SelectUnit(int idZq);
+    /// The import's preview: the file's year and period become current and the report's unit the
+    /// selected one; false when that unit is not served in that period here.
+    bool SelectImportUnit(const QString &year, const QString &periodCode, int idZq);
 
     /// (Re)reads the kinds due in the period (empty: the current one).
     bool OpenKindsDueQuery(const QString &period = {});

@@ -727,36 +727,40 @@ void DatabaseUpgrade::bufferStructure()
         }
     } back{*m_main};
 
-    const QSqlDatabase buffer = repointImportConnection(*m_buffer);
-    // A table the buffer lacks has nothing to change.
-    const auto add = [&](const QString &table, const QList<NewColumn> &columns) {
-        observe(QStringLiteral("bufor/") + table);
-        const QList<NewColumn> missing = missingColumns(buffer, table, columns);
-        if (!missing.isEmpty() && !tableColumns(buffer, table).isEmpty())
-            addTableColumns(buffer, table, missing);
-    };
-    const auto reindex = [&](const QString &index, const QString &tableAndColumns) {
-        observe(QStringLiteral("bufor/") + index);
-        if (tableColumns(buffer, tableAndColumns.section(QLatin1Char(' '), 0, 0)).isEmpty())
-            return;
-        const QStringList columns = indexColumns(buffer, index);
-        if (columns.contains(QStringLiteral("PAR4")))
-            return;
-        if (!columns.isEmpty())
-            execSql(buffer, QStringLiteral("DROP INDEX ") + index);
-        execSql(buffer, QStringLiteral("CREATE INDEX %1 ON %2").arg(index, tableAndColumns));
-    };
-    add(QStringLiteral("ZqDOP"), {{QStringLiteral("RODZ_JEDN"), QStringLiteral("VARCHAR(2)"), 0},
-                                  {QStringLiteral("STOP_PRZYN"), QStringLiteral("DOUBLE PRECISION"), 0}});
-    add(QStringLiteral("ZqBILJ"), {{QStringLiteral("ID_S_BILPOZ"), QStringLiteral("INTEGER"), 0}});
-    add(QStringLiteral("ZqU2"), {{QStringLiteral("G9"), QStringLiteral("NUMERIC(18,2)"), 25}});
-    add(QStringLiteral("ZqP2"), {{QStringLiteral("U6"), QStringLiteral("NUMERIC(18,2)"), 28},
-                                 {QStringLiteral("U7"), QStringLiteral("NUMERIC(18,2)"), 31}});
-    add(QStringLiteral("ZqD2"), {{QStringLiteral("PAR4"), QStringLiteral("VARCHAR(1)"), 20}});
-    add(QStringLiteral("ZqRBZZ"), {{QStringLiteral("PAR4"), QStringLiteral("VARCHAR(1)"), 21}});
-    add(QStringLiteral("ZqUWAGI"), {{QStringLiteral("TYPSPR"), QStringLiteral("VARCHAR(4)"), 14}});
-    reindex(QStringLiteral("ZqD2_NDXDR"), QStringLiteral("ZqD2 (IDSPRAW, DZIAL, ROZDZIAL, PAR, PAR4)"));
-    reindex(QStringLiteral("ZqRBZZ_NDXDR"), QStringLiteral("ZqRBZZ (IDSPRAW, STATUS, DZIAL, ROZDZIAL, PAR, PAR4)"));
+    // Every handle on the buffer goes before DBi_Zq is pointed back: one left makes Qt warn that
+    // the connection is still in use and cuts it off.
+    {
+        const QSqlDatabase buffer = repointImportConnection(*m_buffer);
+        // A table the buffer lacks has nothing to change.
+        const auto add = [&](const QString &table, const QList<NewColumn> &columns) {
+            observe(QStringLiteral("bufor/") + table);
+            const QList<NewColumn> missing = missingColumns(buffer, table, columns);
+            if (!missing.isEmpty() && !tableColumns(buffer, table).isEmpty())
+                addTableColumns(buffer, table, missing);
+        };
+        const auto reindex = [&](const QString &index, const QString &tableAndColumns) {
+            observe(QStringLiteral("bufor/") + index);
+            if (tableColumns(buffer, tableAndColumns.section(QLatin1Char(' '), 0, 0)).isEmpty())
+                return;
+            const QStringList columns = indexColumns(buffer, index);
+            if (columns.contains(QStringLiteral("PAR4")))
+                return;
+            if (!columns.isEmpty())
+                execSql(buffer, QStringLiteral("DROP INDEX ") + index);
+            execSql(buffer, QStringLiteral("CREATE INDEX %1 ON %2").arg(index, tableAndColumns));
+        };
+        add(QStringLiteral("ZqDOP"), {{QStringLiteral("RODZ_JEDN"), QStringLiteral("VARCHAR(2)"), 0},
+                                      {QStringLiteral("STOP_PRZYN"), QStringLiteral("DOUBLE PRECISION"), 0}});
+        add(QStringLiteral("ZqBILJ"), {{QStringLiteral("ID_S_BILPOZ"), QStringLiteral("INTEGER"), 0}});
+        add(QStringLiteral("ZqU2"), {{QStringLiteral("G9"), QStringLiteral("NUMERIC(18,2)"), 25}});
+        add(QStringLiteral("ZqP2"), {{QStringLiteral("U6"), QStringLiteral("NUMERIC(18,2)"), 28},
+                                     {QStringLiteral("U7"), QStringLiteral("NUMERIC(18,2)"), 31}});
+        add(QStringLiteral("ZqD2"), {{QStringLiteral("PAR4"), QStringLiteral("VARCHAR(1)"), 20}});
+        add(QStringLiteral("ZqRBZZ"), {{QStringLiteral("PAR4"), QStringLiteral("VARCHAR(1)"), 21}});
+        add(QStringLiteral("ZqUWAGI"), {{QStringLiteral("TYPSPR"), QStringLiteral("VARCHAR(4)"), 14}});
+        reindex(QStringLiteral("ZqD2_NDXDR"), QStringLiteral("ZqD2 (IDSPRAW, DZIAL, ROZDZIAL, PAR, PAR4)"));
+        reindex(QStringLiteral("ZqRBZZ_NDXDR"), QStringLiteral("ZqRBZZ (IDSPRAW, STATUS, DZIAL, ROZDZIAL, PAR, PAR4)"));
+    }
     repointImportConnection(*m_main);
     back.done = true;
 }

@@ -2,7 +2,6 @@
 
 #include "common/ui/MoveNavigator.h"
 #include "common/ui/WizardNotebook.h"
-#include "core/ReportContext.h"
 #include "core/ReportServices.h"
 #include "exchange/ImportPreview.h"
 #include "exchange/ui/ExchangeActions.h"
@@ -82,30 +81,31 @@ TEST_P(ImportWizard, AnArchiveGoesThroughEveryPageWithOneUnitMatchedByHand)
     ASSERT_EQ(wizard.wzrdImport->PageIndex(), 5);
     EXPECT_EQ(wizard.gridReports->rowCount(), 2);
     EXPECT_EQ(bufferInt("select count(*) from ZqSPRAWOZD where ID_Zq = 7"), 1);
-    // the preview opens the kind's form on the report's own unit and period, then gives the
-    // main window's back
+    // the preview makes the report's unit and the file's period the main window's, then opens the
+    // kind's form; a unit not served there is said and nothing is opened over another unit
     InstallImportPreviews();
     for (const char *kind : {"RB50", "RBZZ", "PRBN", "PRBZ", "Z", "RB31", "U", "BILJ", "BILL"})
         EXPECT_TRUE(importPreview(QString::fromLatin1(kind))) << kind;
     EXPECT_FALSE(importPreview(QStringLiteral("XX")));
     ASSERT_TRUE(importPreview(QStringLiteral("W")));
-    ReportContext seen;
-    QString seenKind;
-    registerImportPreview(QStringLiteral("D"), [&](const QString &kind, int) {
-        seen = currentReportContext();
-        seenKind = kind;
-    });
-    const ReportContext before = currentReportContext();
+    QStringList selected;
+    bool served = false;
+    module().SelectImportUnit = [&](const QString &year, const QString &period, int idZq) {
+        selected = {year, period, QString::number(idZq)};
+        return served;
+    };
+    QStringList opened;
+    registerImportPreview(QStringLiteral("D"), [&](const QString &kind, int) { opened = selected << kind; });
     wizard.gridReports->setCurrentCell(1, 0);
     ASSERT_TRUE(wizard.btnPreview->isEnabled());
+    dialogs->clear();
     wizard.btnPreview->click();
-    EXPECT_EQ(seenKind, QStringLiteral("D"));
-    EXPECT_EQ(QString::number(seen.ID_Zq), wizard.gridReports->item(1, 2)->text());
-    EXPECT_EQ(seen.ROK, QStringLiteral("04"));
-    EXPECT_EQ(seen.OKRES, QStringLiteral("A"));
-    EXPECT_EQ(seen.DKON, QDate(2004, 1, 31));
-    EXPECT_EQ(currentReportContext().ID_Zq, before.ID_Zq);
-    EXPECT_EQ(currentReportContext().ROK, before.ROK);
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_EQ(dialogs->messages().size(), 1);
+    EXPECT_EQ(dialogs->messages().last().id, QStringLiteral("import.preview.unit"));
+    served = true;
+    wizard.btnPreview->click();
+    EXPECT_EQ(opened, QStringList({"04", "A", wizard.gridReports->item(1, 2)->text(), "D"}));
     registerImportPreview(QStringLiteral("D"), {});
     registerImportPreview(QStringLiteral("W"), {});
     if (qEnvironmentVariableIsSet("PELLAR_SHOT_DIR"))

@@ -231,6 +231,36 @@ TEST_P(CurrentPeriodTest, TheImportMovesThePeriodToItsFilesYearAndPeriod)
     EXPECT_EQ(text("OKRES"), QStringLiteral("L"));
 }
 
+// The import's preview: the file's period becomes current and the report's unit the selected one,
+// or it is said that the unit is not served there.
+TEST_P(CurrentPeriodTest, TheImportsPreviewSelectsTheReportsUnitInTheFilesPeriod)
+{
+    struct Case
+    {
+        const char *rok, *okres;
+        int idZq;
+        bool found;
+        const char *regon; // the selected unit's afterwards
+    };
+    const Case cases[] = {
+        {"03", "1", 13, true, "333333333"},
+        {"04", "4", 12, true, "222222222"},
+        {"04", "4", 13, false, "222222222"}, // served only in 2003
+        {"09", "1", 11, false, "222222222"}, // a year never opened here
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(m_period->SelectImportUnit(QLatin1String(c.rok), QLatin1String(c.okres), c.idZq), c.found)
+            << c.rok << "/" << c.okres << " " << c.idZq;
+        EXPECT_EQ(text("REGON"), QLatin1String(c.regon)) << c.rok << "/" << c.okres << " " << c.idZq;
+        if (c.found) {
+            EXPECT_EQ(text("ROK"), QLatin1String(c.rok));
+            EXPECT_EQ(text("OKRES"), QLatin1String(c.okres));
+            EXPECT_EQ(value("ID_Zq").toInt(), c.idZq);
+            EXPECT_EQ(m_period->rxqrZqObs().fieldByName(QStringLiteral("ID_Zq")).asInteger(), c.idZq);
+        }
+    }
+}
+
 TEST_P(CurrentPeriodTest, SelectingAUnitAndReopeningTheViews)
 {
     const int before = m_unitSelections;

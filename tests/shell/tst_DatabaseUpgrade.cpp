@@ -523,6 +523,26 @@ TEST_P(DatabaseUpgradeTest, EveryStartStatements)
 
 PELLAR_ON_BOTH_BACKENDS(DatabaseUpgradeTest);
 
+// Qt's warnings while the object lives: a connection removed with a handle still on it says so.
+class QtWarnings
+{
+public:
+    QtWarnings() { s_previous = qInstallMessageHandler(&QtWarnings::record); }
+    ~QtWarnings() { qInstallMessageHandler(s_previous); }
+    QStringList texts() const { return s_texts; }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (type == QtWarningMsg)
+            s_texts << text;
+        if (s_previous)
+            s_previous(type, context, text);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline QStringList s_texts;
+};
+
 // The buffer of the local back end is brought to the same structure at every start.
 TEST(DatabaseUpgradeBuffer, BufferGetsTheColumnsAndImportConnectionComesBack)
 {
@@ -542,7 +562,11 @@ TEST(DatabaseUpgradeBuffer, BufferGetsTheColumnsAndImportConnectionComesBack)
     AppConfig config;
     DatabaseUpgrade upgrade(mainDatabase(), config);
     upgrade.setBufferDatabase(buffer->settings(), main->settings());
-    EXPECT_TRUE(upgrade.checkAndUpgrade().goOn);
+    {
+        const QtWarnings warnings;
+        EXPECT_TRUE(upgrade.checkAndUpgrade().goOn);
+        EXPECT_EQ(warnings.texts(), QStringList());
+    }
     EXPECT_EQ(importDatabase().databaseName(), main->settings().sqlitePath);
 
     const QSqlDatabase b = buffer->open(QStringLiteral("buffer-check"));
@@ -572,7 +596,9 @@ TEST(DatabaseUpgradeBuffer, AFailingBufferStopsTheStartWithTheImportConnectionOn
         if (step == QLatin1String("bufor/ZqUWAGI"))
             throw DatabaseError(QStringLiteral("forced"), QStringLiteral("statement refused"));
     });
+    const QtWarnings warnings;
     const UpgradeOutcome out = upgrade.checkAndUpgrade();
+    EXPECT_EQ(warnings.texts(), QStringList());
     EXPECT_FALSE(out.goOn);
     EXPECT_EQ(out.stopMessage, kBufferUpgradeFailed);
     EXPECT_TRUE(out.failureLog.startsWith(QStringLiteral("bufor/ZqUWAGI: forced"))) << out.failureLog.toStdString();

@@ -4,7 +4,6 @@
 #include "common/ui/MoveNavigator.h"
 #include "common/ui/ProgressWindow.h"
 #include "common/ui/WizardNotebook.h"
-#include "core/ReportContext.h"
 #include "core/ReportServices.h"
 #include "exchange/ExportDispatch.h"
 #include "exchange/ImportPreview.h"
@@ -46,6 +45,9 @@ namespace pellar {
 namespace {
 
 const QString kUnpackCaption = QStringLiteral("&Rozpakuj");
+const QString kPreviewUnitMissing =
+    QStringLiteral("Nie można pokazać podglądu: jednostka sprawozdania nie jest obsługiwana w okresie, którego "
+                   "dotyczy plik, albo ten okres nie został otwarty w programie.");
 
 // The folder the operator last took a file from while the program runs.
 QString &lastImportFolder()
@@ -506,17 +508,14 @@ QWidget *TfrmDyskWizZq::page5()
         const ImportPreviewFn open = importPreview(kind);
         if (!open || r >= m_reports.size())
             return;
-        // The form reads the report's unit and period, which are the file's, not the main window's.
+        // The form reads the main window's unit and period, which become the report's.
         const QVariantMap &report = m_reports[r];
-        ReportContext c = currentReportContext();
-        c.ROK = report.value(QStringLiteral("ROK")).toString();
-        c.OKRES = report.value(QStringLiteral("OKRES")).toString();
-        c.OKRES2 = report.value(QStringLiteral("OKRES2")).toInt();
-        c.ID_Zq = report.value(QStringLiteral("ID_ZQ")).toInt();
-        if (const int idWom = report.value(QStringLiteral("ID_WOM")).toInt(); idWom > 0)
-            c.ID_Wom = idWom;
-        c.DKON = PeriodLastDay(c.ROK, c.OKRES);
-        ScopedReportContext scope(c);
+        if (!m_module->SelectImportUnit(report.value(QStringLiteral("ROK")).toString(),
+                                        report.value(QStringLiteral("OKRES")).toString(),
+                                        report.value(QStringLiteral("ID_ZQ")).toInt())) {
+            showError(kPreviewUnitMissing, QStringLiteral("import.preview.unit"));
+            return;
+        }
         open(kind, report.value(QStringLiteral("PODTYP")).toInt());
     });
     connect(gridReports, &QTableWidget::currentCellChanged, this, [this](int r) {
