@@ -1388,11 +1388,21 @@ void TInpGrid::mouseDoubleClickEvent(QMouseEvent *event)
         event->accept();
         return;
     }
+    auto *m = qobject_cast<MemTableModel *>(model());
+    // A key came after the first press (or it pressed no cell): Qt handed no press of this second
+    // one, so it is a press of its own here, never a double click on where the keys left the cursor.
+    if (m && m_pressRecord < 0 && event->button() == Qt::LeftButton) {
+        QMouseEvent press(QEvent::MouseButtonPress, event->position(), event->scenePosition(), event->globalPosition(),
+                          event->button(), event->buttons(), event->modifiers(), event->pointingDevice());
+        press.setTimestamp(event->timestamp());
+        mousePressEvent(&press);
+        event->setAccepted(press.isAccepted());
+        return;
+    }
     const QModelIndex under = indexAt(event->position().toPoint());
     QModelIndex cell = under;
     // The first press posted the row, which may have sorted elsewhere: the double click edits the
     // record that was under the mouse then, not the one that moved under it.
-    auto *m = qobject_cast<MemTableModel *>(model());
     if (m && m_pressRecord >= 0 && event->button() == Qt::LeftButton) {
         const int row = m->rowOfRecord(m_pressRecord);
         if (row >= 0 && m_pressColumn >= 0)

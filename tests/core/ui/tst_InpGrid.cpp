@@ -361,6 +361,36 @@ TEST_F(InpGridTest, AKeyBetweenTwoClicksMakesThemNoDoubleClick)
     EXPECT_EQ(model->data(model->index(1, 0)).toString(), QStringLiteral("650"));
 }
 
+// A quick second click at the place of the first, keys between them: the window system makes it a
+// double click, and Qt hands the grid its double click event alone, no press. It is a click of its
+// own: the cursor goes to the cell clicked and what is typed next goes there, whichever cell the
+// keys left the cursor in.
+TEST_F(InpGridTest, AKeyBetweenAClickAndADoubleClickMakesItAClick)
+{
+    const QPoint at = grid->visualRect(model->index(0, 3)).center();
+    const QPoint global = grid->viewport()->mapToGlobal(at);
+    auto send = [&](QEvent::Type type) {
+        QMouseEvent event(type, at, global, Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &event);
+        QApplication::processEvents();
+    };
+    send(QEvent::MouseButtonPress);
+    send(QEvent::MouseButtonRelease);
+    ASSERT_EQ(grid->currentIndex(), model->index(0, 3));
+    press(Qt::Key_Down);
+    press(Qt::Key_Home);
+    ASSERT_EQ(grid->currentIndex(), model->index(1, 0));
+    send(QEvent::MouseButtonDblClick);
+    send(QEvent::MouseButtonRelease);
+    EXPECT_EQ(grid->currentIndex(), model->index(0, 3));
+    type(QStringLiteral("45"));
+    press(Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(model->data(model->index(1, 0)).toString(), QStringLiteral("700")) << "the code cell left is untouched";
+    ASSERT_TRUE(table.locate(QStringLiteral("DZIAL"), QStringLiteral("600")));
+    EXPECT_EQ(table.fieldByName(QStringLiteral("R4")).asMoney(), Money::fromGrosze(4500));
+}
+
 // A move to another row from a row whose post sorts it elsewhere goes from where it sorted.
 TEST_F(InpGridTest, CtrlEndFromARowThatSortsElsewhereGoesToTheLastRow)
 {
