@@ -23,7 +23,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -390,11 +389,9 @@ void RbPlanFrame::buildSheet(const RbSheet &sheet)
         for (QScrollBar *bar : {fixed->verticalScrollBar(), fixed->horizontalScrollBar()})
             connect(bar, &QScrollBar::valueChanged, this, [this] { placeControlEdits(); });
         connect(fixed->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { placeControlEdits(); });
-        auto *look = new QComboBox(detail->viewport()->parentWidget());
-        look->setObjectName(a ? QStringLiteral("RxLookA") : QStringLiteral("RxLookB"));
-        look->setVisible(false);
+        if (auto *own = qobject_cast<TInpGrid *>(detail))
+            own->setCodeListName(a ? QStringLiteral("RxLookA") : QStringLiteral("RxLookB"));
         (a ? m_editH : m_editN) = edit;
-        (a ? m_lookA : m_lookB) = look;
     } else {
         layout->addWidget(makeGrid(QStringLiteral("Grid") + sheet.name,
                                    m_sections->table(sheet.fixedTableName()), sheet, false, page));
@@ -943,14 +940,13 @@ void RbPlanFrame::gridColumnLeft(QTableView *g, int column)
         return;
     const QString sheet = m_gridSheet.value(g);
     if (g->objectName().size() == 5 && (sheet == QLatin1String("A") || sheet == QLatin1String("B"))) {
-        QComboBox *look = sheet == QLatin1String("A") ? m_lookA : m_lookB;
         auto *model = static_cast<MemTableModel *>(g->model());
         // The code of the column left is checked; an unknown one keeps the cursor in its cell.
         if (model->table()->isEditing()) {
             const bool restoring = m_restoringCell;
             m_restoringCell = true;
             tryRun([&] {
-                ParagraphLookup(g, look, false,
+                ParagraphLookup(qobject_cast<TInpGrid *>(g), false,
                                 sheet == QLatin1String("B") ? QStringLiteral("W") : QStringLiteral("D"), column);
             });
             m_restoringCell = restoring;
@@ -1009,8 +1005,13 @@ bool RbPlanFrame::postsQuietly(MemTable &rows, const QString &sheet)
 {
     // A row still being entered (its codes not all there, its list open) or one its post would
     // refuse (said when the row is left) waits: leaving a column says nothing.
-    QComboBox *look = sheet == QLatin1String("A") ? m_lookA : sheet == QLatin1String("B") ? m_lookB : nullptr;
-    if (!ParagraphGap(rows).message.isEmpty() || (look && look->isVisible()) || rows.wouldDuplicate())
+    const TInpGrid *own = nullptr;
+    for (auto it = m_gridSheet.cbegin(); it != m_gridSheet.cend() && !own; ++it) {
+        auto *grid = qobject_cast<const TInpGrid *>(it.key());
+        if (it.value() == sheet && grid && grid->codeList())
+            own = grid;
+    }
+    if (!ParagraphGap(rows).message.isEmpty() || (own && own->codeListOpen()) || rows.wouldDuplicate())
         return false;
     TdtmSprawZq *store = CurrentReportStore();
     MemTable *dictionary = !store                       ? nullptr
@@ -1074,7 +1075,6 @@ bool RbPlanFrame::gridKey(QTableView *g, QKeyEvent *event)
     if (event->key() == Qt::Key_F5) {
         if (!editable || !detailGrid)
             return true;
-        QComboBox *look = sheet == QLatin1String("A") ? m_lookA : m_lookB;
         // A grid without rows looks up its paragraph: Rb-30 makes the row first, the others let
         // the code chosen make it.
         const bool empty = t.isEmpty() && !t.isEditing();
@@ -1089,7 +1089,7 @@ bool RbPlanFrame::gridKey(QTableView *g, QKeyEvent *event)
                 t.append();
             else if (!empty && !t.isEditing())
                 t.edit();
-            ParagraphLookup(g, look, true, sheet == QLatin1String("B") ? QStringLiteral("W") : QStringLiteral("D"),
+            ParagraphLookup(qobject_cast<TInpGrid *>(g), true, sheet == QLatin1String("B") ? QStringLiteral("W") : QStringLiteral("D"),
                             empty && !appends ? par : -1);
         });
         return true;
