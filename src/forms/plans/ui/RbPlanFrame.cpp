@@ -21,6 +21,8 @@
 #include "shell/AppConfig.h"
 #include "shell/dmMainZq.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -1026,42 +1028,25 @@ bool RbPlanFrame::postsQuietly(MemTable &rows, const QString &sheet)
 
 bool RbPlanFrame::enterChain(QTableView *g)
 {
-    auto *model = static_cast<MemTableModel *>(g->model());
-    const QModelIndex current = g->currentIndex();
-    const int lastAmount = model->columnCount() - 2;
-    if (!current.isValid() || current.column() != lastAmount)
-        return false;
-    const QString sheet = m_gridSheet.value(g);
-    const RbSheet *s = m_member.sheet(sheet);
-    const bool fixedOfSection = s->hasDetail() && g->objectName().endsWith(QLatin1Char('1'));
-    if (s->hasDetail() && !fixedOfSection)
-        return false;
-    const int controlRow = s->controlGridRow();
-    const bool turns = (fixedOfSection && controlRow > 1 && current.row() == controlRow - 2) ||
-                       current.row() == model->rowCount() - 1;
     auto *own = qobject_cast<TInpGrid *>(g);
-    if (!own)
+    const QModelIndex current = g->currentIndex();
+    if (!own || !current.isValid() || current.column() != g->model()->columnCount() - 2)
+        return false;
+    const int last = g->model()->rowCount() - 1;
+    const QList<GridEnterStep> chain = m_member.enterChain();
+    const auto step = std::find_if(chain.cbegin(), chain.cend(), [&](const GridEnterStep &s) {
+        return s.grid == g->objectName() && current.row() == (s.row < 0 ? last : s.row);
+    });
+    if (step == chain.cend())
         return false;
     // The value typed goes in first and the row is posted the grid's way; a refusal keeps the
     // cursor in its cell.
-    if (turns && !own->takeEditor())
+    if (!own->takeEditor() || !own->postRow())
         return true;
-    // Row before the control row of a section (K 100 / P 100): on to the control number.
-    if (fixedOfSection && controlRow > 1 && current.row() == controlRow - 2) {
-        if (!own->postRow())
-            return true;
-        (sheet == QLatin1String("A") ? m_editH : m_editN)->setFocus();
-        return true;
-    }
-    if (current.row() != model->rowCount() - 1)
-        return false;
-    if (!own->postRow())
-        return true;
-    int index = 0;
-    while (index < m_member.sheets.size() && m_member.sheets.at(index).name != sheet)
-        ++index;
-    const RbSheet &next = m_member.sheets.at((index + 1) % m_member.sheets.size());
-    focusGrid(next.name, QStringLiteral("Grid") + next.name);
+    if (grid(step->to))
+        focusGrid(step->sheet, step->to);
+    else if (auto *to = findChild<QWidget *>(step->to))
+        to->setFocus();
     return true;
 }
 
