@@ -1626,17 +1626,25 @@ void TInpGrid::codeChosen(int index)
                                           : t->state() != MemTable::State::Insert && t->bookmark() == m_codeListRecord;
     if (!same)
         return;
+    const bool written = writeCode(m_codeList->itemData(index).toString());
+    viewport()->update();
+    if (written && m_opening.chosen)
+        m_opening.chosen();
+}
+
+bool TInpGrid::writeCode(const QVariant &code)
+{
+    MemTable *t = table();
+    auto *m = qobject_cast<MemTableModel *>(model());
     const bool written = runGuarded([&] {
         if (!t->isEditing())
             t->edit();
-        t->fieldByName(m->column(m_codeColumn).field).setValue(m_codeList->itemData(index).toString());
+        t->fieldByName(m->column(m_codeColumn).field).setValue(code);
     });
     const int row = m->currentRow();
     if (row >= 0)
         Q_EMIT m->dataChanged(m->index(row, 0), m->index(row, m->columnCount() - 1));
-    viewport()->update();
-    if (written && m_opening.chosen)
-        m_opening.chosen();
+    return written;
 }
 
 void TInpGrid::cancelCodeList()
@@ -1646,17 +1654,8 @@ void TInpGrid::cancelCodeList()
     m_codeList->hidePopup();
     m_codeList->setVisible(false);
     MemTable *t = table();
-    auto *m = qobject_cast<MemTableModel *>(model());
-    if (m_opening.restoresOnEsc && t && m && m_codeColumn >= 0 && (t->isEditing() || !t->isEmpty())) {
-        runGuarded([&] {
-            if (!t->isEditing())
-                t->edit();
-            t->fieldByName(m->column(m_codeColumn).field).setValue(m_opening.before);
-        });
-        const int row = m->currentRow();
-        if (row >= 0)
-            Q_EMIT m->dataChanged(m->index(row, 0), m->index(row, m->columnCount() - 1));
-    }
+    if (m_opening.restoresOnEsc && t && m_codeColumn >= 0 && (t->isEditing() || !t->isEmpty()))
+        writeCode(m_opening.before);
     if (m_opening.escColumn >= 0)
         moveToColumn(m_opening.escColumn);
     viewport()->update();

@@ -212,6 +212,8 @@ private:
 
     /// The entry chosen in the code list written into the record it was opened on.
     void codeChosen(int index);
+    /// The code into the code list's column of the current record (being edited); false when refused.
+    bool writeCode(const QVariant &code);
 
     QComboBox *m_codeList = nullptr;
     CodeListOpening m_opening;

@@ -1043,7 +1043,6 @@ bool TfrmInpRB50Zq::Lookup(int column, bool request)
         if (t.isEmpty() && !t.isEditing())
             return false;
         m_beforeLookup = cellText(field);
-        m_lookupEscColumn = escColumn;
         if (field == kPar && t.isEditing() && !cellText(kPar).isEmpty() && cellText(kPar).size() < 3)
             writeCell(column, cellText(kPar).rightJustified(3, QLatin1Char('0')));
         const ParagraphLookupPlan plan =
@@ -1053,14 +1052,13 @@ bool TfrmInpRB50Zq::Lookup(int column, bool request)
             Q_EMIT m_model->dataChanged(m_model->index(row, 0), m_model->index(row, m_model->columnCount() - 1));
         if (!plan.openList || !plan.dictionary)
             return false;
-        return openList(column, *plan.dictionary, plan.keyField);
+        return openList(column, escColumn, *plan.dictionary, plan.keyField);
     }
     if (field != kDzial && field != kRozdzial)
         return false;
     if (field == kDzial && t.isEmpty() && !t.isEditing())
         t.append();
     m_beforeLookup = cellText(field);
-    m_lookupEscColumn = escColumn;
     if (field == kRozdzial)
         Store->ReopenChaptersForDivision(cellText(kDzial));
     MemTable &dict = field == kDzial ? Store->rxqrS_Dzial() : Store->rxqrS_Rozdz();
@@ -1075,16 +1073,16 @@ bool TfrmInpRB50Zq::Lookup(int column, bool request)
         if (!code.isEmpty())
             showError(kNoSuchClassification, QStringLiteral("rb50.lookup"));
     }
-    return openList(column, dict, field);
+    return openList(column, escColumn, dict, field);
 }
 
-bool TfrmInpRB50Zq::openList(int column, MemTable &dict, const QString &keyField)
+bool TfrmInpRB50Zq::openList(int column, int escColumn, MemTable &dict, const QString &keyField)
 {
     CodeListOpening opening;
     opening.current = cellText(keyField);
     opening.restoresOnEsc = true;
     opening.before = m_beforeLookup.isEmpty() ? QVariant() : QVariant(m_beforeLookup);
-    opening.escColumn = m_lookupEscColumn;
+    opening.escColumn = escColumn;
     opening.dropWidth = 360;
     opening.chosen = [this] {
         if (IsReportEditable())

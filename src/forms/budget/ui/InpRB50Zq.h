@@ -151,7 +151,7 @@ private:
     void writeCell(int column, const QVariant &value);
     QString cellText(const QString &field);
     QString fieldOfColumn(int column) const;
-    bool openList(int column, MemTable &dictionary, const QString &keyField);
+    bool openList(int column, int escColumn, MemTable &dictionary, const QString &keyField);
     void storeReloaded();
     bool gridEditable() const;
     void setHeaderAutoSum(const QString &value);
@@ -173,7 +173,6 @@ private:
     int m_sheet = -1;
     QString m_partName;
     QString m_beforeLookup;
-    int m_lookupEscColumn = 0; ///< where Esc in the list puts the cursor
     QString m_insertDzial, m_insertRozdzial;
     QVariantList m_leftChapter; ///< the chapter of the row being edited or deleted, as it was
 
