@@ -237,6 +237,11 @@ bool TInpGrid::eventFilter(QObject *watched, QEvent *event)
                              : nullptr;
     } else if (event->type() == QEvent::KeyPress && watched != viewport()) {
         auto *key = static_cast<QKeyEvent *>(event);
+        if (m_codeList && (watched == m_codeList || watched == m_codeList->view()) &&
+            key->key() == Qt::Key_Escape && m_codeList->isVisible()) {
+            cancelCodeList();
+            return true;
+        }
         const bool chosen = std::exchange(m_choosingView, nullptr) == watched;
         // Keys typed into a list while it opened may reach it once it is closed again: they
         // belong to the grid's cell.
@@ -1544,22 +1549,126 @@ bool DeleteTableRow(MemTable &table)
     return false;
 }
 
-void FillCodeList(QComboBox *list, MemTable &dictionary, const QString &keyField, const QString &current)
+QList<CodeEntry> DictionaryEntries(MemTable &dictionary, const QString &keyField)
+{
+    QList<CodeEntry> entries;
+    const QString nameField = dictionary.hasField(QStringLiteral("NAZWA")) ? QStringLiteral("NAZWA") : keyField;
+    ControlsDisabler still(dictionary);
+    const MemTable::Bookmark kept = dictionary.bookmark();
+    for (dictionary.first(); !dictionary.eof(); dictionary.next()) {
+        const QString code = dictionary.fieldByName(keyField).asString();
+        entries.append({code, code + QStringLiteral("  ") + dictionary.fieldByName(nameField).asString()});
+    }
+    if (kept)
+        dictionary.gotoBookmark(kept);
+    return entries;
+}
+
+namespace {
+void fillList(QComboBox *list, const QList<CodeEntry> &entries, const QString &current)
 {
     const QSignalBlocker quiet(list);
     list->clear();
-    const QString nameField = dictionary.hasField(QStringLiteral("NAZWA")) ? QStringLiteral("NAZWA") : keyField;
-    {
-        ControlsDisabler still(dictionary);
-        const MemTable::Bookmark kept = dictionary.bookmark();
-        for (dictionary.first(); !dictionary.eof(); dictionary.next()) {
-            const QString code = dictionary.fieldByName(keyField).asString();
-            list->addItem(code + QStringLiteral("  ") + dictionary.fieldByName(nameField).asString(), code);
-        }
-        if (kept)
-            dictionary.gotoBookmark(kept);
-    }
+    for (const CodeEntry &entry : entries)
+        list->addItem(entry.shown, entry.code);
     list->setCurrentIndex(qMax(0, list->findData(current)));
+}
+} // namespace
+
+void TInpGrid::setCodeListName(const QString &name)
+{
+    if (!m_codeList) {
+        m_codeList = new QComboBox(viewport());
+        m_codeList->setVisible(false);
+        connect(m_codeList, qOverload<int>(&QComboBox::activated), this, &TInpGrid::codeChosen);
+    }
+    m_codeList->setObjectName(name);
+}
+
+bool TInpGrid::codeListOpen() const
+{
+    return m_codeList && m_codeList->isVisible();
+}
+
+bool TInpGrid::openCodeList(int column, const QList<CodeEntry> &entries, const CodeListOpening &opening)
+{
+    auto *m = qobject_cast<MemTableModel *>(model());
+    MemTable *t = table();
+    // A click into another cell takes the cursor there: no list holds it in the cell left.
+    if (!m || !t || m_clicking)
+        return false;
+    if (!m_codeList)
+        setCodeListName(QStringLiteral("CodeList"));
+    m_opening = opening;
+    m_codeColumn = column;
+    // The choice belongs to the record the list was opened on: never written into another.
+    m_codeListInserting = t->state() == MemTable::State::Insert;
+    m_codeListRecord = t->bookmark();
+    fillList(m_codeList, entries, opening.current);
+    m_codeList->view()->setMinimumWidth(opening.dropWidth);
+    const int row = m->currentRow();
+    if (opening.overEmptyGrid || row < 0) {
+        m_codeList->setGeometry(columnViewportPosition(column), 0, columnWidth(column),
+                                verticalHeader()->defaultSectionSize());
+    } else {
+        pellar::SetCtrlPos(this, m_codeList, column, row);
+        if (opening.width > 0)
+            m_codeList->resize(opening.width, m_codeList->height());
+    }
+    m_codeList->setVisible(true);
+    m_codeList->setFocus();
+    m_codeList->showPopup();
+    return true;
+}
+
+void TInpGrid::codeChosen(int index)
+{
+    MemTable *t = table();
+    auto *m = qobject_cast<MemTableModel *>(model());
+    // The keys back in the cell before the list hides: a focused list that hides hands them on as
+    // Tab does (the cursor to the next column).
+    setFocus(Qt::OtherFocusReason);
+    m_codeList->hidePopup();
+    m_codeList->setVisible(false);
+    if (!t || !m || index < 0 || m_codeColumn < 0 || m_codeColumn >= m->columnCount())
+        return;
+    const bool same = m_codeListInserting ? t->state() == MemTable::State::Insert
+                                          : t->state() != MemTable::State::Insert && t->bookmark() == m_codeListRecord;
+    if (!same)
+        return;
+    const bool written = writeCode(m_codeList->itemData(index).toString());
+    viewport()->update();
+    if (written && m_opening.chosen)
+        m_opening.chosen();
+}
+
+bool TInpGrid::writeCode(const QVariant &code)
+{
+    MemTable *t = table();
+    auto *m = qobject_cast<MemTableModel *>(model());
+    const bool written = runGuarded([&] {
+        if (!t->isEditing())
+            t->edit();
+        t->fieldByName(m->column(m_codeColumn).field).setValue(code);
+    });
+    const int row = m->currentRow();
+    if (row >= 0)
+        Q_EMIT m->dataChanged(m->index(row, 0), m->index(row, m->columnCount() - 1));
+    return written;
+}
+
+void TInpGrid::cancelCodeList()
+{
+    // The grid first, so the hidden list hands the focus on nowhere else.
+    setFocus(Qt::OtherFocusReason);
+    m_codeList->hidePopup();
+    m_codeList->setVisible(false);
+    MemTable *t = table();
+    if (m_opening.restoresOnEsc && t && m_codeColumn >= 0 && (t->isEditing() || !t->isEmpty()))
+        writeCode(m_opening.before);
+    if (m_opening.escColumn >= 0)
+        moveToColumn(m_opening.escColumn);
+    viewport()->update();
 }
 
 void RefreshGridRow(QTableView *grid)

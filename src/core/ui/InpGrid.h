@@ -5,6 +5,8 @@
 #include "core/ClassificationChecks.h"
 
 #include <QAbstractItemDelegate>
+#include <QList>
+#include <QVariant>
 #include <QPersistentModelIndex>
 #include <QTableView>
 
@@ -19,6 +21,31 @@ class MemTable;
 }
 
 namespace pellar {
+
+/// An entry of a code list over a cell: the code written into the cell, and what the list shows.
+struct CodeEntry
+{
+    QString code;
+    QString shown;
+};
+
+/// How a form opens the code list over a cell: the grid shows the list, answers its keys, writes
+/// the entry chosen into the column's field of the record it was opened on and closes it.
+struct CodeListOpening
+{
+    QString current;          ///< the code shown first (else the first entry)
+    bool restoresOnEsc = false; ///< Esc puts `before` back into the cell
+    QVariant before;          ///< the cell's code before the list opened
+    int escColumn = -1;       ///< where Esc puts the cursor (-1: it stays)
+    int dropWidth = 0;        ///< the drop-down's least width (room for the names)
+    int width = 0;            ///< the list's width over the cell (0: the cell's)
+    bool overEmptyGrid = false; ///< no row yet: over the first row's place, the choice makes it
+    std::function<void()> chosen; ///< after a choice was written (a recount, a post)
+};
+
+/// The entries of a dictionary: "code  name" (its NAZWA, else the code alone) per row, in its
+/// order; the dictionary keeps its record.
+QList<CodeEntry> DictionaryEntries(MemTable &dictionary, const QString &keyField);
 
 /// A key that reached a report grid's closed list, handed on to the grid's cell (or the grid);
 /// true, as a filter that used it up returns.
@@ -76,6 +103,16 @@ public:
     /// change signals, so the form's steps on leaving and entering a column stay out (a list
     /// answered over the cell, a code put back).
     void moveToColumn(int column);
+    /// The grid's one code list over a cell, named as the form calls it.
+    void setCodeListName(const QString &name);
+    QComboBox *codeList() const { return m_codeList; }
+    bool codeListOpen() const;
+    /// Drops the code list down over the cell of the current record in `column`, the cursor kept
+    /// in that cell until it is answered: Enter (or a click) chooses, Esc closes it choosing
+    /// nothing. False when a click is moving the cursor elsewhere (no list holds it back).
+    bool openCodeList(int column, const QList<CodeEntry> &entries, const CodeListOpening &opening);
+    /// Esc in the code list: closed choosing nothing, the code put back as the form asked.
+    void cancelCodeList();
     /// The column a new row starts in (its first code); -1 (the default): the column the cursor
     /// was in.
     void setNewRowColumn(int column) { m_newRowColumn = column; }
@@ -173,6 +210,16 @@ private:
     /// closes the list and acts from the cell. False for a key the list keeps (a letter, Esc).
     bool closedListKey(QComboBox *list, QKeyEvent *key);
 
+    /// The entry chosen in the code list written into the record it was opened on.
+    void codeChosen(int index);
+    /// The code into the code list's column of the current record (being edited); false when refused.
+    bool writeCode(const QVariant &code);
+
+    QComboBox *m_codeList = nullptr;
+    CodeListOpening m_opening;
+    int m_codeColumn = -1;
+    bool m_codeListInserting = false;
+    qint64 m_codeListRecord = -1;
     QPersistentModelIndex m_editIndex;
     bool m_clicking = false;
     bool m_refusing = false; // a refused value is being said
@@ -262,9 +309,5 @@ bool CheckRowsBeingEntered(QWidget *root);
 bool DeleteTableRow(MemTable &table);
 /// Focuses the grid and draws its current row anew, leaving it current.
 void RefreshGridRow(QTableView *grid);
-/// Fills a code list dropped over a cell from its dictionary: an entry "code  name" (its NAZWA,
-/// else the code alone) per row, the code as its data; the entry of `current` shown (else the
-/// first). Nothing is chosen by the filling, and the dictionary keeps its record.
-void FillCodeList(QComboBox *list, MemTable &dictionary, const QString &keyField, const QString &current);
 
 } // namespace pellar

@@ -64,53 +64,10 @@ void ShowFieldErrorText(const QString &field, QLineEdit *line)
         line->setText(FieldErrorText(field));
 }
 
-namespace {
-// Esc in a paragraph list: the list closes choosing nothing and the grid takes the cursor back.
-class LookupEscape : public QObject
-{
-public:
-    LookupEscape(QComboBox *list, QTableView *grid, int back)
-        : QObject(list), m_list(list), m_grid(grid), m_back(back)
-    {
-        setObjectName(QStringLiteral("LookupEscape"));
-        list->installEventFilter(this);
-        list->view()->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape)
-            return false;
-        QPointer<QComboBox> list = m_list;
-        QPointer<QTableView> grid = m_grid;
-        const int back = m_back;
-        // Going back to the cell may look its code up anew, which puts a new watch in this one's
-        // place (this one deleted).
-        const QPointer<QObject> self(this);
-        // The grid first, so the hidden list hands the focus on nowhere else.
-        if (grid)
-            grid->setFocus();
-        list->hidePopup();
-        list->hide();
-        if (grid && grid->currentIndex().isValid() && back >= 0)
-            grid->setCurrentIndex(grid->model()->index(grid->currentIndex().row(), back));
-        if (self)
-            deleteLater();
-        return true;
-    }
-
-private:
-    QPointer<QComboBox> m_list;
-    QPointer<QTableView> m_grid;
-    int m_back;
-};
-} // namespace
-
-bool ParagraphLookup(QTableView *grid, QComboBox *list, bool keep, const QString &kind, int at)
+bool ParagraphLookup(TInpGrid *grid, bool keep, const QString &kind, int at)
 {
     auto *model = grid ? qobject_cast<MemTableModel *>(grid->model()) : nullptr;
-    if (!model || !model->table() || !list)
+    if (!model || !model->table())
         return false;
     QModelIndex current = grid->currentIndex();
     if (current.isValid() && at >= 0 && at != current.column())
@@ -129,62 +86,17 @@ bool ParagraphLookup(QTableView *grid, QComboBox *list, bool keep, const QString
     const ParagraphLookupPlan plan = PrepareParagraphLookup(rows, column, keep, kind);
     if (!plan.openList || !plan.dictionary || !plan.dictionary->isActive())
         return false;
-    MemTable &dict = *plan.dictionary;
-    const QString code = rows.fieldByName(plan.keyField).asString();
-    list->disconnect(grid);
-    list->clear();
-    {
-        ControlsDisabler quiet(dict);
-        const MemTable::Bookmark kept = dict.bookmark();
-        for (dict.first(); !dict.eof(); dict.next()) {
-            const QString key = dict.fieldByName(plan.keyField).asString();
-            list->addItem(key + QStringLiteral("  ") + dict.fieldByName(QStringLiteral("NAZWA")).asString(),
-                          key);
-        }
-        dict.gotoBookmark(kept);
-    }
-    list->setCurrentIndex(qMax(0, list->findData(code)));
-    list->view()->setMinimumWidth(qMax(grid->width() / 2, 360)); // the names need room
-    // The choice belongs to the record the list was opened on: never written into another.
-    const bool inserting = rows.state() == MemTable::State::Insert;
-    const MemTable::Bookmark own = rows.bookmark();
-    // The grid takes the keys back before the list hides: a focused list that hides hands them on
-    // as Tab does, which would move the cursor out of the cell.
-    QObject::connect(list, qOverload<int>(&QComboBox::activated), grid,
-                     [grid, list, &rows, field = plan.keyField, inserting, own](int i) {
-                         const bool same = inserting ? rows.state() == MemTable::State::Insert
-                                                     : rows.state() != MemTable::State::Insert &&
-                                                           rows.bookmark() == own;
-                         if (list->hasFocus() || list->isAncestorOf(QApplication::focusWidget()))
-                             grid->setFocus(Qt::OtherFocusReason);
-                         if (!same) {
-                             list->setVisible(false);
-                             return;
-                         }
-                         if (!rows.isEditing())
-                             rows.edit();
-                         rows.fieldByName(field).setValue(list->itemData(i).toString());
-                         list->setVisible(false);
-                     });
-    // The cursor stays in the cell whose code is looked up; Esc goes back there (after F5, one
-    // column to the left, not before the first code).
+    CodeListOpening opening;
+    opening.current = rows.fieldByName(plan.keyField).asString();
+    opening.dropWidth = qMax(grid->width() / 2, 360); // the names need room
+    // Esc goes back to the cell (after F5, one column to the left, not before the first code).
+    const int first = qMin(model->columnOfField(QStringLiteral("PAR")), col);
+    opening.escColumn = keep ? qMax(first, col - 1) : col;
+    opening.overEmptyGrid = empty;
+    // The cursor stays in the cell whose code is looked up.
     if (!empty && grid->currentIndex() != current)
         grid->setCurrentIndex(current);
-    for (QObject *old : list->findChildren<QObject *>(QStringLiteral("LookupEscape"), Qt::FindDirectChildrenOnly))
-        delete old;
-    const int first = qMin(model->columnOfField(QStringLiteral("PAR")), col);
-    new LookupEscape(list, grid, keep ? qMax(first, col - 1) : col);
-    if (empty) {
-        const QPoint at0 = grid->viewport()->mapTo(list->parentWidget() ? list->parentWidget() : grid,
-                                                  QPoint(grid->columnViewportPosition(col), 0));
-        list->setGeometry(at0.x(), at0.y(), grid->columnWidth(col), grid->verticalHeader()->defaultSectionSize());
-    } else {
-        SetCtrlPos(grid, list, current.column(), current.row());
-    }
-    list->setVisible(true);
-    list->setFocus();
-    list->showPopup();
-    return true;
+    return grid->openCodeList(col, DictionaryEntries(*plan.dictionary, plan.keyField), opening);
 }
 
 // --- shadow button ----------------------------------------------------------------------------------------

@@ -49,10 +49,10 @@ protected:
 void ShowFieldErrorText(const QString &field, QLineEdit *line);
 /// The paragraph lookup of the grid's PAR or PAR4 cell in the given column (the current one when
 /// -1): prepares it (padding, the message for an unknown code, which stays as typed) and drops the
-/// list down over the cell when it is to be shown; the cursor stays in that cell. True when the
-/// list was opened; choosing an entry writes its code, Esc closes the list choosing nothing and
-/// puts the cursor back in the cell (F5: one column to the left, not before the first code).
-bool ParagraphLookup(QTableView *grid, QComboBox *list, bool keep, const QString &kind, int column = -1);
+/// grid's code list down over the cell when it is to be shown; the cursor stays in that cell. True
+/// when the list was opened; Esc puts the cursor back in the cell (F5: one column to the left, not
+/// before the first code).
+bool ParagraphLookup(TInpGrid *grid, bool keep, const QString &kind, int column = -1);
 
 /// The round button that marks remarks ("U"): a shape with a shadow, pressed by the mouse.
 class TShadowButton : public QAbstractButton

@@ -242,6 +242,22 @@ int RbSheet::controlGridRow() const
     return 0;
 }
 
+QList<GridEnterStep> RbPlanMember::enterChain() const
+{
+    QList<GridEnterStep> chain;
+    for (int i = 0; i < sheets.size(); ++i) {
+        const RbSheet &s = sheets.at(i);
+        const QString fixed = QStringLiteral("Grid") + s.name + (s.hasDetail() ? QStringLiteral("1") : QString());
+        // The control number of the income (A) and expenditure (B) sections has a field of its own.
+        if (s.hasDetail() && s.controlGridRow() > 1)
+            chain.append({fixed, s.controlGridRow() - 2, s.name,
+                          s.name == QLatin1String("A") ? QStringLiteral("editH") : QStringLiteral("editN")});
+        const RbSheet &next = sheets.at((i + 1) % sheets.size());
+        chain.append({fixed, -1, next.name, QStringLiteral("Grid") + next.name});
+    }
+    return chain;
+}
+
 const RbSheet *RbPlanMember::sheet(const QString &name) const
 {
     for (const RbSheet &s : sheets) {

@@ -65,6 +65,16 @@ struct RbSheet
     int controlGridRow() const;
 };
 
+/// Enter in the last amount of a row of a plan's fixed grid that goes on elsewhere, kept as data
+/// as the fixed-field forms keep their key chains (FieldChain).
+struct GridEnterStep
+{
+    QString grid;  ///< the grid the key is pressed in ("GridA1", "GridC")
+    int row = -1;  ///< its row (from 0); -1: its last row
+    QString sheet; ///< the sheet brought forward
+    QString to;    ///< what takes the keys: a grid ("GridD") or a field ("editH")
+};
+
 struct RbPlanMember
 {
     QString kind;         ///< "RB30"
@@ -80,6 +90,9 @@ struct RbPlanMember
     bool generates(const QString &kod, const QString &par) const;
     /// The formulas of a sheet, in order.
     QList<RbFormula> formulasOf(const QString &sheetName) const;
+    /// Enter past a fixed grid's rows: from the row before a section's control row to its control
+    /// number, from a fixed grid's last row to the next sheet (from the last sheet to the first).
+    QList<GridEnterStep> enterChain() const;
     /// Whether a fixed row is computed (drawn grey while automatic totals are on).
     bool isComputed(const QString &kod, const QString &par, const QString &okres) const;
 };

@@ -747,6 +747,61 @@ TEST_F(InpGridTest, ClosedListOverACellMovesWithoutChoosingAndEnterChooses)
     EXPECT_EQ(grid->currentIndex(), model->index(0, 1)) << "the grid's cursor stays in the list's cell";
 }
 
+// The grid's own code list over a cell: the form gives the entries and what Esc does; a choice is
+// written into the record the list was opened on, Esc puts the code back, and a list whose record
+// is gone writes nothing.
+TEST_F(InpGridTest, CodeListOverACellWritesTheChoiceIntoItsRecordAndEscPutsTheCodeBack)
+{
+    grid->setCodeListName(QStringLiteral("Codes"));
+    const QList<CodeEntry> entries = {{QStringLiteral("401"), QStringLiteral("401  a")},
+                                      {QStringLiteral("430"), QStringLiteral("430  b")}};
+    grid->setCurrentIndex(model->index(1, 1));
+    QApplication::processEvents();
+    int chosen = 0;
+    CodeListOpening opening;
+    opening.current = QStringLiteral("430");
+    opening.chosen = [&chosen] { ++chosen; };
+    ASSERT_TRUE(grid->openCodeList(1, entries, opening));
+    EXPECT_TRUE(grid->codeListOpen());
+    EXPECT_EQ(grid->codeList()->objectName(), QStringLiteral("Codes"));
+    EXPECT_EQ(grid->codeList()->currentData().toString(), QStringLiteral("430"));
+    // Keys in the list with its drop-down shut: Up moves without choosing, Enter chooses.
+    const auto keyIn = [](QWidget *to, int key, const QString &text = {}) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(to, &down);
+    };
+    grid->codeList()->hidePopup(); // the list closes with it once the events run: the keys come first
+    keyIn(grid->codeList(), Qt::Key_Up);
+    EXPECT_EQ(chosen, 0);
+    keyIn(grid->codeList(), Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_FALSE(grid->codeListOpen());
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(text("DZIAL"), QStringLiteral("700"));
+    EXPECT_EQ(text("PAR"), QStringLiteral("401"));
+    EXPECT_EQ(grid->currentIndex(), model->index(1, 1));
+
+    // Esc: the code before the list opened back, the cursor where the form asked.
+    table.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("999"));
+    opening.restoresOnEsc = true;
+    opening.before = QStringLiteral("401");
+    opening.escColumn = 0;
+    ASSERT_TRUE(grid->openCodeList(1, entries, opening));
+    keyIn(grid->codeList()->view(), Qt::Key_Escape);
+    EXPECT_FALSE(grid->codeListOpen());
+    EXPECT_EQ(text("PAR"), QStringLiteral("401"));
+    EXPECT_EQ(grid->currentIndex(), model->index(1, 0));
+    EXPECT_EQ(chosen, 1);
+
+    // The record gone elsewhere while the list stood open: the choice writes into none.
+    table.post();
+    ASSERT_TRUE(grid->openCodeList(1, entries, opening));
+    table.first();
+    Q_EMIT grid->codeList()->activated(1);
+    EXPECT_FALSE(grid->codeListOpen());
+    EXPECT_EQ(text("PAR"), QStringLiteral("430"));
+    EXPECT_EQ(chosen, 1);
+}
+
 // A form's check of a column left puts the cursor back in that column while its list is answered:
 // the grid moves it on its record, lit, without the change signals (no second check of a column
 // left), and the list over that cell stays.

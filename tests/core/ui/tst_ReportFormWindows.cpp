@@ -938,8 +938,8 @@ TEST_P(ReportWindowsTest, IncomeGridKeysFormatsAndParagraphLookup)
     SetFieldFormats(model, false);
     grid->setModel(model);
     grid->resize(500, 200);
-    auto *list = new QComboBox(&form);
-    list->setVisible(false);
+    grid->setCodeListName(QStringLiteral("RxLook"));
+    QComboBox *list = grid->codeList();
     form.resize(520, 220);
     form.show();
     EXPECT_EQ(FindGridForTable(&form, QStringLiteral("TblD2")), grid);
@@ -979,40 +979,36 @@ TEST_P(ReportWindowsTest, IncomeGridKeysFormatsAndParagraphLookup)
     grid->setCurrentIndex(model->index(0, 2));
     clearMessages();
     QTimer::singleShot(0, list, [list] { list->hidePopup(); });
-    EXPECT_TRUE(ParagraphLookup(grid, list, false, QStringLiteral("D")));
+    EXPECT_TRUE(ParagraphLookup(grid, false, QStringLiteral("D")));
     EXPECT_EQ(messages(), QStringList{kNoSuchClassification});
     EXPECT_TRUE(list->isVisible());
     EXPECT_GT(list->count(), 100);
     EXPECT_EQ(rows.fieldByName(QStringLiteral("PAR")).asString(), QStringLiteral("999"));
     const QRect cell = grid->visualRect(model->index(0, 2));
-    EXPECT_EQ(list->geometry().topLeft(), grid->viewport()->mapTo(&form, cell.topLeft()));
+    EXPECT_EQ(list->geometry().topLeft(), cell.topLeft());
     shoot(&form, QStringLiteral("grid-lookup"));
     list->activated(1);
     EXPECT_EQ(rows.fieldByName(QStringLiteral("PAR")).asString(), list->itemData(1).toString());
 
-    // Esc in the list goes back to the code's cell, whose check on the way (a form's check of the
-    // column left) looks the code up anew: the list opens again over the cell, and the Esc watch
-    // it replaces under the key goes quietly.
+    // Esc in the list after F5 puts the cursor back in the code's cell as the grid follows its
+    // record: no check of a column left runs on the way (no second lookup, no post).
     rows.edit();
     rows.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("999"));
     grid->setCurrentIndex(model->index(0, 2));
-    EXPECT_TRUE(ParagraphLookup(grid, list, true, QStringLiteral("D")));
+    EXPECT_TRUE(ParagraphLookup(grid, true, QStringLiteral("D")));
     {
         const QSignalBlocker held(grid->selectionModel()); // the cursor in the amount, the list kept
         grid->setCurrentIndex(model->index(0, 3));
     }
-    int lookups = 0;
-    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, list, [&] {
-        if (grid->currentIndex().column() == 2 && lookups++ == 0)
-            ParagraphLookup(grid, list, true, QStringLiteral("D"));
-    });
+    int changes = 0;
+    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, list, [&] { ++changes; });
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(list->view(), &esc);
     QApplication::processEvents();
-    EXPECT_EQ(lookups, 1);
+    EXPECT_EQ(changes, 0);
     EXPECT_EQ(grid->currentIndex(), model->index(0, 2));
-    EXPECT_TRUE(list->isVisible()) << "looked up anew";
-    EXPECT_EQ(list->findChildren<QObject *>(QStringLiteral("LookupEscape"), Qt::FindDirectChildrenOnly).size(), 1);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(rows.fieldByName(QStringLiteral("PAR")).asString(), QStringLiteral("999")) << "the typed code stays";
     list->hidePopup();
     rows.cancel();
 }

@@ -718,7 +718,7 @@ TEST_P(Rb50FormTest, LookupsEscapeShiftDeleteAndARefusedDeletion)
     EXPECT_EQ(pos().fieldByName(QStringLiteral("DZIAL")).asString(), QStringLiteral("999"));
     // Esc: the code typed stays and the grid moves one column left (not before
     // the division column).
-    form->CancelLookup();
+    static_cast<TInpGrid *>(form->Grid())->cancelCodeList();
     EXPECT_FALSE(form->LookupList()->isVisible());
     EXPECT_EQ(pos().fieldByName(QStringLiteral("DZIAL")).asString(), QStringLiteral("999")) << messages().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(form->Grid()->currentIndex().column(), dzial);
@@ -731,7 +731,7 @@ TEST_P(Rb50FormTest, LookupsEscapeShiftDeleteAndARefusedDeletion)
     pos().edit();
     EXPECT_TRUE(form->Lookup(par, true));
     EXPECT_EQ(pos().fieldByName(QStringLiteral("PAR")).asString(), QStringLiteral("401"));
-    form->CancelLookup();
+    static_cast<TInpGrid *>(form->Grid())->cancelCodeList();
     EXPECT_EQ(form->Grid()->currentIndex().column(), par - 1);
     // Shift+Del: the fourth digit becomes 0, the paragraph empty.
     form->Grid()->setCurrentIndex(model().index(0, par4));

@@ -337,3 +337,38 @@ TEST(RbPlanSections, Rb31TotalsTieSheetsABAndC)
 }
 
 } // namespace
+
+// Enter past the rows of a plan's fixed grids, as data: the row before a section's control row
+// goes to its control number, a fixed grid's last row to the next sheet, the last sheet's to the
+// first; no step starts in a section's paragraph grid.
+TEST(RbPlanSections, EnterChainGoesToTheControlNumberAndOnToTheNextSheet)
+{
+    for (const char *kind : {"RB30", "RB31", "RB32", "RB33"}) {
+        SCOPED_TRACE(kind);
+        const RbPlanMember *member = RbPlanMemberOf(QString::fromLatin1(kind));
+        ASSERT_TRUE(member);
+        const QList<GridEnterStep> chain = member->enterChain();
+        const QList<RbSheet> &sheets = member->sheets;
+        for (int i = 0; i < sheets.size(); ++i) {
+            const RbSheet &s = sheets.at(i);
+            const QString fixed = QStringLiteral("Grid") + s.name + (s.hasDetail() ? QStringLiteral("1") : QString());
+            QList<GridEnterStep> own;
+            for (const GridEnterStep &step : chain) {
+                if (s.hasDetail())
+                    EXPECT_NE(step.grid, QStringLiteral("Grid") + s.name) << "no step from a paragraph grid";
+                if (step.grid == fixed)
+                    own << step;
+            }
+            const bool control = s.hasDetail() && s.controlGridRow() > 1;
+            ASSERT_EQ(own.size(), control ? 2 : 1) << s.name.toStdString();
+            if (control) {
+                EXPECT_EQ(own.first().row, s.controlGridRow() - 2);
+                EXPECT_EQ(own.first().to, s.name == QLatin1String("A") ? QStringLiteral("editH") : QStringLiteral("editN"));
+            }
+            const RbSheet &next = sheets.at((i + 1) % sheets.size());
+            EXPECT_EQ(own.last().row, -1);
+            EXPECT_EQ(own.last().sheet, next.name);
+            EXPECT_EQ(own.last().to, QStringLiteral("Grid") + next.name);
+        }
+    }
+}

@@ -1646,8 +1646,14 @@ TEST_P(ReportGridTest, ClosedCodesListAnswersTheKeysAsItsDropDown)
                 f.grid->setCurrentIndex(f.model->index(row, par));
                 press(Qt::Key_F5);
                 QComboBox *list = visibleList(f.grid);
-                if (list)
-                    list->hidePopup();
+                if (!list)
+                    return list;
+                // The list standing over the cell with its drop-down shut (a shut drop-down
+                // closes it: it is shown again as keys typed while it opened would find it).
+                list->hidePopup();
+                QApplication::processEvents();
+                list->show();
+                list->setFocus();
                 QApplication::processEvents();
                 return list;
             };

@@ -298,12 +298,7 @@ void TfrmInpDWZq::buildUi()
     }
     root->addWidget(buildBottom());
 
-    m_lookup = new QComboBox(m_grid->viewport());
-    m_lookup->setObjectName(QStringLiteral("RXLook"));
-    m_lookup->setVisible(false);
-    m_lookup->installEventFilter(this);
-    m_lookup->view()->installEventFilter(this); // Esc in the open list too
-    connect(m_lookup, qOverload<int>(&QComboBox::activated), this, &TfrmInpDWZq::lookupChosen);
+    m_grid->setCodeListName(QStringLiteral("RXLook"));
 
     // The grid moves, posts and keeps its cursor on the record; the form checks the codes of a column
     // left in the same row and shows the row.
@@ -313,7 +308,7 @@ void TfrmInpDWZq::buildUi()
                     previous.column() != current.column())
                     GridColExit(previous.column());
                 // A list opened over the cell left: it is answered first.
-                if (m_lookup->isVisible()) {
+                if (m_grid->codeListOpen()) {
                     m_grid->viewport()->update();
                     m_grid->horizontalHeader()->viewport()->update();
                     refreshRowCodes();

@@ -118,7 +118,7 @@ public:
     QLineEdit *sumEdit(const QString &field, bool entered) const;
     QGroupBox *BandWybS() const { return m_band; }
     QLabel *LblKor() const { return m_lblKor; }
-    QComboBox *Lookup() const { return m_lookup; }
+    QComboBox *Lookup() const { return m_grid->codeList(); }
     DateEdit *EdDataS() const { return m_edDataS; }
     ReportEngine &frReport1() { return m_report; }
     TdtmSprawZq_DW *store() const { return m_store; }
@@ -155,9 +155,6 @@ private:
     QString columnField(int column) const;
     bool isColumnReadOnly(int column) const;
     void setCurrentColumn(int column);
-    void openLookup(int column, MemTable &dictionary, const QString &keyField);
-    void lookupChosen(int index);
-    void closeLookup(bool restore);
     bool askEmptyReport(const QString &text);
     void beforeInsert(MemTable &t);
     void afterInsert(MemTable &t);
@@ -186,8 +183,6 @@ private:
     int m_emptyMode = 0;
     QString m_savedDzial, m_savedRozdzial, m_savedPar;
     QString m_beforeLookup;
-    int m_lookupColumn = -1;
-    int m_lookupEscColumn = 0; ///< where Esc in the list puts the cursor
     QStringList m_gated;
     QString m_title;
     MemTable::Hooks m_keptHooks, m_keptSumHooks;
@@ -205,7 +200,6 @@ private:
     QWidget *m_enteredPanel = nullptr;
     QList<QLineEdit *> m_computedEdits, m_enteredEdits;
     QList<FieldLink *> m_sumLinks;
-    QComboBox *m_lookup = nullptr;
     QPlainTextEdit *m_uwagi = nullptr;
     FieldLink *m_uwagiLink = nullptr;
     QList<QLineEdit *> m_rowCodes;

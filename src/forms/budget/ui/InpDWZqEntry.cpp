@@ -107,7 +107,7 @@ void TfrmInpDWZq::GridColExit(int column)
     // A list opened over the cell left: the cursor stays in that cell until it is answered.
     if (reportOpen() && CheckColumnValue(column, false))
         m_grid->moveToColumn(column);
-    if (m_handlers && !m_lookup->isVisible() && column > 2 && reportOpen())
+    if (m_handlers && !m_grid->codeListOpen() && column > 2 && reportOpen())
         RecomputeChapterSum();
 }
 
@@ -222,67 +222,25 @@ bool TfrmInpDWZq::CheckColumnValue(int column, bool force)
             m_pos->edit();
         // The typed code stays until an entry is chosen; the row's check refuses it on posting.
     }
-    // A click into another cell takes the cursor there: no list holds it in this one.
-    if (!force && ClickMovesCursor(m_grid))
-        return false;
+    CodeListOpening opening;
+    opening.current = m_pos->fieldByName(field).asString();
+    opening.restoresOnEsc = true;
+    opening.before = m_beforeLookup;
     // Esc after F5 moves one column to the left; after leaving the cell it goes back into it.
-    m_lookupEscColumn = force ? qMax(0, column - 1) : column;
-    openLookup(column, *dict, field);
-    return true;
-}
-
-void TfrmInpDWZq::openLookup(int column, MemTable &dictionary, const QString &keyField)
-{
-    m_lookupColumn = column;
-    FillCodeList(m_lookup, dictionary, keyField, m_pos->fieldByName(keyField).asString());
-    const QRect cell = m_grid->visualRect(m_model->index(qMax(0, m_model->currentRow()), column));
-    m_lookup->setGeometry(cell.x(), cell.y(), 380, cell.height());
-    m_lookup->show();
-    m_lookup->setFocus();
-    m_lookup->showPopup();
-}
-
-void TfrmInpDWZq::lookupChosen(int index)
-{
-    if (m_lookupColumn < 0 || index < 0)
-        return;
-    static const char *fields[] = {"DZIAL", "ROZDZIAL", "PAR", "PAR4"};
-    try {
-        if (!m_pos->isEditing())
-            m_pos->edit();
-        m_pos->fieldByName(QString::fromLatin1(fields[m_lookupColumn]))
-            .setValue(m_lookup->itemData(index).toString());
-    } catch (const std::exception &) {
-    }
-    closeLookup(false);
-}
-
-void TfrmInpDWZq::closeLookup(bool restore)
-{
-    static const char *fields[] = {"DZIAL", "ROZDZIAL", "PAR", "PAR4"};
-    const int column = m_lookupColumn;
-    // The grid takes the focus first: a focused list that hides would hand it on as a Tab does.
-    m_grid->setFocus();
-    m_lookup->hidePopup();
-    m_lookup->hide();
-    m_lookupColumn = -1;
-    if (column < 0)
-        return;
-    if (restore) {
-        if (!m_pos->isEditing())
-            m_pos->edit();
-        m_pos->fieldByName(QString::fromLatin1(fields[column])).setValue(m_beforeLookup);
-        setCurrentColumn(m_lookupEscColumn);
-        return;
-    }
-    if (column >= ColPar && m_pos->isEditing()) {
-        try {
-            PostWithoutBeforePost(m_pos, false);
-        } catch (const std::exception &) {
-            setCurrentColumn(m_layout.fourDigit ? ColPar4 : ColPar);
-        }
-    }
-    m_grid->viewport()->update();
+    opening.escColumn = force ? qMax(0, column - 1) : column;
+    opening.width = 380;
+    // A paragraph chosen completes the row: it is posted (its own checks wait for the save).
+    if (column >= ColPar)
+        opening.chosen = [this] {
+            if (!m_pos->isEditing())
+                return;
+            try {
+                PostWithoutBeforePost(m_pos, false);
+            } catch (const std::exception &) {
+                setCurrentColumn(m_layout.fourDigit ? ColPar4 : ColPar);
+            }
+        };
+    return m_grid->openCodeList(column, DictionaryEntries(*dict, field), opening);
 }
 
 // --- row events -------------------------------------------------------------------------------------
@@ -376,21 +334,13 @@ bool TfrmInpDWZq::eventFilter(QObject *watched, QEvent *event)
     }
     // The grid's own cell editor taking the focus is no leaving of the grid.
     if (watched == m_grid && event->type() == QEvent::FocusOut && !m_preview && reportOpen() &&
-        !m_lookup->isVisible() && m_editable && FocusLeftGrid(m_grid)) {
+        !m_grid->codeListOpen() && m_editable && FocusLeftGrid(m_grid)) {
         try {
             if (!CheckColumnValue(currentColumn(), false) && currentColumn() < 4 && m_pos->isEditing())
                 PostWithoutBeforePost(m_pos, false);
         } catch (const std::exception &) {
         }
     }
-    if (m_lookup && (watched == m_lookup || watched == m_lookup->view()) && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-        closeLookup(true);
-        return true;
-    }
-    // Keys typed into the list while it opened may reach it once it is closed again.
-    if (event->type() == QEvent::KeyPress && m_lookup && watched == m_lookup->view() && !m_lookup->view()->isVisible())
-        return ForwardToGrid(m_grid, static_cast<QKeyEvent *>(event));
     // A date that does not exist is the field's to refuse as it is left.
     if (watched == m_edDataS && event->type() == QEvent::FocusOut &&
         m_edDataS->refusal().isEmpty())

@@ -316,11 +316,7 @@ void TfrmInpRB50Zq::buildUi()
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TfrmInpRB50Zq::gridCurrentChanged);
 
-    m_lookup = new QComboBox(m_grid->viewport());
-    m_lookup->setObjectName(QStringLiteral("LookupList"));
-    m_lookup->setVisible(false);
-    m_lookup->installEventFilter(this);
-    m_lookup->view()->installEventFilter(this);
+    m_grid->setCodeListName(QStringLiteral("LookupList"));
 
     // The current row's classification.
     auto *currentRow = new QHBoxLayout;
@@ -767,7 +763,7 @@ void TfrmInpRB50Zq::RecalcChapter()
 
 void TfrmInpRB50Zq::RecalcChapterOf(const QVariantList &chapter)
 {
-    if (!m_ready || m_inRecalc || !IsReportEditable() || m_lookup->isVisible())
+    if (!m_ready || m_inRecalc || !IsReportEditable() || m_grid->codeListOpen())
         return;
     m_inRecalc = true;
     try {
@@ -1017,7 +1013,7 @@ void TfrmInpRB50Zq::gridCurrentChanged(const QModelIndex &current, const QModelI
         if (IsReportEditable() && Editable && m_sums->Pos().isEditing())
             Lookup(previous.column(), false);
         // A list opened over the cell left: the cursor stays in that cell until it is answered.
-        if (m_lookup->isVisible()) {
+        if (m_grid->codeListOpen()) {
             m_grid->moveToColumn(previous.column());
             m_grid->viewport()->update();
             m_grid->horizontalHeader()->viewport()->update();
@@ -1028,7 +1024,7 @@ void TfrmInpRB50Zq::gridCurrentChanged(const QModelIndex &current, const QModelI
             gridEditable() && cellText(kDzial) == m_insertDzial && cellText(kRozdzial).isEmpty() &&
             !m_insertRozdzial.isEmpty())
             writeCell(1, m_insertRozdzial);
-        if (gridEditable() && !m_lookup->isVisible())
+        if (gridEditable() && !m_grid->codeListOpen())
             RecalcChapter();
     }
 }
@@ -1047,8 +1043,6 @@ bool TfrmInpRB50Zq::Lookup(int column, bool request)
         if (t.isEmpty() && !t.isEditing())
             return false;
         m_beforeLookup = cellText(field);
-        m_lookupColumn = column;
-        m_lookupEscColumn = escColumn;
         if (field == kPar && t.isEditing() && !cellText(kPar).isEmpty() && cellText(kPar).size() < 3)
             writeCell(column, cellText(kPar).rightJustified(3, QLatin1Char('0')));
         const ParagraphLookupPlan plan =
@@ -1058,15 +1052,13 @@ bool TfrmInpRB50Zq::Lookup(int column, bool request)
             Q_EMIT m_model->dataChanged(m_model->index(row, 0), m_model->index(row, m_model->columnCount() - 1));
         if (!plan.openList || !plan.dictionary)
             return false;
-        return openList(column, *plan.dictionary, plan.keyField);
+        return openList(column, escColumn, *plan.dictionary, plan.keyField);
     }
     if (field != kDzial && field != kRozdzial)
         return false;
     if (field == kDzial && t.isEmpty() && !t.isEditing())
         t.append();
     m_beforeLookup = cellText(field);
-    m_lookupColumn = column;
-    m_lookupEscColumn = escColumn;
     if (field == kRozdzial)
         Store->ReopenChaptersForDivision(cellText(kDzial));
     MemTable &dict = field == kDzial ? Store->rxqrS_Dzial() : Store->rxqrS_Rozdz();
@@ -1081,53 +1073,22 @@ bool TfrmInpRB50Zq::Lookup(int column, bool request)
         if (!code.isEmpty())
             showError(kNoSuchClassification, QStringLiteral("rb50.lookup"));
     }
-    return openList(column, dict, field);
+    return openList(column, escColumn, dict, field);
 }
 
-bool TfrmInpRB50Zq::openList(int column, MemTable &dict, const QString &keyField)
+bool TfrmInpRB50Zq::openList(int column, int escColumn, MemTable &dict, const QString &keyField)
 {
-    // A click into another cell takes the cursor there: no list holds it in the cell left.
-    if (ClickMovesCursor(m_grid))
-        return false;
-    m_lookup->disconnect(this);
-    FillCodeList(m_lookup, dict, keyField, cellText(keyField));
-    m_lookup->view()->setMinimumWidth(360);
-    connect(m_lookup, qOverload<int>(&QComboBox::activated), this, [this, column](int i) {
-        writeCell(column, m_lookup->itemData(i).toString());
-        m_grid->setFocus();
-        m_lookup->setVisible(false);
+    CodeListOpening opening;
+    opening.current = cellText(keyField);
+    opening.restoresOnEsc = true;
+    opening.before = m_beforeLookup.isEmpty() ? QVariant() : QVariant(m_beforeLookup);
+    opening.escColumn = escColumn;
+    opening.dropWidth = 360;
+    opening.chosen = [this] {
         if (IsReportEditable())
             RecalcChapter();
-    });
-    const int row = qMax(0, m_model->currentRow());
-    SetCtrlPos(m_grid, m_lookup, column, row);
-    m_lookup->setVisible(true);
-    // Ahead of the grid's own answer to a key in a list over its cell (it watches the list from
-    // its first showing): Esc puts the code back; every other key is the grid's.
-    for (QObject *watched : {static_cast<QObject *>(m_lookup), static_cast<QObject *>(m_lookup->view())}) {
-        watched->removeEventFilter(this);
-        watched->installEventFilter(this);
-    }
-    m_lookup->setFocus();
-    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-        m_lookup->showPopup();
-    return true;
-}
-
-void TfrmInpRB50Zq::CancelLookup()
-{
-    if (!m_lookup->isVisible())
-        return;
-    // The focus goes back to the grid before the list hides, so it wanders nowhere else.
-    m_grid->setFocus();
-    m_lookup->hidePopup();
-    m_lookup->setVisible(false);
-    if (m_lookupColumn >= 0 && (m_sums->Pos().isEditing() || !m_sums->Pos().isEmpty()))
-        writeCell(m_lookupColumn, m_beforeLookup.isEmpty() ? QVariant() : QVariant(m_beforeLookup));
-    const int target = m_lookupEscColumn;
-    m_grid->setFocus();
-    // A move of the lookup's own making: no column exit, no lookup of the column left.
-    m_grid->moveToColumn(target);
+    };
+    return m_grid->openCodeList(column, DictionaryEntries(dict, keyField), opening);
 }
 
 void TfrmInpRB50Zq::ShiftDelete()
@@ -1170,7 +1131,7 @@ void TfrmInpRB50Zq::ShowRowRemark()
 bool TfrmInpRB50Zq::LeaveGrid()
 {
     MemTable &t = m_sums->Pos();
-    if (!t.isEditing() || m_lookup->isVisible() || !m_ready)
+    if (!t.isEditing() || m_grid->codeListOpen() || !m_ready)
         return true;
     const int r = CheckClassification(cellText(kDzial), cellText(kRozdzial), m_sums->sheetSymbol(),
                                       cellText(kPar4), cellText(kPar));
@@ -1197,7 +1158,7 @@ bool TfrmInpRB50Zq::LeaveGrid()
 
 bool TfrmInpRB50Zq::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!m_lookup || !m_copy || !m_switch) // still being built
+    if (!m_grid || !m_copy || !m_switch) // still being built
         return TFrmInpZq::eventFilter(watched, event);
     if (watched == m_grid && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
@@ -1219,13 +1180,8 @@ bool TfrmInpRB50Zq::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == m_grid && event->type() == QEvent::FocusOut) {
         QWidget *to = QApplication::focusWidget();
-        if (FocusLeftGrid(m_grid) && to != m_lookup && !m_lookup->isAncestorOf(to))
+        if (FocusLeftGrid(m_grid) && to != m_grid->codeList() && !m_grid->codeList()->isAncestorOf(to))
             LeaveGrid();
-    }
-    if ((watched == m_lookup || watched == m_lookup->view()) && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-        CancelLookup();
-        return true;
     }
     if (event->type() == QEvent::MouseButtonPress &&
         (m_current.contains(qobject_cast<QLineEdit *>(watched)) ||

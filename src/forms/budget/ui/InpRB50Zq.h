@@ -91,8 +91,6 @@ public:
     void SortBy(bool byParagraph);
     /// The lookup of a grid column (request: F5). True when its list was opened.
     bool Lookup(int column, bool request);
-    /// Esc in an open lookup list: the remembered code back, one column to the left.
-    void CancelLookup();
     void ShiftDelete();
     void ShowRowRemark();
     /// Focus leaving the grid with a bad row: OK removes it, Cancel returns (false).
@@ -108,7 +106,7 @@ public:
     QToolButton *tbtnDrukuj() const { return m_print; }
     QAction *DrukujBezGroszy() const { return m_wholeZloty; }
     QWidget *EnteredPanel() const { return m_enteredPanel; }
-    QComboBox *LookupList() const { return m_lookup; }
+    QComboBox *LookupList() const { return m_grid->codeList(); }
     TShadowButton *btnIsU() const { return m_btnIsU; }
     QLineEdit *sumEdit(const QString &field) const;
     /// The grid column of a field, -1 when none.
@@ -153,7 +151,7 @@ private:
     void writeCell(int column, const QVariant &value);
     QString cellText(const QString &field);
     QString fieldOfColumn(int column) const;
-    bool openList(int column, MemTable &dictionary, const QString &keyField);
+    bool openList(int column, int escColumn, MemTable &dictionary, const QString &keyField);
     void storeReloaded();
     bool gridEditable() const;
     void setHeaderAutoSum(const QString &value);
@@ -175,8 +173,6 @@ private:
     int m_sheet = -1;
     QString m_partName;
     QString m_beforeLookup;
-    int m_lookupColumn = -1;
-    int m_lookupEscColumn = 0; ///< where Esc in the list puts the cursor
     QString m_insertDzial, m_insertRozdzial;
     QVariantList m_leftChapter; ///< the chapter of the row being edited or deleted, as it was
 
@@ -186,7 +182,6 @@ private:
     QLabel *m_columnCaption = nullptr;
     TInpGrid *m_grid = nullptr;
     MemTableModel *m_model = nullptr;
-    QComboBox *m_lookup = nullptr;
     QToolButton *m_switch = nullptr;
     QToolButton *m_copy = nullptr;
     QToolButton *m_print = nullptr;

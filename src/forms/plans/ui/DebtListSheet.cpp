@@ -132,24 +132,8 @@ DebtListSheet::DebtListSheet(Kind kind, MemTable &table, const QList<Column> &co
         return gap;
     });
 
-    m_lookup = new QComboBox(m_grid->viewport());
-    m_lookup->setObjectName(QStringLiteral("RXLookPI"));
-    m_lookup->setMaxVisibleItems(8);
-    for (const InterestType &t : InterestTypes(publicDebt))
-        m_lookup->addItem(t.code + QStringLiteral("  ") + t.name, t.code);
-    m_lookup->hide();
-    // However the drop-down closes (a pick, Esc, a click away), the list goes with it and the keys
-    // go back to the grid: nothing typed next may pick a code in a list no longer shown.
-    m_lookupPopup = m_lookup->view()->parentWidget();
-    m_lookupPopup->installEventFilter(this);
-    connect(m_lookup, qOverload<int>(&QComboBox::activated), this, [this](int i) {
-        if (m_table && m_table->isEditing() && i >= 0)
-            m_table->fieldByName(m_interestField).setValue(m_lookup->itemData(i).toString());
-        // The grid's own close: the keys back in the cell before the list hides, so they are not
-        // handed on as Tab would (the cursor to the next column).
-        m_grid->closeDropDowns();
-        m_grid->viewport()->update();
-    });
+    m_grid->setCodeListName(QStringLiteral("RXLookPI"));
+    m_grid->codeList()->setMaxVisibleItems(8);
 
     m_currencies = new QMenu(this);
     m_currencies->setObjectName(QStringLiteral("PopupMenu1"));
@@ -399,13 +383,12 @@ void DebtListSheet::pickInterestType(bool forced)
         m_table->edit();
     if (missing)
         m_table->fieldByName(m_interestField).setValue(InterestTypes(m_publicDebt).first().code);
-    const QModelIndex i = m_grid->currentIndex();
-    m_grid->SetCtrlPos(m_lookup, i.column(), i.row());
-    m_lookup->setCurrentIndex(m_lookup->findData(m_table->fieldByName(m_interestField).asString()));
-    m_lookup->show();
-    m_lookup->setFocus();
-    if (m_lookup->isVisible() && m_grid->isVisible())
-        m_lookup->showPopup();
+    QList<CodeEntry> entries;
+    for (const InterestType &t : InterestTypes(m_publicDebt))
+        entries.append({t.code, t.code + QStringLiteral("  ") + t.name});
+    CodeListOpening opening;
+    opening.current = m_table->fieldByName(m_interestField).asString();
+    m_grid->openCodeList(m_grid->currentIndex().column(), entries, opening);
 }
 
 void DebtListSheet::popupCurrencies()
@@ -416,13 +399,6 @@ void DebtListSheet::popupCurrencies()
 
 bool DebtListSheet::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched && watched == m_lookupPopup) {
-        if (event->type() == QEvent::Hide && m_lookup->isVisible()) {
-            m_grid->closeDropDowns();
-            m_grid->viewport()->update();
-        }
-        return QWidget::eventFilter(watched, event);
-    }
     if (watched != m_grid || event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);

@@ -46,7 +46,7 @@ public:
 
     TInpGrid *grid() const { return m_grid; }
     MemTableModel *model() const { return m_model; }
-    QComboBox *interestLookup() const { return m_lookup; }
+    QComboBox *interestLookup() const { return m_grid->codeList(); }
     QMenu *currencyMenu() const { return m_currencies; }
     MemTable &table() const { return *m_table; }
 
@@ -91,8 +91,6 @@ private:
     bool m_renumbering = false;
     TInpGrid *m_grid;
     MemTableModel *m_model;
-    QComboBox *m_lookup = nullptr;
-    QWidget *m_lookupPopup = nullptr; ///< the drop-down of m_lookup
     QMenu *m_currencies;
 };
 

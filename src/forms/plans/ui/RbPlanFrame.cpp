@@ -21,9 +21,10 @@
 #include "shell/AppConfig.h"
 #include "shell/dmMainZq.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -390,11 +391,9 @@ void RbPlanFrame::buildSheet(const RbSheet &sheet)
         for (QScrollBar *bar : {fixed->verticalScrollBar(), fixed->horizontalScrollBar()})
             connect(bar, &QScrollBar::valueChanged, this, [this] { placeControlEdits(); });
         connect(fixed->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { placeControlEdits(); });
-        auto *look = new QComboBox(detail->viewport()->parentWidget());
-        look->setObjectName(a ? QStringLiteral("RxLookA") : QStringLiteral("RxLookB"));
-        look->setVisible(false);
+        if (auto *own = qobject_cast<TInpGrid *>(detail))
+            own->setCodeListName(a ? QStringLiteral("RxLookA") : QStringLiteral("RxLookB"));
         (a ? m_editH : m_editN) = edit;
-        (a ? m_lookA : m_lookB) = look;
     } else {
         layout->addWidget(makeGrid(QStringLiteral("Grid") + sheet.name,
                                    m_sections->table(sheet.fixedTableName()), sheet, false, page));
@@ -943,14 +942,13 @@ void RbPlanFrame::gridColumnLeft(QTableView *g, int column)
         return;
     const QString sheet = m_gridSheet.value(g);
     if (g->objectName().size() == 5 && (sheet == QLatin1String("A") || sheet == QLatin1String("B"))) {
-        QComboBox *look = sheet == QLatin1String("A") ? m_lookA : m_lookB;
         auto *model = static_cast<MemTableModel *>(g->model());
         // The code of the column left is checked; an unknown one keeps the cursor in its cell.
         if (model->table()->isEditing()) {
             const bool restoring = m_restoringCell;
             m_restoringCell = true;
             tryRun([&] {
-                ParagraphLookup(g, look, false,
+                ParagraphLookup(qobject_cast<TInpGrid *>(g), false,
                                 sheet == QLatin1String("B") ? QStringLiteral("W") : QStringLiteral("D"), column);
             });
             m_restoringCell = restoring;
@@ -1009,8 +1007,13 @@ bool RbPlanFrame::postsQuietly(MemTable &rows, const QString &sheet)
 {
     // A row still being entered (its codes not all there, its list open) or one its post would
     // refuse (said when the row is left) waits: leaving a column says nothing.
-    QComboBox *look = sheet == QLatin1String("A") ? m_lookA : sheet == QLatin1String("B") ? m_lookB : nullptr;
-    if (!ParagraphGap(rows).message.isEmpty() || (look && look->isVisible()) || rows.wouldDuplicate())
+    const TInpGrid *own = nullptr;
+    for (auto it = m_gridSheet.cbegin(); it != m_gridSheet.cend() && !own; ++it) {
+        auto *grid = qobject_cast<const TInpGrid *>(it.key());
+        if (it.value() == sheet && grid && grid->codeList())
+            own = grid;
+    }
+    if (!ParagraphGap(rows).message.isEmpty() || (own && own->codeListOpen()) || rows.wouldDuplicate())
         return false;
     TdtmSprawZq *store = CurrentReportStore();
     MemTable *dictionary = !store                       ? nullptr
@@ -1025,42 +1028,25 @@ bool RbPlanFrame::postsQuietly(MemTable &rows, const QString &sheet)
 
 bool RbPlanFrame::enterChain(QTableView *g)
 {
-    auto *model = static_cast<MemTableModel *>(g->model());
-    const QModelIndex current = g->currentIndex();
-    const int lastAmount = model->columnCount() - 2;
-    if (!current.isValid() || current.column() != lastAmount)
-        return false;
-    const QString sheet = m_gridSheet.value(g);
-    const RbSheet *s = m_member.sheet(sheet);
-    const bool fixedOfSection = s->hasDetail() && g->objectName().endsWith(QLatin1Char('1'));
-    if (s->hasDetail() && !fixedOfSection)
-        return false;
-    const int controlRow = s->controlGridRow();
-    const bool turns = (fixedOfSection && controlRow > 1 && current.row() == controlRow - 2) ||
-                       current.row() == model->rowCount() - 1;
     auto *own = qobject_cast<TInpGrid *>(g);
-    if (!own)
+    const QModelIndex current = g->currentIndex();
+    if (!own || !current.isValid() || current.column() != g->model()->columnCount() - 2)
+        return false;
+    const int last = g->model()->rowCount() - 1;
+    const QList<GridEnterStep> chain = m_member.enterChain();
+    const auto step = std::find_if(chain.cbegin(), chain.cend(), [&](const GridEnterStep &s) {
+        return s.grid == g->objectName() && current.row() == (s.row < 0 ? last : s.row);
+    });
+    if (step == chain.cend())
         return false;
     // The value typed goes in first and the row is posted the grid's way; a refusal keeps the
     // cursor in its cell.
-    if (turns && !own->takeEditor())
+    if (!own->takeEditor() || !own->postRow())
         return true;
-    // Row before the control row of a section (K 100 / P 100): on to the control number.
-    if (fixedOfSection && controlRow > 1 && current.row() == controlRow - 2) {
-        if (!own->postRow())
-            return true;
-        (sheet == QLatin1String("A") ? m_editH : m_editN)->setFocus();
-        return true;
-    }
-    if (current.row() != model->rowCount() - 1)
-        return false;
-    if (!own->postRow())
-        return true;
-    int index = 0;
-    while (index < m_member.sheets.size() && m_member.sheets.at(index).name != sheet)
-        ++index;
-    const RbSheet &next = m_member.sheets.at((index + 1) % m_member.sheets.size());
-    focusGrid(next.name, QStringLiteral("Grid") + next.name);
+    if (grid(step->to))
+        focusGrid(step->sheet, step->to);
+    else if (auto *to = findChild<QWidget *>(step->to))
+        to->setFocus();
     return true;
 }
 
@@ -1074,7 +1060,6 @@ bool RbPlanFrame::gridKey(QTableView *g, QKeyEvent *event)
     if (event->key() == Qt::Key_F5) {
         if (!editable || !detailGrid)
             return true;
-        QComboBox *look = sheet == QLatin1String("A") ? m_lookA : m_lookB;
         // A grid without rows looks up its paragraph: Rb-30 makes the row first, the others let
         // the code chosen make it.
         const bool empty = t.isEmpty() && !t.isEditing();
@@ -1089,7 +1074,7 @@ bool RbPlanFrame::gridKey(QTableView *g, QKeyEvent *event)
                 t.append();
             else if (!empty && !t.isEditing())
                 t.edit();
-            ParagraphLookup(g, look, true, sheet == QLatin1String("B") ? QStringLiteral("W") : QStringLiteral("D"),
+            ParagraphLookup(qobject_cast<TInpGrid *>(g), true, sheet == QLatin1String("B") ? QStringLiteral("W") : QStringLiteral("D"),
                             empty && !appends ? par : -1);
         });
         return true;

@@ -148,8 +148,6 @@ private:
     QHash<QString, QWidget *> m_sheetPages;
     QLineEdit *m_editH = nullptr;
     QLineEdit *m_editN = nullptr;
-    QComboBox *m_lookA = nullptr;
-    QComboBox *m_lookB = nullptr;
     QToolButton *m_btnSumy = nullptr;
     QLineEdit *m_edVal1 = nullptr;
     QLineEdit *m_edDzial = nullptr;
