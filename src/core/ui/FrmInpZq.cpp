@@ -431,16 +431,8 @@ void TFrmInpZq::PostHeader()
 
 bool TFrmInpZq::TakeOpenEdit()
 {
-    // A code list left open over a cell closes choosing nothing, the keys back in its grid: a
-    // window the command opens gives them back there, not to the form's first field.
-    for (TInpGrid *grid : findChildren<TInpGrid *>())
-        grid->closeDropDowns();
-    // A cell refused, an amount beyond its range or a date that does not exist: said, and the
-    // cursor stays on it (its sheet brought forward).
-    if (!CommitGridEditors(this) || !AmountFieldsAccept(this) || !DateFieldsAccept(this))
-        return false;
     // The typed fields go into their tables now: what the command walks or redraws shows them.
-    return commitFields();
+    return AcceptOpenEdits(this) && commitFields();
 }
 
 bool TFrmInpZq::RunCommand(const std::function<void()> &command)

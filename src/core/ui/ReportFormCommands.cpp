@@ -3,6 +3,8 @@
 #include "common/ui/DateEdit.h"
 #include "core/ReportServices.h"
 #include "core/dmSprawZq.h"
+#include "core/ui/AmountEdit.h"
+#include "core/ui/InpGrid.h"
 #include "core/ui/InputControls.h"
 #include "platform/base/Dialogs.h"
 #include "platform/data/MemTable.h"
@@ -135,6 +137,15 @@ DeletionResult DeleteShownVersion(TdtmSprawZq &store, MemTable &header, bool &sa
     }
     showInformation(kDeleted, QStringLiteral("form.deleted"));
     return versions <= 1 ? DeletionResult::DeletedLast : DeletionResult::Deleted;
+}
+
+bool AcceptOpenEdits(QWidget *form)
+{
+    // A list left open gives the keys back to its grid: a window the command opens returns them
+    // there, not to the form's first field.
+    for (TInpGrid *grid : form->findChildren<TInpGrid *>())
+        grid->closeDropDowns();
+    return CommitGridEditors(form) && AmountFieldsAccept(form) && DateFieldsAccept(form);
 }
 
 bool TakeReportDate(DateEdit *field, FieldLink *link, MemTable *header, const QString &messageId)

@@ -54,6 +54,11 @@ void UpdateReportCommandButtons(const ReportCommandButtons &buttons, MemTable *h
 /// field keeps the focus (false).
 bool TakeReportDate(DateEdit *field, FieldLink *link, MemTable *header, const QString &messageId);
 
+/// Before a command of a report form acts: a code list left open over a cell closes choosing
+/// nothing, and the open cell, an amount or a date being typed is taken; false when one was refused
+/// (said, the cursor kept on it). The form's fields are its own to commit after.
+bool AcceptOpenEdits(QWidget *form);
+
 /// The versions grid of a report's band: corrections (WERSJA above 0) in red, on yellow unless
 /// selected.
 class VersionRowDelegate : public QStyledItemDelegate

@@ -34,7 +34,7 @@
 // PELLAR_WALK_SEED=S only seed S, PELLAR_WALK_STEPS the length of a walk, PELLAR_WALK_GO_ON=1
 // walks on past a failure, PELLAR_WALK_SAY=1 prints every walk's steps (PELLAR_WALK_SAY_ROWS=1 also
 // the rows of the report opened again), PELLAR_WALK_PASTE=1 pastes amounts ending in a line break,
-// PELLAR_WALK_KNOWN_FAULTS=1 fails on faults mended elsewhere, PELLAR_WALK_SAY_UNSAVED=1 prints the
+// PELLAR_WALK_KNOWN_FAULTS=0 only notes the faults kept as known, PELLAR_WALK_SAY_UNSAVED=1 prints the
 // steps of a walk whose close stayed refused. A failure prints the seed and the steps, so a case
 // can be replayed and kept as a table row. walk-faults.md lists faults the CI seeds catch.
 
@@ -747,6 +747,7 @@ protected:
             const bool field = h.codes.isEmpty() && !h.where.startsWith(QLatin1String("grid"));
             bool columnSeen = false;
             bool found = false;
+            bool codesStored = false; // a row of the record's codes is stored, whatever its figures
             for (const QString &table : tables) {
                 const QSqlRecord columns = db().record(table);
                 if (columns.indexOf(h.column) < 0)
@@ -772,6 +773,9 @@ protected:
                     continue;
                 while (!found && q.next()) {
                     const QSqlRecord r = q.record();
+                    codesStored = codesStored || (!keys.isEmpty() && std::all_of(keys.cbegin(), keys.cend(), [&](const QString &k) {
+                                                      return sameCode(r.value(k), h.codes.value(k));
+                                                  }));
                     // A text column (remarks) keeps the amount as typed, with its comma.
                     if (!sameAmount(amountOf(r.value(h.column).toString()), h.value))
                         continue;
@@ -786,6 +790,10 @@ protected:
             }
             if (!found && field && !columnSeen)
                 found = storedAnywhere.contains(grosze(h.value));
+            // A chapter's sum typed for a chapter whose rows all went (deleted, or their codes
+            // changed): the sum went with its chapter.
+            if (!found && h.where.endsWith(QLatin1String("(another record)")) && !h.codes.isEmpty() && !codesStored)
+                found = true;
             if (!found)
                 wrong << QStringLiteral("%1 held by %2 (%3) is not stored there%4")
                              .arg(amountText(grosze(h.value)))
@@ -875,16 +883,16 @@ public:
         g_beforeInput = {};
     }
 
-    // Faults of the program mended on branches not merged yet: PELLAR_WALK_KNOWN_FAULTS=1 fails on
-    // them; else each is noted in the steps and counted.
-    static bool knownFaultsFail() { return envInt("PELLAR_WALK_KNOWN_FAULTS", 0) != 0; }
+    // Faults kept apart as known: the walk fails on them; PELLAR_WALK_KNOWN_FAULTS=0 notes each in
+    // the steps and counts it instead (a walk of a branch that has not their mend yet).
+    static bool knownFaultsFail() { return envInt("PELLAR_WALK_KNOWN_FAULTS", 1) != 0; }
     void knownFault(const QString &why)
     {
         if (knownFaultsFail()) {
             fail(why);
             return;
         }
-        note(QStringLiteral("a known fault, mended elsewhere: ") + why);
+        note(QStringLiteral("a known fault: ") + why);
         ++m_knownFaults;
     }
 
@@ -907,7 +915,7 @@ public:
             if (const FieldLink *link = e->findChild<FieldLink *>(QString(), Qt::FindDirectChildrenOnly);
                 link && link->table() && amountField(link->table(), link->field()) && e->isVisible() && e->isEnabled() &&
                 !e->isReadOnly() && !e->visibleRegion().isEmpty() &&
-                // Rb-50's typed chapter sums are lost by a command: mended elsewhere, walked on demand.
+                // The typed chapter sums: walked unless the known faults are only noted.
                 (!e->objectName().startsWith(QLatin1String("EdSum")) || knownFaultsFail()))
                 fields << e;
         QTableView *grid = nullptr;
@@ -1126,7 +1134,7 @@ public:
             // Typed into a field that shows another record now: kept in its record.
             if (!found && t.field && t.fieldTable && t.fieldTable->bookmark() != t.fieldRecord && !t.gone)
                 if (const FieldLink *link = t.field->findChild<FieldLink *>(QString(), Qt::FindDirectChildrenOnly))
-                    held << Held{t.value, link->field(), {}, QStringLiteral("field %1 (another record)").arg(t.field->objectName())};
+                    held << Held{t.value, link->field(), t.codes, QStringLiteral("field %1 (another record)").arg(t.field->objectName())};
             // Posted on another sheet of a grid that shows one sheet's rows: kept there.
             if (!found && t.grid && t.grid->isVisible() && t.posted && !t.gone && t.sheet != shownSheet())
                 held << Held{t.value, t.column, t.codes, QStringLiteral("grid %1 (another sheet) %2").arg(t.grid->objectName(), t.column)};
@@ -1515,13 +1523,13 @@ private:
     // keys were.
     void baseline()
     {
-        // The row typed on from the grid's last row: a new row, then the record its post made,
-        // while the keys stay in it.
+        // The row typed on from the grid's last row: a new row there, then the record its post
+        // made, while the keys stay in it. A row inserted above others (Insert) is not one.
         if (QTableView *g = focusedGrid(); g && g->currentIndex().isValid()) {
             auto *m = qobject_cast<MemTableModel *>(g->model());
             const qint64 r = m ? m->recordAt(g->currentIndex().row()) : -2;
             if (r == -1)
-                m_typingOn = {g, -1};
+                m_typingOn = g->currentIndex().row() == g->model()->rowCount() - 1 ? TypingOn{g, -1} : TypingOn{};
             else if (m_typingOn.grid != g || (m_typingOn.record == -1 ? m_rows.value(g).ids.contains(r) : m_typingOn.record != r))
                 m_typingOn = {};
             else
@@ -2066,6 +2074,11 @@ private:
             if (const FieldLink *link = edit->findChild<FieldLink *>(QString(), Qt::FindDirectChildrenOnly); link && link->table()) {
                 t.fieldTable = link->table();
                 t.fieldRecord = link->table()->bookmark();
+                // A chapter's sums: the chapter they belong to, by its codes.
+                if (link->table()->hasField(QStringLiteral("ROZDZIAL")) && !link->table()->isEmpty())
+                    for (const char *f : {"DZIAL", "ROZDZIAL", "SYMBOL", "KODN"})
+                        if (const QString k = QString::fromLatin1(f); link->table()->hasField(k))
+                            t.codes.insert(k, link->table()->fieldByName(k).asString().trimmed());
             }
             m_log << QStringLiteral("type %1 into field %2").arg(text, edit->objectName());
         } else {
@@ -2950,8 +2963,8 @@ void walkForm(GridWalkTest &test, const WalkForm &f, const std::function<int(con
     ::sigaction(SIGABRT, &was[1], nullptr);
     EXPECT_GT(walked, 0);
     if (knownSeeds > 0)
-        std::cerr << f.name << ": a fault mended elsewhere met at " << knownSeeds
-                  << " seeds (PELLAR_WALK_KNOWN_FAULTS=1 fails on it)\n";
+        std::cerr << f.name << ": a known fault met at " << knownSeeds
+                  << " seeds (noted only, PELLAR_WALK_KNOWN_FAULTS=0)\n";
     // A walk the close would not save compared nothing: most seeds must end saved and compared.
     if (only < 0) {
         int walksToSave = 0;

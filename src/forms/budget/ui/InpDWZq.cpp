@@ -391,7 +391,8 @@ QWidget *TfrmInpDWZq::buildToolbar()
 
     m_navigator = CreateTableNavigator(bar, [this] { return m_pos; },
                                        {[this] { PostPending(); }, [this] { m_grid->viewport()->update(); },
-                                        [this] { m_grid->setFocus(); }, {}, {}, {}, {}});
+                                        [this] { m_grid->setFocus(); }, {}, {}, {},
+                                        [this] { return TakeOpenEdit(); }});
 
     m_switch = new QToolButton(bar);
     m_switch->setObjectName(QStringLiteral("RxSwitch1"));
@@ -418,7 +419,10 @@ QWidget *TfrmInpDWZq::buildToolbar()
     metka->setObjectName(QStringLiteral("ButtonMetka"));
     metka->setText(QStringLiteral("Metka"));
     metka->setToolTip(QStringLiteral("Metka sprawozdania ..."));
-    connect(metka, &QToolButton::clicked, this, [this] { ShowReportLabel(this, m_editable); });
+    connect(metka, &QToolButton::clicked, this, [this] {
+        if (TakeOpenEdit())
+            ShowReportLabel(this, m_editable);
+    });
     auto *info = new QToolButton(bar);
     info->setObjectName(QStringLiteral("BtnInfo"));
     info->setText(QStringLiteral("i"));
@@ -489,7 +493,7 @@ QWidget *TfrmInpDWZq::buildSumPanel(bool entered)
         if (entered) {
             FieldLink *link = f == QLatin1String("PAR") ? new FieldLink(e, m_sums, stored)
                                                         : BindAmountEdit(e, m_sums, stored);
-            m_sumLinks << link;
+            m_fieldLinks << link;
             e->installEventFilter(this);
         } else {
             e->setReadOnly(true);
@@ -823,7 +827,7 @@ void TfrmInpDWZq::ApplyEditState()
         m_grid->setColumnWidth(2, specs[2].width + specs[3].width);
     FitAmountColumns(m_grid);
     m_grid->setSelectionBehavior(writable ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
-    for (FieldLink *link : m_sumLinks)
+    for (FieldLink *link : m_fieldLinks)
         link->setReadOnly(!writable);
     for (QLineEdit *e : m_computedEdits + m_enteredEdits)
         e->setVisible(!m_gated.contains(e->property("field").toString()));
@@ -873,7 +877,7 @@ void TfrmInpDWZq::refreshSums()
             e->setText(AmountDisplayText(m_sums->fieldByName(stored).value(), true));
         }
     }
-    for (FieldLink *link : m_sumLinks)
+    for (FieldLink *link : m_fieldLinks)
         link->refresh();
 }
 

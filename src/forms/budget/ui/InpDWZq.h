@@ -68,6 +68,9 @@ public:
 
     // --- operations ----------------------------------------------------------------------------
     void SetModified(bool value);
+    /// The one way a command of the form starts: the open cell, the date and the typed fields
+    /// taken into their tables; false when one refused what it holds (said, the cursor kept on it).
+    bool TakeOpenEdit();
     /// Posts, recomputes every chapter, checks the classification and writes the report; false
     /// (the form stays as it was) when refused.
     bool SaveData(bool final);
@@ -155,6 +158,7 @@ private:
     QString columnField(int column) const;
     bool isColumnReadOnly(int column) const;
     void setCurrentColumn(int column);
+    bool commitFields(); // false: the date or a field refused what it holds
     bool askEmptyReport(const QString &text);
     void beforeInsert(MemTable &t);
     void afterInsert(MemTable &t);
@@ -199,7 +203,8 @@ private:
     QWidget *m_computedPanel = nullptr;
     QWidget *m_enteredPanel = nullptr;
     QList<QLineEdit *> m_computedEdits, m_enteredEdits;
-    QList<FieldLink *> m_sumLinks;
+    /// The form's one list of typed fields (the chapter's entered sums): every command takes them.
+    QList<FieldLink *> m_fieldLinks;
     QPlainTextEdit *m_uwagi = nullptr;
     FieldLink *m_uwagiLink = nullptr;
     QList<QLineEdit *> m_rowCodes;

@@ -118,6 +118,8 @@ void TfrmInpDWZq::RecomputeAllSums()
 
 void TfrmInpDWZq::RxSpeedButton1Click()
 {
+    if (!TakeOpenEdit())
+        return;
     // A row its checks refuse (or a refused cell) stays being entered: the sums wait for it.
     try {
         PostWithoutBeforePost(m_sums, false);
@@ -165,8 +167,29 @@ void TfrmInpDWZq::RxSwitch1Toggled(bool manual)
         RxSpeedButton1Click();
 }
 
+bool TfrmInpDWZq::commitFields()
+{
+    // A command reached from the date field (a mnemonic, a tool button) leaves it too.
+    if (m_edDataS->hasFocus() &&
+        (!m_edDataS->acceptTyped() || !TakeReportDate(m_edDataS, m_dateLink, m_header, QStringLiteral("budget.date"))))
+        return false;
+    // A sum left was taken as it was left (the focus-out); the one being typed is taken now.
+    bool taken = true;
+    for (FieldLink *l : m_fieldLinks)
+        if (l->widget()->hasFocus())
+            taken = l->commit() && taken;
+    return taken;
+}
+
+bool TfrmInpDWZq::TakeOpenEdit()
+{
+    return AcceptOpenEdits(this) && commitFields();
+}
+
 void TfrmInpDWZq::SortBy(bool byParagraph)
 {
+    if (!TakeOpenEdit())
+        return;
     // The sums and header fields first; the grid takes its row and keeps the cursor on its record.
     try {
         PostWithoutBeforePost(m_sums, false);
@@ -206,15 +229,8 @@ bool TfrmInpDWZq::SaveData(bool final)
         CommitGridEditors(this);
         if (m_saveOnClose && m_editable && !CheckRowsBeingEntered(this))
             return false;
-        // A command reached from the date field (a mnemonic, a tool button) leaves it too.
-        if (m_edDataS->hasFocus()) {
-            if (!m_edDataS->acceptTyped() ||
-                !TakeReportDate(m_edDataS, m_dateLink, m_header, QStringLiteral("budget.date")))
-                return false;
-        }
-        for (FieldLink *l : m_sumLinks)
-            if (l->widget()->hasFocus())
-                l->commit();
+        if (!commitFields())
+            return false;
         PostWithoutBeforePost(m_sums, false);
         if (m_pos->isEditing())
             m_pos->post();
@@ -472,6 +488,8 @@ void TfrmInpDWZq::PrintByParagraph()
 
 void TfrmInpDWZq::ShowRowRemark()
 {
+    if (!TakeOpenEdit())
+        return;
     PostWithoutBeforePost(m_sums, false);
     if (m_pos->isEditing())
         m_pos->post();

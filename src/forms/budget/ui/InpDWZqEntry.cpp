@@ -354,7 +354,7 @@ bool TfrmInpDWZq::eventFilter(QObject *watched, QEvent *event)
     }
     if (event->type() == QEvent::FocusOut && m_enteredEdits.contains(qobject_cast<QLineEdit *>(watched)) &&
         m_sums->isEditing()) {
-        for (FieldLink *l : m_sumLinks)
+        for (FieldLink *l : m_fieldLinks)
             if (l->widget() == watched)
                 l->commit();
         try {

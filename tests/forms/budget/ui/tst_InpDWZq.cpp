@@ -603,6 +603,40 @@ TEST_P(BudgetFormTest, EnteredSumOfTheExpenditureFormIsSaved)
     form->close();
 }
 
+// A chapter sum typed by hand and not left is taken by every command, as any field of a form:
+// the sort, the recompute and the navigator find it in the chapter's record, and the close stores it.
+TEST_P(BudgetFormTest, TypedChapterSumIsTakenByEachCommand)
+{
+    std::unique_ptr<TfrmInpDWZq> form = openWithRows(QStringLiteral("W"));
+    form->RxSwitch1()->setChecked(true);
+    form->RecomputeChapterSum();
+    MemTable &sums = form->store()->MemW2Sum();
+    ASSERT_FALSE(sums.isEmpty());
+    QLineEdit *sum = form->sumEdit(QStringLiteral("R1"), true);
+    ASSERT_TRUE(sum && sum->isVisible());
+    const QList<std::pair<const char *, QString>> commands{
+        {"BtnSortD", QStringLiteral("71")}, {"BtnSortP", QStringLiteral("72")},
+        {"RxSpeedButton1", QStringLiteral("73")}, {"NavPost", QStringLiteral("74")}};
+    for (const auto &[button, digits] : commands) {
+        SCOPED_TRACE(button);
+        sum->setFocus();
+        sum->selectAll();
+        typeDigits(digits);
+        auto *b = form->findChild<QAbstractButton *>(QString::fromLatin1(button));
+        ASSERT_TRUE(b && b->isEnabled());
+        b->click();
+        QApplication::processEvents();
+        EXPECT_EQ(sum->text(), Money::fromGrosze(digits.toLongLong() * 100).format());
+        EXPECT_EQ(sums.fieldByName(QStringLiteral("R1")).asMoney(), Money::fromGrosze(digits.toLongLong() * 100));
+    }
+    form->close();
+    EXPECT_FALSE(form->isVisible()) << messages().join(u'|').toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT R1 FROM ZqW2 WHERE IDSPRAW=:ID AND STATUS='1' AND ROZDZIAL='80101'"),
+                     headerId())
+                  .toDouble(),
+              74.0);
+}
+
 TEST_P(BudgetFormTest, RefusedDeletionStillSavesOnClosing)
 {
     std::unique_ptr<TfrmInpDWZq> form = openForm(QStringLiteral("D"));
