@@ -2092,9 +2092,14 @@ private:
             const bool amount = edit && qobject_cast<const AmountValidator *>(edit->validator());
             const QString pasted = shownText(QApplication::focusWidget());
             if (amount && pasted != text && !sameAmount(amountOf(pasted), t.value)) {
-                // Refused (grosze in a whole-złoty edit): said, and the keys left are no value.
+                // Refused: only what the edit refuses typed whole (grosze in a whole-złoty edit),
+                // and said; the keys left are no value.
                 note(QStringLiteral("the paste was refused, the edit shows \"%1\"").arg(pasted));
-                if ((!said || said->text().isEmpty()) && m_dialogs.messages().size() == messages)
+                QString whole = text;
+                int pos = int(whole.size());
+                if (edit->validator()->validate(whole, pos) != QValidator::Invalid)
+                    fail(QStringLiteral("%1 pasted is refused, though typed it is taken").arg(text));
+                else if ((!said || said->text().isEmpty()) && m_dialogs.messages().size() == messages)
                     fail(QStringLiteral("%1 pasted is refused without a word").arg(text));
                 return;
             }
