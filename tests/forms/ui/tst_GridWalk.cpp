@@ -33,11 +33,10 @@
 // PELLAR_WALK_SEEDS=N runs N seeds per form (a longer run: tests/forms/ui/grid-walk.sh),
 // PELLAR_WALK_SEED=S only seed S, PELLAR_WALK_STEPS the length of a walk, PELLAR_WALK_GO_ON=1
 // walks on past a failure, PELLAR_WALK_SAY=1 prints every walk's steps (PELLAR_WALK_SAY_ROWS=1 also
-// the rows of the report opened again), PELLAR_WALK_PASTE=0 pastes no amounts (some are pasted,
-// ending in a line break, by default), PELLAR_WALK_KNOWN_FAULTS=1 fails on faults mended elsewhere,
-// PELLAR_WALK_SAY_UNSAVED=1 prints the steps of a walk whose close stayed refused. A failure prints
-// the seed and the steps, so a case can be replayed and kept as a table row. walk-faults.md lists
-// faults the CI seeds catch.
+// the rows of the report opened again), PELLAR_WALK_PASTE=0 types every amount (none pasted),
+// PELLAR_WALK_KNOWN_FAULTS=1 fails on faults mended elsewhere, PELLAR_WALK_SAY_UNSAVED=1 prints the
+// steps of a walk whose close stayed refused. A failure prints the seed and the steps, so a case
+// can be replayed and kept as a table row. walk-faults.md lists faults the CI seeds catch.
 
 #include "core/ReportFormFixture.h"
 
