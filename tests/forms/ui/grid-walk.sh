@@ -2,7 +2,7 @@
 # A longer grid walk than CI's: N seeds per form (default 200, CI walks 24) of the in-process walk,
 # each walk PELLAR_WALK_STEPS long (default 300, CI walks 100), and with --screen also N seeds of
 # the real-screen walk on Rb-28S. A failure prints its seed and steps; PELLAR_WALK_SEED=S replays
-# one seed. The walk's other variables pass through: PELLAR_WALK_PASTE=1 also pastes amounts,
+# one seed. The walk's other variables pass through: PELLAR_WALK_PASTE=0 pastes no amounts,
 # PELLAR_WALK_KNOWN_FAULTS=0 only notes the faults kept as known (failed on by default).
 #   tests/forms/ui/grid-walk.sh [N] [forms, whole names, e.g. 'Rb28S|Bilans'] [--screen]
 set -uo pipefail

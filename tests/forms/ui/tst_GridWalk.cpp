@@ -33,7 +33,7 @@
 // PELLAR_WALK_SEEDS=N runs N seeds per form (a longer run: tests/forms/ui/grid-walk.sh),
 // PELLAR_WALK_SEED=S only seed S, PELLAR_WALK_STEPS the length of a walk, PELLAR_WALK_GO_ON=1
 // walks on past a failure, PELLAR_WALK_SAY=1 prints every walk's steps (PELLAR_WALK_SAY_ROWS=1 also
-// the rows of the report opened again), PELLAR_WALK_PASTE=1 pastes amounts ending in a line break,
+// the rows of the report opened again), PELLAR_WALK_PASTE=0 types every amount (none pasted),
 // PELLAR_WALK_KNOWN_FAULTS=0 only notes the faults kept as known, PELLAR_WALK_SAY_UNSAVED=1 prints the
 // steps of a walk whose close stayed refused. A failure prints the seed and the steps, so a case
 // can be replayed and kept as a table row. walk-faults.md lists faults the CI seeds catch.
@@ -42,6 +42,7 @@
 
 #include "core/ReportServices.h"
 #include "core/dmSprawZq.h"
+#include "core/ui/AmountEdit.h"
 #include "core/ui/FieldLink.h"
 #include "core/ui/InpGrid.h"
 #include "core/ui/InputControls.h"
@@ -2093,7 +2094,27 @@ private:
             QApplication::clipboard()->setText(text + u'\n');
             typeText(text.left(1));
             press(Qt::Key_A, Qt::ControlModifier);
+            // What the error line said before is no word on this paste.
+            QLineEdit *said = m_form->findChild<QLineEdit *>(QStringLiteral("EdBl"));
+            if (said)
+                said->clear();
+            const qsizetype messages = m_dialogs.messages().size();
             press(Qt::Key_V, Qt::ControlModifier);
+            const auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            const bool amount = edit && qobject_cast<const AmountValidator *>(edit->validator());
+            const QString pasted = shownText(QApplication::focusWidget());
+            if (amount && pasted != text && !sameAmount(amountOf(pasted), t.value)) {
+                // Refused: only what the edit refuses typed whole (grosze in a whole-złoty edit),
+                // and said; the keys left are no value.
+                note(QStringLiteral("the paste was refused, the edit shows \"%1\"").arg(pasted));
+                QString whole = text;
+                int pos = int(whole.size());
+                if (edit->validator()->validate(whole, pos) != QValidator::Invalid)
+                    fail(QStringLiteral("%1 pasted is refused, though typed it is taken").arg(text));
+                else if ((!said || said->text().isEmpty()) && m_dialogs.messages().size() == messages)
+                    fail(QStringLiteral("%1 pasted is refused without a word").arg(text));
+                return;
+            }
         } else {
             typeText(text);
         }
@@ -2838,8 +2859,8 @@ private:
     int m_knownFaults = 0;
     QMap<QString, QString> m_codesToType; // codes a fixed sequence types, by column
     int m_typeBeforeClose = -1; // a fixed sequence's value typed before the close: 1 into a field, 0 a cell
-    // Amounts pasted with a line break now and then (PELLAR_WALK_PASTE=1).
-    const bool m_paste = envInt("PELLAR_WALK_PASTE", 0) != 0;
+    // Amounts pasted with a line break now and then (PELLAR_WALK_PASTE=0: never).
+    const bool m_paste = envInt("PELLAR_WALK_PASTE", 1) != 0;
 
 public:
     // Keeps the crash note up to date with the steps so far.
