@@ -728,11 +728,14 @@ void TInpGrid::keyPressEvent(QKeyEvent *event)
     if (rowMove && !takeEditor())
         return;
     // Down and Up from a row being edited post it and move from where the post sorted it: the
-    // record after it (a new row after the last), the record before it.
-    if (editable && mods == Qt::NoModifier && key == Qt::Key_Down &&
-        (t->isEditing() || currentIndex().row() == m->rowCount() - 1)) {
-        rowDown(leavingColumn(), onLastRow());
-        return;
+    // record after it (a new row after the last), the record before it. The row typed on after
+    // the last, already posted and sorted up, is still the last one: Down goes on in a new row.
+    if (editable && mods == Qt::NoModifier && key == Qt::Key_Down) {
+        const bool fromLast = onLastRow();
+        if (t->isEditing() || fromLast) {
+            rowDown(leavingColumn(), fromLast);
+            return;
+        }
     }
     if (editable && mods == Qt::NoModifier && key == Qt::Key_Up && t->isEditing()) {
         rowUp(leavingColumn());
@@ -742,8 +745,12 @@ void TInpGrid::keyPressEvent(QKeyEvent *event)
     if (rowMove && editable && t->isEditing() && !postRow())
         return;
     if (editable && mods == Qt::NoModifier && key == Qt::Key_Insert) {
-        m_typedOnRecord = kNoRecord; // a row inserted among others is no row typed on after the last
-        if (postRow() && runGuarded([t] { t->insert(); }))
+        // A refused row stays the row typed on; a row inserted among others is no row typed on
+        // after the last.
+        if (!postRow())
+            return;
+        m_typedOnRecord = kNoRecord;
+        if (runGuarded([t] { t->insert(); }))
             placeCursor(recordCell(currentIndex().column()));
         return;
     }
