@@ -732,7 +732,7 @@ void TInpGrid::keyPressEvent(QKeyEvent *event)
     // the last, already posted and sorted up, is still the last one: Down goes on in a new row.
     if (editable && mods == Qt::NoModifier && key == Qt::Key_Down) {
         const bool fromLast = onLastRow();
-        if (t->isEditing() || fromLast) {
+        if (t->isEditing() || fromLast || currentIndex().row() == m->rowCount() - 1) {
             rowDown(leavingColumn(), fromLast);
             return;
         }
