@@ -38,6 +38,7 @@
 // steps of a walk whose close stayed refused. A failure prints the seed and the steps, so a case
 // can be replayed and kept as a table row. walk-faults.md lists faults the CI seeds catch.
 
+#include "EveryForm.h"
 #include "core/ReportFormFixture.h"
 
 #include "core/ReportServices.h"
@@ -471,84 +472,51 @@ bool sameCode(const QVariant &a, const QVariant &b)
     return okX && okY && dx == dy;
 }
 
-class GridWalkTest : public ReportFormTest
+class GridWalkTest : public EveryFormTest
 {
 protected:
-    void SetUp() override
-    {
-        ReportFormTest::SetUp();
-        if (!m_database)
-            return;
-        printFromShippedTemplates();
-        setPlanEntryChooser([](const QString &) { return true; });
-        setErrorListViewer([](const QString &, int) {});
-    }
-    void TearDown() override
-    {
-        setPlanEntryChooser({});
-        setErrorListViewer({});
-        ReportFormTest::TearDown();
-    }
-
     // The plan entry or the positions a kind needs; its subtype (0 for kinds without one).
     int prepare(const QString &kind, const QString &okres)
     {
         m_context.TYPWom = kind == u"RBZZ" ? QStringLiteral("Z") : QStringLiteral("G");
-        if (kind == u"RB50" || kind == u"RBZZ") {
-            addBudgetPartPlanEntry(kind, okres);
-        } else if (kind.startsWith(QLatin1String("RB3"))) {
-            exec(QStringLiteral("INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,DZIAL,ROZDZIAL,VAL1) "
-                                "VALUES (%1,%2,'24','%3',0,'%4','750','75023','3')")
-                     .arg(kUnit)
-                     .arg(kWom)
-                     .arg(okres, kind));
-        } else if (kind == u"PRBN" || kind == u"PRBZ") {
-            exec(QStringLiteral("INSERT INTO ZqSPRAWPLAN (ID_Zq,ID_Wom,ROK,KWARTAL,OKRES2,TYPSPR,DZIAL,ROZDZIAL,VAL1,VAL3) "
-                                "VALUES (%1,%2,'24','%3',0,'%4','801','80101','02','12')")
-                     .arg(kUnit)
-                     .arg(kWom)
-                     .arg(okres, kind));
-        } else if (kind.startsWith(QLatin1String("BIL"))) {
-            // A small year of balance positions: two assets under a sum, one liability.
-            int kolej = 100;
-            for (const char *typ : {"A", "A", "A", "P", "P"}) {
-                insertReturningKey(db(), QStringLiteral("ZqBILPOZ"), QStringLiteral("ID_BILPOZ"),
-                                   {{QStringLiteral("ID_Wom"), kWom},
-                                    {QStringLiteral("ID_Zq"), 0},
-                                    {QStringLiteral("ROK"), QStringLiteral("24")},
-                                    {QStringLiteral("OKRES"), okres},
-                                    {QStringLiteral("OKRES2"), 0},
-                                    {QStringLiteral("TYP"), QLatin1String(typ)},
-                                    {QStringLiteral("NAZWA"), QStringLiteral("Pozycja %1").arg(kolej)},
-                                    {QStringLiteral("MOZNADODAC"), QStringLiteral("N")},
-                                    {QStringLiteral("WIDOCZNE"), QStringLiteral("T")},
-                                    {QStringLiteral("KOLEJ"), kolej},
-                                    {QStringLiteral("PARENT"), 0},
-                                    {QStringLiteral("TYPSPR"), QStringLiteral("BILJ")},
-                                    {QStringLiteral("DPOCZ"), QDate(2000, 1, 1)},
-                                    {QStringLiteral("DKON"), QDate(2080, 12, 31)},
-                                    {QStringLiteral("STATUS"), QStringLiteral("B")},
-                                    {QStringLiteral("MAP"), QStringLiteral("T")}});
-                kolej += 100;
-            }
-            if (kind == u"BILL") {
-                // A group of one member whose own balance is started: the combined one sums it.
-                (*m_dialogs)->enqueue(Answer::Yes);
-                open(QStringLiteral("BILJ"), 0, [](QDialog &form) { form.close(); });
-                constexpr int kGroup = 90001;
-                addUnit(okres, kGroup, QStringLiteral("G"), QStringLiteral("G"));
-                exec(QStringLiteral("INSERT INTO ZqGRUPS (ID_GRUPY,ID_Zq,ROK,OKRES,OKRES2,ID_Wom) VALUES (%1,%2,'24','%3',0,%4)")
-                         .arg(kGroup)
-                         .arg(kUnit)
-                         .arg(okres)
-                         .arg(kWom));
-                setPeriod(okres, kGroup);
-            }
-            return 0;
-        } else {
-            return 0;
+        if (!kind.startsWith(QLatin1String("BIL")))
+            return addPlanEntry(kind, okres);
+        // A small year of balance positions: two assets under a sum, one liability.
+        int kolej = 100;
+        for (const char *typ : {"A", "A", "A", "P", "P"}) {
+            insertReturningKey(db(), QStringLiteral("ZqBILPOZ"), QStringLiteral("ID_BILPOZ"),
+                               {{QStringLiteral("ID_Wom"), kWom},
+                                {QStringLiteral("ID_Zq"), 0},
+                                {QStringLiteral("ROK"), QStringLiteral("24")},
+                                {QStringLiteral("OKRES"), okres},
+                                {QStringLiteral("OKRES2"), 0},
+                                {QStringLiteral("TYP"), QLatin1String(typ)},
+                                {QStringLiteral("NAZWA"), QStringLiteral("Pozycja %1").arg(kolej)},
+                                {QStringLiteral("MOZNADODAC"), QStringLiteral("N")},
+                                {QStringLiteral("WIDOCZNE"), QStringLiteral("T")},
+                                {QStringLiteral("KOLEJ"), kolej},
+                                {QStringLiteral("PARENT"), 0},
+                                {QStringLiteral("TYPSPR"), QStringLiteral("BILJ")},
+                                {QStringLiteral("DPOCZ"), QDate(2000, 1, 1)},
+                                {QStringLiteral("DKON"), QDate(2080, 12, 31)},
+                                {QStringLiteral("STATUS"), QStringLiteral("B")},
+                                {QStringLiteral("MAP"), QStringLiteral("T")}});
+            kolej += 100;
         }
-        return scalar(QStringLiteral("SELECT MAX(PODTYP) FROM ZqSPRAWPLAN")).toInt();
+        if (kind == u"BILL") {
+            // A group of one member whose own balance is started: the combined one sums it.
+            (*m_dialogs)->enqueue(Answer::Yes);
+            open(QStringLiteral("BILJ"), 0, [](QDialog &form) { form.close(); });
+            constexpr int kGroup = 90001;
+            addUnit(okres, kGroup, QStringLiteral("G"), QStringLiteral("G"));
+            exec(QStringLiteral("INSERT INTO ZqGRUPS (ID_GRUPY,ID_Zq,ROK,OKRES,OKRES2,ID_Wom) VALUES (%1,%2,'24','%3',0,%4)")
+                     .arg(kGroup)
+                     .arg(kUnit)
+                     .arg(okres)
+                     .arg(kWom));
+            setPeriod(okres, kGroup);
+        }
+        return 0;
     }
 
     // Opens the form as the main window does and runs `walk` on it once it is shown.
