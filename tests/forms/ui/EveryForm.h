@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <initializer_list>
 
 namespace pellar::test {
 
@@ -55,6 +56,32 @@ protected:
         ReportFormTest::TearDown();
     }
 
+    // Balance positions of the year, one of each type given, 100 apart in their order.
+    void addBalancePositions(const QString &okres, std::initializer_list<const char *> types)
+    {
+        int kolej = 100;
+        for (const char *typ : types) {
+            insertReturningKey(db(), QStringLiteral("ZqBILPOZ"), QStringLiteral("ID_BILPOZ"),
+                               {{QStringLiteral("ID_Wom"), kWom},
+                                {QStringLiteral("ID_Zq"), 0},
+                                {QStringLiteral("ROK"), QStringLiteral("24")},
+                                {QStringLiteral("OKRES"), okres},
+                                {QStringLiteral("OKRES2"), 0},
+                                {QStringLiteral("TYP"), QLatin1String(typ)},
+                                {QStringLiteral("NAZWA"), QStringLiteral("Pozycja %1").arg(kolej)},
+                                {QStringLiteral("MOZNADODAC"), QStringLiteral("N")},
+                                {QStringLiteral("WIDOCZNE"), QStringLiteral("T")},
+                                {QStringLiteral("KOLEJ"), kolej},
+                                {QStringLiteral("PARENT"), 0},
+                                {QStringLiteral("TYPSPR"), QStringLiteral("BILJ")},
+                                {QStringLiteral("DPOCZ"), QDate(2000, 1, 1)},
+                                {QStringLiteral("DKON"), QDate(2080, 12, 31)},
+                                {QStringLiteral("STATUS"), QStringLiteral("B")},
+                                {QStringLiteral("MAP"), QStringLiteral("T")}});
+            kolej += 100;
+        }
+    }
+
     // The plan entry a kind needs; its subtype (0 for kinds without one).
     int addPlanEntry(const QString &kind, const QString &okres)
     {
@@ -74,27 +101,7 @@ protected:
                      .arg(okres, kind));
         } else if (kind == u"BILJ") {
             // A small year of balance positions of the unit's voivodeship office.
-            int kolej = 100;
-            for (const char *typ : {"A", "A", "P"}) {
-                insertReturningKey(db(), QStringLiteral("ZqBILPOZ"), QStringLiteral("ID_BILPOZ"),
-                                   {{QStringLiteral("ID_Wom"), kWom},
-                                    {QStringLiteral("ID_Zq"), 0},
-                                    {QStringLiteral("ROK"), QStringLiteral("24")},
-                                    {QStringLiteral("OKRES"), okres},
-                                    {QStringLiteral("OKRES2"), 0},
-                                    {QStringLiteral("TYP"), QLatin1String(typ)},
-                                    {QStringLiteral("NAZWA"), QStringLiteral("Pozycja %1").arg(kolej)},
-                                    {QStringLiteral("MOZNADODAC"), QStringLiteral("N")},
-                                    {QStringLiteral("WIDOCZNE"), QStringLiteral("T")},
-                                    {QStringLiteral("KOLEJ"), kolej},
-                                    {QStringLiteral("PARENT"), 0},
-                                    {QStringLiteral("TYPSPR"), QStringLiteral("BILJ")},
-                                    {QStringLiteral("DPOCZ"), QDate(2000, 1, 1)},
-                                    {QStringLiteral("DKON"), QDate(2080, 12, 31)},
-                                    {QStringLiteral("STATUS"), QStringLiteral("B")},
-                                    {QStringLiteral("MAP"), QStringLiteral("T")}});
-                kolej += 100;
-            }
+            addBalancePositions(okres, {"A", "A", "P"});
             return 0;
         } else {
             return 0;

@@ -482,27 +482,7 @@ protected:
         if (!kind.startsWith(QLatin1String("BIL")))
             return addPlanEntry(kind, okres);
         // A small year of balance positions: two assets under a sum, one liability.
-        int kolej = 100;
-        for (const char *typ : {"A", "A", "A", "P", "P"}) {
-            insertReturningKey(db(), QStringLiteral("ZqBILPOZ"), QStringLiteral("ID_BILPOZ"),
-                               {{QStringLiteral("ID_Wom"), kWom},
-                                {QStringLiteral("ID_Zq"), 0},
-                                {QStringLiteral("ROK"), QStringLiteral("24")},
-                                {QStringLiteral("OKRES"), okres},
-                                {QStringLiteral("OKRES2"), 0},
-                                {QStringLiteral("TYP"), QLatin1String(typ)},
-                                {QStringLiteral("NAZWA"), QStringLiteral("Pozycja %1").arg(kolej)},
-                                {QStringLiteral("MOZNADODAC"), QStringLiteral("N")},
-                                {QStringLiteral("WIDOCZNE"), QStringLiteral("T")},
-                                {QStringLiteral("KOLEJ"), kolej},
-                                {QStringLiteral("PARENT"), 0},
-                                {QStringLiteral("TYPSPR"), QStringLiteral("BILJ")},
-                                {QStringLiteral("DPOCZ"), QDate(2000, 1, 1)},
-                                {QStringLiteral("DKON"), QDate(2080, 12, 31)},
-                                {QStringLiteral("STATUS"), QStringLiteral("B")},
-                                {QStringLiteral("MAP"), QStringLiteral("T")}});
-            kolej += 100;
-        }
+        addBalancePositions(okres, {"A", "A", "A", "P", "P"});
         if (kind == u"BILL") {
             // A group of one member whose own balance is started: the combined one sums it.
             (*m_dialogs)->enqueue(Answer::Yes);
