@@ -881,7 +881,7 @@ TEST_P(ReportWindowsTest, BaseFormRefusedOnClosingForAChangeElsewhereStaysOpen)
     TFrmTestInp form(rows);
     form.show();
     QApplication::setActiveWindow(&form);
-    exec(QStringLiteral("UPDATE ZqSPRAWOZD SET LASTMODIFY=CURRENT_TIMESTAMP, OPERATOR='KOWA' WHERE IDSPRAW=%1").arg(id));
+    exec(QStringLiteral("UPDATE ZqSPRAWOZD SET LASTMODIFY='2031-01-02 03:04:05', OPERATOR='KOWA' WHERE IDSPRAW=%1").arg(id));
     QLineEdit *a2 = form.m_edits.at(0);
     a2->setFocus();
     keyClicks(a2, QStringLiteral("700"));

@@ -491,7 +491,7 @@ protected:
         f.window->findChild<QPushButton *>(QStringLiteral("BtnWeryfikuj"))->click();
         QApplication::processEvents();
         const int id = headerId();
-        exec(QStringLiteral("UPDATE ZqSPRAWOZD SET LASTMODIFY=CURRENT_TIMESTAMP, OPERATOR='KOWA' WHERE IDSPRAW=%1")
+        exec(QStringLiteral("UPDATE ZqSPRAWOZD SET LASTMODIFY='2031-01-02 03:04:05', OPERATOR='KOWA' WHERE IDSPRAW=%1")
                  .arg(id));
         return id;
     }
@@ -1228,7 +1228,7 @@ TEST_P(ReportGridTest, ReportApprovedElsewhereIsSaidAndReadAnewOrClosed)
                 const int id = headerId();
                 const QString table = ReportKindToTable(QString::fromLatin1(c.kind));
                 const int stored = count(table, id);
-                exec(QStringLiteral("UPDATE ZqSPRAWOZD SET DATAZAK=CURRENT_DATE, LASTMODIFY=CURRENT_TIMESTAMP, "
+                exec(QStringLiteral("UPDATE ZqSPRAWOZD SET DATAZAK=CURRENT_DATE, LASTMODIFY='2031-01-02 03:04:05', "
                                     "OPERATOR='KOWA' WHERE IDSPRAW=%1")
                          .arg(id));
                 clearMessages();
