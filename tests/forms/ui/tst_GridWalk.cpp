@@ -2500,7 +2500,8 @@ private:
             const bool newBefore = before.ids.contains(-1), newNow = ids.contains(-1);
             // The new row posted is a record of its own now; a new row after it is another one.
             const int appeared = fresh - (newBefore && fresh > 0 ? 1 : 0) + (newNow && (!newBefore || fresh > 0) ? 1 : 0);
-            const bool typed = step.startsWith(QLatin1String("type"));
+            // A paste types the value's first digit to open the cell: into an empty grid, it starts a row.
+            const bool typed = step.startsWith(QLatin1String("type")) || step == QLatin1String("  (pasted, with a line break)");
             if (appeared > 1) {
                 fail(QStringLiteral("\"%1\" added %2 rows to %3").arg(step).arg(appeared).arg(g->objectName()));
                 continue;
