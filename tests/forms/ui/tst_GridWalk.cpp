@@ -2084,8 +2084,10 @@ private:
         digits.remove(groupSpaces());
         // Keys of the value that Backspace, Delete and a sign the editor refused leave.
         const QString probe = QString(text).remove(u'-').mid(text.size() >= 5 ? 1 : 0, 3);
-        if (!shown.trimmed().isEmpty() && !digits.contains(probe)) {
-            // The editor took none of the keys (typed after ",00", say): there is no value to follow.
+        if (shown.trimmed().isEmpty() ? qobject_cast<QLineEdit *>(QApplication::focusWidget()) != nullptr
+                                      : !digits.contains(probe)) {
+            // The editor took none of the keys (typed after ",00", or before a minus, say), or the
+            // mend emptied it: there is no value to follow.
             note(QStringLiteral("the keys were not taken"));
             return;
         }
