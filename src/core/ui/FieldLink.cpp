@@ -20,8 +20,8 @@ FieldLink::FieldLink(QWidget *widget, MemTable *table, const QString &field, boo
     : QObject(widget), m_widget(widget), m_table(table), m_field(field), m_amounts(amounts)
 {
     if (table) {
-        connect(table, &MemTable::currentChanged, this, &FieldLink::refresh);
-        connect(table, &MemTable::reset, this, &FieldLink::refresh);
+        connect(table, &MemTable::currentChanged, this, &FieldLink::followTable);
+        connect(table, &MemTable::reset, this, &FieldLink::followTable);
         connect(table, &MemTable::rowChanged, this, [this] {
             if (!m_widget || !m_widget->hasFocus())
                 refresh();
@@ -53,12 +53,31 @@ bool isAmountField(const MemField &f)
 }
 } // namespace
 
+std::optional<QPair<qint64, QVariant>> FieldLink::shownNow() const
+{
+    if (!m_table || !m_table->isActive() || (m_table->isEmpty() && !m_table->isEditing()))
+        return std::nullopt;
+    const MemField f = m_table->findField(m_field);
+    return QPair<qint64, QVariant>{m_table->bookmark(), f.isValid() ? f.value() : QVariant()};
+}
+
+void FieldLink::followTable()
+{
+    // A walk over the table that comes back to the record shown (a check of the other versions'
+    // dates) brings nothing new: what is being typed, or was refused, stays for the field to judge.
+    const bool typed = typingDate() || (m_widget && m_widget->hasFocus() && qobject_cast<QLineEdit *>(m_widget));
+    if (typed && m_shown && shownNow() == m_shown)
+        return;
+    refresh();
+}
+
 void FieldLink::refresh()
 {
     if (!m_widget || !m_table)
         return;
     m_loading = true;
     m_refusedText = QString();
+    m_shown = shownNow();
     const bool has = m_table->isActive() && (!m_table->isEmpty() || m_table->isEditing());
     MemField f = has ? m_table->findField(m_field) : MemField();
     const QVariant value = f.isValid() ? f.value() : QVariant();

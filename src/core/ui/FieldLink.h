@@ -5,8 +5,12 @@
 #include "platform/data/Money.h"
 
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
+
+#include <optional>
 
 class QLineEdit;
 class QWidget;
@@ -41,6 +45,10 @@ signals:
 
 private:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    /// The table moved or was reset: shown anew, unless it stands on the record and value shown.
+    void followTable();
+    /// The record and value the field would show now (none without a record).
+    std::optional<QPair<qint64, QVariant>> shownNow() const;
     /// A date field showing a date typed in part or one that does not exist, or an amount field
     /// showing an amount beyond its range or a text refused as no amount.
     bool typingDate() const;
@@ -55,6 +63,7 @@ private:
     bool m_refusalSaid = false; // said for this try to leave the field
     bool m_left = false;        // the field was just left (its end of editing follows)
     QString m_refusedText;      // the text last refused as no amount, kept for mending
+    std::optional<QPair<qint64, QVariant>> m_shown; // as last shown
 };
 
 /// An amount edit of a fixed-field form ("Ed_" name), bound to a field; it takes amounts up to

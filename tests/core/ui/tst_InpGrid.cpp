@@ -1091,6 +1091,40 @@ TEST_F(InpGridTest, PressInTheGridActsOnNothingWhileAFieldRefusesWhatItHolds)
     }
 }
 
+// A date typed into a field and not yet taken stays as typed while its table is walked and comes
+// back to the record (a check of the other versions' dates): only the field judges what it holds.
+// Another record shows its own date.
+TEST_F(InpGridTest, DateBeingTypedStaysWhenItsTableComesBackToTheRecord)
+{
+    table.first();
+    table.edit();
+    table.fieldByName(QStringLiteral("DATA")).setValue(QDate(2024, 3, 31));
+    table.post();
+    auto *date = new DateEdit(&window);
+    window.layout()->addWidget(date);
+    new FieldLink(date, &table, QStringLiteral("DATA"));
+    date->show();
+    date->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    date->selectAll();
+    type(QStringLiteral("1003286"));
+    {
+        ControlsDisabler quiet(table);
+        const MemTable::Bookmark kept = table.bookmark();
+        for (table.first(); !table.eof(); table.next()) {
+        }
+        table.gotoBookmark(kept);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(date->text().toStdString(), "1003286") << "kept as typed";
+    EXPECT_FALSE(date->refusal().isEmpty()) << "for the field to refuse";
+    table.next();
+    EXPECT_EQ(date->text().toStdString(), "") << "the next record has no date";
+    table.prior();
+    EXPECT_EQ(date->text().toStdString(), "2024-03-31");
+    delete date;
+}
+
 // A view scrolled away from the lit cell by hand shows it again when a key comes, whatever the key
 // does: one that does nothing here, or one the form's own filter takes.
 TEST_F(InpGridTest, AKeyAfterAScrollByHandShowsTheLitCellAgain)

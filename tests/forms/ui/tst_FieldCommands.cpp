@@ -2,7 +2,8 @@
 // it and, the cursor still in it, a command run (Weryfikacja, the printout, Zatwierdź left by Esc,
 // the label, a sheet turned, Zamknij, the close box): after the close the value is in its column.
 // Amounts pasted as people paste them, white space and a line break around them, into a field and
-// into a grid's cell: stored as the amount; a field's text that is still no amount: refused.
+// into a grid's cell: stored as the amount; a field's text that is still no amount, or digits typed
+// over the report's date that make no date: refused by the command, kept as typed.
 
 #include "EveryForm.h"
 
@@ -270,6 +271,52 @@ TEST_P(FieldCommandTest, ValueTypedIntoAnyFieldIsStoredWhateverCommandFollows)
             EXPECT_TRUE(met.contains(c)) << commandName(c) << " met a typed value";
     }
     EXPECT_GE(formsWithFields, 8) << "Rb-50, Rb-27ZZ and the fixed-field forms have fields";
+}
+
+// Digits typed over "Data sprawozdania" that make no date: every command, the cursor still in the
+// field, refuses them with a message saying what was typed, the form open, the text kept and the
+// cursor in it; the date stored stays as it was. Nothing puts the old date back unsaid.
+TEST_P(FieldCommandTest, DigitsTypedOverTheReportDateAreRefusedByEveryCommand)
+{
+    if (!m_database)
+        return;
+    ScopedActiveUser editor(QStringLiteral("ADM"));
+    const QString typed = QStringLiteral("1003286");
+    for (const FormKind &f : kForms) {
+        const QString kind = QString::fromLatin1(f.kind);
+        SCOPED_TRACE(kind.toStdString());
+        const int subtype = startReport(f);
+        const QVariant before = scalar(QStringLiteral("SELECT DAT_SKW FROM ZqSPRAWOZD WHERE IDSPRAW=%1").arg(reportId(kind)));
+        openAndDrive(kind, subtype, [&](QDialog &form) {
+            auto *date = form.findChild<DateEdit *>(QStringLiteral("EdDataS"));
+            ASSERT_TRUE(date) << "the report date";
+            const QString shown = date->text();
+            // Rb-27S and Rb-28S start an empty report in a new row: leaving it asks whether the
+            // report stays empty.
+            if (kind == u"D" || kind == u"W")
+                (*m_dialogs)->enqueue(Answer::Yes);
+            for (const Command c : {Command::Verify, Command::Print, Command::ApproveLeftByEsc, Command::Label,
+                                    Command::Close, Command::CloseBox}) {
+                SCOPED_TRACE(commandName(c));
+                typeInto(date, typed);
+                ASSERT_EQ(QApplication::focusWidget(), date) << messages().join(u'|').toStdString();
+                clearMessages();
+                if (!run(form, c))
+                    continue;
+                QApplication::processEvents();
+                EXPECT_TRUE(form.isVisible()) << "the form stays open on the date";
+                EXPECT_EQ(date->text().toStdString(), typed.toStdString()) << "kept as typed";
+                EXPECT_EQ(QApplication::focusWidget(), date) << "the cursor stays in the date";
+                EXPECT_EQ(messages().join(u'|').toStdString(),
+                          QStringLiteral("Niepełna data \"%1\": wpisz ją całą jako rrrr-mm-dd (np. 2004-09-15).")
+                              .arg(typed)
+                              .toStdString());
+            }
+            // Put back by the operator: the close stores the date as it was.
+            date->setText(shown);
+        });
+        EXPECT_EQ(scalar(QStringLiteral("SELECT DAT_SKW FROM ZqSPRAWOZD WHERE IDSPRAW=%1").arg(reportId(kind))), before);
+    }
 }
 
 // A cell copied from a spreadsheet ends in a line break; pasted into an amount field (Rb-Z's E1) or
