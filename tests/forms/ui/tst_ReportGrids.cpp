@@ -31,6 +31,7 @@
 #include "platform/report/ui/ReportPreviewDialog.h"
 #include "shell/AppConfig.h"
 #include "shell/HelpTopics.h"
+#include "shell/ReportDates.h"
 #include "shell/ReportKinds.h"
 #include "shell/ui/HelpWindow.h"
 
@@ -1364,6 +1365,44 @@ TEST_P(ReportGridTest, CorrectionPutsTheKeysInTheGrid)
             QApplication::processEvents();
             EXPECT_TRUE(IsCurrentReportOpen()) << messages().join(u'|').toStdString();
             EXPECT_EQ(f.window->focusWidget(), f.grid) << "the window's keys go to the grid";
+        });
+    }
+}
+
+// Zatwierdź checks the report's date against the other versions as it is typed, not as stored: a
+// correction dated before its original is refused, the cursor left in the date.
+TEST_P(ReportGridTest, ApprovalChecksTheDateAsTyped)
+{
+    for (const FormCase &c : formCases()) {
+        onForm(c, [&](GridForm &f) {
+            f.window->findChild<QPushButton *>(QStringLiteral("BtnWeryfikuj"))->click();
+            const QString of = QStringLiteral(" FROM ZqSPRAWOZD WHERE IDSPRAW=%1").arg(headerId());
+            // Both dates within the period's accepted ones, the typed one before the original's.
+            const QDate latest = LatestReportDate(scalar(QStringLiteral("SELECT ROK") + of).toString(),
+                                                  scalar(QStringLiteral("SELECT OKRES") + of).toString());
+            exec(QStringLiteral("UPDATE ZqSPRAWOZD SET DATAZAK=CURRENT_DATE, DAT_SKW='%1' WHERE IDSPRAW=%2")
+                     .arg(latest.toString(Qt::ISODate))
+                     .arg(headerId()));
+            ReloadHeaders(QString::fromLatin1(c.kind));
+            auto *correction = f.window->findChild<QPushButton *>(QStringLiteral("BtnKor"));
+            ASSERT_TRUE(correction);
+            correction->setEnabled(true);
+            (*m_dialogs)->enqueue(Answer::Yes); // the correction is made
+            correction->click();
+            QApplication::processEvents();
+            ASSERT_TRUE(IsCurrentReportOpen()) << messages().join(u'|').toStdString();
+            auto *date = f.window->findChild<DateEdit *>(QStringLiteral("EdDataS"));
+            ASSERT_TRUE(date);
+            date->setFocus(Qt::MouseFocusReason);
+            date->selectAll();
+            QTest::keyClicks(date, latest.addDays(-10).toString(Qt::ISODate));
+            clearMessages();
+            f.window->findChild<QPushButton *>(QStringLiteral("BtnZakoncz"))->click();
+            QApplication::processEvents();
+            EXPECT_TRUE(messages().join(u'|').contains(kApprovalDateEarlier)) << messages().join(u'|').toStdString();
+            EXPECT_TRUE(scalar(QStringLiteral("SELECT DATAZAK FROM ZqSPRAWOZD WHERE IDSPRAW=%1").arg(headerId()))
+                            .isNull())
+                << "the correction is not approved";
         });
     }
 }

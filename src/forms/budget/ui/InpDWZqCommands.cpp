@@ -357,7 +357,8 @@ void TfrmInpDWZq::BtnShowEToggled(bool on)
 
 void TfrmInpDWZq::BtnZakonczClick()
 {
-    if (!CheckApprovalDate(true))
+    // The date checked against the other versions is the one typed, not the one stored.
+    if (!TakeOpenEdit() || !CheckApprovalDate(true))
         return;
     m_modified = true;
     bool approved = false;
