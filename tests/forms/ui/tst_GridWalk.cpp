@@ -1588,6 +1588,7 @@ private:
         m_appending = false;
         m_cancelling = false;
         m_inserting = false;
+        m_typedInto = nullptr;
         m_key.clear();
         m_messagesBefore = m_dialogs.messages().size();
         m_focusWasGrid = focusedGrid() != nullptr;
@@ -1901,6 +1902,14 @@ private:
     // A value of its own typed into whatever has the focus (a code into a code column).
     void typeValue(QWidget *focus)
     {
+        // The rows the keys type into: a grid's, or those of the row a field shows (a plan report's
+        // remark is its grid's row's). Typed into an empty grid or its remark, they start a row.
+        for (QWidget *w = gridPart(focus); w && w != m_form && !m_typedInto; w = w->parentWidget())
+            if (auto *g = qobject_cast<QTableView *>(w))
+                m_typedInto = tableOf(g);
+        if (!m_typedInto && focus)
+            if (const auto *link = focus->findChild<FieldLink *>(QString(), Qt::FindDirectChildrenOnly))
+                m_typedInto = link->table();
         // As an officer writes amounts: whole złote, with grosze after a comma, a few złote, or
         // less than nothing.
         const int how = pick(10);
@@ -2477,7 +2486,7 @@ private:
                      .arg(column, codesOf(c.grid, current.row()).join(u'/'), c.codes.join(u'/')));
     }
 
-    // A new row appears only by a key that appends (or the first key typed into an empty grid),
+    // A new row appears only by a key that appends (or a value typed into an empty grid or its remark),
     // one at a time: past the last row, or at the Insert point; it holds nothing yet (what was
     // just typed aside), and the cursor stands in its first code column. No row is doubled.
     void checkRows(const QString &step)
@@ -2500,8 +2509,8 @@ private:
             const bool newBefore = before.ids.contains(-1), newNow = ids.contains(-1);
             // The new row posted is a record of its own now; a new row after it is another one.
             const int appeared = fresh - (newBefore && fresh > 0 ? 1 : 0) + (newNow && (!newBefore || fresh > 0) ? 1 : 0);
-            // A paste types the value's first digit to open the cell: into an empty grid, it starts a row.
-            const bool typed = step.startsWith(QLatin1String("type")) || step == QLatin1String("  (pasted, with a line break)");
+            // Typed (a paste types the value's first digit to open the cell, Backspace may follow).
+            const bool typed = m_typedInto && m_typedInto == tableOf(g);
             if (appeared > 1) {
                 fail(QStringLiteral("\"%1\" added %2 rows to %3").arg(step).arg(appeared).arg(g->objectName()));
                 continue;
@@ -2803,6 +2812,7 @@ private:
     bool m_command = false;            // the step pressed a toolbar command
     bool m_scrolled = false;           // the step scrolled a view by hand
     bool m_listBefore = false;         // a code list stood open over a grid before the step
+    const QObject *m_typedInto = nullptr; // the table of the rows the step typed into
     bool m_navCancel = false;          // the step pressed the navigator's cancel
     QHash<QString, QStringList> m_dictionaries;
     int m_knownFaults = 0;
