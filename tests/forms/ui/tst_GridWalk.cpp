@@ -140,7 +140,15 @@ void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &
     if (g_beforeInput)
         g_beforeInput();
     QApplication::processEvents();
-    QWidget *to = QApplication::focusWidget();
+    // A menu popped up holds the keys, as the window system gives them (a code list's view has the
+    // focus itself).
+    auto receiver = [] {
+        QWidget *focus = QApplication::focusWidget();
+        if (QWidget *popup = QApplication::activePopupWidget(); popup && focus != popup && !popup->isAncestorOf(focus))
+            return popup->focusWidget() ? popup->focusWidget() : popup;
+        return focus;
+    };
+    QWidget *to = receiver();
     if (!to)
         to = QApplication::activeWindow();
     if (!to)
@@ -148,7 +156,7 @@ void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &
     QPointer<QWidget> target = to;
     QKeyEvent down(QEvent::KeyPress, key, mods, text);
     QApplication::sendEvent(to, &down);
-    QWidget *upTo = QApplication::focusWidget() ? QApplication::focusWidget() : target.data();
+    QWidget *upTo = receiver() ? receiver() : target.data();
     if (upTo) {
         QKeyEvent up(QEvent::KeyRelease, key, mods, text);
         QApplication::sendEvent(upTo, &up);
@@ -191,10 +199,23 @@ void giveClickFocus(QWidget *widget, QPoint at)
     }
 }
 
+// A press outside a menu popped up shuts the menu and goes no further, as on a screen.
+bool shutMenu(QWidget *widget)
+{
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!menu || menu->isAncestorOf(widget))
+        return false;
+    menu->close();
+    QApplication::processEvents();
+    return true;
+}
+
 void clickAt(QWidget *widget, const QPoint &at)
 {
     if (g_beforeInput)
         g_beforeInput();
+    if (shutMenu(widget))
+        return;
     QPointer<QWidget> w = widget;
     giveClickFocus(widget, at);
     if (!w)
@@ -1447,6 +1468,8 @@ private:
         QPointer<QWidget> w = g->viewport();
         if (g_beforeInput)
             g_beforeInput();
+        if (shutMenu(w))
+            return;
         bool first = true;
         for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
                                         QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
@@ -1652,7 +1675,9 @@ private:
             // Where the click must land: the record clicked (wherever a post sorts it), the column
             // clicked when it takes keys. The row being left may be dropped or sorted: not judged.
             m_clicked = {};
-            if (row != g->currentIndex().row() && (g->model()->index(row, column).flags() & Qt::ItemIsEditable)) {
+            if (qobject_cast<QMenu *>(QApplication::activePopupWidget()))
+                note(QStringLiteral("the press shut the menu popped up"));
+            else if (row != g->currentIndex().row() && (g->model()->index(row, column).flags() & Qt::ItemIsEditable)) {
                 m_clicked.grid = g;
                 m_clicked.codes = codesOf(g, row);
                 if (auto *m = qobject_cast<MemTableModel *>(g->model()))
@@ -1935,6 +1960,12 @@ private:
         QString text = QString::number(value, 'f', grosze(value) % 100 ? 2 : 0).replace(u'.', u',');
         // Mended as typed: the last key taken back by Backspace, or the first by Home and Delete.
         const int mend = text.size() >= 5 ? pick(12) : 99;
+        // A menu popped up (F5's currencies) holds the keys: no value of the report's.
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            m_log << QStringLiteral("type %1 into the menu %2").arg(text, menu->objectName());
+            typeText(text);
+            return;
+        }
         for (QWidget *w = gridPart(focus); w && w != m_form; w = w->parentWidget())
             if (auto *g = qobject_cast<QTableView *>(w)) {
                 if (g->currentIndex().isValid() && !amountColumn(g, g->currentIndex().column())) {
@@ -2282,6 +2313,9 @@ private:
     void checkFocus(const QString &step)
     {
         QWidget *focus = QApplication::focusWidget();
+        // A menu popped up (F5's currencies) holds the keys till it is shut: judged then.
+        if (qobject_cast<QMenu *>(QApplication::activePopupWidget()))
+            return;
         // An open list of a cell's editor: the keys go to that editor.
         if (QWidget *popup = QApplication::activePopupWidget())
             for (QWidget *w = popup; w; w = w->parentWidget())
