@@ -1081,6 +1081,13 @@ Form rbZ()
         {"post", "other cell", list + "@1 KZN; t 11; post; @1 KZO; t 22", {{one, KZN, QStringLiteral("11")}, {one, KZO, QStringLiteral("22")}}},
         {"Tab", "existing", list + "@1 KZN; t 11; k Tab Tab; t 22", {{one, KZN, QStringLiteral("11")}, {one, KZO, QStringLiteral("22")}}},
         {"Esc Esc", "existing", list + "@1 KZN; t 55; k Escape; k Escape", {}},
+        // F5's menu of currencies holds the keys (Down moves in it), Esc shuts it and the list has
+        // them again, with a cell open or not; a press elsewhere shuts it and goes no further.
+        {"F5 Esc", "menu moved in", list + "@1 KZN; k F5; k Down; k Escape; @1 KZN; k F5; k Escape; t 77",
+         {{one, KZN, QStringLiteral("77")}}},
+        {"F5 Esc", "menu moved in, a cell open",
+         list + "@1 KZN; k F5; k Down; k Escape; @1 KZN; t 5; k F5; k Escape; t 77", {{one, KZN, QStringLiteral("77")}}},
+        {"F5 click", "menu", list + "@1 KZN; k F5; @1 KZO; t 66", {{one, KZN, QStringLiteral("66")}}},
         // A date the rule refuses ("2004-7-5") is said (OK) and stays in its open cell as typed, the
         // cursor with it: mended there ("2004-07-05"), it is taken.
         {"Tab", "refused date",

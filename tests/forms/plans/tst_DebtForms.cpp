@@ -624,6 +624,42 @@ TEST_P(DebtFormTest, RbZListsNewRowsByKeysAndTheCurrencyMenuOnARightClick)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqZ2PW WHERE IDSPRAW=:ID"), id).toInt(), 1);
 }
 
+// The currencies' menu, once moved in by the keys, takes the focus whenever it pops up: shut by Esc,
+// with a cell open or not, it gives the keys back to the list.
+TEST_P(DebtFormTest, CurrencyMenuShutGivesTheKeysBackToTheList)
+{
+    openReport(QStringLiteral("Z"));
+    TFrmInpZ2Zq form;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    form.PCtrl()->setCurrentIndex(3);
+    DebtListSheet *kz = form.list(1);
+    QTableView *grid = kz->grid();
+    grid->setFocus();
+    keyClick(grid, Qt::Key_Insert);
+    grid->setCurrentIndex(kz->model()->index(0, kz->model()->columnOfField(QStringLiteral("KZN"))));
+    QMenu *menu = kz->currencyMenu();
+    for (const bool open : {false, true, false}) {
+        SCOPED_TRACE(open ? "a cell open" : "no cell open");
+        if (open)
+            keyClicks(grid, QStringLiteral("5"));
+        keyClick(focused(), Qt::Key_F5);
+        ASSERT_TRUE(menu->isVisible());
+        keyClick(menu, Qt::Key_Down);
+        keyClick(menu, Qt::Key_Escape);
+        QApplication::processEvents();
+        // The offscreen platform made the menu the active window; a window system keeps the form.
+        QApplication::setActiveWindow(&form);
+        QApplication::processEvents();
+        EXPECT_FALSE(menu->isVisible());
+        QWidget *keys = focused();
+        EXPECT_TRUE(keys == grid || grid->isAncestorOf(keys))
+            << (keys ? keys->metaObject()->className() : "no widget");
+    }
+    kz->table().cancel();
+    form.close();
+}
+
 // Esc in a field takes back what was typed there; the form stays open and stores nothing of it.
 TEST_P(DebtFormTest, EscInAFieldTakesBackTheTypingAndKeepsTheFormOpen)
 {

@@ -140,7 +140,15 @@ void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &
     if (g_beforeInput)
         g_beforeInput();
     QApplication::processEvents();
-    QWidget *to = QApplication::focusWidget();
+    // A menu popped up holds the keys, as the window system gives them (a code list's view has the
+    // focus itself).
+    auto receiver = [] {
+        QWidget *focus = QApplication::focusWidget();
+        if (QWidget *popup = QApplication::activePopupWidget(); popup && focus != popup && !popup->isAncestorOf(focus))
+            return popup->focusWidget() ? popup->focusWidget() : popup;
+        return focus;
+    };
+    QWidget *to = receiver();
     if (!to)
         to = QApplication::activeWindow();
     if (!to)
@@ -148,7 +156,7 @@ void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &
     QPointer<QWidget> target = to;
     QKeyEvent down(QEvent::KeyPress, key, mods, text);
     QApplication::sendEvent(to, &down);
-    QWidget *upTo = QApplication::focusWidget() ? QApplication::focusWidget() : target.data();
+    QWidget *upTo = receiver() ? receiver() : target.data();
     if (upTo) {
         QKeyEvent up(QEvent::KeyRelease, key, mods, text);
         QApplication::sendEvent(upTo, &up);
@@ -191,10 +199,23 @@ void giveClickFocus(QWidget *widget, QPoint at)
     }
 }
 
+// A press outside a menu popped up shuts the menu and goes no further, as on a screen.
+bool shutMenu(QWidget *widget)
+{
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!menu || menu->isAncestorOf(widget))
+        return false;
+    menu->close();
+    QApplication::processEvents();
+    return true;
+}
+
 void clickAt(QWidget *widget, const QPoint &at)
 {
     if (g_beforeInput)
         g_beforeInput();
+    if (shutMenu(widget))
+        return;
     QPointer<QWidget> w = widget;
     giveClickFocus(widget, at);
     if (!w)
@@ -1447,6 +1468,8 @@ private:
         QPointer<QWidget> w = g->viewport();
         if (g_beforeInput)
             g_beforeInput();
+        if (shutMenu(w))
+            return;
         bool first = true;
         for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
                                         QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
@@ -1588,6 +1611,7 @@ private:
         m_appending = false;
         m_cancelling = false;
         m_inserting = false;
+        m_typedInto = nullptr;
         m_key.clear();
         m_messagesBefore = m_dialogs.messages().size();
         m_focusWasGrid = focusedGrid() != nullptr;
@@ -1651,7 +1675,9 @@ private:
             // Where the click must land: the record clicked (wherever a post sorts it), the column
             // clicked when it takes keys. The row being left may be dropped or sorted: not judged.
             m_clicked = {};
-            if (row != g->currentIndex().row() && (g->model()->index(row, column).flags() & Qt::ItemIsEditable)) {
+            if (qobject_cast<QMenu *>(QApplication::activePopupWidget()))
+                note(QStringLiteral("the press shut the menu popped up"));
+            else if (row != g->currentIndex().row() && (g->model()->index(row, column).flags() & Qt::ItemIsEditable)) {
                 m_clicked.grid = g;
                 m_clicked.codes = codesOf(g, row);
                 if (auto *m = qobject_cast<MemTableModel *>(g->model()))
@@ -1901,6 +1927,14 @@ private:
     // A value of its own typed into whatever has the focus (a code into a code column).
     void typeValue(QWidget *focus)
     {
+        // The rows the keys type into: a grid's, or those of the row a field shows (a plan report's
+        // remark is its grid's row's). Typed into an empty grid or its remark, they start a row.
+        for (QWidget *w = gridPart(focus); w && w != m_form && !m_typedInto; w = w->parentWidget())
+            if (auto *g = qobject_cast<QTableView *>(w))
+                m_typedInto = tableOf(g);
+        if (!m_typedInto && focus)
+            if (const auto *link = focus->findChild<FieldLink *>(QString(), Qt::FindDirectChildrenOnly))
+                m_typedInto = link->table();
         // As an officer writes amounts: whole złote, with grosze after a comma, a few złote, or
         // less than nothing.
         const int how = pick(10);
@@ -1926,6 +1960,12 @@ private:
         QString text = QString::number(value, 'f', grosze(value) % 100 ? 2 : 0).replace(u'.', u',');
         // Mended as typed: the last key taken back by Backspace, or the first by Home and Delete.
         const int mend = text.size() >= 5 ? pick(12) : 99;
+        // A menu popped up (F5's currencies) holds the keys: no value of the report's.
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            m_log << QStringLiteral("type %1 into the menu %2").arg(text, menu->objectName());
+            typeText(text);
+            return;
+        }
         for (QWidget *w = gridPart(focus); w && w != m_form; w = w->parentWidget())
             if (auto *g = qobject_cast<QTableView *>(w)) {
                 if (g->currentIndex().isValid() && !amountColumn(g, g->currentIndex().column())) {
@@ -2275,6 +2315,9 @@ private:
     void checkFocus(const QString &step)
     {
         QWidget *focus = QApplication::focusWidget();
+        // A menu popped up (F5's currencies) holds the keys till it is shut: judged then.
+        if (qobject_cast<QMenu *>(QApplication::activePopupWidget()))
+            return;
         // An open list of a cell's editor: the keys go to that editor.
         if (QWidget *popup = QApplication::activePopupWidget())
             for (QWidget *w = popup; w; w = w->parentWidget())
@@ -2479,7 +2522,7 @@ private:
                      .arg(column, codesOf(c.grid, current.row()).join(u'/'), c.codes.join(u'/')));
     }
 
-    // A new row appears only by a key that appends (or the first key typed into an empty grid),
+    // A new row appears only by a key that appends (or a value typed into an empty grid or its remark),
     // one at a time: past the last row, or at the Insert point; it holds nothing yet (what was
     // just typed aside), and the cursor stands in its first code column. No row is doubled.
     void checkRows(const QString &step)
@@ -2502,8 +2545,8 @@ private:
             const bool newBefore = before.ids.contains(-1), newNow = ids.contains(-1);
             // The new row posted is a record of its own now; a new row after it is another one.
             const int appeared = fresh - (newBefore && fresh > 0 ? 1 : 0) + (newNow && (!newBefore || fresh > 0) ? 1 : 0);
-            // A paste types the value's first digit to open the cell: into an empty grid, it starts a row.
-            const bool typed = step.startsWith(QLatin1String("type")) || step == QLatin1String("  (pasted, with a line break)");
+            // Typed (a paste types the value's first digit to open the cell, Backspace may follow).
+            const bool typed = m_typedInto && m_typedInto == tableOf(g);
             if (appeared > 1) {
                 fail(QStringLiteral("\"%1\" added %2 rows to %3").arg(step).arg(appeared).arg(g->objectName()));
                 continue;
@@ -2805,6 +2848,7 @@ private:
     bool m_command = false;            // the step pressed a toolbar command
     bool m_scrolled = false;           // the step scrolled a view by hand
     bool m_listBefore = false;         // a code list stood open over a grid before the step
+    const QObject *m_typedInto = nullptr; // the table of the rows the step typed into
     bool m_navCancel = false;          // the step pressed the navigator's cancel
     QHash<QString, QStringList> m_dictionaries;
     int m_knownFaults = 0;

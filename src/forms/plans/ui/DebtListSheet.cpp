@@ -7,6 +7,7 @@
 #include "platform/data/MemTableModel.h"
 #include "platform/base/ui/GridColumns.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -139,6 +140,17 @@ DebtListSheet::DebtListSheet(Kind kind, MemTable &table, const QList<Column> &co
     m_currencies->setObjectName(QStringLiteral("PopupMenu1"));
     for (const QString &item : CurrencyMenuItems())
         m_currencies->addAction(item, this, [this, item] { chooseCurrency(item); });
+    // Moved in by the keys, the menu takes the focus whenever it pops up, and shut it leaves the keys
+    // with itself, hidden (the form keeps no widget to give them back to): back to the list.
+    connect(m_currencies, &QMenu::aboutToHide, this, [this] {
+        QMetaObject::invokeMethod(this, [this] {
+            QWidget *keys = QApplication::focusWidget();
+            if (!m_grid->isVisible() || QApplication::activePopupWidget() ||
+                (keys && keys != m_currencies && keys->isVisible()))
+                return;
+            m_grid->setFocus(Qt::PopupFocusReason);
+        }, Qt::QueuedConnection);
+    });
     // The currency cell also offers the menu on a right click; the click has put the cursor there.
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
