@@ -203,7 +203,7 @@ bool findDuplicateParagraphRB(MemTable &t)
 
 } // namespace
 
-RowGap ClassificationGap(MemTable &row, bool digitRequired)
+RowGap ClassificationGap(MemTable &row, bool digitRequired, const QString &proposedDivision)
 {
     RowGap gap;
     const QString d = text(row, "DZIAL"), r = text(row, "ROZDZIAL"), p = text(row, "PAR"), p4 = text(row, "PAR4");
@@ -219,7 +219,8 @@ RowGap ClassificationGap(MemTable &row, bool digitRequired)
         return gap;
     gap.message = incompleteText(d, r, p, digitRequired ? p4 : QString()) + QStringLiteral("\r\n") +
                   emptyCodeText(gap.field) + kLeaveHint;
-    gap.blank = row.state() == MemTable::State::Insert && r.isEmpty() && p.isEmpty() && holdsNothing(row);
+    gap.blank = row.state() == MemTable::State::Insert && (d.isEmpty() || d == proposedDivision) && r.isEmpty() &&
+                p.isEmpty() && holdsNothing(row);
     return gap;
 }
 

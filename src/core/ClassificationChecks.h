@@ -28,8 +28,9 @@ struct RowGap
 };
 /// The first empty code of an income or expenditure row (DZIAL, ROZDZIAL, PAR, and PAR4 when
 /// digitRequired), as "Klasyfikacja ... jest niepełna." and the empty code ("Pusty rozdział!"...).
-/// Blank: no chapter, paragraph, amount or remark yet (the proposed division alone).
-RowGap ClassificationGap(MemTable &row, bool digitRequired);
+/// Blank: no chapter, paragraph, amount or remark yet, and no division but the one the form
+/// proposed (a division typed in its place is typing: the row is said, never dropped).
+RowGap ClassificationGap(MemTable &row, bool digitRequired, const QString &proposedDivision);
 /// The same for a paragraph row of Rb-30 to Rb-33 (its code set by the form), as "Uzupełnij
 /// paragraf dla kodu ..." and the empty code.
 RowGap ParagraphGap(MemTable &row);

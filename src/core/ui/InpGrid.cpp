@@ -374,6 +374,16 @@ void TInpGrid::setModel(QAbstractItemModel *model)
     auto follow = [this] { QMetaObject::invokeMethod(this, &TInpGrid::followRecord, Qt::QueuedConnection); };
     connect(model, &QAbstractItemModel::rowsInserted, this, follow);
     connect(model, &QAbstractItemModel::rowsRemoved, this, follow);
+    // The row typed on, dropped before its post (a form cancelling it as its sheet is turned), is
+    // no row typed on any more: no record counted in later (another sheet's) takes its place.
+    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this, table](const QModelIndex &, int first, int last) {
+        MemTable *t = table->table();
+        if (m_typedOnRecord != kNewRecord || !t || t->state() == MemTable::State::Insert)
+            return;
+        for (int row = first; row <= last; ++row)
+            if (table->recordAt(row) == kNewRecord)
+                m_typedOnRecord = kNoRecord;
+    });
     connect(model, &QAbstractItemModel::rowsMoved, this, follow);
     connect(model, &QAbstractItemModel::modelReset, this, follow);
     connect(model, &QAbstractItemModel::layoutChanged, this, follow);

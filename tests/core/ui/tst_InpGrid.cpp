@@ -297,6 +297,38 @@ TEST_F(InpGridTest, KeysPastANewLastRowGoOnInANewRowWhereverItSorts)
     }
 }
 
+// A new row typed on from the last row of one sheet and dropped as the sheet is turned (the form
+// cancels it): another sheet's rows are no row typed on, the newest of them neither (one posted
+// there earlier and sorted up). Down on it goes to the next row, adding none.
+TEST_F(InpGridTest, DownOnAnotherSheetAfterTheRowTypedOnWasDroppedGoesToTheNextRow)
+{
+    // Typed earlier on the whole list's sheet, posted, sorted up: the newest record, not the last row.
+    table.append();
+    table.fieldByName(QStringLiteral("DZIAL")).setValue(QStringLiteral("650"));
+    table.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("430"));
+    table.post();
+    // A sheet of the rows below 650: one row, typed on from it.
+    table.setFilter([](MemTable &t) { return t.fieldByName(QStringLiteral("DZIAL")).asString() < QStringLiteral("650"); });
+    table.setFiltered(true);
+    table.first();
+    grid->setFocus();
+    grid->setCurrentIndex(model->index(0, 0));
+    press(Qt::Key_Down);
+    ASSERT_EQ(table.state(), MemTable::State::Insert);
+    type(QStringLiteral("610"));
+    table.cancel(); // the turn's question answered "Nie"
+    table.setFiltered(false);
+    QApplication::processEvents();
+    ASSERT_EQ(model->rowCount(), 4);
+    click(*grid, 1, 0);
+    ASSERT_EQ(text("DZIAL"), QStringLiteral("650"));
+    press(Qt::Key_Down);
+    EXPECT_EQ(table.state(), MemTable::State::Browse) << "no new row";
+    EXPECT_EQ(model->rowCount(), 4);
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+    EXPECT_EQ(text("DZIAL"), QStringLiteral("700"));
+}
+
 // A double click whose first press posts a row that sorts elsewhere edits the record that was under
 // the mouse at the press, not the one the sorting moved there.
 TEST_F(InpGridTest, DoubleClickAfterAResortEditsTheRecordPressed)

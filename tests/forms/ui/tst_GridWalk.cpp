@@ -1496,8 +1496,11 @@ private:
     void baseline()
     {
         // The row typed on from the grid's last row: a new row there, then the record its post
-        // made, while the keys stay in it. A row inserted above others (Insert) is not one.
+        // made, while the keys stay in it. A row inserted above others (Insert) is not one, nor a
+        // row of another sheet: the turn took the row typed on away (kept or dropped as answered).
         if (QTableView *g = focusedGrid(); g && g->currentIndex().isValid()) {
+            if (m_rows.contains(g) && m_rows.value(g).sheet != shownSheet())
+                m_typingOn = {};
             auto *m = qobject_cast<MemTableModel *>(g->model());
             const qint64 r = m ? m->recordAt(g->currentIndex().row()) : -2;
             if (r == -1)

@@ -700,6 +700,56 @@ TEST_P(ReportGridTest, TabPastANewLastRowsEndGoesOnInANewRow)
     }
 }
 
+// A division typed into a new row in place of the one proposed (the last row's) is typing: left by
+// Tab past the row's end, Down or a click on another row, the row is posted and what it lacks is
+// said; it stays with its division, the cursor in the chapter that wants filling. Never a move that
+// is silently refused, nor the division dropped without a word.
+TEST_P(ReportGridTest, NewRowHoldingATypedDivisionIsSaidWhenLeft)
+{
+    enum class Leave { TabPastTheEnd, Down, ClickAnotherRow };
+    for (const FormCase &c : formCases()) {
+        if (c.existing.size() != 4)
+            continue;
+        onForm(
+            c,
+            [&](GridForm &f) {
+                const int division = f.model->columnOfField(QStringLiteral("DZIAL"));
+                for (const Leave leave : {Leave::TabPastTheEnd, Leave::Down, Leave::ClickAnotherRow}) {
+                    SCOPED_TRACE(int(leave));
+                    clickCell(f.grid, f.model->rowCount() - 1, division);
+                    press(Qt::Key_Down);
+                    ASSERT_EQ(f.table->state(), MemTable::State::Insert);
+                    if (f.grid->currentIndex().column() != division)
+                        clickCell(f.grid, f.model->currentRow(), division);
+                    ASSERT_NE(text(*f.table, QStringLiteral("DZIAL")), c.added[0]) << "not the division proposed";
+                    typeText(c.added[0]);
+                    clearMessages();
+                    switch (leave) {
+                    case Leave::TabPastTheEnd:
+                        press(Qt::Key_End);
+                        press(Qt::Key_Tab, QStringLiteral("\t"));
+                        break;
+                    case Leave::Down:
+                        press(Qt::Key_Down);
+                        break;
+                    case Leave::ClickAnotherRow:
+                        clickCell(f.grid, 0, division);
+                        break;
+                    }
+                    f.grid->closeDropDowns();
+                    EXPECT_TRUE(messages().join(u'|').contains(QStringLiteral("Pusty rozdział!")))
+                        << messages().join(u'|').toStdString();
+                    ASSERT_EQ(f.table->state(), MemTable::State::Insert) << "the row is kept";
+                    EXPECT_EQ(text(*f.table, QStringLiteral("DZIAL")), c.added[0]);
+                    EXPECT_EQ(f.grid->currentIndex().row(), f.model->currentRow());
+                    EXPECT_EQ(f.grid->currentIndex().column(), f.model->columnOfField(QStringLiteral("ROZDZIAL")));
+                    f.dropTyped();
+                }
+            },
+            longReportOf(c).rows);
+    }
+}
+
 // A value typed into a row's last open cell and left by Tab stays there: the cursor goes on to the
 // next row's first open cell (never the closed cells after the last amount, never back into the
 // cell left), so the next value typed into another cell is a second value, and both are kept. End

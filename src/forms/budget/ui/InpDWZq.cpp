@@ -260,7 +260,7 @@ void TfrmInpDWZq::buildUi()
                             QAbstractItemView::EditKeyPressed);
     m_grid->installEventFilter(this);
     SetRowGapCheck(m_grid, [this](MemTable &row) {
-        RowGap gap = ClassificationGap(row, m_layout.fourDigit);
+        RowGap gap = ClassificationGap(row, m_layout.fourDigit, m_savedDzial);
         // The chapter proposed on entering its column is nothing typed either: a new row holding
         // only the proposed division and chapter goes as one holding the division alone.
         auto code = [&row](const char *f) {
@@ -271,9 +271,6 @@ void TfrmInpDWZq::buildUi()
             code("DZIAL") == m_savedDzial && code("ROZDZIAL") == m_savedRozdzial && code("PAR4").isEmpty() &&
             !RowHoldsAmounts(row) && code("UWAGI").trimmed().isEmpty())
             gap.blank = true;
-        // A division typed in place of the one proposed is typing: the row is said, never dropped.
-        if (gap.blank && !code("DZIAL").isEmpty() && code("DZIAL") != m_savedDzial)
-            gap.blank = false;
         return gap;
     });
     m_grid->setNewRowColumn(0); // a new row starts at its division

@@ -543,7 +543,7 @@ void TfrmInpRB50Zq::hookTables()
             RecalcChapterOf(left);
     };
     SetRowGapCheck(m_grid, [this](MemTable &row) {
-        RowGap gap = ClassificationGap(row, isRb50() && m_sums->sheetSymbol() == QLatin1String("W"));
+        RowGap gap = ClassificationGap(row, isRb50() && m_sums->sheetSymbol() == QLatin1String("W"), m_insertDzial);
         // A division or chapter the dictionary lacks stops a close too, the cursor where it is:
         // the row keeps what was typed until it is mended or removed.
         if (gap.message.isEmpty())
