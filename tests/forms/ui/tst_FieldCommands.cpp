@@ -1,6 +1,8 @@
 // Every editable field of every report form, found in the form's widget tree: a value typed into
 // it and, the cursor still in it, a command run (Weryfikacja, the printout, Zatwierdź left by Esc,
 // the label, a sheet turned, Zamknij, the close box): after the close the value is in its column.
+// A value typed into a cell and left open, then a command on the sums (their copy, the summing
+// switch): counted in the chapter's sums.
 // Amounts pasted as people paste them, white space and a line break around them, into a field and
 // into a grid's cell: stored as the amount; a field's text that is still no amount: refused.
 
@@ -183,21 +185,40 @@ protected:
         return false;
     }
 
-    // Rb-50 and Rb-27ZZ type their chapter sums in manual summing, under a chapter: one is made.
-    static void giveTypedSums(QDialog &form)
+    // The forms of chapters are given one row, alone in its chapter, with no amounts: its remark
+    // and its chapter's sums take typing. Rb-50 and Rb-27ZZ type their chapter sums in manual
+    // summing.
+    static void giveRow(QDialog &form)
     {
-        auto *rb = qobject_cast<TfrmInpRB50Zq *>(&form);
-        if (!rb)
+        MemTable *pos = nullptr;
+        QStringList codes;
+        if (auto *rb = qobject_cast<TfrmInpRB50Zq *>(&form)) {
+            rb->SetManualSum(true);
+            pos = &rb->sums().Pos();
+            codes = rb->isRb50() ? QStringList{"756", "75615", "031", "0"} : QStringList{"750", "75011", "069", "1"};
+        } else if (auto *dw = qobject_cast<TfrmInpDWZq *>(&form)) {
+            pos = qobject_cast<MemTableModel *>(dw->Grid()->model())->table();
+            codes = dw->Kind() == u"W" ? QStringList{"801", "80101", "401", "0"} : QStringList{"756", "75615", "031", "0"};
+        } else {
             return;
-        rb->SetManualSum(true);
-        MemTable &pos = rb->sums().Pos();
-        pos.append();
-        const QStringList codes = rb->isRb50() ? QStringList{"756", "75615", "031", "0"}
-                                               : QStringList{"750", "75011", "069", "1"};
+        }
+        // A new report of Rb-27S/Rb-28S starts with a row without codes, the division's list open
+        // over it: the row is given in its place.
+        for (TInpGrid *grid : form.findChildren<TInpGrid *>())
+            grid->closeDropDowns();
+        if (pos->isEditing())
+            pos->cancel();
+        for (pos->first(); !pos->eof();) {
+            if (pos->fieldByName(QStringLiteral("DZIAL")).asString().isEmpty())
+                pos->deleteRecord();
+            else
+                pos->next();
+        }
+        pos->append();
         const QStringList fields{"DZIAL", "ROZDZIAL", "PAR", "PAR4"};
         for (int i = 0; i < fields.size(); ++i)
-            pos.fieldByName(fields[i]).setValue(codes[i]);
-        pos.post();
+            pos->fieldByName(fields[i]).setValue(codes[i]);
+        pos->post();
         QApplication::processEvents();
     }
 };
@@ -215,8 +236,8 @@ TEST_P(FieldCommandTest, ValueTypedIntoAnyFieldIsStoredWhateverCommandFollows)
     for (const FormKind &f : kForms) {
         const QString kind = QString::fromLatin1(f.kind);
         SCOPED_TRACE(kind.toStdString());
-        // The report started; Rb-50 and Rb-27ZZ given a chapter whose sums they type.
-        const int subtype = startReport(f, [](QDialog &form) { giveTypedSums(form); });
+        // The report started; the forms of chapters given a row.
+        const int subtype = startReport(f, [](QDialog &form) { giveRow(form); });
         const int id = reportId(kind);
         ASSERT_GT(id, 0);
 
@@ -270,6 +291,94 @@ TEST_P(FieldCommandTest, ValueTypedIntoAnyFieldIsStoredWhateverCommandFollows)
             EXPECT_TRUE(met.contains(c)) << commandName(c) << " met a typed value";
     }
     EXPECT_GE(formsWithFields, 8) << "Rb-50, Rb-27ZZ and the fixed-field forms have fields";
+}
+
+// A value typed into an amount cell of the one row of its chapter and left open, then a command on
+// the chapter's sums: the copy of the computed sums, the summing switch to manual or to automatic.
+// The command counts the value: the chapter's entered sum is the value; the close stores it.
+TEST_P(FieldCommandTest, ValueTypedIntoACellIsCountedByTheSumCommands)
+{
+    if (!m_database)
+        return;
+    ScopedActiveUser editor(QStringLiteral("ADM"));
+    struct SumCommand
+    {
+        const char *name, *button;
+        bool manualBefore; // the summing the command starts from
+    };
+    const SumCommand commands[] = {{"the copy", "RxSpeedButton2", true},
+                                   {"the switch to manual", "RxSwitch1", false},
+                                   {"the switch to automatic", "RxSwitch1", true}};
+    int formsWithSums = 0;
+    for (const FormKind &f : kForms) {
+        const QString kind = QString::fromLatin1(f.kind);
+        SCOPED_TRACE(kind.toStdString());
+        const int subtype = startReport(f, [](QDialog &form) { giveRow(form); });
+        const int id = reportId(kind);
+        bool hasSums = false;
+        for (const SumCommand &c : commands) {
+            SCOPED_TRACE(c.name);
+            // Another each time: the cell keeps what the command before stored.
+            const QString typed = QString::number(4321 + 1000 * int(&c - commands));
+            QString column;
+            clearMessages();
+            openAndDrive(kind, subtype, [&](QDialog &form) {
+                auto *manual = form.findChild<QAbstractButton *>(QStringLiteral("RxSwitch1"));
+                auto *command = form.findChild<QAbstractButton *>(QLatin1String(c.button));
+                if (!manual || !command)
+                    return;
+                hasSums = true;
+                if (manual->isChecked() != c.manualBefore) {
+                    if (!c.manualBefore)
+                        (*m_dialogs)->enqueue(Answer::Yes); // the entered sums replaced by the computed
+                    manual->click();
+                }
+                ASSERT_EQ(manual->isChecked(), c.manualBefore);
+                // The first amount cell shown of the row.
+                TInpGrid *grid = nullptr;
+                for (TInpGrid *g : form.findChildren<TInpGrid *>())
+                    grid = g->isVisibleTo(&form) ? g : grid;
+                ASSERT_TRUE(grid);
+                auto *model = qobject_cast<MemTableModel *>(grid->model());
+                ASSERT_TRUE(model && model->rowCount() == 1) << "the row given, alone on its sheet";
+                QModelIndex at;
+                for (int col = 0; !at.isValid() && col < model->columnCount(); ++col) {
+                    const MemField field = model->table()->findField(model->column(col).field);
+                    if (!grid->isColumnHidden(col) && (model->flags(model->index(0, col)) & Qt::ItemIsEditable) &&
+                        field.isValid() && field.type() == FieldType::Money)
+                        at = model->index(0, col);
+                }
+                ASSERT_TRUE(at.isValid());
+                column = model->column(at.column()).field;
+                // The chapter's entered sum of the column: the field under the grid bound to it.
+                MemTable *sums = nullptr;
+                for (QLineEdit *e : form.findChildren<QLineEdit *>())
+                    if (FieldLink *link = linkOf(e); link && link->field() == column && link->table() != model->table())
+                        sums = link->table();
+                ASSERT_TRUE(sums);
+                BringForward(grid);
+                QApplication::setActiveWindow(&form);
+                grid->setFocus();
+                grid->setCurrentIndex(at);
+                static_cast<QAbstractItemView *>(grid)->edit(at);
+                QWidget *cell = grid->indexWidget(at);
+                ASSERT_TRUE(cell);
+                QTest::keyClicks(cell, typed);
+                if (c.manualBefore && command == manual)
+                    (*m_dialogs)->enqueue(Answer::Yes); // turning automatic asks
+                command->click();
+                QApplication::processEvents();
+                EXPECT_EQ(sums->isEmpty() ? Money() : sums->fieldByName(column).asMoney(), *Money::parse(typed))
+                    << column.toStdString() << ": " << messages().join(u'|').toStdString();
+                run(form, Command::Close);
+            });
+            if (!column.isEmpty()) {
+                EXPECT_TRUE(stored(id, column, typed)) << column.toStdString() << ": " << messages().join(u'|').toStdString();
+            }
+        }
+        formsWithSums += hasSums ? 1 : 0;
+    }
+    EXPECT_EQ(formsWithSums, 4) << "Rb-27S, Rb-28S, Rb-50 and Rb-27ZZ sum by hand";
 }
 
 // A cell copied from a spreadsheet ends in a line break; pasted into an amount field (Rb-Z's E1) or
