@@ -1,6 +1,7 @@
-// Every editable field of every report form, found in the form's widget tree: a value typed into
-// it and, the cursor still in it, a command run (Weryfikacja, the printout, Zatwierdź left by Esc,
-// the label, a sheet turned, Zamknij, the close box): after the close the value is in its column.
+// Every editable field of every report form, its memos too (a row's remark), found in the form's
+// widget tree: a value typed into it and, the cursor still in it, a command run (Weryfikacja, the
+// printout, Zatwierdź left by Esc, the label, a sheet turned, Zamknij, the close box): after the
+// close the value is in its column. A memo over rows takes typing only with a row to go into.
 // A value typed into a cell and left open, then a command on the sums (their copy, the summing
 // switch): counted in the chapter's sums.
 // Amounts pasted as people paste them, white space and a line break around them, into a field and
@@ -18,6 +19,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTabBar>
@@ -53,9 +55,25 @@ const char *commandName(Command c)
     return "";
 }
 
-FieldLink *linkOf(QLineEdit *edit)
+FieldLink *linkOf(QWidget *field)
 {
-    return edit->findChild<FieldLink *>(QString(), Qt::FindDirectChildrenOnly);
+    return field->findChild<FieldLink *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// What the field shows: a line or a memo's text.
+QString textOf(QWidget *field)
+{
+    if (auto *memo = qobject_cast<QPlainTextEdit *>(field))
+        return memo->toPlainText();
+    return static_cast<QLineEdit *>(field)->text();
+}
+
+bool readOnly(QWidget *field)
+{
+    if (auto *memo = qobject_cast<QPlainTextEdit *>(field))
+        return memo->isReadOnly();
+    auto *edit = qobject_cast<QLineEdit *>(field);
+    return !edit || edit->isReadOnly();
 }
 
 // Shown, or on a page of a sheet control that can be turned to.
@@ -72,13 +90,15 @@ bool reachable(QWidget *w, QWidget *form)
     return true;
 }
 
-// The fields the operator can type into: line edits bound to a record, the report date aside
-// (the typed dates have their own table).
-QList<QLineEdit *> editableFields(QDialog &form)
+// The fields the operator can type into: line edits and memos bound to a record, the report date
+// aside (the typed dates have their own table).
+QList<QWidget *> editableFields(QDialog &form)
 {
-    QList<QLineEdit *> fields;
-    for (QLineEdit *e : form.findChildren<QLineEdit *>()) {
-        if (qobject_cast<DateEdit *>(e) || !linkOf(e) || e->isReadOnly() || !e->isEnabled() || !reachable(e, &form))
+    QList<QWidget *> fields;
+    for (QWidget *e : form.findChildren<QWidget *>()) {
+        if (!qobject_cast<QLineEdit *>(e) && !qobject_cast<QPlainTextEdit *>(e))
+            continue;
+        if (qobject_cast<DateEdit *>(e) || !linkOf(e) || readOnly(e) || !e->isEnabled() || !reachable(e, &form))
             continue;
         fields << e;
     }
@@ -108,14 +128,17 @@ QTabBar *sheets(QDialog &form)
 }
 
 // Types into the field as an operator does: the cursor put there, what it shows replaced.
-void typeInto(QLineEdit *edit, const QString &text)
+void typeInto(QWidget *field, const QString &text)
 {
-    BringForward(edit);
-    QApplication::setActiveWindow(edit->window());
-    edit->setFocus(Qt::MouseFocusReason);
+    BringForward(field);
+    QApplication::setActiveWindow(field->window());
+    field->setFocus(Qt::MouseFocusReason);
     QApplication::processEvents();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
+    if (auto *memo = qobject_cast<QPlainTextEdit *>(field))
+        memo->selectAll();
+    else
+        static_cast<QLineEdit *>(field)->selectAll();
+    QTest::keyClicks(field, text);
 }
 
 // Runs the command with the cursor left where it is (a mnemonic or a click that takes no focus);
@@ -232,7 +255,7 @@ TEST_P(FieldCommandTest, ValueTypedIntoAnyFieldIsStoredWhateverCommandFollows)
     ScopedActiveUser editor(QStringLiteral("ADM"));
     const QList<Command> others{Command::Verify, Command::Print, Command::ApproveLeftByEsc, Command::Label,
                                 Command::SheetTurn};
-    int formsWithFields = 0;
+    int formsWithFields = 0, formsWithMemos = 0;
     for (const FormKind &f : kForms) {
         const QString kind = QString::fromLatin1(f.kind);
         SCOPED_TRACE(kind.toStdString());
@@ -244,12 +267,15 @@ TEST_P(FieldCommandTest, ValueTypedIntoAnyFieldIsStoredWhateverCommandFollows)
         // Two openings: the first ends with "Zamknij", the second with the close box; before
         // that, every other command meets a freshly typed value, then the cheapest one serves.
         int fieldCount = 0;
+        bool memo = false;
         QList<Command> met;
         for (int round = 0; round < 2; ++round) {
             QList<QPair<QString, QString>> typed; // column, value
             openAndDrive(kind, subtype, [&](QDialog &form) {
-                const QList<QLineEdit *> fields = editableFields(form);
+                const QList<QWidget *> fields = editableFields(form);
                 fieldCount = int(fields.size());
+                for (QWidget *field : fields)
+                    memo = memo || qobject_cast<QPlainTextEdit *>(field);
                 if (fields.isEmpty())
                     return;
                 const int steps = std::max<int>(int(fields.size()), int(others.size()) + 2);
@@ -257,8 +283,8 @@ TEST_P(FieldCommandTest, ValueTypedIntoAnyFieldIsStoredWhateverCommandFollows)
                 const int end = round == 0 ? steps / 2 : steps;
                 const bool turns = sheets(form);
                 for (int s = first; s < end; ++s) {
-                    const QList<QLineEdit *> now = editableFields(form);
-                    QLineEdit *field = fields.at(s % fields.size());
+                    const QList<QWidget *> now = editableFields(form);
+                    QWidget *field = fields.at(s % fields.size());
                     ASSERT_TRUE(now.contains(field)) << field->objectName().toStdString() << " takes typing";
                     const int other = s - (round == 0 ? 0 : 1); // the steps of the other commands so far
                     const Command c = s == end - 1 ? (round == 0 ? Command::Close : Command::CloseBox)
@@ -267,7 +293,7 @@ TEST_P(FieldCommandTest, ValueTypedIntoAnyFieldIsStoredWhateverCommandFollows)
                     const QString value = QString::number(5000 + 7 * s);
                     SCOPED_TRACE(field->objectName().toStdString() + " then " + commandName(c));
                     typeInto(field, value);
-                    ASSERT_EQ(field->text(), value);
+                    ASSERT_EQ(textOf(field), value);
                     if (!run(form, c))
                         continue;
                     met << c;
@@ -283,6 +309,7 @@ TEST_P(FieldCommandTest, ValueTypedIntoAnyFieldIsStoredWhateverCommandFollows)
                                                        << messages().join(u'|').toStdString();
             }
         }
+        formsWithMemos += memo ? 1 : 0;
         if (fieldCount == 0)
             continue;
         ++formsWithFields;
@@ -291,6 +318,7 @@ TEST_P(FieldCommandTest, ValueTypedIntoAnyFieldIsStoredWhateverCommandFollows)
             EXPECT_TRUE(met.contains(c)) << commandName(c) << " met a typed value";
     }
     EXPECT_GE(formsWithFields, 8) << "Rb-50, Rb-27ZZ and the fixed-field forms have fields";
+    EXPECT_GE(formsWithMemos, 3) << "the remark of Rb-27S's and Rb-28S's row, the balance sheet's";
 }
 
 // A value typed into an amount cell of the one row of its chapter and left open, then a command on
@@ -424,7 +452,7 @@ TEST_P(FieldCommandTest, AmountPastedWithWhiteSpaceAroundIsTakenInAFieldAndInACe
                             }
                     }
                 } else {
-                    for (QLineEdit *e : editableFields(form))
+                    for (QWidget *e : editableFields(form))
                         if (linkOf(e)->field() == u"E1") {
                             typeInto(e, QString());
                             into = e;
@@ -464,9 +492,9 @@ TEST_P(FieldCommandTest, FieldTextThatIsNoAmountIsRefusedNamingTheField)
         clearMessages();
         openAndDrive(QStringLiteral("Z"), subtype, [&](QDialog &form) {
             QLineEdit *e1 = nullptr;
-            for (QLineEdit *e : editableFields(form))
+            for (QWidget *e : editableFields(form))
                 if (linkOf(e)->field() == u"E1")
-                    e1 = e;
+                    e1 = qobject_cast<QLineEdit *>(e);
             ASSERT_TRUE(e1);
             typeInto(e1, QString::fromLatin1(typed));
             run(form, Command::Close);

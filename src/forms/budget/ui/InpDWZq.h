@@ -206,10 +206,10 @@ private:
     QWidget *m_computedPanel = nullptr;
     QWidget *m_enteredPanel = nullptr;
     QList<QLineEdit *> m_computedEdits, m_enteredEdits;
-    /// The form's one list of typed fields (the chapter's entered sums): every command takes them.
+    /// The form's one list of typed fields (the chapter's entered sums, the row's remark): every
+    /// command takes them.
     QList<FieldLink *> m_fieldLinks;
     QPlainTextEdit *m_uwagi = nullptr;
-    FieldLink *m_uwagiLink = nullptr;
     QList<QLineEdit *> m_rowCodes;
     TShadowButton *m_btnIsU = nullptr;
     QPushButton *m_btnWeryfikuj = nullptr;
