@@ -811,16 +811,22 @@ Form rb50()
     return f;
 }
 
+// A town hall's form in manual summing, read with its chapters' sum rows (STATUS 1), each named by
+// its control number.
+Form withSumRows(Form f, const QString &kind, const char *keys)
+{
+    f.name += QStringLiteral(" typed sums");
+    f.where = townHallReport(kind);
+    f.keys = names(keys);
+    return f;
+}
+
 // Rb-50 of the town hall in manual summing: the chapter sums typed under the grid ("Wprowadzone")
 // are taken by whatever comes next with the cursor still in them, a sheet turned or the navigator's
-// post, a second value typed after it; the
-// position rows beside them. A sum row is named by its control number.
+// post, a second value typed after it; the position rows beside them.
 Form rb50TypedSums()
 {
-    Form f = rb50();
-    f.name = QStringLiteral("Rb-50 typed sums");
-    f.where = townHallReport(QStringLiteral("RB50"));
-    f.keys = names("STATUS SYMBOL DZIAL ROZDZIAL PAR");
+    Form f = withSumRows(rb50(), QStringLiteral("RB50"), "STATUS SYMBOL DZIAL ROZDZIAL PAR");
     const QString typedSum = QStringLiteral("at 384 546; k ctrl+a; t 4444"); // "Wprowadzone", plan
     const QString KW1 = QStringLiteral("KW1"), d750 = QStringLiteral("1/D/750/75011/77771");
     f.cases = {
@@ -842,10 +848,7 @@ Form rb50TypedSums()
 // counts an amount left open; a second value typed in the grid after each.
 Form rb27zzTypedSums()
 {
-    Form f = rb27zz();
-    f.name = QStringLiteral("Rb-27ZZ typed sums");
-    f.where = townHallReport(QStringLiteral("RBZZ"));
-    f.keys = names("STATUS DZIAL ROZDZIAL PAR PAR4");
+    Form f = withSumRows(rb27zz(), QStringLiteral("RBZZ"), "STATUS DZIAL ROZDZIAL PAR PAR4");
     const QString R1 = QStringLiteral("R1"), r097 = QStringLiteral("0/852/85214/097/0");
     const QString typedSum = QStringLiteral("at 426 546; k ctrl+a; t 4444"); // "Wprowadzone", R2
     f.cases = {
