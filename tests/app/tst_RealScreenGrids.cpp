@@ -811,22 +811,57 @@ Form rb50()
     return f;
 }
 
+// A town hall's form in manual summing, read with its chapters' sum rows (STATUS 1), each named by
+// its control number.
+Form withSumRows(Form f, const QString &kind, const char *keys)
+{
+    f.name += QStringLiteral(" typed sums");
+    f.where = townHallReport(kind);
+    f.keys = names(keys);
+    return f;
+}
+
 // Rb-50 of the town hall in manual summing: the chapter sums typed under the grid ("Wprowadzone")
-// are taken by whatever comes next with the cursor still in them, a sheet turned or Alt+Z; the
-// position rows beside them. A sum row is named by its control number.
+// are taken by whatever comes next with the cursor still in them, a sheet turned or the navigator's
+// post, a second value typed after it; the position rows beside them.
 Form rb50TypedSums()
 {
-    Form f = rb50();
-    f.name = QStringLiteral("Rb-50 typed sums");
-    f.where = townHallReport(QStringLiteral("RB50"));
-    f.keys = names("STATUS SYMBOL DZIAL ROZDZIAL PAR");
+    Form f = withSumRows(rb50(), QStringLiteral("RB50"), "STATUS SYMBOL DZIAL ROZDZIAL PAR");
     const QString typedSum = QStringLiteral("at 384 546; k ctrl+a; t 4444"); // "Wprowadzone", plan
     const QString KW1 = QStringLiteral("KW1"), d750 = QStringLiteral("1/D/750/75011/77771");
     f.cases = {
         {"sheet tab", "typed chapter sum", "@1 KW2; " + typedSum + "; at 214 102; @1 KW1; t 22; post",
          {{d750, KW1, QStringLiteral("4444")}, {QStringLiteral("0/W/750/75011/401"), KW1, QStringLiteral("22")}}},
-        {"Alt+Z", "typed chapter sum", "@2 KW1; t 22; post; @1 KW2; " + typedSum,
-         {{QStringLiteral("0/D/852/85214/201"), KW1, QStringLiteral("22")}, {d750, KW1, QStringLiteral("4444")}}},
+        // The post takes the typed sum before it posts the row being typed and counts its chapter.
+        {"post", "typed chapter sum",
+         "@2 KW1; t 22; post; @1 KW2; t 11; " + typedSum + "; post; @2 KW2; t 33",
+         {{QStringLiteral("0/D/852/85214/201"), KW1, QStringLiteral("22")},
+          {QStringLiteral("0/D/750/75011/201"), QStringLiteral("KW2"), QStringLiteral("11")},
+          {d750, KW1, QStringLiteral("4444")},
+          {QStringLiteral("0/D/852/85214/201"), QStringLiteral("KW2"), QStringLiteral("33")}}},
+    };
+    return f;
+}
+
+// Rb-27ZZ of the town hall in manual summing: the chapter's R2 typed under the grid, over what it
+// holds, is taken by the navigator's post with the cursor still in it; the copy of the computed sums
+// counts an amount left open; a second value typed in the grid after each.
+Form rb27zzTypedSums()
+{
+    Form f = withSumRows(rb27zz(), QStringLiteral("RBZZ"), "STATUS DZIAL ROZDZIAL PAR PAR4");
+    const QString R1 = QStringLiteral("R1"), r097 = QStringLiteral("0/852/85214/097/0");
+    const QString typedSum = QStringLiteral("at 426 546; k ctrl+a; t 4444"); // "Wprowadzone", R2
+    f.cases = {
+        // The post takes the typed sum before it posts the row being typed and counts its chapter.
+        {"post", "typed chapter sum", "@1 R4; t 11; " + typedSum + "; post; @2 R1; t 33",
+         {{QStringLiteral("0/750/75011/069/0"), QStringLiteral("R4"), QStringLiteral("11")},
+          {QStringLiteral("1/750/75011/76451/"), QStringLiteral("R2"), QStringLiteral("4444")},
+          {r097, R1, QStringLiteral("33")}}},
+        // The copy of the computed sums ("↓") counts the amount typed and not left.
+        {"copy", "typed amount", "@1 R1; t 11; at 17 546; post; @2 R1; t 33",
+         {{QStringLiteral("0/750/75011/069/0"), R1, QStringLiteral("11")},
+          {QStringLiteral("1/750/75011/76451/"), R1, QStringLiteral("11")},
+          {r097, R1, QStringLiteral("33")}}},
     };
     return f;
 }
@@ -1166,7 +1201,7 @@ QList<Form> everyForm()
 {
     return {rb28s(), rb27s(), rb27zz(), rb50(), rb30(), rb3xOneRow("RB31", 202, "083", "097", "069"),
             rb3xOneRow("RB32", 248, "097", "099", "083"), rb3xOneRow("RB33", 294, "069", "097", "047"), rbZ(), bilans(),
-            rb30Totals(), rb33TownHall(), rbU(), rb50TypedSums(), rbZFields()};
+            rb30Totals(), rb33TownHall(), rbU(), rb50TypedSums(), rb27zzTypedSums(), rbZFields()};
 }
 
 bool RealScreenGrids::anyFormHasACase()
@@ -1247,6 +1282,11 @@ TEST_F(RealScreenGrids, Bilans)
 TEST_F(RealScreenGrids, Rb50TypedSums)
 {
     runForm(rb50TypedSums());
+}
+
+TEST_F(RealScreenGrids, Rb27ZZTypedSums)
+{
+    runForm(rb27zzTypedSums());
 }
 
 TEST_F(RealScreenGrids, RbZFields)

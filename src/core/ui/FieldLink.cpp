@@ -95,11 +95,28 @@ void FieldLink::refresh()
         if (memo->toPlainText() != (f.isValid() ? f.asString() : QString()))
             memo->setPlainText(f.isValid() ? f.asString() : QString());
     }
+    if (m_needsRecord)
+        applyReadOnly();
     m_loading = false;
 }
 
 void FieldLink::setReadOnly(bool readOnly)
 {
+    m_readOnly = readOnly;
+    applyReadOnly();
+}
+
+void FieldLink::setNeedsRecord(bool needs)
+{
+    m_needsRecord = needs;
+    applyReadOnly();
+}
+
+void FieldLink::applyReadOnly()
+{
+    const bool noRecord =
+        m_needsRecord && !(m_table && m_table->isActive() && (!m_table->isEmpty() || m_table->isEditing()));
+    const bool readOnly = m_readOnly || noRecord;
     if (auto *edit = qobject_cast<QLineEdit *>(m_widget))
         edit->setReadOnly(readOnly);
     else if (auto *memo = qobject_cast<QPlainTextEdit *>(m_widget))

@@ -31,6 +31,9 @@ public:
     FieldLink(QWidget *widget, MemTable *table, const QString &field, bool amounts = true);
     void refresh();
     void setReadOnly(bool readOnly);
+    /// A field of a row (its remark): with no row to go into it takes no typing, which would make
+    /// a row of that field alone.
+    void setNeedsRecord(bool needs);
     QWidget *widget() const { return m_widget; }
     MemTable *table() const { return m_table; }
     QString field() const { return m_field; }
@@ -58,6 +61,9 @@ private:
     QString m_field;
     bool m_amounts;
     bool m_loading = false;
+    bool m_readOnly = false;    // as the form set it
+    bool m_needsRecord = false;
+    void applyReadOnly();
     /// Says an amount beyond the field's range and keeps the cursor in the field.
     void refuse(QLineEdit *edit, const QString &refusal);
     bool m_refusalSaid = false; // said for this try to leave the field

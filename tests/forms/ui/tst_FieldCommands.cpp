@@ -1,6 +1,9 @@
-// Every editable field of every report form, found in the form's widget tree: a value typed into
-// it and, the cursor still in it, a command run (Weryfikacja, the printout, Zatwierdź left by Esc,
-// the label, a sheet turned, Zamknij, the close box): after the close the value is in its column.
+// Every editable field of every report form, its memos too (a row's remark), found in the form's
+// widget tree: a value typed into it and, the cursor still in it, a command run (Weryfikacja, the
+// printout, Zatwierdź left by Esc, the label, a sheet turned, Zamknij, the close box): after the
+// close the value is in its column. A memo over rows takes typing only with a row to go into.
+// A value typed into a cell and left open, then a command on the sums (their copy, the summing
+// switch): counted in the chapter's sums.
 // Amounts pasted as people paste them, white space and a line break around them, into a field and
 // into a grid's cell: stored as the amount; a field's text that is still no amount, or digits typed
 // over the report's date that make no date: refused by the command, kept as typed.
@@ -17,6 +20,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTabBar>
@@ -52,9 +56,25 @@ const char *commandName(Command c)
     return "";
 }
 
-FieldLink *linkOf(QLineEdit *edit)
+FieldLink *linkOf(QWidget *field)
 {
-    return edit->findChild<FieldLink *>(QString(), Qt::FindDirectChildrenOnly);
+    return field->findChild<FieldLink *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// What the field shows: a line or a memo's text.
+QString textOf(QWidget *field)
+{
+    if (auto *memo = qobject_cast<QPlainTextEdit *>(field))
+        return memo->toPlainText();
+    return static_cast<QLineEdit *>(field)->text();
+}
+
+bool readOnly(QWidget *field)
+{
+    if (auto *memo = qobject_cast<QPlainTextEdit *>(field))
+        return memo->isReadOnly();
+    auto *edit = qobject_cast<QLineEdit *>(field);
+    return !edit || edit->isReadOnly();
 }
 
 // Shown, or on a page of a sheet control that can be turned to.
@@ -71,13 +91,15 @@ bool reachable(QWidget *w, QWidget *form)
     return true;
 }
 
-// The fields the operator can type into: line edits bound to a record, the report date aside
-// (the typed dates have their own table).
-QList<QLineEdit *> editableFields(QDialog &form)
+// The fields the operator can type into: line edits and memos bound to a record, the report date
+// aside (the typed dates have their own table).
+QList<QWidget *> editableFields(QDialog &form)
 {
-    QList<QLineEdit *> fields;
-    for (QLineEdit *e : form.findChildren<QLineEdit *>()) {
-        if (qobject_cast<DateEdit *>(e) || !linkOf(e) || e->isReadOnly() || !e->isEnabled() || !reachable(e, &form))
+    QList<QWidget *> fields;
+    for (QWidget *e : form.findChildren<QWidget *>()) {
+        if (!qobject_cast<QLineEdit *>(e) && !qobject_cast<QPlainTextEdit *>(e))
+            continue;
+        if (qobject_cast<DateEdit *>(e) || !linkOf(e) || readOnly(e) || !e->isEnabled() || !reachable(e, &form))
             continue;
         fields << e;
     }
@@ -107,14 +129,17 @@ QTabBar *sheets(QDialog &form)
 }
 
 // Types into the field as an operator does: the cursor put there, what it shows replaced.
-void typeInto(QLineEdit *edit, const QString &text)
+void typeInto(QWidget *field, const QString &text)
 {
-    BringForward(edit);
-    QApplication::setActiveWindow(edit->window());
-    edit->setFocus(Qt::MouseFocusReason);
+    BringForward(field);
+    QApplication::setActiveWindow(field->window());
+    field->setFocus(Qt::MouseFocusReason);
     QApplication::processEvents();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
+    if (auto *memo = qobject_cast<QPlainTextEdit *>(field))
+        memo->selectAll();
+    else
+        static_cast<QLineEdit *>(field)->selectAll();
+    QTest::keyClicks(field, text);
 }
 
 // Runs the command with the cursor left where it is (a mnemonic or a click that takes no focus);
@@ -184,21 +209,40 @@ protected:
         return false;
     }
 
-    // Rb-50 and Rb-27ZZ type their chapter sums in manual summing, under a chapter: one is made.
-    static void giveTypedSums(QDialog &form)
+    // The forms of chapters are given one row, alone in its chapter, with no amounts: its remark
+    // and its chapter's sums take typing. Rb-50 and Rb-27ZZ type their chapter sums in manual
+    // summing.
+    static void giveRow(QDialog &form)
     {
-        auto *rb = qobject_cast<TfrmInpRB50Zq *>(&form);
-        if (!rb)
+        MemTable *pos = nullptr;
+        QStringList codes;
+        if (auto *rb = qobject_cast<TfrmInpRB50Zq *>(&form)) {
+            rb->SetManualSum(true);
+            pos = &rb->sums().Pos();
+            codes = rb->isRb50() ? QStringList{"756", "75615", "031", "0"} : QStringList{"750", "75011", "069", "1"};
+        } else if (auto *dw = qobject_cast<TfrmInpDWZq *>(&form)) {
+            pos = qobject_cast<MemTableModel *>(dw->Grid()->model())->table();
+            codes = dw->Kind() == u"W" ? QStringList{"801", "80101", "401", "0"} : QStringList{"756", "75615", "031", "0"};
+        } else {
             return;
-        rb->SetManualSum(true);
-        MemTable &pos = rb->sums().Pos();
-        pos.append();
-        const QStringList codes = rb->isRb50() ? QStringList{"756", "75615", "031", "0"}
-                                               : QStringList{"750", "75011", "069", "1"};
+        }
+        // A new report of Rb-27S/Rb-28S starts with a row without codes, the division's list open
+        // over it: the row is given in its place.
+        for (TInpGrid *grid : form.findChildren<TInpGrid *>())
+            grid->closeDropDowns();
+        if (pos->isEditing())
+            pos->cancel();
+        for (pos->first(); !pos->eof();) {
+            if (pos->fieldByName(QStringLiteral("DZIAL")).asString().isEmpty())
+                pos->deleteRecord();
+            else
+                pos->next();
+        }
+        pos->append();
         const QStringList fields{"DZIAL", "ROZDZIAL", "PAR", "PAR4"};
         for (int i = 0; i < fields.size(); ++i)
-            pos.fieldByName(fields[i]).setValue(codes[i]);
-        pos.post();
+            pos->fieldByName(fields[i]).setValue(codes[i]);
+        pos->post();
         QApplication::processEvents();
     }
 };
@@ -212,24 +256,27 @@ TEST_P(FieldCommandTest, ValueTypedIntoAnyFieldIsStoredWhateverCommandFollows)
     ScopedActiveUser editor(QStringLiteral("ADM"));
     const QList<Command> others{Command::Verify, Command::Print, Command::ApproveLeftByEsc, Command::Label,
                                 Command::SheetTurn};
-    int formsWithFields = 0;
+    int formsWithFields = 0, formsWithMemos = 0;
     for (const FormKind &f : kForms) {
         const QString kind = QString::fromLatin1(f.kind);
         SCOPED_TRACE(kind.toStdString());
-        // The report started; Rb-50 and Rb-27ZZ given a chapter whose sums they type.
-        const int subtype = startReport(f, [](QDialog &form) { giveTypedSums(form); });
+        // The report started; the forms of chapters given a row.
+        const int subtype = startReport(f, [](QDialog &form) { giveRow(form); });
         const int id = reportId(kind);
         ASSERT_GT(id, 0);
 
         // Two openings: the first ends with "Zamknij", the second with the close box; before
         // that, every other command meets a freshly typed value, then the cheapest one serves.
         int fieldCount = 0;
+        bool memo = false;
         QList<Command> met;
         for (int round = 0; round < 2; ++round) {
             QList<QPair<QString, QString>> typed; // column, value
             openAndDrive(kind, subtype, [&](QDialog &form) {
-                const QList<QLineEdit *> fields = editableFields(form);
+                const QList<QWidget *> fields = editableFields(form);
                 fieldCount = int(fields.size());
+                for (QWidget *field : fields)
+                    memo = memo || qobject_cast<QPlainTextEdit *>(field);
                 if (fields.isEmpty())
                     return;
                 const int steps = std::max<int>(int(fields.size()), int(others.size()) + 2);
@@ -237,8 +284,8 @@ TEST_P(FieldCommandTest, ValueTypedIntoAnyFieldIsStoredWhateverCommandFollows)
                 const int end = round == 0 ? steps / 2 : steps;
                 const bool turns = sheets(form);
                 for (int s = first; s < end; ++s) {
-                    const QList<QLineEdit *> now = editableFields(form);
-                    QLineEdit *field = fields.at(s % fields.size());
+                    const QList<QWidget *> now = editableFields(form);
+                    QWidget *field = fields.at(s % fields.size());
                     ASSERT_TRUE(now.contains(field)) << field->objectName().toStdString() << " takes typing";
                     const int other = s - (round == 0 ? 0 : 1); // the steps of the other commands so far
                     const Command c = s == end - 1 ? (round == 0 ? Command::Close : Command::CloseBox)
@@ -247,7 +294,7 @@ TEST_P(FieldCommandTest, ValueTypedIntoAnyFieldIsStoredWhateverCommandFollows)
                     const QString value = QString::number(5000 + 7 * s);
                     SCOPED_TRACE(field->objectName().toStdString() + " then " + commandName(c));
                     typeInto(field, value);
-                    ASSERT_EQ(field->text(), value);
+                    ASSERT_EQ(textOf(field), value);
                     if (!run(form, c))
                         continue;
                     met << c;
@@ -263,6 +310,7 @@ TEST_P(FieldCommandTest, ValueTypedIntoAnyFieldIsStoredWhateverCommandFollows)
                                                        << messages().join(u'|').toStdString();
             }
         }
+        formsWithMemos += memo ? 1 : 0;
         if (fieldCount == 0)
             continue;
         ++formsWithFields;
@@ -271,6 +319,95 @@ TEST_P(FieldCommandTest, ValueTypedIntoAnyFieldIsStoredWhateverCommandFollows)
             EXPECT_TRUE(met.contains(c)) << commandName(c) << " met a typed value";
     }
     EXPECT_GE(formsWithFields, 8) << "Rb-50, Rb-27ZZ and the fixed-field forms have fields";
+    EXPECT_GE(formsWithMemos, 3) << "the remark of Rb-27S's and Rb-28S's row, the balance sheet's";
+}
+
+// A value typed into an amount cell of the one row of its chapter and left open, then a command on
+// the chapter's sums: the copy of the computed sums, the summing switch to manual or to automatic.
+// The command counts the value: the chapter's entered sum is the value; the close stores it.
+TEST_P(FieldCommandTest, ValueTypedIntoACellIsCountedByTheSumCommands)
+{
+    if (!m_database)
+        return;
+    ScopedActiveUser editor(QStringLiteral("ADM"));
+    struct SumCommand
+    {
+        const char *name, *button;
+        bool manualBefore; // the summing the command starts from
+    };
+    const SumCommand commands[] = {{"the copy", "RxSpeedButton2", true},
+                                   {"the switch to manual", "RxSwitch1", false},
+                                   {"the switch to automatic", "RxSwitch1", true}};
+    int formsWithSums = 0;
+    for (const FormKind &f : kForms) {
+        const QString kind = QString::fromLatin1(f.kind);
+        SCOPED_TRACE(kind.toStdString());
+        const int subtype = startReport(f, [](QDialog &form) { giveRow(form); });
+        const int id = reportId(kind);
+        bool hasSums = false;
+        for (const SumCommand &c : commands) {
+            SCOPED_TRACE(c.name);
+            // Another each time: the cell keeps what the command before stored.
+            const QString typed = QString::number(4321 + 1000 * int(&c - commands));
+            QString column;
+            clearMessages();
+            openAndDrive(kind, subtype, [&](QDialog &form) {
+                auto *manual = form.findChild<QAbstractButton *>(QStringLiteral("RxSwitch1"));
+                auto *command = form.findChild<QAbstractButton *>(QLatin1String(c.button));
+                if (!manual || !command)
+                    return;
+                hasSums = true;
+                if (manual->isChecked() != c.manualBefore) {
+                    if (!c.manualBefore)
+                        (*m_dialogs)->enqueue(Answer::Yes); // the entered sums replaced by the computed
+                    manual->click();
+                }
+                ASSERT_EQ(manual->isChecked(), c.manualBefore);
+                // The first amount cell shown of the row.
+                TInpGrid *grid = nullptr;
+                for (TInpGrid *g : form.findChildren<TInpGrid *>())
+                    grid = g->isVisibleTo(&form) ? g : grid;
+                ASSERT_TRUE(grid);
+                auto *model = qobject_cast<MemTableModel *>(grid->model());
+                ASSERT_TRUE(model && model->rowCount() == 1) << "the row given, alone on its sheet";
+                QModelIndex at;
+                for (int col = 0; !at.isValid() && col < model->columnCount(); ++col) {
+                    const MemField field = model->table()->findField(model->column(col).field);
+                    if (!grid->isColumnHidden(col) && (model->flags(model->index(0, col)) & Qt::ItemIsEditable) &&
+                        field.isValid() && field.type() == FieldType::Money)
+                        at = model->index(0, col);
+                }
+                ASSERT_TRUE(at.isValid());
+                column = model->column(at.column()).field;
+                // The chapter's entered sum of the column: the field under the grid bound to it.
+                MemTable *sums = nullptr;
+                for (QLineEdit *e : form.findChildren<QLineEdit *>())
+                    if (FieldLink *link = linkOf(e); link && link->field() == column && link->table() != model->table())
+                        sums = link->table();
+                ASSERT_TRUE(sums);
+                BringForward(grid);
+                QApplication::setActiveWindow(&form);
+                grid->setFocus();
+                grid->setCurrentIndex(at);
+                static_cast<QAbstractItemView *>(grid)->edit(at);
+                QWidget *cell = grid->indexWidget(at);
+                ASSERT_TRUE(cell);
+                QTest::keyClicks(cell, typed);
+                if (c.manualBefore && command == manual)
+                    (*m_dialogs)->enqueue(Answer::Yes); // turning automatic asks
+                command->click();
+                QApplication::processEvents();
+                EXPECT_EQ(sums->isEmpty() ? Money() : sums->fieldByName(column).asMoney(), *Money::parse(typed))
+                    << column.toStdString() << ": " << messages().join(u'|').toStdString();
+                run(form, Command::Close);
+            });
+            if (!column.isEmpty()) {
+                EXPECT_TRUE(stored(id, column, typed)) << column.toStdString() << ": " << messages().join(u'|').toStdString();
+            }
+        }
+        formsWithSums += hasSums ? 1 : 0;
+    }
+    EXPECT_EQ(formsWithSums, 4) << "Rb-27S, Rb-28S, Rb-50 and Rb-27ZZ sum by hand";
 }
 
 // Digits typed over "Data sprawozdania" that make no date: every command, the cursor still in the
@@ -362,7 +499,7 @@ TEST_P(FieldCommandTest, AmountPastedWithWhiteSpaceAroundIsTakenInAFieldAndInACe
                             }
                     }
                 } else {
-                    for (QLineEdit *e : editableFields(form))
+                    for (QWidget *e : editableFields(form))
                         if (linkOf(e)->field() == u"E1") {
                             typeInto(e, QString());
                             into = e;
@@ -402,9 +539,9 @@ TEST_P(FieldCommandTest, FieldTextThatIsNoAmountIsRefusedNamingTheField)
         clearMessages();
         openAndDrive(QStringLiteral("Z"), subtype, [&](QDialog &form) {
             QLineEdit *e1 = nullptr;
-            for (QLineEdit *e : editableFields(form))
+            for (QWidget *e : editableFields(form))
                 if (linkOf(e)->field() == u"E1")
-                    e1 = e;
+                    e1 = qobject_cast<QLineEdit *>(e);
             ASSERT_TRUE(e1);
             typeInto(e1, QString::fromLatin1(typed));
             run(form, Command::Close);

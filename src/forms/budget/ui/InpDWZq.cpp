@@ -524,7 +524,10 @@ QWidget *TfrmInpDWZq::buildBottom()
     m_uwagi->setToolTip(m_kind == QLatin1String("W")
                             ? QStringLiteral("Uwagi do aktualnego wiersza\r\nsprawozdania o wydatkach.")
                             : QStringLiteral("Uwagi do aktualnego wiersza \r\nsprawozdania o dochodach"));
-    m_uwagiLink = new FieldLink(m_uwagi, m_pos, QStringLiteral("UWAGI"));
+    // The current row's remark is a field of the form's one list, taken by every command.
+    auto *remark = new FieldLink(m_uwagi, m_pos, QStringLiteral("UWAGI"));
+    remark->setNeedsRecord(true);
+    m_fieldLinks << remark;
     l->addWidget(m_uwagi, 1);
     auto *current = new QLabel(QStringLiteral("<u>Bieżący wiersz</u>"), bottom);
     current->setObjectName(m_kind == QLatin1String("W") ? QStringLiteral("Label4")
@@ -833,7 +836,6 @@ void TfrmInpDWZq::ApplyEditState()
     m_edDataS->setEnabled(writable);
     m_recomputeAll->setEnabled(writable);
     m_copySums->setEnabled(writable);
-    m_uwagiLink->setReadOnly(!writable);
     updateButtons();
     m_applyingState = true;
     m_switch->setChecked(!autoSum());
@@ -893,8 +895,7 @@ void TfrmInpDWZq::refreshCurrentRow()
     const bool any = m_pos->isActive() && !m_pos->isEmpty();
     const bool remark = any && !m_pos->fieldByName(QStringLiteral("UWAGI")).asString().trimmed().isEmpty();
     m_btnIsU->setColor(remark ? QColor(128, 128, 0) : palette().color(QPalette::Button));
-    m_uwagiLink->refresh();
-    refreshSums();
+    refreshSums(); // the remark with the sums: fields of the one list
 }
 
 void TfrmInpDWZq::rowChanged()

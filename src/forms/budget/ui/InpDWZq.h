@@ -71,6 +71,9 @@ public:
     /// The one way a command of the form starts: the open cell, the date and the typed fields
     /// taken into their tables; false when one refused what it holds (said, the cursor kept on it).
     bool TakeOpenEdit();
+    /// TakeOpenEdit for a command on the sums (the copy, the summing switch): the row being entered
+    /// posted too, its chapter counted before the command acts.
+    bool TakeOpenEditIntoSums();
     /// Posts, recomputes every chapter, checks the classification and writes the report; false
     /// (the form stays as it was) when refused.
     bool SaveData(bool final);
@@ -203,10 +206,10 @@ private:
     QWidget *m_computedPanel = nullptr;
     QWidget *m_enteredPanel = nullptr;
     QList<QLineEdit *> m_computedEdits, m_enteredEdits;
-    /// The form's one list of typed fields (the chapter's entered sums): every command takes them.
+    /// The form's one list of typed fields (the chapter's entered sums, the row's remark): every
+    /// command takes them.
     QList<FieldLink *> m_fieldLinks;
     QPlainTextEdit *m_uwagi = nullptr;
-    FieldLink *m_uwagiLink = nullptr;
     QList<QLineEdit *> m_rowCodes;
     TShadowButton *m_btnIsU = nullptr;
     QPushButton *m_btnWeryfikuj = nullptr;

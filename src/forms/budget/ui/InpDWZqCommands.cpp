@@ -132,9 +132,15 @@ void TfrmInpDWZq::RxSpeedButton1Click()
         SetModified(true);
 }
 
+bool TfrmInpDWZq::TakeOpenEditIntoSums()
+{
+    // The row the open value is in is posted and its chapter counted as the summing stands now.
+    return TakeOpenEdit() && m_grid->resort([this] { RecomputeChapterSum(); });
+}
+
 void TfrmInpDWZq::RxSpeedButton2Click()
 {
-    if (m_sums->isEmpty())
+    if (!TakeOpenEditIntoSums() || m_sums->isEmpty())
         return;
     // Copying is a change the next save must write, in both forms.
     m_chapterSums->CopyComputedToEntered();
@@ -143,6 +149,11 @@ void TfrmInpDWZq::RxSpeedButton2Click()
 
 void TfrmInpDWZq::RxSwitch1Toggled(bool manual)
 {
+    if (!m_applyingState && !m_header->isEmpty() && !TakeOpenEditIntoSums()) {
+        const QSignalBlocker quiet(m_switch);
+        m_switch->setChecked(!manual);
+        return;
+    }
     m_enteredPanel->setVisible(manual);
     m_switch->setToolTip(manual ? QStringLiteral("Sumuj automatycznie") : QStringLiteral("Sumuj ręcznie"));
     if (m_applyingState || m_header->isEmpty())

@@ -364,7 +364,10 @@ void TfrmInpRB50Zq::buildUi()
             m_copy->setObjectName(QStringLiteral("RxSpeedButton2"));
             m_copy->setText(QStringLiteral("↓"));
             m_copy->setToolTip(QStringLiteral("Przepisz wyliczoną liczbę kontrolną i sumy"));
-            connect(m_copy, &QToolButton::clicked, this, [this] { RunCommand([this] { CopyComputedSums(); }); });
+            connect(m_copy, &QToolButton::clicked, this, [this] {
+                if (TakeOpenEditIntoSums())
+                    CopyComputedSums();
+            });
             row->addWidget(m_copy);
             row->addWidget(new QLabel(QStringLiteral("Wprowadzone:"), panel));
         } else {
@@ -374,8 +377,14 @@ void TfrmInpRB50Zq::buildUi()
             m_switch->setText(QStringLiteral("Σ"));
             m_switch->setToolTip(QStringLiteral("Sumuj ręcznie"));
             connect(m_switch, &QToolButton::toggled, this, [this](bool on) {
-                if (!m_switching)
-                    SetManualSum(on);
+                if (m_switching)
+                    return;
+                if (m_ready && !TakeOpenEditIntoSums()) {
+                    const QSignalBlocker quiet(m_switch);
+                    m_switch->setChecked(!on);
+                    return;
+                }
+                SetManualSum(on);
             });
             row->addWidget(m_switch);
             row->addWidget(new QLabel(QStringLiteral("Wyliczone:"), panel));
@@ -928,6 +937,12 @@ void TfrmInpRB50Zq::SetManualSum(bool manual)
     m_sums->autoSum = false;
     m_enteredPanel->setVisible(true);
     m_switch->setToolTip(QStringLiteral("Sumuj automatycznie"));
+}
+
+bool TfrmInpRB50Zq::TakeOpenEditIntoSums()
+{
+    // The row the open value is in is posted and its chapter counted as the summing stands now.
+    return TakeOpenEdit() && m_grid->resort([this] { RecalcChapter(); });
 }
 
 void TfrmInpRB50Zq::CopyComputedSums()

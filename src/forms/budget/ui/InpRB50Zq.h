@@ -88,6 +88,9 @@ public:
     void SetManualSum(bool manual);
     bool manualSum() const { return !m_sums->autoSum; }
     void CopyComputedSums();
+    /// TakeOpenEdit for a command on the sums (the copy, the summing switch): the row being entered
+    /// posted too, its chapter counted before the command acts; false when refused.
+    bool TakeOpenEditIntoSums();
     void SortBy(bool byParagraph);
     /// The lookup of a grid column (request: F5). True when its list was opened.
     bool Lookup(int column, bool request);

@@ -703,7 +703,10 @@ void RbPlanFrame::UpdateControls()
     }
     if (TdtmInpZq *inp = dtmInpZq())
         inp->ChecksEnabled = e;
-    m_memo->setReadOnly(!e);
+    if (m_memoLink)
+        m_memoLink->setReadOnly(!e);
+    else
+        m_memo->setReadOnly(!e);
     m_sections->setHandlers(handlers);
 }
 
@@ -910,7 +913,8 @@ void RbPlanFrame::bindMemo(QTableView *g)
         return;
     auto *model = static_cast<MemTableModel *>(g->model());
     m_memoLink = new FieldLink(m_memo, model->table(), QStringLiteral("UWAGI"));
-    m_memoLink->refresh();
+    m_memoLink->setNeedsRecord(true);
+    m_memoLink->setReadOnly(!mayEdit());
 }
 
 void RbPlanFrame::focusGrid(const QString &sheet, const QString &gridName, int column, int row)
