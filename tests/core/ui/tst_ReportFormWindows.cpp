@@ -939,6 +939,9 @@ TEST_P(ReportWindowsTest, IncomeGridKeysFormatsAndParagraphLookup)
     grid->setModel(model);
     grid->resize(500, 200);
     grid->setCodeListName(QStringLiteral("RxLook"));
+    CodeColumn paragraph;
+    paragraph.escFloor = QStringLiteral("PAR");
+    DeclareParagraphColumns(grid, [] { return QStringLiteral("D"); }, paragraph);
     QComboBox *list = grid->codeList();
     form.resize(520, 220);
     form.show();
@@ -979,7 +982,7 @@ TEST_P(ReportWindowsTest, IncomeGridKeysFormatsAndParagraphLookup)
     grid->setCurrentIndex(model->index(0, 2));
     clearMessages();
     QTimer::singleShot(0, list, [list] { list->hidePopup(); });
-    EXPECT_TRUE(ParagraphLookup(grid, false, QStringLiteral("D")));
+    EXPECT_TRUE(grid->lookUpCode(2, false));
     EXPECT_EQ(messages(), QStringList{kNoSuchClassification});
     EXPECT_TRUE(list->isVisible());
     EXPECT_GT(list->count(), 100);
@@ -995,7 +998,7 @@ TEST_P(ReportWindowsTest, IncomeGridKeysFormatsAndParagraphLookup)
     rows.edit();
     rows.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("999"));
     grid->setCurrentIndex(model->index(0, 2));
-    EXPECT_TRUE(ParagraphLookup(grid, true, QStringLiteral("D")));
+    EXPECT_TRUE(grid->lookUpCode(2, true));
     {
         const QSignalBlocker held(grid->selectionModel()); // the cursor in the amount, the list kept
         grid->setCurrentIndex(model->index(0, 3));
