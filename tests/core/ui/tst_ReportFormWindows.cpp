@@ -975,12 +975,18 @@ TEST_P(ReportWindowsTest, IncomeGridKeysFormatsAndParagraphLookup)
     QApplication::processEvents();
     EXPECT_EQ(grid->currentIndex().row(), 1);
 
-    // An unknown paragraph: the message, the list over the cell, the typed code kept until chosen.
+    // A paragraph typed short is padded to the known one: no list, nothing said.
     rows.first();
     rows.edit();
-    rows.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("999"));
+    rows.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("1"));
     grid->setCurrentIndex(model->index(0, 2));
     clearMessages();
+    EXPECT_FALSE(grid->lookUpCode(2, false));
+    EXPECT_EQ(rows.fieldByName(QStringLiteral("PAR")).asString(), QStringLiteral("001"));
+    EXPECT_TRUE(messages().isEmpty());
+
+    // An unknown paragraph: the message, the list over the cell, the typed code kept until chosen.
+    rows.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("999"));
     QTimer::singleShot(0, list, [list] { list->hidePopup(); });
     EXPECT_TRUE(grid->lookUpCode(2, false));
     EXPECT_EQ(messages(), QStringList{kNoSuchClassification});
