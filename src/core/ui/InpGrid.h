@@ -30,8 +30,9 @@ struct CodeEntry
     QString shown;
 };
 
-/// How a form opens the code list over a cell: the grid shows the list, answers its keys, writes
-/// the entry chosen into the column's field of the record it was opened on and closes it.
+/// One opening of the grid's code list over a cell, as a code column's declaration gives it: the
+/// grid shows the list, answers its keys, writes the entry chosen into the column's field of the
+/// record it was opened on and closes it.
 struct CodeListOpening
 {
     QString current;          ///< the code shown first (else the first entry)
@@ -140,10 +141,6 @@ public:
     void setCodeListName(const QString &name);
     QComboBox *codeList() const { return m_codeList; }
     bool codeListOpen() const;
-    /// Drops the code list down over the cell of the current record in `column`, the cursor kept
-    /// in that cell until it is answered: Enter (or a click) chooses, Esc closes it choosing
-    /// nothing. False when a click is moving the cursor elsewhere (no list holds it back).
-    bool openCodeList(int column, const QList<CodeEntry> &entries, const CodeListOpening &opening);
     /// Esc in the code list: closed choosing nothing, the code put back as the form asked.
     void cancelCodeList();
     /// Declares the column of the field a code column (an empty declaration: no more).
@@ -246,6 +243,10 @@ private:
     /// closes the list and acts from the cell. False for a key the list keeps (a letter, Esc).
     bool closedListKey(QComboBox *list, QKeyEvent *key);
 
+    /// Drops the code list down over the cell of the current record in `column`, the cursor kept
+    /// in that cell until it is answered: Enter (or a click) chooses, Esc closes it choosing
+    /// nothing. False when a click is moving the cursor elsewhere (no list holds it back).
+    bool openCodeList(int column, const QList<CodeEntry> &entries, const CodeListOpening &opening);
     /// The entry chosen in the code list written into the record it was opened on.
     void codeChosen(int index);
     /// The code into the code list's column of the current record (being edited); false when refused.

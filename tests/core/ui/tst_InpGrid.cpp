@@ -747,21 +747,26 @@ TEST_F(InpGridTest, ClosedListOverACellMovesWithoutChoosingAndEnterChooses)
     EXPECT_EQ(grid->currentIndex(), model->index(0, 1)) << "the grid's cursor stays in the list's cell";
 }
 
-// The grid's own code list over a cell: the form gives the entries and what Esc does; a choice is
-// written into the record the list was opened on, Esc puts the code back, and a list whose record
-// is gone writes nothing.
+// The grid's own code list over a cell: a choice is written into the record it was opened on, Esc
+// puts the code back and the cursor where the column declares, and a list whose record is gone
+// writes nothing.
 TEST_F(InpGridTest, CodeListOverACellWritesTheChoiceIntoItsRecordAndEscPutsTheCodeBack)
 {
     grid->setCodeListName(QStringLiteral("Codes"));
-    const QList<CodeEntry> entries = {{QStringLiteral("401"), QStringLiteral("401  a")},
-                                      {QStringLiteral("430"), QStringLiteral("430  b")}};
+    int chosen = 0;
+    CodeColumn par;
+    par.entries = [] {
+        return QList<CodeEntry>{{QStringLiteral("401"), QStringLiteral("401  a")},
+                                {QStringLiteral("430"), QStringLiteral("430  b")}};
+    };
+    par.known = [](const QString &code) { return code == QLatin1String("401") || code == QLatin1String("430"); };
+    par.restoresOnEsc = true;
+    par.escFloor = QStringLiteral("DZIAL");
+    par.chosen = [&chosen] { ++chosen; };
+    grid->setCodeColumn(QStringLiteral("PAR"), par);
     grid->setCurrentIndex(model->index(1, 1));
     QApplication::processEvents();
-    int chosen = 0;
-    CodeListOpening opening;
-    opening.current = QStringLiteral("430");
-    opening.chosen = [&chosen] { ++chosen; };
-    ASSERT_TRUE(grid->openCodeList(1, entries, opening));
+    ASSERT_TRUE(grid->lookUpCode(1, true));
     EXPECT_TRUE(grid->codeListOpen());
     EXPECT_EQ(grid->codeList()->objectName(), QStringLiteral("Codes"));
     EXPECT_EQ(grid->codeList()->currentData().toString(), QStringLiteral("430"));
@@ -780,21 +785,20 @@ TEST_F(InpGridTest, CodeListOverACellWritesTheChoiceIntoItsRecordAndEscPutsTheCo
     EXPECT_EQ(text("PAR"), QStringLiteral("401"));
     EXPECT_EQ(grid->currentIndex(), model->index(1, 1));
 
-    // Esc: the code before the list opened back, the cursor where the form asked.
+    // Esc after F5: the code typed before the list opened back, the cursor one column to the left.
     table.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("999"));
-    opening.restoresOnEsc = true;
-    opening.before = QStringLiteral("401");
-    opening.escColumn = 0;
-    ASSERT_TRUE(grid->openCodeList(1, entries, opening));
+    ASSERT_TRUE(grid->lookUpCode(1, true));
+    grid->codeList()->setCurrentIndex(1);
+    table.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("430"));
     keyIn(grid->codeList()->view(), Qt::Key_Escape);
     EXPECT_FALSE(grid->codeListOpen());
-    EXPECT_EQ(text("PAR"), QStringLiteral("401"));
+    EXPECT_EQ(text("PAR"), QStringLiteral("999"));
     EXPECT_EQ(grid->currentIndex(), model->index(1, 0));
     EXPECT_EQ(chosen, 1);
 
     // The record gone elsewhere while the list stood open: the choice writes into none.
     table.post();
-    ASSERT_TRUE(grid->openCodeList(1, entries, opening));
+    ASSERT_TRUE(grid->lookUpCode(1, true));
     table.first();
     Q_EMIT grid->codeList()->activated(1);
     EXPECT_FALSE(grid->codeListOpen());
