@@ -7,9 +7,9 @@
 #include <QAbstractItemDelegate>
 #include <QHash>
 #include <QList>
-#include <QVariant>
 #include <QPersistentModelIndex>
 #include <QTableView>
+#include <QVariant>
 
 #include <functional>
 
@@ -43,7 +43,7 @@ struct CodeListOpening
     int width = 0;            ///< the list's width over the cell (0: the cell's)
     bool overEmptyGrid = false; ///< no row yet: over the first row's place, the choice makes it
     bool choiceStaysInCell = false; ///< Enter choosing leaves the cursor in the cell
-    std::function<void()> chosen; ///< after a choice was written (a recount, a post)
+    std::function<void()> chosen;   ///< after a choice was written (a recount, a post)
 };
 
 /// A column whose code comes from a dictionary, declared once: the grid opens its list by itself
@@ -63,17 +63,18 @@ struct CodeColumn
     std::function<bool(bool forced)> applies;
     /// An unknown code, once said: the form's own questions; false keeps the list shut.
     std::function<bool(const QString &code, bool forced)> unknown;
-    QString unknownText;       ///< said for an unknown code typed (an empty cell is no code typed)
+    QString unknownText; ///< said for an unknown code typed (an empty cell is no code typed)
     QString unknownId;
     bool unknownTakesFirst = false; ///< an unknown code gives way to the first entry as the list shows
-    bool restoresOnEsc = false; ///< Esc puts the code the cell held back
+    bool restoresOnEsc = false;     ///< Esc puts the code the cell held back
     /// Esc after F5 moves one column to the left, not before this field's (empty: the cursor
     /// stays); after the cell was left Esc goes back into it.
     QString escFloor;
-    int dropWidth = 0;         ///< the drop-down's least width (negative: half the grid's, at least that)
-    int width = 0;             ///< the list's width over the cell (0: the cell's)
+    int dropWidth = 0; ///< the drop-down's least width (negative: half the grid's, at least that)
+    int width = 0;     ///< the list's width over the cell (0: the cell's)
     bool choiceStaysInCell = false; ///< Enter choosing leaves the cursor in the cell (else it moves on)
-    bool startsEmptyGrid = false; ///< F5 in a grid without rows looks this column up (the choice makes the row)
+    /// F5 in a grid without rows looks this column up (the choice makes the row).
+    bool startsEmptyGrid = false;
     std::function<void()> chosen; ///< after a choice was written (a recount, a post)
 };
 

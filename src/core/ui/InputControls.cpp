@@ -87,7 +87,9 @@ void DeclareParagraphColumns(TInpGrid *grid, const std::function<QString()> &kin
             return d && !code.isEmpty() && d->locate(field, code);
         };
         // A paragraph to three digits, its fourth digit to one.
-        c.pad = [digit](const QString &code, bool) { return code.rightJustified(digit ? 1 : 3, QLatin1Char('0')); };
+        c.pad = [digit](const QString &code, bool) {
+            return code.rightJustified(digit ? 1 : 3, QLatin1Char('0'));
+        };
         c.unknownText = kNoSuchClassification;
         c.unknownId = QStringLiteral("classification.lookup");
         grid->setCodeColumn(field, c);

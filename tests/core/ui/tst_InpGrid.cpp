@@ -759,7 +759,9 @@ TEST_F(InpGridTest, CodeListOverACellWritesTheChoiceIntoItsRecordAndEscPutsTheCo
         return QList<CodeEntry>{{QStringLiteral("401"), QStringLiteral("401  a")},
                                 {QStringLiteral("430"), QStringLiteral("430  b")}};
     };
-    par.known = [](const QString &code) { return code == QLatin1String("401") || code == QLatin1String("430"); };
+    par.known = [](const QString &code) {
+        return code == QLatin1String("401") || code == QLatin1String("430");
+    };
     par.restoresOnEsc = true;
     par.escFloor = QStringLiteral("DZIAL");
     par.chosen = [&chosen] { ++chosen; };
@@ -838,7 +840,9 @@ TEST_F(InpGridTest, DeclaredCodeColumnOpensItsListByItselfPadsAndKeepsTheChoiceA
             return QList<CodeEntry>{{QStringLiteral("401"), QStringLiteral("401  a")},
                                     {QStringLiteral("430"), QStringLiteral("430  b")}};
         };
-        par.known = [](const QString &code) { return code == QLatin1String("401") || code == QLatin1String("430"); };
+        par.known = [](const QString &code) {
+            return code == QLatin1String("401") || code == QLatin1String("430");
+        };
         par.pad = [](const QString &code, bool) { return code.rightJustified(3, QLatin1Char('0')); };
         par.unknownText = QStringLiteral("Brak takiej klasyfikacji");
         par.choiceStaysInCell = c.staysInCell;

@@ -941,7 +941,8 @@ TEST_P(ReportWindowsTest, IncomeGridKeysFormatsAndParagraphLookup)
     grid->setCodeListName(QStringLiteral("RxLook"));
     CodeColumn paragraph;
     paragraph.escFloor = QStringLiteral("PAR");
-    DeclareParagraphColumns(grid, [] { return QStringLiteral("D"); }, paragraph);
+    DeclareParagraphColumns(
+        grid, [] { return QStringLiteral("D"); }, paragraph);
     QComboBox *list = grid->codeList();
     form.resize(520, 220);
     form.show();

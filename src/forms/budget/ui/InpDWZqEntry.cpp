@@ -163,8 +163,9 @@ void TfrmInpDWZq::declareCodeColumns()
         // The lookup fills the codes out: a division (on F5) and a paragraph to three, the digit
         // to one.
         c.pad = [column](const QString &code, bool forced) {
-            return column == ColRozdzial || (column == ColDzial && !forced) ? code
-                                                                             : PadClassificationCode(column, code);
+            return column == ColRozdzial || (column == ColDzial && !forced)
+                       ? code
+                       : PadClassificationCode(column, code);
         };
         c.known = [this, column](const QString &code) {
             return IsCodeInDictionary(*m_store, m_layout, column, rowDzial(), code);
@@ -175,7 +176,9 @@ void TfrmInpDWZq::declareCodeColumns()
         };
         c.unknownText = kNoSuchClassification;
         c.unknownId = QStringLiteral("budget.noSuchCode");
-        c.unknown = [this, column](const QString &code, bool forced) { return unknownCode(column, code, forced); };
+        c.unknown = [this, column](const QString &code, bool forced) {
+            return unknownCode(column, code, forced);
+        };
         c.restoresOnEsc = true;
         c.escFloor = QStringLiteral("DZIAL");
         c.width = 380;
@@ -197,7 +200,8 @@ void TfrmInpDWZq::declareCodeColumns()
 
 QString TfrmInpDWZq::rowDzial() const
 {
-    return m_pos->isEmpty() && !m_pos->isEditing() ? QString() : m_pos->fieldByName(QStringLiteral("DZIAL")).asString();
+    return m_pos->isEmpty() && !m_pos->isEditing() ? QString()
+                                                   : m_pos->fieldByName(QStringLiteral("DZIAL")).asString();
 }
 
 bool TfrmInpDWZq::codeLookupApplies(int column, bool forced)
@@ -222,9 +226,11 @@ bool TfrmInpDWZq::codeLookupApplies(int column, bool forced)
 bool TfrmInpDWZq::unknownCode(int column, const QString &code, bool forced)
 {
     const int rows = m_pos->recordCount();
-    const bool single = m_kind == QLatin1String("W") ? rows <= 1 : rows == 0 || (rows == 1 && m_pos->isEditing());
+    const bool single =
+        m_kind == QLatin1String("W") ? rows <= 1 : rows == 0 || (rows == 1 && m_pos->isEditing());
     if (!forced && m_emptyMode == 1 && code.isEmpty()) {
-        if ((column == ColDzial && rows <= 1) || (column == ColRozdzial && rows <= 1) || (column == ColPar && single)) {
+        if ((column == ColDzial && rows <= 1) || (column == ColRozdzial && rows <= 1) ||
+            (column == ColPar && single)) {
             const QString &question = column == ColDzial      ? kDivisionEmpty
                                       : column == ColRozdzial ? kChapterEmpty
                                                               : kParagraphEmpty;

@@ -1054,7 +1054,8 @@ void TfrmInpRB50Zq::declareCodeColumns()
     DeclareParagraphColumns(
         m_grid,
         [this] {
-            return !isRb50() || m_sums->sheetSymbol() == QLatin1String("D") ? QStringLiteral("D") : QStringLiteral("W");
+            return !isRb50() || m_sums->sheetSymbol() == QLatin1String("D") ? QStringLiteral("D")
+                                                                            : QStringLiteral("W");
         },
         paragraph);
     for (const QString &field : {kDzial, kRozdzial}) {

@@ -143,7 +143,9 @@ DebtListSheet::DebtListSheet(Kind kind, MemTable &table, const QList<Column> &co
             return entries;
         };
         interest.known = [this](const QString &code) { return IsInterestType(code, m_publicDebt); };
-        interest.applies = [this](bool) { return m_editable && !(m_table->isEmpty() && !m_table->isEditing()); };
+        interest.applies = [this](bool) {
+            return m_editable && !(m_table->isEmpty() && !m_table->isEditing());
+        };
         interest.unknown = [this](const QString &code, bool forced) {
             if (!forced && (!code.isEmpty() || m_publicDebt))
                 showError(kPickFromDictionary, QStringLiteral("debt.interestType"));

@@ -333,8 +333,10 @@ QTableView *RbPlanFrame::makeGrid(const QString &name, MemTable *table, const Rb
         CodeColumn paragraph;
         paragraph.applies = [this, own, table, sheetName = sheet.name](bool forced) {
             if (!forced)
-                return IsReportEditable() && !Preview && m_sections->handlers() && own->objectName().size() == 5 &&
-                       (sheetName == QLatin1String("A") || sheetName == QLatin1String("B")) && table->isEditing();
+                return IsReportEditable() && !Preview && m_sections->handlers() &&
+                       own->objectName().size() == 5 &&
+                       (sheetName == QLatin1String("A") || sheetName == QLatin1String("B")) &&
+                       table->isEditing();
             if (!mayEdit() || table->isReadOnly())
                 return false;
             const bool empty = table->isEmpty() && !table->isEditing();
@@ -348,7 +350,10 @@ QTableView *RbPlanFrame::makeGrid(const QString &name, MemTable *table, const Rb
         paragraph.dropWidth = -360; // half the grid: the names need room
         paragraph.startsEmptyGrid = true;
         DeclareParagraphColumns(
-            own, [expenditure = sheet.name == QLatin1String("B")] { return expenditure ? QStringLiteral("W") : QStringLiteral("D"); },
+            own,
+            [expenditure = sheet.name == QLatin1String("B")] {
+                return expenditure ? QStringLiteral("W") : QStringLiteral("D");
+            },
             paragraph);
         // A paragraph the dictionary lacks is refused as the post refuses it, with the cursor put
         // in the paragraph, where it is mended.
