@@ -747,13 +747,9 @@ TEST_F(InpGridTest, ClosedListOverACellMovesWithoutChoosingAndEnterChooses)
     EXPECT_EQ(grid->currentIndex(), model->index(0, 1)) << "the grid's cursor stays in the list's cell";
 }
 
-// The grid's own code list over a cell: a choice is written into the record it was opened on, Esc
-// puts the code back and the cursor where the column declares, and a list whose record is gone
-// writes nothing.
-TEST_F(InpGridTest, CodeListOverACellWritesTheChoiceIntoItsRecordAndEscPutsTheCodeBack)
+// A paragraph column of a dictionary of two: 401 and 430.
+CodeColumn twoParagraphs()
 {
-    grid->setCodeListName(QStringLiteral("Codes"));
-    int chosen = 0;
     CodeColumn par;
     par.entries = [] {
         return QList<CodeEntry>{{QStringLiteral("401"), QStringLiteral("401  a")},
@@ -762,6 +758,17 @@ TEST_F(InpGridTest, CodeListOverACellWritesTheChoiceIntoItsRecordAndEscPutsTheCo
     par.known = [](const QString &code) {
         return code == QLatin1String("401") || code == QLatin1String("430");
     };
+    return par;
+}
+
+// The grid's own code list over a cell: a choice is written into the record it was opened on, Esc
+// puts the code back and the cursor where the column declares, and a list whose record is gone
+// writes nothing.
+TEST_F(InpGridTest, CodeListOverACellWritesTheChoiceIntoItsRecordAndEscPutsTheCodeBack)
+{
+    grid->setCodeListName(QStringLiteral("Codes"));
+    int chosen = 0;
+    CodeColumn par = twoParagraphs();
     par.restoresOnEsc = true;
     par.escFloor = QStringLiteral("DZIAL");
     par.chosen = [&chosen] { ++chosen; };
@@ -835,14 +842,7 @@ TEST_F(InpGridTest, DeclaredCodeColumnOpensItsListByItselfPadsAndKeepsTheChoiceA
     for (const CodeColumnCase &c : cases) {
         SCOPED_TRACE(c.name);
         int chosen = 0;
-        CodeColumn par;
-        par.entries = [] {
-            return QList<CodeEntry>{{QStringLiteral("401"), QStringLiteral("401  a")},
-                                    {QStringLiteral("430"), QStringLiteral("430  b")}};
-        };
-        par.known = [](const QString &code) {
-            return code == QLatin1String("401") || code == QLatin1String("430");
-        };
+        CodeColumn par = twoParagraphs();
         par.pad = [](const QString &code, bool) { return code.rightJustified(3, QLatin1Char('0')); };
         par.unknownText = QStringLiteral("Brak takiej klasyfikacji");
         par.choiceStaysInCell = c.staysInCell;
