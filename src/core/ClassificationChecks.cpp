@@ -314,49 +314,6 @@ void CheckParagraph(MemTable &rows, bool expenditure)
     }
 }
 
-ParagraphLookupPlan PrepareParagraphLookup(MemTable &rows, const QString &column, bool keep,
-                                           const QString &kind)
-{
-    ParagraphLookupPlan plan;
-    TdtmSprawZq *s = CurrentReportStore();
-    if (!s || !rows.isActive())
-        return plan;
-    const int keptMode = s->DuplicateMode();
-    s->setDuplicateMode(0);
-    struct Restore
-    {
-        TdtmSprawZq *s;
-        int mode;
-        ~Restore() { s->setDuplicateMode(mode); }
-    } restore{s, keptMode};
-
-    QString k = kind;
-    if (k.isEmpty())
-        k = rows.hasField(QStringLiteral("PAR4")) ? QStringLiteral("W") : QStringLiteral("D");
-    const bool digit = column.compare(QLatin1String("PAR4"), Qt::CaseInsensitive) == 0;
-    plan.keyField = digit ? QStringLiteral("PAR4") : QStringLiteral("PAR");
-    plan.displayFields = plan.keyField + QStringLiteral(";NAZWA");
-    if (digit)
-        plan.dictionary = k == QLatin1String("D") ? &s->rxqrS_ParD4() : &s->rxqrS_ParW4();
-    else
-        plan.dictionary = k == QLatin1String("W") ? &s->rxqrS_ParW() : &s->rxqrS_ParD();
-    MemTable &dict = *plan.dictionary;
-    MemField f = rows.fieldByName(plan.keyField);
-    QString code = f.asString();
-    if (rows.isEditing() && !code.isEmpty()) {
-        code = PadLeft(code, digit ? 1 : 3, QLatin1Char('0'));
-        f.setValue(code);
-    }
-    const bool known = !code.isEmpty() && dict.isActive() && dict.locate(plan.keyField, code);
-    if (known && !keep)
-        return plan;
-    // The typed code stays until the operator picks an entry; the row's own check refuses it.
-    if (!known && dict.isActive() && !code.isEmpty())
-        showError(kNoSuchClassification, QStringLiteral("classification.lookup"));
-    plan.openList = true;
-    return plan;
-}
-
 bool IsExpenditureRow(const QString &kind, const QString &rb50Sheet)
 {
     if (kind == QLatin1String("W"))

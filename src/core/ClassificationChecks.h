@@ -47,20 +47,6 @@ bool CheckReportBeforeSave();
 /// The before-post check of an Rb-30 to Rb-33 row (throws OperationAborted to stop the post).
 void CheckParagraph(MemTable &rows, bool expenditure);
 
-/// What the paragraph lookup of a grid cell needs to do after its preparation.
-struct ParagraphLookupPlan
-{
-    bool openList = false; ///< drop the list down over the cell
-    MemTable *dictionary = nullptr;
-    QString keyField;      ///< "PAR" or "PAR4"
-    QString displayFields; ///< "PAR;NAZWA" or "PAR4;NAZWA"
-};
-/// Pads the code of the column ("PAR" to 3, "PAR4" to 1), looks it up in the income or
-/// expenditure dictionary (kind "D" / "W"; empty: "W" when the rows have PAR4), says when the code
-/// is unknown (keeping it as typed) and whether the list is to be opened.
-ParagraphLookupPlan PrepareParagraphLookup(MemTable &rows, const QString &column, bool keep,
-                                           const QString &kind);
-
 /// The names behind a classification, for its description window. Expenditure rows (and the
 /// Rb-50 sheets W, A and B) are named from the expenditure dictionaries.
 struct ClassificationNames

@@ -534,28 +534,6 @@ TEST_P(ReportFormServicesTest, FieldErrorsOfTheCurrentRow)
     EXPECT_FALSE(dtmInpZq()->errorsOpen());
 }
 
-TEST_P(ReportFormServicesTest, ParagraphLookupPutsTheFirstEntryForAnUnknownCode)
-{
-    openIncome();
-    MemTable &rows = StoreDW()->MemD2();
-    rows.first();
-    rows.edit();
-    rows.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("1"));
-    const int mode = CurrentReportStore()->DuplicateMode();
-    ParagraphLookupPlan plan = PrepareParagraphLookup(rows, QStringLiteral("PAR"), false, kD);
-    EXPECT_FALSE(plan.openList); // "1" padded to the known "001"
-    EXPECT_EQ(rows.fieldByName(QStringLiteral("PAR")).asString(), QStringLiteral("001"));
-    clearMessages();
-    rows.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("999"));
-    plan = PrepareParagraphLookup(rows, QStringLiteral("PAR"), false, kD);
-    EXPECT_TRUE(plan.openList);
-    EXPECT_EQ(messages(), QStringList{kNoSuchClassification});
-    EXPECT_EQ(rows.fieldByName(QStringLiteral("PAR")).asString(), QStringLiteral("999")); // kept as typed
-    EXPECT_EQ(plan.displayFields, QStringLiteral("PAR;NAZWA"));
-    EXPECT_EQ(CurrentReportStore()->DuplicateMode(), mode); // put back
-    rows.cancel();
-}
-
 PELLAR_ON_BOTH_BACKENDS(ReportFormServicesTest);
 
 // --- helpers without a database

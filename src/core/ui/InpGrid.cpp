@@ -231,7 +231,8 @@ bool TInpGrid::eventFilter(QObject *watched, QEvent *event)
         // the choice's own, not a key for the cell (it would move the cursor on).
         const auto *key = static_cast<QKeyEvent *>(event);
         auto *view = qobject_cast<QAbstractItemView *>(watched);
-        m_choosingView = m_choiceStaysInCell && view && view->isVisible() &&
+        m_choosingView = m_opening.choiceStaysInCell && m_codeList && view == m_codeList->view() &&
+                                 view->isVisible() &&
                                  (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
                              ? view
                              : nullptr;
@@ -600,6 +601,15 @@ void TInpGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
         if (target.isValid() && target != currentIndex())
             placeCursor(target);
     }
+    // A code column left within its row holding a code its dictionary lacks: the cursor stays in
+    // it while its list is answered.
+    if (previous.isValid() && previous.row() == current.row() && previous.column() != current.column() &&
+        currentIndex() == current && codeColumnAt(previous.column())) {
+        bool opened = false;
+        runGuarded([&] { opened = lookUpCode(previous.column(), false); });
+        if (opened)
+            return;
+    }
     // A cell the cursor may not stand in (set from outside the grid): on to the nearest open one.
     if (!columnOpen(currentIndex().column())) {
         const int step = previous.isValid() && previous.column() > current.column() ? -1 : 1;
@@ -718,6 +728,10 @@ void TInpGrid::keyPressEvent(QKeyEvent *event)
     }
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier) {
         moveOnEnter();
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_F5 && mods == Qt::NoModifier && lookUpOnF5()) {
         event->accept();
         return;
     }
@@ -1672,6 +1686,108 @@ bool TInpGrid::writeCode(const QVariant &code)
     if (row >= 0)
         Q_EMIT m->dataChanged(m->index(row, 0), m->index(row, m->columnCount() - 1));
     return written;
+}
+
+void TInpGrid::setCodeColumn(const QString &field, const CodeColumn &column)
+{
+    if (column.entries)
+        m_codeColumns.insert(field, column);
+    else
+        m_codeColumns.remove(field);
+}
+
+const CodeColumn *TInpGrid::codeColumnAt(int column) const
+{
+    auto *m = qobject_cast<MemTableModel *>(model());
+    if (!m || column < 0 || column >= m->columnCount())
+        return nullptr;
+    const auto it = m_codeColumns.constFind(m->column(column).field);
+    return it == m_codeColumns.cend() ? nullptr : &it.value();
+}
+
+bool TInpGrid::lookUpCode(int column, bool forced)
+{
+    const CodeColumn *declared = codeColumnAt(column);
+    auto *m = qobject_cast<MemTableModel *>(model());
+    MemTable *t = table();
+    if (!declared || !t || !editing() || codeListOpen())
+        return false;
+    // A copy: the form's hooks may declare the column anew.
+    const CodeColumn c = *declared;
+    if (c.applies && !c.applies(forced))
+        return false;
+    if (!forced && !c.known)
+        return false;
+    const QString field = m->column(column).field;
+    const bool noRow = t->isEmpty() && !t->isEditing();
+    auto value = [&] { return noRow && !t->isEditing() ? QString() : t->fieldByName(field).asString(); };
+    const QString before = value();
+    if (c.pad && t->isEditing() && !before.isEmpty()) {
+        const QString padded = c.pad(before, forced);
+        if (padded != before) {
+            t->fieldByName(field).setValue(padded);
+            if (const int row = m->currentRow(); row >= 0)
+                Q_EMIT m->dataChanged(m->index(row, 0), m->index(row, m->columnCount() - 1));
+        }
+    }
+    const QString code = value();
+    const bool known = c.known && c.known(code);
+    if (!forced && known)
+        return false;
+    const QList<CodeEntry> entries = c.entries();
+    if (entries.isEmpty())
+        return false;
+    if (!known) {
+        if (!c.unknownText.isEmpty() && !code.isEmpty())
+            showError(c.unknownText, c.unknownId);
+        if (c.unknown && !c.unknown(code, forced))
+            return false;
+        // The typed code stays until an entry is chosen; the row's check refuses it on posting.
+        const bool made = runGuarded([&] {
+            if (!t->isEmpty() && !t->isEditing())
+                t->edit();
+            if (c.unknownTakesFirst)
+                t->fieldByName(field).setValue(entries.first().code);
+        });
+        if (!made)
+            return false;
+    }
+    CodeListOpening opening;
+    opening.current = value();
+    opening.restoresOnEsc = c.restoresOnEsc;
+    opening.before = before.isEmpty() ? QVariant() : QVariant(before);
+    const int floor = c.escFloor.isEmpty() ? -1 : m->columnOfField(c.escFloor);
+    opening.escColumn = !forced ? column : floor < 0 ? -1 : qMax(floor, column - 1);
+    opening.dropWidth = c.dropWidth < 0 ? qMax(width() / 2, -c.dropWidth) : c.dropWidth;
+    opening.width = c.width;
+    opening.choiceStaysInCell = c.choiceStaysInCell;
+    opening.chosen = c.chosen;
+    opening.overEmptyGrid = m->currentRow() < 0 || m->rowCount() == 0;
+    // The cursor stays in the cell whose code is looked up until the list is answered.
+    if (!openCodeList(column, entries, opening))
+        return false;
+    if (!opening.overEmptyGrid)
+        moveToColumn(column);
+    viewport()->update();
+    horizontalHeader()->viewport()->update();
+    return true;
+}
+
+bool TInpGrid::lookUpOnF5()
+{
+    auto *m = qobject_cast<MemTableModel *>(model());
+    if (!m)
+        return false;
+    int column = currentIndex().isValid() ? currentIndex().column() : -1;
+    if (column < 0 && m->rowCount() == 0) {
+        for (int c = 0; c < m->columnCount() && column < 0; ++c)
+            if (const CodeColumn *declared = codeColumnAt(c); declared && declared->startsEmptyGrid)
+                column = c;
+    }
+    if (!codeColumnAt(column))
+        return false;
+    runGuarded([&] { lookUpCode(column, true); });
+    return true;
 }
 
 void TInpGrid::cancelCodeList()

@@ -5,10 +5,11 @@
 #include "core/ClassificationChecks.h"
 
 #include <QAbstractItemDelegate>
+#include <QHash>
 #include <QList>
-#include <QVariant>
 #include <QPersistentModelIndex>
 #include <QTableView>
+#include <QVariant>
 
 #include <functional>
 
@@ -29,8 +30,9 @@ struct CodeEntry
     QString shown;
 };
 
-/// How a form opens the code list over a cell: the grid shows the list, answers its keys, writes
-/// the entry chosen into the column's field of the record it was opened on and closes it.
+/// One opening of the grid's code list over a cell, as a code column's declaration gives it: the
+/// grid shows the list, answers its keys, writes the entry chosen into the column's field of the
+/// record it was opened on and closes it.
 struct CodeListOpening
 {
     QString current;          ///< the code shown first (else the first entry)
@@ -40,6 +42,39 @@ struct CodeListOpening
     int dropWidth = 0;        ///< the drop-down's least width (room for the names)
     int width = 0;            ///< the list's width over the cell (0: the cell's)
     bool overEmptyGrid = false; ///< no row yet: over the first row's place, the choice makes it
+    bool choiceStaysInCell = false; ///< Enter choosing leaves the cursor in the cell
+    std::function<void()> chosen;   ///< after a choice was written (a recount, a post)
+};
+
+/// A column whose code comes from a dictionary, declared once: the grid opens its list by itself
+/// (F5 in the cell; the cell left within its row holding a code the dictionary lacks), pads a typed
+/// code, says an unknown one, fills the list and writes the choice.
+struct CodeColumn
+{
+    /// The entries at each opening (a dictionary reopened for the row's division, a fixed list);
+    /// none: no list.
+    std::function<QList<CodeEntry>()> entries;
+    /// Whether the code is in the dictionary; null: the list opens on F5 only.
+    std::function<bool(const QString &code)> known;
+    /// A typed code filled out as the dictionary spells it (F5: `forced`); null: kept as typed.
+    std::function<QString(const QString &code, bool forced)> pad;
+    /// Asked first: whether the list may open now (and what the form does before: a row it
+    /// makes, its own state).
+    std::function<bool(bool forced)> applies;
+    /// An unknown code, once said: the form's own questions; false keeps the list shut.
+    std::function<bool(const QString &code, bool forced)> unknown;
+    QString unknownText; ///< said for an unknown code typed (an empty cell is no code typed)
+    QString unknownId;
+    bool unknownTakesFirst = false; ///< an unknown code gives way to the first entry as the list shows
+    bool restoresOnEsc = false;     ///< Esc puts the code the cell held back
+    /// Esc after F5 moves one column to the left, not before this field's (empty: the cursor
+    /// stays); after the cell was left Esc goes back into it.
+    QString escFloor;
+    int dropWidth = 0; ///< the drop-down's least width (negative: half the grid's, at least that)
+    int width = 0;     ///< the list's width over the cell (0: the cell's)
+    bool choiceStaysInCell = false; ///< Enter choosing leaves the cursor in the cell (else it moves on)
+    /// F5 in a grid without rows looks this column up (the choice makes the row).
+    bool startsEmptyGrid = false;
     std::function<void()> chosen; ///< after a choice was written (a recount, a post)
 };
 
@@ -107,18 +142,17 @@ public:
     void setCodeListName(const QString &name);
     QComboBox *codeList() const { return m_codeList; }
     bool codeListOpen() const;
-    /// Drops the code list down over the cell of the current record in `column`, the cursor kept
-    /// in that cell until it is answered: Enter (or a click) chooses, Esc closes it choosing
-    /// nothing. False when a click is moving the cursor elsewhere (no list holds it back).
-    bool openCodeList(int column, const QList<CodeEntry> &entries, const CodeListOpening &opening);
     /// Esc in the code list: closed choosing nothing, the code put back as the form asked.
     void cancelCodeList();
+    /// Declares the column of the field a code column (an empty declaration: no more).
+    void setCodeColumn(const QString &field, const CodeColumn &column);
+    /// The code of the current record in a declared column looked up as F5 (`forced`) or leaving
+    /// its cell does: padded, said when unknown, the list opened over the cell (in a grid without
+    /// rows over the first row's place, the choice making the row). True when the list opened.
+    bool lookUpCode(int column, bool forced);
     /// The column a new row starts in (its first code); -1 (the default): the column the cursor
     /// was in.
     void setNewRowColumn(int column) { m_newRowColumn = column; }
-    /// Enter that chooses in a list's drop-down leaves the cursor in the cell (else the grid moves
-    /// on from it as after any Enter).
-    void setChoiceStaysInCell(bool stays) { m_choiceStaysInCell = stays; }
     /// The rows are the form's own (fixed positions): no key adds or deletes one.
     void setFixedRows(bool fixed) { m_fixedRows = fixed; }
     bool fixedRows() const { return m_fixedRows; }
@@ -210,6 +244,10 @@ private:
     /// closes the list and acts from the cell. False for a key the list keeps (a letter, Esc).
     bool closedListKey(QComboBox *list, QKeyEvent *key);
 
+    /// Drops the code list down over the cell of the current record in `column`, the cursor kept
+    /// in that cell until it is answered: Enter (or a click) chooses, Esc closes it choosing
+    /// nothing. False when a click is moving the cursor elsewhere (no list holds it back).
+    bool openCodeList(int column, const QList<CodeEntry> &entries, const CodeListOpening &opening);
     /// The entry chosen in the code list written into the record it was opened on.
     void codeChosen(int index);
     /// The code into the code list's column of the current record (being edited); false when refused.
@@ -224,7 +262,11 @@ private:
     bool m_clicking = false;
     bool m_refusing = false; // a refused value is being said
     bool m_refused = false;  // the last commit was refused: the editor stays open
-    bool m_choiceStaysInCell = false;
+    QHash<QString, CodeColumn> m_codeColumns; // by field
+    const CodeColumn *codeColumnAt(int column) const;
+    /// F5: the declared column of the cursor (in a grid without rows, the one that starts it)
+    /// looked up; false when there is none.
+    bool lookUpOnF5();
     const QObject *m_choosingView = nullptr; // a list's view whose drop-down Enter chose in, shut by it
     int m_column = -1;       // the cursor's column, kept through a reset
     int m_newRowColumn = -1;

@@ -64,39 +64,36 @@ void ShowFieldErrorText(const QString &field, QLineEdit *line)
         line->setText(FieldErrorText(field));
 }
 
-bool ParagraphLookup(TInpGrid *grid, bool keep, const QString &kind, int at)
+void DeclareParagraphColumns(TInpGrid *grid, const std::function<QString()> &kind, const CodeColumn &form)
 {
-    auto *model = grid ? qobject_cast<MemTableModel *>(grid->model()) : nullptr;
-    if (!model || !model->table())
-        return false;
-    QModelIndex current = grid->currentIndex();
-    if (current.isValid() && at >= 0 && at != current.column())
-        current = model->index(current.row(), at);
-    // A grid without rows: the list drops over the first row's place in the column asked for, and
-    // the code chosen makes the row.
-    const bool empty = !current.isValid() && at >= 0 && at < model->columnCount() && model->rowCount() == 0;
-    if (!current.isValid() && !empty)
-        return false;
-    const int col = empty ? at : current.column();
-    const QString column = model->column(col).field;
-    if (column.compare(QLatin1String("PAR"), Qt::CaseInsensitive) != 0 &&
-        column.compare(QLatin1String("PAR4"), Qt::CaseInsensitive) != 0)
-        return false;
-    MemTable &rows = *model->table();
-    const ParagraphLookupPlan plan = PrepareParagraphLookup(rows, column, keep, kind);
-    if (!plan.openList || !plan.dictionary || !plan.dictionary->isActive())
-        return false;
-    CodeListOpening opening;
-    opening.current = rows.fieldByName(plan.keyField).asString();
-    opening.dropWidth = qMax(grid->width() / 2, 360); // the names need room
-    // Esc goes back to the cell (after F5, one column to the left, not before the first code).
-    const int first = qMin(model->columnOfField(QStringLiteral("PAR")), col);
-    opening.escColumn = keep ? qMax(first, col - 1) : col;
-    opening.overEmptyGrid = empty;
-    // The cursor stays in the cell whose code is looked up.
-    if (!empty && grid->currentIndex() != current)
-        grid->setCurrentIndex(current);
-    return grid->openCodeList(col, DictionaryEntries(*plan.dictionary, plan.keyField), opening);
+    for (const QString &field : {QStringLiteral("PAR"), QStringLiteral("PAR4")}) {
+        const bool digit = field == QLatin1String("PAR4");
+        const auto dictionary = [kind, digit]() -> MemTable * {
+            TdtmSprawZq *s = CurrentReportStore();
+            if (!s)
+                return nullptr;
+            const QString k = kind();
+            MemTable *d = digit ? (k == QLatin1String("D") ? &s->rxqrS_ParD4() : &s->rxqrS_ParW4())
+                                : (k == QLatin1String("W") ? &s->rxqrS_ParW() : &s->rxqrS_ParD());
+            return d->isActive() ? d : nullptr;
+        };
+        CodeColumn c = form;
+        c.entries = [dictionary, field] {
+            MemTable *d = dictionary();
+            return d ? DictionaryEntries(*d, field) : QList<CodeEntry>();
+        };
+        c.known = [dictionary, field](const QString &code) {
+            MemTable *d = dictionary();
+            return d && !code.isEmpty() && d->locate(field, code);
+        };
+        // A paragraph to three digits, its fourth digit to one.
+        c.pad = [digit](const QString &code, bool) {
+            return code.rightJustified(digit ? 1 : 3, QLatin1Char('0'));
+        };
+        c.unknownText = kNoSuchClassification;
+        c.unknownId = QStringLiteral("classification.lookup");
+        grid->setCodeColumn(field, c);
+    }
 }
 
 // --- shadow button ----------------------------------------------------------------------------------------

@@ -47,12 +47,10 @@ protected:
 };
 /// Puts the error text recorded for the field into the report's error line (empty when none).
 void ShowFieldErrorText(const QString &field, QLineEdit *line);
-/// The paragraph lookup of the grid's PAR or PAR4 cell in the given column (the current one when
-/// -1): prepares it (padding, the message for an unknown code, which stays as typed) and drops the
-/// grid's code list down over the cell when it is to be shown; the cursor stays in that cell. True
-/// when the list was opened; Esc puts the cursor back in the cell (F5: one column to the left, not
-/// before the first code).
-bool ParagraphLookup(TInpGrid *grid, bool keep, const QString &kind, int column = -1);
+/// Declares the grid's paragraph columns ("PAR" padded to three digits, "PAR4" to one) on the
+/// income or expenditure dictionaries of the kind given ("D", "W"), an unknown code said; `form`
+/// declares the rest (when the list applies, Esc, widths, the step after a choice).
+void DeclareParagraphColumns(TInpGrid *grid, const std::function<QString()> &kind, const CodeColumn &form);
 
 /// The round button that marks remarks ("U"): a shape with a shadow, pressed by the mouse.
 class TShadowButton : public QAbstractButton

@@ -779,21 +779,35 @@ TEST_F(InpGridTest, ClosedListOverACellMovesWithoutChoosingAndEnterChooses)
     EXPECT_EQ(grid->currentIndex(), model->index(0, 1)) << "the grid's cursor stays in the list's cell";
 }
 
-// The grid's own code list over a cell: the form gives the entries and what Esc does; a choice is
-// written into the record the list was opened on, Esc puts the code back, and a list whose record
-// is gone writes nothing.
+// A paragraph column of a dictionary of two: 401 and 430.
+CodeColumn twoParagraphs()
+{
+    CodeColumn par;
+    par.entries = [] {
+        return QList<CodeEntry>{{QStringLiteral("401"), QStringLiteral("401  a")},
+                                {QStringLiteral("430"), QStringLiteral("430  b")}};
+    };
+    par.known = [](const QString &code) {
+        return code == QLatin1String("401") || code == QLatin1String("430");
+    };
+    return par;
+}
+
+// The grid's own code list over a cell: a choice is written into the record it was opened on, Esc
+// puts the code back and the cursor where the column declares, and a list whose record is gone
+// writes nothing.
 TEST_F(InpGridTest, CodeListOverACellWritesTheChoiceIntoItsRecordAndEscPutsTheCodeBack)
 {
     grid->setCodeListName(QStringLiteral("Codes"));
-    const QList<CodeEntry> entries = {{QStringLiteral("401"), QStringLiteral("401  a")},
-                                      {QStringLiteral("430"), QStringLiteral("430  b")}};
+    int chosen = 0;
+    CodeColumn par = twoParagraphs();
+    par.restoresOnEsc = true;
+    par.escFloor = QStringLiteral("DZIAL");
+    par.chosen = [&chosen] { ++chosen; };
+    grid->setCodeColumn(QStringLiteral("PAR"), par);
     grid->setCurrentIndex(model->index(1, 1));
     QApplication::processEvents();
-    int chosen = 0;
-    CodeListOpening opening;
-    opening.current = QStringLiteral("430");
-    opening.chosen = [&chosen] { ++chosen; };
-    ASSERT_TRUE(grid->openCodeList(1, entries, opening));
+    ASSERT_TRUE(grid->lookUpCode(1, true));
     EXPECT_TRUE(grid->codeListOpen());
     EXPECT_EQ(grid->codeList()->objectName(), QStringLiteral("Codes"));
     EXPECT_EQ(grid->codeList()->currentData().toString(), QStringLiteral("430"));
@@ -812,26 +826,90 @@ TEST_F(InpGridTest, CodeListOverACellWritesTheChoiceIntoItsRecordAndEscPutsTheCo
     EXPECT_EQ(text("PAR"), QStringLiteral("401"));
     EXPECT_EQ(grid->currentIndex(), model->index(1, 1));
 
-    // Esc: the code before the list opened back, the cursor where the form asked.
+    // Esc after F5: the code typed before the list opened back, the cursor one column to the left.
     table.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("999"));
-    opening.restoresOnEsc = true;
-    opening.before = QStringLiteral("401");
-    opening.escColumn = 0;
-    ASSERT_TRUE(grid->openCodeList(1, entries, opening));
+    ASSERT_TRUE(grid->lookUpCode(1, true));
+    grid->codeList()->setCurrentIndex(1);
+    table.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("430"));
     keyIn(grid->codeList()->view(), Qt::Key_Escape);
     EXPECT_FALSE(grid->codeListOpen());
-    EXPECT_EQ(text("PAR"), QStringLiteral("401"));
+    EXPECT_EQ(text("PAR"), QStringLiteral("999"));
     EXPECT_EQ(grid->currentIndex(), model->index(1, 0));
     EXPECT_EQ(chosen, 1);
 
     // The record gone elsewhere while the list stood open: the choice writes into none.
     table.post();
-    ASSERT_TRUE(grid->openCodeList(1, entries, opening));
+    ASSERT_TRUE(grid->lookUpCode(1, true));
     table.first();
     Q_EMIT grid->codeList()->activated(1);
     EXPECT_FALSE(grid->codeListOpen());
     EXPECT_EQ(text("PAR"), QStringLiteral("430"));
     EXPECT_EQ(chosen, 1);
+}
+
+// A code column declared once: the grid pads a typed code as declared, opens the list by itself on
+// leaving a cell holding a code the dictionary lacks (said) and on F5, never on leaving a known one;
+// Enter choosing leaves the cursor in the cell or moves it on, as the column declares.
+struct CodeColumnCase
+{
+    const char *name;
+    const char *typed;
+    bool byF5;
+    bool staysInCell;
+    const char *padded; // the code as the list took it
+    bool opens;
+    const char *stored; // after Enter in the list (or the Tab, when no list opened)
+    int columnAfter;
+};
+
+TEST_F(InpGridTest, DeclaredCodeColumnOpensItsListByItselfPadsAndKeepsTheChoiceAsDeclared)
+{
+    const CodeColumnCase cases[] = {
+        {"unknown left, the choice moves on", "43", false, false, "043", true, "401", 2},
+        {"unknown left, the choice stays", "43", false, true, "043", true, "401", 1},
+        {"known left, no list", "430", false, false, "430", false, "430", 2},
+        {"F5 on a known code, the choice stays", "430", true, true, "430", true, "430", 1},
+        {"F5 pads the code typed", "1", true, false, "001", true, "401", 2},
+    };
+    for (const CodeColumnCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        int chosen = 0;
+        CodeColumn par = twoParagraphs();
+        par.pad = [](const QString &code, bool) { return code.rightJustified(3, QLatin1Char('0')); };
+        par.unknownText = QStringLiteral("Brak takiej klasyfikacji");
+        par.choiceStaysInCell = c.staysInCell;
+        par.chosen = [&chosen] { ++chosen; };
+        grid->setCodeColumn(QStringLiteral("PAR"), par);
+        grid->setCodeListName(QStringLiteral("Codes"));
+        dialogs->clear();
+        table.first();
+        grid->setCurrentIndex(model->index(0, 1));
+        grid->setFocus();
+        if (c.byF5) {
+            table.edit();
+            table.fieldByName(QStringLiteral("PAR")).setValue(QString::fromLatin1(c.typed));
+            press(Qt::Key_F5);
+        } else {
+            type(QString::fromLatin1(c.typed));
+            press(Qt::Key_Tab, QStringLiteral("\t"));
+        }
+        EXPECT_EQ(text("PAR"), QString::fromLatin1(c.padded));
+        EXPECT_EQ(grid->codeListOpen(), c.opens);
+        const bool said = c.opens && !par.known(QString::fromLatin1(c.padded));
+        EXPECT_EQ(dialogs->messages().size(), said ? 1 : 0) << dialogs->texts().join(u'|').toStdString();
+        if (c.opens) {
+            EXPECT_EQ(grid->codeList()->objectName(), QStringLiteral("Codes"));
+            EXPECT_EQ(column(), 1) << "the cursor stays in the cell while the list is answered";
+            press(Qt::Key_Return, QStringLiteral("\r"));
+            EXPECT_FALSE(grid->codeListOpen());
+            EXPECT_EQ(chosen, 1);
+        }
+        EXPECT_EQ(text("PAR"), QString::fromLatin1(c.stored));
+        EXPECT_EQ(column(), c.columnAfter);
+        if (table.isEditing())
+            table.cancel();
+        grid->setCodeColumn(QStringLiteral("PAR"), {});
+    }
 }
 
 // A form's check of a column left puts the cursor back in that column while its list is answered:

@@ -939,6 +939,10 @@ TEST_P(ReportWindowsTest, IncomeGridKeysFormatsAndParagraphLookup)
     grid->setModel(model);
     grid->resize(500, 200);
     grid->setCodeListName(QStringLiteral("RxLook"));
+    CodeColumn paragraph;
+    paragraph.escFloor = QStringLiteral("PAR");
+    DeclareParagraphColumns(
+        grid, [] { return QStringLiteral("D"); }, paragraph);
     QComboBox *list = grid->codeList();
     form.resize(520, 220);
     form.show();
@@ -972,14 +976,20 @@ TEST_P(ReportWindowsTest, IncomeGridKeysFormatsAndParagraphLookup)
     QApplication::processEvents();
     EXPECT_EQ(grid->currentIndex().row(), 1);
 
-    // An unknown paragraph: the message, the list over the cell, the typed code kept until chosen.
+    // A paragraph typed short is padded to the known one: no list, nothing said.
     rows.first();
     rows.edit();
-    rows.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("999"));
+    rows.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("1"));
     grid->setCurrentIndex(model->index(0, 2));
     clearMessages();
+    EXPECT_FALSE(grid->lookUpCode(2, false));
+    EXPECT_EQ(rows.fieldByName(QStringLiteral("PAR")).asString(), QStringLiteral("001"));
+    EXPECT_TRUE(messages().isEmpty());
+
+    // An unknown paragraph: the message, the list over the cell, the typed code kept until chosen.
+    rows.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("999"));
     QTimer::singleShot(0, list, [list] { list->hidePopup(); });
-    EXPECT_TRUE(ParagraphLookup(grid, false, QStringLiteral("D")));
+    EXPECT_TRUE(grid->lookUpCode(2, false));
     EXPECT_EQ(messages(), QStringList{kNoSuchClassification});
     EXPECT_TRUE(list->isVisible());
     EXPECT_GT(list->count(), 100);
@@ -995,7 +1005,7 @@ TEST_P(ReportWindowsTest, IncomeGridKeysFormatsAndParagraphLookup)
     rows.edit();
     rows.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("999"));
     grid->setCurrentIndex(model->index(0, 2));
-    EXPECT_TRUE(ParagraphLookup(grid, true, QStringLiteral("D")));
+    EXPECT_TRUE(grid->lookUpCode(2, true));
     {
         const QSignalBlocker held(grid->selectionModel()); // the cursor in the amount, the list kept
         grid->setCurrentIndex(model->index(0, 3));

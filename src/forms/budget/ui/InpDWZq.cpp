@@ -296,6 +296,7 @@ void TfrmInpDWZq::buildUi()
     root->addWidget(buildBottom());
 
     m_grid->setCodeListName(QStringLiteral("RXLook"));
+    declareCodeColumns();
 
     // The grid moves, posts and keeps its cursor on the record; the form checks the codes of a column
     // left in the same row and shows the row.

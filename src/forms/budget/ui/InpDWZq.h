@@ -84,8 +84,8 @@ public:
     void ReloadReport();
     void RecomputeChapterSum();
     void RecomputeAllSums();
-    /// The code check of the column in the current row; force: F5. True when a lookup list was
-    /// opened.
+    /// The code check of the column in the current row, as leaving it does (force: F5). True
+    /// when a lookup list was opened.
     bool CheckColumnValue(int column, bool force);
     void GridColEnter(int column);
     void GridColExit(int column);
@@ -163,6 +163,14 @@ private:
     void setCurrentColumn(int column);
     bool commitFields(); // false: the date or a field refused what it holds
     bool askEmptyReport(const QString &text);
+    /// The grid's code columns (division, chapter, paragraph, its digit) declared: their dictionaries,
+    /// padding, and the questions of an empty report.
+    void declareCodeColumns();
+    /// Whether the list of a code column may open now (F5: `forced`), the empty-report mode set.
+    bool codeLookupApplies(int column, bool forced);
+    /// An unknown code looked up: the empty-report question; false keeps the list shut.
+    bool unknownCode(int column, const QString &code, bool forced);
+    QString rowDzial() const;
     void beforeInsert(MemTable &t);
     void afterInsert(MemTable &t);
     void beforePost(MemTable &t);
@@ -189,7 +197,6 @@ private:
     bool m_mayClose = false, m_mayDelete = false;
     int m_emptyMode = 0;
     QString m_savedDzial, m_savedRozdzial, m_savedPar;
-    QString m_beforeLookup;
     QStringList m_gated;
     QString m_title;
     MemTable::Hooks m_keptHooks, m_keptSumHooks;

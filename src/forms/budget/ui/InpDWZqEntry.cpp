@@ -104,9 +104,6 @@ void TfrmInpDWZq::GridColExit(int column)
 {
     if (m_preview)
         return;
-    // A list opened over the cell left: the cursor stays in that cell until it is answered.
-    if (reportOpen() && CheckColumnValue(column, false))
-        m_grid->moveToColumn(column);
     if (m_handlers && !m_grid->codeListOpen() && column > 2 && reportOpen())
         RecomputeChapterSum();
 }
@@ -152,95 +149,99 @@ bool TfrmInpDWZq::askEmptyReport(const QString &text)
 
 bool TfrmInpDWZq::CheckColumnValue(int column, bool force)
 {
-    if (m_preview || !m_editable || column > ColPar4)
-        return false;
-    const int keptMode = m_store->DuplicateMode();
-    m_store->setDuplicateMode(0);
-    struct Restore
-    {
-        TdtmSprawZq *s;
-        int mode;
-        ~Restore() { s->setDuplicateMode(mode); }
-    } restore{m_store, keptMode};
-    if (force && m_emptyMode == 2 && askYesNo(kNegativeEdit, QStringLiteral("budget.negativeEdit")))
-        m_emptyMode = 1;
-    if (column == ColPar4 && !m_layout.fourDigit)
-        return false;
+    return m_grid->lookUpCode(column, force);
+}
 
+void TfrmInpDWZq::declareCodeColumns()
+{
     static const char *fields[] = {"DZIAL", "ROZDZIAL", "PAR", "PAR4"};
-    const QString field = QString::fromLatin1(fields[column]);
+    const int last = m_layout.fourDigit ? ColPar4 : ColPar;
+    for (int column = ColDzial; column <= last; ++column) {
+        const QString field = QString::fromLatin1(fields[column]);
+        CodeColumn c;
+        c.applies = [this, column](bool forced) { return codeLookupApplies(column, forced); };
+        // The lookup fills the codes out: a division (on F5) and a paragraph to three, the digit
+        // to one.
+        c.pad = [column](const QString &code, bool forced) {
+            return column == ColRozdzial || (column == ColDzial && !forced)
+                       ? code
+                       : PadClassificationCode(column, code);
+        };
+        c.known = [this, column](const QString &code) {
+            return IsCodeInDictionary(*m_store, m_layout, column, rowDzial(), code);
+        };
+        c.entries = [this, column, field] {
+            MemTable *dict = CodeDictionary(*m_store, m_layout, column, rowDzial());
+            return dict ? DictionaryEntries(*dict, field) : QList<CodeEntry>();
+        };
+        c.unknownText = kNoSuchClassification;
+        c.unknownId = QStringLiteral("budget.noSuchCode");
+        c.unknown = [this, column](const QString &code, bool forced) {
+            return unknownCode(column, code, forced);
+        };
+        c.restoresOnEsc = true;
+        c.escFloor = QStringLiteral("DZIAL");
+        c.width = 380;
+        c.startsEmptyGrid = column == ColDzial;
+        // A paragraph chosen completes the row: it is posted (its own checks wait for the save).
+        if (column >= ColPar)
+            c.chosen = [this] {
+                if (!m_pos->isEditing())
+                    return;
+                try {
+                    PostWithoutBeforePost(m_pos, false);
+                } catch (const std::exception &) {
+                    setCurrentColumn(m_layout.fourDigit ? ColPar4 : ColPar);
+                }
+            };
+        m_grid->setCodeColumn(field, c);
+    }
+}
+
+QString TfrmInpDWZq::rowDzial() const
+{
+    return m_pos->isEmpty() && !m_pos->isEditing() ? QString()
+                                                   : m_pos->fieldByName(QStringLiteral("DZIAL")).asString();
+}
+
+bool TfrmInpDWZq::codeLookupApplies(int column, bool forced)
+{
+    if (m_preview || !m_editable || !reportOpen())
+        return false;
+    if (forced && m_emptyMode == 2 && askYesNo(kNegativeEdit, QStringLiteral("budget.negativeEdit")))
+        m_emptyMode = 1;
     if (m_pos->isEmpty() && m_pos->state() != MemTable::State::Insert) {
         if (column != ColDzial || m_emptyMode == 2)
             return false;
     }
-    auto value = [this, &field] {
-        return m_pos->isEmpty() && !m_pos->isEditing() ? QString() : m_pos->fieldByName(field).asString();
-    };
-    const QString dzial = m_pos->isEmpty() && !m_pos->isEditing()
-                              ? QString()
-                              : m_pos->fieldByName(QStringLiteral("DZIAL")).asString();
     if (column == ColDzial) {
-        if (!value().isEmpty())
+        if (!rowDzial().isEmpty())
             m_emptyMode = 0;
         else if (mayApproveEmpty(m_kind))
             m_emptyMode = 1;
     }
-    m_beforeLookup = value();
-    // The lookup fills the codes out: a division and a paragraph to three, the digit to one.
-    if (m_pos->isEditing() && !value().isEmpty() && column != ColRozdzial) {
-        const QString padded = PadClassificationCode(column, value());
-        if (padded != value() && (force || column != ColDzial))
-            m_pos->fieldByName(field).setValue(padded);
-    }
-    const QString code = value();
-    const bool known = IsCodeInDictionary(*m_store, m_layout, column, dzial, code);
-    if (!force && known)
-        return false;
-    MemTable *dict = CodeDictionary(*m_store, m_layout, column, dzial);
-    if (!dict)
-        return false;
-    if (!known) {
-        if (!code.isEmpty())
-            showError(kNoSuchClassification, QStringLiteral("budget.noSuchCode"));
-        const int rows = m_pos->recordCount();
-        const bool single =
-            m_kind == QLatin1String("W") ? rows <= 1 : rows == 0 || (rows == 1 && m_pos->isEditing());
-        if (!force && m_emptyMode == 1 && code.isEmpty()) {
-            if ((column == ColDzial && rows <= 1) || (column == ColRozdzial && rows <= 1) ||
-                (column == ColPar && single)) {
-                const QString &question = column == ColDzial      ? kDivisionEmpty
-                                          : column == ColRozdzial ? kChapterEmpty
-                                                                  : kParagraphEmpty;
-                askEmptyReport(question);
-            }
+    return true;
+}
+
+bool TfrmInpDWZq::unknownCode(int column, const QString &code, bool forced)
+{
+    const int rows = m_pos->recordCount();
+    const bool single =
+        m_kind == QLatin1String("W") ? rows <= 1 : rows == 0 || (rows == 1 && m_pos->isEditing());
+    if (!forced && m_emptyMode == 1 && code.isEmpty()) {
+        if ((column == ColDzial && rows <= 1) || (column == ColRozdzial && rows <= 1) ||
+            (column == ColPar && single)) {
+            const QString &question = column == ColDzial      ? kDivisionEmpty
+                                      : column == ColRozdzial ? kChapterEmpty
+                                                              : kParagraphEmpty;
+            askEmptyReport(question);
         }
-        if (m_emptyMode == 2)
-            return false;
-        if (m_pos->isEmpty() && !m_pos->isEditing())
-            m_pos->insert();
-        if (!m_pos->isEditing())
-            m_pos->edit();
-        // The typed code stays until an entry is chosen; the row's check refuses it on posting.
     }
-    CodeListOpening opening;
-    opening.current = m_pos->fieldByName(field).asString();
-    opening.restoresOnEsc = true;
-    opening.before = m_beforeLookup;
-    // Esc after F5 moves one column to the left; after leaving the cell it goes back into it.
-    opening.escColumn = force ? qMax(0, column - 1) : column;
-    opening.width = 380;
-    // A paragraph chosen completes the row: it is posted (its own checks wait for the save).
-    if (column >= ColPar)
-        opening.chosen = [this] {
-            if (!m_pos->isEditing())
-                return;
-            try {
-                PostWithoutBeforePost(m_pos, false);
-            } catch (const std::exception &) {
-                setCurrentColumn(m_layout.fourDigit ? ColPar4 : ColPar);
-            }
-        };
-    return m_grid->openCodeList(column, DictionaryEntries(*dict, field), opening);
+    if (m_emptyMode == 2)
+        return false;
+    if (m_pos->isEmpty() && !m_pos->isEditing())
+        m_pos->insert();
+    return true;
 }
 
 // --- row events -------------------------------------------------------------------------------------
@@ -315,10 +316,6 @@ bool TfrmInpDWZq::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_grid && event->type() == QEvent::KeyPress && reportOpen() && !m_preview) {
         auto *key = static_cast<QKeyEvent *>(event);
         try {
-            if (key->key() == Qt::Key_F5) {
-                CheckColumnValue(currentColumn(), true);
-                return true;
-            }
             if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ShiftModifier) {
                 shiftDelete();
                 return true;

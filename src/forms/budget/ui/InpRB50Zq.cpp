@@ -317,6 +317,7 @@ void TfrmInpRB50Zq::buildUi()
             &TfrmInpRB50Zq::gridCurrentChanged);
 
     m_grid->setCodeListName(QStringLiteral("LookupList"));
+    declareCodeColumns();
 
     // The current row's classification.
     auto *currentRow = new QHBoxLayout;
@@ -1025,15 +1026,9 @@ void TfrmInpRB50Zq::gridCurrentChanged(const QModelIndex &current, const QModelI
     // checked, its list opened over it when unknown.
     if (previous.isValid() && current.isValid() && previous.column() != current.column() &&
         current.row() == previous.row()) {
-        if (IsReportEditable() && Editable && m_sums->Pos().isEditing())
-            Lookup(previous.column(), false);
-        // A list opened over the cell left: the cursor stays in that cell until it is answered.
-        if (m_grid->codeListOpen()) {
-            m_grid->moveToColumn(previous.column());
-            m_grid->viewport()->update();
-            m_grid->horizontalHeader()->viewport()->update();
+        // A list the grid opened over the cell left is answered first.
+        if (m_grid->codeListOpen())
             return;
-        }
         // Rb-27ZZ: entering the chapter column of a new row proposes the chapter of the row before.
         if (!isRb50() && current.column() == 1 && m_sums->Pos().state() == MemTable::State::Insert &&
             gridEditable() && cellText(kDzial) == m_insertDzial && cellText(kRozdzial).isEmpty() &&
@@ -1046,64 +1041,67 @@ void TfrmInpRB50Zq::gridCurrentChanged(const QModelIndex &current, const QModelI
 
 bool TfrmInpRB50Zq::Lookup(int column, bool request)
 {
-    if (!Store || !IsReportEditable() || !Editable)
-        return false;
-    const QString field = fieldOfColumn(column);
-    // Esc after F5 moves one column to the left, not before the division; after leaving the
-    // cell it goes back into it.
-    const int escColumn = request ? qMax(isRb50() ? columnOf(kDzial) : 0, column - 1) : column;
-    MemTable &t = m_sums->Pos();
-    const bool income = !isRb50() || m_sums->sheetSymbol() == QLatin1String("D");
-    if (field == kPar || field == kPar4) {
-        if (t.isEmpty() && !t.isEditing())
-            return false;
-        m_beforeLookup = cellText(field);
-        if (field == kPar && t.isEditing() && !cellText(kPar).isEmpty() && cellText(kPar).size() < 3)
-            writeCell(column, cellText(kPar).rightJustified(3, QLatin1Char('0')));
-        const ParagraphLookupPlan plan =
-            PrepareParagraphLookup(t, field, request, income ? QStringLiteral("D") : QStringLiteral("W"));
-        const int row = m_model->currentRow();
-        if (row >= 0)
-            Q_EMIT m_model->dataChanged(m_model->index(row, 0), m_model->index(row, m_model->columnCount() - 1));
-        if (!plan.openList || !plan.dictionary)
-            return false;
-        return openList(column, escColumn, *plan.dictionary, plan.keyField);
-    }
-    if (field != kDzial && field != kRozdzial)
-        return false;
-    if (field == kDzial && t.isEmpty() && !t.isEditing())
-        t.append();
-    m_beforeLookup = cellText(field);
-    if (field == kRozdzial)
-        Store->ReopenChaptersForDivision(cellText(kDzial));
-    MemTable &dict = field == kDzial ? Store->rxqrS_Dzial() : Store->rxqrS_Rozdz();
-    if (!dict.isActive())
-        return false;
-    const QString code = m_beforeLookup;
-    const bool known = !code.isEmpty() && !dict.lookup(field, {code}, field).isNull();
-    if (!request && known)
-        return false;
-    if (!known) {
-        // The typed code stays until an entry is chosen.
-        if (!code.isEmpty())
-            showError(kNoSuchClassification, QStringLiteral("rb50.lookup"));
-    }
-    return openList(column, escColumn, dict, field);
+    return m_grid->lookUpCode(column, request);
 }
 
-bool TfrmInpRB50Zq::openList(int column, int escColumn, MemTable &dict, const QString &keyField)
+void TfrmInpRB50Zq::declareCodeColumns()
 {
-    CodeListOpening opening;
-    opening.current = cellText(keyField);
-    opening.restoresOnEsc = true;
-    opening.before = m_beforeLookup.isEmpty() ? QVariant() : QVariant(m_beforeLookup);
-    opening.escColumn = escColumn;
-    opening.dropWidth = 360;
-    opening.chosen = [this] {
+    // What every code list here shares: the typed code back on Esc (after F5 one column to the
+    // left, not before the division), room for the names, the chapter recounted after a choice.
+    CodeColumn common;
+    common.restoresOnEsc = true;
+    common.escFloor = kDzial;
+    common.dropWidth = 360;
+    common.chosen = [this] {
         if (IsReportEditable())
             RecalcChapter();
     };
-    return m_grid->openCodeList(column, DictionaryEntries(dict, keyField), opening);
+    // Leaving a cell checks its code in a row being edited, not while the grid is filled or summed.
+    const auto editable = [this](bool forced) {
+        return Store && IsReportEditable() && Editable &&
+               (forced || (m_ready && !m_loading && !m_sums->summing() && m_sums->Pos().isEditing()));
+    };
+    CodeColumn paragraph = common;
+    paragraph.applies = [this, editable](bool forced) {
+        MemTable &t = m_sums->Pos();
+        return editable(forced) && !(t.isEmpty() && !t.isEditing());
+    };
+    DeclareParagraphColumns(
+        m_grid,
+        [this] {
+            return !isRb50() || m_sums->sheetSymbol() == QLatin1String("D") ? QStringLiteral("D")
+                                                                            : QStringLiteral("W");
+        },
+        paragraph);
+    for (const QString &field : {kDzial, kRozdzial}) {
+        const bool division = field == kDzial;
+        const auto dictionary = [this, division]() -> MemTable & {
+            return division ? Store->rxqrS_Dzial() : Store->rxqrS_Rozdz();
+        };
+        CodeColumn c = common;
+        c.applies = [this, editable, division](bool forced) {
+            if (!editable(forced))
+                return false;
+            MemTable &t = m_sums->Pos();
+            if (division && t.isEmpty() && !t.isEditing())
+                t.append();
+            // The chapters offered are those of the row's division.
+            if (!division)
+                Store->ReopenChaptersForDivision(cellText(kDzial));
+            return true;
+        };
+        c.known = [dictionary, field](const QString &code) {
+            MemTable &dict = dictionary();
+            return dict.isActive() && !code.isEmpty() && !dict.lookup(field, {code}, field).isNull();
+        };
+        c.entries = [dictionary, field] {
+            MemTable &dict = dictionary();
+            return dict.isActive() ? DictionaryEntries(dict, field) : QList<CodeEntry>();
+        };
+        c.unknownText = kNoSuchClassification;
+        c.unknownId = QStringLiteral("rb50.lookup");
+        m_grid->setCodeColumn(field, c);
+    }
 }
 
 void TfrmInpRB50Zq::ShiftDelete()
@@ -1179,10 +1177,6 @@ bool TfrmInpRB50Zq::eventFilter(QObject *watched, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         if (!IsReportEditable())
             return TFrmInpZq::eventFilter(watched, event);
-        if (key->key() == Qt::Key_F5) {
-            Lookup(m_grid->currentIndex().column(), true);
-            return true;
-        }
         if (key->key() == Qt::Key_Delete && key->modifiers().testFlag(Qt::ShiftModifier)) {
             ShiftDelete();
             return true;

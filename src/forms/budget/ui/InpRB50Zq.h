@@ -154,7 +154,9 @@ private:
     void writeCell(int column, const QVariant &value);
     QString cellText(const QString &field);
     QString fieldOfColumn(int column) const;
-    bool openList(int column, int escColumn, MemTable &dictionary, const QString &keyField);
+    /// The grid's code columns declared: the division, the chapter of the row's division, the
+    /// paragraph and its digit of the sheet's kind.
+    void declareCodeColumns();
     void storeReloaded();
     bool gridEditable() const;
     void setHeaderAutoSum(const QString &value);
@@ -175,7 +177,6 @@ private:
     qint64 m_lastRowMark = 0; // the position row the chapter sums were last computed for
     int m_sheet = -1;
     QString m_partName;
-    QString m_beforeLookup;
     QString m_insertDzial, m_insertRozdzial;
     QVariantList m_leftChapter; ///< the chapter of the row being edited or deleted, as it was
 

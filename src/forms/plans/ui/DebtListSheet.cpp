@@ -113,8 +113,6 @@ DebtListSheet::DebtListSheet(Kind kind, MemTable &table, const QList<Column> &co
     // A new security starts in its interest type, whichever key made it; a credit where the cursor was.
     if (kind == Kind::Securities)
         m_grid->setNewRowColumn(m_model->columnOfField(interestField));
-    // A type chosen from its list stays in its cell, as the lists of the debt forms do.
-    m_grid->setChoiceStaysInCell(true);
     layout->addWidget(m_grid);
     // Closing judges the row being entered (its open cell written in) as posting it would: a row
     // left without a currency is said, not saved so.
@@ -135,6 +133,29 @@ DebtListSheet::DebtListSheet(Kind kind, MemTable &table, const QList<Column> &co
 
     m_grid->setCodeListName(QStringLiteral("RXLookPI"));
     m_grid->codeList()->setMaxVisibleItems(8);
+    // The interest type is picked from its list: F5, or the column left within its row with a code
+    // not in the dictionary (the first type put in its place). A type chosen stays in its cell.
+    if (!m_interestField.isEmpty()) {
+        CodeColumn interest;
+        interest.entries = [this] {
+            QList<CodeEntry> entries;
+            for (const InterestType &t : InterestTypes(m_publicDebt))
+                entries.append({t.code, t.code + QStringLiteral("  ") + t.name});
+            return entries;
+        };
+        interest.known = [this](const QString &code) { return IsInterestType(code, m_publicDebt); };
+        interest.applies = [this](bool) {
+            return m_editable && !(m_table->isEmpty() && !m_table->isEditing());
+        };
+        interest.unknown = [this](const QString &code, bool forced) {
+            if (!forced && (!code.isEmpty() || m_publicDebt))
+                showError(kPickFromDictionary, QStringLiteral("debt.interestType"));
+            return true;
+        };
+        interest.unknownTakesFirst = true;
+        interest.choiceStaysInCell = true;
+        m_grid->setCodeColumn(m_interestField, interest);
+    }
 
     m_currencies = new QMenu(this);
     m_currencies->setObjectName(QStringLiteral("PopupMenu1"));
@@ -160,20 +181,6 @@ DebtListSheet::DebtListSheet(Kind kind, MemTable &table, const QList<Column> &co
             return;
         m_currencies->popup(m_grid->viewport()->mapToGlobal(at));
     });
-
-    // The interest column left within its row with a code not in the dictionary: the cursor stays
-    // in it and its type is picked from the list dropped over it.
-    connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &now, const QModelIndex &before) {
-                if (!before.isValid() || before.column() == now.column() || before.row() != now.row() ||
-                    m_interestField.isEmpty() || m_model->column(before.column()).field != m_interestField)
-                    return;
-                if (!m_editable || !m_table || (m_table->isEmpty() && !m_table->isEditing()) ||
-                    IsInterestType(m_table->fieldByName(m_interestField).asString(), m_publicDebt))
-                    return;
-                m_grid->moveToColumn(before.column());
-                pickInterestType(false);
-            });
 
     MemTable::Hooks &h = table.hooks();
     // The new-row proposal, once for every way a row is added (Down, Enter, Insert, the
@@ -261,7 +268,7 @@ void DebtListSheet::beforePost(MemTable &t)
             if (!code.isEmpty() || m_publicDebt)
                 showError(kPickFromDictionary, QStringLiteral("debt.interestType"));
             refuseAt(m_interestField);
-            pickInterestType(true);
+            m_grid->lookUpCode(m_model->columnOfField(m_interestField), true);
             throw OperationAborted();
         }
     }
@@ -380,29 +387,6 @@ void DebtListSheet::setCurrentColumn(const QString &field)
     m_grid->moveToColumn(m_model->columnOfField(field));
 }
 
-void DebtListSheet::pickInterestType(bool forced)
-{
-    if (!m_editable || !m_table || m_interestField.isEmpty() || currentField() != m_interestField ||
-        (m_table->isEmpty() && !m_table->isEditing()))
-        return;
-    const QString code = m_table->fieldByName(m_interestField).asString();
-    const bool missing = !IsInterestType(code, m_publicDebt);
-    if (missing && !forced && (!code.isEmpty() || m_publicDebt))
-        showError(kPickFromDictionary, QStringLiteral("debt.interestType"));
-    if (!missing && !forced)
-        return;
-    if (!m_table->isEditing())
-        m_table->edit();
-    if (missing)
-        m_table->fieldByName(m_interestField).setValue(InterestTypes(m_publicDebt).first().code);
-    QList<CodeEntry> entries;
-    for (const InterestType &t : InterestTypes(m_publicDebt))
-        entries.append({t.code, t.code + QStringLiteral("  ") + t.name});
-    CodeListOpening opening;
-    opening.current = m_table->fieldByName(m_interestField).asString();
-    m_grid->openCodeList(m_grid->currentIndex().column(), entries, opening);
-}
-
 void DebtListSheet::popupCurrencies()
 {
     const QWidget *form = window();
@@ -414,11 +398,9 @@ bool DebtListSheet::eventFilter(QObject *watched, QEvent *event)
     if (watched != m_grid || event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
-    if (key->key() == Qt::Key_F5) {
-        if (m_kind == Kind::Credits || currentField() == m_currencyField)
-            popupCurrencies();
-        else
-            pickInterestType(true);
+    // F5 on a currency offers its menu; on the interest type the grid drops its list.
+    if (key->key() == Qt::Key_F5 && (m_kind == Kind::Credits || currentField() == m_currencyField)) {
+        popupCurrencies();
         return true;
     }
     if (key->key() == Qt::Key_Delete &&

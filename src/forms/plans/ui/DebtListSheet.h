@@ -58,8 +58,6 @@ public:
     void renumber();
     /// Stores the first three letters of a currency menu item in the current row.
     void chooseCurrency(const QString &item);
-    /// The lookup over the interest-type cell: opened when the code is missing (forced: always).
-    void pickInterestType(bool forced);
     /// Moves to a column of the grid by field name.
     void setCurrentColumn(const QString &field);
     QString currentField() const;

@@ -326,20 +326,47 @@ QTableView *RbPlanFrame::makeGrid(const QString &name, MemTable *table, const Rb
         grid->setColumnHidden(2, true);
     grid->installEventFilter(this);
     grid->viewport()->installEventFilter(this);
-    if (detail)
+    if (detail) {
+        // The paragraph's list: F5 (in a grid without rows, the paragraph: Rb-30 makes the row
+        // first, the others let the code chosen make it); sections A and B also on leaving an
+        // unknown code. Esc after F5 goes one column to the left, not before the paragraph.
+        CodeColumn paragraph;
+        paragraph.applies = [this, own, table, sheetName = sheet.name](bool forced) {
+            if (!forced)
+                return IsReportEditable() && !Preview && m_sections->handlers() &&
+                       own->objectName().size() == 5 &&
+                       (sheetName == QLatin1String("A") || sheetName == QLatin1String("B")) &&
+                       table->isEditing();
+            if (!mayEdit() || table->isReadOnly())
+                return false;
+            const bool empty = table->isEmpty() && !table->isEditing();
+            if (empty && m_member.kind == QLatin1String("RB30"))
+                table->append();
+            else if (!empty && !table->isEditing())
+                table->edit();
+            return true;
+        };
+        paragraph.escFloor = QStringLiteral("PAR");
+        paragraph.dropWidth = -360; // half the grid: the names need room
+        paragraph.startsEmptyGrid = true;
+        DeclareParagraphColumns(
+            own,
+            [expenditure = sheet.name == QLatin1String("B")] {
+                return expenditure ? QStringLiteral("W") : QStringLiteral("D");
+            },
+            paragraph);
         // A paragraph the dictionary lacks is refused as the post refuses it, with the cursor put
         // in the paragraph, where it is mended.
         SetRowGapCheck(grid, [expenditure = sheet.expenditure](MemTable &row) {
             return PlanParagraphGap(row, expenditure);
         });
+    }
     connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this, grid, model](const QModelIndex &current, const QModelIndex &previous) {
-                if (m_restoringCell)
-                    return;
                 if (current.row() != previous.row() && current.isValid())
                     model->setCurrentRow(current.row());
                 if (previous.isValid() && current.column() != previous.column())
-                    gridColumnLeft(grid, previous.column());
+                    gridColumnLeft(grid);
                 if (grid->currentIndex().isValid())
                     m_lastColumn = grid->currentIndex().column();
             });
@@ -940,24 +967,11 @@ void RbPlanFrame::focusGrid(const QString &sheet, const QString &gridName, int c
     }
 }
 
-void RbPlanFrame::gridColumnLeft(QTableView *g, int column)
+void RbPlanFrame::gridColumnLeft(QTableView *g)
 {
     if (!IsReportEditable() || Preview || !m_sections->handlers())
         return;
     const QString sheet = m_gridSheet.value(g);
-    if (g->objectName().size() == 5 && (sheet == QLatin1String("A") || sheet == QLatin1String("B"))) {
-        auto *model = static_cast<MemTableModel *>(g->model());
-        // The code of the column left is checked; an unknown one keeps the cursor in its cell.
-        if (model->table()->isEditing()) {
-            const bool restoring = m_restoringCell;
-            m_restoringCell = true;
-            tryRun([&] {
-                ParagraphLookup(qobject_cast<TInpGrid *>(g), false,
-                                sheet == QLatin1String("B") ? QStringLiteral("W") : QStringLiteral("D"), column);
-            });
-            m_restoringCell = restoring;
-        }
-    }
     if (IsCurrentReportOpen() && countsTotals(sheet) && postGridRow(g, false))
         ComputeTotals(sheet);
 }
@@ -1059,30 +1073,6 @@ bool RbPlanFrame::gridKey(QTableView *g, QKeyEvent *event)
     auto *model = static_cast<MemTableModel *>(g->model());
     MemTable &t = *model->table();
     const bool editable = mayEdit() && !t.isReadOnly();
-    const QString sheet = m_gridSheet.value(g);
-    const bool detailGrid = m_sections->isDetail(&t);
-    if (event->key() == Qt::Key_F5) {
-        if (!editable || !detailGrid)
-            return true;
-        // A grid without rows looks up its paragraph: Rb-30 makes the row first, the others let
-        // the code chosen make it.
-        const bool empty = t.isEmpty() && !t.isEditing();
-        const int par = model->columnOfField(QStringLiteral("PAR"));
-        const int column = empty ? par : g->currentIndex().column();
-        const QString field = column >= 0 ? model->column(column).field : QString();
-        if (field != QLatin1String("PAR") && field != QLatin1String("PAR4"))
-            return true;
-        const bool appends = empty && m_member.kind == QLatin1String("RB30");
-        tryRun([&] {
-            if (appends)
-                t.append();
-            else if (!empty && !t.isEditing())
-                t.edit();
-            ParagraphLookup(qobject_cast<TInpGrid *>(g), true, sheet == QLatin1String("B") ? QStringLiteral("W") : QStringLiteral("D"),
-                            empty && !appends ? par : -1);
-        });
-        return true;
-    }
     if (event->key() == Qt::Key_Delete && (event->modifiers() & Qt::ShiftModifier)) {
         if (!editable)
             return true;

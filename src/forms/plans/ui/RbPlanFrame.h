@@ -110,7 +110,7 @@ private:
     void tableChanged(MemTable &table);
     void controlEditChanged(QLineEdit *edit, const QString &code);
     bool gridKey(QTableView *grid, QKeyEvent *event);
-    void gridColumnLeft(QTableView *grid, int column);
+    void gridColumnLeft(QTableView *grid);
     /// The keys went out of the grid (from the grid or its cell editor): its row posted, then the
     /// section's totals.
     void gridLeft(QTableView *grid);
@@ -138,7 +138,6 @@ private:
     bool m_closing = false;
     qint64 m_bandMark = 0;
     int m_lastColumn = 1;
-    bool m_restoringCell = false;
     bool m_taking = false; // rows being taken in for a save or the sums: counted once, afterwards
     bool m_loadFailed = false;
 
