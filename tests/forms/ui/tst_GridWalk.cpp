@@ -1382,6 +1382,10 @@ private:
         // A code in the open editor is the row's once taken (a close takes it).
         if (QLineEdit *e = openEditor(g); open && e && g->currentIndex().row() == row && !amountColumn(g, g->currentIndex().column()))
             codes.insert(columnField(g, g->currentIndex().column()), e->text().trimmed());
+        // A plan report's control number stands in its row's paragraph and is counted anew by every
+        // recount, the close's too: the row is told by its other codes.
+        if (controlNumberRow(g, row))
+            codes.remove(QStringLiteral("PAR"));
         // Lp. is the row's place, numbered anew: the record is told by its other codes when it has any.
         bool others = false;
         for (auto it = codes.cbegin(); it != codes.cend(); ++it)
@@ -1416,6 +1420,19 @@ private:
             if (auto *g = qobject_cast<QTableView *>(w))
                 return g->indexWidget(g->currentIndex()) == edit ? focus : nullptr;
         return focus;
+    }
+    // The row of a plan report's sheet whose paragraph cell holds the sheet's control number.
+    static bool controlNumberRow(QTableView *g, int row)
+    {
+        auto *frame = qobject_cast<RbPlanFrame *>(g->window());
+        if (!frame)
+            return false;
+        for (const char *name : {"A", "B"})
+            if (const RbSheet *s = frame->member().sheet(QString::fromLatin1(name));
+                s && g->objectName() == QStringLiteral("Grid") + QLatin1String(name) + u'1' &&
+                row == s->controlGridRow() - 1)
+                return true;
+        return false;
     }
     // A row the form computes (a plan report's totals): it shows the sum of other rows, which is
     // one typed value again while that is the only term, and a recount replaces what was typed there.
