@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
@@ -1610,6 +1611,9 @@ void TInpGrid::setCodeListName(const QString &name)
 {
     if (!m_codeList) {
         m_codeList = new QComboBox(viewport());
+        // A lookup list drops down a few rows under the cell: the style's own popup would cover
+        // the screen with a long dictionary and hide the row it is for.
+        m_codeList->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
         m_codeList->setVisible(false);
         connect(m_codeList, qOverload<int>(&QComboBox::activated), this, &TInpGrid::codeChosen);
     }
@@ -1636,7 +1640,11 @@ bool TInpGrid::openCodeList(int column, const QList<CodeEntry> &entries, const C
     m_codeListInserting = t->state() == MemTable::State::Insert;
     m_codeListRecord = t->bookmark();
     fillList(m_codeList, entries, opening.current);
-    m_codeList->view()->setMinimumWidth(opening.dropWidth);
+    // The names whole where the grid has room for them.
+    QAbstractItemView *names = m_codeList->view();
+    const int whole = names->sizeHintForColumn(0) + names->verticalScrollBar()->sizeHint().width() +
+                      2 * names->frameWidth();
+    names->setMinimumWidth(qMax(opening.dropWidth, qMin(whole, viewport()->width())));
     const int row = m->currentRow();
     if (opening.overEmptyGrid || row < 0) {
         m_codeList->setGeometry(columnViewportPosition(column), 0, columnWidth(column),

@@ -847,6 +847,31 @@ TEST_F(InpGridTest, CodeListOverACellWritesTheChoiceIntoItsRecordAndEscPutsTheCo
     EXPECT_EQ(chosen, 1);
 }
 
+// A dictionary of a hundred codes drops down as a list of a few rows under the cell, as a
+// lookup list does, never over the whole screen hiding the row it is for; its names whole where
+// the grid has room.
+TEST_F(InpGridTest, CodeListDropsDownAFewRowsOfALongDictionary)
+{
+    grid->setCodeListName(QStringLiteral("Codes"));
+    CodeColumn par = twoParagraphs();
+    par.entries = [] {
+        QList<CodeEntry> entries;
+        for (int i = 100; i < 200; ++i)
+            entries.append({QString::number(i), QString::number(i) + QStringLiteral("  a paragraph with a long name")});
+        return entries;
+    };
+    grid->setCodeColumn(QStringLiteral("PAR"), par);
+    grid->setCurrentIndex(model->index(1, 1));
+    QApplication::processEvents();
+    ASSERT_TRUE(grid->lookUpCode(1, true));
+    QAbstractItemView *view = grid->codeList()->view();
+    ASSERT_TRUE(view->isVisible());
+    const int rows = view->window()->height() / qMax(1, view->sizeHintForRow(0));
+    EXPECT_LE(rows, grid->codeList()->maxVisibleItems() + 1) << "rows dropped down";
+    EXPECT_GE(view->width(), qMin(view->sizeHintForColumn(0), grid->viewport()->width())) << "the names whole";
+    grid->closeDropDowns();
+}
+
 // A code column declared once: the grid pads a typed code as declared, opens the list by itself on
 // leaving a cell holding a code the dictionary lacks (said) and on F5, never on leaving a known one;
 // Enter choosing leaves the cursor in the cell or moves it on, as the column declares.
