@@ -42,7 +42,7 @@ struct Cell
 //   "clip TEXT"   the text put on the clipboard, as a copied spreadsheet cell ("\n" a line break),
 //   "see X Y W H" that part of the window as it is shown now: after the close the form is opened
 //                 again and must show it alike (what the screen showed is what was stored);
-// and where the amounts typed must be found.
+// and where the amounts typed must be found (a cell of no column: the row gone from under its codes).
 struct Case
 {
     QString way, state, steps;
@@ -271,6 +271,10 @@ private:
         for (const QString &a : form.amounts)
             blank += (blank.isEmpty() ? QString() : QStringLiteral(" ")) + a + QStringLiteral("=0.00");
         for (const Cell &cell : c.cells) {
+            if (cell.column.isEmpty()) { // the row gone from under its codes
+                expected.remove(cell.row);
+                continue;
+            }
             QString &row = expected[cell.row];
             if (row.isEmpty())
                 row = blank;
@@ -802,6 +806,11 @@ Form rb50()
         {"post", "first chapter", "@1 KW2; t 11; post; t 22", {{d750, KW2, B}}},
         {"post", "other cell", "@1 KW1; t 11; post; @2 KW2; t 22", {{d750, KW1, A}, {d852, KW2, B}}},
         {"Esc Esc", "existing", "@1 KW1; t 55; k Escape; k Escape", {}},
+        // The paragraph list's keys are the grid's list's: End, Home and the arrows move in it
+        // without choosing, Enter chooses; the row's amounts go with it to its new paragraph.
+        {"F5 keys", "paragraph list", "@1 PAR; k F5; k End; k Home; k Down; k Up; k Down; k Return; @1 KW1; t 11; post; @2 KW2; t 22",
+         {{d750, {}, {}}, {QStringLiteral("D/750/75011/002/0"), KW1, A},
+          {QStringLiteral("D/750/75011/002/0"), KW2, QStringLiteral("92500")}, {d852, KW2, B}}},
         {"Tab", "new", "@2 KOD; k Down; along 852 85219 201 0; t 11; k Tab; t 22", {{dNew, KW1, A}, {dNew, KW2, B}}},
         {"Up", "re-sorted", "@1 KOD; k Insert; along 852 85219 201 0; t 11; k Up; t 22", {{dNew, KW1, A}, {d852, KW1, B}}},
         {"Tab", "spending, later chapter", spending + "@3 KW1; t 11; k Tab; t 22", {{w852, KW1, A}, {w852, KW2, B}}},
