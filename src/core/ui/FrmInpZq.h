@@ -114,6 +114,8 @@ public:
     /// Puts a field the form binds itself into the form's one list of fields, which every command
     /// takes before it acts, the close too, and RefreshView refreshes.
     void registerField(FieldLink *link);
+    /// A field bound anew (a memo following its grid) leaves the list with its old link.
+    void unregisterField(FieldLink *link) { m_fieldLinks.removeOne(link); }
     const QList<FieldLink *> &fieldLinks() const { return m_fieldLinks; }
     FieldKeyHandler *keyHandler() const { return m_keys; }
 

@@ -275,6 +275,15 @@ TEST_P(FieldCommandTest, ValueTypedIntoAnyFieldIsStoredWhateverCommandFollows)
             openAndDrive(kind, subtype, [&](QDialog &form) {
                 const QList<QWidget *> fields = editableFields(form);
                 fieldCount = int(fields.size());
+                // Every field is in the form's one list, the one every command takes first.
+                const auto *base = qobject_cast<TFrmInpZq *>(&form);
+                const auto *dw = qobject_cast<TfrmInpDWZq *>(&form);
+                ASSERT_TRUE(base || dw);
+                const QList<FieldLink *> &list = base ? base->fieldLinks() : dw->fieldLinks();
+                for (QWidget *field : form.findChildren<QWidget *>())
+                    if ((qobject_cast<QLineEdit *>(field) || qobject_cast<QPlainTextEdit *>(field)) &&
+                        !qobject_cast<DateEdit *>(field) && linkOf(field))
+                        EXPECT_TRUE(list.contains(linkOf(field))) << field->objectName().toStdString() << " in the one list";
                 for (QWidget *field : fields)
                     memo = memo || qobject_cast<QPlainTextEdit *>(field);
                 if (fields.isEmpty())

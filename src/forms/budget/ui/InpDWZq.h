@@ -65,6 +65,8 @@ public:
     QStringList gatedColumns() const { return m_gated; }
     bool handlersActive() const { return m_handlers; }
     QString title() const { return m_title; }
+    /// The form's one list of fields, taken by every command before it acts.
+    const QList<FieldLink *> &fieldLinks() const { return m_fieldLinks; }
 
     // --- operations ----------------------------------------------------------------------------
     void SetModified(bool value);

@@ -247,6 +247,7 @@ RbPlanFrame::RbPlanFrame(const QString &kind, bool preview, QWidget *parent)
 
 RbPlanFrame::~RbPlanFrame()
 {
+    unregisterField(m_memoLink);
     delete m_memoLink;
     if (TdtmInpZq *inp = dtmInpZq())
         inp->ChecksEnabled = false;
@@ -933,6 +934,7 @@ void RbPlanFrame::pageChanged()
 
 void RbPlanFrame::bindMemo(QTableView *g)
 {
+    unregisterField(m_memoLink);
     delete m_memoLink;
     m_memoLink = nullptr;
     m_memoGrid = g;
@@ -942,6 +944,8 @@ void RbPlanFrame::bindMemo(QTableView *g)
     m_memoLink = new FieldLink(m_memo, model->table(), QStringLiteral("UWAGI"));
     m_memoLink->setNeedsRecord(true);
     m_memoLink->setReadOnly(!mayEdit());
+    // The sheet's remark is a field of the form as the others: every command takes it first.
+    registerField(m_memoLink);
 }
 
 void RbPlanFrame::focusGrid(const QString &sheet, const QString &gridName, int column, int row)
