@@ -116,14 +116,22 @@ protected:
         }
         return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
     }
-    // The shown window whose title matches, waited for.
+    // The shown window whose title matches, waited for. Searched again until it shows: a search
+    // ends with BadWindow when a window it walks goes meanwhile (a tooltip, a list closing).
     QString window(const QString &title)
     {
-        const QString id = xdo({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                                QStringLiteral("--name"), title})
-                               .section(u'\n', 0, 0);
-        EXPECT_FALSE(id.isEmpty()) << "no window " << title.toStdString();
-        return id;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < kStep) {
+            const QString id =
+                xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title})
+                    .section(u'\n', 0, 0);
+            if (!id.isEmpty())
+                return id;
+            QThread::msleep(100);
+        }
+        ADD_FAILURE() << "no window " << title.toStdString();
+        return {};
     }
     // A shown window with the title other than `except`, waited for.
     QString otherWindow(const QString &title, const QString &except)
