@@ -10,6 +10,7 @@
 #include "common/ui/DateEdit.h"
 #include "core/dmSprawZq.h"
 #include "support/DateTyping.h"
+#include "EveryForm.h"
 #include "core/ReportFormFixture.h"
 
 #include "core/ClassificationChecks.h"
@@ -352,17 +353,14 @@ bool locateRow(MemTable &t, const QStringList &fields, const QStringList &codes)
     return false;
 }
 
-class ReportGridTest : public ReportFormTest
+class ReportGridTest : public EveryFormTest
 {
 protected:
     void SetUp() override
     {
-        ReportFormTest::SetUp();
+        EveryFormTest::SetUp();
         if (!m_database)
             return;
-        printFromShippedTemplates();
-        setPlanEntryChooser([](const QString &) { return true; });
-        setErrorListViewer([](const QString &, int) {});
         m_closer.setInterval(20);
         QObject::connect(&m_closer, &QTimer::timeout, [] {
             QWidget *modal = QApplication::activeModalWidget();
@@ -384,9 +382,7 @@ protected:
         m_budget.reset();
         m_rb50.reset();
         setRbPlanFrameHook({});
-        setPlanEntryChooser({});
-        setErrorListViewer({});
-        ReportFormTest::TearDown();
+        EveryFormTest::TearDown();
     }
 
     void addPlanEntry(const QString &kind)
