@@ -1754,6 +1754,8 @@ bool TInpGrid::lookUpCode(int column, bool forced)
         const bool made = runGuarded([&] {
             if (!t->isEmpty() && !t->isEditing())
                 t->edit();
+            else if (c.makesRow && !t->isEditing())
+                t->append();
             if (c.unknownTakesFirst)
                 t->fieldByName(field).setValue(entries.first().code);
         });

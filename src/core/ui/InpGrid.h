@@ -75,6 +75,9 @@ struct CodeColumn
     bool choiceStaysInCell = false; ///< Enter choosing leaves the cursor in the cell (else it moves on)
     /// F5 in a grid without rows looks this column up (the choice makes the row).
     bool startsEmptyGrid = false;
+    /// Over a grid without rows the list makes its row first, with what the form proposes for a
+    /// new one (else the code chosen makes it).
+    bool makesRow = false;
     std::function<void()> chosen; ///< after a choice was written (a recount, a post)
 };
 

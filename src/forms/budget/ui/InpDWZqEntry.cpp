@@ -183,6 +183,7 @@ void TfrmInpDWZq::declareCodeColumns()
         c.escFloor = QStringLiteral("DZIAL");
         c.width = 380;
         c.startsEmptyGrid = column == ColDzial;
+        c.makesRow = true;
         // A paragraph chosen completes the row: it is posted (its own checks wait for the save).
         if (column >= ColPar)
             c.chosen = [this] {
@@ -237,11 +238,7 @@ bool TfrmInpDWZq::unknownCode(int column, const QString &code, bool forced)
             askEmptyReport(question);
         }
     }
-    if (m_emptyMode == 2)
-        return false;
-    if (m_pos->isEmpty() && !m_pos->isEditing())
-        m_pos->insert();
-    return true;
+    return m_emptyMode != 2;
 }
 
 // --- row events -------------------------------------------------------------------------------------

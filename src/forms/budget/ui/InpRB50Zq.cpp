@@ -1082,9 +1082,6 @@ void TfrmInpRB50Zq::declareCodeColumns()
         c.applies = [this, editable, division](bool forced) {
             if (!editable(forced))
                 return false;
-            MemTable &t = m_sums->Pos();
-            if (division && t.isEmpty() && !t.isEditing())
-                t.append();
             // The chapters offered are those of the row's division.
             if (!division)
                 Store->ReopenChaptersForDivision(cellText(kDzial));
@@ -1100,6 +1097,7 @@ void TfrmInpRB50Zq::declareCodeColumns()
         };
         c.unknownText = kNoSuchClassification;
         c.unknownId = QStringLiteral("rb50.lookup");
+        c.makesRow = division;
         m_grid->setCodeColumn(field, c);
     }
 }

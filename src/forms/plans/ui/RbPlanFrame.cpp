@@ -340,16 +340,14 @@ QTableView *RbPlanFrame::makeGrid(const QString &name, MemTable *table, const Rb
                        table->isEditing();
             if (!mayEdit() || table->isReadOnly())
                 return false;
-            const bool empty = table->isEmpty() && !table->isEditing();
-            if (empty && m_member.kind == QLatin1String("RB30"))
-                table->append();
-            else if (!empty && !table->isEditing())
+            if (!table->isEmpty() && !table->isEditing())
                 table->edit();
             return true;
         };
         paragraph.escFloor = QStringLiteral("PAR");
         paragraph.dropWidth = -360; // half the grid: the names need room
         paragraph.startsEmptyGrid = true;
+        paragraph.makesRow = m_member.kind == QLatin1String("RB30");
         DeclareParagraphColumns(
             own,
             [expenditure = sheet.name == QLatin1String("B")] {
