@@ -1421,6 +1421,12 @@ private:
                 return g->indexWidget(g->currentIndex()) == edit ? focus : nullptr;
         return focus;
     }
+    // A plan report's control number, a field over its cell.
+    static bool controlNumberField(const QWidget *field)
+    {
+        return field && qobject_cast<RbPlanFrame *>(field->window()) &&
+               (field->objectName() == u"editH" || field->objectName() == u"editN");
+    }
     // The row of a plan report's sheet whose paragraph cell holds the sheet's control number.
     static bool controlNumberRow(QTableView *g, int row)
     {
@@ -2142,8 +2148,10 @@ private:
         const double held = amountOf(shown);
         QString digits = shown;
         digits.remove(groupSpaces());
-        // Keys of the value that Backspace, Delete and a sign the editor refused leave.
-        const QString probe = QString(text).remove(u'-').mid(text.size() >= 5 ? 1 : 0, 3);
+        // Keys of the value that Backspace, Delete and a sign the editor refused leave: all but its
+        // first and last (three alone would find "007" of 1007970 in the 1007615 held before).
+        const QString unsigned_ = QString(text).remove(u'-');
+        const QString probe = unsigned_.size() >= 5 ? unsigned_.mid(1, unsigned_.size() - 2) : unsigned_.left(3);
         if (shown.trimmed().isEmpty() ? qobject_cast<QLineEdit *>(QApplication::focusWidget()) != nullptr
                                       : !digits.contains(probe)) {
             // The editor took none of the keys (typed after ",00", or before a minus, say), or the
@@ -2710,7 +2718,9 @@ private:
                     continue;
                 t.seen = true;
                 t.gone = true;
-                if (!refused(t) && !m_cancelling && !m_escape)
+                // Σ counts a plan report's control numbers anew, over what was typed there.
+                const bool recounted = m_sums && controlNumberField(t.field);
+                if (!refused(t) && !m_cancelling && !m_escape && !recounted)
                     fail(QStringLiteral("%1 typed into field %2 is not held after \"%3\" (it holds \"%4\"), nothing said")
                              .arg(t.text, t.field->objectName(), step, now));
                 continue;
