@@ -11,6 +11,7 @@
 #include "EveryForm.h"
 
 #include "common/ui/DateEdit.h"
+#include "core/ui/AmountEdit.h"
 #include "core/ui/FieldLink.h"
 #include "core/ui/InpGrid.h"
 #include "platform/data/MemTableModel.h"
@@ -209,6 +210,16 @@ protected:
         return false;
     }
 
+    // Rb-27S's and Rb-28S's typed sums show in manual summing, the computed copied in.
+    void manualSums(QDialog &form)
+    {
+        if (auto *manual = form.findChild<QAbstractButton *>(QStringLiteral("RxSwitch1")); manual && !manual->isChecked()) {
+            (*m_dialogs)->enqueue(Answer::Yes);
+            manual->click();
+            QApplication::processEvents();
+        }
+    }
+
     // The forms of chapters are given one row, alone in its chapter, with no amounts: its remark
     // and its chapter's sums take typing. Rb-50 and Rb-27ZZ type their chapter sums in manual
     // summing.
@@ -273,6 +284,7 @@ TEST_P(FieldCommandTest, ValueTypedIntoAnyFieldIsStoredWhateverCommandFollows)
         for (int round = 0; round < 2; ++round) {
             QList<QPair<QString, QString>> typed; // column, value
             openAndDrive(kind, subtype, [&](QDialog &form) {
+                manualSums(form);
                 const QList<QWidget *> fields = editableFields(form);
                 fieldCount = int(fields.size());
                 // Every field is in the form's one list, the one every command takes first.
@@ -565,6 +577,56 @@ TEST_P(FieldCommandTest, FieldTextThatIsNoAmountIsRefusedNamingTheField)
         });
         EXPECT_TRUE(stored(reportId(QStringLiteral("Z")), QStringLiteral("E1"), QStringLiteral("12")));
     }
+}
+
+// An amount beyond a field's range, typed after a value the field took (Enter), then the field left
+// twice: each leave is refused, the text and the cursor stay; Esc puts the value taken back.
+TEST_P(FieldCommandTest, AmountTooLargeStaysAsTypedEachTimeItsFieldIsLeft)
+{
+    if (!m_database)
+        return;
+    ScopedActiveUser editor(QStringLiteral("ADM"));
+    const QString huge = QStringLiteral("99999999999999");
+    int fieldsTried = 0;
+    for (const FormKind &f : kForms) {
+        const QString kind = QString::fromLatin1(f.kind);
+        SCOPED_TRACE(kind.toStdString());
+        const int subtype = startReport(f, [](QDialog &form) { giveRow(form); });
+        openAndDrive(kind, subtype, [&](QDialog &form) {
+            manualSums(form);
+            QList<QLineEdit *> amounts;
+            for (QWidget *w : editableFields(form))
+                if (auto *e = qobject_cast<QLineEdit *>(w); e && qobject_cast<const AmountValidator *>(e->validator()))
+                    amounts << e;
+            // Left for the grid, where the form has one, or for another field.
+            TInpGrid *grid = form.findChild<TInpGrid *>();
+            for (QLineEdit *field : amounts) {
+                SCOPED_TRACE(field->objectName().toStdString());
+                QWidget *elsewhere = grid && grid->isVisible() ? static_cast<QWidget *>(grid)
+                                                               : amounts.at((amounts.indexOf(field) + 1) % amounts.size());
+                if (elsewhere == field)
+                    continue;
+                ++fieldsTried;
+                typeInto(field, QStringLiteral("12"));
+                QTest::keyClick(field, Qt::Key_Return);
+                typeInto(field, huge);
+                for (int leave = 0; leave < 2; ++leave) {
+                    clearMessages();
+                    elsewhere->setFocus(Qt::MouseFocusReason);
+                    QApplication::processEvents();
+                    EXPECT_EQ(field->text(), huge) << "leave " << leave;
+                    EXPECT_EQ(QApplication::focusWidget(), field) << "leave " << leave;
+                    EXPECT_FALSE(messages().isEmpty()) << "leave " << leave << " is said";
+                }
+                QTest::keyClick(field, Qt::Key_Escape);
+                QApplication::processEvents();
+                typeInto(field, QStringLiteral("12"));
+                QTest::keyClick(field, Qt::Key_Return);
+                QApplication::processEvents();
+            }
+        });
+    }
+    EXPECT_GE(fieldsTried, 8);
 }
 
 PELLAR_ON_BOTH_BACKENDS(FieldCommandTest);

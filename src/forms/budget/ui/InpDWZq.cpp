@@ -492,7 +492,14 @@ QWidget *TfrmInpDWZq::buildSumPanel(bool entered)
             FieldLink *link = f == QLatin1String("PAR") ? new FieldLink(e, m_sums, stored)
                                                         : BindAmountEdit(e, m_sums, stored);
             m_fieldLinks << link;
-            e->installEventFilter(this);
+            // Taken into its chapter's row at once; one refused stays unwritten, as typed.
+            connect(link, &FieldLink::written, this, [this] {
+                try {
+                    if (m_sums->isEditing())
+                        m_sums->post();
+                } catch (const std::exception &) {
+                }
+            });
         } else {
             e->setReadOnly(true);
             QPalette p = e->palette();

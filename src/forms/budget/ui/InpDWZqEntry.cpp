@@ -346,16 +346,6 @@ bool TfrmInpDWZq::eventFilter(QObject *watched, QEvent *event)
         ShowClassificationDescription(m_rowCodes[0]->text(), m_rowCodes[1]->text(), m_rowCodes[2]->text(),
                                       m_rowCodes[3]->text(), m_kind == QLatin1String("W"));
     }
-    if (event->type() == QEvent::FocusOut && m_enteredEdits.contains(qobject_cast<QLineEdit *>(watched)) &&
-        m_sums->isEditing()) {
-        for (FieldLink *l : m_fieldLinks)
-            if (l->widget() == watched)
-                l->commit();
-        try {
-            m_sums->post();
-        } catch (const std::exception &) {
-        }
-    }
     return QDialog::eventFilter(watched, event);
 }
 
