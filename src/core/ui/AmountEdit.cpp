@@ -109,10 +109,11 @@ bool AmountValidator::eventFilter(QObject *watched, QEvent *event)
     return QValidator::eventFilter(watched, event);
 }
 
-QValidator::State AmountValidator::validate(QString &input, int &pos) const
+namespace {
+// A line break or tab around pasted text is no part of a number: a cell copied from a
+// spreadsheet ends in one. Blanks stay, as group separators being typed.
+void DropStrayBreaks(QString &input, int &pos)
 {
-    // A line break or tab around pasted text is no part of the amount: a cell copied from a
-    // spreadsheet ends in one. Blanks stay, as group separators being typed.
     const auto stray = [](QChar c) { return c.isSpace() && c != QLatin1Char(' ') && c != QChar(0x00A0); };
     while (!input.isEmpty() && stray(input.back()))
         input.chop(1);
@@ -121,6 +122,21 @@ QValidator::State AmountValidator::validate(QString &input, int &pos) const
         ++lead;
     input.remove(0, lead);
     pos = int(std::clamp<qsizetype>(pos - lead, 0, input.size()));
+}
+} // namespace
+
+QValidator::State ControlNumberValidator::validate(QString &input, int &pos) const
+{
+    DropStrayBreaks(input, pos);
+    static const QRegularExpression number(QStringLiteral("^-?[0-9]*$"));
+    if (!number.match(input).hasMatch())
+        return Invalid;
+    return input.isEmpty() || input == QLatin1String("-") ? Intermediate : Acceptable;
+}
+
+QValidator::State AmountValidator::validate(QString &input, int &pos) const
+{
+    DropStrayBreaks(input, pos);
     if (m_amounts)
         input.replace(QLatin1Char('.'), DecimalSeparator());
     static const QRegularExpression amount(QStringLiteral("^-?[0-9 \\x{00A0}]*(,[0-9]*)?$"));

@@ -56,6 +56,16 @@ private:
     Money m_largest;
 };
 
+/// A control number: a whole number, its sign and digits only (a blank in it would leave it
+/// unstored); a line break or tab around pasted text is dropped, as in an amount.
+class ControlNumberValidator : public QValidator
+{
+    Q_OBJECT
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &pos) const override;
+};
+
 /// Why the amount the edit shows may not be taken for its size (its AmountValidator's range);
 /// empty when it fits or the edit takes no amounts.
 QString AmountRefusal(const QLineEdit *edit);

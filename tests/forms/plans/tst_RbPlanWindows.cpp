@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -978,6 +979,20 @@ TEST_P(PlanWindowsTest, RbPlanEveryWayOfLeavingACellKeepsScreenAndStoreAlike)
              f.editH()->end(false);
              keys(QStringLiteral("1234567"));
              EXPECT_EQ(f.editH()->text(), f.sections().controlText(QStringLiteral("H")));
+         }},
+        {"a control number pasted is stored as shown: a line break after it dropped, no number refused", "RB30",
+         [](RbPlanFrame &f) {
+             f.SetAutoSum(false);
+             for (const auto &[pasted, shown] : {std::pair{"5725\n", "5725"}, std::pair{"57,25\n", "5725"},
+                                                 std::pair{"57 26", "5725"}, std::pair{"-31\t", "-31"}}) {
+                 SCOPED_TRACE(pasted);
+                 f.editH()->setFocus();
+                 f.editH()->selectAll();
+                 QGuiApplication::clipboard()->setText(QString::fromLatin1(pasted));
+                 keyClick(f.editH(), Qt::Key_V, QString(), Qt::ControlModifier);
+                 EXPECT_EQ(f.editH()->text(), QLatin1String(shown));
+                 EXPECT_EQ(f.sections().controlText(QStringLiteral("H")), QLatin1String(shown));
+             }
          }},
         {"Down past the last paragraph row from an amount starts the new row in its paragraph", "RB30",
          [&](RbPlanFrame &f) {

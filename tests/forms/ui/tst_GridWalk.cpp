@@ -162,6 +162,12 @@ void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &
         QApplication::sendEvent(upTo, &up);
     }
     QApplication::processEvents();
+    if (qEnvironmentVariableIsSet("PELLAR_WALK_TRACE_KEYS")) {
+        QWidget *f = QApplication::focusWidget();
+        auto *le = qobject_cast<QLineEdit *>(f);
+        fprintf(stderr, "   key %x '%s' -> %s [%s]\n", key, qPrintable(text), f ? f->metaObject()->className() : "-",
+                le ? qPrintable(le->text()) : "");
+    }
 }
 
 // A text typed key by key: digits, the minus and the decimal comma.
@@ -835,7 +841,9 @@ public:
         for (int i = 0; i < m_steps && (!m_failed || goOn) && m_form && m_form->isVisible(); ++i) {
             step();
             check();
-            // PELLAR_WALK_TRACE=1: where the keys and the cursor are after each step.
+            // PELLAR_WALK_TRACE=1: where the keys and the cursor are after each step;
+            // PELLAR_WALK_TRACE_ROW=N: and the grid's row N, its editor and its table's state;
+            // PELLAR_WALK_TRACE_KEYS=1: and where each key went.
             if (qEnvironmentVariableIsSet("PELLAR_WALK_TRACE")) {
                 QWidget *f = QApplication::focusWidget();
                 QWidget *pp = QApplication::activePopupWidget();
@@ -845,6 +853,16 @@ public:
                         f ? f->metaObject()->className() : "-", f ? qPrintable(f->objectName()) : "-",
                         pp ? pp->metaObject()->className() : "-", g ? qPrintable(g->objectName()) : "-",
                         g ? g->currentIndex().row() : -9, g ? g->currentIndex().column() : -9, g ? int(openEditor(g) != nullptr) : -1);
+                if (g && qEnvironmentVariableIsSet("PELLAR_WALK_TRACE_ROW")) {
+                    const int r = qEnvironmentVariableIntValue("PELLAR_WALK_TRACE_ROW");
+                    QStringList cells;
+                    for (int c = 0; c < g->model()->columnCount(); ++c)
+                        cells << g->model()->index(r, c).data(Qt::EditRole).toString();
+                    auto *ed = qobject_cast<QLineEdit *>(openEditor(g));
+                    fprintf(stderr, "  row %d: %s (rows %d) editor [%s]\n", r, qPrintable(cells.join(u'|')), g->model()->rowCount(), ed ? qPrintable(ed->text()) : "");
+                    if (auto *tt = qobject_cast<MemTable *>(tableOf(g)))
+                        fprintf(stderr, "  editing %d at %d\n", int(tt->isEditing()), int(tt->recNo()));
+                }
             }
         }
         // The close meets a value just typed, its cell or field not left.
@@ -2141,7 +2159,16 @@ private:
             press(Qt::Key_Delete);
         }
         // Typed on after what the editor held, or cut by it: what it shows is what must be kept.
-        const QString shown = shownText(QApplication::focusWidget());
+        QString shown = shownText(QApplication::focusWidget());
+        // The mend closed the editor (Home before its first character leaves for the row's first
+        // cell): the cell holds what was taken.
+        if (auto *m = t.grid ? qobject_cast<MemTableModel *>(t.grid->model()) : nullptr;
+            m && !qobject_cast<QLineEdit *>(QApplication::focusWidget()) && t.record >= 0) {
+            const int row = m->rowOfRecord(t.record);
+            for (int c = 0; row >= 0 && c < m->columnCount(); ++c)
+                if (columnField(t.grid, c) == t.column)
+                    shown = m->index(row, c).data(Qt::EditRole).toString();
+        }
         t.shown = shown;
         if (t.field)
             note(QStringLiteral("the field shows \"%1\"").arg(shown));

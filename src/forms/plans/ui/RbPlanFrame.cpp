@@ -11,6 +11,7 @@
 #include "core/dmDrukZq.h"
 #include "core/dmSprawZq_RB.h"
 #include "core/ui/Adresat.h"
+#include "core/ui/AmountEdit.h"
 #include "core/ui/InputControls.h"
 #include "core/ui/ReportDialogs.h"
 #include "core/ui/ReportFormCommands.h"
@@ -411,6 +412,8 @@ void RbPlanFrame::buildSheet(const RbSheet &sheet)
         edit->setFrame(false);
         // No more digits than the control row keeps: the field shows what is stored.
         edit->setMaxLength(m_sections->table(sheet.fixedTableName())->fieldByName(QStringLiteral("PAR")).size());
+        // Pasted text too: what the field shows is a number it stores.
+        edit->setValidator(new ControlNumberValidator(edit));
         edit->installEventFilter(this);
         const QString code = a ? QStringLiteral("H") : QStringLiteral("N");
         connect(edit, &QLineEdit::textEdited, this, [this, edit, code] { controlEditChanged(edit, code); });
