@@ -843,7 +843,8 @@ public:
             check();
             // PELLAR_WALK_TRACE=1: where the keys and the cursor are after each step;
             // PELLAR_WALK_TRACE_ROW=N: and the grid's row N, its editor and its table's state;
-            // PELLAR_WALK_TRACE_KEYS=1: and where each key went.
+            // PELLAR_WALK_TRACE_KEYS=1: and where each key went; PELLAR_WALK_TRACE_FIELD=name: and
+            // what the field shows.
             if (qEnvironmentVariableIsSet("PELLAR_WALK_TRACE")) {
                 QWidget *f = QApplication::focusWidget();
                 QWidget *pp = QApplication::activePopupWidget();
@@ -853,6 +854,9 @@ public:
                         f ? f->metaObject()->className() : "-", f ? qPrintable(f->objectName()) : "-",
                         pp ? pp->metaObject()->className() : "-", g ? qPrintable(g->objectName()) : "-",
                         g ? g->currentIndex().row() : -9, g ? g->currentIndex().column() : -9, g ? int(openEditor(g) != nullptr) : -1);
+                if (const QString name = qEnvironmentVariable("PELLAR_WALK_TRACE_FIELD"); !name.isEmpty())
+                    if (auto *le = m_form->findChild<QLineEdit *>(name))
+                        fprintf(stderr, "  %s: [%s]\n", qPrintable(name), qPrintable(le->text()));
                 if (g && qEnvironmentVariableIsSet("PELLAR_WALK_TRACE_ROW")) {
                     const int r = qEnvironmentVariableIntValue("PELLAR_WALK_TRACE_ROW");
                     QStringList cells;
@@ -1112,15 +1116,22 @@ public:
                                  QStringLiteral("grid %1 row %2 %3 (its editor)").arg(g->objectName()).arg(g->currentIndex().row() + 1).arg(columnField(g, g->currentIndex().column()))};
                     found = true;
                 }
+            // A plan report's control number, its totals counted automatically: the close counts it
+            // anew (a recount waits while a row is being entered).
+            const auto *plan = qobject_cast<RbPlanFrame *>(m_form.data());
             for (QLineEdit *e : m_form->findChildren<QLineEdit *>())
-                if (sameAmount(amountOf(e->text()), t.value) && !e->objectName().isEmpty() && !e->isReadOnly()) {
+                if (sameAmount(amountOf(e->text()), t.value) && !e->objectName().isEmpty() && !e->isReadOnly() &&
+                    !(plan && plan->autoSum() && controlNumberField(e))) {
                     // Stored in the column the field is bound to.
                     const FieldLink *link = e->findChild<FieldLink *>(QString(), Qt::FindDirectChildrenOnly);
                     held << Held{t.value, link ? link->field() : e->objectName(), {}, QStringLiteral("field %1").arg(e->objectName())};
                     found = true;
                 }
-            // Typed into a field that shows another record now: kept in its record.
-            if (!found && t.field && t.fieldTable && t.fieldTable->bookmark() != t.fieldRecord && !t.gone)
+            // Typed into a field that shows another record now: kept in its record. A chapter's sum
+            // whose record went (its chapter's rows all gone meanwhile) went with it, though rows of
+            // that chapter came back since.
+            if (!found && t.field && t.fieldTable && t.fieldTable->bookmark() != t.fieldRecord && !t.gone &&
+                t.fieldTable->bookmarkValid(t.fieldRecord))
                 if (const FieldLink *link = t.field->findChild<FieldLink *>(QString(), Qt::FindDirectChildrenOnly))
                     held << Held{t.value, link->field(), t.codes, QStringLiteral("field %1 (another record)").arg(t.field->objectName())};
             // Posted on another sheet of a grid that shows one sheet's rows: kept there.
@@ -2745,8 +2756,10 @@ private:
                     continue;
                 t.seen = true;
                 t.gone = true;
-                // Σ counts a plan report's control numbers anew, over what was typed there.
-                const bool recounted = m_sums && controlNumberField(t.field);
+                // Σ counts a plan report's control numbers anew, over what was typed there, and so
+                // does any recount while its totals are counted automatically.
+                const auto *plan = qobject_cast<RbPlanFrame *>(m_form.data());
+                const bool recounted = (m_sums || (plan && plan->autoSum())) && controlNumberField(t.field);
                 if (!refused(t) && !m_cancelling && !m_escape && !recounted)
                     fail(QStringLiteral("%1 typed into field %2 is not held after \"%3\" (it holds \"%4\"), nothing said")
                              .arg(t.text, t.field->objectName(), step, now));
