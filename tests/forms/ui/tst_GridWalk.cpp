@@ -423,7 +423,9 @@ ReportRows reportRows(QWidget *form, QList<Held> *amounts = nullptr)
         QStringList fields, codes;
         for (int c = 0; c < m->columnCount(); ++c) {
             const QString f = m->column(c).field;
-            if (!amountField(t, f)) {
+            // The remark marker is the memory table's own, set as a report is read: no part of
+            // what is stored.
+            if (!amountField(t, f) && f != u"JESTU") {
                 fields << f;
                 codes << f;
             }
@@ -2321,6 +2323,10 @@ private:
         checkFocus(step);
         checkEnterChain(step);
         checkMove(step);
+        // Up ends the typing on from the last row, also where the row it posted sorted first and
+        // the cursor stays on it.
+        if (m_key == u"Up")
+            m_typingOn = {};
         checkClick(step);
         checkRows(step);
         checkTyped(step);
