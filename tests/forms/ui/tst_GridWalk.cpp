@@ -1124,9 +1124,14 @@ public:
             for (QLineEdit *e : m_form->findChildren<QLineEdit *>())
                 if (sameAmount(amountOf(e->text()), t.value) && !e->objectName().isEmpty() && !e->isReadOnly() &&
                     !(plan && plan->autoSum() && controlNumberField(e))) {
-                    // Stored in the column the field is bound to.
+                    // Stored in the column the field is bound to; a control number in its row's paragraph.
                     const FieldLink *link = e->findChild<FieldLink *>(QString(), Qt::FindDirectChildrenOnly);
-                    held << Held{t.value, link ? link->field() : e->objectName(), {}, QStringLiteral("field %1").arg(e->objectName())};
+                    if (controlNumberField(e))
+                        held << Held{t.value, QStringLiteral("PAR"),
+                                     {{QStringLiteral("KOD"), e->objectName() == u"editH" ? QStringLiteral("H") : QStringLiteral("N")}},
+                                     QStringLiteral("field %1").arg(e->objectName())};
+                    else
+                        held << Held{t.value, link ? link->field() : e->objectName(), {}, QStringLiteral("field %1").arg(e->objectName())};
                     found = true;
                 }
             // Typed into a field that shows another record now: kept in its record. A chapter's sum
