@@ -232,7 +232,7 @@ bool TInpGrid::eventFilter(QObject *watched, QEvent *event)
         // the choice's own, not a key for the cell (it would move the cursor on).
         const auto *key = static_cast<QKeyEvent *>(event);
         auto *view = qobject_cast<QAbstractItemView *>(watched);
-        m_choosingView = m_opening.choiceStaysInCell && m_codeList && view == m_codeList->view() &&
+        m_choosingView = m_opening.declared.choiceStaysInCell && m_codeList && view == m_codeList->view() &&
                                  view->isVisible() &&
                                  (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
                              ? view
@@ -1651,8 +1651,8 @@ bool TInpGrid::openCodeList(int column, const QList<CodeEntry> &entries, const C
                                 verticalHeader()->defaultSectionSize());
     } else {
         pellar::SetCtrlPos(this, m_codeList, column, row);
-        if (opening.width > 0)
-            m_codeList->resize(opening.width, m_codeList->height());
+        if (opening.declared.width > 0)
+            m_codeList->resize(opening.declared.width, m_codeList->height());
     }
     m_codeList->setVisible(true);
     m_codeList->setFocus();
@@ -1677,8 +1677,8 @@ void TInpGrid::codeChosen(int index)
         return;
     const bool written = writeCode(m_codeList->itemData(index).toString());
     viewport()->update();
-    if (written && m_opening.chosen)
-        m_opening.chosen();
+    if (written && m_opening.declared.chosen)
+        m_opening.declared.chosen();
 }
 
 bool TInpGrid::writeCode(const QVariant &code)
@@ -1763,15 +1763,12 @@ bool TInpGrid::lookUpCode(int column, bool forced)
             return false;
     }
     CodeListOpening opening;
+    opening.declared = c;
     opening.current = value();
-    opening.restoresOnEsc = c.restoresOnEsc;
     opening.before = before.isEmpty() ? QVariant() : QVariant(before);
     const int floor = c.escFloor.isEmpty() ? -1 : m->columnOfField(c.escFloor);
     opening.escColumn = !forced ? column : floor < 0 ? -1 : qMax(floor, column - 1);
     opening.dropWidth = c.dropWidth < 0 ? qMax(width() / 2, -c.dropWidth) : c.dropWidth;
-    opening.width = c.width;
-    opening.choiceStaysInCell = c.choiceStaysInCell;
-    opening.chosen = c.chosen;
     opening.overEmptyGrid = m->currentRow() < 0 || m->rowCount() == 0;
     // The cursor stays in the cell whose code is looked up until the list is answered.
     if (!openCodeList(column, entries, opening))
@@ -1807,7 +1804,7 @@ void TInpGrid::cancelCodeList()
     m_codeList->hidePopup();
     m_codeList->setVisible(false);
     MemTable *t = table();
-    if (m_opening.restoresOnEsc && t && m_codeColumn >= 0 && (t->isEditing() || !t->isEmpty()))
+    if (m_opening.declared.restoresOnEsc && t && m_codeColumn >= 0 && (t->isEditing() || !t->isEmpty()))
         writeCode(m_opening.before);
     if (m_opening.escColumn >= 0)
         moveToColumn(m_opening.escColumn);

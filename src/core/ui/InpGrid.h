@@ -30,22 +30,6 @@ struct CodeEntry
     QString shown;
 };
 
-/// One opening of the grid's code list over a cell, as a code column's declaration gives it: the
-/// grid shows the list, answers its keys, writes the entry chosen into the column's field of the
-/// record it was opened on and closes it.
-struct CodeListOpening
-{
-    QString current;          ///< the code shown first (else the first entry)
-    bool restoresOnEsc = false; ///< Esc puts `before` back into the cell
-    QVariant before;          ///< the cell's code before the list opened
-    int escColumn = -1;       ///< where Esc puts the cursor (-1: it stays)
-    int dropWidth = 0;        ///< the drop-down's least width (room for the names)
-    int width = 0;            ///< the list's width over the cell (0: the cell's)
-    bool overEmptyGrid = false; ///< no row yet: over the first row's place, the choice makes it
-    bool choiceStaysInCell = false; ///< Enter choosing leaves the cursor in the cell
-    std::function<void()> chosen;   ///< after a choice was written (a recount, a post)
-};
-
 /// A column whose code comes from a dictionary, declared once: the grid opens its list by itself
 /// (F5 in the cell; the cell left within its row holding a code the dictionary lacks), pads a typed
 /// code, says an unknown one, fills the list and writes the choice.
@@ -247,6 +231,17 @@ private:
     /// closes the list and acts from the cell. False for a key the list keeps (a letter, Esc).
     bool closedListKey(QComboBox *list, QKeyEvent *key);
 
+    /// One opening of the code list over a cell: its column's declaration, and what the opening
+    /// found.
+    struct CodeListOpening
+    {
+        CodeColumn declared;
+        QString current;            ///< the code shown first (else the first entry)
+        QVariant before;            ///< the cell's code before the list opened (Esc may put it back)
+        int escColumn = -1;         ///< where Esc puts the cursor (-1: it stays)
+        int dropWidth = 0;          ///< the drop-down's least width (room for the names)
+        bool overEmptyGrid = false; ///< no row yet: over the first row's place, the choice makes it
+    };
     /// Drops the code list down over the cell of the current record in `column`, the cursor kept
     /// in that cell until it is answered: Enter (or a click) chooses, Esc closes it choosing
     /// nothing. False when a click is moving the cursor elsewhere (no list holds it back).

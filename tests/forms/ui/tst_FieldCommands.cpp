@@ -616,7 +616,8 @@ TEST_P(FieldCommandTest, AmountTooLargeStaysAsTypedEachTimeItsFieldIsLeft)
                     QApplication::processEvents();
                     EXPECT_EQ(field->text(), huge) << "leave " << leave;
                     EXPECT_EQ(QApplication::focusWidget(), field) << "leave " << leave;
-                    EXPECT_FALSE(messages().isEmpty()) << "leave " << leave << " is said";
+                    EXPECT_TRUE(messages().size() == 1 && messages().first().startsWith(u"Kwota jest za duża"))
+                        << "leave " << leave << " is said: " << messages().join(u'|').toStdString();
                 }
                 QTest::keyClick(field, Qt::Key_Escape);
                 QApplication::processEvents();

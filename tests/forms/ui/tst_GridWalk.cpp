@@ -162,7 +162,8 @@ void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &
         QApplication::sendEvent(upTo, &up);
     }
     QApplication::processEvents();
-    if (qEnvironmentVariableIsSet("PELLAR_WALK_TRACE_KEYS")) {
+    static const bool traceKeys = qEnvironmentVariableIsSet("PELLAR_WALK_TRACE_KEYS");
+    if (traceKeys) {
         QWidget *f = QApplication::focusWidget();
         auto *le = qobject_cast<QLineEdit *>(f);
         fprintf(stderr, "   key %x '%s' -> %s [%s]\n", key, qPrintable(text), f ? f->metaObject()->className() : "-",

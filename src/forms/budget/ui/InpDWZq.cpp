@@ -494,11 +494,10 @@ QWidget *TfrmInpDWZq::buildSumPanel(bool entered)
             m_fieldLinks << link;
             // Taken into its chapter's row at once; one refused stays unwritten, as typed.
             connect(link, &FieldLink::written, this, [this] {
-                try {
+                RunTableOperation([this] {
                     if (m_sums->isEditing())
                         m_sums->post();
-                } catch (const std::exception &) {
-                }
+                }, QStringLiteral("budget.sumAmount"));
             });
         } else {
             e->setReadOnly(true);
