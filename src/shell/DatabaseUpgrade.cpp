@@ -3,6 +3,7 @@
 #include "platform/base/Dialogs.h"
 #include "platform/data/Transaction.h"
 #include "shell/DatabaseUpgradeRestructure.h"
+#include "shell/UserRights.h"
 
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -201,11 +202,21 @@ void DatabaseUpgrade::observe(const QString &step)
 bool DatabaseUpgrade::guarded(const QString &step, const std::function<bool()> &alreadyDone,
                               const std::function<void()> &work)
 {
-    observe(step);
-    if (alreadyDone && alreadyDone())
+    try {
+        observe(step);
+        if (alreadyDone && alreadyDone())
+            return false;
+        work();
+        return true;
+    } catch (const ConnectionLostError &) {
+        // Nothing after it could run either: the step is taken back and the start stops.
+        throw;
+    } catch (const DatabaseError &e) {
+        // A refused step is passed over and the next one runs; except.log keeps why. A version
+        // that stopped every start for one step the database refuses would never be reached.
+        m_passedOver << failureLogOf(m_currentStep, e);
         return false;
-    work();
-    return true;
+    }
 }
 
 bool DatabaseUpgrade::addColumns(const QString &step, const QString &table, const QList<NewColumn> &columns,
@@ -325,8 +336,19 @@ UpgradeOutcome DatabaseUpgrade::checkAndUpgrade()
 
 UpgradeOutcome DatabaseUpgrade::UpgradeDatabase(const QString &fromVersion)
 {
+    UpgradeOutcome out = upgradeDatabase(fromVersion);
+    QStringList log = m_passedOver;
+    if (!out.failureLog.isEmpty())
+        log << out.failureLog;
+    out.failureLog = log.join(QLatin1Char('\n'));
+    return out;
+}
+
+UpgradeOutcome DatabaseUpgrade::upgradeDatabase(const QString &fromVersion)
+{
     UpgradeOutcome out;
     m_version = fromVersion;
+    m_passedOver.clear();
     const bool oldest = compareVersions(fromVersion, QStringLiteral("2.6.1")) < 0;
     if (oldest && m_config.JointInstallation) {
         out.goOn = false;
@@ -374,6 +396,7 @@ UpgradeOutcome DatabaseUpgrade::UpgradeDatabase(const QString &fromVersion)
         runThreshold(
             QStringLiteral("3.0.1"), QString(), [this] { stepBelow301Structure(); },
             [this, stampDue] {
+                stepBelow301Data();
                 if (stampDue)
                     stamp();
             });
@@ -434,12 +457,26 @@ void DatabaseUpgrade::stepBelow265Structure()
 
 void DatabaseUpgrade::stepBelow265Data()
 {
-    if (!m_registerColumnsAdded)
-        return;
-    observe(QStringLiteral("2.6.5/14"));
-    execSql(m_db, QStringLiteral("UPDATE zqdop\nSET RODZ_JEDN='Zq'"));
-    observe(QStringLiteral("2.6.5/15"));
-    execSql(m_db, QStringLiteral("UPDATE zqdop\nSET STOP_PRZYN=100"));
+    // The data of the register columns follows when they were added now, and also when a run cut
+    // off after committing them (Firebird) left them empty: the sibling program fills them itself.
+    guarded(
+        QStringLiteral("2.6.5/14"),
+        [this] {
+            if (m_registerColumnsAdded)
+                return false;
+            const QStringList columns = tableColumns(m_db, QStringLiteral("ZqDOP"));
+            if (!columns.contains(QStringLiteral("RODZ_JEDN")) || !columns.contains(QStringLiteral("STOP_PRZYN")))
+                return true; // their addition failed and was passed over
+            SqlQuery q(m_db, QStringLiteral("SELECT COUNT(*) AS N FROM ZqDOP "
+                                            "WHERE RODZ_JEDN IS NOT NULL OR STOP_PRZYN IS NOT NULL"));
+            q.exec();
+            return q.next() && q.integer(QStringLiteral("N")) > 0;
+        },
+        [this] {
+            execSql(m_db, QStringLiteral("UPDATE zqdop\nSET RODZ_JEDN='Zq'"));
+            observe(QStringLiteral("2.6.5/15"));
+            execSql(m_db, QStringLiteral("UPDATE zqdop\nSET STOP_PRZYN=100"));
+        });
 }
 
 void DatabaseUpgrade::stepBelow270Structure()
@@ -450,12 +487,14 @@ void DatabaseUpgrade::stepBelow270Structure()
 
 void DatabaseUpgrade::stepBelow270Data()
 {
-    observe(QStringLiteral("2.7.0/19"));
-    execSql(m_db,
-            QStringLiteral("UPDATE ZqBILPOZ\nSET ID_S_BILPOZ = ID_BILPOZ + 10000\nWHERE ID_S_BILPOZ = 0"));
-    observe(QStringLiteral("2.7.0/20"));
-    execSql(m_db, QStringLiteral("UPDATE ZqBILJ\nSET ID_S_BILPOZ = (Select b.ID_S_BILPOZ From ZqBILPOZ b "
-                                 "Where b.ID_BILPOZ = ZqBILJ.ID_BILPOZ)"));
+    guarded(QStringLiteral("2.7.0/19"), {}, [this] {
+        execSql(m_db,
+                QStringLiteral("UPDATE ZqBILPOZ\nSET ID_S_BILPOZ = ID_BILPOZ + 10000\nWHERE ID_S_BILPOZ = 0"));
+    });
+    guarded(QStringLiteral("2.7.0/20"), {}, [this] {
+        execSql(m_db, QStringLiteral("UPDATE ZqBILJ\nSET ID_S_BILPOZ = (Select b.ID_S_BILPOZ From ZqBILPOZ b "
+                                     "Where b.ID_BILPOZ = ZqBILJ.ID_BILPOZ)"));
+    });
 }
 
 void DatabaseUpgrade::stepBelow271Data()
@@ -491,6 +530,13 @@ void DatabaseUpgrade::stepBelow271Data()
             {90002, QStringLiteral("gospodarstwa pomocnicze jednostek budżetowych")}};
         for (const auto &[id, name] : groups) {
             observe(QStringLiteral("2.7.1/23"));
+            // A group the register holds already (the sibling program registers them too) stays
+            // as it is; the group's other statements still run.
+            SqlQuery present(m_db, QStringLiteral("SELECT ID_Zq FROM ZqDOP WHERE ID_Zq = :IdZq AND HISTORIA = 0"));
+            present.setParam(QStringLiteral("IdZq"), id);
+            present.exec();
+            if (present.next())
+                continue;
             SqlQuery q(m_db,
                        QStringLiteral("INSERT INTO ZqDop\n"
                                       "(ID_Zq, ID_Wom, HISTORIA, URZAD, WK, PK, GK, GT, PT, TYP_Zq, EDYCJA, "
@@ -690,6 +736,18 @@ void DatabaseUpgrade::stepBelow301Structure()
                                     {QStringLiteral("OPERATOR"), QStringLiteral("VARCHAR(4)"), 0}};
     addColumns(QStringLiteral("3.0.1/42"), QStringLiteral("ZqSPRAWPLAN"), stamp);
     addColumns(QStringLiteral("3.0.1/43"), QStringLiteral("ZqBILPOZ"), stamp);
+    // How each operator's password is kept, told by a column of its own and never by the text.
+    addColumns(QStringLiteral("3.0.1/44"), QStringLiteral("USER_"),
+               {{QStringLiteral("PAS_HASH"), QStringLiteral("SMALLINT"), 0}});
+}
+
+void DatabaseUpgrade::stepBelow301Data()
+{
+    // Every start: the rows written before the column, or by a program that does not know it.
+    guarded(
+        QStringLiteral("3.0.1/45"),
+        [this] { return !tableColumns(m_db, QStringLiteral("USER_")).contains(QStringLiteral("PAS_HASH")); },
+        [this] { markStoredPasswordForms(m_db); });
 }
 
 void DatabaseUpgrade::stamp()

@@ -80,7 +80,7 @@ struct UpgradeOutcome
     QString stopMessage; ///< for FatalStop when !goOn
     QString version;     ///< database version after the upgrade (TMainForm.DatabaseVersion)
     QDate versionDate;   ///< its date
-    QString failureLog;  ///< the driver's text of a failed step, for except.log
+    QString failureLog;  ///< the driver's text of each failed step (passed over or not), for except.log
 };
 
 /// The version check and upgrade of the shared database (start-up, after the network checks).
@@ -112,7 +112,8 @@ public:
         m_main = main;
     }
     /// Called with the name of each step before it runs ("2.6.5/14" and the like). For tests: an
-    /// exception thrown from it fails the step like a failing statement, which stops the upgrade.
+    /// exception thrown from it fails the step like a failing statement: a DatabaseError in a
+    /// guarded step is passed over, anything else stops the upgrade.
     void setStepObserver(std::function<void(const QString &)> observer) { m_observer = std::move(observer); }
 
     /// Start-up step 8: locates or creates WerVd, refuses a newer database, upgrades an older one.
@@ -127,8 +128,9 @@ public:
 
 private:
     // Runs a step unless alreadyDone says that what it makes is there (the one failure a step
-    // expects, tested for first). Any failure of the work passes on: the threshold is taken back
-    // and the start stops. False when the step had nothing to do.
+    // expects, tested for first). A step the database refuses is passed over, its reason kept for
+    // except.log, and the next one runs; a lost connection passes on (the threshold is taken back
+    // and the start stops). False when the step had nothing to do or was refused.
     bool guarded(const QString &step, const std::function<bool()> &alreadyDone, const std::function<void()> &work);
     void observe(const QString &step);
     void structure(const QString &sql);
@@ -152,6 +154,8 @@ private:
     void stepBelow275Structure();
     void stepBelow275Data();
     void stepBelow301Structure();
+    void stepBelow301Data();
+    UpgradeOutcome upgradeDatabase(const QString &fromVersion);
     void stamp();
     void bufferStructure();
     bool clearLostIncomeOfOpenReports(const QString &headerTable, const QString &rowTable, bool warn);
@@ -164,6 +168,7 @@ private:
     bool m_registerColumnsAdded = false;
     QString m_currentStep;
     QStringList m_undo;
+    QStringList m_passedOver; // except.log lines of the steps passed over
     std::function<void()> m_rebuild;
     SqlQuery::FieldSource m_memMain;
     std::function<void(const QString &)> m_showWait;

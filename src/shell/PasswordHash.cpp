@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <optional>
 
 namespace pellar {
 
@@ -60,36 +61,53 @@ QString hashPassword(const QString &password, int iterations)
     return hashPasswordWithSalt(password, salt, iterations);
 }
 
+namespace {
+struct HashParts
+{
+    int iterations = 0;
+    QByteArray salt;
+    QByteArray hash;
+};
+
+std::optional<HashParts> parseHash(const QString &stored)
+{
+    const QStringList parts = stored.split(kSeparator);
+    if (parts.size() != 4 || parts.at(0) != kPasswordHashScheme)
+        return std::nullopt;
+    bool ok = false;
+    const int iterations = parts.at(1).toInt(&ok);
+    if (!ok || iterations < 1)
+        return std::nullopt;
+    const auto salt = QByteArray::fromBase64Encoding(parts.at(2).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto hash = QByteArray::fromBase64Encoding(parts.at(3).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!salt || !hash || salt.decoded.isEmpty() || hash.decoded.isEmpty())
+        return std::nullopt;
+    return HashParts{iterations, *salt, *hash};
+}
+} // namespace
+
 bool isPasswordHash(const QString &stored)
 {
-    return stored.startsWith(QLatin1String("pbkdf2"));
+    return parseHash(stored).has_value();
 }
 
-bool verifyPassword(const QString &typed, const QString &stored, bool *needsRehash)
+bool verifyPassword(const QString &typed, const QString &stored, bool hashed, bool *needsRehash)
 {
     if (needsRehash)
         *needsRehash = false;
-    if (!isPasswordHash(stored)) {
+    if (!hashed) {
         const bool match = constantTimeEquals(typed.toUtf8(), stored.toUtf8());
         if (needsRehash)
             *needsRehash = match;
         return match;
     }
-    const QStringList parts = stored.split(kSeparator);
-    if (parts.size() != 4 || parts.at(0) != kPasswordHashScheme)
+    const std::optional<HashParts> parts = parseHash(stored);
+    if (!parts)
         return false;
-    bool ok = false;
-    const int iterations = parts.at(1).toInt(&ok);
-    if (!ok || iterations < 1)
-        return false;
-    const auto salt = QByteArray::fromBase64Encoding(parts.at(2).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    const auto hash = QByteArray::fromBase64Encoding(parts.at(3).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!salt || !hash || hash.decoded.isEmpty())
-        return false;
-    const QByteArray computed = pbkdf2Sha256(typed.toUtf8(), *salt, iterations, int(hash.decoded.size()));
-    const bool match = constantTimeEquals(computed, *hash);
+    const QByteArray computed = pbkdf2Sha256(typed.toUtf8(), parts->salt, parts->iterations, int(parts->hash.size()));
+    const bool match = constantTimeEquals(computed, parts->hash);
     if (needsRehash)
-        *needsRehash = match && iterations < kPasswordHashIterations;
+        *needsRehash = match && parts->iterations < kPasswordHashIterations;
     return match;
 }
 

@@ -6,8 +6,9 @@
 namespace pellar {
 
 // Operator passwords are kept as salted PBKDF2-HMAC-SHA256 hashes in a self-describing text:
-// "pbkdf2-sha256$<iterations>$<salt, base64>$<hash, base64>". A stored text without the
-// "pbkdf2" prefix is a password kept in clear by an older version.
+// "pbkdf2-sha256$<iterations>$<salt, base64>$<hash, base64>". Whether a stored text is such a
+// hash or a password kept in clear by an older version is told by the users table's own column,
+// never by the text: a password may begin with anything.
 
 inline const QString kPasswordHashScheme = QStringLiteral("pbkdf2-sha256");
 inline constexpr int kPasswordHashIterations = 120000;
@@ -26,13 +27,15 @@ QString hashPassword(const QString &password, int iterations = kPasswordHashIter
 /// The same with a given salt (tests).
 QString hashPasswordWithSalt(const QString &password, const QByteArray &salt, int iterations);
 
-/// True when the stored text is a hash text (and not a password kept in clear).
+/// True when the text has the whole form of a hash text (scheme, iterations, salt and hash that
+/// decode). Only for rows written before the users table told the form itself.
 bool isPasswordHash(const QString &stored);
 
-/// Checks a typed password against a stored text: a hash text, or a password kept in clear.
-/// needsRehash is set when the stored text should be replaced by a hash (clear text or fewer
-/// iterations than today's). A malformed hash text never matches.
-bool verifyPassword(const QString &typed, const QString &stored, bool *needsRehash = nullptr);
+/// Checks a typed password against a stored text: a hash text when hashed, else a password kept
+/// in clear (compared exactly, whatever it begins with). needsRehash is set when the stored text
+/// should be replaced by a hash (clear text or fewer iterations than today's). A malformed hash
+/// text never matches.
+bool verifyPassword(const QString &typed, const QString &stored, bool hashed, bool *needsRehash = nullptr);
 
 /// Compares without stopping at the first difference, so the time does not tell where they differ.
 bool constantTimeEquals(const QByteArray &a, const QByteArray &b);

@@ -228,6 +228,17 @@ QString ServerDatabaseHint(const AppConfig &config)
         .arg(config.AdapterAddress, configFile.resolvedFileName());
 }
 
+QString ServerLoginHint(const AppConfig &config)
+{
+    TProfile configFile;
+    configFile.setFileName(config.ConfigFileName);
+    return QStringLiteral("Użytkownika i hasło serwera podają klucze GDBUser i GDBPassword w sekcji [%1] tego "
+                          "komputera (albo we wspólnej sekcji) w pliku konfiguracji %2; bez nich program "
+                          "loguje się jako SYSDBA z hasłem domyślnym programu. Wpisz tam użytkownika, którego "
+                          "administrator serwera utworzył dla programu, i jego hasło.")
+        .arg(config.AdapterAddress, configFile.resolvedFileName());
+}
+
 QString StopWithReason(const QString &stop, const DatabaseProblem &problem)
 {
     if (problem.isEmpty())

@@ -42,6 +42,10 @@ DatabaseProblem DatabaseOpenProblem(const AppConfig &config);
 /// pellar-setup does not write, and the server itself.
 QString ServerDatabaseHint(const AppConfig &config);
 
+/// The way out after a login the server refused: the keys that hold it, what they default to,
+/// and the program's own server user.
+QString ServerLoginHint(const AppConfig &config);
+
 /// A start-up stop's message with its reason and the hint on separate lines; the message alone
 /// when there is no reason.
 QString StopWithReason(const QString &stop, const DatabaseProblem &problem);

@@ -20,7 +20,7 @@ int g_textLimit = 0; // of the AskText question being asked
 
 const QChar kPasswordChar = QLatin1Char('+');
 // While the password column is too narrow for a hash, Pas holds this marker and the hash
-// lives in the (otherwise unused) Note column.
+// lives in the (otherwise unused) Note column; PAS_HASH tells which.
 const QString kHashInNoteMarker = QStringLiteral("pbkdf2");
 
 const QString kNoIdentifierText = QStringLiteral("Użytkownik musi mieć identyfikator");
@@ -42,7 +42,7 @@ struct StoredUser
 {
     bool found = false;
     int ptype = 0;
-    QString stored;
+    StoredPassword password;
 };
 
 StoredUser readUser(const QSqlDatabase &db, const QString &userId)
@@ -50,16 +50,29 @@ StoredUser readUser(const QSqlDatabase &db, const QString &userId)
     StoredUser user;
     if (userId.isEmpty())
         return user;
-    SqlQuery q(db, QStringLiteral("SELECT PTYPE, PAS, NOTE FROM USER_ WHERE USERID = :USERID"));
+    SqlQuery q(db, QStringLiteral("SELECT PTYPE, PAS, NOTE, PAS_HASH FROM USER_ WHERE USERID = :USERID"));
     q.setParam(QStringLiteral("USERID"), userId);
     q.exec();
     if (!q.next())
         return user;
     user.found = true;
     user.ptype = q.integer(QStringLiteral("PTYPE"));
-    user.stored = q.string(QStringLiteral("PAS"));
-    if (user.stored == kHashInNoteMarker)
-        user.stored = q.string(QStringLiteral("NOTE"));
+    const QString pas = q.string(QStringLiteral("PAS"));
+    user.password = {pas, false};
+    switch (q.integer(QStringLiteral("PAS_HASH"))) {
+    case kPasswordHashInPas:
+        // A program that does not know the column writes a password in clear over a hash and
+        // leaves the column as it was: what is no hash text is not taken for one.
+        if (isPasswordHash(pas))
+            user.password.hashed = true;
+        break;
+    case kPasswordHashInNote:
+        if (pas == kHashInNoteMarker)
+            user.password = {q.string(QStringLiteral("NOTE")), true};
+        break;
+    default:
+        break;
+    }
     return user;
 }
 
@@ -76,7 +89,7 @@ void rehashIfNeeded(const QSqlDatabase &db, const QString &userId, const QString
 }
 
 // Asks "Hasło" / "Podaj hasło"; the typed text comes back in typed.
-int askStoredPassword(const QString &caption, const QString &prompt, const QString &stored, QString *typed,
+int askStoredPassword(const QString &caption, const QString &prompt, const StoredPassword &stored, QString *typed,
                       bool *needsRehash)
 {
     QString text;
@@ -84,7 +97,7 @@ int askStoredPassword(const QString &caption, const QString &prompt, const QStri
         return 2;
     if (typed)
         *typed = text;
-    return verifyPassword(text, stored, needsRehash) ? 1 : 0;
+    return verifyPassword(text, stored.text, stored.hashed, needsRehash) ? 1 : 0;
 }
 
 void writePassword(const QSqlDatabase &db, const QString &userId, const QString &password)
@@ -94,12 +107,16 @@ void writePassword(const QSqlDatabase &db, const QString &userId, const QString 
     const bool fits = width == 0 || width >= hash.size();
     SqlQuery q(db);
     if (fits) {
-        q.prepare(QStringLiteral("UPDATE USER_ SET PTYPE = :PTYPE, PAS = :PAS WHERE USERID = :USERID"));
+        q.prepare(QStringLiteral(
+            "UPDATE USER_ SET PTYPE = :PTYPE, PAS = :PAS, PAS_HASH = :PAS_HASH WHERE USERID = :USERID"));
         q.setParam(QStringLiteral("PAS"), hash);
+        q.setParam(QStringLiteral("PAS_HASH"), password.isEmpty() ? kPasswordInClear : kPasswordHashInPas);
     } else {
-        q.prepare(QStringLiteral("UPDATE USER_ SET PTYPE = :PTYPE, PAS = :PAS, NOTE = :NOTE WHERE USERID = :USERID"));
+        q.prepare(QStringLiteral("UPDATE USER_ SET PTYPE = :PTYPE, PAS = :PAS, NOTE = :NOTE, PAS_HASH = :PAS_HASH "
+                                 "WHERE USERID = :USERID"));
         q.setParam(QStringLiteral("PAS"), kHashInNoteMarker);
         q.setParam(QStringLiteral("NOTE"), hash);
+        q.setParam(QStringLiteral("PAS_HASH"), kPasswordHashInNote);
     }
     q.setParam(QStringLiteral("PTYPE"), password.isEmpty() ? 0 : 1);
     q.setParam(QStringLiteral("USERID"), userId);
@@ -186,26 +203,26 @@ int AskedTextLimit()
     return g_textLimit;
 }
 
-int AskPasswordResult(const QString &stored)
+int AskPasswordResult(const StoredPassword &stored)
 {
     return askStoredPassword(QStringLiteral("Hasło"), QStringLiteral("Podaj hasło"), stored, nullptr, nullptr);
 }
 
-bool AskPasswordMatch(const QString &stored)
+bool AskPasswordMatch(const StoredPassword &stored)
 {
     return AskPasswordResult(stored) == 1;
 }
 
-bool AskPasswordCompare(const QString &caption, const QString &prompt, const QString &stored)
+bool AskPasswordCompare(const QString &caption, const QString &prompt, const StoredPassword &stored)
 {
     return askStoredPassword(caption, prompt, stored, nullptr, nullptr) == 1;
 }
 
-bool ChangePassword(QString &password)
+bool AskNewPassword(const StoredPassword &old, QString *newPassword)
 {
     bool ok = true;
-    if (!password.isEmpty())
-        ok = AskPasswordCompare(QStringLiteral("Stare hasło"), QStringLiteral("Podaj dotychczasowe hasło"), password);
+    if (!old.text.isEmpty())
+        ok = AskPasswordCompare(QStringLiteral("Stare hasło"), QStringLiteral("Podaj dotychczasowe hasło"), old);
     QString first;
     QString second;
     if (ok)
@@ -213,13 +230,29 @@ bool ChangePassword(QString &password)
     if (ok)
         ok = AskPassword(QStringLiteral("Nowe hasło"), QStringLiteral("Powtórz nowe hasło"), kPasswordChar, second)
              && constantTimeEquals(first.toUtf8(), second.toUtf8());
-    if (ok) {
-        password = first;
-        showInformation(QStringLiteral("Hasło zostało zmienione"), QStringLiteral("users.passwordChanged"));
-    } else {
-        showWarning(QStringLiteral("Hasło nie zostało zmienione"), QStringLiteral("users.passwordNotChanged"));
-    }
+    if (ok && newPassword)
+        *newPassword = first;
     return ok;
+}
+
+bool ChangePassword(const StoredPassword &old, const std::function<void(const QString &)> &write)
+{
+    QString password;
+    if (!AskNewPassword(old, &password)) {
+        showWarning(kPasswordNotChangedText, QStringLiteral("users.passwordNotChanged"));
+        return false;
+    }
+    // Told only once the database has it: a refused write leaves the old password working.
+    try {
+        if (write)
+            write(password);
+    } catch (const DatabaseError &e) {
+        showWarning(kPasswordNotChangedText + QLatin1Char('\n') + e.operatorMessage(),
+                    QStringLiteral("users.passwordNotChanged"));
+        return false;
+    }
+    showInformation(kPasswordChangedText, QStringLiteral("users.passwordChanged"));
+    return true;
 }
 
 // ---- Rights and checks ----
@@ -273,8 +306,8 @@ bool CheckUserPassword()
         return true;
     QString typed;
     bool needsRehash = false;
-    const int result = askStoredPassword(QStringLiteral("Hasło"), QStringLiteral("Podaj hasło"), row.stored, &typed,
-                                         &needsRehash);
+    const int result = askStoredPassword(QStringLiteral("Hasło"), QStringLiteral("Podaj hasło"), row.password,
+                                         &typed, &needsRehash);
     if (result == 1) {
         rehashIfNeeded(db, user, typed, needsRehash);
         return true;
@@ -294,7 +327,7 @@ bool VerifyUserPassword(const QString &text)
     }
     if (!row.found)
         return false;
-    return row.ptype == 0 || verifyPassword(text, row.stored);
+    return row.ptype == 0 || verifyPassword(text, row.password.text, row.password.hashed);
 }
 
 bool CheckUser(const QString &userId)
@@ -318,8 +351,8 @@ bool CheckUser(const QString &userId)
     if (row.ptype != 0) {
         QString typed;
         bool needsRehash = false;
-        const int result = askStoredPassword(QStringLiteral("Hasło"), QStringLiteral("Podaj hasło"), row.stored,
-                                             &typed, &needsRehash);
+        const int result = askStoredPassword(QStringLiteral("Hasło"), QStringLiteral("Podaj hasło"),
+                                             row.password, &typed, &needsRehash);
         if (result != 1) {
             if (result == 0) // a cancelled prompt is no wrong password
                 showError(kWrongPasswordText, QStringLiteral("users.wrongPassword"));
@@ -338,11 +371,8 @@ bool ChangeActiveUserPassword()
     const StoredUser row = readUser(db, user);
     if (!row.found)
         return false;
-    QString password = row.ptype != 0 ? row.stored : QString();
-    if (!ChangePassword(password))
-        return false;
-    storeUserPassword(db, user, password);
-    return true;
+    const StoredPassword old = row.ptype != 0 ? row.password : StoredPassword();
+    return ChangePassword(old, [&](const QString &password) { storeUserPassword(db, user, password); });
 }
 
 void storeUserPassword(const QSqlDatabase &db, const QString &userId, const QString &password)
@@ -350,14 +380,39 @@ void storeUserPassword(const QSqlDatabase &db, const QString &userId, const QStr
     writePassword(db, normalizedId(userId), password);
 }
 
-QString storedUserPassword(const QSqlDatabase &db, const QString &userId, int *ptype, bool *found)
+StoredPassword storedUserPassword(const QSqlDatabase &db, const QString &userId, int *ptype, bool *found)
 {
     const StoredUser row = readUser(db, normalizedId(userId));
     if (ptype)
         *ptype = row.ptype;
     if (found)
         *found = row.found;
-    return row.stored;
+    return row.password;
+}
+
+int markStoredPasswordForms(const QSqlDatabase &db)
+{
+    QList<std::pair<QString, int>> forms;
+    {
+        SqlQuery q(db, QStringLiteral("SELECT USERID, PAS, NOTE FROM USER_ WHERE PAS_HASH IS NULL"));
+        q.exec();
+        while (q.next()) {
+            const QString pas = q.string(QStringLiteral("PAS"));
+            int form = kPasswordInClear;
+            if (isPasswordHash(pas))
+                form = kPasswordHashInPas;
+            else if (pas == kHashInNoteMarker && isPasswordHash(q.string(QStringLiteral("NOTE"))))
+                form = kPasswordHashInNote;
+            forms.append({q.string(QStringLiteral("USERID")), form});
+        }
+    }
+    for (const auto &[userId, form] : forms) {
+        SqlQuery u(db, QStringLiteral("UPDATE USER_ SET PAS_HASH = :FORM WHERE USERID = :USERID"));
+        u.setParam(QStringLiteral("FORM"), form);
+        u.setParam(QStringLiteral("USERID"), userId);
+        u.exec();
+    }
+    return int(forms.size());
 }
 
 int passwordColumnWidth(const QSqlDatabase &db)
@@ -451,8 +506,8 @@ bool TdtmUser::insertUser(UserRow row)
     }
     Transaction transaction(m_db);
     SqlQuery q(m_db, QStringLiteral(
-                         "INSERT INTO USER_ (USERID, IMIE, NAZWISKO, POSITION_, RIGHTS, OPERATOR, PTYPE, PAS) "
-                         "VALUES (:USERID, :IMIE, :NAZWISKO, :POSITION_, :RIGHTS, :OPERATOR, 0, '')"));
+                         "INSERT INTO USER_ (USERID, IMIE, NAZWISKO, POSITION_, RIGHTS, OPERATOR, PTYPE, PAS, PAS_HASH) "
+                         "VALUES (:USERID, :IMIE, :NAZWISKO, :POSITION_, :RIGHTS, :OPERATOR, 0, '', 0)"));
     q.setParam(QStringLiteral("USERID"), row.UserID);
     q.setParam(QStringLiteral("IMIE"), row.Imie);
     q.setParam(QStringLiteral("NAZWISKO"), row.Nazwisko);
@@ -592,19 +647,16 @@ bool TdtmUser::changeUserPassword(const QString &userId)
 {
     if (refuseReadOnly())
         return false;
-    QString password;
-    if (!ChangePassword(password))
-        return false;
-    storeUserPassword(m_db, userId, password);
-    return true;
+    return ChangePassword(StoredPassword(),
+                          [&](const QString &password) { storeUserPassword(m_db, userId, password); });
 }
 
 void TdtmUser::createAdministrator(const QSqlDatabase &db, const QString &userId, const QString &password)
 {
     const QString id = normalizedId(userId);
     Transaction transaction(db);
-    SqlQuery user(db, QStringLiteral("INSERT INTO USER_ (USERID, RIGHTS, OPERATOR, PTYPE, PAS) "
-                                     "VALUES (:USERID, :RIGHTS, :OPERATOR, 0, '')"));
+    SqlQuery user(db, QStringLiteral("INSERT INTO USER_ (USERID, RIGHTS, OPERATOR, PTYPE, PAS, PAS_HASH) "
+                                     "VALUES (:USERID, :RIGHTS, :OPERATOR, 0, '', 0)"));
     user.setParam(QStringLiteral("USERID"), id);
     user.setParam(QStringLiteral("RIGHTS"), QStringLiteral("U"));
     user.setParam(QStringLiteral("OPERATOR"), id);

@@ -30,6 +30,21 @@ inline const QString kRightRefused = QStringLiteral("Nie");
 inline const QString kWrongPasswordText = QStringLiteral("Błędne hasło");
 inline const QString kNoSuchUserText = QStringLiteral("Taki użytkownik nie istnieje !");
 inline const QString kEnterUserIdText = QStringLiteral("Wprowadź identyfikator użytkownika");
+inline const QString kPasswordChangedText = QStringLiteral("Hasło zostało zmienione");
+inline const QString kPasswordNotChangedText = QStringLiteral("Hasło nie zostało zmienione");
+
+/// Values of the users table's column PAS_HASH: how PAS keeps the password. A row written by a
+/// program that did not know the column holds NULL there, read as kept in clear.
+inline constexpr int kPasswordInClear = 0;
+inline constexpr int kPasswordHashInPas = 1;
+inline constexpr int kPasswordHashInNote = 2; ///< PAS too narrow: the hash lies in NOTE
+
+/// A stored password: a hash text, or a password kept in clear by an older version.
+struct StoredPassword
+{
+    QString text;
+    bool hashed = false;
+};
 
 /// The operator who logged in. Set only after the operator proved who he is (CheckUser, the
 /// first-start wizard's new administrator); cleared when he logs out.
@@ -86,18 +101,22 @@ bool AskPassword(const QString &caption, const QString &prompt, QChar passwordCh
 bool AskText(const QString &caption, const QString &prompt, QString &text, int maxLength = 0);
 /// The most characters the edit of the question being asked takes; 0 for no limit.
 int AskedTextLimit();
-/// "Hasło" / "Podaj hasło", masked with "+". `stored` is a stored password (hash, or clear text
-/// of an older version). True only on OK with the right password.
-bool AskPasswordMatch(const QString &stored);
+/// "Hasło" / "Podaj hasło", masked with "+". True only on OK with the right password.
+bool AskPasswordMatch(const StoredPassword &stored);
 /// The same question: 1 the right password, 0 a wrong one, 2 cancelled.
-int AskPasswordResult(const QString &stored);
-bool AskPasswordCompare(const QString &caption, const QString &prompt, const QString &stored);
+int AskPasswordResult(const StoredPassword &stored);
+bool AskPasswordCompare(const QString &caption, const QString &prompt, const StoredPassword &stored);
 
-/// Asks the old password (when `password`, a stored password, is not empty) and the new one
-/// twice. On success `password` becomes the new password in clear (empty: no password), the
-/// operator is told "Hasło zostało zmienione" and the result is true; otherwise "Hasło nie
-/// zostało zmienione" and false. The caller stores it with storeUserPassword.
-bool ChangePassword(QString &password);
+/// Asks the old password (when `old` is not empty) and the new one twice; true with the new
+/// password in clear in newPassword (empty: no password), false on a cancel or a difference.
+/// Says nothing.
+bool AskNewPassword(const StoredPassword &old, QString *newPassword);
+
+/// The password change: AskNewPassword, then `write` stores the new password (throwing
+/// DatabaseError when the database refuses it). The operator is told the outcome of the write:
+/// "Hasło zostało zmienione" once it is stored, "Hasło nie zostało zmienione" (with the reason
+/// after a refused write) otherwise.
+bool ChangePassword(const StoredPassword &old, const std::function<void(const QString &)> &write);
 
 // ---- Rights and password checks of the active operator (main database) ----
 
@@ -126,8 +145,13 @@ bool ChangeActiveUserPassword();
 void storeUserPassword(const QSqlDatabase &db, const QString &userId, const QString &password);
 
 /// The stored password of an operator (hash or clear text), or empty; found false when missing.
-QString storedUserPassword(const QSqlDatabase &db, const QString &userId, int *ptype = nullptr,
-                           bool *found = nullptr);
+StoredPassword storedUserPassword(const QSqlDatabase &db, const QString &userId, int *ptype = nullptr,
+                                  bool *found = nullptr);
+
+/// Fills PAS_HASH of the rows that have none (written before the column, or by a program that
+/// does not know it): a hash only where PAS, or NOTE under the marker, has the whole form of
+/// a hash text. Returns how many rows were marked. Throws DatabaseError.
+int markStoredPasswordForms(const QSqlDatabase &db);
 
 /// Width of the users table's password column, 0 when the database does not limit it.
 int passwordColumnWidth(const QSqlDatabase &db);

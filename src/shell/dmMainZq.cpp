@@ -128,27 +128,41 @@ QString tablePassword(const AppConfig &config)
 
 namespace {
 
-ConnectionSettings serverSettings(const AppConfig &config, const QString &gdbPath)
+ConnectionSettings serverSettings(const AppConfig &config, const QString &gdbPath, const QString &key)
 {
     const auto [user, password] = serverLogin(config);
     ConnectionSettings settings = ConnectionSettings::firebird(gdbPath, user, password);
     settings.answerTimeoutSeconds = serverAnswerTimeout(config);
+    settings.configKey = key;
     return settings;
 }
 
 } // namespace
 
+QString MissingBufferKeyText(const AppConfig &config)
+{
+    if (config.GDBPath.trimmed().isEmpty() || !config.GDBBuforPath.trimmed().isEmpty())
+        return {};
+    TProfile configFile;
+    configFile.setFileName(config.ConfigFileName);
+    return QStringLiteral("Plik konfiguracji %1 nie podaje bazy bufora na serwerze: brak klucza GDBBuforPath "
+                          "w sekcji [%2] tego komputera. Bez tej bazy nie można wczytać otrzymanych "
+                          "sprawozdań; wpisz ten klucz obok klucza GDBPath (baza bufora to osobna baza na "
+                          "serwerze).")
+        .arg(configFile.resolvedFileName(), config.AdapterAddress);
+}
+
 ConnectionSettings mainConnectionSettings(const AppConfig &config)
 {
     if (!config.GDBPath.trimmed().isEmpty())
-        return serverSettings(config, config.GDBPath);
+        return serverSettings(config, config.GDBPath, QStringLiteral("GDBPath"));
     return ConnectionSettings::sqlite(QDir(config.PathData).filePath(kLocalDatabaseFileName));
 }
 
 ConnectionSettings bufferConnectionSettings(const AppConfig &config)
 {
     if (!config.GDBPath.trimmed().isEmpty())
-        return serverSettings(config, config.GDBBuforPath);
+        return serverSettings(config, config.GDBBuforPath, QStringLiteral("GDBBuforPath"));
     return ConnectionSettings::sqlite(QDir(config.PathBufor).filePath(kLocalDatabaseFileName));
 }
 
@@ -249,12 +263,14 @@ bool TdtmMainZq::OpenMainDatabase()
     m_tablePassword = tablePassword(appConfig());
     closeMainConnections();
     DetectBackEnd();
+    m_loginRefused = false;
     try {
         connectDatabases();
         ReloadParams();
     } catch (const std::exception &e) {
         if (const auto *db = dynamic_cast<const DatabaseError *>(&e))
             m_failureReason = db->operatorMessage();
+        m_loginRefused = dynamic_cast<const LoginRefusedError *>(&e) != nullptr;
         fail(kDatabaseOpenError, QString::fromStdString(e.what()));
         return false;
     }
@@ -362,6 +378,8 @@ void TdtmMainZq::RepointBufferAlias(bool toBuffer)
         m_importOnBuffer = false;
         return;
     }
+    if (const QString missing = MissingBufferKeyText(config); !missing.isEmpty())
+        throw DatabaseError(missing, QStringLiteral("GDBBuforPath not set"));
     const ConnectionSettings settings = bufferConnectionSettings(config);
     if (settings.backend == Backend::Sqlite) {
         if (config.PathBufor.isEmpty() || !QDir().mkpath(config.PathBufor)) {
@@ -369,7 +387,16 @@ void TdtmMainZq::RepointBufferAlias(bool toBuffer)
                                 QStringLiteral("buffer folder: \"%1\"").arg(config.PathBufor));
         }
     }
-    ensureSchema(repointImportConnection(settings));
+    try {
+        ensureSchema(repointImportConnection(settings));
+    } catch (...) {
+        // DBi_Zq is never left without a database: back on the main data.
+        try {
+            repointImportConnection(mainConnectionSettings(config));
+        } catch (const DatabaseError &) {
+        }
+        throw;
+    }
     m_importOnBuffer = true;
 }
 

@@ -64,6 +64,9 @@ QString tablePassword(const AppConfig &config);
 ConnectionSettings mainConnectionSettings(const AppConfig &config);
 /// The settings of the buffer: PathBufor + "/Pellar.sqlite", or the server's GDBBuforPath.
 ConnectionSettings bufferConnectionSettings(const AppConfig &config);
+/// On the server back end without GDBBuforPath: what is missing and where it goes (the import
+/// cannot work without the buffer's database). Empty otherwise.
+QString MissingBufferKeyText(const AppConfig &config);
 /// The folder with schema/pellar.sql and seed/ that a new database is created from: the
 /// installation's data folder found from the program folder (installationDataDir), else "data"
 /// in the program folder or in PathMain.
@@ -93,12 +96,14 @@ public:
     const QString &failureDetail() const { return m_failureDetail; }
     /// The database layer's sentence for the operator when opening failed on it (else empty).
     const QString &failureReason() const { return m_failureReason; }
+    /// Whether the server refused the user or the password (the way out is the login keys).
+    bool loginRefused() const { return m_loginRefused; }
 
     void DetectBackEnd();
     bool IsServerBackEnd() const { return m_serverBackEnd; }
 
     /// Points DBi_Zq at the buffer (created with the schema when missing) or back at the main data.
-    /// Throws DatabaseError.
+    /// Throws DatabaseError (naming the key when the server's buffer is not configured).
     void RepointBufferAlias(bool toBuffer);
     bool isImportOnBuffer() const { return m_importOnBuffer; }
 
@@ -162,6 +167,7 @@ private:
     QString m_stopMessage;
     QString m_failureDetail;
     QString m_failureReason;
+    bool m_loginRefused = false;
     QString m_tablePassword;
     MemTable m_params;
     MemTable m_womDop;

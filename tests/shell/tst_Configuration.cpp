@@ -334,3 +334,33 @@ TEST_F(ConfigurationTest, BlokMiesOnlyExactNieUnlocks)
     EXPECT_FALSE(readBlokMies(m_config, kIncomeParamsSection));
     EXPECT_EQ(readFile(m_config), QByteArray("[Par W]\nBlokMies=NIE\n\n[Par D]\nBlokMies=nie\n"));
 }
+
+// The server password is for the eyes of the file's owner only: a configuration file that holds
+// it is kept readable by its owner alone whenever the program writes it; one without keeps the
+// mode it had.
+TEST_F(ConfigurationTest, AFileHoldingTheServerPasswordIsKeptToItsOwner)
+{
+    const struct
+    {
+        const char *extra;
+        QFileDevice::Permissions after;
+    } cases[] = {
+        {"GDBPath=srv:/db/pellar.fdb\nGDBUser=PELLAR\nGDBPassword=tajne\n",
+         QFileDevice::ReadOwner | QFileDevice::WriteOwner},
+        {"GDBPath=srv:/db/pellar.fdb\n",
+         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.extra);
+        writeWinIni("WomZq=" + m_config.toUtf8() + "\n");
+        QFile::remove(m_config);
+        writeFile(m_config, QByteArray("[configZq]\nPathData=/srv/dane\n") + c.extra);
+        ASSERT_TRUE(QFile::setPermissions(m_config, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                        QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        read(); // a new computer: its section is written
+        EXPECT_TRUE(readFile(m_config).contains("[0A1B2C3D4E5F]"));
+        const QFileDevice::Permissions bits =
+            QFile::permissions(m_config) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+        EXPECT_EQ(bits, c.after);
+    }
+}

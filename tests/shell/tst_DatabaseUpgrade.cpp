@@ -2,6 +2,8 @@
 
 #include "platform/base/Dialogs.h"
 #include "platform/data/SqlQuery.h"
+#include "shell/PasswordHash.h"
+#include "shell/UserRights.h"
 #include "support/QtPrinters.h"
 #include "support/TestDatabase.h"
 
@@ -55,6 +57,7 @@ void takeBackTo(const QSqlDatabase &db, const QString &version)
     if (below("3.0.1")) { // a database of this version made before the workstation stamps
         for (const char *table : {"ZqSPRAWPLAN", "ZqBILPOZ"})
             dropColumns(QLatin1String(table), {QStringLiteral("TSTAMP"), QStringLiteral("OPERATOR")});
+        dropColumns(QStringLiteral("USER_"), {QStringLiteral("PAS_HASH")});
     }
     if (below("3.0")) {
         dropColumns(QStringLiteral("S_PARD"), {QStringLiteral("ID_GrpPar")});
@@ -96,7 +99,6 @@ struct HalfwayCase
     QString kept;
     QString table;      // whose columns must be as taken back
     QString addedTable; // whose columns the finished earlier step added
-    bool statementFails = false; // a failing statement rather than a lost connection
 };
 
 class DatabaseUpgradeTest : public test::BothBackendsTest
@@ -205,10 +207,8 @@ protected:
         ScopedScriptedDialogs dialogs;
         DatabaseUpgrade upgrade(db(), m_config);
         upgrade.setStepObserver([&](const QString &step) {
-            if (step == c.failAt && c.statementFails)
-                throw DatabaseError(QStringLiteral("forced"), QStringLiteral("statement refused"));
             if (step == c.failAt)
-                throw std::runtime_error("forced"); // as a lost connection
+                throw ConnectionLostError(QStringLiteral("127.0.0.1"), QStringLiteral("forced"));
         });
         const UpgradeOutcome out = upgrade.checkAndUpgrade();
         EXPECT_FALSE(out.goOn);
@@ -443,7 +443,8 @@ TEST_P(DatabaseUpgradeTest, PlanEntriesAndBalancePositionsGetTheirStampsKeepingT
     expectCurrentStructure();
 }
 
-// A failure in the middle of a version step leaves that step undone and the earlier ones done.
+// A lost connection in the middle of a version step (a guarded step's too: nothing after it could
+// run) leaves that step undone and the earlier ones done.
 TEST_P(DatabaseUpgradeTest, FailureHalfwayLeavesTheStepUndone)
 {
     const HalfwayCase cases[] = {
@@ -459,11 +460,6 @@ TEST_P(DatabaseUpgradeTest, FailureHalfwayLeavesTheStepUndone)
          {}},
         {QStringLiteral("2.7.2"), QStringLiteral("2.7.4/31"), QStringLiteral("2.7.3"), QStringLiteral("ZqD2"),
          QStringLiteral("ZqP2")},
-        // A failing statement of a step is no longer taken for "done already": the version stays.
-        {QStringLiteral("2.6.9"), QStringLiteral("2.7.0/19"), QStringLiteral("2.6.9"), QStringLiteral("ZqBILJ"), {},
-         true},
-        {QStringLiteral("2.7.4"), QStringLiteral("2.7.5/35"), QStringLiteral("2.7.4"), QStringLiteral("ZqD2"), {},
-         true},
     };
     for (const HalfwayCase &c : cases) {
         SCOPED_TRACE(c.failAt.toStdString());
@@ -472,6 +468,153 @@ TEST_P(DatabaseUpgradeTest, FailureHalfwayLeavesTheStepUndone)
             SetUp();
         }
         runHalfwayCase(c);
+    }
+}
+
+// A guarded step the database refuses is passed over and the next one runs: the start goes on and
+// the version is reached, the refusal kept for except.log. Forced refusals, and what databases
+// met in use refuse: a joint installation whose sibling tables are missing, at 2.7.2 (the lost
+// income reports of SPRAWOZD) and at 2.7.4 (no 2004 Rb-33 of its own, so the sibling's is looked for).
+TEST_P(DatabaseUpgradeTest, AGuardedStepTheDatabaseRefusesIsPassedOver)
+{
+    const struct
+    {
+        QString from;
+        QString refusedAt; // forced; empty: the database's own refusal
+        bool joint;
+        QString logged;
+    } cases[] = {
+        {QStringLiteral("2.6.9"), QStringLiteral("2.7.0/19"), false, QStringLiteral("2.7.0/19: forced")},
+        {QStringLiteral("2.7.4"), QStringLiteral("2.7.5/PAR4 RB33"), false,
+         QStringLiteral("2.7.5/PAR4 RB33: forced")},
+        {QStringLiteral("2.7.2"), {}, true, QStringLiteral("2.7.3/29")},
+        {QStringLiteral("2.7.4"), {}, true, QStringLiteral("2.7.5/PAR4 RB33")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.from.toStdString() + " " + c.logged.toStdString());
+        if (&c != cases) {
+            TearDown();
+            SetUp();
+        }
+        takeBackTo(db(), c.from);
+        insertRows();
+        m_config.JointInstallation = c.joint;
+        ScopedScriptedDialogs dialogs;
+        DatabaseUpgrade upgrade(db(), m_config);
+        upgrade.setStepObserver([&](const QString &step) {
+            if (step == c.refusedAt)
+                throw DatabaseError(QStringLiteral("forced"), QStringLiteral("statement refused"));
+        });
+        const UpgradeOutcome out = upgrade.checkAndUpgrade();
+        EXPECT_TRUE(out.goOn) << out.stopMessage.toStdString() << "\n" << out.failureLog.toStdString();
+        EXPECT_EQ(out.version, kCurrentDatabaseVersion);
+        EXPECT_EQ(version(), kCurrentDatabaseVersion);
+        EXPECT_TRUE(out.failureLog.contains(c.logged)) << out.failureLog.toStdString();
+        expectRowsKept();
+        // The steps after the refused one ran: the open 2004 income report got its fourth digit.
+        EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM ZqD2 WHERE PAR4 = '0'")).toInt(), 1);
+        // The next start has nothing to do.
+        const UpgradeOutcome next = DatabaseUpgrade(db(), m_config).checkAndUpgrade();
+        EXPECT_TRUE(next.goOn) << next.failureLog.toStdString();
+        m_config.JointInstallation = false;
+    }
+}
+
+// A register that holds a group row already (90000, as the sibling program registers it) keeps it;
+// the other groups are added and the units marked, instead of the step stopping every start.
+TEST_P(DatabaseUpgradeTest, AGroupRowThereAlreadyIsKeptAndTheOthersAdded)
+{
+    takeBackTo(db(), QStringLiteral("2.7.0"));
+    insertRows();
+    exec(db(), QStringLiteral("INSERT INTO ZqDOP (ID_Zq, ID_Wom, HISTORIA, URZAD, TYP_Zq) "
+                              "VALUES (90000, 201011, 0, 'grupa Ostrev', 'G')"));
+    ScopedScriptedDialogs dialogs;
+    const UpgradeOutcome out = DatabaseUpgrade(db(), m_config).checkAndUpgrade();
+    EXPECT_TRUE(out.goOn) << out.stopMessage.toStdString() << "\n" << out.failureLog.toStdString();
+    EXPECT_TRUE(out.failureLog.isEmpty()) << out.failureLog.toStdString();
+    EXPECT_EQ(version(), kCurrentDatabaseVersion);
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT URZAD FROM ZqDOP WHERE ID_Zq = 90000")).toString(),
+              QStringLiteral("grupa Ostrev"));
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM ZqDOP WHERE ID_Zq IN (90001, 90002)")).toInt(), 2);
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT TYP_Zq FROM ZqDOP WHERE ID_Zq = 5")).toString(),
+              QStringLiteral("J"));
+}
+
+// The register columns of 2.6.5 committed by a run that was cut off before its data step (on
+// Firebird the columns go first): the next start fills them while they are empty, and leaves
+// them alone once anything (the sibling program) has written them.
+TEST_P(DatabaseUpgradeTest, RegisterColumnsLeftEmptyByACutOffRunAreFilled)
+{
+    const struct
+    {
+        const char *preset; // RODZ_JEDN of the unit before the start; nullptr: empty
+        const char *kind;
+        double stop;
+    } cases[] = {{nullptr, "Zq", 100}, {"XX", "XX", 7}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.preset ? c.preset : "empty");
+        if (&c != cases) {
+            TearDown();
+            SetUp();
+        }
+        takeBackTo(db(), QStringLiteral("2.6.3"));
+        insertRows();
+        for (const char *column : {"RODZ_JEDN VARCHAR(2)", "STOP_PRZYN DOUBLE PRECISION"})
+            exec(db(), (backend() == Backend::Sqlite ? QStringLiteral("ALTER TABLE ZqDOP ADD COLUMN %1")
+                                                     : QStringLiteral("ALTER TABLE ZqDOP ADD %1"))
+                           .arg(QLatin1String(column)));
+        if (c.preset)
+            exec(db(), QStringLiteral("UPDATE ZqDOP SET RODZ_JEDN = '%1', STOP_PRZYN = 7").arg(QLatin1String(c.preset)));
+        ScopedScriptedDialogs dialogs;
+        const UpgradeOutcome out = DatabaseUpgrade(db(), m_config).checkAndUpgrade();
+        EXPECT_TRUE(out.goOn) << out.failureLog.toStdString();
+        EXPECT_EQ(version(), kCurrentDatabaseVersion);
+        EXPECT_EQ(scalar(db(), QStringLiteral("SELECT RODZ_JEDN FROM ZqDOP WHERE ID_Zq = 5")).toString(),
+                  QString::fromLatin1(c.kind));
+        EXPECT_EQ(scalar(db(), QStringLiteral("SELECT STOP_PRZYN FROM ZqDOP WHERE ID_Zq = 5")).toDouble(), c.stop);
+        expectCurrentStructure();
+    }
+}
+
+// How each operator's password is kept gets a column of its own; the rows written before it are
+// marked by their whole form: a plain password that only begins like a hash stays a password.
+TEST_P(DatabaseUpgradeTest, StoredPasswordsGetTheirFormMarked)
+{
+    takeBackTo(db(), kCurrentDatabaseVersion);
+    const QString hash = hashPasswordWithSalt(QStringLiteral("x"), QByteArray(16, 's'), 1000);
+    const struct
+    {
+        const char *user;
+        QString pas;
+        QString note;
+        int form;
+    } rows[] = {
+        {"A", QStringLiteral("pbkdf2xyz"), {}, kPasswordInClear},
+        {"B", QStringLiteral("pbkdf2"), {}, kPasswordInClear},
+        {"C", hash, {}, kPasswordHashInPas},
+        {"D", QStringLiteral("pbkdf2"), hash, kPasswordHashInNote},
+        {"E", QStringLiteral("tajne"), {}, kPasswordInClear},
+    };
+    for (const auto &r : rows) {
+        SqlQuery q(db(), QStringLiteral("INSERT INTO USER_ (USERID, RIGHTS, PTYPE, PAS, NOTE) "
+                                        "VALUES (:U, 'U', 1, :P, :N)"));
+        q.setParam(QStringLiteral("U"), QString::fromLatin1(r.user));
+        q.setParam(QStringLiteral("P"), r.pas);
+        q.setParam(QStringLiteral("N"), r.note.isEmpty() ? QVariant() : QVariant(r.note));
+        q.exec();
+    }
+    ScopedScriptedDialogs dialogs;
+    const UpgradeOutcome out = DatabaseUpgrade(db(), m_config).checkAndUpgrade();
+    EXPECT_TRUE(out.goOn) << out.failureLog.toStdString();
+    expectCurrentStructure();
+    for (const auto &r : rows) {
+        EXPECT_EQ(scalar(db(), QStringLiteral("SELECT PAS_HASH FROM USER_ WHERE USERID = '%1'")
+                                   .arg(QLatin1String(r.user)))
+                      .toInt(),
+                  r.form)
+            << r.user;
+        EXPECT_EQ(storedUserPassword(db(), QString::fromLatin1(r.user)).hashed, r.form != kPasswordInClear)
+            << r.user;
     }
 }
 

@@ -38,8 +38,8 @@ TEST(PasswordHash, SaltDiffersAndBothVerify)
     const QString b = hashPassword(QStringLiteral("Hasło1"), 1000);
     EXPECT_NE(a, b);
     EXPECT_NE(a.split(QLatin1Char('$')).at(2), b.split(QLatin1Char('$')).at(2));
-    EXPECT_TRUE(verifyPassword(QStringLiteral("Hasło1"), a));
-    EXPECT_TRUE(verifyPassword(QStringLiteral("Hasło1"), b));
+    EXPECT_TRUE(verifyPassword(QStringLiteral("Hasło1"), a, true));
+    EXPECT_TRUE(verifyPassword(QStringLiteral("Hasło1"), b, true));
 }
 
 TEST(PasswordHash, VerifyTable)
@@ -49,37 +49,46 @@ TEST(PasswordHash, VerifyTable)
     {
         QString typed;
         QString stored;
+        bool hashed;
         bool match;
         bool rehash;
     };
     const Case cases[] = {
-        {QStringLiteral("Abc"), stored, true, true}, // fewer iterations than today's
-        {QStringLiteral("abc"), stored, false, false},  // case counts
-        {QStringLiteral(""), stored, false, false},
-        {QStringLiteral("Abc"), QStringLiteral("Abc"), true, true}, // clear text of an older version
-        {QStringLiteral("ABC"), QStringLiteral("Abc"), false, false},
-        {QStringLiteral("Abc"), QStringLiteral("pbkdf2-sha256$x$$"), false, false}, // malformed
-        {QStringLiteral("Abc"), QStringLiteral("pbkdf2"), false, false},
+        {QStringLiteral("Abc"), stored, true, true, true}, // fewer iterations than today's
+        {QStringLiteral("abc"), stored, true, false, false},  // case counts
+        {QStringLiteral(""), stored, true, false, false},
+        {QStringLiteral("Abc"), QStringLiteral("Abc"), false, true, true}, // clear text of an older version
+        {QStringLiteral("ABC"), QStringLiteral("Abc"), false, false, false},
+        {QStringLiteral("Abc"), QStringLiteral("pbkdf2-sha256$x$$"), true, false, false}, // malformed
+        {QStringLiteral("Abc"), QStringLiteral("pbkdf2"), true, false, false},
+        // In clear, a password that begins as a hash text is that password.
+        {QStringLiteral("pbkdf2"), QStringLiteral("pbkdf2"), false, true, true},
+        {QString(), QStringLiteral("pbkdf2"), false, false, false},
+        {stored, stored, false, true, true},
     };
     for (const Case &c : cases) {
         bool rehash = !c.rehash;
-        EXPECT_EQ(verifyPassword(c.typed, c.stored, &rehash), c.match) << c.typed.toStdString() << " / "
-                                                                      << c.stored.toStdString();
+        EXPECT_EQ(verifyPassword(c.typed, c.stored, c.hashed, &rehash), c.match)
+            << c.typed.toStdString() << " / " << c.stored.toStdString();
         EXPECT_EQ(rehash, c.rehash) << c.typed.toStdString() << " / " << c.stored.toStdString();
     }
     bool rehash = true;
-    EXPECT_TRUE(verifyPassword(QStringLiteral("x"), hashPassword(QStringLiteral("x")), &rehash));
+    EXPECT_TRUE(verifyPassword(QStringLiteral("x"), hashPassword(QStringLiteral("x")), true, &rehash));
     EXPECT_FALSE(rehash);
+    // Only the whole form is a hash text.
+    EXPECT_TRUE(isPasswordHash(stored));
+    for (const char *text : {"pbkdf2", "pbkdf2-sha256$x$$", "pbkdf2-sha256$1000$$", "pbkdf2xyz"})
+        EXPECT_FALSE(isPasswordHash(QString::fromLatin1(text))) << text;
 }
 
 TEST(PasswordHash, ChecksGoThroughTheConstantTimeCompare)
 {
     const QString stored = hashPassword(QStringLiteral("p"), 10);
     int before = constantTimeCompareCount();
-    verifyPassword(QStringLiteral("q"), stored);
+    verifyPassword(QStringLiteral("q"), stored, true);
     EXPECT_EQ(constantTimeCompareCount(), before + 1);
     before = constantTimeCompareCount();
-    verifyPassword(QStringLiteral("p"), QStringLiteral("plain"));
+    verifyPassword(QStringLiteral("p"), QStringLiteral("plain"), false);
     EXPECT_EQ(constantTimeCompareCount(), before + 1);
 
     EXPECT_TRUE(constantTimeEquals("abc", "abc"));

@@ -151,9 +151,10 @@ TEST_P(StartWizDataTest, FinishWritesParamsWomDopAndTheAdministrator)
     EXPECT_EQ(row(QStringLiteral("SELECT ID_Wom, OBSLUG FROM WomDOP")), QStringLiteral("201022;T"));
     EXPECT_FALSE(data.needsAdministrator());
     int ptype = -1;
-    const QString stored = storedUserPassword(db(), QStringLiteral("ADM"), &ptype);
+    const StoredPassword stored = storedUserPassword(db(), QStringLiteral("ADM"), &ptype);
     EXPECT_EQ(ptype, 1);
-    EXPECT_TRUE(isPasswordHash(stored));
+    EXPECT_TRUE(stored.hashed);
+    EXPECT_TRUE(isPasswordHash(stored.text));
     ScopedActiveUser admin(QStringLiteral("ADM"));
     EXPECT_TRUE(VerifyUserPassword(QStringLiteral("Start1")));
     EXPECT_TRUE(HasRight(kRightsGroup, kRightAdministrator));

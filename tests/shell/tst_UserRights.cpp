@@ -148,8 +148,9 @@ TEST_P(UserRightsTest, PasswordsAreStoredAsSaltedHashesWithPtypeKept)
     EXPECT_EQ(ptype(QStringLiteral("ADM")), 1);
     const QString stored = pas(QStringLiteral("ADM"));
     EXPECT_TRUE(isPasswordHash(stored)) << stored.toStdString();
+    EXPECT_TRUE(storedUserPassword(db(), QStringLiteral("ADM")).hashed);
     EXPECT_FALSE(stored.contains(QStringLiteral("Tajne1")));
-    EXPECT_TRUE(verifyPassword(QStringLiteral("Tajne1"), stored));
+    EXPECT_TRUE(verifyPassword(QStringLiteral("Tajne1"), stored, true));
 
     storeUserPassword(db(), QStringLiteral("ADM"), QString());
     EXPECT_EQ(ptype(QStringLiteral("ADM")), 0);
@@ -272,6 +273,90 @@ TEST_P(UserRightsTest, ChangeActiveUserPassword)
     EXPECT_EQ(script.asked, (QStringList{QStringLiteral("Stare hasło/Podaj dotychczasowe hasło/+"),
                                          QStringLiteral("Nowe hasło/Podaj nowe hasło/+"),
                                          QStringLiteral("Nowe hasło/Powtórz nowe hasło/+")}));
+}
+
+// The operator is told what the database did: a refused write is a password not changed, with
+// the reason, and the old password still works (the main window's button and the users dialog's).
+TEST_P(UserRightsTest, APasswordChangeSaysTheOutcomeOfItsWrite)
+{
+    ScopedScriptedDialogs dialogs;
+    ScopedPasswordPrompter prompter(script.prompter());
+    addOperator(QStringLiteral("JAN"));
+    ScopedActiveUser admin(QStringLiteral("ADM"));
+    storeUserPassword(db(), QStringLiteral("JAN"), QStringLiteral("Jan1"));
+    if (backend() == Backend::Sqlite) {
+        exec(QStringLiteral("CREATE TRIGGER NO_PASSWORD BEFORE UPDATE OF PAS ON USER_ "
+                            "BEGIN SELECT RAISE(ABORT, 'odmowa'); END"));
+    } else {
+        exec(QStringLiteral("CREATE EXCEPTION E_ODMOWA 'odmowa'"));
+        exec(QStringLiteral("CREATE TRIGGER NO_PASSWORD FOR USER_ BEFORE UPDATE AS BEGIN "
+                            "IF (NEW.PAS IS DISTINCT FROM OLD.PAS) THEN EXCEPTION E_ODMOWA; END"));
+    }
+    TdtmUser users(db());
+    struct Case
+    {
+        const char *who;
+        std::deque<std::optional<QString>> answers;
+        std::function<bool()> change;
+        const char *oldPassword;
+    };
+    const Case cases[] = {
+        {"ADM", {QStringLiteral("Tajne1"), QStringLiteral("Nowe"), QStringLiteral("Nowe")},
+         [] { return ChangeActiveUserPassword(); }, "Tajne1"},
+        {"JAN", {QStringLiteral("Nowe"), QStringLiteral("Nowe")},
+         [&] { return users.changeUserPassword(QStringLiteral("JAN")); }, "Jan1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.who);
+        dialogs->clear();
+        script.answers = c.answers;
+        EXPECT_FALSE(c.change());
+        ASSERT_EQ(dialogs->messages().size(), 1) << dialogs->texts().join(u'|').toStdString();
+        EXPECT_EQ(dialogs->messages().at(0).kind, MessageKind::Warning);
+        EXPECT_TRUE(dialogs->texts().at(0).startsWith(kPasswordNotChangedText + QLatin1Char('\n')))
+            << dialogs->texts().at(0).toStdString();
+        EXPECT_FALSE(dialogs->texts().at(0).contains(kPasswordChangedText));
+        ScopedActiveUser who(QString::fromLatin1(c.who));
+        EXPECT_TRUE(VerifyUserPassword(QString::fromLatin1(c.oldPassword)));
+        EXPECT_FALSE(VerifyUserPassword(QStringLiteral("Nowe")));
+    }
+}
+
+// A password kept in clear may begin with anything, "pbkdf2" too: the column PAS_HASH tells a
+// hash, never the text.
+TEST_P(UserRightsTest, APlainPasswordThatLooksLikeAHashIsThePassword)
+{
+    ScopedScriptedDialogs dialogs;
+    ScopedPasswordPrompter prompter(script.prompter());
+    const QString wellFormed = hashPasswordWithSalt(QStringLiteral("inne"), QByteArray(16, 'x'), 1000);
+    struct Case
+    {
+        QString stored;     // PAS, kept in clear (PAS_HASH 0, as an older version leaves it)
+        QString typed;
+        bool loggedIn;
+    };
+    const Case cases[] = {
+        {QStringLiteral("pbkdf2"), QStringLiteral("pbkdf2"), true},
+        {QStringLiteral("pbkdf2"), QString(), false}, // the empty password does not open it
+        {QStringLiteral("pbkdf2-sha256$1$$"), QStringLiteral("pbkdf2-sha256$1$$"), true},
+        {wellFormed, wellFormed, true},
+        {wellFormed, QStringLiteral("inne"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored.toStdString() + " / " + c.typed.toStdString());
+        SqlQuery q(db(), QStringLiteral("UPDATE USER_ SET PAS = :PAS, NOTE = NULL, PTYPE = 1, PAS_HASH = 0 "
+                                        "WHERE USERID = 'ADM'"));
+        q.setParam(QStringLiteral("PAS"), c.stored);
+        q.exec();
+        dialogs->clear();
+        script.answers = {c.typed};
+        EXPECT_EQ(CheckUser(QStringLiteral("ADM")), c.loggedIn);
+        // Whatever was typed, the password stays: a log-in stores it again only as its hash.
+        ScopedActiveUser admin(QStringLiteral("ADM"));
+        EXPECT_EQ(ptype(QStringLiteral("ADM")), 1);
+        EXPECT_TRUE(VerifyUserPassword(c.stored));
+        EXPECT_FALSE(VerifyUserPassword(QString()));
+    }
 }
 
 TEST_P(UserRightsTest, UsersModuleRefusesEverythingToANonAdministrator)

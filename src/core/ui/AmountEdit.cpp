@@ -55,11 +55,20 @@ bool AmountFieldsAccept(QWidget *window)
             for (QWidget *up = w->parentWidget(); up && up != window; up = up->parentWidget())
                 if (auto *tabs = qobject_cast<QTabWidget *>(up); tabs && tabs->indexOf(w) >= 0)
                     tabs->setCurrentWidget(w);
-        edit->setFocus(Qt::OtherFocusReason);
-        ShowAmountRefusal(edit, refusal);
-        showError(refusal, QStringLiteral("amountField.refused"));
-        edit->setFocus(Qt::OtherFocusReason);
-        edit->selectAll();
+        // A sum worked out from rows is named with its amount: no typed amount is at fault.
+        const QString subject = edit->property(kAmountSubjectProperty).toString();
+        const QString message =
+            subject.isEmpty() ? refusal : QStringLiteral("%1: %2.\n%3").arg(subject, edit->text().trimmed(), refusal);
+        // A field kept out of sight (the sums of an automatic summing) cannot take the focus.
+        const bool shown = edit->isVisibleTo(window);
+        if (shown)
+            edit->setFocus(Qt::OtherFocusReason);
+        ShowAmountRefusal(edit, message);
+        showError(message, QStringLiteral("amountField.refused"));
+        if (shown) {
+            edit->setFocus(Qt::OtherFocusReason);
+            edit->selectAll();
+        }
         return false;
     }
     return true;

@@ -23,6 +23,9 @@ inline const QString kThousandsHint =
     QStringLiteral("Kwoty wpisuje się w tysiącach złotych - bez przecinka, kropki i groszy.");
 /// A window whose amounts are not in whole złoty names its own hint in this property.
 inline constexpr const char *kAmountHintProperty = "amountHint";
+/// An amount field that holds no typed amount (a sum worked out from rows) says what it holds in
+/// this property, so that a refusal of its size names it.
+inline constexpr const char *kAmountSubjectProperty = "amountSubject";
 
 /// Amount text: digits, blanks as group separators, a sign, one decimal separator ("." or ",",
 /// shown as ","), and, while the checks are on, at most two decimals. Whole-number mode takes
@@ -71,8 +74,9 @@ public:
 QString AmountRefusal(const QLineEdit *edit);
 /// Says the refusal beside the edit and in the window's error line ("EdBl").
 void ShowAmountRefusal(QLineEdit *edit, const QString &message);
-/// Every amount field of the window whose amount is beyond its range: the first is said, takes the
-/// focus with its text kept, and false is given (before a save or close takes the fields).
+/// Every amount field of the window whose amount is beyond its range: the first is said (with what
+/// it holds, when its kAmountSubjectProperty says), takes the focus with its text kept when it is
+/// shown, and false is given (before a save or close takes the fields).
 bool AmountFieldsAccept(QWidget *window);
 
 /// Puts the window's own whole-złoty hint (or kWholeZlotyHint) into its error line ("EdBl").

@@ -218,6 +218,36 @@ bool IniFile::contains(const QString &section, const QString &key) const
     return findKey(text.lines(), section, key) >= 0;
 }
 
+namespace {
+
+// Keys whose values are passwords: a file holding one is for its owner's eyes only.
+bool holdsPassword(const std::vector<Line> &lines)
+{
+    for (const Line &line : lines) {
+        if (line.kind != Line::Key || line.value.isEmpty())
+            continue;
+        for (const char *key : {"GDBPassword", "TablePassword"})
+            if (line.name.compare(QLatin1String(key), Qt::CaseInsensitive) == 0)
+                return true;
+    }
+    return false;
+}
+
+bool keepToOwner(const QString &path, QString *error)
+{
+    constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QFile file(path);
+    if ((file.permissions() & ~(ownerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser)) == 0)
+        return true;
+    if (file.setPermissions(ownerOnly))
+        return true;
+    *error = QStringLiteral("Nie można odebrać innym użytkownikom prawa odczytu pliku %1 (zawiera hasło): %2")
+                 .arg(path, file.errorString());
+    return false;
+}
+
+} // namespace
+
 bool IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
     m_error.clear();
@@ -251,8 +281,8 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     QByteArray &bytes = text.bytes;
     if (keyAt >= 0) {
         const Line &line = lines[size_t(keyAt)];
-        if (line.value == clean)
-            return true; // already so: the file stays untouched
+        if (line.value == clean) // already so: the file's text stays untouched
+            return !holdsPassword(lines) || keepToOwner(m_path, &m_error);
         bytes.replace(line.valueBegin, line.contentEnd - line.valueBegin, encodedValue);
     } else if (sectionAt >= 0) {
         // After the last line of the section that is not blank.
@@ -279,13 +309,18 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
 
     const QFileInfo info(m_path);
     QDir().mkpath(info.absolutePath());
+    const bool secret = holdsPassword(text.lines());
     QSaveFile file(m_path);
     file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.bom + bytes) < 0 || !file.commit()) {
+    const bool opened = file.open(QIODevice::WriteOnly);
+    // Never readable by others, not even for the instant between the write and the rename.
+    if (opened && secret)
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!opened || file.write(text.bom + bytes) < 0 || !file.commit()) {
         m_error = QStringLiteral("Nie można zapisać pliku %1: %2").arg(m_path, file.errorString());
         return false;
     }
-    return true;
+    return !secret || keepToOwner(m_path, &m_error);
 }
 
 QString profileFolder()

@@ -78,7 +78,9 @@ void requireUtf8(const QSqlDatabase &db, const ConnectionSettings &settings)
 
 const QString kServerSilent = QStringLiteral(
     "Serwer bazy danych %1 nie odpowiedział w ciągu %2 s. Sprawdź, czy serwer działa i czy adres serwera "
-    "w konfiguracji (GDBPath) jest właściwy.");
+    "w konfiguracji (%3) jest właściwy.");
+const QString kLoginRefused = QStringLiteral(
+    "Serwer bazy danych odmówił dostępu do bazy %1: nie przyjął użytkownika %2 lub jego hasła.");
 const QString kServerWait = QStringLiteral("Łączenie z serwerem bazy danych %1...");
 
 WaitMessageHook &serverWaitHandlers()
@@ -96,7 +98,8 @@ void requireServerAnswer(const ConnectionSettings &settings)
     const quint16 port = address.port > 0 ? quint16(address.port) : kFirebirdDefaultPort;
     if (askServer(address.host, port, address.path, settings.answerTimeoutSeconds * 1000) != ServerAnswer::Silent)
         return;
-    throw DatabaseError(kServerSilent.arg(settings.displayName()).arg(settings.answerTimeoutSeconds),
+    throw DatabaseError(
+        kServerSilent.arg(settings.displayName()).arg(settings.answerTimeoutSeconds).arg(settings.configKey),
                         QStringLiteral("no answer from %1:%2 within %3 s")
                             .arg(address.host)
                             .arg(port)
@@ -146,6 +149,19 @@ QString serverAddressOf(const QSqlDatabase &db)
 ConnectionLostError::ConnectionLostError(const QString &serverAddress, const QString &driverText)
     : DatabaseError(kConnectionLost.arg(serverAddress), driverText)
 {
+}
+
+LoginRefusedError::LoginRefusedError(const ConnectionSettings &settings, const QString &driverText)
+    : DatabaseError(kLoginRefused.arg(settings.displayName(), settings.user), driverText)
+{
+}
+
+bool isLoginRefusedText(const QString &driverText)
+{
+    // Firebird says the same for a user it does not know and for a wrong password.
+    static const QRegularExpression refused(QStringLiteral("user name and password are not defined"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return refused.match(driverText).hasMatch();
 }
 
 bool isConnectionLostText(const QString &driverText)
@@ -343,6 +359,8 @@ QSqlDatabase openConnection(const QString &connectionName, const ConnectionSetti
         const QString driverText = db.lastError().text();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);
+        if (settings.backend == Backend::Firebird && isLoginRefusedText(driverText))
+            throw LoginRefusedError(settings, driverText);
         throw DatabaseError(QStringLiteral("Nie można połączyć się z bazą danych %1.").arg(settings.displayName()),
                             driverText);
     }

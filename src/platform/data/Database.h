@@ -41,6 +41,9 @@ struct ConnectionSettings
     // Server back end: how long opening waits for the server to answer at all; 0 leaves it to the
     // client library, which waits minutes for a server that takes the connection and stays silent.
     int answerTimeoutSeconds = 0;
+    // Server back end: the configuration key that names this database, for the messages that
+    // send the operator to it ("GDBPath", the buffer's "GDBBuforPath").
+    QString configKey = QStringLiteral("GDBPath");
 
     static ConnectionSettings sqlite(const QString &filePath);
     static ConnectionSettings firebird(const QString &gdbPath, const QString &user = ServerLoginDefaults::user(),
@@ -83,8 +86,18 @@ public:
     ConnectionLostError(const QString &serverAddress, const QString &driverText);
 };
 
+// The server answered and refused the user name or the password: no database nor server is
+// missing, the login is wrong. Says the database and the user (never the password).
+class LoginRefusedError : public DatabaseError
+{
+public:
+    LoginRefusedError(const ConnectionSettings &settings, const QString &driverText);
+};
+
 // True for the driver's texts of a connection that is gone (network, shut down by the server).
 bool isConnectionLostText(const QString &driverText);
+// True for the server's texts of a login it refused (unknown user or wrong password).
+bool isLoginRefusedText(const QString &driverText);
 // True for the server's texts of a write that met another transaction's write of the same row
 // (update conflict, deadlock, lock conflict): another workstation changed it at that instant.
 bool isUpdateConflictText(const QString &driverText);

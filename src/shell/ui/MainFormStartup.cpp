@@ -84,7 +84,9 @@ void TMainForm::runStartupChain()
             DatabaseProblem problem = DatabaseOpenProblem(appConfig());
             if (problem.isEmpty() && mainDataModuleExists()) {
                 problem.reason = dtmMainZq().failureReason();
-                if (dtmMainZq().IsServerBackEnd())
+                if (dtmMainZq().loginRefused())
+                    problem.hint = ServerLoginHint(appConfig());
+                else if (dtmMainZq().IsServerBackEnd())
                     problem.hint = ServerDatabaseHint(appConfig());
             }
             stop = StopWithReason(stop, problem);
@@ -94,6 +96,9 @@ void TMainForm::runStartupChain()
     if (ProgramStopping())
         return;
     bindData();
+    // The import needs the buffer's database: said now, not at the first import.
+    if (const QString missing = MissingBufferKeyText(appConfig()); !missing.isEmpty())
+        showWarning(missing, QStringLiteral("startup.bufferKeyMissing"));
 
     if (mainWindowActions().runNetworkChecks) {
         QString networkStop;

@@ -395,6 +395,11 @@ void TUsersDlg::CloseClick()
     accept();
 }
 
+void TUsersDlg::reject()
+{
+    CloseClick();
+}
+
 void ShowUsersDialog()
 {
     std::unique_ptr<TUsersDlg> dialog;

@@ -39,6 +39,8 @@ public:
     void ToggleRight(int row);
     /// "&Zamknij": a pending edit is saved, a new operator without identifier dropped.
     void CloseClick();
+    /// Esc closes as "&Zamknij" does: what is being entered is not dropped without a word.
+    void reject() override;
 
     void selectUser(const QString &userId);
     QString selectedUser() const;

@@ -630,4 +630,60 @@ TEST_P(FieldCommandTest, AmountTooLargeStaysAsTypedEachTimeItsFieldIsLeft)
     EXPECT_GE(fieldsTried, 8);
 }
 
+// Every typed amount within the largest, their chapter's sum beyond it: the refusal of the close
+// names that sum, in automatic and in manual summing (the computed sums copied in), and no typed
+// amount is blamed.
+TEST_P(FieldCommandTest, AChapterSumBeyondTheLargestIsNamedWhenTheCloseRefusesIt)
+{
+    if (!m_database)
+        return;
+    ScopedActiveUser editor(QStringLiteral("ADM"));
+    const int subtype = startReport(kForms[0], [](QDialog &form) { giveRow(form); });
+    openAndDrive(QStringLiteral("D"), subtype, [&](QDialog &form) {
+        auto *dw = qobject_cast<TfrmInpDWZq *>(&form);
+        ASSERT_TRUE(dw);
+        MemTable *pos = qobject_cast<MemTableModel *>(dw->Grid()->model())->table();
+        const auto setRows = [&](qint64 grosze) {
+            for (const char *par : {"031", "041"}) {
+                if (pos->locate(QStringLiteral("PAR"), QString::fromLatin1(par)))
+                    pos->edit();
+                else
+                    pos->append();
+                const QStringList codes{"756", "75615", QString::fromLatin1(par), "0"};
+                const QStringList fields{"DZIAL", "ROZDZIAL", "PAR", "PAR4"};
+                for (int i = 0; i < fields.size(); ++i)
+                    pos->fieldByName(fields[i]).setValue(codes[i]);
+                pos->fieldByName(QStringLiteral("R1")).setValue(QVariant::fromValue(Money::fromGrosze(grosze)));
+                pos->post();
+            }
+            dw->RecomputeAllSums();
+            QApplication::processEvents();
+        };
+        setRows(60'000'000'000'000); // 600 000 000 000,00 each
+        for (const bool manual : {false, true}) {
+            SCOPED_TRACE(manual ? "manual summing" : "automatic summing");
+            if (manual) {
+                manualSums(form);
+                dw->RxSpeedButton2Click();
+                QApplication::processEvents();
+            }
+            clearMessages();
+            run(form, Command::Close);
+            EXPECT_TRUE(form.isVisible());
+            ASSERT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+            const QString said = messages().first();
+            EXPECT_TRUE(said.startsWith(QStringLiteral("Suma rozdziału 75615 w kolumnie "))) << said.toStdString();
+            EXPECT_EQ(said.contains(QStringLiteral("wyliczona z kwot wierszy")), !manual) << said.toStdString();
+            EXPECT_TRUE(said.contains(QStringLiteral("1 200 000 000 000,00"))) << said.toStdString();
+            EXPECT_TRUE(said.contains(
+                QStringLiteral("Kwota jest za duża: największa kwota, jaką można wpisać, to 999 999 999 999,99.")))
+                << said.toStdString();
+        }
+        // Mended rows let the form close.
+        setRows(100);
+        dw->RxSpeedButton2Click();
+        QApplication::processEvents();
+    });
+}
+
 PELLAR_ON_BOTH_BACKENDS(FieldCommandTest);

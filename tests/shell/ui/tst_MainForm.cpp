@@ -753,6 +753,114 @@ TEST_P(MainFormTest, AServerThatNeverAnswersStopsTheStartAfterTheConfiguredWait)
         << dialogs->texts().at(0).toStdString();
 }
 
+// The server refused the login (a wrong password, or the keys left out so that the program's
+// defaults are tried): the start says so and names the keys of the login, not GDBPath.
+TEST_P(MainFormTest, ARefusedServerLoginIsToldAsSuch)
+{
+    if (GetParam() != Backend::Firebird)
+        return; // a local file has no login
+    QString original;
+    {
+        QFile file(m_configFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        original = QString::fromUtf8(file.readAll());
+    }
+    const QRegularExpression password(QStringLiteral("GDBPassword=[^\n]*\n"));
+    const QRegularExpression login(QStringLiteral("GDBUser=[^\n]*\nGDBPassword=[^\n]*\n"));
+    const struct
+    {
+        const char *name;
+        QString config;
+        QString user;
+    } cases[] = {
+        {"a wrong password", QString(original).replace(password, QStringLiteral("GDBPassword=zle-haslo\n")),
+         m_database->settings().user},
+        {"the login keys left out", QString(original).remove(login), ServerLoginDefaults::user()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.config.contains(QStringLiteral("GDBPassword=")) &&
+            m_database->settings().password == ServerLoginDefaults::password())
+            continue; // the test server happens to take the defaults
+        writeFile(m_configFile, c.config);
+        appConfig() = AppConfig{};
+        setProgramStopping(false);
+        if (mainDataModuleExists())
+            FreeMainDataModule();
+        ScopedScriptedDialogs dialogs;
+        EXPECT_FALSE(start());
+        ASSERT_EQ(dialogs->messages().size(), 1) << dialogs->texts().join('\n').toStdString();
+        const QString text = dialogs->texts().at(0);
+        EXPECT_TRUE(text.startsWith(kDatabaseOpenError)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("odmówił dostępu do bazy %1: nie przyjął użytkownika %2 lub jego hasła")
+                                      .arg(m_database->settings().gdbPath, c.user)))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("GDBUser i GDBPassword"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("GDBPath"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("zle-haslo")));
+    }
+}
+
+// The buffer's database on the server is named by its own key: a configuration without it is
+// told at the start, naming the key, and the import says the same instead of an empty name; a
+// buffer server that does not answer names GDBBuforPath, not GDBPath.
+TEST_P(MainFormTest, TheServerBufferKeyIsNamedWhereverItIsWanting)
+{
+    if (GetParam() != Backend::Firebird)
+        return; // a local buffer is a folder
+    QString original;
+    {
+        QFile file(m_configFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        original = QString::fromUtf8(file.readAll());
+    }
+    QTcpServer silent; // listens, and never reads nor writes
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const QString buffer = QStringLiteral("GDBBuforPath=%1\n").arg(m_database->settings().gdbPath);
+    ASSERT_TRUE(original.contains(buffer));
+    const struct
+    {
+        const char *name;
+        QString config;
+        bool warnedAtStart;
+        QString importSays;
+    } cases[] = {
+        {"no GDBBuforPath", QString(original).remove(buffer), true, QStringLiteral("brak klucza GDBBuforPath")},
+        {"a silent buffer server",
+         QString(original).replace(buffer, QStringLiteral("GDBBuforPath=127.0.0.1/%1:/var/db/bufor.fdb\nGDBTimeout=1\n")
+                                               .arg(silent.serverPort())),
+         false, QStringLiteral("w konfiguracji (GDBBuforPath)")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(m_configFile, c.config);
+        appConfig() = AppConfig{};
+        setProgramStopping(false);
+        m_form.reset();
+        if (mainDataModuleExists())
+            FreeMainDataModule();
+        ScopedScriptedDialogs dialogs;
+        ASSERT_TRUE(start()) << dialogs->texts().join('\n').toStdString();
+        if (c.warnedAtStart) {
+            ASSERT_EQ(dialogs->messages().size(), 1) << dialogs->texts().join('\n').toStdString();
+            EXPECT_EQ(dialogs->messages().at(0).kind, MessageKind::Warning);
+            EXPECT_TRUE(dialogs->texts().at(0).contains(QStringLiteral("brak klucza GDBBuforPath")))
+                << dialogs->texts().at(0).toStdString();
+            EXPECT_TRUE(dialogs->texts().at(0).contains(m_configFile)) << dialogs->texts().at(0).toStdString();
+        } else {
+            EXPECT_TRUE(dialogs->messages().isEmpty()) << dialogs->texts().join('\n').toStdString();
+        }
+        try {
+            dtmMainZq().RepointBufferAlias(true);
+            ADD_FAILURE() << "the import reached a buffer";
+        } catch (const DatabaseError &e) {
+            EXPECT_TRUE(e.operatorMessage().contains(c.importSays)) << e.operatorMessage().toStdString();
+            EXPECT_FALSE(e.operatorMessage().contains(QStringLiteral("(GDBPath)")));
+        }
+        EXPECT_FALSE(dtmMainZq().isImportOnBuffer());
+    }
+}
+
 PELLAR_ON_BOTH_BACKENDS(MainFormTest);
 
 // A second start asks the running program to show itself: the operator must see the window that

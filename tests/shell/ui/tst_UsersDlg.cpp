@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -116,6 +117,59 @@ TEST_P(AdminWindowsTest, BothMovingNavigatorsWalkTheOperators)
         EXPECT_FALSE(b->isEnabled());
     dlg.CancelClick();
     EXPECT_TRUE(dlg.moveButtons(1).at(0)->isEnabled());
+}
+
+// Esc closes as "Zamknij" does: a pending edit is saved, a new operator with an identifier too,
+// one without identifier is dropped, and a refused save keeps the dialog open with the reason.
+TEST_P(AdminWindowsTest, EscClosesAsZamknijDoes)
+{
+    struct Case
+    {
+        const char *name;
+        bool insert;       // a new operator, else an edit of JAN
+        const char *id;    // typed identifier
+        bool closes;
+        const char *saved; // the operator stored afterwards, with the surname "Nowak"
+        const char *message;
+    };
+    const Case cases[] = {
+        {"a new operator with an identifier is saved", true, "EWA", true, "EWA", nullptr},
+        {"a new operator without identifier is dropped", true, "", true, nullptr, nullptr},
+        {"an edit is saved", false, "JAN", true, "JAN", nullptr},
+        {"a refused save keeps the dialog", true, "JAN", false, nullptr,
+         "Wprowadzony identyfikator użytkownika już istnieje w systemie."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedScriptedDialogs dialogs;
+        ScopedActiveUser admin(QStringLiteral("ADM"));
+        execSql(db(), QStringLiteral("UPDATE USER_ SET NAZWISKO = NULL"));
+        execSql(db(), QStringLiteral("DELETE FROM RIGHTS WHERE USERID = 'EWA'"));
+        execSql(db(), QStringLiteral("DELETE FROM USER_ WHERE USERID = 'EWA'"));
+        TUsersDlg dlg;
+        dlg.show();
+        QApplication::processEvents();
+        if (c.insert) {
+            dlg.InsertClick();
+        } else {
+            dlg.selectUser(QStringLiteral("JAN"));
+            dlg.EditClick();
+        }
+        dlg.edUserId->setText(QString::fromUtf8(c.id));
+        dlg.edNazwisko->setText(QStringLiteral("Nowak"));
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(dlg.edNazwisko, &esc);
+        QApplication::processEvents();
+        EXPECT_EQ(!dlg.isVisible(), c.closes);
+        EXPECT_EQ(dialogs->texts(), c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList());
+        SqlQuery q(db(), QStringLiteral("SELECT USERID FROM USER_ WHERE NAZWISKO = 'Nowak'"));
+        q.exec();
+        EXPECT_EQ(q.next() ? q.string(QStringLiteral("USERID")) : QString(), QString::fromUtf8(c.saved ? c.saved : ""));
+        SqlQuery n(db(), QStringLiteral("SELECT COUNT(*) AS N FROM USER_"));
+        n.exec();
+        ASSERT_TRUE(n.next());
+        EXPECT_EQ(n.integer(QStringLiteral("N")), c.saved && c.insert ? 3 : 2);
+    }
 }
 
 TEST_P(AdminWindowsTest, AnOrdinaryOperatorOnlyLooks)

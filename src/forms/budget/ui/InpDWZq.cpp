@@ -2,6 +2,7 @@
 
 #include "common/ui/DateEdit.h"
 #include "forms/budget/ui/ExcelExportDialog.h"
+#include "core/ui/AmountEdit.h"
 #include "forms/budget/AmountColumns.h"
 #include "forms/budget/PorownajOkresyZq.h"
 #include "forms/budget/ui/InpDWZqInternal.h"
@@ -882,6 +883,21 @@ void TfrmInpDWZq::refreshSums()
         } else {
             e->setText(AmountDisplayText(m_sums->fieldByName(stored).value(), true));
         }
+    }
+    // What each sum is, for a refusal of its size: in automatic summing the sums are the rows'.
+    const QString chapter = m_sums->isEmpty() ? QString() : m_sums->fieldByName(QStringLiteral("ROZDZIAL")).asString();
+    for (QLineEdit *e : std::as_const(m_enteredEdits)) {
+        const QString f = e->property("field").toString();
+        QString number = f;
+        for (const AmountColumn &a : AmountColumnsOf(m_kind))
+            if (f == QLatin1String(a.field))
+                number = QString::fromUtf8(a.number);
+        e->setProperty(kAmountSubjectProperty,
+                       f == QLatin1String("PAR")
+                           ? QString()
+                           : QStringLiteral("Suma rozdziału %1 w kolumnie %2%3")
+                                 .arg(chapter, number,
+                                      autoSum() ? QStringLiteral(", wyliczona z kwot wierszy") : QString()));
     }
     for (FieldLink *link : m_fieldLinks)
         link->refresh();
