@@ -4,9 +4,11 @@
 #include "platform/data/Database.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
+#include "shell/DatabaseUpgradeRestructure.h"
 #include "shell/PasswordHash.h"
 
 #include <QScopedValueRollback>
+#include <QSqlRecord>
 
 #include <optional>
 
@@ -50,7 +52,7 @@ StoredUser readUser(const QSqlDatabase &db, const QString &userId)
     StoredUser user;
     if (userId.isEmpty())
         return user;
-    SqlQuery q(db, QStringLiteral("SELECT PTYPE, PAS, NOTE, PAS_HASH FROM USER_ WHERE USERID = :USERID"));
+    SqlQuery q(db, QStringLiteral("SELECT * FROM USER_ WHERE USERID = :USERID"));
     q.setParam(QStringLiteral("USERID"), userId);
     q.exec();
     if (!q.next())
@@ -59,7 +61,15 @@ StoredUser readUser(const QSqlDatabase &db, const QString &userId)
     user.ptype = q.integer(QStringLiteral("PTYPE"));
     const QString pas = q.string(QStringLiteral("PAS"));
     user.password = {pas, false};
-    switch (q.integer(QStringLiteral("PAS_HASH"))) {
+    // A database whose upgrade could not add the column yet: the form its rows had before it.
+    int form = kPasswordInClear;
+    if (q.query().record().indexOf(QStringLiteral("PAS_HASH")) >= 0)
+        form = q.integer(QStringLiteral("PAS_HASH"));
+    else if (isPasswordHash(pas))
+        form = kPasswordHashInPas;
+    else if (pas == kHashInNoteMarker)
+        form = kPasswordHashInNote;
+    switch (form) {
     case kPasswordHashInPas:
         // A program that does not know the column writes a password in clear over a hash and
         // leaves the column as it was: what is no hash text is not taken for one.
@@ -105,19 +115,23 @@ void writePassword(const QSqlDatabase &db, const QString &userId, const QString 
     const QString hash = password.isEmpty() ? QString() : hashPassword(password);
     const int width = passwordColumnWidth(db);
     const bool fits = width == 0 || width >= hash.size();
+    // Written with the form it is kept in, where the database has the column already.
+    const bool formColumn = tableColumns(db, QStringLiteral("USER_")).contains(QStringLiteral("PAS_HASH"));
+    const QString form = formColumn ? QStringLiteral(", PAS_HASH = :PAS_HASH") : QString();
     SqlQuery q(db);
     if (fits) {
-        q.prepare(QStringLiteral(
-            "UPDATE USER_ SET PTYPE = :PTYPE, PAS = :PAS, PAS_HASH = :PAS_HASH WHERE USERID = :USERID"));
+        q.prepare(QStringLiteral("UPDATE USER_ SET PTYPE = :PTYPE, PAS = :PAS%1 WHERE USERID = :USERID").arg(form));
         q.setParam(QStringLiteral("PAS"), hash);
-        q.setParam(QStringLiteral("PAS_HASH"), password.isEmpty() ? kPasswordInClear : kPasswordHashInPas);
     } else {
-        q.prepare(QStringLiteral("UPDATE USER_ SET PTYPE = :PTYPE, PAS = :PAS, NOTE = :NOTE, PAS_HASH = :PAS_HASH "
-                                 "WHERE USERID = :USERID"));
+        q.prepare(QStringLiteral("UPDATE USER_ SET PTYPE = :PTYPE, PAS = :PAS, NOTE = :NOTE%1 WHERE USERID = :USERID")
+                      .arg(form));
         q.setParam(QStringLiteral("PAS"), kHashInNoteMarker);
         q.setParam(QStringLiteral("NOTE"), hash);
-        q.setParam(QStringLiteral("PAS_HASH"), kPasswordHashInNote);
     }
+    if (formColumn)
+        q.setParam(QStringLiteral("PAS_HASH"), password.isEmpty() ? kPasswordInClear
+                                               : fits                ? kPasswordHashInPas
+                                                                     : kPasswordHashInNote);
     q.setParam(QStringLiteral("PTYPE"), password.isEmpty() ? 0 : 1);
     q.setParam(QStringLiteral("USERID"), userId);
     q.exec();
@@ -506,8 +520,8 @@ bool TdtmUser::insertUser(UserRow row)
     }
     Transaction transaction(m_db);
     SqlQuery q(m_db, QStringLiteral(
-                         "INSERT INTO USER_ (USERID, IMIE, NAZWISKO, POSITION_, RIGHTS, OPERATOR, PTYPE, PAS, PAS_HASH) "
-                         "VALUES (:USERID, :IMIE, :NAZWISKO, :POSITION_, :RIGHTS, :OPERATOR, 0, '', 0)"));
+                         "INSERT INTO USER_ (USERID, IMIE, NAZWISKO, POSITION_, RIGHTS, OPERATOR, PTYPE, PAS) "
+                         "VALUES (:USERID, :IMIE, :NAZWISKO, :POSITION_, :RIGHTS, :OPERATOR, 0, '')"));
     q.setParam(QStringLiteral("USERID"), row.UserID);
     q.setParam(QStringLiteral("IMIE"), row.Imie);
     q.setParam(QStringLiteral("NAZWISKO"), row.Nazwisko);
@@ -655,8 +669,8 @@ void TdtmUser::createAdministrator(const QSqlDatabase &db, const QString &userId
 {
     const QString id = normalizedId(userId);
     Transaction transaction(db);
-    SqlQuery user(db, QStringLiteral("INSERT INTO USER_ (USERID, RIGHTS, OPERATOR, PTYPE, PAS, PAS_HASH) "
-                                     "VALUES (:USERID, :RIGHTS, :OPERATOR, 0, '', 0)"));
+    SqlQuery user(db, QStringLiteral("INSERT INTO USER_ (USERID, RIGHTS, OPERATOR, PTYPE, PAS) "
+                                     "VALUES (:USERID, :RIGHTS, :OPERATOR, 0, '')"));
     user.setParam(QStringLiteral("USERID"), id);
     user.setParam(QStringLiteral("RIGHTS"), QStringLiteral("U"));
     user.setParam(QStringLiteral("OPERATOR"), id);

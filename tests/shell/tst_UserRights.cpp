@@ -357,6 +357,12 @@ TEST_P(UserRightsTest, APlainPasswordThatLooksLikeAHashIsThePassword)
         EXPECT_TRUE(VerifyUserPassword(c.stored));
         EXPECT_FALSE(VerifyUserPassword(QString()));
     }
+    // A database whose upgrade has not added the column yet keeps its log-ins and changes.
+    exec(QStringLiteral("ALTER TABLE USER_ DROP PAS_HASH"));
+    storeUserPassword(db(), QStringLiteral("ADM"), QStringLiteral("Bez kolumny"));
+    script.answers = {QStringLiteral("Bez kolumny")};
+    EXPECT_TRUE(CheckUser(QStringLiteral("ADM")));
+    EXPECT_TRUE(isPasswordHash(pas(QStringLiteral("ADM"))));
 }
 
 TEST_P(UserRightsTest, UsersModuleRefusesEverythingToANonAdministrator)

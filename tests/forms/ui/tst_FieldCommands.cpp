@@ -659,12 +659,15 @@ TEST_P(FieldCommandTest, AChapterSumBeyondTheLargestIsNamedWhenTheCloseRefusesIt
             dw->RecomputeAllSums();
             QApplication::processEvents();
         };
-        setRows(60'000'000'000'000); // 600 000 000 000,00 each
         for (const bool manual : {false, true}) {
             SCOPED_TRACE(manual ? "manual summing" : "automatic summing");
             if (manual) {
+                setRows(100);
                 manualSums(form);
-                dw->RxSpeedButton2Click();
+            }
+            setRows(60'000'000'000'000); // 600 000 000 000,00 each
+            if (manual) {
+                dw->RxSpeedButton2Click(); // the computed sums copied in
                 QApplication::processEvents();
             }
             clearMessages();
@@ -679,9 +682,12 @@ TEST_P(FieldCommandTest, AChapterSumBeyondTheLargestIsNamedWhenTheCloseRefusesIt
                 QStringLiteral("Kwota jest za duża: największa kwota, jaką można wpisać, to 999 999 999 999,99.")))
                 << said.toStdString();
         }
-        // Mended rows let the form close.
+        // Mended, the form closes: the rows made small and the typed sum made theirs.
         setRows(100);
-        dw->RxSpeedButton2Click();
+        auto *entered = form.findChild<QLineEdit *>(QStringLiteral("EdSum_R1"));
+        ASSERT_TRUE(entered);
+        typeInto(entered, QStringLiteral("2"));
+        QTest::keyClick(entered, Qt::Key_Return);
         QApplication::processEvents();
     });
 }
