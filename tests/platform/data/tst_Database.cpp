@@ -205,7 +205,12 @@ TEST_P(DatabaseTest, FailedOpenDoesNotShowThePassword)
         FAIL() << "the login must fail";
     } catch (const DatabaseError &e) {
         EXPECT_FALSE(e.logText().contains(QStringLiteral("tajne-haslo-123")));
-        EXPECT_TRUE(e.operatorMessage().startsWith(QStringLiteral("Nie można połączyć się z bazą danych")));
+        // A wrong password is the login the server refused, said as such (the user named).
+        EXPECT_EQ(dynamic_cast<const LoginRefusedError *>(&e) != nullptr, GetParam() == Backend::Firebird);
+        EXPECT_TRUE(e.operatorMessage().startsWith(GetParam() == Backend::Firebird
+                                                       ? QStringLiteral("Serwer bazy danych odmówił dostępu do bazy")
+                                                       : QStringLiteral("Nie można połączyć się z bazą danych")))
+            << e.operatorMessage().toStdString();
     }
 }
 
