@@ -1024,6 +1024,21 @@ TEST_P(PlanWindowsTest, RbPlanEveryWayOfLeavingACellKeepsScreenAndStoreAlike)
              EXPECT_TRUE(f.isVisible());
              EXPECT_EQ(f.editH()->text(), stored);
          }},
+        {"the remark of a sheet closed for the period takes no typing, which it would lose", "RB31",
+         [](RbPlanFrame &f) {
+             QWidget *page = f.findChild<QWidget *>(QStringLiteral("TabSheetF"));
+             ASSERT_TRUE(page);
+             f.PCtrl()->setCurrentWidget(page);
+             QApplication::processEvents();
+             auto *memo = f.findChild<QPlainTextEdit *>(QStringLiteral("Uwagi"));
+             ASSERT_TRUE(memo);
+             const QString shown = memo->toPlainText();
+             memo->setFocus(Qt::MouseFocusReason);
+             QApplication::processEvents();
+             keyClicks(memo, QStringLiteral("Uwaga F100"));
+             EXPECT_TRUE(memo->isReadOnly());
+             EXPECT_EQ(memo->toPlainText(), shown);
+         }},
         {"Down past the last paragraph row from an amount starts the new row in its paragraph", "RB30",
          [&](RbPlanFrame &f) {
              QTableView *g = f.grid(a);
