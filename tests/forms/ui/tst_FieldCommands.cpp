@@ -7,6 +7,8 @@
 // Amounts pasted as people paste them, white space and a line break around them, into a field and
 // into a grid's cell: stored as the amount; a field's text that is still no amount, or digits typed
 // over the report's date that make no date: refused by the command, kept as typed.
+// A text field takes no more than its column holds; an amount typed is stored whole or refused
+// aloud; a chapter's sum takes no typing while its row holds a chapter not yet posted.
 
 #include "EveryForm.h"
 
@@ -299,6 +301,14 @@ TEST_P(FieldCommandTest, ValueTypedIntoAnyFieldIsStoredWhateverCommandFollows)
                         EXPECT_TRUE(list.contains(linkOf(field))) << field->objectName().toStdString() << " in the one list";
                 for (QWidget *field : fields)
                     memo = memo || qobject_cast<QPlainTextEdit *>(field);
+                // A text field takes no more than its column holds (an entered control number
+                // typed on past it would show digits the column cuts away).
+                for (QWidget *field : fields) {
+                    auto *line = qobject_cast<QLineEdit *>(field);
+                    const MemField column = linkOf(field)->table()->findField(linkOf(field)->field());
+                    if (line && column.isValid() && column.type() == FieldType::String && column.size() > 0)
+                        EXPECT_EQ(line->maxLength(), column.size()) << field->objectName().toStdString();
+                }
                 if (fields.isEmpty())
                     return;
                 const int steps = std::max<int>(int(fields.size()), int(others.size()) + 2);
