@@ -589,6 +589,16 @@ TEST_P(PlanWindowsTest, Rb32AndRb33FollowTheirFormulasAndAutoSumOffKeepsTypedTot
             QApplication::sendEvent(f.editH(), &e);
         }
         EXPECT_EQ(f.sections().controlText(QStringLiteral("H")), computed);
+        // Left, it is said, and the field shows what is stored.
+        QApplication::setActiveWindow(&f);
+        f.editH()->setFocus();
+        QApplication::processEvents();
+        clearMessages();
+        f.grid(QStringLiteral("GridA1"))->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(messages(), QStringList{kControlNumberNotStored.arg(QStringLiteral("-1"), computed)});
+        EXPECT_EQ(f.editH()->text(), computed);
+        f.editH()->setFocus();
         f.editH()->setText(QString());
         for (const QChar ch : QStringLiteral("123")) {
             QKeyEvent e(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
