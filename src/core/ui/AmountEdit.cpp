@@ -2,6 +2,7 @@
 
 #include "core/InpZq.h"
 #include "platform/base/Dialogs.h"
+#include "platform/data/MemTable.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -34,10 +35,53 @@ QString AmountValidator::rangeRefusal(const QString &text) const
     return AmountOutOfRangeText(text, m_amounts, m_largest);
 }
 
-QString AmountRefusal(const QLineEdit *edit)
+bool AmountValidator::checksOn() const
+{
+    return m_checksOn ? m_checksOn() : (dtmInpZq() && dtmInpZq()->ChecksEnabled);
+}
+
+QString AmountValidator::refusal(const QString &text, const QString &fieldName) const
+{
+    if (QString range = rangeRefusal(text); !range.isEmpty())
+        return range;
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    if (!Money::parse(t))
+        return InvalidValueText(t, FieldType::Money, fieldName);
+    if (m_amounts && checksOn() && HasMoreThanTwoDecimals(t))
+        return kTwoDecimalsMessage.arg(fieldName, t);
+    return {};
+}
+
+namespace {
+// The field an edit of a form stands for: its "field" property, or its name without the prefix.
+QString fieldNameOf(const QLineEdit *edit)
+{
+    const QString named = edit->property("field").toString();
+    if (!named.isEmpty())
+        return named;
+    QString name = edit->objectName();
+    for (const QLatin1String prefix : {QLatin1String("EdSum_"), QLatin1String("Ed_")})
+        if (name.startsWith(prefix))
+            return name.mid(prefix.size());
+    return name;
+}
+} // namespace
+
+QString AmountRefusal(const QLineEdit *edit, const QString &fieldName)
 {
     const auto *v = edit ? qobject_cast<const AmountValidator *>(edit->validator()) : nullptr;
-    return v ? v->rangeRefusal(edit->text()) : QString();
+    return v ? v->refusal(edit->text(), fieldName.isEmpty() ? fieldNameOf(edit) : fieldName) : QString();
+}
+
+void SayAmountRefusal(const QString &refusal, const QString &id)
+{
+    // The two-decimal rule speaks in a plain box, as the forms always said it.
+    if (refusal.startsWith(kTwoDecimalsMessage.section(QLatin1Char('\r'), 0, 0)))
+        showPlain(refusal, id);
+    else
+        showError(refusal, id);
 }
 
 bool AmountFieldsAccept(QWidget *window)
@@ -64,7 +108,7 @@ bool AmountFieldsAccept(QWidget *window)
         if (shown)
             edit->setFocus(Qt::OtherFocusReason);
         ShowAmountRefusal(edit, message);
-        showError(message, QStringLiteral("amountField.refused"));
+        SayAmountRefusal(message, QStringLiteral("amountField.refused"));
         if (shown) {
             edit->setFocus(Qt::OtherFocusReason);
             edit->selectAll();
@@ -148,15 +192,14 @@ QValidator::State AmountValidator::validate(QString &input, int &pos) const
     DropStrayBreaks(input, pos);
     if (m_amounts)
         input.replace(QLatin1Char('.'), DecimalSeparator());
-    static const QRegularExpression amount(QStringLiteral("^-?[0-9 \\x{00A0}]*(,[0-9]*)?$"));
-    static const QRegularExpression whole(QStringLiteral("^-?[0-9 \\x{00A0}]*$"));
+    // Every key of an amount stays where it was typed: a text that is no amount of at most two
+    // decimals ("12,345", "1,234,56", "12-34"), or one beyond the range, is refused as a whole
+    // when the edit is left (AmountRefusal); a key dropped from its middle would make another
+    // amount unsaid.
+    static const QRegularExpression amount(QStringLiteral("^[-0-9 \\x{00A0},]*$"));
+    static const QRegularExpression whole(QStringLiteral("^[-0-9 \\x{00A0}]*$"));
     if (!(m_amounts ? amount : whole).match(input).hasMatch())
         return Invalid;
-    const bool checks = m_checksOn ? m_checksOn() : (dtmInpZq() && dtmInpZq()->ChecksEnabled);
-    if (m_amounts && checks && HasMoreThanTwoDecimals(input))
-        return Invalid;
-    // An amount beyond the range is typed whole and refused as a whole when the edit is left
-    // (AmountRefusal): a key that passed the limit must not be dropped from the middle of it.
     if (input.isEmpty() || input == QLatin1String("-"))
         return Intermediate;
     return Acceptable;

@@ -29,12 +29,13 @@ inline constexpr const char *kAmountSubjectProperty = "amountSubject";
 
 /// Amount text: digits, blanks as group separators, a sign, one decimal separator ("." or ",",
 /// shown as ","), and, while the checks are on, at most two decimals. Whole-number mode takes
-/// no separator. Text that breaks a rule (also pasted text) is refused as a whole; a whole-number
-/// edit that refuses it says why in the form's error line ("EdBl"). In a whole-number edit a
-/// typed separator is refused with that hint, as a letter is, and the digits after it are kept
-/// ("1,5" enters 15). An amount beyond
-/// ±largest stays as typed, whole, and is refused when the edit is left (AmountRefusal): the
-/// field or the grid says so, naming the largest amount, and stores nothing of it.
+/// no separator. A character no amount has (a letter, also in pasted text) is refused, the pasted
+/// text as a whole; a whole-number edit that refuses it says why in the form's error line ("EdBl").
+/// In a whole-number edit a typed separator is refused with that hint, as a letter is, and the
+/// digits after it are kept ("1,5" enters 15). Every other key stays as typed: a text that is no
+/// amount ("12-34", "1,234,56"), has more than two decimals while the checks are on ("12,345"), or
+/// is beyond ±largest is refused whole when the edit is left (AmountRefusal): the field or the
+/// grid says so and stores nothing of it, the text kept for mending.
 class AmountValidator : public QValidator
 {
     Q_OBJECT
@@ -49,6 +50,11 @@ public:
     Money largest() const { return m_largest; }
     /// Why the text is refused for its size (AmountOutOfRangeText); empty when it fits.
     QString rangeRefusal(const QString &text) const;
+    /// Why the text may not be taken into the field: beyond the range, no amount, or (while the
+    /// checks are on) more than two decimals; empty when it may (an empty text too).
+    QString refusal(const QString &text, const QString &fieldName) const;
+    /// Whether the two-decimal rule applies now.
+    bool checksOn() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -69,9 +75,12 @@ public:
     State validate(QString &input, int &pos) const override;
 };
 
-/// Why the amount the edit shows may not be taken for its size (its AmountValidator's range);
-/// empty when it fits or the edit takes no amounts.
-QString AmountRefusal(const QLineEdit *edit);
+/// Why the text the edit shows may not be taken (its AmountValidator's refusal), naming the field
+/// (by default the edit's "field" property or its name without "Ed_"/"EdSum_"); empty when it may
+/// or the edit takes no amounts.
+QString AmountRefusal(const QLineEdit *edit, const QString &fieldName = {});
+/// Says a refusal of AmountRefusal: the two-decimal rule in a plain box, the others as errors.
+void SayAmountRefusal(const QString &refusal, const QString &id);
 /// Says the refusal beside the edit and in the window's error line ("EdBl").
 void ShowAmountRefusal(QLineEdit *edit, const QString &message);
 /// Every amount field of the window whose amount is beyond its range: the first is said (with what

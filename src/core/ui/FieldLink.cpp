@@ -13,6 +13,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
 
 namespace pellar {
 
@@ -41,9 +45,53 @@ FieldLink::FieldLink(QWidget *widget, MemTable *table, const QString &field, boo
     } else if (auto *check = qobject_cast<QCheckBox *>(widget)) {
         connect(check, &QCheckBox::toggled, this, &FieldLink::commit);
     } else if (auto *memo = qobject_cast<QPlainTextEdit *>(widget)) {
-        connect(memo, &QPlainTextEdit::textChanged, this, &FieldLink::commit);
+        connect(memo, &QPlainTextEdit::textChanged, this, [this, memo] {
+            if (!fitMemo(memo))
+                commit();
+        });
     }
+    // A text field takes no more than its column holds: the rest would be cut away unseen.
+    if (auto *edit = qobject_cast<QLineEdit *>(widget))
+        if (const int size = columnSize(); size > 0)
+            edit->setMaxLength(size);
     refresh();
+}
+
+int FieldLink::columnSize() const
+{
+    if (!m_table || !m_table->hasField(m_field))
+        return 0;
+    const MemField f = m_table->findField(m_field);
+    return f.isValid() && f.type() == FieldType::String ? f.size() : 0;
+}
+
+bool FieldLink::fitMemo(QPlainTextEdit *memo)
+{
+    // The characters typed or pasted past the column's size are taken back from before the
+    // cursor, as a line edit refuses them; the change that follows commits what is left.
+    const int size = columnSize();
+    const int over = size > 0 ? int(memo->document()->characterCount() - 1) - size : 0;
+    if (over <= 0 || m_loading)
+        return false;
+    QTextCursor cursor = memo->textCursor();
+    const int end = cursor.position();
+    cursor.setPosition(std::max(0, end - over));
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    if (cursor.selectedText().size() < over) {
+        cursor.movePosition(QTextCursor::End);
+        cursor.setPosition(std::max(0, cursor.position() - over), QTextCursor::KeepAnchor);
+    }
+    cursor.removeSelectedText();
+    memo->setTextCursor(cursor);
+    return true;
+}
+
+void FieldLink::followTableState()
+{
+    // A table that takes no writes (a sheet closed for the period): the field takes no typing it
+    // would not store. Judged as the field is shown and as the cursor comes into it.
+    if ((m_table && m_table->isReadOnly()) != m_blocked)
+        applyReadOnly();
 }
 
 namespace {
@@ -97,6 +145,7 @@ void FieldLink::refresh()
     }
     if (m_needsRecord)
         applyReadOnly();
+    followTableState();
     m_loading = false;
 }
 
@@ -116,7 +165,8 @@ void FieldLink::applyReadOnly()
 {
     const bool noRecord =
         m_needsRecord && !(m_table && m_table->isActive() && (!m_table->isEmpty() || m_table->isEditing()));
-    const bool readOnly = m_readOnly || noRecord;
+    m_blocked = m_table && m_table->isReadOnly();
+    const bool readOnly = m_readOnly || noRecord || m_blocked;
     if (auto *edit = qobject_cast<QLineEdit *>(m_widget))
         edit->setReadOnly(readOnly);
     else if (auto *memo = qobject_cast<QPlainTextEdit *>(m_widget))
@@ -151,25 +201,22 @@ bool FieldLink::commit()
             return true;
         const QString text = edit->text();
         if (isAmountField(f)) {
-            // Beyond the field's range: said, and kept as typed for the operator to mend.
-            if (const QString refusal = AmountRefusal(edit); !refusal.isEmpty()) {
+            // Beyond the field's range, no amount, more than two decimals: said, naming the field,
+            // and kept as typed for the operator to mend; put back, it would be lost unseen.
+            QString refusal = AmountRefusal(edit, m_field);
+            if (refusal.isEmpty() && !qobject_cast<const AmountValidator *>(edit->validator()))
+                refusal = AmountValidator(m_amounts).refusal(text, m_field);
+            if (!refusal.isEmpty()) {
+                m_refusedText = text;
                 refuse(edit, refusal);
-                return false;
-            }
-            if (TdtmInpZq *inp = dtmInpZq(); inp && !inp->CheckTwoDecimals(m_field, text)) {
-                refresh();
                 return false;
             }
             if (text.trimmed().isEmpty()) {
                 value = QVariant();
             } else {
                 const std::optional<Money> m = Money::parse(text);
-                if (!m) {
-                    // Said, naming the field, and kept as typed: put back, it would be lost unseen.
-                    m_refusedText = text;
-                    refuse(edit, InvalidValueText(text.trimmed(), f.type(), m_field));
-                    return false;
-                }
+                if (!m)
+                    return false; // refused above
                 value = f.type() == FieldType::Money ? QVariant::fromValue(*m) : QVariant(m->toDouble());
             }
         } else {
@@ -208,7 +255,7 @@ void FieldLink::refuse(QLineEdit *edit, const QString &refusal)
     if (!m_refusalSaid) {
         m_refusalSaid = true;
         ShowAmountRefusal(edit, refusal);
-        showError(refusal, QStringLiteral("amountField.refused"));
+        SayAmountRefusal(refusal, QStringLiteral("amountField.refused"));
         QMetaObject::invokeMethod(this, [this] { m_refusalSaid = false; }, Qt::QueuedConnection);
     }
     // Two refused fields would take the focus from each other without end: the one reclaiming it
@@ -262,6 +309,7 @@ bool FieldLink::eventFilter(QObject *watched, QEvent *event)
                     refresh();
             }, Qt::QueuedConnection);
         } else {
+            followTableState();
             // Shown anew for editing; what is typed next replaces it, however the field was
             // reached (a click too: typed after "0,00" it would be refused).
             QMetaObject::invokeMethod(this, [this] {
@@ -272,6 +320,21 @@ bool FieldLink::eventFilter(QObject *watched, QEvent *event)
                     edit->selectAll();
             }, Qt::QueuedConnection);
         }
+    }
+    return false;
+}
+
+bool RowLeftItsDetails(MemTable &rows, MemTable &details, const QString &keyFields)
+{
+    if (!rows.isActive() || !rows.isEditing() || !details.isActive())
+        return false;
+    if (details.isEmpty())
+        return true;
+    for (const QString &name : keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const MemField row = rows.findField(name);
+        const MemField shown = details.findField(name);
+        if (row.isValid() && shown.isValid() && row.asString().trimmed() != shown.asString().trimmed())
+            return true;
     }
     return false;
 }

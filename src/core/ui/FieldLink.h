@@ -13,6 +13,7 @@
 #include <optional>
 
 class QLineEdit;
+class QPlainTextEdit;
 class QWidget;
 
 namespace pellar {
@@ -55,6 +56,12 @@ private:
     /// A date field showing a date typed in part or one that does not exist, or an amount field
     /// showing an amount beyond its range or a text refused as no amount.
     bool typingDate() const;
+    /// The field takes typing only while its table takes writes.
+    void followTableState();
+    /// The size of the text column bound (0: no limit, or no text column).
+    int columnSize() const;
+    /// Takes back from the memo what is beyond the column's size; true when it did.
+    bool fitMemo(QPlainTextEdit *memo);
 
     QPointer<QWidget> m_widget;
     QPointer<MemTable> m_table;
@@ -63,6 +70,7 @@ private:
     bool m_loading = false;
     bool m_readOnly = false;    // as the form set it
     bool m_needsRecord = false;
+    bool m_blocked = false;     // the table takes no write now
     void applyReadOnly();
     /// Says an amount beyond the field's range and keeps the cursor in the field.
     void refuse(QLineEdit *edit, const QString &refusal);
@@ -71,6 +79,12 @@ private:
     QString m_refusedText;      // the text last refused as no amount, kept for mending
     std::optional<QPair<qint64, QVariant>> m_shown; // as last shown
 };
+
+/// Whether the row being edited in `rows` stands for another record of `details` than the one
+/// shown (a key field of `keyFields`, ";"-separated, typed anew and not yet posted, or no record
+/// shown): the fields of `details` then take no typing, which would go to the record of the row
+/// as it was.
+bool RowLeftItsDetails(MemTable &rows, MemTable &details, const QString &keyFields);
 
 /// An amount edit of a fixed-field form ("Ed_" name), bound to a field; it takes amounts up to
 /// ±largest and shows them whole (FitAmountField).

@@ -1274,7 +1274,9 @@ void TInpGrid::commitData(QWidget *editor)
     if (m_refused && line && line->text() == m_refusedText && isVisible())
         return;
     m_refused = false;
-    QString refusal = line ? AmountRefusal(line) : QString();
+    const QModelIndex at = own ? QModelIndex(m_editIndex) : currentIndex();
+    QString refusal =
+        line ? AmountRefusal(line, m && at.isValid() ? m->column(at.column()).field : QString()) : QString();
     if (refusal.isEmpty()) {
         QTableView::commitData(editor);
         if (!m || !own || m->errorString().isEmpty())
@@ -1286,7 +1288,7 @@ void TInpGrid::commitData(QWidget *editor)
     m_refusedText = line ? line->text() : QString();
     {
         const QScopedValueRollback refusing(m_refusing, true);
-        showError(refusal, QStringLiteral("grid.cell"));
+        SayAmountRefusal(refusal, QStringLiteral("grid.cell"));
     }
     if (isVisible()) {
         showRefusal();

@@ -156,7 +156,7 @@ void TFrmUwagiZq::showEvent(QShowEvent *event)
         m_keptReadOnly = m_lifted->isReadOnly();
         m_lifted->setReadOnly(false);
         const bool closed = !IsCurrentReportOpen() && currentHeader();
-        m_memo->setReadOnly(!editable || closed);
+        m_link->setReadOnly(!editable || closed);
     }
     QDialog::showEvent(event);
 }

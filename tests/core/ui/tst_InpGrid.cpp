@@ -5,6 +5,7 @@
 // stay whole in their open cell, said, and nothing of them is stored.
 
 #include "common/ui/DateEdit.h"
+#include "core/InpZq.h"
 #include "core/ui/AmountEdit.h"
 #include "core/ui/FieldLink.h"
 #include "core/ui/InpGrid.h"
@@ -20,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
@@ -571,6 +573,10 @@ TEST_F(InpGridTest, TypedAmountsAndDatesAreTakenWholeOrRefusedWhole)
         {"amount over the limit", 2, "1000000000000", false, "999 999 999 999,99"},
         {"negative over the limit", 3, "-1000000000000", false, "-999 999 999 999,99"},
         {"sixteen digits", 3, "1234567890123456", false, "999 999 999 999,99"},
+        {"two decimals", 2, "12,34", true, nullptr},
+        {"three decimals", 2, "12,345", false, "Wprowadź tylko dwie cyfry po przecinku.\r\nW polu R1 wpisano 12,345."},
+        {"two separators", 3, "1,234,56", false, "\"1,234,56\" nie jest poprawną liczbą (pole R4)."},
+        {"a minus inside", 2, "12-34", false, "\"12-34\" nie jest poprawną liczbą (pole R1)."},
         {"date as shown", 4, "2004-07-05", true, nullptr},
         {"date as digits", 4, "20040706", true, nullptr},
         {"date without leading zeros", 4, "2004-7-5", false, "2004-7-5"},
@@ -580,6 +586,10 @@ TEST_F(InpGridTest, TypedAmountsAndDatesAreTakenWholeOrRefusedWhole)
     };
     const int leaves[] = {Qt::Key_Tab, Qt::Key_Return, Qt::Key_Down, 0, -1};
     int leave = 0;
+    // An editable report: the two-decimal rule is on.
+    ASSERT_TRUE(CreateInputModule());
+    dtmInpZq()->ChecksEnabled = true;
+    const std::unique_ptr<void, void (*)(void *)> freed(reinterpret_cast<void *>(1), [](void *) { FreeInputModule(); });
     for (const TypedCellCase &c : cases) {
         const int how = leaves[leave++ % std::size(leaves)];
         SCOPED_TRACE(std::string(c.name) + " left by " + std::to_string(how));
@@ -616,7 +626,7 @@ TEST_F(InpGridTest, TypedAmountsAndDatesAreTakenWholeOrRefusedWhole)
             EXPECT_FALSE(kept) << "a close stops at a refused cell";
         }
         ASSERT_EQ(dialogs->messages().size(), 1) << dialogs->texts().join(u'|').toStdString();
-        EXPECT_TRUE(dialogs->texts().first().contains(QString::fromLatin1(c.said)))
+        EXPECT_TRUE(dialogs->texts().first().contains(QString::fromUtf8(c.said)))
             << dialogs->texts().first().toStdString();
         EXPECT_EQ(grid->currentIndex(), model->index(1, c.column)) << "the cursor stays in the refused cell";
         ASSERT_EQ(openEditor(), editor) << "the cell stays open";
@@ -1224,6 +1234,75 @@ TEST_F(InpGridTest, PressInTheGridActsOnNothingWhileAFieldRefusesWhatItHolds)
         delete field;
         QApplication::processEvents();
     }
+}
+
+// A field bound to a table that takes no writes (a sheet closed for the period) takes no typing: what
+// it would show typed would be lost unseen. Once the table takes writes, the field does as the
+// cursor comes into it.
+TEST_F(InpGridTest, FieldOfAReadOnlyTableTakesNoTyping)
+{
+    table.first();
+    table.setReadOnly(true);
+    auto *memo = new QPlainTextEdit(&window);
+    auto *edit = new QLineEdit(&window);
+    window.layout()->addWidget(memo);
+    window.layout()->addWidget(edit);
+    new FieldLink(memo, &table, QStringLiteral("PAR"));
+    new FieldLink(edit, &table, QStringLiteral("DZIAL"));
+    for (QWidget *field : {static_cast<QWidget *>(memo), static_cast<QWidget *>(edit)}) {
+        field->show();
+        field->setFocus(Qt::MouseFocusReason);
+        QApplication::processEvents();
+        type(QStringLiteral("9"));
+    }
+    EXPECT_TRUE(memo->isReadOnly());
+    EXPECT_TRUE(edit->isReadOnly());
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("430")) << "the field shows what is stored";
+    EXPECT_EQ(edit->text(), QStringLiteral("600"));
+
+    table.setReadOnly(false);
+    memo->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    EXPECT_FALSE(memo->isReadOnly());
+    memo->selectAll();
+    type(QStringLiteral("1"));
+    EXPECT_EQ(text("PAR"), QStringLiteral("1"));
+    table.cancel();
+    delete memo;
+    delete edit;
+}
+
+// A text field takes no more than its column holds, typed or pasted: the column would cut the rest
+// away unseen. A memo too.
+TEST_F(InpGridTest, TextFieldTakesNoMoreThanItsColumnHolds)
+{
+    table.first();
+    auto *memo = new QPlainTextEdit(&window);
+    auto *edit = new QLineEdit(&window);
+    window.layout()->addWidget(memo);
+    window.layout()->addWidget(edit);
+    new FieldLink(memo, &table, QStringLiteral("PAR"));
+    new FieldLink(edit, &table, QStringLiteral("DZIAL"));
+    memo->show();
+    edit->show();
+    edit->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    edit->selectAll();
+    type(QStringLiteral("12345"));
+    EXPECT_EQ(edit->text(), QStringLiteral("123"));
+    memo->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    memo->selectAll();
+    type(QStringLiteral("98765"));
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("987"));
+    EXPECT_EQ(text("PAR"), QStringLiteral("987"));
+    memo->selectAll();
+    memo->insertPlainText(QStringLiteral("abcdef"));
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("abc")) << "pasted: what fits";
+    EXPECT_EQ(text("PAR"), QStringLiteral("abc"));
+    table.cancel();
+    delete memo;
+    delete edit;
 }
 
 // A date typed into a field and not yet taken stays as typed while its table is walked and comes

@@ -472,28 +472,45 @@ TEST(AmountFields, TypedAndPastedTextObeyTheSameRules)
     FieldKeyHandler keys(&form, true);
     keys.watch(edit);
 
-    keyClicks(edit, QStringLiteral("12.345"));
-    EXPECT_EQ(edit->text(), QStringLiteral("12,34")); // "." became ",", the third decimal refused
-    keyClicks(edit, QStringLiteral("a"));
-    EXPECT_EQ(edit->text(), QStringLiteral("12,34"));
+    // Every key of an amount stays as typed ("." becomes ","); what is no amount of at most two
+    // decimals is refused as the edit is left, naming the field and the text.
+    const struct
+    {
+        const char *typed, *shown, *refusal;
+    } typings[] = {
+        {"12.34", "12,34", ""},
+        {"12.345", "12,345", "Wprowadź tylko dwie cyfry po przecinku.\r\nW polu R1 wpisano 12,345."},
+        {"1.234,56", "1,234,56", "\"1,234,56\" nie jest poprawną liczbą (pole R1)."},
+        {"12-34", "12-34", "\"12-34\" nie jest poprawną liczbą (pole R1)."},
+        {"12a", "12", ""},
+    };
+    for (const auto &t : typings) {
+        SCOPED_TRACE(t.typed);
+        edit->clear();
+        keyClicks(edit, QString::fromUtf8(t.typed));
+        EXPECT_EQ(edit->text(), QString::fromUtf8(t.shown));
+        EXPECT_EQ(AmountRefusal(edit), QString::fromUtf8(t.refusal));
+    }
 
     edit->clear();
     QApplication::clipboard()->setText(QStringLiteral("12,345"));
     edit->paste();
-    EXPECT_EQ(edit->text(), QString()); // refused as a whole
+    EXPECT_EQ(edit->text(), QStringLiteral("12,345")); // taken whole, refused when left
+    edit->clear();
     QApplication::clipboard()->setText(QStringLiteral("1 234.5"));
     edit->paste();
     EXPECT_EQ(edit->text(), QStringLiteral("1 234,5"));
     QApplication::clipboard()->setText(QStringLiteral("12x"));
     edit->clear();
     edit->paste();
-    EXPECT_EQ(edit->text(), QString());
+    EXPECT_EQ(edit->text(), QString()); // no key could have typed it: refused as a whole
 
     checks = false; // read-only report or loading: no decimal rule
     edit->clear();
     QApplication::clipboard()->setText(QStringLiteral("12,345"));
     edit->paste();
     EXPECT_EQ(edit->text(), QStringLiteral("12,345"));
+    EXPECT_EQ(AmountRefusal(edit), QString());
 }
 
 // Every typed amount is one both back ends keep to the grosz, or it is refused with the largest

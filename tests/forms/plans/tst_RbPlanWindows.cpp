@@ -589,6 +589,16 @@ TEST_P(PlanWindowsTest, Rb32AndRb33FollowTheirFormulasAndAutoSumOffKeepsTypedTot
             QApplication::sendEvent(f.editH(), &e);
         }
         EXPECT_EQ(f.sections().controlText(QStringLiteral("H")), computed);
+        // Left, it is said, and the field shows what is stored.
+        QApplication::setActiveWindow(&f);
+        f.editH()->setFocus();
+        QApplication::processEvents();
+        clearMessages();
+        f.grid(QStringLiteral("GridA1"))->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(messages(), QStringList{kControlNumberNotStored.arg(QStringLiteral("-1"), computed)});
+        EXPECT_EQ(f.editH()->text(), computed);
+        f.editH()->setFocus();
         f.editH()->setText(QString());
         for (const QChar ch : QStringLiteral("123")) {
             QKeyEvent e(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
@@ -993,6 +1003,51 @@ TEST_P(PlanWindowsTest, RbPlanEveryWayOfLeavingACellKeepsScreenAndStoreAlike)
                  EXPECT_EQ(f.editH()->text(), QLatin1String(shown));
                  EXPECT_EQ(f.sections().controlText(QStringLiteral("H")), QLatin1String(shown));
              }
+         }},
+        {"a control number the totals by hand do not store (erased, -1) is said when left, and shows what is stored",
+         "RB30",
+         [this](RbPlanFrame &f) {
+             f.SetAutoSum(false);
+             const QString stored = f.sections().controlText(QStringLiteral("H"));
+             ASSERT_FALSE(stored.isEmpty());
+             for (const char *typed : {"", "-1", "-"}) {
+                 SCOPED_TRACE(typed);
+                 f.editH()->setFocus();
+                 f.editH()->selectAll();
+                 keyClick(f.editH(), Qt::Key_Backspace);
+                 keys(QString::fromLatin1(typed));
+                 ASSERT_EQ(f.editH()->text(), QLatin1String(typed));
+                 clearMessages();
+                 f.grid(QStringLiteral("GridA1"))->setFocus();
+                 QApplication::processEvents();
+                 EXPECT_EQ(messages(), QStringList{kControlNumberNotStored.arg(QLatin1String(typed), stored)});
+                 EXPECT_EQ(f.editH()->text(), stored) << "the field shows what is stored";
+                 EXPECT_EQ(f.sections().controlText(QStringLiteral("H")), stored);
+             }
+             // Erased and the form closed from the field: said, the form open on what is stored.
+             f.editH()->setFocus();
+             f.editH()->selectAll();
+             keyClick(f.editH(), Qt::Key_Backspace);
+             clearMessages();
+             f.ToolbarButton971()->click();
+             EXPECT_EQ(messages(), QStringList{kControlNumberNotStored.arg(QString(), stored)});
+             EXPECT_TRUE(f.isVisible());
+             EXPECT_EQ(f.editH()->text(), stored);
+         }},
+        {"the remark of a sheet closed for the period takes no typing, which it would lose", "RB31",
+         [](RbPlanFrame &f) {
+             QWidget *page = f.findChild<QWidget *>(QStringLiteral("TabSheetF"));
+             ASSERT_TRUE(page);
+             f.PCtrl()->setCurrentWidget(page);
+             QApplication::processEvents();
+             auto *memo = f.findChild<QPlainTextEdit *>(QStringLiteral("Uwagi"));
+             ASSERT_TRUE(memo);
+             const QString shown = memo->toPlainText();
+             memo->setFocus(Qt::MouseFocusReason);
+             QApplication::processEvents();
+             keyClicks(memo, QStringLiteral("Uwaga F100"));
+             EXPECT_TRUE(memo->isReadOnly());
+             EXPECT_EQ(memo->toPlainText(), shown);
          }},
         {"Down past the last paragraph row from an amount starts the new row in its paragraph", "RB30",
          [&](RbPlanFrame &f) {

@@ -2211,6 +2211,24 @@ private:
             note(QStringLiteral("past the figures the walk follows"));
             return;
         }
+        // Typed on into an amount it held, the keys make no amount of at most two decimals
+        // ("10,0-15,04", "12,345"): the editor keeps them whole and refuses them aloud when left,
+        // which the tests of typed amounts follow; the walk does not.
+        if (const auto *edit = qobject_cast<const QLineEdit *>(QApplication::focusWidget());
+            edit && qobject_cast<const AmountValidator *>(edit->validator()) && !shown.trimmed().isEmpty()) {
+            const qsizetype comma = digits.indexOf(u',');
+            if (std::isnan(held) || (comma >= 0 && digits.size() - comma - 1 > 2)) {
+                note(QStringLiteral("the editor shows \"%1\", no amount it takes").arg(shown));
+                // Nor the value the editor held before the keys typed on into it.
+                m_typed.erase(std::remove_if(m_typed.begin(), m_typed.end(),
+                                             [&](const Typed &o) {
+                                                 return t.grid && o.grid == t.grid && !o.field &&
+                                                        o.column == t.column && o.record == t.record;
+                                             }),
+                              m_typed.end());
+                return;
+            }
+        }
         if (!std::isnan(held) && !sameAmount(held, t.value)) {
             note(QStringLiteral("the editor shows %1").arg(shown));
             t.value = held;

@@ -2349,6 +2349,51 @@ TEST_P(DebtListTest, ClicksDownAndInsertKeepEveryCreditsCurrencyAndAmount)
     EXPECT_EQ(storedCredits().toStdString(), storedBefore().toStdString());
 }
 
+// A credit's interest rate is no sum of grosze: typed "4,375", it is 4.375 in the table and in the
+// database. Its nominal value, an amount, refuses a third decimal aloud and keeps the text typed.
+TEST_P(DebtListTest, InterestRateKeepsEveryDecimalTyped)
+{
+    auto form = openCredits<TFrmInpZ2Zq>(false);
+    TInpGrid *grid = m_list->grid();
+    MemTable &t = m_list->table();
+    const struct
+    {
+        const char *field, *typed, *said;
+    } typings[] = {
+        {"KZO", "4,375", ""},
+        {"KZN", "12,345", "Wprowadź tylko dwie cyfry po przecinku.\r\nW polu KZN wpisano 12,345."},
+    };
+    for (const auto &typing : typings) {
+        SCOPED_TRACE(typing.field);
+        clickCell(grid, 1, m_list->model()->columnOfField(QLatin1String(typing.field)));
+        press(Qt::Key_F2);
+        auto *line = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        ASSERT_TRUE(line);
+        line->selectAll();
+        clearMessages();
+        typeText(QLatin1String(typing.typed));
+        press(Qt::Key_Return, QStringLiteral("\r"));
+        QApplication::processEvents();
+        if (QByteArray(typing.said).isEmpty()) {
+            EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+            t.checkBrowseMode();
+            ASSERT_TRUE(t.locate(QStringLiteral("LP"), QVariantList{2}));
+            EXPECT_DOUBLE_EQ(t.fieldByName(QStringLiteral("KZO")).asFloat(), 4.375);
+        } else {
+            EXPECT_EQ(messages(), QStringList{QString::fromUtf8(typing.said)});
+            auto *kept = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            ASSERT_TRUE(kept);
+            EXPECT_EQ(kept->text(), QLatin1String(typing.typed)) << "kept for mending";
+            press(Qt::Key_Escape);
+            if (t.isEditing())
+                t.cancel();
+        }
+    }
+    expectStoredCreditsKept("a rate typed, an amount refused");
+    closeForm(form.get());
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT KZO FROM ZqZ2KZ WHERE LP=2")).toDouble(), 4.375);
+}
+
 // The navigator on a list sheet adds rows as the sheet does (numbered, in "PLN") and posts them
 // through the sheet's checks: a credit without its nominal value, a security without its type.
 TEST_P(DebtListTest, NavigatorAddsAndPostsThroughTheListsChecks)

@@ -730,8 +730,15 @@ void TfrmInpDWZq::hook()
     };
     m_connections << connect(m_pos, &MemTable::currentChanged, this, [this] { rowChanged(); });
     // A code changed in the row (typed, chosen from a list, emptied by Shift+Del) shows at once.
-    m_connections << connect(m_pos, &MemTable::valueWritten, this, [this] { refreshRowCodes(); });
-    m_connections << connect(m_pos, &MemTable::stateChanged, this, [this] { refreshRowCodes(); });
+    m_connections << connect(m_pos, &MemTable::valueWritten, this, [this] {
+        refreshRowCodes();
+        applySumsTyping();
+    });
+    m_connections << connect(m_pos, &MemTable::stateChanged, this, [this] {
+        refreshRowCodes();
+        applySumsTyping();
+    });
+    m_connections << connect(m_pos, &MemTable::currentChanged, this, [this] { applySumsTyping(); });
     m_connections << connect(m_header, &MemTable::currentChanged, this, [this] { headerChanged(); });
     m_connections << connect(m_sums, &MemTable::currentChanged, this, [this] { refreshSums(); });
     m_connections << connect(m_sums, &MemTable::rowChanged, this, [this] { refreshSums(); });
@@ -837,6 +844,7 @@ void TfrmInpDWZq::ApplyEditState()
     m_grid->setSelectionBehavior(writable ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
     for (FieldLink *link : m_fieldLinks)
         link->setReadOnly(!writable);
+    applySumsTyping();
     for (QLineEdit *e : m_computedEdits + m_enteredEdits)
         e->setVisible(!m_gated.contains(e->property("field").toString()));
     m_dateLink->refresh();
@@ -901,6 +909,17 @@ void TfrmInpDWZq::refreshSums()
     }
     for (FieldLink *link : m_fieldLinks)
         link->refresh();
+}
+
+void TfrmInpDWZq::applySumsTyping()
+{
+    // A chapter typed anew into the row, not yet posted: the sums shown are still the old
+    // chapter's, and a sum typed now would go there.
+    const bool writable = m_editable && reportOpen();
+    const bool left = RowLeftItsDetails(*m_pos, *m_sums, QStringLiteral("DZIAL;ROZDZIAL"));
+    for (FieldLink *link : m_fieldLinks)
+        if (link->table() == m_sums)
+            link->setReadOnly(!writable || left);
 }
 
 void TfrmInpDWZq::refreshRowCodes()

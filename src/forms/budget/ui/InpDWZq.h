@@ -156,6 +156,9 @@ private:
     void refreshSums();
     void refreshCurrentRow();
     void refreshRowCodes();
+    /// The chapter's entered sums take typing while the report is writable and the row shown is
+    /// the chapter's as posted.
+    void applySumsTyping();
     bool reportOpen() const;
     bool autoSum() const;
     QString headerText(const QString &field) const;

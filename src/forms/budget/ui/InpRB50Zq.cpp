@@ -583,8 +583,14 @@ void TfrmInpRB50Zq::hookTables()
     });
     m_connections << connect(&m_sums->Pos(), &MemTable::reset, this, [this] { refreshSums(); });
     // A code changed in the row (typed, chosen from a list, emptied by Shift+Del) shows at once.
-    m_connections << connect(&m_sums->Pos(), &MemTable::valueWritten, this, [this] { refreshRowCodes(); });
-    m_connections << connect(&m_sums->Pos(), &MemTable::stateChanged, this, [this] { refreshRowCodes(); });
+    m_connections << connect(&m_sums->Pos(), &MemTable::valueWritten, this, [this] {
+        refreshRowCodes();
+        applyTypedSumsEditability();
+    });
+    m_connections << connect(&m_sums->Pos(), &MemTable::stateChanged, this, [this] {
+        refreshRowCodes();
+        applyTypedSumsEditability();
+    });
     m_connections << connect(&m_sums->Sums(), &MemTable::reset, this, [this] { refreshSums(); });
     m_connections << connect(&m_sums->Sums(), &MemTable::rowChanged, this, [this] { refreshSums(); });
     // An entered control number or sum is an edit (the computations write with controls off).
@@ -1231,9 +1237,11 @@ void TfrmInpRB50Zq::applyEditability()
 
 void TfrmInpRB50Zq::applyTypedSumsEditability()
 {
-    // No chapter on the sheet: its typed sums have no row to go into, and take no typing.
+    // No chapter on the sheet: its typed sums have no row to go into, and take no typing; nor
+    // while the row holds a chapter typed anew, not yet posted (the sums shown are the old one's).
     MemTable &s = m_sums->Sums();
-    const bool chapter = s.isActive() && !s.isEmpty();
+    const bool chapter = s.isActive() && !s.isEmpty() &&
+                         !RowLeftItsDetails(m_sums->Pos(), s, m_sums->chapterKey());
     for (FieldLink *l : enteredLinks())
         l->setReadOnly(!gridEditable() || !chapter);
 }

@@ -38,7 +38,12 @@ public:
         if (line && t && t->hasField(field)) {
             const FieldType type = t->fieldByName(field).type();
             if (type == FieldType::Money || type == FieldType::Float) {
-                line->setValidator(new AmountValidator(m_amounts, line));
+                // An interest rate is no amount of grosze: it keeps every decimal typed (4,375).
+                const bool rate = field == QLatin1String("KZO");
+                std::function<bool()> checks;
+                if (rate)
+                    checks = [] { return false; };
+                line->setValidator(new AmountValidator(m_amounts || rate, line, checks));
                 line->setAlignment(Qt::AlignRight);
             } else if (t->fieldByName(field).size() > 0) {
                 line->setMaxLength(t->fieldByName(field).size());

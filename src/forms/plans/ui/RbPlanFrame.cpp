@@ -30,6 +30,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -552,7 +553,7 @@ void RbPlanFrame::done(int result)
     if (m_closing)
         return;
     if (SaveOnClose) {
-        if (Editable && !DateFieldsAccept(this))
+        if (Editable && (!DateFieldsAccept(this) || !takeControlEdits()))
             return;
         // A refused save keeps the form open with what was typed; a version approved elsewhere
         // is read anew or the form closes, as the operator answered.
@@ -879,6 +880,10 @@ void RbPlanFrame::tableChanged(MemTable &table)
             ComputeTotals(s->name);
 }
 
+namespace {
+const char *const kUnstoredProperty = "unstoredControlNumber";
+} // namespace
+
 void RbPlanFrame::controlEditChanged(QLineEdit *edit, const QString &code)
 {
     if (!m_sections->handlers())
@@ -888,10 +893,33 @@ void RbPlanFrame::controlEditChanged(QLineEdit *edit, const QString &code)
     m_sections->setHandlers(false);
     const bool stored = StoreControlNumber(fixed, edit, code);
     m_sections->setHandlers(true);
+    // Judged when the field is left: what it shows now is not what its row holds.
+    edit->setProperty(kUnstoredProperty, !stored);
     if (stored)
         setUnsaved(true);
     if (IsCurrentReportOpen() && m_autoSum)
         ComputeTotals(s->name);
+}
+
+bool RbPlanFrame::takeControlEdits(QLineEdit *only)
+{
+    for (const auto &[edit, code] : {std::pair{m_editH, QStringLiteral("H")}, std::pair{m_editN, QStringLiteral("N")}}) {
+        // Only a field whose typing was not stored: reading the row walks its table, which would
+        // close an editor open in its grid.
+        if (!edit || (only && edit != only) || edit->isReadOnly() || !m_sections->handlers() ||
+            !edit->property(kUnstoredProperty).toBool())
+            continue;
+        edit->setProperty(kUnstoredProperty, false);
+        const QString stored = m_sections->controlText(code);
+        const QString typed = edit->text().trimmed();
+        if (typed == stored.trimmed())
+            continue;
+        // Shown as stored before it is said: the message taking the focus leaves nothing to judge.
+        edit->setText(stored);
+        showError(kControlNumberNotStored.arg(typed, stored), QStringLiteral("rbplan.controlNumber"));
+        return false;
+    }
+    return true;
 }
 
 // --- grids, keys and pages -------------------------------------------------------------------------
@@ -1112,6 +1140,8 @@ bool RbPlanFrame::eventFilter(QObject *watched, QEvent *event)
         if (watched == m_editH || watched == m_editN) {
             const bool a = watched == m_editH;
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                if (!takeControlEdits(static_cast<QLineEdit *>(watched)))
+                    return true;
                 const RbSheet *s = m_member.sheet(a ? QStringLiteral("A") : QStringLiteral("B"));
                 focusGrid(s->name, QStringLiteral("Grid") + s->name + QStringLiteral("1"), 2,
                           s->controlGridRow() - 1);
@@ -1122,6 +1152,11 @@ bool RbPlanFrame::eventFilter(QObject *watched, QEvent *event)
                 (text == QLatin1String(",") || text == QLatin1String(".") || text.at(0).isLetter()))
                 return true;
         }
+    }
+    if (event->type() == QEvent::FocusOut && (watched == m_editH || watched == m_editN)) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            takeControlEdits(static_cast<QLineEdit *>(watched));
     }
     if (event->type() == QEvent::FocusIn) {
         if (auto *g = qobject_cast<QTableView *>(watched); g && m_gridSheet.contains(g)) {

@@ -22,6 +22,11 @@ class QToolButton;
 
 namespace pellar {
 
+/// Format with the text typed and the control number stored.
+inline const QString kControlNumberNotStored =
+    QStringLiteral("Liczby kontrolnej \"%1\" nie zapisano: liczba kontrolna to liczba całkowita inna niż -1. "
+                   "Zapisana pozostaje %2.");
+
 class MemTableModel;
 
 class RbPlanFrame : public TFrmInpZq
@@ -109,6 +114,10 @@ private:
     void showPlanEntry();
     void tableChanged(MemTable &table);
     void controlEditChanged(QLineEdit *edit, const QString &code);
+    /// A control number field (or only the one given) that shows what is not stored (erased,
+    /// "-1", with the totals typed by hand) is said and shows what is stored again; false when
+    /// one was.
+    bool takeControlEdits(QLineEdit *only = nullptr);
     bool gridKey(QTableView *grid, QKeyEvent *event);
     void gridColumnLeft(QTableView *grid);
     /// The keys went out of the grid (from the grid or its cell editor): its row posted, then the
