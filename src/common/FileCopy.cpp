@@ -1,6 +1,7 @@
 #include "common/FileCopy.h"
 
 #include "platform/base/Dialogs.h"
+#include "platform/base/DiskFull.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,6 +29,17 @@ TCopyFile::Result TCopyFile::fail(const QString &text)
 {
     m_error = text;
     return Result::Failed;
+}
+
+TCopyFile::Result TCopyFile::writeFailed(QSaveFile &target, qint64 total)
+{
+    // The system's reason is kept: a full disk is named as every full-disk write names it.
+    const QString reason = target.errorString();
+    target.cancelWriting();
+    const QString folder = QFileInfo(m_copyTo).absolutePath();
+    if (isDiskFullText(reason) || lacksRoom(folder, total))
+        return fail(diskFullMessage(folder));
+    return fail(QStringLiteral("Błąd zapisu do strumienia: ") + reason);
 }
 
 bool TCopyFile::Execute()
@@ -100,10 +112,8 @@ TCopyFile::Result TCopyFile::copy(ProgressSink &sink)
             return fail(QStringLiteral("Nie można odczytać pliku %1").arg(m_copyFrom));
         }
         if (read > 0) {
-            if (target.write(buffer.constData(), read) != read) {
-                target.cancelWriting();
-                return fail(QStringLiteral("Błąd zapisu do strumienia"));
-            }
+            if (target.write(buffer.constData(), read) != read)
+                return writeFailed(target, total);
             copied += read;
             const int processed = percent(copied, total);
             if (processed != m_processed)
@@ -122,11 +132,16 @@ TCopyFile::Result TCopyFile::copy(ProgressSink &sink)
         return Result::Cancelled;
     }
     if (!target.flush())
-        return fail(QStringLiteral("Błąd zapisu do strumienia"));
+        return writeFailed(target, total);
     if (m_transferTimeDate)
         target.setFileTime(sourceInfo.lastModified(), QFileDevice::FileModificationTime);
-    if (!target.commit())
-        return fail(QStringLiteral("Nie można utworzyć pliku %1").arg(m_copyTo));
+    if (!target.commit()) {
+        const QString reason = target.errorString();
+        const QString folder = QFileInfo(m_copyTo).absolutePath();
+        if (isDiskFullText(reason) || lacksRoom(folder, total))
+            return fail(diskFullMessage(folder));
+        return fail(QStringLiteral("Nie można utworzyć pliku %1: %2").arg(m_copyTo, reason));
+    }
 
     if (m_transferFileAttributes)
         QFile::setPermissions(m_copyTo, sourceInfo.permissions());

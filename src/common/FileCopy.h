@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QSaveFile;
+
 #include <functional>
 
 namespace pellar {
@@ -69,6 +71,7 @@ public:
 private:
     Result copy(ProgressSink &sink);
     Result fail(const QString &text);
+    Result writeFailed(QSaveFile &target, qint64 total);
 
     QString m_copyFrom;
     QString m_copyTo;

@@ -646,10 +646,14 @@ bool TdtmDrukZq::ExportReportToCsv(ReportEngine &report, const QString &template
         showError(report.errorString(), QStringLiteral("print.prepare"));
     } else {
         QString error;
-        done = ReportCsvExport::write(report.preparedReport(), path, &error);
+        QString notice;
+        done = ReportCsvExport::write(report.preparedReport(), path, &error, &notice);
         if (!done) {
             hourglass.restore();
             showError(error, QStringLiteral("print.csv"));
+        } else if (!notice.isEmpty()) {
+            hourglass.restore();
+            showWarning(notice, QStringLiteral("print.csvLacking"));
         }
     }
     if (!report.loadTemplate(templateFolder, printTemplate)) {

@@ -107,14 +107,14 @@ DispatchOutcome RunDispatch(TdtmArchZq &module, TdtmPoczta *mail, const Dispatch
     }
     const DispatchResult result =
         module.Dispatch(request.mode, request.kind, request.unitIdZq, request.eventId, deliver);
-    if (!result.ok) {
+    if (!result.delivered) {
         // The mail server's reason, when the message is what failed.
         const QString reason = request.byMail && mail ? mail->lastError() : QString();
         showPlain(reason.isEmpty() ? kDispatchFailed : kDispatchFailed + QStringLiteral("\r\n") + reason,
                   QStringLiteral("dispatch.failed"));
         return outcome;
     }
-    outcome.ok = true;
+    outcome.ok = result.ok;
     outcome.archiveName = result.archiveName;
     outcome.archiveCopy = result.archiveCopy;
     QString text = QStringLiteral("Wysyłka powiodła się.\r\n");
@@ -124,7 +124,15 @@ DispatchOutcome RunDispatch(TdtmArchZq &module, TdtmPoczta *mail, const Dispatch
     else
         text += QStringLiteral("Sprawozdania zostały skopiowane do katalogu ") + request.folder +
                 QStringLiteral("\r\n");
-    showPlain(text, QStringLiteral("dispatch.done"));
+    // The files left; the records of the dispatch are said as the database holds them.
+    if (result.recorded == WriteOutcome::Done) {
+        showPlain(text, QStringLiteral("dispatch.done"));
+    } else {
+        text += result.recorded == WriteOutcome::NotDone ? kDispatchNotRecorded : kDispatchRecordUnknown;
+        if (!result.recordReason.isEmpty())
+            text += QStringLiteral("\r\n") + result.recordReason;
+        showWarning(text, QStringLiteral("dispatch.notRecorded"));
+    }
     if (!result.archiveCopy.isEmpty())
         showPlain(
             QStringLiteral("Przeznaczone do wysłania sprawozdania, zostały dodatkowo skopiowane dla celów "

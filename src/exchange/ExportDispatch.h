@@ -14,6 +14,13 @@ class TdtmArchZq;
 class TdtmPoczta;
 
 inline const QString kDispatchFailed = QStringLiteral("Wysyłka nie powiodła się");
+/// After a delivery whose records the database did not keep, or whose keeping is not known.
+inline const QString kDispatchNotRecorded = QStringLiteral(
+    "Nie udało się jednak zapisać wysyłki w bazie danych: sprawozdania nie są oznaczone jako wysłane.");
+inline const QString kDispatchRecordUnknown = QStringLiteral(
+    "Połączenie z serwerem bazy danych zostało przerwane w trakcie zapisu wysyłki: nie wiadomo, czy "
+    "sprawozdania zostały oznaczone jako wysłane. Ich stan będzie widoczny w wykazie aktualnych sprawozdań, "
+    "gdy serwer znów odpowie.");
 inline const QString kMailSwitchedOff = QStringLiteral(
     "Wysyłka pocztą internetową jest wyłączona w parametrach systemu.\nWysyłka nie została wykonana.");
 inline const QString kMailPasswordCancelled =

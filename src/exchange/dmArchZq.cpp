@@ -5,6 +5,7 @@
 #include "platform/base/PolishOrder.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
+#include "platform/data/WriteOutcome.h"
 #include "shell/AppConfig.h"
 #include "shell/FolderHelpers.h"
 #include "shell/PeriodHelpers.h"
@@ -190,7 +191,6 @@ struct TdtmArchZq::Run
     QHash<QString, ExchangeTable> tables;
     QSet<qint64> positions;
     QString baseName;
-    QList<int> stamped; // reports given their sending date by this dispatch
 };
 
 TdtmArchZq::TdtmArchZq(const QSqlDatabase &db, const ArchivePlace &place, const QString &womRegon)
@@ -423,7 +423,6 @@ void TdtmArchZq::exportReport(Run &run, SqlQuery &header, bool &exportedAny, QVa
             u.setParam(QStringLiteral("DATAWYSLANIA"), run.now);
             u.setParam(QStringLiteral("IDSPRAW"), idSpraw);
             u.exec();
-            run.stamped << idSpraw;
         }
         SqlQuery z(m_db, QStringLiteral("INSERT INTO ZDARZSPR (ID_ZD, IDSPRAW) VALUES (:ID_ZD, :IDSPRAW)"));
         z.setParam(QStringLiteral("ID_ZD"), run.eventId);
@@ -638,7 +637,7 @@ DispatchResult TdtmArchZq::Dispatch(DispatchMode mode, ArchiveKind kind, int one
         run.baseName = baseNameFor(mode == DispatchMode::OneUnit ? oneUnitIdZq : 0);
         if (!writeAndDeliver(run, result, deliver, tx))
             return result; // nothing of this dispatch stays
-        result.ok = true;
+        result.ok = result.recorded == WriteOutcome::Done;
     } catch (const DatabaseError &e) {
         showError(e.operatorMessage(), QStringLiteral("export.database"));
         result.ok = false;
@@ -665,27 +664,14 @@ bool TdtmArchZq::CopyExportFile(const QString &sourcePath, const QString &target
     if (copy.Execute())
         return true;
     // A refused folder has said "Proces zaniechany" already; that is no failure of the copy.
-    if (copy.lastResult() != TCopyFile::Result::Abandoned)
-        showError(kCopyFailed.arg(QDir::toNativeSeparators(targetFolder)), QStringLiteral("export.copyFailed"));
+    // Why it failed follows the sentence: a full disk, a folder that cannot be made.
+    if (copy.lastResult() != TCopyFile::Result::Abandoned) {
+        QString text = kCopyFailed.arg(QDir::toNativeSeparators(targetFolder));
+        if (!copy.errorString().isEmpty())
+            text += QStringLiteral("\r\n") + copy.errorString();
+        showError(text, QStringLiteral("export.copyFailed"));
+    }
     return false;
-}
-
-void TdtmArchZq::undoRecord(const Run &run)
-{
-    if (run.mode == DispatchMode::Repeat)
-        return;
-    Transaction tx(m_db);
-    SqlQuery u(m_db, QStringLiteral("UPDATE ZqSPRAWOZD SET DATAWYSLANIA=NULL WHERE IDSPRAW= :IDSPRAW"));
-    for (const int idSpraw : run.stamped) {
-        u.setParam(QStringLiteral("IDSPRAW"), idSpraw);
-        u.exec();
-    }
-    for (const char *table : {"ZDARZSPR", "ZDARZEN"}) {
-        SqlQuery d(m_db, QStringLiteral("DELETE FROM %1 WHERE ID_ZD= :ID_ZD").arg(QLatin1String(table)));
-        d.setParam(QStringLiteral("ID_ZD"), run.eventId);
-        d.exec();
-    }
-    tx.commit();
 }
 
 namespace {
@@ -757,13 +743,20 @@ bool TdtmArchZq::writeAndDeliver(Run &run, DispatchResult &result, const Dispatc
         if (!PackFiles(paths, files.archivePath, ArchivePassword(files.archiveName), &error))
             throw std::runtime_error(error.toStdString());
     }
-    // The records go in before the archive leaves: a dispatch cut short after the delivery keeps
-    // its sending dates; a delivery that fails takes them back.
-    records.commit();
-    if (!deliver || !deliver(files)) {
-        undoRecord(run);
+    // The archive leaves before the records go in: a dispatch cut short on its way (the program
+    // killed during the copy or the mail) has recorded nothing, and one that failed takes nothing
+    // back. What the records became is said with the delivery.
+    if (!deliver || !deliver(files))
         return false;
-    }
+    result.delivered = true;
+    const int eventId = run.eventId;
+    result.recorded = commitAndReadBack(records, [this, eventId] {
+        if (eventId == 0)
+            return true; // a repeated dispatch records nothing
+        SqlQuery q(m_db, QStringLiteral("SELECT COUNT(*) FROM ZDARZEN WHERE ID_ZD= :ID_ZD"));
+        q.setParam(QStringLiteral("ID_ZD"), eventId);
+        return countOf(q) > 0;
+    }, &result.recordReason);
 
     // The local copy: never encrypted, the tables only.
     const QString copy = QDir(privateDir.path()).filePath(QStringLiteral("kopia/") + files.archiveName);

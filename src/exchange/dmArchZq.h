@@ -3,7 +3,8 @@
 // The export: turns the approved reports of the current period into the exchange tables of one
 // dispatch, packs them and hands the result to a delivery (a folder or the mail). The dispatch is
 // recorded (event, its reports, sending dates) in one transaction that is committed only after
-// the delivery succeeded, so a dispatch that never left changes nothing.
+// the delivery succeeded, so a dispatch that never left (failed, or cut short on its way) changes
+// nothing; a commit whose answer was lost is settled by reading the event back.
 //
 // TdtmArchZq serves the basic, Rb-50/Rb-27ZZ and balance archives; TdtmArch_ZNZq the public-debt
 // pair. The tables are written from their layouts into a folder of the dispatch's own under the
@@ -11,6 +12,7 @@
 
 #include "exchange/ExchangeIo.h"
 #include "exchange/ExchangeNames.h"
+#include "platform/data/WriteOutcome.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -53,7 +55,10 @@ using DispatchDelivery = std::function<bool(const DispatchFiles &files)>;
 
 struct DispatchResult
 {
-    bool ok = false;
+    bool ok = false;        ///< delivered and recorded
+    bool delivered = false; ///< the files reached the folder or the mail server
+    WriteOutcome recorded = WriteOutcome::NotDone; ///< what became of the records of a delivered dispatch
+    QString recordReason;   ///< the database's reason when they are not known to be stored
     int exported = 0;
     int unapproved = 0;
     int eventId = 0;
@@ -96,7 +101,7 @@ public:
     /// Copies a file into a folder under the same name, replacing an older one at once, under
     /// the progress window "Kopiowanie pliku <name>". A missing folder is offered for creation;
     /// refused, the copy ends with "Proces zaniechany". Other failures show "Kopiowanie pliku
-    /// do katalogu: ... nie powiodło się!". True only when the file was copied.
+    /// do katalogu: ... nie powiodło się!" and the reason. True only when the file was copied.
     static bool CopyExportFile(const QString &sourcePath, const QString &targetFolder);
 
 protected:
@@ -120,8 +125,6 @@ private:
     void exportReport(Run &run, SqlQuery &header, bool &exportedAny, QVariantList &lastHeader);
     void appendRows(Run &run, const QString &content, const QString &sql, int idSpraw);
     bool writeAndDeliver(Run &run, DispatchResult &result, const DispatchDelivery &deliver, Transaction &records);
-    // Takes back the event rows and sending dates of a dispatch whose delivery failed.
-    void undoRecord(const Run &run);
     QString unitReportsSql(DispatchMode mode) const;
     QString unitsSql(DispatchMode mode) const;
 };

@@ -8,6 +8,7 @@
 
 #include "exchange/ExchangeNames.h"
 #include "exchange/ImportFile.h"
+#include "platform/data/WriteOutcome.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -61,6 +62,15 @@ struct UnitMatch
     bool zmianaRegonu = false;
     bool removed = false; ///< taken out of the table: the unit's reports are never loaded
 };
+
+/// A report whose load's commit lost its answer while the server stayed away.
+inline const QString kLoadOutcomeUnknown =
+    QStringLiteral("Nie wiadomo, czy wczytano sprawozdania (połączenie z serwerem bazy danych zostało przerwane)");
+
+/// A balance archive whose positions file is missing: its balance sheets are loaded without rows.
+inline const QString kBalanceWithoutPositions = QStringLiteral(
+    "W archiwum brak pliku pozycji bilansu %1. Pominięto wiersze sprawozdań bilansowych (%2): sprawozdania "
+    "bilansowe zostaną wczytane bez kwot.");
 
 /// What a bulk load did.
 enum class LoadResult
@@ -221,7 +231,12 @@ private:
     void syncPlan(const QSqlRecord *singleHeader);
     void updateUnitData();
     bool prepareLoad(int idSpraw, bool quiet, QSqlRecord &header, Decision &decision);
-    bool writeLoad(const QSqlRecord &header, const Decision &decision);
+    // Loads one staged report in one transaction; a commit whose answer was lost is settled by
+    // reading the report back.
+    WriteOutcome writeLoad(const QSqlRecord &header, const Decision &decision);
+    bool loadKept(const QSqlRecord &header, int targetId) const;
+    // ZRODLODAN of a loaded report: "Z" from an archive, "D" from single files.
+    QString loadSource() const;
     LoadResult loadMany(const QList<int> &idSpraws, const QString &logLine, const std::function<void()> &planStep);
     QString reportLabel(const QSqlRecord &header) const;
 

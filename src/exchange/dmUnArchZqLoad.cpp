@@ -8,6 +8,7 @@
 #include "platform/data/RecordStamp.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
+#include "platform/data/WriteOutcome.h"
 #include "shell/PeriodHelpers.h"
 #include "shell/ReportDates.h"
 #include "shell/UserRights.h"
@@ -544,7 +545,7 @@ void TdtmUnArchZq::copyReport(const QSqlRecord &h, int targetId)
         o.exec();
     }
     SqlQuery mark(m_main, QStringLiteral("UPDATE ZqSPRAWOZD SET ZDARZIMP= 2, ZRODLODAN= :Z WHERE IDSPRAW= :ID"));
-    mark.setParam(QStringLiteral("Z"), ArchiveMode ? QStringLiteral("Z") : QStringLiteral("D"));
+    mark.setParam(QStringLiteral("Z"), loadSource());
     mark.setParam(QStringLiteral("ID"), targetId);
     mark.exec();
 }
@@ -755,11 +756,34 @@ bool TdtmUnArchZq::prepareLoad(int idSpraw, bool quiet, QSqlRecord &h, Decision 
     return false;
 }
 
-bool TdtmUnArchZq::writeLoad(const QSqlRecord &h, const Decision &d)
+QString TdtmUnArchZq::loadSource() const
 {
+    return ArchiveMode ? QStringLiteral("Z") : QStringLiteral("D");
+}
+
+bool TdtmUnArchZq::loadKept(const QSqlRecord &h, int targetId) const
+{
+    // The header as the load leaves it: the import mark, the source, and the sender's stamp,
+    // author and time (an open report keeps the working stamp).
+    const QSqlRecord stored = readRecord(m_main, QStringLiteral("SELECT * FROM ZqSPRAWOZD WHERE IDSPRAW= :ID"),
+                                         QStringLiteral("ID"), targetId);
+    if (stored.isEmpty())
+        return false;
+    const QString stamp = number(h, "ZDARZIMP") == 1 ? kWorkingVersion : text(h, "STAMP");
+    return number(stored, "ZDARZIMP") == 2 && text(stored, "ZRODLODAN") == loadSource()
+        && text(stored, "STAMP").trimmed() == stamp.trimmed()
+        && text(stored, "OPERATOR").trimmed() == text(h, "OPERATOR").trimmed()
+        && sameStamp(stored.value(QStringLiteral("LASTMODIFY")).toDateTime(),
+                     h.value(QStringLiteral("LASTMODIFY")).toDateTime());
+}
+
+WriteOutcome TdtmUnArchZq::writeLoad(const QSqlRecord &h, const Decision &d)
+{
+    int target = d.targetId;
+    WriteOutcome outcome = WriteOutcome::NotDone;
+    QString reason;
     try {
         Transaction t(m_main);
-        int target = d.targetId;
         if (d.newVersion) {
             const int podtyp = resolveSubtype(h);
             if (podtyp < 0)
@@ -791,18 +815,22 @@ bool TdtmUnArchZq::writeLoad(const QSqlRecord &h, const Decision &d)
         point.setParam(QStringLiteral("T"), written.value(QStringLiteral("TYPSPR")));
         point.setParam(QStringLiteral("P"), number(written, "PODTYP"));
         point.exec();
-        t.commit();
+        outcome = commitAndReadBack(t, [&] { return loadKept(h, target); }, &reason);
     } catch (const std::exception &e) {
-        const QString reason = dynamic_cast<const ImportError *>(&e)   ? static_cast<const ImportError &>(e).message()
-                               : dynamic_cast<const DatabaseError *>(&e) ? static_cast<const DatabaseError &>(e).operatorMessage()
-                                                                         : QString::fromStdString(e.what());
-        m_lastFailure = reason;
-        showError(QStringLiteral("Nie udało się wczytać sprawozdania %1. Zmiany tego sprawozdania wycofano.\r\n%2")
-                      .arg(reportLabel(h), reason),
-                  QStringLiteral("import.load.failed"));
-        return false;
+        reason = dynamic_cast<const ImportError *>(&e)      ? static_cast<const ImportError &>(e).message()
+                 : dynamic_cast<const DatabaseError *>(&e) ? static_cast<const DatabaseError &>(e).operatorMessage()
+                                                             : QString::fromStdString(e.what());
     }
-    return true;
+    if (outcome == WriteOutcome::Done)
+        return outcome;
+    // Withdrawn only when the database holds nothing of it; a lost answer it could not settle is
+    // said as not known.
+    const QString said = outcome == WriteOutcome::Unknown
+        ? unknownWriteText(QStringLiteral("sprawozdanie %1 zostało wczytane").arg(reportLabel(h)))
+        : QStringLiteral("Nie udało się wczytać sprawozdania %1. Zmiany tego sprawozdania wycofano.").arg(reportLabel(h));
+    m_lastFailure = outcome == WriteOutcome::Unknown ? said : reason;
+    showError(said + QStringLiteral("\r\n") + reason, QStringLiteral("import.load.failed"));
+    return outcome;
 }
 
 bool TdtmUnArchZq::LoadReportFromBuffer(int idSpraw, bool quiet)
@@ -821,7 +849,7 @@ bool TdtmUnArchZq::LoadReportFromBuffer(int idSpraw, bool quiet)
             ok = false;
         }
     }
-    ok = ok && writeLoad(h, d);
+    ok = ok && writeLoad(h, d) == WriteOutcome::Done;
     if (ok && !quiet) {
         try {
             updateUnitData();
@@ -881,10 +909,14 @@ LoadResult TdtmUnArchZq::loadMany(const QList<int> &ids, const QString &logLine,
         return LoadResult::None;
     }
     int loaded = 0;
+    QStringList unknown;
     for (const auto &[h, d] : chosen) {
-        if (writeLoad(h, d)) {
+        const WriteOutcome outcome = writeLoad(h, d);
+        if (outcome == WriteOutcome::Done) {
             ++loaded;
             loadedNames << label(number(h, "IDSPRAW"));
+        } else if (outcome == WriteOutcome::Unknown) {
+            unknown << label(number(h, "IDSPRAW"));
         } else {
             name(number(h, "IDSPRAW"));
         }
@@ -897,14 +929,20 @@ LoadResult TdtmUnArchZq::loadMany(const QList<int> &ids, const QString &logLine,
     }
     // What was and was not loaded, said once at the end; a load that wrote nothing is an error,
     // so that it does not end like a good one.
-    if (!notLoaded.isEmpty()) {
-        QString summary = loaded == 0
+    if (!notLoaded.isEmpty() || !unknown.isEmpty()) {
+        QString summary = loaded == 0 && unknown.isEmpty()
             ? QStringLiteral("Nie wczytano żadnego sprawozdania.")
             : QStringLiteral("Wczytano %1 z %2 sprawozdań:\r\n%3")
                   .arg(loaded)
                   .arg(ids.size())
                   .arg(loadedNames.join(QStringLiteral("\r\n")));
-        summary += QStringLiteral("\r\nNie wczytano sprawozdań:\r\n") + notLoaded.join(QStringLiteral("\r\n"));
+        if (loaded == 0 && !unknown.isEmpty())
+            summary = QStringLiteral("Nie wczytano na pewno żadnego sprawozdania.");
+        if (!unknown.isEmpty())
+            summary += QStringLiteral("\r\n") + kLoadOutcomeUnknown + QStringLiteral(":\r\n")
+                + unknown.join(QStringLiteral("\r\n"));
+        if (!notLoaded.isEmpty())
+            summary += QStringLiteral("\r\nNie wczytano sprawozdań:\r\n") + notLoaded.join(QStringLiteral("\r\n"));
         if (loaded == 0)
             showError(summary, QStringLiteral("import.load.notLoaded"));
         else

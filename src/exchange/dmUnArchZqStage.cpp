@@ -676,8 +676,15 @@ void TdtmUnArchZq::stageBalance(Staging &s)
 {
     // Positions of the import period first: the rows refer to them by the sender's numbers.
     DbfTable m, o, t;
-    if (!s.read(QStringLiteral("M"), m) || !s.read(QStringLiteral("O"), o))
+    if (!s.read(QStringLiteral("O"), o))
         return;
+    if (!s.read(QStringLiteral("M"), m)) {
+        // The rows name their positions by the sender's numbers: without the positions file they
+        // cannot be placed, so the balance sheets come without their amounts, and that is said.
+        if (!o.rows.isEmpty())
+            addEvent(QStringLiteral("BILJ"), kBalanceWithoutPositions.arg(m.fileName).arg(o.rows.size()), {});
+        return;
+    }
     const bool hasRemarks = s.read(QStringLiteral("T"), t);
     const ExchangeLayout &positions = exchangeLayout(QStringLiteral("M"));
     QHash<int, int> map; // sender's position -> buffer position

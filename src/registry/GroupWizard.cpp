@@ -2,6 +2,8 @@
 
 #include "platform/base/Dialogs.h"
 #include "platform/data/RecordStamp.h"
+#include "platform/data/Transaction.h"
+#include "platform/data/WriteOutcome.h"
 #include "registry/dmZarzGrpZq.h"
 #include "registry/dmZarzadzZq.h"
 #include "shell/PeriodHelpers.h"
@@ -106,6 +108,14 @@ bool GroupWizard::EnterMembersPage()
         showError(kSaveFailed + QStringLiteral("\r\n") + e.operatorMessage(),
                   QStringLiteral("groupWizard.concurrentChange"));
         return false;
+    } catch (const CommitOutcomeUnknown &e) {
+        showError(unknownWriteText(QStringLiteral("dane grupy zostały zapisane")) + QStringLiteral("\r\n") +
+                      e.operatorMessage(),
+                  QStringLiteral("groupWizard.saveUnknown"));
+        return false;
+    } catch (const DatabaseError &e) {
+        showError(kSaveFailed + QStringLiteral("\r\n") + e.operatorMessage(), QStringLiteral("groupWizard.saveFailed"));
+        return false;
     } catch (const std::exception &) {
         showError(kSaveFailed, QStringLiteral("groupWizard.saveFailed"));
         return false;
@@ -119,11 +129,24 @@ bool GroupWizard::EnterMembersPage()
 bool GroupWizard::Finish()
 {
     try {
+        // The members and the group's name in the periods go in together, or neither does.
+        Transaction tx(mainDatabase());
         m_groups.LocateGroup(m_keyId);
         m_groups.SaveGroupMembers();
         if (m_mode == ChangeGroup)
             m_groups.RenameGroupInPeriods(m_keyId, m_row.value(QStringLiteral("URZAD")).toString(),
                                           m_row.value(QStringLiteral("DPOCZ")).toDate());
+        commitOrSettle(tx, [this] { return m_groups.ChosenMembersStored(); });
+    } catch (const CommitOutcomeUnknown &e) {
+        showError(unknownWriteText(QStringLiteral("jednostki należące do grupy zostały zapisane")) +
+                      QStringLiteral("\r\n") + e.operatorMessage(),
+                  QStringLiteral("groupWizard.membersUnknown"));
+        return false;
+    } catch (const DatabaseError &e) {
+        m_groups.RefreshMembers();
+        showError(kMembersSaveFailed + QStringLiteral("\r\n") + e.operatorMessage(),
+                  QStringLiteral("groupWizard.membersFailed"));
+        return false;
     } catch (const std::exception &) {
         showError(kMembersSaveFailed, QStringLiteral("groupWizard.membersFailed"));
         return false;

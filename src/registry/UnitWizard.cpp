@@ -2,10 +2,12 @@
 
 #include "platform/base/Dialogs.h"
 #include "platform/base/PolishOrder.h"
+#include "platform/base/Windows1250.h"
 #include "platform/data/Database.h"
 #include "platform/data/RecordStamp.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
+#include "platform/data/WriteOutcome.h"
 #include "shell/PeriodHelpers.h"
 #include "shell/dmMainZq.h"
 
@@ -27,6 +29,29 @@ const QString kRegonTaken = QStringLiteral("Pole REGON nie może mieć takiej sa
 const QString kDatesWrong = QStringLiteral("Data końcowa musi być późniejsza od daty początkowej");
 const QString kDateTooLate = QStringLiteral("Data okresu obowiązywania wpisu nie może być późniejsza niż %1.");
 const QString kSaveFailed = QStringLiteral("Zapis danych jednostki nie powiódł się. Popraw dane lub kliknij \"Anuluj\".");
+const QString kOutsideExchangeCodePage = QStringLiteral(
+    "Pole \"%1\" zawiera znak \"%2\", którego nie można zapisać w plikach wymiany danych (kodowanie "
+    "Windows-1250). Popraw tekst pola.");
+
+// The typed texts that travel in the exchange files, with the captions of their fields.
+struct TravellingText
+{
+    const char *field;
+    const char *caption;
+};
+const TravellingText kBasicTexts[] = {{"URZAD", "Nazwa jednostki"}};
+const TravellingText kMoreTexts[] = {
+    {"MIEJSC", "Miejscowość"},
+    {"ULICA", "Ulica i nr"},
+    {"POCZTA", "Poczta"},
+    {"KONTAKT", "Osoba do kontaktu"},
+    {"TELEFON", "Telefon (centralka)"},
+    {"TELFAX", "Telefon/fax 2"},
+    {"FAKS", "Fax"},
+    {"EMAIL", "Email"},
+    {"PRZEWZARZ", "Przewodniczący zarządu/Kierownik zakładu"},
+    {"SKARNIK", "Główny księgowy/Skarbnik"},
+};
 
 } // namespace
 
@@ -144,6 +169,8 @@ bool UnitWizard::ValidateUnitPage()
     }
     if (text("URZAD").trimmed().isEmpty())
         return refuse(kNameEmpty, "unitWizard.nameEmpty", "URZAD");
+    if (!ValidateTravellingTexts(false))
+        return false;
     if (text("REGON").isEmpty())
         return refuse(kRegonEmpty, "unitWizard.regonEmpty", "REGON");
     if (!m_reg.IsRegonUnique(text("REGON"), text("REGON_2"), m_row.value(QStringLiteral("ID_Zq")).toInt()))
@@ -159,9 +186,34 @@ bool UnitWizard::ValidateUnitPage()
     return true;
 }
 
+bool UnitWizard::ValidateTravellingTexts(bool everyPage)
+{
+    // A text the exchange files cannot hold would stop every dispatch of the period later.
+    const auto check = [this](const TravellingText &t) {
+        const QString lacking = firstCharOutsideWindows1250(text(t.field));
+        if (lacking.isEmpty())
+            return true;
+        m_refusedField = QLatin1String(t.field);
+        showError(kOutsideExchangeCodePage.arg(QString::fromUtf8(t.caption), lacking),
+                  QStringLiteral("unitWizard.codePage"));
+        return false;
+    };
+    for (const TravellingText &t : kBasicTexts)
+        if (!check(t))
+            return false;
+    if (everyPage)
+        for (const TravellingText &t : kMoreTexts)
+            if (!check(t))
+                return false;
+    return true;
+}
+
 bool UnitWizard::Finish()
 {
     if (!m_prepared)
+        return false;
+    m_refusedField.clear();
+    if (!ValidateTravellingTexts(true))
         return false;
     const QVariantMap stored = m_reg.readRow(m_keyId, m_keyHistoria);
     const QString previousType = stored.value(QStringLiteral("TYP_Zq")).toString();
@@ -183,7 +235,22 @@ bool UnitWizard::Finish()
             PropagateCorrection(previousType, previousEdycja);
         m_reg.SaveConsolidationRow(m_keyId, m_row.value(QStringLiteral("ID_Wom")).toInt(), m_keyHistoria,
                                    consolidation);
-        tx.commit();
+        // A lost answer is settled by the stamp the row was given.
+        const StampedRow written{QStringLiteral("ZqDOP"), QStringLiteral("ID_Zq=:ID_Zq AND HISTORIA=:HISTORIA"),
+                                 {{QStringLiteral("ID_Zq"), m_keyId}, {QStringLiteral("HISTORIA"), m_keyHistoria}}};
+        const RecordStamp claimed{m_row.value(QStringLiteral("TSTAMP")).toDateTime(),
+                                  m_row.value(QStringLiteral("OPERATOR")).toString()};
+        commitOrSettle(tx, [&] {
+            const RecordStamp stored = readStamp(mainDatabase(), written);
+            return sameStamp(stored.when, claimed.when) && stored.who.trimmed() == claimed.who.trimmed();
+        });
+    } catch (const CommitOutcomeUnknown &e) {
+        m_keyId = keyId;
+        reportsEditable = editable;
+        showError(unknownWriteText(QStringLiteral("dane jednostki zostały zapisane")) + QStringLiteral("\r\n") +
+                      e.operatorMessage(),
+                  QStringLiteral("unitWizard.saveUnknown"));
+        return false;
     } catch (const ConcurrentChangeError &e) {
         m_keyId = keyId;
         reportsEditable = editable;
@@ -203,12 +270,14 @@ bool UnitWizard::Finish()
             m_row.insert(QStringLiteral("OPERATOR"), loadedOperator);
         }
         return false;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         m_keyId = keyId;
         reportsEditable = editable;
         m_row.insert(QStringLiteral("TSTAMP"), loadedStamp);
         m_row.insert(QStringLiteral("OPERATOR"), loadedOperator);
-        showError(kSaveFailed, QStringLiteral("unitWizard.saveFailed"));
+        const auto *database = dynamic_cast<const DatabaseError *>(&e);
+        showError(database ? kSaveFailed + QStringLiteral("\r\n") + database->operatorMessage() : kSaveFailed,
+                  QStringLiteral("unitWizard.saveFailed"));
         return false;
     }
     m_reg.Refresh();

@@ -53,6 +53,9 @@ public:
 
     /// The basic page's checks, each failure an error box; the REGON check digits inform only.
     bool ValidateUnitPage();
+    /// Refuses a typed text the exchange files cannot carry (Windows-1250), naming its field: the
+    /// basic page's, or every page's.
+    bool ValidateTravellingTexts(bool everyPage);
     /// The column the last refusal of the basic page was about ("URZAD", "DKON", ...).
     const QString &refusedField() const { return m_refusedField; }
     /// Completes the row (EDYCJA, TYP_Zq), carries a correction into the periods and stores the

@@ -6,6 +6,7 @@
 #include "platform/data/Database.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
+#include "platform/data/WriteOutcome.h"
 #include "platform/report/MemTableDataSet.h"
 #include "shell/AppConfig.h"
 
@@ -262,6 +263,23 @@ QSet<QString> TdtmBilMapZq::mappingPairs()
     return pairs;
 }
 
+QSet<QString> TdtmBilMapZq::storedPairs()
+{
+    SqlQuery q(mainDatabase(), QStringLiteral("SELECT POLE1, POLE2, CZESC FROM BilMap WHERE ROK=:Rok AND OKRES=:Okres "
+                                              "AND OKRES2=0 AND ID_Wom=:idwom"));
+    q.setParam(QStringLiteral("Rok"), Year);
+    q.setParam(QStringLiteral("Okres"), Period);
+    q.setParam(QStringLiteral("idwom"), IdWom);
+    q.exec();
+    QSet<QString> pairs;
+    while (q.next())
+        pairs.insert(QStringLiteral("%1|%2|%3")
+                         .arg(q.integer(QStringLiteral("POLE1")))
+                         .arg(q.integer(QStringLiteral("POLE2")))
+                         .arg(q.real(QStringLiteral("CZESC"))));
+    return pairs;
+}
+
 bool TdtmBilMapZq::isModified()
 {
     return mappingPairs() != m_stored;
@@ -335,9 +353,22 @@ bool TdtmBilMapZq::SaveMapping()
         CopyMemoryTableToTable(m_map, db, QStringLiteral("BILMAP"), kMapColumns);
         if (mark)
             m_map.gotoBookmark(mark);
-        tx.commit();
-        m_stored = mappingPairs();
-        return true;
+        const QSet<QString> saved = mappingPairs();
+        QString reason;
+        const WriteOutcome outcome = commitAndReadBack(tx, [&] { return storedPairs() == saved; }, &reason);
+        wait.restore();
+        switch (outcome) {
+        case WriteOutcome::Done:
+            m_stored = saved;
+            return true;
+        case WriteOutcome::NotDone:
+            LogFailureDetail(QStringLiteral("TdtmBilMapZq.Save"), kMappingSaveFailed, reason);
+            showError(kMappingSaveFailed);
+            return false;
+        case WriteOutcome::Unknown:
+            showError(unknownWriteText(QStringLiteral("mapowanie zostało zapisane")) + QStringLiteral("\r\n") + reason);
+            return false;
+        }
     } catch (const DatabaseError &e) {
         LogFailureDetail(QStringLiteral("TdtmBilMapZq.Save"), kMappingSaveFailed, e.logText());
         showError(kMappingSaveFailed);

@@ -81,6 +81,7 @@ private:
     void refreshNames();
     bool refuseWithEmptyList();
     QSet<QString> mappingPairs();
+    QSet<QString> storedPairs(); // the same pairs as the database holds them
     QString unitName(int idZq);
 
     MemTable m_unit{QStringLiteral("memBilMapZq")};

@@ -380,6 +380,22 @@ void TdtmZarzGrpZq::SaveGroupMembers()
     RefreshMembers();
 }
 
+bool TdtmZarzGrpZq::ChosenMembersStored()
+{
+    const GroupPeriod p = currentPeriod();
+    if (!p.valid || m_groups.isEmpty())
+        return true;
+    SqlQuery q(mainDatabase(), QStringLiteral("SELECT ID_Zq FROM ZqGRUPS WHERE ID_GRUPY=:ID_GRUPY AND ID_Wom=:ID_Wom "
+                                              "AND ROK=:ROK AND OKRES=:OKRES AND OKRES2=:OKRES2"));
+    bindCurrentPeriod(q, p);
+    q.setParam(QStringLiteral("ID_GRUPY"), m_groups.fieldByName(QStringLiteral("ID_Zq")).asInteger());
+    q.exec();
+    QSet<int> stored;
+    while (q.next())
+        stored.insert(q.integer(QStringLiteral("ID_Zq")));
+    return stored == QSet<int>(m_chosenIds.cbegin(), m_chosenIds.cend());
+}
+
 bool TdtmZarzGrpZq::DeleteGroup()
 {
     if (m_groups.isEmpty())

@@ -71,6 +71,9 @@ public:
     /// Replaces the selected group's members of MemMain's period by the chosen ones, in one
     /// transaction; other periods keep theirs.
     void SaveGroupMembers();
+    /// Whether the database holds exactly the chosen members for the group and period (what a
+    /// save whose answer was lost is settled by).
+    bool ChosenMembersStored();
 
     // --- register changes ----------------------------------------------------------------
     /// As the deletion of a unit: the right, the questions, everything in the periods the row

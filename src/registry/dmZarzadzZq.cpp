@@ -8,6 +8,7 @@
 #include "platform/data/RecordStamp.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
+#include "platform/data/WriteOutcome.h"
 #include "registry/PeriodInit.h"
 #include "registry/SharedModule.h"
 #include "registry/Regon.h"
@@ -466,7 +467,13 @@ void TdtmZarzadzZq::updateRow(int idZq, int historia, QVariantMap &row)
     up.setParam(QStringLiteral("OLD_ID_Zq"), idZq);
     up.setParam(QStringLiteral("OLD_HISTORIA"), historia);
     up.exec();
-    tx.commit();
+    // A lost answer is settled by the stamp this write gave the row.
+    const StampedRow writtenRow{QStringLiteral("ZqDOP"), QStringLiteral("ID_Zq=:ID_Zq AND HISTORIA=:HISTORIA"),
+                              {{QStringLiteral("ID_Zq"), newId}, {QStringLiteral("HISTORIA"), newHistoria}}};
+    commitOrSettle(tx, [&] {
+        const RecordStamp stored = readStamp(db, writtenRow);
+        return sameStamp(stored.when, claimed.when) && stored.who.trimmed() == claimed.who.trimmed();
+    });
     row.insert(QStringLiteral("TSTAMP"), written.value(QStringLiteral("TSTAMP")));
     row.insert(QStringLiteral("OPERATOR"), written.value(QStringLiteral("OPERATOR")));
 }
@@ -565,6 +572,8 @@ bool TdtmZarzadzZq::DeleteRegisterEntry(const RegisterEntry &entry)
                             QStringLiteral("register.deleteClosedReports")))
         return false;
 
+    WriteOutcome outcome = WriteOutcome::NotDone;
+    QString reason;
     try {
         CursorGuard hourglass;
         const QSqlDatabase db = mainDatabase();
@@ -580,12 +589,27 @@ bool TdtmZarzadzZq::DeleteRegisterEntry(const RegisterEntry &entry)
             kons.exec();
         }
         deleteRow(entry.idZq, entry.historia);
-        tx.commit();
-    } catch (const std::exception &) {
-        showError(group ? kGroupDeletionFailed : kUnitDeletionFailed, QStringLiteral("register.deleteFailed"));
-        return false;
+        // The deletion is one transaction: the register row gone means all of it is.
+        outcome = commitAndReadBack(tx, [&] {
+            SqlQuery q(mainDatabase(), QStringLiteral("SELECT COUNT(*) FROM ZqDOP WHERE ID_Zq=:ID_Zq AND HISTORIA=:HISTORIA"));
+            q.setParam(QStringLiteral("ID_Zq"), entry.idZq);
+            q.setParam(QStringLiteral("HISTORIA"), entry.historia);
+            return countOf(q) == 0;
+        }, &reason);
+    } catch (const DatabaseError &e) {
+        reason = e.operatorMessage(); // thrown before the commit: rolled back
+    } catch (const std::exception &e) {
+        reason = QString::fromUtf8(e.what());
     }
-    return true;
+    if (outcome == WriteOutcome::Done)
+        return true;
+    QString text = outcome == WriteOutcome::Unknown
+        ? unknownWriteText(group ? QStringLiteral("grupa została usunięta") : QStringLiteral("jednostka została usunięta"))
+        : group ? kGroupDeletionFailed : kUnitDeletionFailed;
+    if (!reason.isEmpty())
+        text += QStringLiteral("\r\n") + reason;
+    showError(text, QStringLiteral("register.deleteFailed"));
+    return false;
 }
 
 void TdtmZarzadzZq::DeleteUnitPeriodData(int idWom, int idZq, const QString &year, const QString &periodCode,

@@ -163,7 +163,9 @@ TEST_F(FileCopyTest, UnwritableTargetFailsWithoutHalfFile)
     m_copy.setCopyTo(target);
     EXPECT_FALSE(m_copy.Execute());
     EXPECT_EQ(m_copy.lastResult(), TCopyFile::Result::Failed);
-    EXPECT_EQ(m_copy.errorString(), "Nie można utworzyć pliku " + target);
+    // The system's reason follows the sentence.
+    EXPECT_TRUE(m_copy.errorString().startsWith("Nie można utworzyć pliku " + target + ": "))
+        << m_copy.errorString().toStdString();
     EXPECT_TRUE(filesIn(path("out")).isEmpty());
 }
 

@@ -12,13 +12,16 @@
 #include "exchange/dmDrukWysylka.h"
 #include "exchange/dmKontrZip.h"
 #include "exchange/dmPoczta.h"
+#include "exchange/ui/ExchangeActions.h"
 #include "exchange/ui/KontrZip.h"
 #include "exchange/ui/WizEksportZq.h"
 #include "platform/report/ReportRenderer.h"
+#include "platform/report/ui/ReportPreviewDialog.h"
 #include "shell/MailPasswordStore.h"
 #include "support/GridHeadings.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -30,6 +33,7 @@
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 using namespace pellar;
@@ -446,6 +450,22 @@ TEST_P(WindowsTest, CurrentReportsListHasItsRowsAndVariables)
     TdmDrukWysylka missing(db(), QStringLiteral("04"), QStringLiteral("A"), m_dir.path());
     EXPECT_FALSE(missing.hasTemplate());
     EXPECT_EQ(dialogs->texts(), QStringList{kCurrentReportsTemplateMissing});
+
+    // The main window's button with the template missing: one box, then the empty preview.
+    dialogs->clear();
+    appConfig().PathFrm = m_dir.path();
+    auto pages = std::make_shared<QString>(); // the preview's page label, when a preview was shown
+    QTimer::singleShot(50, [pages] {
+        if (auto *preview = qobject_cast<ReportPreviewDialog *>(QApplication::activeModalWidget())) {
+            for (const QLabel *label : preview->findChildren<QLabel *>())
+                if (label->text().startsWith(QStringLiteral("Strona")))
+                    *pages = label->text();
+            preview->done(QDialog::Accepted);
+        }
+    });
+    PrintCurrentReportsList();
+    EXPECT_EQ(dialogs->texts(), QStringList{kCurrentReportsTemplateMissing});
+    EXPECT_EQ(*pages, QStringLiteral("Strona 0 z 0"));
 }
 
 } // namespace

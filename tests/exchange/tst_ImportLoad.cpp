@@ -322,6 +322,28 @@ TEST_P(Loading, UnitDataTakeDescriptiveFieldsButNoIdentifiers)
     EXPECT_EQ(sqlText("select ULICA from ZqDOP where ID_Zq=1 and HISTORIA=0"), QStringLiteral(""));
 }
 
+// A balance archive whose positions file is missing: its balance sheets come without rows, and
+// the staging says that the positions file was missing and the amounts were left out.
+TEST_P(Loading, ABalanceArchiveWithoutItsPositionsFileSaysTheAmountsAreLeftOut)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    const QString name = exportArchive(ArchiveKind::Balance);
+    module().Recognize(name);
+    ASSERT_TRUE(module().UnpackArchive(inbox(), name));
+    const QString positions = MemberFileName(name, QStringLiteral("M"));
+    ASSERT_TRUE(QFile::remove(FindFileNoCase(module().dbfFolder(), positions))) << positions.toStdString();
+    ASSERT_TRUE(module().StageArchive(module().UnpackedListFile())) << dialogs->texts().join('|').toStdString();
+    EXPECT_EQ(bufferInt("select count(*) from ZqSPRAWOZD where TYPSPR in ('BILJ', 'BILL')"), 2);
+    EXPECT_EQ(bufferInt("select count(*) from ZqBILJ"), 0);
+    QStringList said;
+    for (const ImportEvent &e : module().events)
+        said << e.opis;
+    const int rows = sqlInt("select count(*) from ZqBILJ where IDSPRAW in (107, 108)");
+    EXPECT_TRUE(said.contains(kBalanceWithoutPositions.arg(positions).arg(rows))) << said.join('|').toStdString();
+}
+
 TEST_P(Loading, WithoutTheRightNothingIsLoaded)
 {
     if (!m_ready)

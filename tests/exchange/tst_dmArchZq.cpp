@@ -241,10 +241,11 @@ TEST_P(ExportTest, AFailedDeliveryRecordsNothing)
     EXPECT_TRUE(QDir(appConfig().PathTemp).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }
 
-// A dispatch cut short right after its archive was delivered (the program killed there) keeps its
-// records, since they went in before the archive left; the working folder it leaves goes at the
+// A dispatch cut short while its archive is on its way (the program killed during the copy)
+// leaves no records, since they go in only once the archive has left: what another connection
+// sees during the delivery is what such a kill leaves. The working folder it leaves goes at the
 // next dispatch, while one whose dispatch still runs stays.
-TEST_P(ExportTest, ADispatchKilledAfterItsDeliveryKeepsItsRecordsAndItsFolderGoesNextTime)
+TEST_P(ExportTest, ADispatchKilledDuringItsDeliveryRecordsNothingAndItsFolderGoesNextTime)
 {
     if (!m_ready)
         return;
@@ -262,7 +263,6 @@ TEST_P(ExportTest, ADispatchKilledAfterItsDeliveryKeepsItsRecordsAndItsFolderGoe
     QLockFile runningLock(running + QStringLiteral("/.wysylka.lock"));
     ASSERT_TRUE(runningLock.lock());
 
-    // What another connection sees at the delivery is what a kill right after it leaves.
     const QSqlDatabase observer = database().open(QStringLiteral("observer"));
     auto seen = [&](const char *sql) {
         SqlQuery q(observer, QLatin1String(sql));
@@ -285,9 +285,13 @@ TEST_P(ExportTest, ADispatchKilledAfterItsDeliveryKeepsItsRecordsAndItsFolderGoe
         });
     ASSERT_TRUE(r.ok) << dialogs->texts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(QFileInfo::exists(QDir(target()).filePath(r.archiveName)));
-    EXPECT_EQ(events, 1);
-    EXPECT_EQ(eventReports, 2);
-    EXPECT_EQ(sendingDates, 2);
+    EXPECT_EQ(events, 0);
+    EXPECT_EQ(eventReports, 0);
+    EXPECT_EQ(sendingDates, 0);
+    // Delivered, the dispatch is recorded.
+    EXPECT_EQ(sqlInt("select count(*) from ZDARZEN"), 1);
+    EXPECT_EQ(sqlInt("select count(*) from ZDARZSPR"), 2);
+    EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD where DATAWYSLANIA is not null"), 2);
     EXPECT_EQ(QDir(temp).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
               QStringList{QStringLiteral("wysylka-Run1ng")});
 }
@@ -318,6 +322,34 @@ TEST_P(ExportTest, AnExportOnAFullDiskSaysSoAndRecordsNothing)
     EXPECT_EQ(sqlInt("select count(*) from ZDARZEN"), 0);
     EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD where DATAWYSLANIA is not null"), 0);
     EXPECT_TRUE(QDir(target()).isEmpty());
+    disk.empty();
+}
+
+// A full target folder: the copy's sentence, then the reason (the disk named), and the dispatch
+// is neither delivered nor recorded.
+TEST_P(ExportTest, AFullTargetFolderSaysTheCopyFailedAndWhy)
+{
+    if (!m_ready)
+        return;
+    test::SmallDisk disk(256);
+    if (!disk.ready())
+        GTEST_SKIP() << "no small file system can be mounted here";
+    const QString folder = disk.filePath(QStringLiteral("pendrive"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    disk.fill(1024);
+    ScopedScriptedDialogs dialogs;
+    TdtmArchZq module(db(), testPlace(), QString());
+    DispatchRequest request;
+    request.folder = folder;
+    const DispatchOutcome out = RunDispatch(module, nullptr, request);
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(dialogs->texts(),
+              (QStringList{QStringLiteral("Kopiowanie pliku do katalogu:\r%1\rnie powiodło się!\r\n%2")
+                               .arg(QDir::toNativeSeparators(folder), diskFullMessage(folder)),
+                           kDispatchFailed}));
+    EXPECT_EQ(sqlInt("select count(*) from ZDARZEN"), 0);
+    EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD where DATAWYSLANIA is not null"), 0);
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
     disk.empty();
 }
 

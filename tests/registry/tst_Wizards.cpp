@@ -230,6 +230,73 @@ TEST_P(WizardsTest, DatesOnTheWaysOut)
     ReleaseRegisterModule();
 }
 
+// A name or a contact person the exchange files cannot carry (Windows-1250 lacks a character of
+// it) is refused where it is typed: the message names the field and the character, the wizard
+// stays on the page and nothing of it is stored; text the code page holds passes.
+TEST_P(WizardsTest, TheUnitWizardRefusesTextTheExchangeFilesCannotCarry)
+{
+    if (!m_ready)
+        return;
+    ASSERT_TRUE(AcquireRegisterModule());
+    struct Case
+    {
+        const char *field;
+        const char *caption;
+        int page;
+        QString text;
+        QString lacking;
+    };
+    const Case cases[] = {
+        {"URZAD", "Nazwa jednostki", 0, QStringLiteral("Szkoła im. Łesi Ukrainki (Леся)"), QStringLiteral("Л")},
+        {"KONTAKT", "Osoba do kontaktu", 1, QStringLiteral("José Peña"), QStringLiteral("ñ")},
+        {"ULICA", "Ulica i nr", 1, QStringLiteral("Żwirki i Wigury 3 \U0001F3EB"), QStringLiteral("\U0001F3EB")},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.field);
+        UnitWizard logic(*RegisterModule(), UnitWizard::AddUnit);
+        ASSERT_TRUE(logic.Prepare());
+        TfrmWizDodajZq wizard(logic);
+        wizard.show();
+        ++n;
+        wizard.edit(QStringLiteral("URZAD"))->setText(c.page == 0 ? c.text : QStringLiteral("Przedszkole nr %1").arg(n));
+        wizard.edit(QStringLiteral("REGON"))->setText(QStringLiteral("130000002"));
+        wizard.edit(QStringLiteral("REGON_2"))->setText(QStringLiteral("%1").arg(90 + n, 5, 10, QLatin1Char('0')));
+        wizard.dpocz->setDate(QDate(2004, 1, 1));
+        wizard.dkon->setDate(QDate(2004, 12, 31));
+        m_dialogs->clear();
+        wizard.btnNext->click();
+        if (c.page == 1) {
+            ASSERT_EQ(wizard.Wizard->PageIndex(), 1) << m_dialogs->texts().join('|').toStdString();
+            m_dialogs->clear();
+            wizard.edit(QLatin1String(c.field))->setText(c.text);
+            wizard.btnNext->click(); // the finish
+        }
+        EXPECT_EQ(m_dialogs->texts(),
+                  QStringList{QStringLiteral("Pole \"%1\" zawiera znak \"%2\", którego nie można zapisać w plikach "
+                                             "wymiany danych (kodowanie Windows-1250). Popraw tekst pola.")
+                                  .arg(QString::fromUtf8(c.caption), c.lacking)});
+        EXPECT_EQ(wizard.Wizard->PageIndex(), c.page);
+        EXPECT_TRUE(wizard.isVisible());
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqDOP where %1 like :TEXT").arg(QLatin1String(c.field)),
+                         {{QStringLiteral("TEXT"), QStringLiteral("%") + c.lacking + QStringLiteral("%")}}),
+                  0);
+
+        // Mended, the same wizard goes on.
+        wizard.edit(QLatin1String(c.field))->setText(c.page == 0 ? QStringLiteral("Szkoła im. Łesi Ukrainki")
+                                                                 : QStringLiteral("Józef Żółć"));
+        m_dialogs->clear();
+        wizard.btnNext->click();
+        if (c.page == 0) {
+            EXPECT_EQ(wizard.Wizard->PageIndex(), 1) << m_dialogs->texts().join('|').toStdString();
+            wizard.reject();
+        } else {
+            EXPECT_EQ(wizard.result(), int(QDialog::Accepted)) << m_dialogs->texts().join('|').toStdString();
+        }
+    }
+    ReleaseRegisterModule();
+}
+
 PELLAR_ON_BOTH_BACKENDS(WizardsTest);
 
 } // namespace

@@ -182,7 +182,9 @@ TEST_P(GroupModuleTest, DeletionIsAllOrNothingAndAsksAsForAUnit)
     ASSERT_EQ(m_dialogs->messages().size(), 3);
     EXPECT_TRUE(m_dialogs->messages().at(0).text.contains(QStringLiteral("sprawozdań zbiorczych")));
     EXPECT_TRUE(m_dialogs->messages().at(1).text.contains(QStringLiteral("zatwierdzone (1) i wysłane (0)")));
-    EXPECT_EQ(m_dialogs->messages().at(2).text, kGroupDeletionFailed);
+    // Nothing changed, and why.
+    EXPECT_TRUE(m_dialogs->messages().at(2).text.startsWith(kGroupDeletionFailed + QStringLiteral("\r\n")))
+        << m_dialogs->messages().at(2).text.toStdString();
     EXPECT_FALSE(Transaction::isActive(mainDatabase()));
     for (const char *table : {"ZqDOP", "ZqSPRAWOZD", "ZqBILJ", "ZqUWAGI", "ZqOBS"})
         EXPECT_GT(

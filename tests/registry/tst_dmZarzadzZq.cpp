@@ -241,8 +241,11 @@ TEST_P(RegisterModuleTest, CorrectionRefusedByAPeriodLeavesTheRowAndThePeriodsAs
     wizard.row()[QStringLiteral("REGON")] = QStringLiteral("351556097");
     m_dialogs->clear();
     EXPECT_FALSE(wizard.Finish());
-    EXPECT_EQ(m_dialogs->texts(),
-              QStringList{QStringLiteral("Zapis danych jednostki nie powiódł się. Popraw dane lub kliknij \"Anuluj\".")});
+    // Nothing changed, and the database's reason follows.
+    ASSERT_EQ(m_dialogs->texts().size(), 1);
+    EXPECT_TRUE(m_dialogs->texts().at(0).startsWith(
+        QStringLiteral("Zapis danych jednostki nie powiódł się. Popraw dane lub kliknij \"Anuluj\".\r\n")))
+        << m_dialogs->texts().at(0).toStdString();
     EXPECT_EQ(text(QStringLiteral("select URZAD from ZqDOP where ID_Zq=1")), QStringLiteral("Szkoła"));
     EXPECT_EQ(text(QStringLiteral("select REGON from ZqDOP where ID_Zq=1")), QStringLiteral("351556080"));
     EXPECT_EQ(text(QStringLiteral("select REGON from ZqOBS where ID_Zq=1")), QStringLiteral("351556080"));

@@ -27,7 +27,9 @@ void PrintCurrentReportsList()
         module =
             std::make_unique<TdmDrukWysylka>(mainDatabase(), place.rok, place.okres, appConfig().PathFrm);
     }
-    ReportPreviewDialog::showReport(module->frReport(), module->templatePath(),
+    // A missing template has been said once by the module: the preview then opens empty, with
+    // nothing more to load.
+    ReportPreviewDialog::showReport(module->frReport(), module->hasTemplate() ? module->templatePath() : QString(),
                                     QStringLiteral("Wykaz aktualnych sprawozdań"),
                                     QApplication::activeWindow());
 }

@@ -1,8 +1,9 @@
 #include "platform/report/ReportCsvExport.h"
 
+#include "platform/base/Windows1250.h"
+
 #include <QMap>
 #include <QSaveFile>
-#include <QStringEncoder>
 
 #include <algorithm>
 
@@ -51,13 +52,22 @@ QStringList ReportCsvExport::rows(const PreparedReport &report)
     return out;
 }
 
-bool ReportCsvExport::write(const PreparedReport &report, const QString &path, QString *error)
+QString ReportCsvExport::csvLackingNotice(const QString &lacking)
+{
+    return QStringLiteral("Wydruk zawiera znaki, których nie można zapisać w pliku CSV (kodowanie Windows-1250), "
+                          "np. \"%1\". W pliku zastąpiono je znakiem \"?\".")
+        .arg(lacking);
+}
+
+bool ReportCsvExport::write(const PreparedReport &report, const QString &path, QString *error, QString *notice)
 {
     QString text;
     for (const QString &row : rows(report))
         text += row + QLatin1String("\r\n");
-    QStringEncoder encoder("windows-1250");
-    const QByteArray bytes = encoder.isValid() ? QByteArray(encoder.encode(text)) : text.toUtf8();
+    QString lacking;
+    const QByteArray bytes = toWindows1250(text, &lacking);
+    if (notice)
+        *notice = lacking.isEmpty() ? QString() : csvLackingNotice(lacking);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         if (error)

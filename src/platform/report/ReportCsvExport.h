@@ -12,7 +12,10 @@ class ReportCsvExport
 {
 public:
     static QStringList rows(const PreparedReport &report);
-    static bool write(const PreparedReport &report, const QString &path, QString *error);
+    // A character Windows-1250 lacks is written as "?", and `notice` then says so (empty otherwise).
+    static bool write(const PreparedReport &report, const QString &path, QString *error,
+                      QString *notice = nullptr);
+    static QString csvLackingNotice(const QString &lacking);
 
     // The proposed file name: base + "_20" + two-digit year, then "_kwartal_" + digit for a
     // quarter or "-" + the Roman month for the month codes that have one

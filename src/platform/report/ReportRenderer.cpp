@@ -1,9 +1,13 @@
 #include "platform/report/ReportRenderer.h"
 
-#include <QFile>
+#include "platform/base/DiskFull.h"
+
+#include <QBuffer>
+#include <QFileInfo>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 
 namespace pellar {
 
@@ -88,40 +92,52 @@ void ReportRenderer::paintPage(QPainter &painter, const ReportPreparedPage &page
 
 bool ReportRenderer::writePdf(const PreparedReport &report, const QString &path, QString *error, const QString &title)
 {
-    if (report.pages.isEmpty()) {
+    auto fail = [&](const QString &text) {
         if (error)
-            *error = QStringLiteral("Wydruk nie zawiera stron.");
+            *error = text;
         return false;
-    }
+    };
+    if (report.pages.isEmpty())
+        return fail(QStringLiteral("Wydruk nie zawiera stron."));
+    // The document is made in memory and written in one go under a name of its own beside the
+    // target, which takes the target's name only when whole: a disk that fills up leaves no empty
+    // or cut file, and an older file of the name stays as it was.
+    QByteArray document;
     {
-        QFile probe(path);
-        if (!probe.open(QIODevice::WriteOnly)) {
-            if (error)
-                *error = QStringLiteral("Nie można zapisać pliku %1: %2").arg(path, probe.errorString());
-            return false;
+        QBuffer buffer(&document);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(300);
+        writer.setCreator(QStringLiteral("Pellar"));
+        writer.setTitle(title);
+        writer.setPageLayout(pageLayout(report.pages.first()));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            return fail(QStringLiteral("Nie można zapisać pliku %1").arg(path));
+        const double dotsPerMm = writer.resolution() / 25.4;
+        for (int i = 0; i < report.pages.size(); ++i) {
+            if (i > 0) {
+                writer.setPageLayout(pageLayout(report.pages[i]));
+                writer.newPage();
+            }
+            paintPage(painter, report.pages[i], dotsPerMm);
         }
+        if (!painter.end())
+            return fail(QStringLiteral("Nie można zapisać pliku %1").arg(path));
     }
-    QPdfWriter writer(path);
-    writer.setResolution(300);
-    writer.setCreator(QStringLiteral("Pellar"));
-    writer.setTitle(title);
-    writer.setPageLayout(pageLayout(report.pages.first()));
-    QPainter painter;
-    if (!painter.begin(&writer)) {
-        if (error)
-            *error = QStringLiteral("Nie można zapisać pliku %1").arg(path);
-        return false;
-    }
-    const double dotsPerMm = writer.resolution() / 25.4;
-    for (int i = 0; i < report.pages.size(); ++i) {
-        if (i > 0) {
-            writer.setPageLayout(pageLayout(report.pages[i]));
-            writer.newPage();
-        }
-        paintPage(painter, report.pages[i], dotsPerMm);
-    }
-    painter.end();
-    return true;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(QStringLiteral("Nie można zapisać pliku %1: %2").arg(path, file.errorString()));
+    const bool written = file.write(document) == document.size();
+    const QString reason = file.errorString();
+    if (written && file.commit())
+        return true;
+    const QString why = written ? file.errorString() : reason;
+    file.cancelWriting();
+    const QString folder = QFileInfo(path).absolutePath();
+    if (isDiskFullText(why) || lacksRoom(folder, document.size()))
+        return fail(QStringLiteral("Nie można zapisać pliku %1.\r\n").arg(path) + diskFullMessage(folder));
+    return fail(QStringLiteral("Nie można zapisać pliku %1: %2").arg(path, why));
 }
 
 } // namespace pellar

@@ -108,13 +108,7 @@ TfrmWizDodajZq::TfrmWizDodajZq(UnitWizard &wizard, QWidget *parent) : QDialog(pa
         storeRow();
         if (!m_wizard.ValidateUnitPage()) {
             newPage = Wizard->PageIndex();
-            // The cursor goes to the field the message is about.
-            const QString field = m_wizard.refusedField();
-            QLineEdit *refused = field == QLatin1String("DKON") ? dkon : edit(field);
-            if (refused && refused->isEnabled()) {
-                refused->setFocus(Qt::OtherFocusReason);
-                refused->selectAll();
-            }
+            focusRefusedField();
         }
     });
     Wizard->setOnButtonNextClick([this](TWizardNotebook *, bool finalState) {
@@ -126,6 +120,7 @@ TfrmWizDodajZq::TfrmWizDodajZq(UnitWizard &wizard, QWidget *parent) : QDialog(pa
         } else {
             setResult(0); // stays open for a correction
             loadRow();    // the row as the wizard holds it now (reloaded after another's change)
+            focusRefusedField();
         }
     });
     Wizard->loaded();
@@ -148,6 +143,18 @@ QLineEdit *TfrmWizDodajZq::addEdit(QFormLayout *form, const QString &caption, co
     form->addRow(caption, e);
     m_edits.insert(field, e);
     return e;
+}
+
+void TfrmWizDodajZq::focusRefusedField()
+{
+    // The cursor goes to the field the message is about.
+    const QString field = m_wizard.refusedField();
+    QWidget *refused = field == QLatin1String("DKON") ? static_cast<QWidget *>(dkon) : edit(field);
+    if (refused && refused->isEnabled()) {
+        refused->setFocus(Qt::OtherFocusReason);
+        if (auto *line = qobject_cast<QLineEdit *>(refused))
+            line->selectAll();
+    }
 }
 
 void TfrmWizDodajZq::loadRow()

@@ -42,6 +42,7 @@ private:
     QLineEdit *addEdit(QFormLayout *form, const QString &caption, const QString &field, int maxLength);
     void loadRow();
     void storeRow();
+    void focusRefusedField();
 
     UnitWizard &m_wizard;
     QHash<QString, QLineEdit *> m_edits;

@@ -2,7 +2,10 @@
 
 #include "platform/report/ReportCsvExport.h"
 #include "platform/report/ReportRenderer.h"
+#include "platform/base/DiskFull.h"
+#include "support/SmallDisk.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStringDecoder>
@@ -47,6 +50,21 @@ TEST(ReportOutput, PdfToAnUnwritablePlaceFails)
     EXPECT_FALSE(ReportRenderer::writePdf(preparedIncomeReport(), QStringLiteral("/nonexistent/dir/x.pdf"), &error));
     EXPECT_TRUE(error.startsWith(QStringLiteral("Nie można zapisać pliku /nonexistent/dir/x.pdf")));
     EXPECT_FALSE(ReportRenderer::writePdf(PreparedReport(), QStringLiteral("/tmp/x.pdf"), &error));
+}
+
+// "Zapisz PDF" onto a full disk: false with the disk named, and no file, not even an empty one.
+TEST(ReportOutput, PdfToAFullDiskFailsAndLeavesNoFile)
+{
+    SmallDisk disk(256);
+    if (!disk.ready())
+        GTEST_SKIP() << "no small file system can be mounted here";
+    disk.fill(2 * 1024);
+    const QString pdf = disk.filePath(QStringLiteral("wydruk.pdf"));
+    QString error;
+    EXPECT_FALSE(ReportRenderer::writePdf(preparedIncomeReport(), pdf, &error, QStringLiteral("Rb-27S")));
+    EXPECT_TRUE(error.contains(diskFullMessage(disk.path()))) << error.toStdString();
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{});
+    disk.empty();
 }
 
 TEST(ReportOutput, CsvHasOneRowPerPrintedLine)
@@ -99,6 +117,40 @@ TEST(ReportOutput, CsvFileIsWindows1250WithQuotedSeparators)
     ASSERT_TRUE(decoder.isValid());
     EXPECT_EQ(QString(decoder.decode(bytes)), QStringLiteral("Łódź;\"b;c\"\r\n\"\"\"x\"\" y\"\r\n"));
     EXPECT_EQ(bytes.left(4), QByteArray("\xA3\xF3\x64\x9F")); // Ł ó d ź in Windows-1250
+}
+
+// A character the CSV file's code page lacks is written as "?" and said, never dropped quietly;
+// a text that fits says nothing.
+TEST(ReportOutput, CsvSaysWhatWindows1250CannotHold)
+{
+    struct Case
+    {
+        QString text;
+        QString lacking;
+        QByteArray written;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Łódź"), QString(), QByteArray("\xA3\xF3\x64\x9F\r\n")},
+        {QStringLiteral("Peña"), QStringLiteral("ñ"), QByteArray("Pe?a\r\n")},
+        {QStringLiteral("Ж \U0001F600"), QStringLiteral("Ж"), QByteArray("? ?\r\n")},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        PreparedReport report;
+        report.pages.append(ReportPreparedPage{});
+        ReportPlacedObject o;
+        o.rect = QRectF(10, 10, 10, 5);
+        o.text = c.text;
+        report.pages[0].objects.append(o);
+        const QString path = dir.filePath(QStringLiteral("wydruk.csv"));
+        QString error, notice = QStringLiteral("-");
+        ASSERT_TRUE(ReportCsvExport::write(report, path, &error, &notice)) << error.toStdString();
+        EXPECT_EQ(notice, c.lacking.isEmpty() ? QString() : ReportCsvExport::csvLackingNotice(c.lacking));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), c.written);
+    }
 }
 
 TEST(ReportOutput, CsvFileNameFollowsYearAndPeriod)
