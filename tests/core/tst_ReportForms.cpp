@@ -612,6 +612,7 @@ protected:
         (*m_dialogs)->enqueue(Answer::Yes);
         m_opening.emplace();
         EXPECT_TRUE(m_opening->open(true, kind, subtype));
+        clearMessages(); // the question that started the planned report
         return *CurrentReportStore();
     }
 
@@ -633,6 +634,7 @@ protected:
                 found << fn + QLatin1Char(' ') + q.string(QStringLiteral("DZIAL")) + QLatin1Char('/') +
                              q.string(QStringLiteral("ROZDZIAL"));
         }
+        found.sort();
         return found;
     }
 
@@ -661,14 +663,14 @@ protected:
     }
 };
 
-// Rb-50 (an income and an expenditure sheet) and Rb-27ZZ: one position of each chapter and
-// paragraph; the rules find exactly the codes the form's dictionaries lack.
-TEST_P(ClassificationRulesTest, BudgetPartReportsAreCheckedForTheirChaptersAndParagraphs)
+// Income, expenditure, Rb-50 (an income and an expenditure sheet) and Rb-27ZZ: one position of
+// each chapter and paragraph; the rules find exactly the codes the form's dictionaries lack.
+TEST_P(ClassificationRulesTest, PositionReportsAreCheckedForTheirChaptersAndParagraphs)
 {
-    for (const QString kind : {QStringLiteral("RB50"), QStringLiteral("RBZZ")}) {
+    for (const QString kind : {QStringLiteral("D"), QStringLiteral("W"), QStringLiteral("RB50"), QStringLiteral("RBZZ")}) {
         SCOPED_TRACE(kind.toStdString());
-        const int subtype = planEntry(kind);
-        TdtmSprawZq &s = open(kind, subtype);
+        const bool budgetPart = kind.startsWith(QLatin1String("RB"));
+        TdtmSprawZq &s = open(kind, budgetPart ? planEntry(kind) : 0);
         const int id = headerId();
         MemTable &rows = *FindKindMemTable(kind);
         while (!rows.isEmpty()) {
@@ -689,7 +691,8 @@ TEST_P(ClassificationRulesTest, BudgetPartReportsAreCheckedForTheirChaptersAndPa
                 rows.fieldByName(QStringLiteral("ROZDZIAL")).setValue(chapterOf(v));
                 rows.fieldByName(QStringLiteral("PAR")).setValue(paragraphOf(v));
                 rows.fieldByName(QStringLiteral("PAR4")).setValue(QStringLiteral("0"));
-                rows.fieldByName(QStringLiteral("STATUS")).setValue(QStringLiteral("0"));
+                if (budgetPart)
+                    rows.fieldByName(QStringLiteral("STATUS")).setValue(QStringLiteral("0"));
                 rows.fieldByName(kind == QLatin1String("RB50") ? QStringLiteral("KW1") : QStringLiteral("R1"))
                     .setValue(Money::fromGrosze(100));
                 rows.post();

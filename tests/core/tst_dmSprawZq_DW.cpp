@@ -146,8 +146,8 @@ TEST_P(IncomeExpenditureStoreTest, ARemarkIsStoredOnItsOwnRowOnly)
         append(rows, {"801", "80101", "402", "0", 200});
         append(rows, {"801", "80101", "403", "0", 300});
         ASSERT_TRUE(store->SaveCurrentReport(kind, false));
-        SqlQuery q(db(), QStringLiteral("SELECT PAR, UWAGI FROM Zq%12 WHERE IDSPRAW=:ID AND STATUS='0' ORDER BY PAR")
-                             .arg(kind));
+        SqlQuery q(db(), QStringLiteral("SELECT PAR, UWAGI FROM Zq") + kind +
+                             QStringLiteral("2 WHERE IDSPRAW=:ID AND STATUS='0' ORDER BY PAR"));
         q.setParam(QStringLiteral("ID"), id);
         q.exec();
         QStringList stored;

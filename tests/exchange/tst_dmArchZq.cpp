@@ -73,6 +73,11 @@ TEST(ArchiveNamesTest, TableNamesAndTheIncomeFile)
 // columns every report file opens with, then the kind's own.
 TEST(ExchangeLayoutsTest, ReportFilesCarryTheirKindsColumnsInOrder)
 {
+    setExchangeSchemaFile(QStringLiteral(PELLAR_DATA_DIR "/schema/pellar.sql"));
+    struct Back
+    {
+        ~Back() { setExchangeSchemaFile({}); }
+    } back;
     const QStringList opening{"ID_ZQ", "REGON", "REGON_2", "WK", "PK", "GK", "GT", "PT", "ROK", "KWARTAL",
                               "DAT_SKW", "UWAGI"};
     const struct

@@ -371,10 +371,12 @@ TEST_P(PlanWindowsTest, Rb30CheckBeforeSaveShowsTheRowItStoppedAt)
         type(a, 0, QStringLiteral("PAR"), QStringLiteral("083"));
         type(a, 0, QStringLiteral("PAR4"), QStringLiteral("0"));
         type(a, 0, QStringLiteral("R1"), QStringLiteral("100,00"));
+        type(a, 0, QStringLiteral("R5"), QStringLiteral("0"));
         key(a, Qt::Key_Return);
         type(a, 1, QStringLiteral("PAR"), QStringLiteral("097"));
         type(a, 1, QStringLiteral("PAR4"), QStringLiteral("0"));
         type(a, 1, QStringLiteral("R1"), QStringLiteral("50,00"));
+        type(a, 1, QStringLiteral("R5"), QStringLiteral("0"));
         key(a, Qt::Key_Return);
         key(a, Qt::Key_Escape);
         ASSERT_EQ(modelOf(a)->rowCount(), 2);
