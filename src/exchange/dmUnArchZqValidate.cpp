@@ -104,7 +104,8 @@ int TdtmUnArchZq::ValidateStagedReports(const QString &scriptPath)
         return 0;
     }
     try {
-        copyMainClassification(m_main, m_buffer);
+        if (!list.isEmpty())
+            copyMainClassification(m_main, m_buffer);
     } catch (const DatabaseError &e) {
         showError(e.operatorMessage(), QStringLiteral("import.validate"));
         return 0;
