@@ -70,13 +70,37 @@ begin
     'AND k.ROZDZIAL = d.ROZDZIAL AND k.DPOCZ <= :DataKw AND k.DKON >= :DataKw)';
 end;
 
-{ Paragraf pozycji (pierwsze trzy znaki) w słowniku paragrafów dla typu jednostki. }
-function BlednyParagraf(Tabela, Slownik, Warunek: String): String;
+{ Paragraf pozycji (pierwsze trzy znaki) w słowniku paragrafów, w którym jego GPW zawiera literę Typ
+  (wyrażenie SQL). }
+function BlednyParagrafTypu(Tabela, Slownik, Warunek, Typ: String): String;
 begin
   Result := 'SELECT d.IDSPRAW AS IdSpraw, d.DZIAL AS Dzial, d.ROZDZIAL AS Rozdzial, d.PAR AS Par, ' +
     '''!'' AS Operator FROM ' + Tabela + ' d WHERE d.IDSPRAW = :IdSpraw AND ' + Warunek +
     ' AND COALESCE(d.PAR, '''') <> '''' AND NOT EXISTS (SELECT 1 FROM ' + Slownik + ' k WHERE d.PAR LIKE k.PAR || ''%'' ' +
-    'AND k.GPW LIKE ''%'' || CAST(:Sprawozd AS VARCHAR(10)) || ''%'' AND k.DPOCZ <= :DataKw AND k.DKON >= :DataKw)';
+    'AND k.GPW LIKE ''%'' || ' + Typ + ' || ''%'' AND k.DPOCZ <= :DataKw AND k.DKON >= :DataKw)';
+end;
+
+{ Paragraf w słowniku dla typu jednostki sprawozdania. }
+function BlednyParagraf(Tabela, Slownik, Warunek: String): String;
+begin
+  Result := BlednyParagrafTypu(Tabela, Slownik, Warunek, 'CAST(:Sprawozd AS VARCHAR(10))');
+end;
+
+{ Dział i rozdział planu finansowego: każdy wiersz sprawozdania niesie te same, więc błąd jest
+  jeden na sprawozdanie, nie na wiersz. }
+function BlednyDzialPlanu(Tabela: String): String;
+begin
+  Result := 'SELECT DISTINCT d.IDSPRAW AS IdSpraw, d.DZIAL AS Dzial, d.ROZDZIAL AS Rozdzial, ''!'' AS Operator ' +
+    'FROM ' + Tabela + ' d WHERE d.IDSPRAW = :IdSpraw AND COALESCE(d.DZIAL, '''') <> '''' AND NOT EXISTS ' +
+    '(SELECT 1 FROM S_DZIAL k WHERE k.DZIAL = d.DZIAL AND k.DPOCZ <= :DataKw AND k.DKON >= :DataKw)';
+end;
+
+function BlednyRozdzialPlanu(Tabela: String): String;
+begin
+  Result := 'SELECT DISTINCT d.IDSPRAW AS IdSpraw, d.DZIAL AS Dzial, d.ROZDZIAL AS Rozdzial, ''!'' AS Operator ' +
+    'FROM ' + Tabela + ' d WHERE d.IDSPRAW = :IdSpraw AND COALESCE(d.ROZDZIAL, '''') <> '''' AND NOT EXISTS ' +
+    '(SELECT 1 FROM S_ROZDZ k WHERE k.DZIAL = d.DZIAL AND k.ROZDZIAL = d.ROZDZIAL AND k.DPOCZ <= :DataKw ' +
+    'AND k.DKON >= :DataKw)';
 end;
 
 { Liczba kontrolna wpisana w wierszu sumy rozdziału różna od wyliczonej. }
@@ -158,14 +182,28 @@ end;
 { ---- Rb-30 .. Rb-33 ---- }
 function RB3X_DZIAL(S: String): String;
 begin
-  WstawBledy.SQL.Text := BlednyDzial('ZqRB30', '1 = 1') + ' UNION ALL ' + BlednyDzial('ZqRB31', '1 = 1') +
-    ' UNION ALL ' + BlednyDzial('ZqRB32', '1 = 1') + ' UNION ALL ' + BlednyDzial('ZqRB33', '1 = 1');
+  WstawBledy.SQL.Text := BlednyDzialPlanu('ZqRB30') + ' UNION ALL ' + BlednyDzialPlanu('ZqRB31') +
+    ' UNION ALL ' + BlednyDzialPlanu('ZqRB32') + ' UNION ALL ' + BlednyDzialPlanu('ZqRB33');
 end;
 
 function RB3X_ROZDZIAL(S: String): String;
 begin
-  WstawBledy.SQL.Text := BlednyRozdzial('ZqRB30', '1 = 1') + ' UNION ALL ' + BlednyRozdzial('ZqRB31', '1 = 1') +
-    ' UNION ALL ' + BlednyRozdzial('ZqRB32', '1 = 1') + ' UNION ALL ' + BlednyRozdzial('ZqRB33', '1 = 1');
+  WstawBledy.SQL.Text := BlednyRozdzialPlanu('ZqRB30') + ' UNION ALL ' + BlednyRozdzialPlanu('ZqRB31') +
+    ' UNION ALL ' + BlednyRozdzialPlanu('ZqRB32') + ' UNION ALL ' + BlednyRozdzialPlanu('ZqRB33');
+end;
+
+{ Paragrafy wierszy dochodów (kod G) i wydatków (kod M) planu finansowego w słowniku paragrafów
+  dopuszczonych w planach finansowych (litera S w GPW), jak w formularzu. }
+function ParagrafyPlanu(Tabela: String): String;
+begin
+  Result := BlednyParagrafTypu(Tabela, 'S_PARD', 'd.KOD = ''G''', '''S''') + ' UNION ALL ' +
+    BlednyParagrafTypu(Tabela, 'S_PARW', 'd.KOD = ''M''', '''S''');
+end;
+
+function RB3X_PARAGRAF(S: String): String;
+begin
+  WstawBledy.SQL.Text := ParagrafyPlanu('ZqRB30') + ' UNION ALL ' + ParagrafyPlanu('ZqRB31') +
+    ' UNION ALL ' + ParagrafyPlanu('ZqRB32') + ' UNION ALL ' + ParagrafyPlanu('ZqRB33');
 end;
 
 { Ujemne kwoty planów finansowych poza wierszami, które mają znak z definicji: stan środków
@@ -200,6 +238,18 @@ begin
   WstawBledy.SQL.Text := BlednyDzial('ZqRB50', Pozycje);
 end;
 
+function RB50_ROZDZIAL(S: String): String;
+begin
+  WstawBledy.SQL.Text := BlednyRozdzial('ZqRB50', Pozycje);
+end;
+
+{ Arkusze dochodów (D) biorą paragrafy dochodów, arkusze wydatków (W, A, B) paragrafy wydatków. }
+function RB50_PARAGRAF(S: String): String;
+begin
+  WstawBledy.SQL.Text := BlednyParagraf('ZqRB50', 'S_PARD', Pozycje + ' AND d.SYMBOL = ''D''') + ' UNION ALL ' +
+    BlednyParagraf('ZqRB50', 'S_PARW', Pozycje + ' AND COALESCE(d.SYMBOL, '''') <> ''D''');
+end;
+
 { ---- Rb-27ZZ ---- }
 function RBZZ_SUMY(S: String): String;
 begin
@@ -209,6 +259,16 @@ end;
 function RBZZ_DZIAL(S: String): String;
 begin
   WstawBledy.SQL.Text := BlednyDzial('ZqRBZZ', Pozycje);
+end;
+
+function RBZZ_ROZDZIAL(S: String): String;
+begin
+  WstawBledy.SQL.Text := BlednyRozdzial('ZqRBZZ', Pozycje);
+end;
+
+function RBZZ_PARAGRAF(S: String): String;
+begin
+  WstawBledy.SQL.Text := BlednyParagraf('ZqRBZZ', 'S_PARD', Pozycje);
 end;
 
 { ---- Bilans jednostki ---- }

@@ -21,6 +21,12 @@ const QString kMonthChars = QStringLiteral("abcdefghijkl");
 
 constexpr int kSumModulus = 97; // keeps room for all three random digits in the key
 constexpr QChar kPadDigit = QLatin1Char('7');
+// A letter holds 52 values; what a year of 52..99 or a version from 52 on holds beyond its letter
+// rides in the unit number as whole millions, so a stamp of years 00..51 and versions 0..51
+// keeps the form it always had.
+constexpr qint64 kHighStep = 1000000;
+constexpr qint64 kMaxUnit = kHighStep - 100000; // unit + key stays below one step
+constexpr int kMaxStampLength = 20;
 
 int mod(int value, int modulus)
 {
@@ -65,8 +71,10 @@ QString MakeStamp(const QString &year, const QString &period, const QString &kin
     if (!quarter && month < 0)
         throw std::invalid_argument("stamp: unknown period code");
 
-    if (version < 0 || version >= int(kLetters.size()) || yearNumber >= int(kLetters.size()))
-        throw std::invalid_argument("stamp: year or version beyond the letters of the stamp");
+    if (yearNumber > 99 || version < 0 || unit < 0 || unit >= kMaxUnit)
+        throw std::invalid_argument("stamp: year, version or unit beyond what the stamp carries");
+    const int letters = int(kLetters.size());
+    const qint64 high = yearNumber / letters + 2 * qint64(version / letters);
     // Whole złoty of the control sum (at most two digits), then three random digits from the
     // generator the system seeded once; a key equal to the previous one is drawn again, so two
     // stamps made one after the other always differ.
@@ -89,14 +97,16 @@ QString MakeStamp(const QString &year, const QString &period, const QString &kin
     const int keyNumber = key.toInt();
 
     QString stamp = key;
-    stamp += kLetters.at(mod(yearNumber + 7 * k[0], int(kLetters.size())));
+    stamp += kLetters.at(mod(yearNumber % letters + 7 * k[0], letters));
     if (quarter)
         stamp += QChar('0' + mod(periodCode.unicode() - '0' + 3 * k[1], 10));
     else
         stamp += kMonthChars.at(mod(month + 5 * k[1], int(kMonthChars.size())));
     stamp += kHex.at(mod(ReportKindToNumber(kind) + 11 * k[2], 16));
-    stamp += kLetters.at(mod(version + 3 * k[3], int(kLetters.size())));
-    stamp += QString::number(qint64(unit) + keyNumber);
+    stamp += kLetters.at(mod(version % letters + 3 * k[3], letters));
+    stamp += QString::number(qint64(unit) + keyNumber + high * kHighStep);
+    if (stamp.size() > kMaxStampLength)
+        throw std::invalid_argument("stamp: version beyond what the stamp carries");
     return stamp;
 }
 
@@ -136,15 +146,20 @@ bool DecodeStamp(const QString &stamp, QString &year, QString &period, QString &
     if (yearIndex < 0 || kindIndex < 0 || versionIndex < 0 || !unitOk || (!periodIsDigit && monthIndex < 0))
         return malformed();
 
+    const qint64 carried = unitNumber - keyNumber;
+    const qint64 high = carried < 0 ? -1 : carried / kHighStep;
     const int letters = int(kLetters.size());
-    year = QStringLiteral("%1").arg(mod(yearIndex - 7 * k[0], letters), 2, 10, QLatin1Char('0'));
+    const int decodedYear = mod(yearIndex - 7 * k[0], letters) + letters * int(high % 2);
+    if (high < 0 || decodedYear > 99)
+        return malformed();
+    year = QStringLiteral("%1").arg(decodedYear, 2, 10, QLatin1Char('0'));
     if (periodIsDigit)
         period = QString::number(mod(periodDigit - 3 * k[1], 10));
     else
         period = kMonths.at(mod(monthIndex - 5 * k[1], int(kMonths.size())));
     kind = ReportKindFromNumber(mod(kindIndex - 11 * k[2], 16));
-    version = mod(versionIndex - 3 * k[3], letters);
-    unit = int(unitNumber - keyNumber);
+    version = mod(versionIndex - 3 * k[3], letters) + letters * int(high / 2);
+    unit = int(carried % kHighStep);
     return true;
 }
 

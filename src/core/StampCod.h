@@ -5,8 +5,9 @@
 //
 // Layout: 1-5 key (digits from the control sum and three random digits), 6 year letter,
 // 7 period character, 8 kind hex digit, 9 version letter, 10.. unit number + key, in digits.
-// A quarter is carried as a digit, a month as a lower-case letter "a".."l". The year letter
-// carries the years 00..51 and the version letter the versions 0..51.
+// A quarter is carried as a digit, a month as a lower-case letter "a".."l". The year and version
+// letters carry their value modulo 52; what lies beyond (years 52..99, versions from 52 on) is
+// added to the unit number in whole millions.
 
 #include "platform/data/Money.h"
 
@@ -20,8 +21,9 @@ int ReportKindToNumber(const QString &kind);
 // The inverse; empty outside 1..15.
 QString ReportKindFromNumber(int number);
 
-// Throws std::invalid_argument when the year is no number, the period code is unknown, or the
-// year or version lies beyond 0..51.
+// Throws std::invalid_argument when the year is no number or lies beyond 0..99, the period code
+// is unknown, the version or unit is negative, the unit reaches 900000, or the version is too
+// large for the stamp's 20 characters.
 QString MakeStamp(const QString &year, const QString &period, const QString &kind, Money controlSum,
                   int version, int unit);
 

@@ -8,8 +8,53 @@
 #include "platform/base/Progress.h"
 #include "platform/data/Database.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/data/Transaction.h"
 
 namespace pellar {
+
+namespace {
+
+// The classification the rules read, with its columns: the buffer's own copy was filled from the
+// installation's seed once, so before every check it takes the main data's, as the forms and the
+// buffer tests judge by.
+const struct
+{
+    const char *table, *columns;
+} kClassification[] = {
+    {"S_DZIAL", "DZIAL, HISTORIA, NAZWA, DPOCZ, DKON"},
+    {"S_ROZDZ", "DZIAL, ROZDZIAL, HIST, NAZWA, DPOCZ, DKON"},
+    {"S_PARD", "PAR, HIST, NAZWA, GPW, ZAWSZEGPW, DPOCZ, DKON, ID_GrpPar"},
+    {"S_PARW", "PAR, HIST, GRUPA, NAZWA, GPW, ZAWSZEGPW, DPOCZ, DKON, ID_GrpPar"},
+    {"S_PARD4", "PAR4, NAZWA"},
+    {"S_PARW4", "PAR4, NAZWA"},
+};
+
+void copyMainClassification(const QSqlDatabase &main, const QSqlDatabase &buffer)
+{
+    if (main.connectionName() == buffer.connectionName())
+        return;
+    Transaction t(buffer);
+    for (const auto &dictionary : kClassification) {
+        const QString table = QString::fromLatin1(dictionary.table);
+        const QStringList columns = QString::fromLatin1(dictionary.columns).split(QStringLiteral(", "));
+        QStringList params;
+        for (const QString &c : columns)
+            params << QLatin1Char(':') + c;
+        SqlQuery(buffer, QStringLiteral("DELETE FROM ") + table).exec();
+        SqlQuery read(main, QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), table));
+        SqlQuery write(buffer, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                   .arg(table, columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))));
+        read.exec();
+        while (read.next()) {
+            for (const QString &c : columns)
+                write.setParam(c, read.value(c));
+            write.exec();
+        }
+    }
+    t.commit();
+}
+
+} // namespace
 
 int TdtmUnArchZq::ValidateStagedReports(const QString &scriptPath)
 {
@@ -54,6 +99,13 @@ int TdtmUnArchZq::ValidateStagedReports(const QString &scriptPath)
             list << Header{headers.integer(QStringLiteral("IDSPRAW")), headers.integer(QStringLiteral("ID_Zq")),
                            headers.integer(QStringLiteral("ID_Wom")), headers.string(QStringLiteral("TYPSPR")).trimmed(),
                            headers.string(QStringLiteral("ROK")), headers.string(QStringLiteral("OKRES"))};
+    } catch (const DatabaseError &e) {
+        showError(e.operatorMessage(), QStringLiteral("import.validate"));
+        return 0;
+    }
+    try {
+        if (!list.isEmpty())
+            copyMainClassification(m_main, m_buffer);
     } catch (const DatabaseError &e) {
         showError(e.operatorMessage(), QStringLiteral("import.validate"));
         return 0;

@@ -245,9 +245,9 @@ TEST_P(ShippedRulesTest, PlanSheetAndBalanceRulesFindTheirFaults)
     };
     rb50Row("010", "1", 10);
     rb50Row("010", "0", 4);
-    rb50Row("999", "0", 1);
+    rb50Row("999", "0", 1); // division 999 is none, nor is its chapter 01001
     EXPECT_EQ(check(rb50, QStringLiteral("RB50")),
-              (QSet<QString>{QStringLiteral("RB50_SUMY"), QStringLiteral("RB50_DZIAL")}));
+              (QSet<QString>{QStringLiteral("RB50_SUMY"), QStringLiteral("RB50_DZIAL"), QStringLiteral("RB50_ROZDZIAL")}));
 
     const int zz = addHeader(QStringLiteral("RBZZ"));
     row(QStringLiteral("ZqRBZZ"), zz,

@@ -7,6 +7,7 @@
 #include "core/Adresat.h"
 #include "core/ClassificationChecks.h"
 #include "core/FieldNavigation.h"
+#include "core/RecountRules.h"
 #include "platform/report/ReportEngine.h"
 #include "shell/UserRights.h"
 
@@ -535,6 +536,219 @@ TEST_P(ReportFormServicesTest, FieldErrorsOfTheCurrentRow)
 }
 
 PELLAR_ON_BOTH_BACKENDS(ReportFormServicesTest);
+
+// --- the rules judge a classification as the form does ------------------------------------------------
+
+// The first quarter of 2024: a chapter and a paragraph valid to the period's last day, a pair that
+// ended the day before it and a pair that starts the day after it, in one division valid always.
+struct Validity
+{
+    char digit;
+    QDate from, to;
+    bool valid;
+};
+const Validity kValidity[] = {
+    {'1', QDate(2024, 1, 1), QDate(2024, 3, 31), true},
+    {'2', QDate(2024, 1, 1), QDate(2024, 3, 30), false},
+    {'3', QDate(2024, 4, 1), QDate(2024, 12, 31), false},
+};
+
+QString chapterOf(const Validity &v)
+{
+    return QStringLiteral("9900") + QLatin1Char(v.digit);
+}
+QString paragraphOf(const Validity &v)
+{
+    return QStringLiteral("99") + QLatin1Char(v.digit);
+}
+
+class ClassificationRulesTest : public ReportFormTest
+{
+protected:
+    void SetUp() override
+    {
+        ReportFormTest::SetUp();
+        if (!m_database)
+            return;
+        exec(QStringLiteral("INSERT INTO S_DZIAL (DZIAL, HISTORIA, NAZWA, DPOCZ, DKON) VALUES ('990', 0, "
+                            "'Dział próbny', '2000-01-01', '2080-12-31')"));
+        for (const Validity &v : kValidity) {
+            const QList<std::pair<QString, QString>> rows{
+                {QStringLiteral("INSERT INTO S_ROZDZ (DZIAL, ROZDZIAL, HIST, NAZWA, DPOCZ, DKON) VALUES "
+                                "('990', :C, 0, 'Rozdział próbny', :F, :T)"),
+                 chapterOf(v)},
+                {QStringLiteral("INSERT INTO S_PARD (PAR, HIST, NAZWA, GPW, DPOCZ, DKON) VALUES (:C, 0, "
+                                "'Dochód próbny', 'GPWZMS', :F, :T)"),
+                 paragraphOf(v)},
+                {QStringLiteral("INSERT INTO S_PARW (PAR, HIST, NAZWA, GPW, DPOCZ, DKON) VALUES (:C, 0, "
+                                "'Wydatek próbny', 'GPWZMS', :F, :T)"),
+                 paragraphOf(v)}};
+            for (const auto &[sql, code] : rows) {
+                SqlQuery q(db(), sql);
+                q.setParam(QStringLiteral("C"), code);
+                q.setParam(QStringLiteral("F"), v.from);
+                q.setParam(QStringLiteral("T"), v.to);
+                q.exec();
+            }
+        }
+    }
+
+    int planEntry(const QString &kind, const QString &chapter = {})
+    {
+        return int(insertReturningKey(db(), QStringLiteral("ZqSPRAWPLAN"), QStringLiteral("PODTYP"),
+                                      {{QStringLiteral("ID_Zq"), kUnit},
+                                       {QStringLiteral("ID_Wom"), kWom},
+                                       {QStringLiteral("ROK"), QStringLiteral("24")},
+                                       {QStringLiteral("KWARTAL"), QStringLiteral("1")},
+                                       {QStringLiteral("OKRES2"), 0},
+                                       {QStringLiteral("TYPSPR"), kind},
+                                       {QStringLiteral("VAL1"), QStringLiteral("85")},
+                                       {QStringLiteral("DZIAL"), chapter.isEmpty() ? QVariant() : QVariant(QStringLiteral("990"))},
+                                       {QStringLiteral("ROZDZIAL"), chapter.isEmpty() ? QVariant() : QVariant(chapter)}}));
+    }
+
+    TdtmSprawZq &open(const QString &kind, int subtype)
+    {
+        (*m_dialogs)->enqueue(Answer::Yes);
+        m_opening.emplace();
+        EXPECT_TRUE(m_opening->open(true, kind, subtype));
+        clearMessages(); // the question that started the planned report
+        return *CurrentReportStore();
+    }
+
+    // The classification errors of a report: "function code" with the chapter a chapter rule
+    // names and the paragraph a paragraph rule names, as the checker left them.
+    QStringList classificationErrors(int id, const QString &checker)
+    {
+        SqlQuery q(db(), QStringLiteral("SELECT FUNKCJA, DZIAL, ROZDZIAL, PAR, KTO FROM ZqBLEDY WHERE IDSPRAW = "
+                                        ":ID ORDER BY FUNKCJA, ROZDZIAL, PAR"));
+        q.setParam(QStringLiteral("ID"), id);
+        q.exec();
+        QStringList found;
+        while (q.next()) {
+            const QString fn = q.string(QStringLiteral("FUNKCJA"));
+            EXPECT_EQ(q.string(QStringLiteral("KTO")), checker) << fn.toStdString();
+            if (fn.endsWith(QLatin1String("_PARAGRAF")))
+                found << fn + QLatin1Char(' ') + q.string(QStringLiteral("PAR"));
+            else
+                found << fn + QLatin1Char(' ') + q.string(QStringLiteral("DZIAL")) + QLatin1Char('/') +
+                             q.string(QStringLiteral("ROZDZIAL"));
+        }
+        found.sort();
+        return found;
+    }
+
+    // Weryfikacja of the report in work, then the main window's recount of the stored report:
+    // both find what is expected.
+    void expectBothChecksFind(int id, const QString &kind, const QStringList &expected)
+    {
+        VerifyReportOutcome();
+        EXPECT_EQ(classificationErrors(id, QStringLiteral("Wom")), expected) << "Weryfikacja";
+        exec(QStringLiteral("DELETE FROM ZqBLEDY"));
+        ASSERT_TRUE(DataModule1Zq());
+        RecountReport(*DataModule1Zq(), id, kind, kWom, QStringLiteral("G"), QStringLiteral(PELLAR_DATA_DIR "/rules"));
+        EXPECT_EQ(classificationErrors(id, QStringLiteral("Zq")), expected) << "recount";
+        EXPECT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('|')).toStdString();
+    }
+
+    // What the form's dictionaries of the period hold.
+    static bool formKnowsChapter(TdtmSprawZq &s, const QString &chapter)
+    {
+        s.OpenChaptersForDivision(QStringLiteral("990"));
+        return s.rxqrS_Rozdz().locate(QStringLiteral("ROZDZIAL"), chapter);
+    }
+    static bool formKnowsParagraph(TdtmSprawZq &s, const QString &paragraph, bool expenditure)
+    {
+        return (expenditure ? s.rxqrS_ParW() : s.rxqrS_ParD()).locate(QStringLiteral("PAR"), paragraph);
+    }
+};
+
+// Income, expenditure, Rb-50 (an income and an expenditure sheet) and Rb-27ZZ: one position of
+// each chapter and paragraph; the rules find exactly the codes the form's dictionaries lack.
+TEST_P(ClassificationRulesTest, PositionReportsAreCheckedForTheirChaptersAndParagraphs)
+{
+    for (const QString kind : {QStringLiteral("D"), QStringLiteral("W"), QStringLiteral("RB50"), QStringLiteral("RBZZ")}) {
+        SCOPED_TRACE(kind.toStdString());
+        const bool budgetPart = kind.startsWith(QLatin1String("RB"));
+        TdtmSprawZq &s = open(kind, budgetPart ? planEntry(kind) : 0);
+        const int id = headerId();
+        MemTable &rows = *FindKindMemTable(kind);
+        while (!rows.isEmpty()) {
+            rows.first();
+            rows.deleteRecord();
+        }
+        const QStringList sheets = kind == QLatin1String("RB50") ? QStringList{"D", "W"} : QStringList{QString()};
+        QStringList expected;
+        for (const QString &sheet : sheets) {
+            const bool expenditure = IsExpenditureRow(kind, sheet);
+            for (const Validity &v : kValidity) {
+                rows.append();
+                if (!sheet.isEmpty()) {
+                    rows.fieldByName(QStringLiteral("SYMBOL")).setValue(sheet);
+                    rows.fieldByName(QStringLiteral("KODN")).setValue(QStringLiteral("G"));
+                }
+                rows.fieldByName(QStringLiteral("DZIAL")).setValue(QStringLiteral("990"));
+                rows.fieldByName(QStringLiteral("ROZDZIAL")).setValue(chapterOf(v));
+                rows.fieldByName(QStringLiteral("PAR")).setValue(paragraphOf(v));
+                rows.fieldByName(QStringLiteral("PAR4")).setValue(QStringLiteral("0"));
+                if (budgetPart)
+                    rows.fieldByName(QStringLiteral("STATUS")).setValue(QStringLiteral("0"));
+                rows.fieldByName(kind == QLatin1String("RB50") ? QStringLiteral("KW1") : QStringLiteral("R1"))
+                    .setValue(Money::fromGrosze(100));
+                rows.post();
+                EXPECT_EQ(formKnowsChapter(s, chapterOf(v)), v.valid) << v.digit;
+                EXPECT_EQ(formKnowsParagraph(s, paragraphOf(v), expenditure), v.valid) << v.digit;
+                if (!v.valid) {
+                    expected << kind + QStringLiteral("_PARAGRAF ") + paragraphOf(v);
+                    expected << kind + QStringLiteral("_ROZDZIAL 990/") + chapterOf(v);
+                }
+            }
+        }
+        ASSERT_TRUE(s.SaveCurrentReport(kind, false));
+        expected.sort();
+        expectBothChecksFind(id, kind, expected);
+        m_opening.reset();
+    }
+}
+
+// Rb-30 to Rb-33: the plan's chapter is one error of the report whatever its number of rows, and a
+// paragraph of an income (G) or expenditure (M) row the form refuses is an error of its row.
+TEST_P(ClassificationRulesTest, PlanReportsNameTheirChapterOnceAndEveryParagraphTheFormRefuses)
+{
+    for (const QString kind : {QStringLiteral("RB30"), QStringLiteral("RB31"), QStringLiteral("RB32"),
+                               QStringLiteral("RB33")}) {
+        for (const Validity &v : kValidity) {
+            SCOPED_TRACE(kind.toStdString() + ' ' + v.digit);
+            TdtmSprawZq &s = open(kind, planEntry(kind, chapterOf(v)));
+            const int id = headerId();
+            MemTable &rows = *FindKindMemTable(kind);
+            // an income and an expenditure row, and a fixed row, which carries the chapter as well
+            for (const char *code : {"G", "M", "H"}) {
+                const bool fixed = code[0] == 'H';
+                rows.append();
+                rows.fieldByName(QStringLiteral("KOD")).setValue(QString::fromLatin1(code));
+                rows.fieldByName(QStringLiteral("PAR")).setValue(fixed ? QStringLiteral("100") : paragraphOf(v));
+                rows.fieldByName(QStringLiteral("PAR4")).setValue(QStringLiteral("0"));
+                rows.fieldByName(QStringLiteral("R1")).setValue(Money::fromGrosze(100));
+                rows.post();
+            }
+            EXPECT_EQ(formKnowsChapter(s, chapterOf(v)), v.valid);
+            clearMessages();
+            EXPECT_EQ(CheckReportBeforeSave(), v.valid);
+            clearMessages();
+            ASSERT_TRUE(s.SaveCurrentReport(kind, false));
+            const QStringList expected =
+                v.valid ? QStringList{}
+                        : QStringList{QStringLiteral("RB3X_PARAGRAF ") + paragraphOf(v),
+                                      QStringLiteral("RB3X_PARAGRAF ") + paragraphOf(v),
+                                      QStringLiteral("RB3X_ROZDZIAL 990/") + chapterOf(v)};
+            expectBothChecksFind(id, kind, expected);
+            m_opening.reset();
+        }
+    }
+}
+
+PELLAR_ON_BOTH_BACKENDS(ClassificationRulesTest);
 
 // --- helpers without a database
 // -------------------------------------------------------------------------------

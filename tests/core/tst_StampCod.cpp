@@ -48,10 +48,10 @@ TEST(StampCod, EveryKindPeriodVersionAndUnitDecodesToWhatWasStamped)
     int made = 0;
     for (const char *kind : kKinds) {
         for (const char *period : kPeriods) {
-            for (int version = 0; version <= 51; version += 3) {
+            for (int version = 0; version <= 160; version += 3) {
                 for (int unit : units) {
                     const Money sum = sums[made++ % std::size(sums)];
-                    const QString year = QStringLiteral("%1").arg(made % 52, 2, 10, QLatin1Char('0'));
+                    const QString year = QStringLiteral("%1").arg(made % 100, 2, 10, QLatin1Char('0'));
                     const QString stamp = MakeStamp(year, QString::fromLatin1(period),
                                                     QString::fromLatin1(kind), sum, version, unit);
                     ASSERT_LE(stamp.size(), 20);
@@ -127,6 +127,32 @@ TEST(StampCod, YearOrKindThatIsNoNumberRaises)
 {
     EXPECT_THROW(MakeStamp(QStringLiteral("xx"), QStringLiteral("1"), QStringLiteral("D"), Money(), 0, 1),
                  std::invalid_argument);
-    EXPECT_THROW(MakeStamp(QStringLiteral("24"), QStringLiteral("1"), QStringLiteral("D"), Money(), 52, 1),
+    EXPECT_THROW(MakeStamp(QStringLiteral("100"), QStringLiteral("1"), QStringLiteral("D"), Money(), 0, 1),
                  std::invalid_argument);
+    EXPECT_THROW(MakeStamp(QStringLiteral("24"), QStringLiteral("1"), QStringLiteral("D"), Money(), -1, 1),
+                 std::invalid_argument);
+}
+
+// Every two-digit year and the versions past the 52 letters come back, the largest unit too.
+TEST(StampCod, LateYearsAndHighVersionsDecode)
+{
+    const struct
+    {
+        const char *year;
+        int version, unit;
+    } cases[] = {{"51", 51, 1},   {"52", 0, 99999},  {"75", 52, 90000}, {"99", 103, 7},
+                 {"00", 52, 1},   {"99", 0, 0},      {"60", 5000, 12345}};
+    for (const auto &c : cases) {
+        for (int i = 0; i < 50; ++i) {
+            const QString stamp = MakeStamp(QString::fromLatin1(c.year), QStringLiteral("3"), QStringLiteral("RB50"),
+                                            Money::fromGrosze(4200), c.version, c.unit);
+            ASSERT_LE(stamp.size(), 20) << stamp.toStdString();
+            const Decoded d = decode(stamp);
+            ASSERT_EQ(d.year, QString::fromLatin1(c.year)) << stamp.toStdString();
+            ASSERT_EQ(d.period, QStringLiteral("3"));
+            ASSERT_EQ(d.kind, QStringLiteral("RB50"));
+            ASSERT_EQ(d.version, c.version) << stamp.toStdString();
+            ASSERT_EQ(d.unit, c.unit) << stamp.toStdString();
+        }
+    }
 }

@@ -132,6 +132,38 @@ TEST_P(IncomeExpenditureStoreTest, ExpenditureReportRoundTripsWithItsChapterSums
     EXPECT_EQ(store->SumaKontrolna(), Money());
 }
 
+// A remark belongs to its row alone: the rows written after it carry none.
+TEST_P(IncomeExpenditureStoreTest, ARemarkIsStoredOnItsOwnRowOnly)
+{
+    for (const QString kind : {QStringLiteral("D"), QStringLiteral("W")}) {
+        SCOPED_TRACE(kind.toStdString());
+        const int id = openReport(kind);
+        MemTable &rows = kind == QLatin1String("W") ? store->MemW2() : store->MemD2();
+        append(rows, {"801", "80101", "401", "0", 100});
+        rows.edit();
+        rows.fieldByName(QStringLiteral("UWAGI")).setValue(QStringLiteral("Uwaga 401"));
+        rows.post();
+        append(rows, {"801", "80101", "402", "0", 200});
+        append(rows, {"801", "80101", "403", "0", 300});
+        ASSERT_TRUE(store->SaveCurrentReport(kind, false));
+        SqlQuery q(db(), QStringLiteral("SELECT PAR, UWAGI FROM Zq") + kind +
+                             QStringLiteral("2 WHERE IDSPRAW=:ID AND STATUS='0' ORDER BY PAR"));
+        q.setParam(QStringLiteral("ID"), id);
+        q.exec();
+        QStringList stored;
+        while (q.next())
+            stored << q.string(QStringLiteral("PAR")) + QLatin1Char('=') + q.string(QStringLiteral("UWAGI"));
+        EXPECT_EQ(stored, (QStringList{QStringLiteral("401=Uwaga 401"), QStringLiteral("402="),
+                                       QStringLiteral("403=")}));
+        ASSERT_TRUE(store->LoadCurrentReport(kind));
+        QStringList loaded;
+        for (rows.first(); !rows.eof(); rows.next())
+            loaded << rows.fieldByName(QStringLiteral("PAR")).asString() + QLatin1Char('=') +
+                          rows.fieldByName(QStringLiteral("UWAGI")).asString();
+        EXPECT_EQ(loaded, stored);
+    }
+}
+
 // Plans are round figures: 100 000,00 and 12 000 000,00 are read back, approved and corrected
 // whole on both back ends.
 TEST_P(IncomeExpenditureStoreTest, RoundAmountsReadBackAndGoIntoTheCorrection)

@@ -55,6 +55,15 @@ TEST_P(RoundTrip, AnExportImportedIntoAFreshDatabaseOnTheOtherBackEndKeepsItsRep
     if (!m_ready)
         return;
     ScopedScriptedDialogs dialogs;
+    // An approved expenditure report: a position and its chapter's sum row, whose entered control
+    // number travels in PAR whole.
+    exec("update ZqSPRAWOZD set DATAZAK = '2004-02-10', STAMP = 'A1234E9x01' where IDSPRAW = 102");
+    for (const char *row : {"'0', '401', '0', 1500.25, 7.50", "'1', '81302', null, 1500.25, 7.50"})
+        exec(QStringLiteral("insert into ZqW2 (IDSPRAW, ID_Zq, ID_Wom, REGON, REGON_2, WK, PK, GK, GT, PT, ROK, "
+                            "KWARTAL, DZIAL, ROZDZIAL, STATUS, PAR, PAR4, R1, R4) values (102, 1, %1, '123456789', "
+                            "'00012', '02', '01', '02', '2', '1', '04', 'A', '801', '80101', %2)")
+                 .arg(kWom)
+                 .arg(QLatin1String(row)));
     const QString name = exportArchive(ArchiveKind::Basic);
     const Backend other = backend() == Backend::Sqlite ? Backend::Firebird : Backend::Sqlite;
     std::unique_ptr<TestDatabase> b = createOrSkip(other, dataDir());
@@ -120,6 +129,12 @@ TEST_P(RoundTrip, AnExportImportedIntoAFreshDatabaseOnTheOtherBackEndKeepsItsRep
                                    .arg(idA),
                          {"IDBL", "IDSPRAW"}));
     }
+    SqlQuery w(mainB, "select IDSPRAW from ZqSPRAWOZD where ID_Zq = 11 and TYPSPR = 'W'");
+    w.exec();
+    ASSERT_TRUE(w.next());
+    const QString wRows = QStringLiteral("select * from ZqW2 where IDSPRAW = %1 order by STATUS, IDD");
+    EXPECT_EQ(rowsOf(mainB, wRows.arg(w.integer("IDSPRAW")), {"IDD", "IDSPRAW", "ID_ZQ"}),
+              rowsOf(db(), wRows.arg(102), {"IDD", "IDSPRAW", "ID_ZQ"}));
     SqlQuery sums(mainB, QStringLiteral("select s.APAR, s.AR1, s.AR2 from ZqD2SUM s join ZqSPRAWOZD h on h.IDSPRAW = "
                                         "s.IDSPRAW where h.ID_Zq = 11"));
     sums.exec();

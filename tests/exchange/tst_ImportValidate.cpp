@@ -54,6 +54,32 @@ TEST_P(StagedValidation, ReportsWithoutReceivedErrorsAreCheckedInTheBuffer)
     EXPECT_EQ(ValidationModuleHolders(), 0);
 }
 
+// The rules judge the staged reports by the main data's classification, not by the copy the
+// buffer was given when it was made: a chapter closed there is found, one the buffer lacks is known.
+TEST_P(StagedValidation, StagedReportsAreJudgedByTheMainClassification)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    const QString name = exportArchive(ArchiveKind::Basic);
+    ASSERT_TRUE(stageArchive(name)) << dialogs->texts().join('|').toStdString();
+    dialogs->clear();
+    const char *const forgetErrors = "delete from ZqBLEDY where IDSPRAW in (select IDSPRAW from ZqSPRAWOZD where ID_Zq = 1)";
+    execSql(m_buffer, forgetErrors);
+    // the school's chapter 801/80101 ended before the period in the main data
+    exec("update S_ROZDZ set DKON = '2003-12-31' where DZIAL = '801' and ROZDZIAL = '80101'");
+    EXPECT_EQ(module().ValidateStagedReports(kRules), 1);
+    EXPECT_TRUE(bufferErrors(1, "D").contains(QStringLiteral("D_ROZDZIAL"))) << bufferErrors(1, "D").join(',').toStdString();
+
+    // valid again in the main data, missing from the buffer's own copy
+    exec("update S_ROZDZ set DKON = '2080-12-31' where DZIAL = '801' and ROZDZIAL = '80101'");
+    execSql(m_buffer, "delete from S_ROZDZ where DZIAL = '801' and ROZDZIAL = '80101'");
+    execSql(m_buffer, forgetErrors);
+    EXPECT_EQ(module().ValidateStagedReports(kRules), 1);
+    EXPECT_FALSE(bufferErrors(1, "D").contains(QStringLiteral("D_ROZDZIAL"))) << bufferErrors(1, "D").join(',').toStdString();
+    EXPECT_TRUE(dialogs->messages().isEmpty()) << dialogs->texts().join('|').toStdString();
+}
+
 TEST_P(StagedValidation, LiabilitiesAreCheckedOnTheBuffersJoinedParts)
 {
     if (!m_ready)

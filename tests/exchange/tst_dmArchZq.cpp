@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QRegularExpression>
 
 using namespace pellar;
 using namespace pellar::test;
@@ -66,6 +67,48 @@ TEST(ArchiveNamesTest, TableNamesAndTheIncomeFile)
               QStringLiteral("J4A00102ZQ.DBF"));
     EXPECT_EQ(MemberFileName(QStringLiteral("PRB__123456789_A_04ZQ00000.ZIP"), QStringLiteral("X")),
               QStringLiteral("PRB_X123456789_A_04ZQ00000.DBF"));
+}
+
+// The report files carry the columns of the exchange format, in its order: the unit and period
+// columns every report file opens with, then the kind's own.
+TEST(ExchangeLayoutsTest, ReportFilesCarryTheirKindsColumnsInOrder)
+{
+    setExchangeSchemaFile(QStringLiteral(PELLAR_DATA_DIR "/schema/pellar.sql"));
+    struct Back
+    {
+        ~Back() { setExchangeSchemaFile({}); }
+    } back;
+    const QStringList opening{"ID_ZQ", "REGON", "REGON_2", "WK", "PK", "GK", "GT", "PT", "ROK", "KWARTAL",
+                              "DAT_SKW", "UWAGI"};
+    const struct
+    {
+        const char *letter;
+        QStringList own;
+    } cases[] = {
+        {"D", {"DZIAL", "ROZDZIAL", "STATUS", "PAR", "R1", "R2", "R3", "R4", "R9", "R10", "R5", "R6", "R7", "R8"}},
+        {"W", {"DZIAL", "ROZDZIAL", "STATUS", "PAR", "R1", "R10", "R4", "R11", "R12", "R9"}},
+        {"B", {"RODZ", "DZIAL", "ROZDZIAL", "KOD", "PAR", "R1", "R4", "R5"}},
+        {"G", {"RODZ", "DZIAL", "ROZDZIAL", "KOD", "PAR", "R1", "R4", "R5"}},
+        {"S", {"RODZ", "DZIAL", "ROZDZIAL", "KOD", "PAR", "R1", "R4"}},
+        {"C", {"RODZ", "DZIAL", "ROZDZIAL", "KOD", "PAR", "R1", "R4", "R5"}},
+        {"E", {"CZESC", "SYMBOL", "KODN", "KOD", "DZIAL", "ROZDZIAL", "STATUS", "PAR", "KW1", "KW2"}},
+        {"L", {"CZESC", "DZIAL", "ROZDZIAL", "STATUS", "PAR", "R1", "R2", "R4", "R11", "R12", "R10", "R5", "R6"}},
+    };
+    for (const auto &c : cases) {
+        const ExchangeLayout &layout = exchangeLayout(QLatin1String(c.letter));
+        QStringList names;
+        for (const ExchangeColumn &column : layout.columns)
+            names << column.name;
+        EXPECT_EQ(names, opening + c.own) << c.letter;
+        // every amount travels as a number with its two decimals
+        static const QRegularExpression amount(QStringLiteral("^(R|KW)\\d+$"));
+        for (const ExchangeColumn &column : layout.columns) {
+            if (amount.match(column.name).hasMatch()) {
+                EXPECT_EQ(column.type, 'N') << c.letter << " " << column.name.toStdString();
+                EXPECT_EQ(column.decimals, 2) << c.letter << " " << column.name.toStdString();
+            }
+        }
+    }
 }
 
 TEST(ArchiveNamesTest, PublicDebtNamesCarryTheRegon2OfTheirRegon)

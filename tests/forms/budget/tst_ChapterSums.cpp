@@ -165,6 +165,40 @@ TEST_F(ChapterSumsTest, SumsAreExactToTheGrosz)
     EXPECT_EQ(store.MemW2Sum().fieldByName(QStringLiteral("R1")).asMoney(), Money::fromGrosze(120));
 }
 
+// Every amount column of either report is summed, the last one too.
+TEST_F(ChapterSumsTest, EveryAmountColumnIsSummed)
+{
+    for (const BudgetLayout &layout : {BudgetLayout::income(true), BudgetLayout::expenditure()}) {
+        SCOPED_TRACE(layout.kind.toStdString());
+        MemTable &t = pos(layout.kind);
+        const char *const paragraphs[] = {"401", "402"};
+        for (int row = 0; row < 2; ++row) {
+            t.append();
+            t.fieldByName(QStringLiteral("DZIAL")).setValue(QStringLiteral("801"));
+            t.fieldByName(QStringLiteral("ROZDZIAL")).setValue(QStringLiteral("80101"));
+            t.fieldByName(QStringLiteral("PAR")).setValue(QString::fromLatin1(paragraphs[row]));
+            t.fieldByName(QStringLiteral("PAR4")).setValue(QStringLiteral("0"));
+            for (int i = 0; i < layout.amounts.size(); ++i)
+                t.fieldByName(layout.amounts[i]).setValue(Money::fromGrosze((i + 1) * (row == 0 ? 100 : 10001)));
+            t.post();
+        }
+        ChapterSums chapter(t, sums(layout.kind), layout);
+        ASSERT_TRUE(chapter.RecomputeAllSums(true));
+        const ChapterAccumulator acc = chapter.Compute(QStringLiteral("801"), QStringLiteral("80101"));
+        ASSERT_EQ(acc.Sums.size(), size_t(layout.amounts.size()));
+        for (int i = 0; i < layout.amounts.size(); ++i) {
+            const QString column = layout.amounts[i];
+            const Money expected = Money::fromGrosze((i + 1) * 10101);
+            EXPECT_EQ(acc.Sums[size_t(i)], expected) << column.toStdString();
+            EXPECT_EQ(sumText(layout.kind, "801", "80101", ("A" + column).toLatin1().constData()),
+                      expected.toString())
+                << column.toStdString();
+            EXPECT_EQ(sumText(layout.kind, "801", "80101", column.toLatin1().constData()), expected.toString())
+                << column.toStdString();
+        }
+    }
+}
+
 TEST_F(ChapterSumsTest, ChapterRecomputeTouchesOnlyTheCurrentChapter)
 {
     fill(QStringLiteral("W"), {{"801", "80101", "401", "0", 100}, {"852", "85214", "311", "0", 500}});

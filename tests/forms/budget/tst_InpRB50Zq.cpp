@@ -484,6 +484,61 @@ TEST_P(Rb50FormTest, WholeZlotyPrintoutAddsUpFromItsPrintedFigures)
     printedText(); // a PDF to look at when PELLAR_SCREENSHOT_DIR is set
 }
 
+// Summed by hand, the whole-złoty printout takes each chapter as entered, as the normal
+// printout's division sums do: a chapter entered as 0 and 1,60 over positions of 4 200 001 and
+// 1 prints 0 and 2 in its chapter line, its division's total, "Ogółem" and the page of divisions.
+TEST_P(Rb50FormTest, WholeZlotyPrintoutSummedByHandTakesTheEnteredChapterSums)
+{
+    if (!m_database)
+        return;
+    TfrmInpRB50Zq *form = openForm(kRb50Kind);
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->SetSheet(3));
+    form->SetManualSum(true);
+    enterRow({"801", "80101", "401", "0"}, {420000050, 50});
+    enterRow({"801", "80101", "411", "0"}, {50, 50});
+    MemTable &sums = form->sums().Sums();
+    sums.edit();
+    sums.fieldByName(QStringLiteral("PAR")).setValue(sums.fieldByName(QStringLiteral("APAR")).asString());
+    sums.fieldByName(QStringLiteral("KW1")).setValue(Money());
+    sums.fieldByName(QStringLiteral("KW2")).setValue(Money::fromGrosze(160));
+    sums.post();
+    form->SaveAll();
+
+    // The amounts each band of the expenditure sheet printed, by band and its first text.
+    const auto printed = [form] {
+        QMap<QString, QStringList> lines;
+        const QRegularExpression band(QStringLiteral("^(Rozdzialy|gfDzial|Ogolem|Dzialy)W0$"));
+        for (const ReportPreparedPage &page : form->frReport1().preparedReport().pages) {
+            int instance = -1;
+            QString key;
+            for (const ReportPlacedObject &o : page.objects) {
+                if (!o.bandName.contains(band))
+                    continue;
+                if (o.bandInstance != instance) {
+                    instance = o.bandInstance;
+                    // a chapter line opens with its code, often empty
+                    key = o.bandName.startsWith(QLatin1String("Rozdzialy")) ? o.bandName
+                                                                            : o.bandName + QLatin1Char(' ') + o.text;
+                    lines[key];
+                } else if (o.rect.left() >= 80 - 0.01 && o.type == ReportObjectType::Text) {
+                    lines[key] << o.text;
+                }
+            }
+        }
+        return lines;
+    };
+    form->PrintReport(false);
+    EXPECT_EQ(printed().value(QStringLiteral("DzialyW0 801")), (QStringList{"0,00", "1,60"}));
+    form->PrintReport(true);
+    ASSERT_EQ(form->lastTemplate(), QStringLiteral("zq_frSprRB50_zl.frf"));
+    const QMap<QString, QStringList> whole = printed();
+    EXPECT_EQ(whole.value(QStringLiteral("RozdzialyW0")), (QStringList{"0", "2"})) << whole.keys().join('|').toStdString();
+    EXPECT_EQ(whole.value(QStringLiteral("gfDzialW0 Razem dział 801")), (QStringList{"0", "2"}));
+    EXPECT_EQ(whole.value(QStringLiteral("OgolemW0 Ogółem")), (QStringList{"0", "2"}));
+    EXPECT_EQ(whole.value(QStringLiteral("DzialyW0 801")), (QStringList{"0", "2"}));
+}
+
 TEST_P(Rb50FormTest, SheetsFollowTheUnitType)
 {
     if (!m_database)

@@ -6,6 +6,7 @@
 #include "core/ReportFormFixture.h"
 #include "forms/plans/FormTestSupport.h"
 
+#include "core/ClassificationChecks.h"
 #include "core/ui/InputControls.h"
 #include "forms/plans/ui/RbPlanFrame.h"
 #include "platform/data/MemTableModel.h"
@@ -357,6 +358,45 @@ TEST_P(PlanWindowsTest, Rb30ByKeysSavedVerifiedApprovedCorrectedPrintedAndDelete
     const QString lastPage = pdf.section(u'\f', -2, -2);
     EXPECT_TRUE(lastPage.contains(QStringLiteral("(główny księgowy)"))) << lastPage.toStdString();
     EXPECT_TRUE(lastPage.contains(QStringLiteral("0,00"))) << lastPage.toStdString();
+}
+
+// A paragraph the period's dictionary no longer holds stops "Weryfikacja" before the save with
+// the check's message, and the form shows that row: its sheet, its grid, its paragraph.
+TEST_P(PlanWindowsTest, Rb30CheckBeforeSaveShowsTheRowItStoppedAt)
+{
+    runForm(QStringLiteral("RB30"), QStringLiteral("1"), [&](RbPlanFrame &f) {
+        QApplication::setActiveWindow(&f);
+        QTableView *a = f.grid(QStringLiteral("GridA"));
+        key(a, Qt::Key_Insert);
+        type(a, 0, QStringLiteral("PAR"), QStringLiteral("083"));
+        type(a, 0, QStringLiteral("PAR4"), QStringLiteral("0"));
+        type(a, 0, QStringLiteral("R1"), QStringLiteral("100,00"));
+        type(a, 0, QStringLiteral("R5"), QStringLiteral("0"));
+        key(a, Qt::Key_Return);
+        type(a, 1, QStringLiteral("PAR"), QStringLiteral("097"));
+        type(a, 1, QStringLiteral("PAR4"), QStringLiteral("0"));
+        type(a, 1, QStringLiteral("R1"), QStringLiteral("50,00"));
+        type(a, 1, QStringLiteral("R5"), QStringLiteral("0"));
+        key(a, Qt::Key_Return);
+        key(a, Qt::Key_Escape);
+        ASSERT_EQ(modelOf(a)->rowCount(), 2);
+        const int row097 = modelOf(a)->table()->locate(QStringLiteral("PAR"), QStringLiteral("097"))
+                               ? modelOf(a)->currentRow()
+                               : -1;
+        ASSERT_GE(row097, 0);
+        // 097 ended the day before the period's last day; the form's lists are read anew
+        exec(QStringLiteral("UPDATE S_PARD SET DKON = '2024-03-30' WHERE PAR = '097'"));
+        CurrentReportStore()->OpenIncomeParagraphs(QStringLiteral("S"));
+        a->setCurrentIndex(modelOf(a)->index(0, modelOf(a)->columnOfField(QStringLiteral("R1"))));
+        f.PCtrl()->setCurrentIndex(2);
+        clearMessages();
+        f.BtnWeryfikuj()->click();
+        EXPECT_EQ(messages(), QStringList{kNoSuchClassification});
+        EXPECT_EQ(f.PCtrl()->currentIndex(), 0);
+        EXPECT_EQ(a->currentIndex().row(), row097);
+        EXPECT_EQ(a->currentIndex().column(), modelOf(a)->columnOfField(QStringLiteral("PAR")));
+        f.SaveOnClose = false;
+    });
 }
 
 TEST_P(PlanWindowsTest, Rb30RemarkFollowsTheGridEnteredAndTheFourthDigitItsSectionsDictionary)

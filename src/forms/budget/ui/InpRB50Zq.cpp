@@ -1504,9 +1504,13 @@ void TfrmInpRB50Zq::PreparePrintData()
     QVariantMap h;
     h.insert(QStringLiteral("UWAGI"), headerValue("UWAGI"));
     h.insert(QStringLiteral("IDSPRAW"), id);
+    // Summed by hand ("N"), the whole-złoty printout takes each chapter as entered, as the
+    // normal printout's division sums do.
+    h.insert(QStringLiteral("AUTOSUM"), headerValue("AutoSum"));
     header << h;
     r.registerDataSet(isRb50() ? QStringLiteral("frDBQryRB50Uwaga") : QStringLiteral("frDBQryRBZZUwaga"),
-                      std::make_unique<ListDataSet>(header, QStringList{QStringLiteral("UWAGI"), QStringLiteral("IDSPRAW")}));
+                      std::make_unique<ListDataSet>(header, QStringList{QStringLiteral("UWAGI"), QStringLiteral("IDSPRAW"),
+                                                                        QStringLiteral("AUTOSUM")}));
     r.registerDataSet(QStringLiteral("frCzesc"),
                       std::make_unique<ListDataSet>(
                           QVector<QVariantMap>{{{QStringLiteral("CZESC"), m_partName}}}, QStringList{QStringLiteral("CZESC")}));

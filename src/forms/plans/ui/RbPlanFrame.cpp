@@ -670,8 +670,10 @@ bool RbPlanFrame::SaveSections(bool final)
         ~Hide() { HideWaitMessage(); }
     } hide;
     m_sections->join(store);
-    if (IsReportEditable() && SaveOnClose && !CheckReportBeforeSave())
+    if (IsReportEditable() && SaveOnClose && !CheckReportBeforeSave()) {
+        showRowOfStore(store);
         return false;
+    }
     // The rows, the header and NODATA in one commit.
     PostHeader();
     UpdateNoDataAndAutoSum(m_autoSum);
@@ -975,6 +977,29 @@ void RbPlanFrame::bindMemo(QTableView *g)
     m_memoLink->setReadOnly(!mayEdit());
     // The sheet's remark is a field of the form as the others: every command takes it first.
     registerField(m_memoLink);
+}
+
+void RbPlanFrame::showRowOfStore(MemTable &store)
+{
+    if (store.isEmpty() || store.eof())
+        return;
+    const QString kod = store.fieldByName(QStringLiteral("KOD")).asString();
+    const QString par = store.fieldByName(QStringLiteral("PAR")).asString();
+    const QString par4 = store.fieldByName(QStringLiteral("PAR4")).asString();
+    for (auto it = m_grids.cbegin(); it != m_grids.cend(); ++it) {
+        auto *model = static_cast<MemTableModel *>(it.value()->model());
+        MemTable *t = model->table();
+        if (!m_sections->isDetail(t) || !t->hasField(QStringLiteral("KOD")))
+            continue;
+        const bool digit = t->hasField(QStringLiteral("PAR4"));
+        const bool found = digit ? t->locate(QStringLiteral("KOD;PAR;PAR4"), QVariantList{kod, par, par4})
+                                 : t->locate(QStringLiteral("KOD;PAR"), QVariantList{kod, par});
+        if (found) {
+            focusGrid(m_gridSheet.value(it.value()), it.key(), model->columnOfField(QStringLiteral("PAR")),
+                      model->currentRow());
+            return;
+        }
+    }
 }
 
 void RbPlanFrame::focusGrid(const QString &sheet, const QString &gridName, int column, int row)

@@ -134,6 +134,8 @@ private:
     /// Whether the paragraph row being entered would be posted without a word.
     bool postsQuietly(MemTable &rows, const QString &sheet);
     bool enterChain(QTableView *grid);
+    /// The row the classification check before a save stopped at, shown in its grid.
+    void showRowOfStore(MemTable &store);
     void focusGrid(const QString &sheet, const QString &gridName, int column = -1, int row = -1);
     RbPlanEntry planEntry() const;
 
