@@ -17,6 +17,7 @@
 #include "platform/data/MemTableModel.h"
 #include "platform/report/ui/ReportPreviewDialog.h"
 #include "shell/AppConfig.h"
+#include "shell/UserRights.h"
 
 #include <QApplication>
 #include <QComboBox>
