@@ -6,7 +6,7 @@
 // switch): counted in the chapter's sums.
 // A store whose writes of the report's rows are refused, under every form and every command that
 // saves: the window stays with the typed figure in it, nothing is approved, deleted or printed;
-// once the refusal ends, the same command stores it.
+// once the refusal ends, the same command stores it. The same for "Korekta" of an approved report.
 // Amounts pasted as people paste them, white space and a line break around them, into a field and
 // into a grid's cell: stored as the amount; a field's text that is still no amount, or digits typed
 // over the report's date that make no date: refused by the command, kept as typed.
@@ -52,6 +52,7 @@ enum class Command
     Approve,
     Band,
     Delete,
+    Correction,
 };
 
 const char *commandName(Command c)
@@ -67,6 +68,7 @@ const char *commandName(Command c)
     case Command::Approve: return "Zatwierdź";
     case Command::Band: return "the version band";
     case Command::Delete: return "Usuń";
+    case Command::Correction: return "Korekta";
     }
     return "";
 }
@@ -168,6 +170,7 @@ bool run(QDialog &form, Command c)
     case Command::ApproveLeftByEsc:
     case Command::Approve: b = button(form, {"BtnZakoncz"}); break;
     case Command::Delete: b = button(form, {"btnUsunSpr"}); break;
+    case Command::Correction: b = button(form, {"BtnKor"}); break;
     case Command::Band:
         for (QGroupBox *band : form.findChildren<QGroupBox *>(QStringLiteral("BandWybS")))
             if (band->isVisibleTo(&form) && band->isCheckable()) {
@@ -859,6 +862,47 @@ TEST_P(FieldCommandTest, ACommandWhoseSaveIsRefusedKeepsTheWindowAndTheTypedFigu
         formsTyped += typedHere ? 1 : 0;
     }
     EXPECT_EQ(formsTyped, int(std::size(kForms))) << "a figure typed on every form";
+}
+
+// "Korekta" of every form kind's approved report over a store that refuses to write a version: no
+// correction is made and the window stays on the approved version; once the store writes again,
+// the same command makes it.
+TEST_P(FieldCommandTest, ACorrectionWhoseWriteIsRefusedMakesNothingUntilTheStoreWritesAgain)
+{
+    if (!m_database)
+        return;
+    ScopedActiveUser editor(QStringLiteral("ADM"));
+    m_wizardAnswer = true;
+    const auto versions = [this](const QString &kind) {
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWOZD WHERE TYPSPR='%1'").arg(kind)).toInt();
+    };
+    int corrected = 0;
+    for (const FormKind &f : kForms) {
+        const QString kind = QString::fromLatin1(f.kind);
+        SCOPED_TRACE(kind.toStdString());
+        const int subtype = startReport(f, [](QDialog &form) { giveRow(form); });
+        openAndDrive(kind, subtype, [](QDialog &form) { run(form, Command::Approve); });
+        if (closingDate(reportId(kind)).isNull())
+            continue; // a report its checks refuse to approve
+        const int before = versions(kind);
+        openAndDrive(kind, subtype, [&](QDialog &form) {
+            refuseWrites(QStringLiteral("ZqSPRAWOZD"));
+            clearMessages();
+            (*m_dialogs)->enqueue(Answer::Yes); // the correction asked for
+            const bool ran = run(form, Command::Correction);
+            endRefusal(QStringLiteral("ZqSPRAWOZD"));
+            ASSERT_TRUE(ran) << "Korekta of an approved report";
+            EXPECT_TRUE(form.isVisible());
+            EXPECT_EQ(versions(kind), before) << "no correction made";
+            EXPECT_GE(messages().size(), 2) << "the refusal is said: " << messages().join(u'|').toStdString();
+            clearMessages();
+            (*m_dialogs)->enqueue(Answer::Yes);
+            run(form, Command::Correction);
+            EXPECT_EQ(versions(kind), before + 1) << messages().join(u'|').toStdString();
+        });
+        ++corrected;
+    }
+    EXPECT_GE(corrected, 10) << "the forms whose empty report is approved";
 }
 
 PELLAR_ON_BOTH_BACKENDS(FieldCommandTest);
