@@ -732,14 +732,17 @@ bool CreateCorrection()
     if (dialogs().show(ask) != Answer::Yes)
         return true;
     FlushReportHeader();
-    const int refusals = store()->concurrentRefusals();
     const int unknown = store()->unknownOutcomes();
+    const int shown = headerField("IDSPRAW").asInteger();
+    const WriteWatch watch(store());
     if (store()->CreateCorrectionVersion(kind) == 0) {
-        // A window behind the stored versions has been asked whether to read them anew; the form
-        // shows what the store holds after the command.
-        if (store()->concurrentRefusals() != refusals) {
-            store()->takeApprovalConflict();
-            return true;
+        // A window behind the stored versions has been asked whether to read them anew: read, the
+        // form shows the newest version; "Nie" keeps the version it showed, as it showed it.
+        if (watch.outcome().refused()) {
+            if (watch.outcome().answer == AfterRefusal::ReadAnew)
+                return true;
+            MemTable &h = store()->MemSprawozd();
+            return !h.locate(QStringLiteral("IDSPRAW"), shown);
         }
         // Whether it was made is not known, and so said; the server does not answer.
         if (store()->unknownOutcomes() != unknown)

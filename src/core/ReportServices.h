@@ -133,8 +133,9 @@ bool MayApproveEmptyReport(const QString &kind);
 bool ApproveReport();
 int ReloadHeaders(const QString &kind);
 bool CanCreateCorrection();
-/// "Korekta". False only when its commit answer was lost with the server away: the window keeps
-/// what it shows, unread (the store has said that whether it was made is not known).
+/// "Korekta". False when the window keeps what it shows, unread: its commit answer was lost with
+/// the server away (the store has said that whether it was made is not known), or it was refused
+/// for a change made elsewhere and the operator chose not to read the report anew.
 bool CreateCorrection();
 void ReloadCurrentReport();
 bool AskPrint();

@@ -245,8 +245,31 @@ ApprovedElsewhereError::ApprovedElsewhereError(const QDate &closed, bool here)
     : DatabaseError((here ? kApprovedHereNotice : kApprovedElsewhereNotice).arg(approvalText(closed))
                         + QStringLiteral(" Zmiany nie zostały zapisane."),
                     QStringLiteral("version closed in the database since it was loaded")),
-      m_notice((here ? kApprovedHereNotice : kApprovedElsewhereNotice).arg(approvalText(closed)))
+      m_notice((here ? kApprovedHereNotice : kApprovedElsewhereNotice).arg(approvalText(closed))), m_closed(closed)
 {
+}
+
+WriteWatch::WriteWatch(TdtmSprawZq *store) : m_store(store)
+{
+    if (store)
+        store->m_watches.append(this);
+}
+
+WriteWatch::~WriteWatch()
+{
+    if (m_store)
+        m_store->m_watches.removeOne(this);
+}
+
+SaveOutcome TdtmSprawZq::notStored(const SaveOutcome &met) const
+{
+    return met.stored() ? SaveOutcome::failed(m_lastError) : met;
+}
+
+void TdtmSprawZq::noteOutcome(const SaveOutcome &outcome)
+{
+    for (WriteWatch *watch : std::as_const(m_watches))
+        watch->note(outcome);
 }
 
 std::optional<ConcurrentChangeError> TdtmSprawZq::namedConflict(const std::exception &e)
@@ -329,31 +352,46 @@ bool TdtmSprawZq::reportFailureOf(const std::exception &e, const QString &what, 
             ++m_unknownOutcomes;
         m_lastError = stored ? what + QStringLiteral("\r\n") + detail : unknown + QStringLiteral("\r\n") + detail;
         showError(m_lastError, QStringLiteral("dmSprawZq.commitLost"));
+        SaveOutcome outcome = SaveOutcome::failed(detail);
+        if (!stored)
+            outcome.state = SaveOutcome::State::Unknown;
+        noteOutcome(outcome);
         return false;
     }
     const auto *approved = dynamic_cast<const ApprovedElsewhereError *>(&e);
     const auto *changed = dynamic_cast<const ConcurrentChangeError *>(&e);
+    SaveOutcome outcome;
+    outcome.state = SaveOutcome::State::Refused;
+    if (approved) {
+        outcome.by = SaveOutcome::By::Approved;
+        outcome.when = approved->closed().startOfDay();
+    } else if (changed) {
+        outcome.by = changed->deleted() ? SaveOutcome::By::Deleted : SaveOutcome::By::Changed;
+        outcome.who = changed->stored().who;
+        outcome.when = changed->stored().when;
+    }
     if (!approved && (!changed || !reload)) {
         reportFailure(what, detail);
+        if (!changed)
+            outcome = SaveOutcome::failed(detail);
+        noteOutcome(outcome);
         return false;
     }
-    ++m_concurrentRefusals;
     const bool typed = hasUnsavedChanges();
     const QString notice = approved ? approved->notice() : concurrentChangeNotice(changed->stored(), changed->deleted());
     const bool readAnew = askAfterRefusal(what, detail, notice, typed,
                                           approved ? kReloadAfterApproval : kReloadAfterConcurrentChange);
+    outcome.reason = m_lastError;
     if (approved) {
         // The form reads the approved report anew, or closes without saving what was typed;
         // nothing more is written either way.
-        m_approvalConflict = readAnew ? ApprovalConflict::ReadAnew : typed ? ApprovalConflict::Close
-                                                                           : ApprovalConflict::None;
-        return false;
-    }
-    if (readAnew) {
+        outcome.answer = readAnew ? AfterRefusal::ReadAnew : typed ? AfterRefusal::Close : AfterRefusal::Stay;
+    } else if (readAnew) {
         reload();
         // The window shows what was read, with nothing of its own left to save.
-        m_approvalConflict = ApprovalConflict::ReadAnew;
+        outcome.answer = AfterRefusal::ReadAnew;
     }
+    noteOutcome(outcome);
     return false;
 }
 
@@ -837,16 +875,18 @@ void TdtmSprawZq::redateRows(int idSpraw)
     m_savedRows.append(idSpraw);
 }
 
-bool TdtmSprawZq::SaveReportHeaders(bool mendNoData)
+SaveOutcome TdtmSprawZq::SaveHeadersOutcome(bool mendNoData)
 {
     if (refuseWithoutRight(kRightModify, kNoRightModify))
-        return false;
+        return SaveOutcome::failed(kNoRightModify);
     if (!m_memSprawozd.isEmpty())
         setReloadOfCurrent(m_memSprawozd.fieldByName(QStringLiteral("TYPSPR")).asString());
-    return guarded(kHeadersFailed, false, [&] {
+    const WriteWatch watch(this);
+    const bool saved = guarded(kHeadersFailed, false, [&] {
         saveReportHeadersBody(mendNoData);
         return true;
     });
+    return saved ? SaveOutcome{} : notStored(watch.outcome());
 }
 
 void TdtmSprawZq::setReloadOfCurrent(const QString &kind)
@@ -943,18 +983,19 @@ bool TdtmSprawZq::SaveCurrentReport(const QString &kind, bool final)
     return SaveReport(kind, m_memSprawozd.fieldByName(QStringLiteral("IDSPRAW")).asInteger(), c.key(), final);
 }
 
-bool TdtmSprawZq::SaveCurrentReportWithHeaders(const QString &kind, bool final)
+SaveOutcome TdtmSprawZq::SaveCurrentReportWithHeaders(const QString &kind, bool final)
 {
     if (ResetsControlSum())
         resetControlSum();
     if (refuseWithoutRight(kRightModify, kNoRightModify))
-        return false;
+        return SaveOutcome::failed(kNoRightModify);
     if (m_memSprawozd.isEmpty())
-        return false;
+        return {}; // no version: nothing to write
     const int current = m_memSprawozd.fieldByName(QStringLiteral("IDSPRAW")).asInteger();
     const PeriodKey currentKey = currentReportContext().key();
     setReloadAfterConflict([this, kind, current, currentKey] { reloadVersion(kind, current, currentKey); });
-    return guarded(kSaveFailed, false, [&] {
+    const WriteWatch watch(this);
+    const bool saved = guarded(kSaveFailed, false, [&] {
         Transaction tx(reportDatabase());
         const QDate closed = m_memSprawozd.fieldByName(QStringLiteral("DATAZAK")).asDate();
         const bool rowsSaved = HandlesKind(kind) && (!closed.isValid() || closed <= kOpenLimit);
@@ -967,8 +1008,10 @@ bool TdtmSprawZq::SaveCurrentReportWithHeaders(const QString &kind, bool final)
                 kind, m_memSprawozd.fieldByName(QStringLiteral("IDSPRAW")).asInteger(), c.key(), final));
         }
         tx.commit();
-        return rows;
+        Q_UNUSED(rows); // a closed version's rows are not written: nothing was to be
+        return true;
     });
+    return saved ? SaveOutcome{} : notStored(watch.outcome());
 }
 
 // --- plan entries and subtype ----------------------------------------------------------------------

@@ -34,6 +34,7 @@
 
 #include "core/MemQueryView.h"
 #include "core/ReportContext.h"
+#include "core/SaveOutcome.h"
 #include "platform/base/ProgramVersion.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/Money.h"
@@ -92,22 +93,16 @@ public:
     explicit ApprovedElsewhereError(const QDate &closed, bool here = false);
     /// When it was approved, without the words on what was not saved.
     const QString &notice() const { return m_notice; }
+    const QDate &closed() const { return m_closed; }
 
 private:
     QString m_notice;
+    QDate m_closed;
 };
 
 /// What the database knows of an approval: "dnia 2024-05-01" (its DATAZAK), or "na innym
 /// stanowisku" without a date; never the last writer's stamp.
 QString approvalText(const QDate &closed);
-
-/// What the operator chose after a save found the version approved elsewhere.
-enum class ApprovalConflict
-{
-    None,
-    ReadAnew, ///< the form shows the version as stored (approved, or written elsewhere), unchanged
-    Close,    ///< the form closes without saving
-};
 
 // --- unit-level state ------------------------------------------------------------------------
 
@@ -228,7 +223,9 @@ public:
     /// mendNoData false (a window's own header save as it closes or moves on): a NODATA that
     /// differs from the stored one and nothing else is not written; the stored flag is mended by
     /// the next save that writes anyway (rows, a verification, an approval).
-    bool SaveReportHeaders(bool mendNoData = true);
+    bool SaveReportHeaders(bool mendNoData = true) { return SaveHeadersOutcome(mendNoData).stored(); }
+    /// The same, saying what the write did.
+    SaveOutcome SaveHeadersOutcome(bool mendNoData = true);
     /// The verification's save: the header as SaveReportHeaders writes it, and the version in work
     /// claimed (checked and stamped) even when nothing of it changed, since the check writes its
     /// error rows and counters on it. A version written elsewhere since this window read it is
@@ -249,15 +246,9 @@ public:
     bool ConfirmPickedVersion(const QString &kind, int picked, int shown);
     bool SaveCurrentReport(const QString &kind, bool final);
     /// The form's save: header (NODATA with it) and rows of the current version in one
-    /// transaction, each only when changed.
-    bool SaveCurrentReportWithHeaders(const QString &kind, bool final);
-    /// The answer to the question of the last save that found the version approved elsewhere
-    /// (ApprovedElsewhereError), taken once; the form acts on it.
-    ApprovalConflict takeApprovalConflict() { return std::exchange(m_approvalConflict, ApprovalConflict::None); }
-    bool approvalConflictPending() const { return m_approvalConflict != ApprovalConflict::None; }
-    /// How many times a write of this store was refused for a change made elsewhere (and the
-    /// operator asked): a command that saves before it checks asks once, not twice.
-    int concurrentRefusals() const { return m_concurrentRefusals; }
+    /// transaction, each only when changed. Stored also when nothing needed writing (a closed
+    /// version's rows are never written).
+    SaveOutcome SaveCurrentReportWithHeaders(const QString &kind, bool final);
     /// How many writes have ended with their outcome unknown (commit answer lost, server away).
     int unknownOutcomes() const { return m_unknownOutcomes; }
     /// A write whose commit answer was lost is not settled yet (the server has not answered since).
@@ -558,8 +549,12 @@ private:
         QHash<int, QVariantList> headers;
     };
     UncertainSave m_uncertain;
-    ApprovalConflict m_approvalConflict = ApprovalConflict::None;
-    int m_concurrentRefusals = 0;
+    friend class WriteWatch;
+    // The commands watching what the writes meet, innermost last.
+    QList<WriteWatch *> m_watches;
+    void noteOutcome(const SaveOutcome &outcome);
+    /// A write that gave false: what it met, a failure when nothing was noted.
+    SaveOutcome notStored(const SaveOutcome &met) const;
     int m_unknownOutcomes = 0;
 };
 

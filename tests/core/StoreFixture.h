@@ -113,6 +113,31 @@ protected:
         }
     }
 
+    // Every write of the table refused (a full disk, a constraint, as far as the store can tell),
+    // until endRefusal.
+    void refuseWrites(const QString &table)
+    {
+        for (const char *event : {"INSERT", "UPDATE", "DELETE"}) {
+            const QString name = QStringLiteral("TST_NO_%1_%2").arg(QLatin1String(event).left(3), table);
+            if (backend() == Backend::Sqlite) {
+                exec(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 BEGIN SELECT RAISE(ABORT, 'test failure'); END")
+                         .arg(name, QLatin1String(event), table));
+            } else {
+                if (!m_exceptionMade) {
+                    exec(QStringLiteral("CREATE EXCEPTION TST_FAIL 'test failure'"));
+                    m_exceptionMade = true;
+                }
+                exec(QStringLiteral("CREATE TRIGGER %1 FOR %3 BEFORE %2 AS BEGIN EXCEPTION TST_FAIL; END")
+                         .arg(name, QLatin1String(event), table));
+            }
+        }
+    }
+    void endRefusal(const QString &table)
+    {
+        for (const char *event : {"INSERT", "UPDATE", "DELETE"})
+            exec(QStringLiteral("DROP TRIGGER TST_NO_%1_%2").arg(QLatin1String(event).left(3), table));
+    }
+
     QStringList messages() { return (*m_dialogs)->texts(); }
     void clearMessages() { (*m_dialogs)->clear(); }
 

@@ -76,7 +76,7 @@ protected:
     static bool save(TdtmSprawZq_DW &s, const QString &user)
     {
         ScopedActiveUser as(user);
-        return s.SaveCurrentReportWithHeaders(QStringLiteral("D"), false);
+        return s.SaveCurrentReportWithHeaders(QStringLiteral("D"), false).stored();
     }
     static void approve(TdtmSprawZq_DW &s, const QString &user)
     {
@@ -178,8 +178,8 @@ TEST_P(ConcurrentSaveTest, ASaveOverAVersionApprovedElsewhereSaysWhoApprovedIt)
 {
     if (!m_database)
         return;
-    const std::pair<Answer, ApprovalConflict> answers[]{{Answer::Yes, ApprovalConflict::ReadAnew},
-                                                        {Answer::No, ApprovalConflict::Close}};
+    const std::pair<Answer, AfterRefusal> answers[]{{Answer::Yes, AfterRefusal::ReadAnew},
+                                                    {Answer::No, AfterRefusal::Close}};
     for (const auto &[answer, choice] : answers) {
         exec(QStringLiteral("UPDATE ZqSPRAWOZD SET DATAZAK=NULL WHERE IDSPRAW=%1").arg(id));
         open(*store);
@@ -196,7 +196,8 @@ TEST_P(ConcurrentSaveTest, ASaveOverAVersionApprovedElsewhereSaysWhoApprovedIt)
             clearMessages();
             (*m_dialogs)->enqueue(answer);
             ScopedActiveUser as(QStringLiteral("ADM"));
-            EXPECT_FALSE(headers ? store->SaveCurrentReportWithHeaders(QStringLiteral("D"), false)
+            const WriteWatch watch(store);
+            EXPECT_FALSE(headers ? store->SaveCurrentReportWithHeaders(QStringLiteral("D"), false).stored()
                                  : store->SaveCurrentReport(QStringLiteral("D"), false));
             ASSERT_EQ(messages().size(), 1);
             EXPECT_TRUE(messages().at(0).contains(
@@ -205,8 +206,9 @@ TEST_P(ConcurrentSaveTest, ASaveOverAVersionApprovedElsewhereSaysWhoApprovedIt)
             EXPECT_FALSE(messages().at(0).contains(QStringLiteral("KOWA"))) << messages().at(0).toStdString();
             EXPECT_FALSE(messages().at(0).contains(QStringLiteral("ADM"))) << messages().at(0).toStdString();
             EXPECT_TRUE(messages().at(0).contains(kReloadAfterApproval));
-            EXPECT_EQ(store->takeApprovalConflict(), choice);
-            EXPECT_EQ(store->takeApprovalConflict(), ApprovalConflict::None) << "taken once";
+            EXPECT_EQ(watch.outcome().state, SaveOutcome::State::Refused);
+            EXPECT_EQ(watch.outcome().by, SaveOutcome::By::Approved);
+            EXPECT_EQ(watch.outcome().answer, choice);
             EXPECT_EQ(stored("R4"), 50000);
         }
     }
@@ -482,29 +484,34 @@ TEST_P(ConcurrentSaveTest, TwoWorkstationCases)
              open(*store);
              open(*other);
              approve(*other, QStringLiteral("KOWA"));
-             const auto told = [&](Answer answer) {
+             const auto told = [&](Answer answer, const SaveOutcome &outcome) {
                  only("Sprawozdanie zostało w międzyczasie zatwierdzone dnia", "utracone");
                  EXPECT_FALSE(messages().value(0).contains(QStringLiteral("Nie udało się")));
                  EXPECT_TRUE(messages().value(0).endsWith(kReadAnewQuestion));
-                 EXPECT_EQ(store->takeApprovalConflict(),
-                           answer == Answer::Yes ? ApprovalConflict::ReadAnew : ApprovalConflict::None);
+                 EXPECT_EQ(outcome.by, SaveOutcome::By::Approved);
+                 EXPECT_EQ(outcome.answer, answer == Answer::Yes ? AfterRefusal::ReadAnew : AfterRefusal::Stay);
              };
              ScopedActiveUser as(QStringLiteral("ADM"));
              clearMessages();
              (*m_dialogs)->enqueue(Answer::No);
-             EXPECT_FALSE(store->SaveHeadersBeforeCheck(d)); // Weryfikacja
-             told(Answer::No);
+             {
+                 const WriteWatch watch(store);
+                 EXPECT_FALSE(store->SaveHeadersBeforeCheck(d)); // Weryfikacja
+                 told(Answer::No, watch.outcome());
+             }
              clearMessages();
              (*m_dialogs)->enqueue(Answer::Yes);
-             EXPECT_FALSE(store->SaveCurrentReportWithHeaders(d, true)); // Zatwierdź
-             told(Answer::Yes);
+             const SaveOutcome approval = store->SaveCurrentReportWithHeaders(d, true); // Zatwierdź
+             EXPECT_FALSE(approval.stored());
+             told(Answer::Yes, approval);
              // Something typed: what failed, and that it will be lost.
              setAmount(*store, "R9", 1);
              clearMessages();
              (*m_dialogs)->enqueue(Answer::No);
-             EXPECT_FALSE(store->SaveCurrentReportWithHeaders(d, true));
+             const SaveOutcome typed = store->SaveCurrentReportWithHeaders(d, true);
+             EXPECT_FALSE(typed.stored());
              only("utracone", nullptr);
-             EXPECT_EQ(store->takeApprovalConflict(), ApprovalConflict::Close);
+             EXPECT_EQ(typed.answer, AfterRefusal::Close);
          }},
         {"a version deleted elsewhere is said deleted: picked from the list, corrected or approved",
          [&] {

@@ -191,6 +191,7 @@ TEST_P(ReportFormServicesTest, AnApprovalRefusedInsideTheWizardSaysItWasNotAppro
     });
     clearMessages();
     (*m_dialogs)->enqueue(Answer::Yes);
+    const WriteWatch watch(StoreDW());
     EXPECT_FALSE(ApproveReport());
     EXPECT_EQ(m_wizardRuns, 1);
     ASSERT_EQ(messages().size(), 1) << messages().join(QLatin1Char('|')).toStdString();
@@ -198,7 +199,8 @@ TEST_P(ReportFormServicesTest, AnApprovalRefusedInsideTheWizardSaysItWasNotAppro
     EXPECT_TRUE(messages().at(0).contains(QStringLiteral("przez użytkownika KOWA"))) << messages().at(0).toStdString();
     EXPECT_FALSE(messages().at(0).contains(QStringLiteral("utracone"))) << messages().at(0).toStdString();
     EXPECT_TRUE(closingDate(id).isNull());
-    EXPECT_EQ(StoreDW()->takeApprovalConflict(), ApprovalConflict::ReadAnew);
+    EXPECT_EQ(watch.outcome().answer, AfterRefusal::ReadAnew);
+    EXPECT_EQ(watch.outcome().who.trimmed(), QStringLiteral("KOWA"));
     EXPECT_EQ(StoreDW()->MemD2().fieldByName(QStringLiteral("R1")).asMoney(), Money::fromGrosze(44400));
     b.reset();
 }
@@ -230,6 +232,37 @@ TEST_P(ReportFormServicesTest, CorrectionOnlyOfAClosedReportWithoutAnOpenVersion
     EXPECT_FALSE(CanCreateCorrection()); // the correction is open
     ASSERT_TRUE(header().locate(QStringLiteral("IDSPRAW"), first));
     EXPECT_FALSE(CanCreateCorrection()); // closed, but another version is open
+}
+
+// A's list of versions is behind: B made a correction meanwhile. A's "Korekta" is refused with the
+// offer to read the report anew; "Nie" keeps the version A showed, as it showed it, not B's newest
+// open one.
+TEST_P(ReportFormServicesTest, ARefusedCorrectionAnsweredNoKeepsTheVersionShown)
+{
+    openIncome();
+    ASSERT_TRUE(ApproveReport());
+    const int shown = headerId();
+    const QString second = QStringLiteral("WORKSTATION_B");
+    database().open(second);
+    auto b = std::make_unique<TdtmSprawZq_DW>();
+    b->setReportConnection(second);
+    ASSERT_EQ(b->LoadReportHeaders(kD), 1);
+    ASSERT_TRUE(b->LoadCurrentReport(kD));
+    int made = 0;
+    {
+        ScopedActiveUser as(QStringLiteral("KOWA"));
+        made = b->CreateCorrectionVersion(kD);
+    }
+    ASSERT_GT(made, shown);
+    b.reset();
+
+    clearMessages();
+    (*m_dialogs)->enqueue(Answer::Yes); // the correction asked for
+    (*m_dialogs)->enqueue(Answer::No);  // not read anew
+    EXPECT_FALSE(CreateCorrection()) << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(headerId(), shown) << "the version shown stays";
+    EXPECT_FALSE(IsCurrentReportOpen());
+    EXPECT_EQ(messages().size(), 2) << messages().join(QLatin1Char('|')).toStdString();
 }
 
 // Two workstations on one database: B saves while A still shows the rows it read. A's
@@ -295,9 +328,12 @@ TEST_P(ReportFormServicesTest, AStaleWindowIsRefusedByTheCheckAndNeitherOverwrit
     // "Tak": B's rows are read, and the check runs over them.
     clearMessages();
     (*m_dialogs)->enqueue(Answer::Yes);
-    EXPECT_THROW(VerifyReportOutcome(), OperationAborted);
+    {
+        const WriteWatch watch(StoreDW());
+        EXPECT_THROW(VerifyReportOutcome(), OperationAborted);
+        EXPECT_EQ(watch.outcome().answer, AfterRefusal::ReadAnew);
+    }
     EXPECT_EQ(StoreDW()->MemD2().fieldByName(QStringLiteral("R1")).asMoney(), Money::fromGrosze(44400));
-    EXPECT_EQ(StoreDW()->takeApprovalConflict(), ApprovalConflict::ReadAnew);
     clearMessages();
     EXPECT_NE(VerifyReportOutcome(), VerifyOutcome::NotChecked);
     EXPECT_TRUE(ApproveReport()) << messages().join(QLatin1Char('|')).toStdString();

@@ -163,7 +163,7 @@ TEST_P(ServerLossTest, ASaveWhoseCommitAnswerWasLostIsFoundStoredByItsOwnStamp)
         setR4(serverBack ? 880000 : 990000);
         Transaction::setBeforeCommit([&] { proxy->cutAtNextAnswer(serverBack); });
         clearMessages();
-        const bool saved = store->SaveCurrentReportWithHeaders(QStringLiteral("D"), false);
+        const bool saved = store->SaveCurrentReportWithHeaders(QStringLiteral("D"), false).stored();
         Transaction::setBeforeCommit({});
         ASSERT_EQ(messages().size(), 1) << messages().join(QLatin1Char('|')).toStdString();
         EXPECT_FALSE(messages().at(0).contains(QStringLiteral("pozostało bez zmian"))) << messages().at(0).toStdString();

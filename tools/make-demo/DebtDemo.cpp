@@ -110,7 +110,7 @@ bool FillPublicDebtDemoReports(int idWom, int idZq)
         fillFormRow(store, store.MemPRBN(),
                     {{"N", 215000000}, {"NKO", 215000000}, {"N4", 215000000}, {"N4KO", 215000000},
                      {"N41", 140000000}, {"N41KO", 140000000}});
-        ok = store.SaveCurrentReportWithHeaders(QStringLiteral("PRBN"), false);
+        ok = store.SaveCurrentReportWithHeaders(QStringLiteral("PRBN"), false).stored();
     }
     if (ok && openVersion(store, QStringLiteral("PRBZ"), c, true) && IsTableZero(store.MemPRBZE())) {
         fillFormRow(store, store.MemPRBZE(),
@@ -126,7 +126,7 @@ bool FillPublicDebtDemoReports(int idWom, int idZq)
                    {{"LP", 1}, {"KZW", QStringLiteral("EUR")}, {"KZO", QStringLiteral("z")},
                     {"KDZ", QDate(2001, 5, 10)}, {"KDS", QDate(2011, 5, 10)}},
                    {{"KZN", 300000000}, {"KZP", 1395000}});
-        ok = store.SaveCurrentReportWithHeaders(QStringLiteral("PRBZ"), false);
+        ok = store.SaveCurrentReportWithHeaders(QStringLiteral("PRBZ"), false).stored();
     }
     ReleaseStorePRB();
     setReportContextSource({});
@@ -152,14 +152,14 @@ bool FillTaxDemoReports(int idWom, int idZq)
                      {"A5W", 932100000}, {"U5", 36400000}, {"UU5", 15300000}, {"A6W", 1110000},
                      {"U6", 0}, {"UU6", 100000}, {"A7W", 42300000}, {"U7", 3000000}, {"UU7", 2000000},
                      {"A8W", 12800000}, {"A9W", 141200000}, {"A10W", 99161200}, {"A11W", 0}});
-        ok = store.SaveCurrentReportWithHeaders(QStringLiteral("P"), false);
+        ok = store.SaveCurrentReportWithHeaders(QStringLiteral("P"), false).stored();
     }
     // Lost income: G = G1+..+G9, H = I + J, I = I1+I2+I3.
     if (ok && openVersion(store, QStringLiteral("U"), c, true) && IsTableZero(store.MemU2())) {
         fillFormRow(store, store.MemU2(),
                     {{"G", 1264050}, {"G1", 812000}, {"G6", 301550}, {"G7", 150500}, {"H", 2457020},
                      {"I", 157020}, {"I1", 157020}, {"J", 2300000}});
-        ok = store.SaveCurrentReportWithHeaders(QStringLiteral("U"), false);
+        ok = store.SaveCurrentReportWithHeaders(QStringLiteral("U"), false).stored();
     }
     ReleaseStorePU();
     setReportContextSource({});
@@ -205,7 +205,7 @@ bool FillDebtDemoReports(int idWom, int idZq)
                    {{"LP", 1}, {"KZW", QStringLiteral("EUR")}, {"KDZ", QDate(2002, 3, 1)},
                     {"KDS", QDate(2012, 3, 1)}},
                    {{"KZN", 2500000}, {"KZO", 450}});
-        ok = store.SaveCurrentReportWithHeaders(QStringLiteral("Z"), false);
+        ok = store.SaveCurrentReportWithHeaders(QStringLiteral("Z"), false).stored();
     }
     if (ok && openVersion(store, QStringLiteral("N"), c, true) && IsTableZero(store.MemN2())) {
         fillRow(store.MemN2(), {{"N", 1830050},
@@ -214,7 +214,7 @@ bool FillDebtDemoReports(int idWom, int idZq)
                                 {"N4KO", 1830050},
                                 {"N41", 1230050},
                                 {"N41KO", 1230050}});
-        ok = store.SaveCurrentReportWithHeaders(QStringLiteral("N"), false);
+        ok = store.SaveCurrentReportWithHeaders(QStringLiteral("N"), false).stored();
     }
     ReleaseStoreZN();
     setReportContextSource({});

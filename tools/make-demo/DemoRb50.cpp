@@ -93,7 +93,7 @@ bool fill(TdtmSprawZq_RB &store, const QString &kind, const ReportContext &c, in
     header.fieldByName(QStringLiteral("AutoSum")).setValue(QStringLiteral("N"));
     header.fieldByName(QStringLiteral("UWAGI")).setValue(QStringLiteral("Dane według stanu ksiąg na koniec kwartału."));
     header.post();
-    return store.SaveCurrentReportWithHeaders(kind, false);
+    return store.SaveCurrentReportWithHeaders(kind, false).stored();
 }
 
 int addPlanEntry(const QString &kind, const ReportContext &c, const QString &part)

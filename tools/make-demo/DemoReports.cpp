@@ -74,7 +74,7 @@ bool fillReport(TdtmSprawZq_DW &store, const QString &kind, const ReportContext 
     header.edit();
     header.fieldByName(QStringLiteral("AutoSum")).setValue(QStringLiteral("T"));
     header.post();
-    return store.SaveCurrentReportWithHeaders(kind, false);
+    return store.SaveCurrentReportWithHeaders(kind, false).stored();
 }
 
 } // namespace

@@ -221,6 +221,10 @@ bool FieldLink::commit()
             }
         } else {
             value = text;
+            // What the record holds, shown as text (a number kept in a text field, or none):
+            // nothing to write.
+            if (f.asString() == text)
+                return true;
         }
         if (f.value() == value || (f.isNull() && value.isNull()))
             return true;

@@ -54,7 +54,13 @@ QPushButton *button(const QString &name, const QString &text, const QString &hin
 
 } // namespace
 
-TFrmInpZq::TFrmInpZq(QWidget *parent) : QDialog(parent)
+TFrmInpZq::TFrmInpZq(QWidget *parent)
+    : QDialog(parent),
+      m_path(this, {[this] { return Store; }, [this] { return takeDate(); }, [this] { readReportAnew(); },
+                    [this] {
+                        SaveOnClose = false;
+                        done(QDialog::Accepted);
+                    }})
 {
     setObjectName(QStringLiteral("FrmInpZq"));
     setWindowTitle(QStringLiteral("Sprawozdanie"));
@@ -167,12 +173,14 @@ void TFrmInpZq::buildBand(QLayout *layout)
         if (on == m_bandBody->isVisible())
             return;
         // Opening the band saves: what is typed is taken first, or the band stays shut.
-        if (on && !TakeOpenEdit()) {
-            const QSignalBlocker quiet(m_band);
-            m_band->setChecked(false);
+        if (on) {
+            if (!RunCommand([this] { setBandExpanded(true); }) && !bandExpanded()) {
+                const QSignalBlocker quiet(m_band);
+                m_band->setChecked(false);
+            }
             return;
         }
-        setBandExpanded(on);
+        setBandExpanded(false);
     });
     layout->addWidget(m_band);
 }
@@ -312,22 +320,11 @@ bool TFrmInpZq::formClose()
     }
     SaveOnClose = save;
     m_closed = true;
-    if (SaveOnClose) {
-        const int refusals = Store ? Store->concurrentRefusals() : 0;
-        if (HasChanges())
-            SaveAll();
-        // The version was approved elsewhere: read anew, the form stays on it; else it closes.
-        const ApprovalConflict answer = Store ? Store->takeApprovalConflict() : ApprovalConflict::None;
-        if (answer == ApprovalConflict::ReadAnew) {
-            m_closed = false;
-            readReportAnew();
-            return false;
-        }
-        // Written elsewhere meanwhile, "Nie": the form stays open with what was typed, as asked.
-        if (answer == ApprovalConflict::None && Store && Store->concurrentRefusals() != refusals) {
-            m_closed = false;
-            return false;
-        }
+    // A save that was not stored keeps the form open with what was typed, unless the operator
+    // chose to close it without saving; a version read anew stays shown.
+    if (SaveOnClose && HasChanges() && !m_path.mayClose(SaveAll())) {
+        m_closed = false;
+        return false;
     }
     QObject::disconnect(m_headerHook);
     return true;
@@ -387,7 +384,7 @@ void TFrmInpZq::RefreshView()
         m_dateLink->refresh();
         m_dateLink->setReadOnly(!(Editable && IsCurrentReportOpen()));
     }
-    for (FieldLink *link : m_fieldLinks) {
+    for (FieldLink *link : fieldLinks()) {
         link->refresh();
         link->setReadOnly(!(Editable && IsCurrentReportOpen()));
     }
@@ -426,69 +423,55 @@ void TFrmInpZq::PostHeader()
     PostWithoutBeforePost(m_header, false);
 }
 
-// --- commands
-// ---------------------------------------------------------------------------------------------------
-
-bool TFrmInpZq::TakeOpenEdit()
-{
-    // The typed fields go into their tables now: what the command walks or redraws shows them.
-    return AcceptOpenEdits(this) && commitFields();
-}
-
-bool TFrmInpZq::RunCommand(const std::function<void()> &command)
-{
-    if (!TakeOpenEdit())
-        return false;
-    if (command)
-        command();
-    return true;
-}
-
 // --- saving
 // -----------------------------------------------------------------------------------------------------
+
+bool TFrmInpZq::takeDate()
+{
+    // A command reached from the date field (a mnemonic, a tool button) leaves it too.
+    if (m_dateLink && m_edDataS->hasFocus())
+        return EdDataSChange();
+    if (m_dateLink)
+        m_dateLink->commit();
+    return true;
+}
 
 bool TFrmInpZq::commitFields()
 {
     CommitGridEditors(this);
-    // A command reached from the date field (a mnemonic, a tool button) leaves it too.
-    bool dateTaken = true;
-    if (m_dateLink && m_edDataS->hasFocus())
-        dateTaken = EdDataSChange();
-    else if (m_dateLink)
-        m_dateLink->commit();
-    bool taken = dateTaken;
-    for (FieldLink *link : m_fieldLinks)
+    bool taken = takeDate();
+    for (FieldLink *link : fieldLinks())
         taken = link->commit() && taken;
     return taken;
 }
 
-bool TFrmInpZq::SaveHeader()
+SaveOutcome TFrmInpZq::SaveHeader()
 {
     // What is typed goes into the tables before any save walks them and redraws the fields.
     commitFields();
     PostHeader();
     if (!Editable || !Store)
-        return true;
+        return {};
     UpdateNoData();
-    return Store->SaveReportHeaders(false);
+    return Store->SaveHeadersOutcome(false);
 }
 
-void TFrmInpZq::SaveData(bool final)
+SaveOutcome TFrmInpZq::SaveData(bool final)
 {
     // The rows, the header and NODATA in one commit (the store writes only what changed).
     commitFields();
     PostHeader();
     PostPending(false);
-    if (Editable && Store) {
-        PrepareSave();
-        UpdateNoData();
-        Store->SaveCurrentReportWithHeaders(Kind, final);
-    }
+    if (!Editable || !Store)
+        return {};
+    PrepareSave();
+    UpdateNoData();
+    return Store->SaveCurrentReportWithHeaders(Kind, final);
 }
 
-void TFrmInpZq::SaveAll()
+SaveOutcome TFrmInpZq::SaveAll()
 {
-    SaveData(false);
+    return SaveData(false);
 }
 
 void TFrmInpZq::readReportAnew()
@@ -498,28 +481,15 @@ void TFrmInpZq::readReportAnew()
     ReportReadAnew();
 }
 
-bool TFrmInpZq::SettleApprovalConflict()
-{
-    const ApprovalConflict answer = Store ? Store->takeApprovalConflict() : ApprovalConflict::None;
-    if (answer == ApprovalConflict::ReadAnew)
-        readReportAnew();
-    else if (answer == ApprovalConflict::Close) {
-        SaveOnClose = false;
-        done(QDialog::Accepted);
-    }
-    return answer != ApprovalConflict::None;
-}
-
 bool TFrmInpZq::DeleteCurrentReport()
 {
     if (!Store || !m_header)
         return false;
     const DeletionResult result = DeleteShownVersion(*Store, *m_header, SaveOnClose, [this] {
-        SaveAll();
+        const SaveOutcome saved = SaveAll();
         PostHeader();
+        return saved;
     });
-    if (result == DeletionResult::Refused)
-        SettleApprovalConflict();
     if (result == DeletionResult::Cancelled || result == DeletionResult::Refused)
         return false;
     if (result == DeletionResult::DeletedLast) {
@@ -578,7 +548,8 @@ void TFrmInpZq::setBandExpanded(bool expanded)
     if (expanded == bandExpanded() && m_band->isChecked() == expanded)
         return;
     if (expanded) {
-        SaveAll();
+        if (!SaveAll().stored())
+            return;
         m_bandBookmark = m_header ? m_header->bookmark() : 0;
         m_bandBody->setVisible(true);
         m_band->setChecked(true);
@@ -598,7 +569,8 @@ void TFrmInpZq::setBandExpanded(bool expanded)
 
 void TFrmInpZq::BtnKorClick()
 {
-    SaveData(false);
+    if (!SaveData(false).stored())
+        return;
     if (CreateCorrection())
         ReloadCurrentReport();
     RefreshView();
@@ -609,15 +581,12 @@ void TFrmInpZq::BtnKorClick()
 
 void TFrmInpZq::BtnWeryfikujClick()
 {
-    const int refusals = Store ? Store->concurrentRefusals() : 0;
-    SaveData(false);
-    if (SettleApprovalConflict() || (Store && Store->concurrentRefusals() != refusals))
+    if (!SaveData(false).stored())
         return;
     try {
         if (Editable && IsCurrentReportOpen())
             VerifyReport();
     } catch (const OperationAborted &) {
-        SettleApprovalConflict();
         return;
     }
     ShowVerificationResult(0);
@@ -628,13 +597,10 @@ void TFrmInpZq::BtnZakonczClick()
 {
     if (!CheckApprovalDate(true))
         return;
-    const int refusals = Store ? Store->concurrentRefusals() : 0;
-    SaveData(true);
-    if (SettleApprovalConflict() || (Store && Store->concurrentRefusals() != refusals))
+    // The final save stored, or nothing is approved: the figures shown are the ones approved.
+    if (!SaveData(true).stored())
         return;
     const bool approved = ApproveReport();
-    if (!approved && SettleApprovalConflict())
-        return;
     RefreshView();
     if (approved && AskPrint())
         BtnViewClick();
@@ -645,8 +611,8 @@ void TFrmInpZq::BtnViewClick()
     if (!DateFieldsAccept(this))
         return;
     std::optional<CursorGuard> hourglass(std::in_place);
-    SaveAll();
-    if (SettleApprovalConflict())
+    // The printout reads the database: what is typed must be stored first.
+    if (!SaveAll().stored())
         return;
     DisableDataControls();
     struct Enable
@@ -691,11 +657,6 @@ FieldLink *TFrmInpZq::addAmountField(QLineEdit *edit, MemTable *table, const QSt
     return link;
 }
 
-void TFrmInpZq::registerField(FieldLink *link)
-{
-    m_fieldLinks << link;
-}
-
 bool TFrmInpZq::eventFilter(QObject *watched, QEvent *event)
 {
     // A date that does not exist is the field's own to refuse; the period check waits for a real one.
@@ -704,7 +665,7 @@ bool TFrmInpZq::eventFilter(QObject *watched, QEvent *event)
         EdDataSChange();
     if (event->type() == QEvent::FocusIn && IsReportField(watched)) {
         // The error line explains the field being entered.
-        for (FieldLink *link : m_fieldLinks) {
+        for (FieldLink *link : fieldLinks()) {
             if (link->widget() == watched)
                 ShowFieldErrorText(link->field(), m_edBl);
         }

@@ -6,6 +6,8 @@
 // the report template. A descendant sets Kind and Store, puts its "Ed_" fields on CentralPanel()
 // (addAmountField binds them) and overrides the hooks its data needs.
 
+#include "core/SaveOutcome.h"
+#include "core/ui/ReportCommandPath.h"
 #include "platform/report/ReportEngine.h"
 
 #include <QDialog>
@@ -83,21 +85,20 @@ public:
     virtual void NavigatorPost();
 
     // --- operations ----------------------------------------------------------------------------
-    /// The one way a command of the form acts (its buttons, the navigator, the band): the open
-    /// cell or field is taken first, and the command runs only when it was; false when refused.
-    bool RunCommand(const std::function<void()> &command);
+    /// The one way a command of the form acts (its buttons, the navigator, the band, its sheets):
+    /// the open cell or field is taken first, and the command runs only when it was; the answer
+    /// to a write refused meanwhile is carried out after it. False when refused or not stored.
+    bool RunCommand(const std::function<void()> &command) { return m_path.run(command); }
     /// The open grid cell and the typed fields taken into their tables; false when one refused what
     /// it holds (said, the cursor kept on it).
-    bool TakeOpenEdit();
+    bool TakeOpenEdit() { return m_path.takeOpenEdit(); }
     /// Posts a table being edited, its before-post check detached unless keepCheck.
     static void PostTable(MemTable *table, bool keepCheck);
-    /// False when the header (the label with it) was refused: the command that asked stops.
-    bool SaveHeader();
-    void SaveData(bool final);
-    void SaveAll();
-    /// After a save that found the version approved elsewhere: the operator's answer is carried
-    /// out (the version read anew, or the form closed without saving); false when there was none.
-    bool SettleApprovalConflict();
+    /// The header (the label with it) written; a command goes on only when it was stored.
+    SaveOutcome SaveHeader();
+    /// The rows, the header and NODATA in one commit; a command goes on only when stored.
+    SaveOutcome SaveData(bool final);
+    SaveOutcome SaveAll();
     bool DeleteCurrentReport();
     void BtnWeryfikujClick();
     void BtnZakonczClick();
@@ -113,10 +114,11 @@ public:
     FieldLink *addAmountField(QLineEdit *edit, MemTable *table, const QString &field, bool amounts = true);
     /// Puts a field the form binds itself into the form's one list of fields, which every command
     /// takes before it acts, the close too, and RefreshView refreshes.
-    void registerField(FieldLink *link);
+    void registerField(FieldLink *link) { m_path.registerField(link); }
     /// A field bound anew (a memo following its grid) leaves the list with its old link.
-    void unregisterField(FieldLink *link) { m_fieldLinks.removeOne(link); }
-    const QList<FieldLink *> &fieldLinks() const { return m_fieldLinks; }
+    void unregisterField(FieldLink *link) { m_path.unregisterField(link); }
+    const QList<FieldLink *> &fieldLinks() const { return m_path.fieldLinks(); }
+    ReportCommandPath &commandPath() { return m_path; }
     FieldKeyHandler *keyHandler() const { return m_keys; }
 
     // --- published controls ------------------------------------------------------------------
@@ -155,6 +157,7 @@ private:
     /// The closing step (the save); false when the form stays open.
     bool formClose();
     bool commitFields(); // false: the report date or a field refused what it holds
+    bool takeDate();
     void readReportAnew();
     MemTable *kindTable() const;
 
@@ -165,7 +168,7 @@ private:
     bool m_closed = false;
     ReportEngine m_report;
     FieldKeyHandler *m_keys = nullptr;
-    QList<FieldLink *> m_fieldLinks;
+    ReportCommandPath m_path;
     FieldLink *m_dateLink = nullptr;
 
     DateEdit *m_edDataS;

@@ -110,7 +110,7 @@ bool VersionChoice::take()
 }
 
 DeletionResult DeleteShownVersion(TdtmSprawZq &store, MemTable &header, bool &saveOnClose,
-                                  const std::function<void()> &postPending)
+                                  const std::function<SaveOutcome()> &saveFirst)
 {
     if (header.isEmpty())
         return DeletionResult::Cancelled;
@@ -124,17 +124,20 @@ DeletionResult DeleteShownVersion(TdtmSprawZq &store, MemTable &header, bool &sa
         return DeletionResult::Cancelled;
     saveOnClose = false;
     // A refusal for a change made elsewhere asks its own question, once: nothing more is said.
-    const int refusals = store.concurrentRefusals();
-    const auto refusedElsewhere = [&] { return store.concurrentRefusals() != refusals; };
-    if (postPending)
-        postPending();
-    const int versions = header.recordCount();
-    if (refusedElsewhere() || !store.DeleteReportVersion(header.fieldByName(QStringLiteral("IDSPRAW")).asInteger())) {
-        if (!refusedElsewhere())
+    // Any other failure, of the save before or of the deletion, is followed by the word that
+    // nothing was deleted.
+    const WriteWatch watch(&store);
+    const auto refused = [&] {
+        if (!watch.outcome().refused())
             showWarning(kDeleteRefused, QStringLiteral("form.deleteRefused"));
         saveOnClose = true;
         return DeletionResult::Refused;
-    }
+    };
+    if (saveFirst && !saveFirst().stored())
+        return refused();
+    const int versions = header.recordCount();
+    if (!store.DeleteReportVersion(header.fieldByName(QStringLiteral("IDSPRAW")).asInteger()))
+        return refused();
     showInformation(kDeleted, QStringLiteral("form.deleted"));
     return versions <= 1 ? DeletionResult::DeletedLast : DeletionResult::Deleted;
 }

@@ -3,6 +3,8 @@
 // What every report form does alike with its command buttons: their state for the report
 // shown, and the deletion of the version shown.
 
+#include "core/SaveOutcome.h"
+
 #include <QString>
 #include <QStyledItemDelegate>
 
@@ -100,10 +102,10 @@ enum class DeletionResult
     Deleted,     ///< another version is left to show
 };
 /// A sent version is refused at once, saying why. Else asks "Czy usunąć aktualne sprawozdanie z
-/// bazy danych?", posts what is pending (save on close
-/// off meanwhile) and deletes the header's version. A refused deletion leaves save on close set,
-/// so later edits are still saved at closing.
+/// bazy danych?", saves what is pending (save on close off meanwhile) and deletes the header's
+/// version. A save that was not stored deletes nothing. A refused deletion leaves save on close
+/// set, so later edits are still saved at closing.
 DeletionResult DeleteShownVersion(TdtmSprawZq &store, MemTable &header, bool &saveOnClose,
-                                  const std::function<void()> &postPending);
+                                  const std::function<SaveOutcome()> &saveFirst);
 
 } // namespace pellar

@@ -15,6 +15,7 @@
 #include "platform/report/ui/ReportPreviewDialog.h"
 #include "shell/AppConfig.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -64,6 +65,7 @@ protected:
             } else if (auto *addressee = qobject_cast<TfrmAdresat *>(modal)) {
                 addressee->reject();
             } else if (auto *remark = qobject_cast<TFrmUwagiZq *>(modal)) {
+                ++m_remarks;
                 remark->reject();
             }
         });
@@ -168,6 +170,7 @@ protected:
     QTimer m_closer;
     int m_previews = 0;
     int m_errorLists = 0;
+    int m_remarks = 0;
     std::unique_ptr<TfrmInpRB50Zq> m_form;
 };
 
@@ -625,6 +628,33 @@ TEST_P(Rb50FormTest, RbzzEntersRefusesARepeatApprovesAndPrints)
     EXPECT_TRUE(text.contains(QStringLiteral("75615")));
     EXPECT_FALSE(text.contains(QStringLiteral("UWAGI")));
     expectSignaturesAtTheEnd(text);
+}
+
+// A row being entered that its check refuses (a repeated classification), then a remark button,
+// the row's own or the form's: the refusal is said, no remark opens, and the row stays being
+// entered with what was typed into it.
+TEST_P(Rb50FormTest, ARemarkOverARowItsCheckRefusesOpensNothingAndKeepsTheRow)
+{
+    if (!m_database)
+        return;
+    TfrmInpRB50Zq *form = openRbzzWithOneRow();
+    ASSERT_TRUE(form);
+    form->SaveAll();
+    form->LoadFromStore(); // reloaded rows refuse a repeat at its post
+    for (const char *button : {"btnIsU", "ButtonUwagi"}) {
+        SCOPED_TRACE(button);
+        enterRow({"750", "75011", "069", "1"}, {500}, false);
+        clearMessages();
+        auto *b = form->findChild<QAbstractButton *>(QLatin1String(button));
+        ASSERT_TRUE(b);
+        b->click();
+        QApplication::processEvents();
+        EXPECT_TRUE(messages().contains(kDuplicateClassification)) << messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(m_remarks, 0) << "no remark opens";
+        ASSERT_TRUE(pos().isEditing()) << "the row stays being entered";
+        EXPECT_EQ(pos().fieldByName(m_form->sums().amountFields().first()).asMoney(), Money::fromGrosze(500));
+        pos().cancel();
+    }
 }
 
 TEST_P(Rb50FormTest, RbzzShiftDelEmptiesTheFourthDigit)

@@ -4,6 +4,9 @@
 // close the value is in its column. A memo over rows takes typing only with a row to go into.
 // A value typed into a cell and left open, then a command on the sums (their copy, the summing
 // switch): counted in the chapter's sums.
+// A store whose writes of the report's rows are refused, under every form and every command that
+// saves: the window stays with the typed figure in it, nothing is approved, deleted or printed;
+// once the refusal ends, the same command stores it. The same for "Korekta" of an approved report.
 // Amounts pasted as people paste them, white space and a line break around them, into a field and
 // into a grid's cell: stored as the amount; a field's text that is still no amount, or digits typed
 // over the report's date that make no date: refused by the command, kept as typed.
@@ -17,14 +20,19 @@
 #include "core/ui/AmountEdit.h"
 #include "core/ui/FieldLink.h"
 #include "core/ui/InpGrid.h"
+#include "core/ui/ReportFormCommands.h"
 #include "platform/data/MemTableModel.h"
+#include "platform/report/ui/ReportPreviewDialog.h"
+#include "shell/ReportKinds.h"
 #include "shell/UserRights.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTabBar>
@@ -44,6 +52,10 @@ enum class Command
     SheetTurn,
     Close,
     CloseBox,
+    Approve,
+    Band,
+    Delete,
+    Correction,
 };
 
 const char *commandName(Command c)
@@ -56,6 +68,10 @@ const char *commandName(Command c)
     case Command::SheetTurn: return "a sheet turn";
     case Command::Close: return "Zamknij";
     case Command::CloseBox: return "the close box";
+    case Command::Approve: return "Zatwierdź";
+    case Command::Band: return "the version band";
+    case Command::Delete: return "Usuń";
+    case Command::Correction: return "Korekta";
     }
     return "";
 }
@@ -154,7 +170,18 @@ bool run(QDialog &form, Command c)
     switch (c) {
     case Command::Verify: b = button(form, {"BtnWeryfikuj"}); break;
     case Command::Print: b = button(form, {"tbtnDrukuj", "BtnView", "btnView"}); break;
-    case Command::ApproveLeftByEsc: b = button(form, {"BtnZakoncz"}); break;
+    case Command::ApproveLeftByEsc:
+    case Command::Approve: b = button(form, {"BtnZakoncz"}); break;
+    case Command::Delete: b = button(form, {"btnUsunSpr"}); break;
+    case Command::Correction: b = button(form, {"BtnKor"}); break;
+    case Command::Band:
+        for (QGroupBox *band : form.findChildren<QGroupBox *>(QStringLiteral("BandWybS")))
+            if (band->isVisibleTo(&form) && band->isCheckable()) {
+                band->setChecked(true);
+                QApplication::processEvents();
+                return true;
+            }
+        return false;
     case Command::Label: b = button(form, {"ButtonMetka"}); break;
     case Command::Close: b = button(form, {"ToolbarButton971", "BtnZamknij"}); break;
     case Command::CloseBox: form.close(); return true;
@@ -707,6 +734,128 @@ TEST_P(FieldCommandTest, AChapterSumBeyondTheLargestIsNamedWhenTheCloseRefusesIt
 // text kept for mending, never cut down to another amount unsaid. The same table over a grid's cell
 // (the balance sheet), a chapter's entered sum (Rb-27S) and a debt report's field (Rb-Z's E1).
 TEST_P(FieldCommandTest, TypedAmountIsStoredWholeOrRefusedAloud)
+
+namespace {
+
+// Where a figure was typed: an amount field, or an amount cell of a grid left open.
+struct TypedPlace
+{
+    QPointer<QLineEdit> field;
+    QPointer<TInpGrid> grid;
+    int column = -1;
+    QString name; // the column of the tables it goes into
+};
+
+bool stillShows(const TypedPlace &place, const QString &value);
+
+// Types the amount into the first amount field the form takes typing in, else into the first
+// amount cell of a grid shown, left open; nothing found: an empty place.
+TypedPlace typeAmount(QDialog &form, const QString &value)
+{
+    TypedPlace place;
+    for (QWidget *w : editableFields(form))
+        if (auto *e = qobject_cast<QLineEdit *>(w); e && qobject_cast<const AmountValidator *>(e->validator())) {
+            typeInto(e, value);
+            place.field = e;
+            place.name = linkOf(e)->field();
+            return place;
+        }
+    for (TInpGrid *grid : form.findChildren<TInpGrid *>()) {
+        auto *model = qobject_cast<MemTableModel *>(grid->model());
+        if (!model || !grid->isVisibleTo(&form))
+            continue;
+        for (int r = 0; r < model->rowCount(); ++r)
+            for (int c = 0; c < model->columnCount(); ++c) {
+                const QModelIndex at = model->index(r, c);
+                const MemField f = model->table()->findField(model->column(c).field);
+                if (grid->isColumnHidden(c) || !(model->flags(at) & Qt::ItemIsEditable) || !f.isValid() ||
+                    (f.type() != FieldType::Money && f.type() != FieldType::Float))
+                    continue;
+                BringForward(grid);
+                QApplication::setActiveWindow(&form);
+                grid->setFocus();
+                grid->setCurrentIndex(at);
+                static_cast<QAbstractItemView *>(grid)->edit(at);
+                QWidget *cell = grid->indexWidget(at);
+                if (!cell)
+                    continue;
+                QTest::keyClicks(cell, value);
+                place.grid = grid;
+                place.column = c;
+                place.name = model->column(c).field;
+                // A cell the form counts itself (an automatic total) does not keep what is typed:
+                // another is tried. One that keeps it is typed into again and left open.
+                if (!grid->takeEditor() || !stillShows(place, value)) {
+                    place = {};
+                    continue;
+                }
+                                static_cast<QAbstractItemView *>(grid)->edit(at);
+                auto *again = qobject_cast<QLineEdit *>(grid->indexWidget(at));
+                if (!again)
+                    return place;
+                again->selectAll();
+                QTest::keyClicks(again, value);
+                return place;
+            }
+    }
+    return place;
+}
+
+// Whether the form still shows the typed amount where it was typed.
+bool stillShows(const TypedPlace &place, const QString &value)
+{
+    const std::optional<Money> typed = Money::parse(value);
+    if (place.field)
+        return Money::parse(place.field->text()) == typed;
+    if (!place.grid)
+        return false;
+    auto *model = qobject_cast<MemTableModel *>(place.grid->model());
+    if (auto *open = qobject_cast<QLineEdit *>(place.grid->indexWidget(place.grid->currentIndex())))
+        if (Money::parse(open->text()) == typed)
+            return true;
+    for (int r = 0; model && r < model->rowCount(); ++r)
+        if (Money::fromValue(model->data(model->index(r, place.column), Qt::EditRole)) == typed)
+            return true;
+    return false;
+}
+
+// The tables of the kind's rows (its sums and lists with them).
+QStringList rowTables(const QSqlDatabase &db, const QString &kind)
+{
+    QString prefix = ReportKindToTable(kind);
+    if (kind == u"PRBZ")
+        prefix.chop(1); // ZqPRBZE and its lists
+    QStringList tables;
+    for (const QString &t : db.tables())
+        if (t.startsWith(prefix, Qt::CaseInsensitive) && (IsRb3xKind(kind) || IsRb50Kind(kind) ? t.size() == prefix.size() : true))
+            tables << t;
+    return tables;
+}
+
+// A preview shown while it lives.
+class PreviewSpy : public QObject
+{
+public:
+    PreviewSpy() { qApp->installEventFilter(this); }
+    ~PreviewSpy() override { qApp->removeEventFilter(this); }
+    bool shown = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<ReportPreviewDialog *>(watched))
+            shown = true;
+        return false;
+    }
+};
+
+} // namespace
+
+// Every form kind, every command that saves, over a store that refuses to write the report's rows:
+// the command says why and stops there. The window stays with the typed figure in it and the
+// version as it was stored: not approved, not deleted, nothing printed. Once the store writes
+// again, the same command stores the figure (or deletes the version).
+TEST_P(FieldCommandTest, ACommandWhoseSaveIsRefusedKeepsTheWindowAndTheTypedFigure)
 {
     if (!m_database)
         return;
@@ -814,6 +963,91 @@ TEST_P(FieldCommandTest, TypedAmountIsStoredWholeOrRefusedAloud)
 // shown are still the old chapter's, so the field takes no typing until the row is posted; nothing
 // typed there goes to the old chapter. Rb-27S and Rb-27ZZ.
 TEST_P(FieldCommandTest, SumTypedAfterTheRowsChapterChangedGoesToNoOtherChapter)
+    m_wizardAnswer = true;
+    const Command commands[] = {Command::Close, Command::Approve, Command::Verify, Command::Print,
+                                Command::Band,  Command::SheetTurn, Command::Delete};
+    int formsTyped = 0;
+    for (const FormKind &f : kForms) {
+        const QString kind = QString::fromLatin1(f.kind);
+        SCOPED_TRACE(kind.toStdString());
+        const int subtype = startReport(f, [](QDialog &form) { giveRow(form); });
+        const QStringList tables = rowTables(db(), kind);
+        ASSERT_FALSE(tables.isEmpty());
+        bool typedHere = false;
+        for (const Command c : commands) {
+            SCOPED_TRACE(commandName(c));
+            const int id = reportId(kind);
+            const QString value = QString::number(6100 + 11 * int(c));
+            TypedPlace place;
+            bool ran = false, deleted = false;
+            clearMessages();
+            openAndDrive(kind, subtype, [&](QDialog &form) {
+                manualSums(form);
+                // A plan report's totals typed by hand: an automatic one is counted anew by the save.
+                if (auto *plan = qobject_cast<RbPlanFrame *>(&form))
+                    plan->SetAutoSum(false);
+                place = typeAmount(form, value);
+                if (place.name.isEmpty())
+                    return;
+                typedHere = true;
+                for (const QString &t : tables)
+                    refuseWrites(t);
+                if (c == Command::Delete)
+                    (*m_dialogs)->enqueue(Answer::Yes); // "Czy usunąć aktualne sprawozdanie z bazy danych?"
+                {
+                    PreviewSpy preview;
+                    ran = run(form, c);
+                    QApplication::processEvents();
+                    EXPECT_FALSE(preview.shown) << "nothing printed";
+                }
+                for (const QString &t : tables)
+                    endRefusal(t);
+                if (!ran)
+                    return;
+                EXPECT_TRUE(form.isVisible()) << "the window stays: " << messages().join(u'|').toStdString();
+                EXPECT_TRUE(stillShows(place, value)) << "the typed figure stays: " << messages().join(u'|').toStdString();
+                EXPECT_TRUE(closingDate(id).isNull()) << "nothing approved";
+                EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id).toInt(), 1)
+                    << "nothing deleted";
+                // A sheet turn writes nothing; nor does the balance sheet's band, which stores no
+                // view into the rows (its figures go with the next command or the close).
+                if (c != Command::SheetTurn && !(c == Command::Band && kind == u"BILJ")) {
+                    EXPECT_FALSE(messages().isEmpty()) << "the refusal is said";
+                }
+                if (c == Command::Delete) {
+                    EXPECT_TRUE(messages().contains(kDeleteRefused)) << messages().join(u'|').toStdString();
+                }
+                // The store writes again: the same command goes through.
+                clearMessages();
+                if (c == Command::Delete)
+                    (*m_dialogs)->enqueue(Answer::Yes);
+                if (form.isVisible() && c != Command::Close && c != Command::CloseBox)
+                    run(form, c);
+                deleted = c == Command::Delete;
+            });
+            if (!ran)
+                continue;
+            if (deleted) {
+                EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id).toInt(), 0)
+                    << "deleted once the store writes: " << messages().join(u'|').toStdString();
+                continue;
+            }
+            EXPECT_TRUE(stored(id, place.name, value))
+                << place.name.toStdString() << " stored once the store writes: " << messages().join(u'|').toStdString();
+            // An approved version is the next command's no longer: the report is started anew.
+            if (!closingDate(id).isNull()) {
+                exec(QStringLiteral("UPDATE ZqSPRAWOZD SET DATAZAK=NULL WHERE IDSPRAW=%1").arg(id));
+            }
+        }
+        formsTyped += typedHere ? 1 : 0;
+    }
+    EXPECT_EQ(formsTyped, int(std::size(kForms))) << "a figure typed on every form";
+}
+
+// "Korekta" of every form kind's approved report over a store that refuses to write a version: no
+// correction is made and the window stays on the approved version; once the store writes again,
+// the same command makes it.
+TEST_P(FieldCommandTest, ACorrectionWhoseWriteIsRefusedMakesNothingUntilTheStoreWritesAgain)
 {
     if (!m_database)
         return;
@@ -859,6 +1093,37 @@ TEST_P(FieldCommandTest, SumTypedAfterTheRowsChapterChangedGoesToNoOtherChapter)
         EXPECT_FALSE(stored(id, column, QStringLiteral("777"))) << column.toStdString() << ": "
                                                                  << messages().join(u'|').toStdString();
     }
+    m_wizardAnswer = true;
+    const auto versions = [this](const QString &kind) {
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWOZD WHERE TYPSPR='%1'").arg(kind)).toInt();
+    };
+    int corrected = 0;
+    for (const FormKind &f : kForms) {
+        const QString kind = QString::fromLatin1(f.kind);
+        SCOPED_TRACE(kind.toStdString());
+        const int subtype = startReport(f, [](QDialog &form) { giveRow(form); });
+        openAndDrive(kind, subtype, [](QDialog &form) { run(form, Command::Approve); });
+        if (closingDate(reportId(kind)).isNull())
+            continue; // a report its checks refuse to approve
+        const int before = versions(kind);
+        openAndDrive(kind, subtype, [&](QDialog &form) {
+            refuseWrites(QStringLiteral("ZqSPRAWOZD"));
+            clearMessages();
+            (*m_dialogs)->enqueue(Answer::Yes); // the correction asked for
+            const bool ran = run(form, Command::Correction);
+            endRefusal(QStringLiteral("ZqSPRAWOZD"));
+            ASSERT_TRUE(ran) << "Korekta of an approved report";
+            EXPECT_TRUE(form.isVisible());
+            EXPECT_EQ(versions(kind), before) << "no correction made";
+            EXPECT_GE(messages().size(), 2) << "the refusal is said: " << messages().join(u'|').toStdString();
+            clearMessages();
+            (*m_dialogs)->enqueue(Answer::Yes);
+            run(form, Command::Correction);
+            EXPECT_EQ(versions(kind), before + 1) << messages().join(u'|').toStdString();
+        });
+        ++corrected;
+    }
+    EXPECT_GE(corrected, 10) << "the forms whose empty report is approved";
 }
 
 PELLAR_ON_BOTH_BACKENDS(FieldCommandTest);

@@ -147,7 +147,13 @@ TfrmInpDWZq *ActiveBudgetForm()
 }
 
 TfrmInpDWZq::TfrmInpDWZq(const QString &kind, bool editable, bool preview, QWidget *parent)
-    : QDialog(parent), m_kind(kind), m_editable(editable), m_preview(preview)
+    : QDialog(parent), m_kind(kind), m_editable(editable), m_preview(preview),
+      m_path(this, {[this] { return static_cast<TdtmSprawZq *>(m_store); }, [this] { return takeDate(); },
+                    [this] { showReadAnew(); },
+                    [this] {
+                        m_saveOnClose = false;
+                        close();
+                    }})
 {
     setObjectName(kind == QLatin1String("W") ? QStringLiteral("frmInpW2Zq") : QStringLiteral("frmInpD2Zq"));
     m_store = StoreDW();
@@ -349,19 +355,19 @@ QWidget *TfrmInpDWZq::buildToolbar()
     m_printMenu = new QMenu(m_btnDrukuj);
     m_printMenu->setObjectName(QStringLiteral("PrintMenu"));
     QAction *a = m_printMenu->addAction(QStringLiteral("Podgląd wydruku/wydruk sprawozdania"), this,
-                                        [this] { PrintReport(false); });
+                                        [this] { RunCommand([this] { PrintReport(false); }); });
     a->setToolTip(QStringLiteral("Podgląd wydruku, opcjonalnie wydruk sprawozdania..."));
     m_printMenu->addAction(QStringLiteral("Podgląd wydruku/wydruk sprawozdania z sum. wg par."), this,
-                           &TfrmInpDWZq::PrintByParagraph);
+                           [this] { RunCommand([this] { PrintByParagraph(); }); });
     a = m_printMenu->addAction(QStringLiteral("Eksportuj sprawozdanie do formatu CSV"), this,
-                               [this] { PrintReport(true); });
+                               [this] { RunCommand([this] { PrintReport(true); }); });
     a->setToolTip(QStringLiteral("Zapis sprawozdania w formatcie CSV w wybranym katalogu..."));
     m_excel = m_printMenu->addAction(QStringLiteral("Eksportuj raport do Excela"), this,
                                      [this] { ExportExcelClick(this, *m_store, m_kind); });
     m_excel->setObjectName(QStringLiteral("ExcelExport"));
     m_printMenu->setToolTipsVisible(true);
     m_btnDrukuj->setMenu(m_printMenu);
-    connect(m_btnDrukuj, &QToolButton::clicked, this, [this] { PrintReport(false); });
+    connect(m_btnDrukuj, &QToolButton::clicked, this, [this] { RunCommand([this] { PrintReport(false); }); });
 
     auto button = [bar](const char *name, const QString &text, const QString &hint) {
         auto *b = new QPushButton(text, bar);
@@ -372,21 +378,36 @@ QWidget *TfrmInpDWZq::buildToolbar()
     };
     m_btnWeryfikuj = button("BtnWeryfikuj", QStringLiteral("Weryfikacja"),
                             QStringLiteral("Weryfikacja wprowadzonego sprawozdania") + kSavesHint);
-    connect(m_btnWeryfikuj, &QPushButton::clicked, this, &TfrmInpDWZq::BtnWeryfikujClick);
+    connect(m_btnWeryfikuj, &QPushButton::clicked, this, [this] { RunCommand([this] { BtnWeryfikujClick(); }); });
     m_btnShowE = new QToolButton(bar);
     m_btnShowE->setObjectName(QStringLiteral("BtnShowE"));
     m_btnShowE->setText(QStringLiteral("!"));
     m_btnShowE->setCheckable(true);
     m_btnShowE->setToolTip(QStringLiteral("Pokaż błędy"));
-    connect(m_btnShowE, &QToolButton::toggled, this, &TfrmInpDWZq::BtnShowEToggled);
+    connect(m_btnShowE, &QToolButton::toggled, this, [this](bool on) {
+        if (!on) {
+            BtnShowEToggled(false);
+            return;
+        }
+        // Showing the marks saves and checks: a refused open edit keeps the button up.
+        bool ran = false;
+        RunCommand([&] {
+            ran = true;
+            BtnShowEToggled(true);
+        });
+        if (!ran) {
+            const QSignalBlocker quiet(m_btnShowE);
+            m_btnShowE->setChecked(false);
+        }
+    });
     m_btnZakoncz = button("BtnZakoncz", QStringLiteral("Zatwierdź"),
                           QStringLiteral("Zakończenie wprowadzania danych do sprawozdania") + kSavesHint);
-    connect(m_btnZakoncz, &QPushButton::clicked, this, &TfrmInpDWZq::BtnZakonczClick);
+    connect(m_btnZakoncz, &QPushButton::clicked, this, [this] { RunCommand([this] { BtnZakonczClick(); }); });
     m_btnKor = button("BtnKor", QStringLiteral("Korekta"),
                       QStringLiteral("Generuj sprawozdanie korygujące") + kSavesHint);
-    connect(m_btnKor, &QPushButton::clicked, this, &TfrmInpDWZq::BtnKorClick);
+    connect(m_btnKor, &QPushButton::clicked, this, [this] { RunCommand([this] { BtnKorClick(); }); });
     m_btnUsun = button("btnUsunSpr", QStringLiteral("Usuń"), QStringLiteral("Usuń niewysłane sprawozdanie"));
-    connect(m_btnUsun, &QPushButton::clicked, this, &TfrmInpDWZq::btnUsunSprClick);
+    connect(m_btnUsun, &QPushButton::clicked, this, [this] { RunCommand([this] { btnUsunSprClick(); }); });
 
     m_navigator = CreateTableNavigator(bar, [this] { return m_pos; },
                                        {[this] { PostPending(); }, [this] { m_grid->viewport()->update(); },
@@ -408,20 +429,17 @@ QWidget *TfrmInpDWZq::buildToolbar()
     sortD->setObjectName(QStringLiteral("BtnSortD"));
     sortD->setText(QStringLiteral("DRP"));
     sortD->setToolTip(QStringLiteral("Uporządkowanie wg\r\nDział Rozdział Paragraf"));
-    connect(sortD, &QToolButton::clicked, this, [this] { SortBy(false); });
+    connect(sortD, &QToolButton::clicked, this, [this] { RunCommand([this] { SortBy(false); }); });
     auto *sortP = new QToolButton(bar);
     sortP->setObjectName(QStringLiteral("BtnSortP"));
     sortP->setText(QStringLiteral("PDR"));
     sortP->setToolTip(QStringLiteral("Uporządkowanie wg\r\nParagraf Dział Rozdział "));
-    connect(sortP, &QToolButton::clicked, this, [this] { SortBy(true); });
+    connect(sortP, &QToolButton::clicked, this, [this] { RunCommand([this] { SortBy(true); }); });
     auto *metka = new QToolButton(bar);
     metka->setObjectName(QStringLiteral("ButtonMetka"));
     metka->setText(QStringLiteral("Metka"));
     metka->setToolTip(QStringLiteral("Metka sprawozdania ..."));
-    connect(metka, &QToolButton::clicked, this, [this] {
-        if (TakeOpenEdit())
-            ShowReportLabel(this, m_editable);
-    });
+    connect(metka, &QToolButton::clicked, this, [this] { RunCommand([this] { ShowReportLabel(this, m_editable); }); });
     auto *info = new QToolButton(bar);
     info->setObjectName(QStringLiteral("BtnInfo"));
     info->setText(QStringLiteral("i"));
@@ -492,7 +510,7 @@ QWidget *TfrmInpDWZq::buildSumPanel(bool entered)
         if (entered) {
             FieldLink *link = f == QLatin1String("PAR") ? new FieldLink(e, m_sums, stored)
                                                         : BindAmountEdit(e, m_sums, stored);
-            m_fieldLinks << link;
+            m_path.registerField(link);
             // Taken into its chapter's row at once; one refused stays unwritten, as typed.
             connect(link, &FieldLink::written, this, [this] {
                 RunTableOperation([this] {
@@ -535,7 +553,7 @@ QWidget *TfrmInpDWZq::buildBottom()
     // The current row's remark is a field of the form's one list, taken by every command.
     auto *remark = new FieldLink(m_uwagi, m_pos, QStringLiteral("UWAGI"));
     remark->setNeedsRecord(true);
-    m_fieldLinks << remark;
+    m_path.registerField(remark);
     l->addWidget(m_uwagi, 1);
     auto *current = new QLabel(QStringLiteral("<u>Bieżący wiersz</u>"), bottom);
     current->setObjectName(m_kind == QLatin1String("W") ? QStringLiteral("Label4")
@@ -555,7 +573,7 @@ QWidget *TfrmInpDWZq::buildBottom()
     }
     m_btnIsU = CreateRemarksButton(bottom);
     m_btnIsU->setObjectName(QStringLiteral("btnIsU"));
-    connect(m_btnIsU, &QAbstractButton::clicked, this, &TfrmInpDWZq::ShowRowRemark);
+    connect(m_btnIsU, &QAbstractButton::clicked, this, [this] { RunCommand([this] { ShowRowRemark(); }); });
     l->addWidget(m_btnIsU);
     return bottom;
 }
@@ -606,7 +624,17 @@ QWidget *TfrmInpDWZq::buildBand()
     l->addLayout(buttons);
     outer->addWidget(m_bandBody);
     m_bandBody->setVisible(false);
-    connect(m_band, &QGroupBox::toggled, this, [this](bool on) { setBandExpanded(on); });
+    connect(m_band, &QGroupBox::toggled, this, [this](bool on) {
+        // Opening the band saves: a refused open edit, or a save not stored, keeps it shut.
+        if (on && m_shown) {
+            if (!RunCommand([this] { setBandExpanded(true); }) && !m_bandBody->isVisible()) {
+                const QSignalBlocker quiet(m_band);
+                m_band->setChecked(false);
+            }
+            return;
+        }
+        setBandExpanded(on);
+    });
     return m_band;
 }
 
@@ -776,11 +804,12 @@ void TfrmInpDWZq::closeEvent(QCloseEvent *event)
             event->ignore();
             return;
         }
-        // The label goes with the header: refused, it keeps the window as a refused row does.
-        const bool saved = SaveData(false) && SaveHeader();
-        // A version approved elsewhere closes or is read anew, as the operator answered.
-        const bool approvedElsewhere = m_store->approvalConflictPending();
-        if ((approvedElsewhere && !settleApprovalConflict()) || (!approvedElsewhere && !saved)) {
+        // The label goes with the header: not stored, it keeps the window as a refused row does.
+        SaveOutcome saved = SaveData(false);
+        if (saved.stored())
+            saved = SaveHeader();
+        // A refusal for a change made elsewhere closes or reads anew, as the operator answered.
+        if (!m_path.mayClose(saved)) {
             event->ignore();
             return;
         }
@@ -842,7 +871,7 @@ void TfrmInpDWZq::ApplyEditState()
         m_grid->setColumnWidth(2, specs[2].width + specs[3].width);
     FitAmountColumns(m_grid);
     m_grid->setSelectionBehavior(writable ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
-    for (FieldLink *link : m_fieldLinks)
+    for (FieldLink *link : fieldLinks())
         link->setReadOnly(!writable);
     applySumsTyping();
     for (QLineEdit *e : m_computedEdits + m_enteredEdits)
@@ -907,7 +936,7 @@ void TfrmInpDWZq::refreshSums()
                                  .arg(chapter, number,
                                       autoSum() ? QStringLiteral(", wyliczona z kwot wierszy") : QString()));
     }
-    for (FieldLink *link : m_fieldLinks)
+    for (FieldLink *link : fieldLinks())
         link->refresh();
 }
 
@@ -917,7 +946,7 @@ void TfrmInpDWZq::applySumsTyping()
     // chapter's, and a sum typed now would go there.
     const bool writable = m_editable && reportOpen();
     const bool left = RowLeftItsDetails(*m_pos, *m_sums, QStringLiteral("DZIAL;ROZDZIAL"));
-    for (FieldLink *link : m_fieldLinks)
+    for (FieldLink *link : fieldLinks())
         if (link->table() == m_sums)
             link->setReadOnly(!writable || left);
 }

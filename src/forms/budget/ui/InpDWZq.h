@@ -4,7 +4,9 @@
 // "W", Rb-28S): one grid of position rows laid out like the paper form, the chapter sums under
 // it, the version band and the commands of the report. The two differ only by their layout.
 
+#include "core/SaveOutcome.h"
 #include "core/ui/InpGrid.h"
+#include "core/ui/ReportCommandPath.h"
 #include "forms/budget/ChapterSums.h"
 #include "platform/data/MemTable.h"
 #include "platform/report/ReportEngine.h"
@@ -66,21 +68,25 @@ public:
     bool handlersActive() const { return m_handlers; }
     QString title() const { return m_title; }
     /// The form's one list of fields, taken by every command before it acts.
-    const QList<FieldLink *> &fieldLinks() const { return m_fieldLinks; }
+    const QList<FieldLink *> &fieldLinks() const { return m_path.fieldLinks(); }
 
     // --- operations ----------------------------------------------------------------------------
     void SetModified(bool value);
-    /// The one way a command of the form starts: the open cell, the date and the typed fields
-    /// taken into their tables; false when one refused what it holds (said, the cursor kept on it).
-    bool TakeOpenEdit();
+    /// The one way a command of the form acts: the open cell, the date and the typed fields taken
+    /// into their tables first, the command run only when they were, and the answer to a write
+    /// refused meanwhile carried out after it (the report's commands run through it).
+    bool RunCommand(const std::function<void()> &command) { return m_path.run(command); }
+    /// The open cell, the date and the typed fields taken into their tables; false when one
+    /// refused what it holds (said, the cursor kept on it).
+    bool TakeOpenEdit() { return m_path.takeOpenEdit(); }
     /// TakeOpenEdit for a command on the sums (the copy, the summing switch): the row being entered
     /// posted too, its chapter counted before the command acts.
     bool TakeOpenEditIntoSums();
-    /// Posts, recomputes every chapter, checks the classification and writes the report; false
-    /// (the form stays as it was) when refused.
-    bool SaveData(bool final);
-    /// False when the header (the label with it) was refused: the window stays.
-    bool SaveHeader();
+    /// Posts, recomputes every chapter, checks the classification and writes the report; not
+    /// stored (the form stays as it was, what was typed kept) when refused or failed.
+    SaveOutcome SaveData(bool final);
+    /// The header (the label with it) written; not stored keeps the window.
+    SaveOutcome SaveHeader();
     void PostPending();
     void ApplyEditState();
     void ReloadReport();
@@ -166,7 +172,7 @@ private:
     QString columnField(int column) const;
     bool isColumnReadOnly(int column) const;
     void setCurrentColumn(int column);
-    bool commitFields(); // false: the date or a field refused what it holds
+    bool takeDate(); // false: the date typed was refused
     bool askEmptyReport(const QString &text);
     /// The grid's code columns (division, chapter, paragraph, its digit) declared: their dictionaries,
     /// padding, and the questions of an empty report.
@@ -180,9 +186,8 @@ private:
     void afterInsert(MemTable &t);
     void beforePost(MemTable &t);
     void shiftDelete();
-    /// After a save that found the version approved elsewhere: true when the form is to close
-    /// without saving; the version read anew (false) on the other answer.
-    bool settleApprovalConflict();
+    /// The version as stored shown after a refusal answered "Tak": nothing of it left to save.
+    void showReadAnew();
 
     QString m_kind;
     BudgetLayout m_layout;
@@ -218,9 +223,9 @@ private:
     QWidget *m_computedPanel = nullptr;
     QWidget *m_enteredPanel = nullptr;
     QList<QLineEdit *> m_computedEdits, m_enteredEdits;
-    /// The form's one list of typed fields (the chapter's entered sums, the row's remark): every
-    /// command takes them.
-    QList<FieldLink *> m_fieldLinks;
+    /// The one command path, with the form's one list of typed fields (the chapter's entered
+    /// sums, the row's remark) that every command takes.
+    ReportCommandPath m_path;
     QPlainTextEdit *m_uwagi = nullptr;
     QList<QLineEdit *> m_rowCodes;
     TShadowButton *m_btnIsU = nullptr;

@@ -178,23 +178,11 @@ void TfrmInpDWZq::RxSwitch1Toggled(bool manual)
         RxSpeedButton1Click();
 }
 
-bool TfrmInpDWZq::commitFields()
+bool TfrmInpDWZq::takeDate()
 {
     // A command reached from the date field (a mnemonic, a tool button) leaves it too.
-    if (m_edDataS->hasFocus() &&
-        (!m_edDataS->acceptTyped() || !TakeReportDate(m_edDataS, m_dateLink, m_header, QStringLiteral("budget.date"))))
-        return false;
-    // A sum left was taken as it was left (the focus-out); the one being typed is taken now.
-    bool taken = true;
-    for (FieldLink *l : m_fieldLinks)
-        if (l->widget()->hasFocus())
-            taken = l->commit() && taken;
-    return taken;
-}
-
-bool TfrmInpDWZq::TakeOpenEdit()
-{
-    return AcceptOpenEdits(this) && commitFields();
+    return !m_edDataS->hasFocus() ||
+           (m_edDataS->acceptTyped() && TakeReportDate(m_edDataS, m_dateLink, m_header, QStringLiteral("budget.date")));
 }
 
 void TfrmInpDWZq::SortBy(bool byParagraph)
@@ -225,8 +213,10 @@ void TfrmInpDWZq::PostPending()
         m_pos->post();
 }
 
-bool TfrmInpDWZq::SaveData(bool final)
+SaveOutcome TfrmInpDWZq::SaveData(bool final)
 {
+    // A refusal of the form's own (a row lacking its code, the classification check) has been said.
+    const SaveOutcome refused = SaveOutcome::failed(QString());
     const bool handlers = m_handlers;
     struct Back
     {
@@ -239,70 +229,62 @@ bool TfrmInpDWZq::SaveData(bool final)
         // entered that lacks a code keeps the form where it is, saying so.
         CommitGridEditors(this);
         if (m_saveOnClose && m_editable && !CheckRowsBeingEntered(this))
-            return false;
-        if (!commitFields())
-            return false;
+            return refused;
+        if (!TakeOpenEdit())
+            return refused;
         PostWithoutBeforePost(m_sums, false);
         if (m_pos->isEditing())
             m_pos->post();
         // Nothing of an approved version is written.
         if (!m_modified || !reportOpen())
-            return true;
+            return {};
         setHandlersActive(false);
         m_chapterSums->RecomputeAllSums(autoSum());
         if (!m_editable)
-            return true;
+            return {};
         if (m_saveOnClose && !CheckReportBeforeSave()) {
             m_grid->setFocus();
-            return false;
+            return refused;
         }
         m_header->edit();
         m_header->fieldByName(QStringLiteral("LastModify")).setValue(QDateTime::currentDateTime());
         m_header->post();
         // The rows, the header and NODATA in one commit.
         UpdateNoData();
-        if (!m_store->SaveCurrentReportWithHeaders(m_kind, final)) {
+        const SaveOutcome saved = m_store->SaveCurrentReportWithHeaders(m_kind, final);
+        if (!saved.stored()) {
+            // What was typed stays, and the cursor on it.
             m_grid->setFocus();
-            return false;
+            return saved;
         }
         SetModified(false);
-        return true;
+        return saved;
     } catch (const OperationAborted &) {
         m_grid->setFocus();
-        return false;
+        return refused;
     } catch (const MemTableError &e) {
         showError(e.message(), QStringLiteral("budget.save"));
         m_grid->setFocus();
-        return false;
+        return SaveOutcome::failed(e.message());
     }
 }
 
-bool TfrmInpDWZq::settleApprovalConflict()
+void TfrmInpDWZq::showReadAnew()
 {
-    switch (m_store->takeApprovalConflict()) {
-    case ApprovalConflict::ReadAnew:
-        // The approved version as stored: nothing of it is left to save.
-        SetModified(false);
-        ReloadHeaders(m_kind);
-        ReloadReport();
-        ApplyEditState();
-        return false;
-    case ApprovalConflict::Close:
-        m_saveOnClose = false;
-        return true;
-    case ApprovalConflict::None:
-        break;
-    }
-    return false;
+    // The version as stored: nothing of it is left to save.
+    SetModified(false);
+    ReloadHeaders(m_kind);
+    ReloadReport();
+    ApplyEditState();
 }
 
-bool TfrmInpDWZq::SaveHeader()
+SaveOutcome TfrmInpDWZq::SaveHeader()
 {
     PostWithoutBeforePost(m_header, false);
     if (!m_editable)
-        return true;
+        return {};
     UpdateNoData();
-    return m_store->SaveReportHeaders(false);
+    return m_store->SaveHeadersOutcome(false);
 }
 
 void TfrmInpDWZq::ReloadReport()
@@ -328,16 +310,11 @@ void TfrmInpDWZq::BtnWeryfikujClick()
 {
     if (reportOpen())
         SetModified(true);
-    if (!SaveData(false)) {
-        if (settleApprovalConflict())
-            close();
+    if (!SaveData(false).stored())
         return;
-    }
     try {
         VerifyReport();
     } catch (const OperationAborted &) {
-        if (settleApprovalConflict())
-            close();
         return;
     }
     ShowVerificationResult(0);
@@ -350,10 +327,20 @@ void TfrmInpDWZq::BtnWeryfikujClick()
 void TfrmInpDWZq::BtnShowEToggled(bool on)
 {
     if (on) {
-        SaveData(false);
-        try {
-            VerifyReport();
-        } catch (const OperationAborted &) {
+        // The marks are the check's of what is stored: a save not stored checks nothing, and a
+        // refusal is asked once, by the save or by the check.
+        bool checked = SaveData(false).stored();
+        if (checked) {
+            try {
+                VerifyReport();
+            } catch (const OperationAborted &) {
+                checked = false;
+            }
+        }
+        if (!checked) {
+            const QSignalBlocker quiet(m_btnShowE);
+            m_btnShowE->setChecked(false);
+            return;
         }
         if (TdtmInpZq *inp = dtmInpZq())
             inp->OpenErrors();
@@ -372,18 +359,11 @@ void TfrmInpDWZq::BtnZakonczClick()
     if (!TakeOpenEdit() || !CheckApprovalDate(true))
         return;
     m_modified = true;
-    bool approved = false;
-    if (SaveData(true)) {
-        approved = ApproveReport();
-        if (!approved && settleApprovalConflict()) {
-            close();
-            return;
-        }
-        ApplyEditState();
-    } else if (settleApprovalConflict()) {
-        close();
+    // The final save stored, or nothing is approved: the figures shown are the ones approved.
+    if (!SaveData(true).stored())
         return;
-    }
+    const bool approved = ApproveReport();
+    ApplyEditState();
     // The check inside the approval took the error marks down: "!" still pressed puts them back
     // and the grid shows them, before any question is asked over it.
     if (m_btnShowE->isChecked())
@@ -402,7 +382,8 @@ void TfrmInpDWZq::BtnKorClick()
         TfrmInpDWZq *f;
         ~On() { f->setHandlersActive(true); }
     } on{this};
-    SaveData(false);
+    if (!SaveData(false).stored())
+        return;
     if (CreateCorrection())
         ReloadReport();
     ApplyEditState();
@@ -418,9 +399,8 @@ void TfrmInpDWZq::btnUsunSprClick()
         } catch (const std::exception &) {
             // a row that cannot be posted goes with its version
         }
+        return SaveOutcome{};
     });
-    if (result == DeletionResult::Refused && settleApprovalConflict())
-        close();
     if (result == DeletionResult::Cancelled || result == DeletionResult::Refused)
         return;
     if (result == DeletionResult::DeletedLast) {
@@ -437,15 +417,14 @@ void TfrmInpDWZq::btnUsunSprClick()
 
 void TfrmInpDWZq::PrintReport(bool csv)
 {
-    if (!DateFieldsAccept(this))
+    // The open cell and fields are taken before the addressee is asked (the command's path).
+    if (!TakeOpenEdit())
         return;
     ChooseAddressee(1);
     std::optional<CursorGuard> hourglass(std::in_place);
-    if (!SaveData(false) || !SaveHeader()) {
-        if (settleApprovalConflict())
-            close();
+    // The printout reads the database: nothing is printed unless what is typed was stored.
+    if (!SaveData(false).stored() || !SaveHeader().stored())
         return;
-    }
     const bool handlers = m_handlers;
     setHandlersActive(false);
     m_header->disableControls();
@@ -517,11 +496,9 @@ void TfrmInpDWZq::ShowRowRemark()
 void TfrmInpDWZq::setBandExpanded(bool expanded)
 {
     if (expanded && m_shown) {
-        if (!SaveData(false) || !SaveHeader()) {
+        if (!SaveData(false).stored() || !SaveHeader().stored()) {
             QSignalBlocker quiet(m_band);
             m_band->setChecked(false);
-            if (settleApprovalConflict())
-                close();
             return;
         }
         m_bandBookmark = m_header->bookmark();

@@ -337,7 +337,7 @@ void TfrmInpRB50Zq::buildUi()
     m_btnIsU = CreateRemarksButton(CentralPanel());
     m_btnIsU->setObjectName(QStringLiteral("btnIsU"));
     m_btnIsU->setToolTip(QStringLiteral("Uwaga do bieżącej pozycji"));
-    connect(m_btnIsU, &QAbstractButton::clicked, this, &TfrmInpRB50Zq::ShowRowRemark);
+    connect(m_btnIsU, &QAbstractButton::clicked, this, [this] { RunCommand([this] { ShowRowRemark(); }); });
     currentRow->addWidget(m_btnIsU);
     auto *sortD = new QToolButton(CentralPanel());
     sortD->setObjectName(QStringLiteral("BtnSortD"));
@@ -446,7 +446,7 @@ void TfrmInpRB50Zq::buildUi()
 
     // The base form's remark button is the row remark here.
     QObject::disconnect(ButtonUwagi(), nullptr, this, nullptr);
-    connect(ButtonUwagi(), &QAbstractButton::clicked, this, &TfrmInpRB50Zq::ShowRowRemark);
+    connect(ButtonUwagi(), &QAbstractButton::clicked, this, [this] { RunCommand([this] { ShowRowRemark(); }); });
     ButtonUwagi()->setToolTip(QStringLiteral("Uwaga do bieżącej pozycji"));
 }
 
@@ -1130,10 +1130,11 @@ void TfrmInpRB50Zq::ShowRowRemark()
     MemTable &t = m_sums->Pos();
     if (t.isEmpty() && !t.isEditing())
         return;
-    try {
-        PostPending(true);
-    } catch (...) {
-    }
+    // The row the remark belongs to is posted first, through its grid: a row its checks refuse
+    // stays being entered, said, and no remark opens over it.
+    if (t.isEditing() && !m_grid->postRow())
+        return;
+    PostPending(true);
     const QString caption = QStringLiteral("Uwaga do dz. ") + cellText(kDzial) + QStringLiteral(", rozdz. ") +
                             cellText(kRozdzial) + QStringLiteral(", par. ") + cellText(kPar) + cellText(kPar4);
     const QString before = cellText(QStringLiteral("UWAGI"));

@@ -668,6 +668,8 @@ void TFrmInpBilJZq::closeEvent(QCloseEvent *event)
     }
     m_closing = true;
     TFrmInpZq::closeEvent(event);
+    // A save that was not stored keeps the form open: the next close stores the views again.
+    m_closing = event->isAccepted();
 }
 
 void TFrmInpBilJZq::done(int result)
@@ -676,6 +678,7 @@ void TFrmInpBilJZq::done(int result)
         return;
     m_closing = true;
     TFrmInpZq::done(result);
+    m_closing = !isVisible();
 }
 
 // --- opening ---------------------------------------------------------------------------------

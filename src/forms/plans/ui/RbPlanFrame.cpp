@@ -454,8 +454,7 @@ void RbPlanFrame::rewireBaseButtons()
     });
     rewire(ButtonMetka(), [this] {
         ShowReportLabel(this, Editable);
-        if (!SaveHeaderRb())
-            SettleApprovalConflict();
+        SaveHeaderRb();
     });
     if (auto *anuluj = findChild<QPushButton *>(QStringLiteral("BtnAnuluj"))) {
         // The version band's cancel takes nothing: it only folds the band.
@@ -464,11 +463,16 @@ void RbPlanFrame::rewireBaseButtons()
     }
     if (auto *band = findChild<QGroupBox *>(QStringLiteral("BandWybS"))) {
         disconnect(band, &QGroupBox::toggled, this, nullptr);
-        connect(band, &QGroupBox::toggled, this, [this](bool on) {
-            if (on && !bandExpanded())
-                BandExpand();
-            else if (!on && bandExpanded())
+        connect(band, &QGroupBox::toggled, this, [this, band](bool on) {
+            if (on && !bandExpanded()) {
+                // Opening the band saves: refused or not stored, it stays shut.
+                if (!RunCommand([this] { BandExpand(); }) && !bandExpanded()) {
+                    const QSignalBlocker block(band);
+                    band->setChecked(false);
+                }
+            } else if (!on && bandExpanded()) {
                 BandCancel();
+            }
         });
     }
 }
@@ -555,13 +559,12 @@ void RbPlanFrame::done(int result)
     if (SaveOnClose) {
         if (Editable && (!DateFieldsAccept(this) || !takeControlEdits()))
             return;
-        // A refused save keeps the form open with what was typed; a version approved elsewhere
-        // is read anew or the form closes, as the operator answered.
-        if (!SaveSections(false) || !SaveHeaderRb()) {
-            SettleApprovalConflict();
-            return;
-        }
-        if (SettleApprovalConflict())
+        // A save not stored keeps the form open with what was typed; a version refused for a
+        // change made elsewhere is read anew or the form closes, as the operator answered.
+        SaveOutcome saved = SaveSections(false);
+        if (saved.stored())
+            saved = SaveHeaderRb();
+        if (!commandPath().mayClose(saved))
             return;
     }
     m_closing = true;
@@ -645,23 +648,25 @@ bool RbPlanFrame::takeOpenCells()
     return true;
 }
 
-bool RbPlanFrame::SaveSections(bool final)
+SaveOutcome RbPlanFrame::SaveSections(bool final)
 {
+    // A refusal of the form's own (a row lacking its code, a total beyond bounds) has been said.
+    const SaveOutcome refused = SaveOutcome::failed(QString());
     CommitGridEditors(this);
     if (SaveOnClose && Editable && !CheckRowsBeingEntered(this))
-        return false;
+        return refused;
     MemTable &store = *Store->SourceOfKind(Kind);
     PostWithoutBeforePost(&store, false);
     if (!Editable || m_loadFailed)
-        return true;
+        return {};
     // Every open cell is taken and the sums counted anew before anything is written: a total
     // beyond the bounds stops the save with its one message, the stale sums are never stored.
     if (!takeOpenCells())
-        return false;
+        return refused;
     if (m_unsaved && IsCurrentReportOpen() && !ComputeAllTotals())
-        return false;
+        return refused;
     if (!m_unsaved)
-        return true;
+        return {};
     // Nothing is posted or counted while the wait window holds the windows.
     const QScopedValueRollback quiet(m_taking, true);
     ShowWaitMessage(kSaving);
@@ -672,15 +677,15 @@ bool RbPlanFrame::SaveSections(bool final)
     m_sections->join(store);
     if (IsReportEditable() && SaveOnClose && !CheckReportBeforeSave()) {
         showRowOfStore(store);
-        return false;
+        return refused;
     }
     // The rows, the header and NODATA in one commit.
     PostHeader();
     UpdateNoDataAndAutoSum(m_autoSum);
-    if (!Store->SaveCurrentReportWithHeaders(Kind, final))
-        return false;
-    setUnsaved(false);
-    return true;
+    const SaveOutcome saved = Store->SaveCurrentReportWithHeaders(Kind, final);
+    if (saved.stored())
+        setUnsaved(false);
+    return saved;
 }
 
 void RbPlanFrame::ReportReadAnew()
@@ -690,11 +695,11 @@ void RbPlanFrame::ReportReadAnew()
     TFrmInpZq::ReportReadAnew();
 }
 
-bool RbPlanFrame::SaveHeaderRb()
+SaveOutcome RbPlanFrame::SaveHeaderRb()
 {
     PostHeader();
     if (!Editable || !Store)
-        return true;
+        return {};
     UpdateNoDataAndAutoSum(m_autoSum);
     // The base step writes NoData from the all-zero test; AUTOSUM stays as set above.
     return TFrmInpZq::SaveHeader();
@@ -1202,16 +1207,12 @@ void RbPlanFrame::BtnWeryfikujRbClick()
 {
     if (IsCurrentReportOpen())
         setUnsaved(true);
-    if (!SaveSections(false)) {
-        SettleApprovalConflict();
+    if (!SaveSections(false).stored() || !SaveHeaderRb().stored())
         return;
-    }
-    SaveHeaderRb();
     if (Editable && IsCurrentReportOpen()) {
         try {
             VerifyReport();
         } catch (const OperationAborted &) {
-            SettleApprovalConflict();
             return;
         }
     }
@@ -1224,14 +1225,10 @@ void RbPlanFrame::BtnZakonczRbClick()
     if (!CheckApprovalDate(true))
         return;
     setUnsaved(true);
-    if (!SaveSections(true)) {
-        SettleApprovalConflict();
+    // Both saves stored, or nothing is approved: the figures shown are the ones approved.
+    if (!SaveSections(true).stored() || !SaveHeaderRb().stored())
         return;
-    }
-    SaveHeaderRb();
     const bool approved = ApproveReport();
-    if (!approved && SettleApprovalConflict())
-        return;
     UpdateControls();
     if (approved && AskPrint())
         BtnViewClick();
@@ -1239,7 +1236,7 @@ void RbPlanFrame::BtnZakonczRbClick()
 
 void RbPlanFrame::BtnKorClick()
 {
-    if (!SaveSections(false))
+    if (!SaveSections(false).stored())
         return;
     if (CreateCorrection())
         LoadSections(true);
@@ -1255,11 +1252,9 @@ void RbPlanFrame::btnUsunSprRbClick()
         return;
     // The deletion every form shares: a sent version is refused before the question.
     const DeletionResult result = DeleteShownVersion(*Store, *h, SaveOnClose, [this] {
-        SaveSections(false);
-        SaveHeaderRb();
+        const SaveOutcome saved = SaveSections(false);
+        return saved.stored() ? SaveHeaderRb() : saved;
     });
-    if (result == DeletionResult::Refused)
-        SettleApprovalConflict();
     if (result == DeletionResult::Cancelled || result == DeletionResult::Refused)
         return;
     if (result == DeletionResult::DeletedLast) {
@@ -1277,9 +1272,9 @@ void RbPlanFrame::BtnViewClick()
 {
     ChooseAddressee(false);
     std::optional<CursorGuard> hourglass(std::in_place);
-    if (!SaveSections(false))
+    // The printout reads the database: nothing is printed unless what is typed was stored.
+    if (!SaveSections(false).stored() || !SaveHeaderRb().stored())
         return;
-    SaveHeaderRb();
     TdtmDrukZq *print = dtmDrukZq();
     if (!print || TemplateFile.isEmpty())
         return;
@@ -1320,12 +1315,11 @@ void RbPlanFrame::BtnViewClick()
 void RbPlanFrame::BandExpand()
 {
     auto *band = findChild<QGroupBox *>(QStringLiteral("BandWybS"));
-    if (!SaveSections(false)) {
+    if (!SaveSections(false).stored() || !SaveHeaderRb().stored()) {
         const QSignalBlocker block(band);
         band->setChecked(false);
         return;
     }
-    SaveHeaderRb();
     m_bandMark = Header() ? Header()->bookmark() : 0;
     {
         const QSignalBlocker block(band);

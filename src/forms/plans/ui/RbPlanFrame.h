@@ -43,11 +43,11 @@ public:
     // --- steps the commands use ------------------------------------------------------------
     /// Splits the store's rows into the form tables (reload: the store reads them first).
     void LoadSections(bool reload);
-    /// Joins the form tables into the store and saves; false when the save was refused (its
+    /// Joins the form tables into the store and saves; not stored when the save was refused (its
     /// message shown) or failed, so the command that asked for it stops.
-    bool SaveSections(bool final);
-    /// Posts the header and writes it with NoData and AUTOSUM; false when it was refused.
-    bool SaveHeaderRb();
+    SaveOutcome SaveSections(bool final);
+    /// Posts the header and writes it with NoData and AUTOSUM; what the write did.
+    SaveOutcome SaveHeaderRb();
     void UpdateControls();
     /// Totals of the sheet's group (Rb-31: A, B and C together); false after the message when a
     /// total would leave the amount bounds.

@@ -17,6 +17,7 @@
 #include "platform/data/MemTableModel.h"
 #include "platform/report/ui/ReportPreviewDialog.h"
 #include "shell/AppConfig.h"
+#include "shell/UserRights.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -577,6 +578,46 @@ TEST_P(BudgetFormTest, ErrorMarksStayAfterAnApprovalWithErrors)
     EXPECT_TRUE(probe.marksUp) << "the grid shows the marks";
     form->Grid()->viewport()->removeEventFilter(&probe);
     form->close();
+}
+
+// Another workstation saved the report since this form read it, and something was typed here: one
+// click on "!" asks the one question to read it anew, once; answered "Nie", the form keeps what was
+// typed, the button up, and nothing is checked or written.
+TEST_P(BudgetFormTest, OneClickOnTheMarksOverAStaleReportAsksOnce)
+{
+    std::unique_ptr<TfrmInpDWZq> form = openForm(QStringLiteral("W"));
+    enter(*form, {"801", "80101", "401", "0", 100});
+    ASSERT_TRUE(form->SaveData(false)) << messages().join(QLatin1Char('|')).toStdString();
+    const QString second = QStringLiteral("WORKSTATION_B");
+    database().open(second);
+    {
+        TdtmSprawZq_DW b;
+        b.setReportConnection(second);
+        ASSERT_EQ(b.LoadReportHeaders(QStringLiteral("W")), 1);
+        ASSERT_TRUE(b.LoadCurrentReport(QStringLiteral("W")));
+        b.MemW2().first();
+        b.MemW2().edit();
+        b.MemW2().fieldByName(QStringLiteral("R1")).setValue(Money::fromGrosze(777));
+        b.MemW2().post();
+        ScopedActiveUser as(QStringLiteral("KOWA"));
+        ASSERT_TRUE(b.SaveCurrentReportWithHeaders(QStringLiteral("W"), false));
+    }
+    enter(*form, {"801", "80101", "411", "0", 200});
+    const QString stamp = scalar(QStringLiteral("SELECT LASTMODIFY FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), headerId()).toString();
+    clearMessages();
+    (*m_dialogs)->enqueue(Answer::No);
+    form->BtnShowE()->setChecked(true);
+    QApplication::processEvents();
+    ASSERT_EQ(messages().size(), 1) << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages().first().contains(QStringLiteral("KOWA"))) << messages().first().toStdString();
+    EXPECT_FALSE(form->BtnShowE()->isChecked());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(rows(*form).locate(QStringLiteral("PAR"), QStringLiteral("411"))) << "the typed row stays";
+    EXPECT_EQ(scalar(QStringLiteral("SELECT LASTMODIFY FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), headerId()).toString(), stamp);
+    // Closed without saving: what was typed goes unsaid with the rest.
+    (*m_dialogs)->enqueue(Answer::No);
+    form->close();
+    form->hide();
 }
 
 TEST_P(BudgetFormTest, EnteredSumOfTheExpenditureFormIsSaved)
