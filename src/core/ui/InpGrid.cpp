@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QAbstractButton>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScopedValueRollback>
@@ -138,8 +139,36 @@ void TInpGrid::watchList(QObject *child)
     if (auto *list = qobject_cast<QComboBox *>(child)) {
         list->installEventFilter(this);
         list->view()->installEventFilter(this);
+        // Its drop-down, a window of its own: a press outside it shuts it.
+        if (QWidget *dropDown = list->view()->window(); dropDown != list->window())
+            dropDown->installEventFilter(this);
     }
 }
+
+namespace {
+bool pressOutsideDropDown(QTableView *grid, QWidget *dropDown, QMouseEvent *press)
+{
+    if (!dropDown->isVisible() || dropDown->rect().contains(press->position().toPoint()) ||
+        press->button() != Qt::LeftButton)
+        return false;
+    // A command of the form pressed with the list dropped down acts at once, as any press on it:
+    // the window system's press handed on after the drop-down shut comes after its release (a
+    // quick click), which then leaves the button down, clicked by nothing.
+    auto *button = qobject_cast<QAbstractButton *>(QApplication::widgetAt(press->globalPosition().toPoint()));
+    if (!button || button->window() != grid->window() || !button->isEnabled())
+        return false;
+    for (QComboBox *list : grid->findChildren<QComboBox *>())
+        if (list->view()->window() == dropDown)
+            list->hidePopup();
+    dropDown->hide();
+    const QPointer<QAbstractButton> pressed(button);
+    QMetaObject::invokeMethod(grid, [pressed] {
+        if (pressed && pressed->isVisible() && pressed->isEnabled())
+            pressed->click();
+    }, Qt::QueuedConnection);
+    return true;
+}
+} // namespace
 
 void TInpGrid::childEvent(QChildEvent *event)
 {
@@ -177,6 +206,14 @@ bool caretAtEnd(const QLineEdit *line, bool start)
 
 bool TInpGrid::eventFilter(QObject *watched, QEvent *event)
 {
+    // A list's drop-down is watched for a press outside it only.
+    if (watched->isWidgetType() && static_cast<QWidget *>(watched)->windowType() == Qt::Popup &&
+        !qobject_cast<QComboBox *>(watched)) {
+        if (event->type() == QEvent::MouseButtonPress &&
+            pressOutsideDropDown(this, static_cast<QWidget *>(watched), static_cast<QMouseEvent *>(event)))
+            return true;
+        return QTableView::eventFilter(watched, event);
+    }
     // A key comes to the lit cell: a view scrolled away from it by hand shows it again, whatever
     // the key does (also one the form takes, or one that does nothing).
     if (watched == this && event->type() == QEvent::KeyPress) {
@@ -848,9 +885,14 @@ bool TInpGrid::cancelEdit()
         return true;
     }
     MemTable *t = table();
-    if (t && blankNewRow()) {
-        const int column = currentIndex().isValid() ? leavingColumn() : m_column;
+    // A new row not posted yet goes whole, as a data-aware grid's Esc cancels an insert: also one
+    // its post refused (an unknown code, a row incomplete), which could else only be mended.
+    if (t && t->isActive() && t->state() == MemTable::State::Insert) {
+        const int column = currentIndex().isValid() && blankNewRow() ? leavingColumn()
+                                                                       : currentIndex().isValid() ? currentIndex().column()
+                                                                                                  : m_column;
         m_typedOnRecord = kNoRecord;
+        closeDropDowns();
         runGuarded([t] { t->cancel(); });
         placeCursor(recordCell(column));
         return true;
@@ -1343,11 +1385,28 @@ void TInpGrid::clickTo(const QModelIndex &cell)
     selectCurrent();
 }
 
+namespace {
+// The last press was refused by the grid's open cell (said): the second press of its double click
+// is no new try to leave the cell.
+const char *const kPressRefused = "pellarPressRefused";
+
+bool pressRefused(const QObject *grid)
+{
+    return grid->property(kPressRefused).toBool();
+}
+
+void setPressRefused(QObject *grid, bool refused)
+{
+    grid->setProperty(kPressRefused, refused);
+}
+} // namespace
+
 void TInpGrid::forgetPress()
 {
     // A key between two clicks makes them two clicks, however quick: the second presses what is
     // under the mouse now.
     m_pressRecord = -1;
+    setPressRefused(this, false);
 }
 
 void TInpGrid::mousePressEvent(QMouseEvent *event)
@@ -1365,16 +1424,26 @@ void TInpGrid::mousePressEvent(QMouseEvent *event)
     QModelIndex cell = indexAt(pos);
     auto *m = qobject_cast<MemTableModel *>(model());
     MemTable *t = table();
+    const bool quick = event->button() == Qt::LeftButton &&
+                       event->timestamp() - m_pressTime <= ulong(QApplication::doubleClickInterval()) &&
+                       (pos - m_pressPos).manhattanLength() <= QApplication::startDragDistance();
+    // The second press of a double click whose first press the open cell refused (said, the cursor
+    // kept): one double click is one try to leave the cell, said once.
+    if (quick && pressRefused(this) && m_refused && indexWidget(currentIndex())) {
+        event->accept();
+        return;
+    }
+    setPressRefused(this, false);
     // The second press of a double click, after the first one's post sorted the rows: it presses
     // the record the first one did, not the one sorted under the mouse.
-    const bool second = event->button() == Qt::LeftButton && m && m_pressRecord >= 0 &&
-                        event->timestamp() - m_pressTime <= ulong(QApplication::doubleClickInterval()) &&
-                        (pos - m_pressPos).manhattanLength() <= QApplication::startDragDistance();
+    const bool second = quick && m && m_pressRecord >= 0;
     m_pressTime = event->timestamp();
     m_pressPos = pos;
     if (second && m->rowOfRecord(m_pressRecord) >= 0 && cell.isValid() && m->recordAt(cell.row()) != m_pressRecord) {
         cell = m->index(m->rowOfRecord(m_pressRecord), m_pressColumn);
-        if (cell != currentIndex() && takeEditor())
+        if (cell != currentIndex() && !takeEditor())
+            setPressRefused(this, true);
+        else if (cell != currentIndex())
             clickTo(cell);
         event->accept();
         return;
@@ -1384,6 +1453,7 @@ void TInpGrid::mousePressEvent(QMouseEvent *event)
     if (cell.isValid() && event->button() == Qt::LeftButton && cell != currentIndex()) {
         // Leaving the cell takes what its editor holds; a refused value keeps the cursor there.
         if (!takeEditor()) {
+            setPressRefused(this, true);
             event->accept();
             return;
         }
@@ -1420,8 +1490,9 @@ void TInpGrid::mouseReleaseEvent(QMouseEvent *event)
 
 void TInpGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    // Its press was refused by a cell elsewhere that holds the keys: nothing is edited here.
-    if (keysHeldElsewhere(nullptr)) {
+    // Its press was refused by a cell elsewhere that holds the keys, or by the open cell here:
+    // nothing is edited, nor said again.
+    if (keysHeldElsewhere(nullptr) || (pressRefused(this) && m_refused)) {
         event->accept();
         return;
     }
