@@ -26,6 +26,11 @@
 
 namespace pellar {
 
+namespace {
+// The new row being entered was refused by its post (said): Esc drops it whole.
+const char *const kNewRowRefused = "pellarNewRowRefused";
+} // namespace
+
 void SetCtrlPos(QTableView *grid, QWidget *edit, int column, int row)
 {
     if (!grid || !edit || !grid->model())
@@ -885,12 +890,13 @@ bool TInpGrid::cancelEdit()
         return true;
     }
     MemTable *t = table();
-    // A new row not posted yet goes whole, as a data-aware grid's Esc cancels an insert: also one
-    // its post refused (an unknown code, a row incomplete), which could else only be mended.
-    if (t && t->isActive() && t->state() == MemTable::State::Insert) {
-        const int column = currentIndex().isValid() && blankNewRow() ? leavingColumn()
-                                                                       : currentIndex().isValid() ? currentIndex().column()
-                                                                                                  : m_column;
+    // A new row nothing was typed into goes, and so does one its post refused (an unknown code, a
+    // row incomplete), which could else only be mended.
+    if (t && t->isActive() && t->state() == MemTable::State::Insert &&
+        (blankNewRow() || property(kNewRowRefused).toBool())) {
+        setProperty(kNewRowRefused, false);
+        const int column =
+            !currentIndex().isValid() ? m_column : blankNewRow() ? leavingColumn() : currentIndex().column();
         m_typedOnRecord = kNoRecord;
         closeDropDowns();
         runGuarded([t] { t->cancel(); });
@@ -908,6 +914,9 @@ bool TInpGrid::postRow()
         return false;
     if (!t || !m || !t->isActive() || !t->isEditing())
         return true;
+    // A new row refused here may be dropped whole by Esc.
+    const bool newRow = t->state() == MemTable::State::Insert;
+    setProperty(kNewRowRefused, false);
     // A new row with nothing typed into it (what the form proposed aside) goes without a word.
     if (t->state() == MemTable::State::Insert && !t->isModified())
         return runGuarded([t] { t->cancel(); });
@@ -916,6 +925,7 @@ bool TInpGrid::postRow()
         if (gap.blank)
             return runGuarded([t] { t->cancel(); });
         if (!gap.message.isEmpty()) {
+            setProperty(kNewRowRefused, newRow);
             showError(gap.message, QStringLiteral("grid.incompleteRow"));
             // A row of a sheet not shown (a sum or save pressed elsewhere) comes to the front.
             showRefusal();
@@ -929,6 +939,7 @@ bool TInpGrid::postRow()
     }
     if (runGuarded([t] { t->post(); }) && !t->isEditing())
         return true;
+    setProperty(kNewRowRefused, newRow && t->state() == MemTable::State::Insert);
     if (!isVisible())
         showRefusal();
     return false;
@@ -1799,6 +1810,9 @@ bool TInpGrid::lookUpCode(int column, bool forced)
         return false;
     const QString field = m->column(column).field;
     const bool noRow = t->isEmpty() && !t->isEditing();
+    // A grid without rows left (for a field of the form) holds no code: only F5 looks one up there.
+    if (noRow && !forced)
+        return false;
     auto value = [&] { return noRow && !t->isEditing() ? QString() : t->fieldByName(field).asString(); };
     const QString before = value();
     if (c.pad && t->isEditing() && !before.isEmpty()) {

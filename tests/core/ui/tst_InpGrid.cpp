@@ -1,7 +1,7 @@
 // The report grid's editing model on a small table of its own, driven by keys and clicks on the
 // offscreen platform: the cursor never stands in a read-only column, whichever move reaches it;
-// a model reset keeps the record and the column; Esc cancels the open cell or a new row nothing was
-// typed into and never reaches the window; an amount over the limit and a date the rule refuses
+// a model reset keeps the record and the column; Esc cancels the open cell, a new row nothing was
+// typed into or one its post refused, and never reaches the window; an amount over the limit and a date the rule refuses
 // stay whole in their open cell, said, and nothing of them is stored.
 
 #include "common/ui/DateEdit.h"
