@@ -237,7 +237,9 @@ RowGap ParagraphGap(MemTable &row)
     if (gap.field.isEmpty())
         return gap;
     gap.message = incompleteCodeText(code) + QStringLiteral("\r\n") + emptyCodeText(gap.field) + kLeaveHint;
-    gap.blank = row.state() == MemTable::State::Insert && text(row, "PAR").isEmpty() && holdsNothing(row);
+    // A fourth digit typed is typing (the form proposes none): the row is said, not dropped.
+    gap.blank = row.state() == MemTable::State::Insert && text(row, "PAR").isEmpty() &&
+                (!row.hasField(QStringLiteral("PAR4")) || text(row, "PAR4").isEmpty()) && holdsNothing(row);
     return gap;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/report/PreparedReport.h"
 #include "platform/report/ui/ReportPreviewDialog.h"
 #include "shell/Startup.h"
+#include "shell/ui/HelpWindow.h"
 #include "shell/ui/MainForm.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -74,6 +76,53 @@ TEST_F(ScreenFit, EveryWindowOpensInsideTheScreenWithItsWholeTitle)
         SCOPED_TRACE(name);
         std::unique_ptr<QWidget> window = make();
         expectFits(window.get());
+    }
+}
+
+// A print preview of a report's pages and the help window, each opened over a report form that
+// stands low on the screen (a modal form, as the program shows one): inside the screen, frame and
+// title bar included, wherever the form stands.
+TEST_F(ScreenFit, PreviewAndHelpOverAFormStayInsideTheScreen)
+{
+    PreparedReport report;
+    report.pages << ReportPreparedPage{QSizeF(297, 210), {}} << ReportPreparedPage{QSizeF(210, 297), {}};
+    for (const QPoint formAt : {QPoint(300, 330), QPoint(0, 0), QPoint(700, 40)}) {
+        SCOPED_TRACE(std::to_string(formAt.x()) + "," + std::to_string(formAt.y()));
+        QDialog form;
+        form.setWindowTitle(QStringLiteral("Rb-28S - Szkoła"));
+        form.resize(820, 400);
+        form.move(formAt);
+        form.setModal(true);
+        form.show();
+        QApplication::processEvents();
+        {
+            SCOPED_TRACE("print preview");
+            ReportPreviewDialog preview(report, QStringLiteral("Rb-28S"), &form);
+            QTimer::singleShot(0, &preview, [&preview] {
+                const QRect outer = preview.geometry().marginsAdded(AssumedFrameMargins(&preview));
+                EXPECT_TRUE(available().contains(outer))
+                    << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
+                EXPECT_TRUE(preview.testAttribute(Qt::WA_Moved));
+                preview.reject();
+            });
+            preview.exec();
+        }
+        {
+            SCOPED_TRACE("help");
+            HelpWindow *help = HelpWindow::instance();
+            help->setParent(&form, Qt::Window);
+            help->show();
+            QApplication::processEvents();
+            const QRect outer = help->geometry().marginsAdded(AssumedFrameMargins(help));
+            EXPECT_TRUE(available().contains(outer))
+                << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
+            // Placed by the program: a window system left to place a window of another centres it
+            // over that window, whatever the screen's edge.
+            EXPECT_TRUE(help->testAttribute(Qt::WA_Moved));
+            help->setParent(nullptr);
+            help->close();
+            QApplication::processEvents();
+        }
     }
 }
 

@@ -1,9 +1,14 @@
 #include "core/ui/AmountEdit.h"
 
 #include "core/InpZq.h"
+#include "core/ui/FieldLink.h"
 #include "platform/base/Dialogs.h"
 #include "platform/data/MemTable.h"
+#include "platform/data/MemTableModel.h"
 
+#include <QAbstractItemView>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -136,8 +141,7 @@ AmountValidator::AmountValidator(bool amounts, QObject *parent, std::function<bo
         if (!m_amounts)
             ShowWholeZlotyHint(edit);
     });
-    if (!amounts)
-        edit->installEventFilter(this);
+    edit->installEventFilter(this);
 }
 
 bool AmountValidator::refusesKey(const QKeyEvent *event)
@@ -155,10 +159,61 @@ bool AmountValidator::refusesKey(const QKeyEvent *event)
     return true;
 }
 
+namespace {
+// The name a refusal gives the edit: its field's, or its cell's column's.
+QString fieldNameOf(const QLineEdit *edit)
+{
+    if (const auto *link = edit->findChild<FieldLink *>(QString(), Qt::FindDirectChildrenOnly))
+        return link->field();
+    for (const QWidget *w = edit->parentWidget(); w; w = w->parentWidget()) {
+        const auto *view = qobject_cast<const QAbstractItemView *>(w);
+        if (!view || !view->model() || !view->currentIndex().isValid())
+            continue;
+        if (const auto *m = qobject_cast<const MemTableModel *>(view->model()))
+            return m->column(view->currentIndex().column()).field;
+        return view->model()->headerData(view->currentIndex().column(), Qt::Horizontal).toString();
+    }
+    return edit->objectName();
+}
+
+// A paste into the amount edit of several cells (a tab or line break inside what the clipboard
+// holds, a spreadsheet's row or column): said, naming the edit's field, with the keys left in the
+// edit, which stays as it was. True when refused.
+bool refusesPastedCells(QLineEdit *edit)
+{
+    if (!edit || edit->isReadOnly())
+        return false;
+    QString text = QGuiApplication::clipboard()->text();
+    // One cell copied ends in a line break: that is no second cell.
+    const auto stray = [](QChar c) { return c.isSpace() && c != QLatin1Char(' ') && c != QChar(0x00A0); };
+    while (!text.isEmpty() && stray(text.back()))
+        text.chop(1);
+    while (!text.isEmpty() && stray(text.front()))
+        text.remove(0, 1);
+    static const QRegularExpression between(QStringLiteral("[\\t\\r\\n]+"));
+    if (!text.contains(between))
+        return false;
+    QString cells = text.replace(between, QStringLiteral("; "));
+    if (cells.size() > 60)
+        cells = cells.left(57) + QStringLiteral("...");
+    const QString message =
+        QStringLiteral("Wklejono kilka komórek naraz: \"%2\".\r\nDo pola %1 można wkleić tylko jedną kwotę.")
+            .arg(fieldNameOf(edit), cells);
+    ShowAmountRefusal(edit, message);
+    showError(message, QStringLiteral("amount.pastedCells"));
+    edit->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+} // namespace
+
 bool AmountValidator::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parent() && event->type() == QEvent::KeyPress)
-        return refusesKey(static_cast<QKeyEvent *>(event));
+    if (watched == parent() && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Paste))
+            return refusesPastedCells(qobject_cast<QLineEdit *>(watched));
+        return refusesKey(key);
+    }
     return QValidator::eventFilter(watched, event);
 }
 

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QAbstractButton>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScopedValueRollback>
@@ -24,6 +25,11 @@
 #include <utility>
 
 namespace pellar {
+
+namespace {
+// The new row being entered was refused by its post (said): Esc drops it whole.
+const char *const kNewRowRefused = "pellarNewRowRefused";
+} // namespace
 
 void SetCtrlPos(QTableView *grid, QWidget *edit, int column, int row)
 {
@@ -138,8 +144,36 @@ void TInpGrid::watchList(QObject *child)
     if (auto *list = qobject_cast<QComboBox *>(child)) {
         list->installEventFilter(this);
         list->view()->installEventFilter(this);
+        // Its drop-down, a window of its own: a press outside it shuts it.
+        if (QWidget *dropDown = list->view()->window(); dropDown != list->window())
+            dropDown->installEventFilter(this);
     }
 }
+
+namespace {
+bool pressOutsideDropDown(QTableView *grid, QWidget *dropDown, QMouseEvent *press)
+{
+    if (!dropDown->isVisible() || dropDown->rect().contains(press->position().toPoint()) ||
+        press->button() != Qt::LeftButton)
+        return false;
+    // A command of the form pressed with the list dropped down acts at once, as any press on it:
+    // the window system's press handed on after the drop-down shut comes after its release (a
+    // quick click), which then leaves the button down, clicked by nothing.
+    auto *button = qobject_cast<QAbstractButton *>(QApplication::widgetAt(press->globalPosition().toPoint()));
+    if (!button || button->window() != grid->window() || !button->isEnabled())
+        return false;
+    for (QComboBox *list : grid->findChildren<QComboBox *>())
+        if (list->view()->window() == dropDown)
+            list->hidePopup();
+    dropDown->hide();
+    const QPointer<QAbstractButton> pressed(button);
+    QMetaObject::invokeMethod(grid, [pressed] {
+        if (pressed && pressed->isVisible() && pressed->isEnabled())
+            pressed->click();
+    }, Qt::QueuedConnection);
+    return true;
+}
+} // namespace
 
 void TInpGrid::childEvent(QChildEvent *event)
 {
@@ -177,6 +211,14 @@ bool caretAtEnd(const QLineEdit *line, bool start)
 
 bool TInpGrid::eventFilter(QObject *watched, QEvent *event)
 {
+    // A list's drop-down is watched for a press outside it only.
+    if (watched->isWidgetType() && static_cast<QWidget *>(watched)->windowType() == Qt::Popup &&
+        !qobject_cast<QComboBox *>(watched)) {
+        if (event->type() == QEvent::MouseButtonPress &&
+            pressOutsideDropDown(this, static_cast<QWidget *>(watched), static_cast<QMouseEvent *>(event)))
+            return true;
+        return QTableView::eventFilter(watched, event);
+    }
     // A key comes to the lit cell: a view scrolled away from it by hand shows it again, whatever
     // the key does (also one the form takes, or one that does nothing).
     if (watched == this && event->type() == QEvent::KeyPress) {
@@ -848,9 +890,15 @@ bool TInpGrid::cancelEdit()
         return true;
     }
     MemTable *t = table();
-    if (t && blankNewRow()) {
-        const int column = currentIndex().isValid() ? leavingColumn() : m_column;
+    // A new row nothing was typed into goes, and so does one its post refused (an unknown code, a
+    // row incomplete), which could else only be mended.
+    if (t && t->isActive() && t->state() == MemTable::State::Insert &&
+        (blankNewRow() || property(kNewRowRefused).toBool())) {
+        setProperty(kNewRowRefused, false);
+        const int column =
+            !currentIndex().isValid() ? m_column : blankNewRow() ? leavingColumn() : currentIndex().column();
         m_typedOnRecord = kNoRecord;
+        closeDropDowns();
         runGuarded([t] { t->cancel(); });
         placeCursor(recordCell(column));
         return true;
@@ -866,6 +914,9 @@ bool TInpGrid::postRow()
         return false;
     if (!t || !m || !t->isActive() || !t->isEditing())
         return true;
+    // A new row refused here may be dropped whole by Esc.
+    const bool newRow = t->state() == MemTable::State::Insert;
+    setProperty(kNewRowRefused, false);
     // A new row with nothing typed into it (what the form proposed aside) goes without a word.
     if (t->state() == MemTable::State::Insert && !t->isModified())
         return runGuarded([t] { t->cancel(); });
@@ -874,6 +925,7 @@ bool TInpGrid::postRow()
         if (gap.blank)
             return runGuarded([t] { t->cancel(); });
         if (!gap.message.isEmpty()) {
+            setProperty(kNewRowRefused, newRow);
             showError(gap.message, QStringLiteral("grid.incompleteRow"));
             // A row of a sheet not shown (a sum or save pressed elsewhere) comes to the front.
             showRefusal();
@@ -887,6 +939,7 @@ bool TInpGrid::postRow()
     }
     if (runGuarded([t] { t->post(); }) && !t->isEditing())
         return true;
+    setProperty(kNewRowRefused, newRow && t->state() == MemTable::State::Insert);
     if (!isVisible())
         showRefusal();
     return false;
@@ -1345,11 +1398,28 @@ void TInpGrid::clickTo(const QModelIndex &cell)
     selectCurrent();
 }
 
+namespace {
+// The last press was refused by the grid's open cell (said): the second press of its double click
+// is no new try to leave the cell.
+const char *const kPressRefused = "pellarPressRefused";
+
+bool pressRefused(const QObject *grid)
+{
+    return grid->property(kPressRefused).toBool();
+}
+
+void setPressRefused(QObject *grid, bool refused)
+{
+    grid->setProperty(kPressRefused, refused);
+}
+} // namespace
+
 void TInpGrid::forgetPress()
 {
     // A key between two clicks makes them two clicks, however quick: the second presses what is
     // under the mouse now.
     m_pressRecord = -1;
+    setPressRefused(this, false);
 }
 
 void TInpGrid::mousePressEvent(QMouseEvent *event)
@@ -1367,16 +1437,26 @@ void TInpGrid::mousePressEvent(QMouseEvent *event)
     QModelIndex cell = indexAt(pos);
     auto *m = qobject_cast<MemTableModel *>(model());
     MemTable *t = table();
+    const bool quick = event->button() == Qt::LeftButton &&
+                       event->timestamp() - m_pressTime <= ulong(QApplication::doubleClickInterval()) &&
+                       (pos - m_pressPos).manhattanLength() <= QApplication::startDragDistance();
+    // The second press of a double click whose first press the open cell refused (said, the cursor
+    // kept): one double click is one try to leave the cell, said once.
+    if (quick && pressRefused(this) && m_refused && indexWidget(currentIndex())) {
+        event->accept();
+        return;
+    }
+    setPressRefused(this, false);
     // The second press of a double click, after the first one's post sorted the rows: it presses
     // the record the first one did, not the one sorted under the mouse.
-    const bool second = event->button() == Qt::LeftButton && m && m_pressRecord >= 0 &&
-                        event->timestamp() - m_pressTime <= ulong(QApplication::doubleClickInterval()) &&
-                        (pos - m_pressPos).manhattanLength() <= QApplication::startDragDistance();
+    const bool second = quick && m && m_pressRecord >= 0;
     m_pressTime = event->timestamp();
     m_pressPos = pos;
     if (second && m->rowOfRecord(m_pressRecord) >= 0 && cell.isValid() && m->recordAt(cell.row()) != m_pressRecord) {
         cell = m->index(m->rowOfRecord(m_pressRecord), m_pressColumn);
-        if (cell != currentIndex() && takeEditor())
+        if (cell != currentIndex() && !takeEditor())
+            setPressRefused(this, true);
+        else if (cell != currentIndex())
             clickTo(cell);
         event->accept();
         return;
@@ -1386,6 +1466,7 @@ void TInpGrid::mousePressEvent(QMouseEvent *event)
     if (cell.isValid() && event->button() == Qt::LeftButton && cell != currentIndex()) {
         // Leaving the cell takes what its editor holds; a refused value keeps the cursor there.
         if (!takeEditor()) {
+            setPressRefused(this, true);
             event->accept();
             return;
         }
@@ -1422,8 +1503,9 @@ void TInpGrid::mouseReleaseEvent(QMouseEvent *event)
 
 void TInpGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    // Its press was refused by a cell elsewhere that holds the keys: nothing is edited here.
-    if (keysHeldElsewhere(nullptr)) {
+    // Its press was refused by a cell elsewhere that holds the keys, or by the open cell here:
+    // nothing is edited, nor said again.
+    if (keysHeldElsewhere(nullptr) || (pressRefused(this) && m_refused)) {
         event->accept();
         return;
     }
@@ -1730,6 +1812,9 @@ bool TInpGrid::lookUpCode(int column, bool forced)
         return false;
     const QString field = m->column(column).field;
     const bool noRow = t->isEmpty() && !t->isEditing();
+    // A grid without rows left (for a field of the form) holds no code: only F5 looks one up there.
+    if (noRow && !forced)
+        return false;
     auto value = [&] { return noRow && !t->isEditing() ? QString() : t->fieldByName(field).asString(); };
     const QString before = value();
     if (c.pad && t->isEditing() && !before.isEmpty()) {

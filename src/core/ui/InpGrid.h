@@ -104,8 +104,8 @@ bool RunTableOperation(const std::function<void()> &operation, const QString &me
 /// - Tab and Shift+Tab go from open cell to open cell and never out of the grid: past the row's
 ///   last (first) open cell they post the row and go to its first (last) open cell, wherever it
 ///   sorted. Enter goes to the next open cell.
-/// - Esc drops the open cell's text, or a new row nothing was typed into; it never reaches the
-///   window (a report form is closed by its own buttons only).
+/// - Esc drops the open cell's text, else a new row nothing was typed into or one its post refused;
+///   it never reaches the window (a report form is closed by its own buttons only).
 /// - The cell lit is the one the keys go to, and it is kept in sight (also in a box that scrolls
 ///   the grid sideways). An amount cell's editor takes no letter.
 class TInpGrid : public QTableView
@@ -174,8 +174,8 @@ public:
     /// (refused: said, the cursor and the open cell stay, nothing sorted), then the cursor back on
     /// its record and column, and the keys on the grid. False when refused.
     bool resort(const std::function<void()> &sort);
-    /// Esc: the open cell's text dropped, else a new row nothing was typed into; true when there
-    /// was either.
+    /// Esc: the open cell's text dropped, else a new row nothing was typed into or one its post
+    /// refused; true when there was either.
     bool cancelEdit();
     /// Takes what the open cell editor holds; false when the value was refused.
     bool takeEditor();

@@ -1,7 +1,7 @@
 // The report grid's editing model on a small table of its own, driven by keys and clicks on the
 // offscreen platform: the cursor never stands in a read-only column, whichever move reaches it;
-// a model reset keeps the record and the column; Esc cancels the open cell or a new row nothing was
-// typed into and never reaches the window; an amount over the limit and a date the rule refuses
+// a model reset keeps the record and the column; Esc cancels the open cell, a new row nothing was
+// typed into or one its post refused, and never reaches the window; an amount over the limit and a date the rule refuses
 // stay whole in their open cell, said, and nothing of them is stored.
 
 #include "common/ui/DateEdit.h"
@@ -15,6 +15,7 @@
 #include "platform/data/MemTableModel.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
@@ -1303,6 +1304,149 @@ TEST_F(InpGridTest, TextFieldTakesNoMoreThanItsColumnHolds)
     table.cancel();
     delete memo;
     delete edit;
+// A copy of several spreadsheet cells pasted into one amount, in a cell or a field, is refused
+// aloud naming the field, the edit left as it was; one cell copied (its line break aside) is taken.
+TEST_F(InpGridTest, PasteOfSeveralCellsIsRefusedAloudNamingTheField)
+{
+    MemTable head{QStringLiteral("Head")};
+    head.addField(QStringLiteral("KWOTA"), FieldType::Money);
+    head.open();
+    head.append();
+    head.post();
+    auto *field = new QLineEdit(&window);
+    window.layout()->addWidget(field);
+    BindAmountEdit(field, &head, QStringLiteral("KWOTA"));
+    field->show();
+    struct Paste
+    {
+        const char *name;
+        const char *clipboard;
+        const char *said; // the cells as the message names them; null: taken
+    };
+    const Paste pastes[] = {
+        {"two cells of a row", "12,00\t13,00", "12,00; 13,00"},
+        {"two cells of a column", "12,00\n13,00\n", "12,00; 13,00"},
+        {"a row and a half, as Windows copies", "1\t2\r\n3\r\n", "1; 2; 3"},
+        {"one cell with its line break", "12,00\n", nullptr},
+    };
+    for (const bool intoField : {false, true}) {
+        for (const Paste &p : pastes) {
+            SCOPED_TRACE(std::string(p.name) + (intoField ? " into a field" : " into a cell"));
+            dialogs->clear();
+            QLineEdit *edit = field;
+            if (intoField) {
+                field->setFocus(Qt::MouseFocusReason);
+                QApplication::processEvents();
+                type(QStringLiteral("5"));
+            } else {
+                grid->setFocus();
+                grid->setCurrentIndex(model->index(1, 2));
+                type(QStringLiteral("5"));
+                edit = openEditor();
+                ASSERT_TRUE(edit);
+            }
+            QApplication::clipboard()->setText(QString::fromLatin1(p.clipboard));
+            press(Qt::Key_V, {}, Qt::ControlModifier);
+            if (!p.said) {
+                EXPECT_TRUE(dialogs->messages().isEmpty()) << dialogs->texts().join(u'|').toStdString();
+                EXPECT_EQ(edit->text(), QStringLiteral("512,00"));
+            } else {
+                ASSERT_EQ(dialogs->messages().size(), 1) << "said once";
+                const QString said = dialogs->texts().first();
+                EXPECT_TRUE(said.contains(intoField ? QStringLiteral("KWOTA") : QStringLiteral("R1")))
+                    << "names the field: " << said.toStdString();
+                EXPECT_TRUE(said.contains(QString::fromLatin1(p.said))) << said.toStdString();
+                EXPECT_EQ(edit->text(), QStringLiteral("5")) << "the edit is left as it was";
+                EXPECT_EQ(QApplication::focusWidget(), edit) << "the keys stay in it";
+            }
+            if (!intoField)
+                press(Qt::Key_Escape);
+            field->clear();
+            if (table.isEditing())
+                table.cancel();
+            if (head.isEditing())
+                head.cancel();
+        }
+    }
+    EXPECT_EQ(table.fieldByName(QStringLiteral("R1")).asMoney(), Money::fromGrosze(100)) << "nothing pasted is stored";
+}
+
+// One double click away from a cell that refuses what it holds is one try to leave it: said once,
+// the cell kept open; a click after it is a new try, said again.
+TEST_F(InpGridTest, DoubleClickAwayFromARefusedCellSaysTheRefusalOnce)
+{
+    grid->setCurrentIndex(model->index(1, 2));
+    type(QStringLiteral("1000000000000"));
+    QLineEdit *editor = openEditor();
+    ASSERT_TRUE(editor);
+    // As the window system times them: press, release, press, double click, release, a second apart
+    // from the presses before.
+    ulong time = 100000;
+    auto send = [&](QEvent::Type type, const QPoint &at, ulong after) {
+        const bool down = type != QEvent::MouseButtonRelease;
+        QMouseEvent event(type, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        time += after;
+        event.setTimestamp(time);
+        QApplication::sendEvent(grid->viewport(), &event);
+        QApplication::processEvents();
+    };
+    for (const int row : {1, 2}) {
+        SCOPED_TRACE(row == 1 ? "a cell of its row" : "a cell of another row");
+        dialogs->clear();
+        const QPoint at = grid->visualRect(model->index(row, 3)).center();
+        send(QEvent::MouseButtonPress, at, 1000);
+        send(QEvent::MouseButtonRelease, at, 60);
+        send(QEvent::MouseButtonPress, at, 60);
+        send(QEvent::MouseButtonDblClick, at, 0);
+        send(QEvent::MouseButtonRelease, at, 60);
+        EXPECT_EQ(dialogs->messages().size(), 1) << dialogs->texts().join(u'|').toStdString();
+        EXPECT_EQ(grid->currentIndex(), model->index(1, 2));
+        EXPECT_EQ(openEditor(), editor) << "the refused cell stays open";
+        EXPECT_EQ(editor->text().remove(u' '), QStringLiteral("1000000000000"));
+    }
+    dialogs->clear();
+    const QPoint at = grid->visualRect(model->index(2, 3)).center();
+    send(QEvent::MouseButtonPress, at, 1000);
+    send(QEvent::MouseButtonRelease, at, 60);
+    EXPECT_EQ(dialogs->messages().size(), 1) << "a new try is said again";
+    press(Qt::Key_Escape);
+}
+
+// Esc on a new row its post refused (an unknown code said, the cursor kept in it) drops the row,
+// as on one nothing was typed into: the officer may abandon it instead of mending it.
+TEST_F(InpGridTest, EscDropsANewRowItsPostRefused)
+{
+    table.hooks().beforePost = [](MemTable &t) {
+        if (t.fieldByName(QStringLiteral("DZIAL")).asString() == u"999") {
+            showError(QStringLiteral("Nieznany dział 999"), QStringLiteral("test.code"));
+            throw OperationAborted();
+        }
+    };
+    grid->setCurrentIndex(model->index(2, 0));
+    press(Qt::Key_Down);
+    ASSERT_EQ(table.state(), MemTable::State::Insert);
+    type(QStringLiteral("999"));
+    press(Qt::Key_Tab, QStringLiteral("\t"));
+    type(QStringLiteral("430"));
+    press(Qt::Key_Return, QStringLiteral("\r"));
+    press(Qt::Key_Down);
+    ASSERT_FALSE(dialogs->messages().isEmpty()) << "the post is refused aloud";
+    ASSERT_EQ(table.state(), MemTable::State::Insert);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(table.state(), MemTable::State::Browse);
+    EXPECT_EQ(model->rowCount(), 3);
+    EXPECT_FALSE(table.locate(QStringLiteral("DZIAL"), QStringLiteral("999")));
+    EXPECT_TRUE(window.isVisible());
+    // An existing row being edited keeps what was typed: Esc drops only an open cell there.
+    table.hooks().beforePost = {};
+    grid->setCurrentIndex(model->index(0, 2));
+    type(QStringLiteral("45"));
+    press(Qt::Key_Tab, QStringLiteral("\t"));
+    press(Qt::Key_Escape);
+    press(Qt::Key_Up);
+    ASSERT_TRUE(table.locate(QStringLiteral("DZIAL"), QStringLiteral("600")));
+    EXPECT_EQ(table.fieldByName(QStringLiteral("R1")).asMoney(), Money::fromGrosze(4500));
 }
 
 // A date typed into a field and not yet taken stays as typed while its table is walked and comes

@@ -434,6 +434,9 @@ ReportRows reportRows(QWidget *form, QList<Held> *amounts = nullptr)
         for (int i = 0; i < t->fieldCount(); ++i)
             if (amountField(t, t->fieldDef(i).name) && !t->fieldDef(i).calculated)
                 fields << t->fieldDef(i).name;
+        // A row's remark is stored with it, and shown again with it.
+        if (t->hasField(QStringLiteral("UWAGI")) && !fields.contains(QStringLiteral("UWAGI")))
+            fields << QStringLiteral("UWAGI");
         // Lp. is the row's place, numbered anew: the record is told by its other codes when it has any.
         if (codes.size() > 1)
             codes.removeAll(QStringLiteral("LP"));
@@ -441,19 +444,33 @@ ReportRows reportRows(QWidget *form, QList<Held> *amounts = nullptr)
     }
     // The fields, by the table behind them.
     QHash<MemTable *, QStringList> linked;
+    QSet<MemTable *> typedInto; // tables behind fields shown: summed by hand, the sums typed are shown
     for (FieldLink *l : form->findChildren<FieldLink *>())
-        if (l->table() && !done.contains(l->table()))
+        if (l->table() && !done.contains(l->table())) {
             linked[l->table()] << l->field();
+            if (l->widget() && l->widget()->isVisibleTo(form))
+                typedInto.insert(l->table());
+        }
     for (auto it = linked.cbegin(); it != linked.cend(); ++it) {
-        // A table of many records behind fields (a chapter's sums) shows one at a time, counted
-        // for the chapter shown: followed as typed values, not compared.
-        if (it.key()->isFiltered() || it.key()->isMasterLinkActive() || it.key()->recordCount() != 1)
+        // A table of many records behind fields (a chapter's sums) shows one at a time: every
+        // record of it is compared, by its chapter, with what the fields take (the entered sums)
+        // and its remark; its amounts are followed as typed values, not looked for in the database.
+        const bool many = it.key()->isFiltered() || it.key()->isMasterLinkActive() || it.key()->recordCount() != 1;
+        // Summed automatically, a chapter's sums are counted anew for the chapter shown, not typed;
+        // Rb-50's and Rb-27ZZ's are followed as typed values only.
+        if (many && (!typedInto.contains(it.key()) || !qobject_cast<TfrmInpDWZq *>(form)))
             continue;
+        static const QStringList chapterCodes{"SYMBOL", "KODN", "DZIAL", "ROZDZIAL"};
+        static const QStringList rowCodes{"DZIAL", "ROZDZIAL", "PAR", "PAR4", "KOD"};
         QStringList codes;
-        for (const char *code : {"DZIAL", "ROZDZIAL", "PAR", "PAR4", "KOD"})
-            if (it.key()->hasField(QString::fromLatin1(code)) && !it.value().contains(QString::fromLatin1(code)))
-                codes << QString::fromLatin1(code);
-        readRows(it.key(), QStringLiteral("fields of ") + it.key()->name(), it.value(), codes, rows, amounts);
+        for (const QString &code : many ? chapterCodes : rowCodes)
+            if (it.key()->hasField(code) && !it.value().contains(code))
+                codes << code;
+        QStringList fields = it.value();
+        if (many && it.key()->hasField(QStringLiteral("UWAGI")) && !fields.contains(QStringLiteral("UWAGI")))
+            fields << QStringLiteral("UWAGI");
+        readRows(it.key(), (many ? QStringLiteral("chapter sums of ") : QStringLiteral("fields of ")) + it.key()->name(),
+                 fields, codes, rows, many ? nullptr : amounts);
     }
     for (QStringList &list : rows)
         list.sort();
@@ -511,8 +528,12 @@ protected:
         m_context.TYPWom = kind == u"RBZZ" ? QStringLiteral("Z") : QStringLiteral("G");
         if (!kind.startsWith(QLatin1String("BIL")))
             return addPlanEntry(kind, okres);
-        // A small year of balance positions: two assets under a sum, one liability.
+        // A small year of balance positions: two assets under a sum (the first), the third and the
+        // liabilities on their own.
         addBalancePositions(okres, {"A", "A", "A", "P", "P"});
+        exec(QStringLiteral("UPDATE ZqBILPOZ SET PARENT=(SELECT MIN(ID_BILPOZ) FROM ZqBILPOZ WHERE TYP='A' AND KOLEJ=100) "
+                            "WHERE TYP='A' AND KOLEJ IN (200, 300) AND OKRES='%1'")
+                 .arg(okres));
         if (kind == u"BILL") {
             // A group of one member whose own balance is started: the combined one sums it.
             (*m_dialogs)->enqueue(Answer::Yes);
@@ -713,6 +734,133 @@ public:
         return wrong;
     }
 
+    // Every stored sum counted anew from the stored rows, by the rule of the report, not by the
+    // program's own code: an income or expenditure report's chapter sums (its sum table; summed
+    // automatically, the entered sums and control number too) and a balance sheet's positions
+    // with children (while "Oblicz sumy" was the last to touch them: `balanceSummed`).
+    QStringList storedSumsMiscounted(const QString &kind, bool balanceSummed)
+    {
+        if (kind == u"D" || kind == u"W")
+            return chapterSumsMiscounted(kind);
+        if (kind.startsWith(QLatin1String("BIL")) && balanceSummed)
+            return balanceSumsMiscounted(kind);
+        return {};
+    }
+
+private:
+    int lastReportId(const QString &kind)
+    {
+        return scalar(QStringLiteral("SELECT MAX(IDSPRAW) FROM ZqSPRAWOZD WHERE TYPSPR='%1' AND ID_Zq=%2")
+                          .arg(kind)
+                          .arg(m_context.ID_Zq))
+            .toInt();
+    }
+    static qint64 controlInt(const QString &text)
+    {
+        bool ok = false;
+        const qint64 v = text.trimmed().toLongLong(&ok);
+        return ok ? v : 0;
+    }
+
+    QStringList chapterSumsMiscounted(const QString &kind)
+    {
+        const QStringList amounts = kind == u"D" ? QStringList{"R1", "R2", "R3", "R4", "R9", "R10", "R5", "R6", "R7", "R8"}
+                                                 : QStringList{"R1", "R10", "R4", "R11", "R12", "R9"};
+        const int id = lastReportId(kind);
+        const QString rows = kind == u"D" ? QStringLiteral("ZqD2") : QStringLiteral("ZqW2");
+        const bool autoSum =
+            scalar(QStringLiteral("SELECT AUTOSUM FROM ZqSPRAWOZD WHERE IDSPRAW=%1").arg(id)).toString() == u"T";
+        struct Chapter
+        {
+            qint64 control = 0;
+            QList<qint64> sums;
+        };
+        QMap<QString, Chapter> counted;
+        QSqlQuery q(db());
+        q.exec(QStringLiteral("SELECT * FROM %1 WHERE IDSPRAW=%2 AND STATUS='0'").arg(rows).arg(id));
+        while (q.next()) {
+            const QString dzial = q.value(QStringLiteral("DZIAL")).toString().trimmed();
+            const QString rozdzial = q.value(QStringLiteral("ROZDZIAL")).toString().trimmed();
+            Chapter &c = counted[dzial + u'/' + rozdzial];
+            if (c.sums.isEmpty()) {
+                c.sums.fill(0, amounts.size());
+                c.control = controlInt(dzial) + controlInt(rozdzial);
+            }
+            c.control += controlInt(q.value(QStringLiteral("PAR")).toString().trimmed() +
+                                    q.value(QStringLiteral("PAR4")).toString().trimmed());
+            for (int i = 0; i < amounts.size(); ++i)
+                c.sums[i] += grosze(q.value(amounts[i]).toDouble());
+        }
+        QStringList wrong;
+        auto compare = [&](const QString &where, const QString &chapter, const QSqlRecord &r, const QString &prefix) {
+            const Chapter &c = counted[chapter];
+            if (controlInt(r.value(prefix + QStringLiteral("PAR")).toString()) != c.control)
+                wrong << QStringLiteral("%1 of chapter %2: %3PAR=%4, its rows count %5")
+                             .arg(where, chapter, prefix, r.value(prefix + QStringLiteral("PAR")).toString())
+                             .arg(c.control);
+            for (int i = 0; i < amounts.size(); ++i)
+                if (grosze(r.value(prefix + amounts[i]).toDouble()) != c.sums[i])
+                    wrong << QStringLiteral("%1 of chapter %2: %3%4=%5, its rows sum to %6")
+                                 .arg(where, chapter, prefix, amounts[i], amountText(grosze(r.value(prefix + amounts[i]).toDouble())),
+                                      amountText(c.sums[i]));
+        };
+        QSet<QString> summed, entered;
+        q.exec(QStringLiteral("SELECT * FROM %1SUM WHERE IDSPRAW=%2").arg(rows).arg(id));
+        while (q.next()) {
+            const QString chapter = q.value(QStringLiteral("DZIAL")).toString().trimmed() + u'/' +
+                                    q.value(QStringLiteral("ROZDZIAL")).toString().trimmed();
+            summed.insert(chapter);
+            if (!counted.contains(chapter))
+                wrong << QStringLiteral("%1SUM holds a sum of chapter %2, which has no rows").arg(rows, chapter);
+            else
+                compare(rows + QStringLiteral("SUM"), chapter, q.record(), QStringLiteral("A"));
+        }
+        q.exec(QStringLiteral("SELECT * FROM %1 WHERE IDSPRAW=%2 AND STATUS='1'").arg(rows).arg(id));
+        while (q.next()) {
+            const QString chapter = q.value(QStringLiteral("DZIAL")).toString().trimmed() + u'/' +
+                                    q.value(QStringLiteral("ROZDZIAL")).toString().trimmed();
+            entered.insert(chapter);
+            if (autoSum && counted.contains(chapter))
+                compare(QStringLiteral("the entered sums (summed automatically)"), chapter, q.record(), QString());
+        }
+        if (autoSum)
+            for (auto it = counted.cbegin(); it != counted.cend(); ++it)
+                if (!summed.contains(it.key()) || !entered.contains(it.key()))
+                    wrong << QStringLiteral("chapter %1 has rows and no stored sums").arg(it.key());
+        if (wrong.size() > 6)
+            wrong.erase(wrong.begin() + 6, wrong.end());
+        return wrong;
+    }
+
+    QStringList balanceSumsMiscounted(const QString &kind)
+    {
+        const int id = lastReportId(kind);
+        QHash<int, int> parentOf;
+        QSqlQuery q(db());
+        q.exec(QStringLiteral("SELECT ID_BILPOZ, PARENT FROM ZqBILPOZ WHERE TYPSPR='BILJ'"));
+        while (q.next())
+            parentOf.insert(q.value(0).toInt(), q.value(1).toInt());
+        QHash<int, QPair<qint64, qint64>> stored, counted;
+        QSet<int> parents;
+        q.exec(QStringLiteral("SELECT ID_BILPOZ, SPOCZ, SKON FROM ZqBILJ WHERE IDSPRAW=%1").arg(id));
+        while (q.next())
+            stored.insert(q.value(0).toInt(), {grosze(q.value(1).toDouble()), grosze(q.value(2).toDouble())});
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+            if (const int parent = parentOf.value(it.key()); parent != 0 && stored.contains(parent)) {
+                parents.insert(parent);
+                counted[parent].first += it.value().first;
+                counted[parent].second += it.value().second;
+            }
+        QStringList wrong;
+        for (const int parent : parents)
+            if (stored.value(parent) != counted.value(parent))
+                wrong << QStringLiteral("the position %1 holds %2 and %3 (SPOCZ, SKON), its children sum to %4 and %5")
+                             .arg(parent)
+                             .arg(amountText(stored.value(parent).first), amountText(stored.value(parent).second),
+                                  amountText(counted.value(parent).first), amountText(counted.value(parent).second));
+        return wrong;
+    }
+
 protected:
 
     // The held values not stored where they were typed: in their column, in a row whose columns
@@ -830,6 +978,7 @@ public:
         g_beforeInput = [this] { keepCrashNote(); };
         watchMessages();
         seedRows();
+        noteBalanceParents();
         // The walk starts in the first grid of the first sheet, as a click there does.
         if (QTableView *g = someGrid())
             clickCell(g, 0, firstEditableColumn(g));
@@ -1305,6 +1454,7 @@ private:
     // selects what it holds, the text is typed over it.
     void retype(const QString &text)
     {
+        m_balanceSummed = false;
         typeText(text.left(1));
         press(Qt::Key_A, Qt::ControlModifier);
         typeText(text);
@@ -1483,6 +1633,8 @@ private:
     {
         auto *frame = qobject_cast<RbPlanFrame *>(g->window());
         auto *m = qobject_cast<MemTableModel *>(g->model());
+        if (m && balanceParentRows().value(m).contains(row))
+            return true;
         if (!frame || !m || frame->sections().isDetail(m->table()))
             return false;
         auto code = [&](const char *field) {
@@ -1491,6 +1643,103 @@ private:
         };
         return frame->member().isComputed(code("KOD"), code("PAR"), frame->okres());
     }
+    // The grid rows of the balance positions other rows name as their parent ("Oblicz sumy" counts
+    // them), by grid model: noted once as the walk starts (the positions are fixed rows), so that
+    // no check moves a table's cursor under an open cell.
+    static QHash<const QAbstractItemModel *, QSet<int>> &balanceParentRows()
+    {
+        static QHash<const QAbstractItemModel *, QSet<int>> rows;
+        return rows;
+    }
+    void noteBalanceParents()
+    {
+        balanceParentRows().clear();
+        for (QTableView *g : m_form->findChildren<QTableView *>()) {
+            auto *m = qobject_cast<MemTableModel *>(g->model());
+            MemTable *t = m ? m->table() : nullptr;
+            if (!t || !t->hasField(QStringLiteral("PARENT")) || !t->hasField(QStringLiteral("ID_BILPOZ")))
+                continue;
+            const QHash<qint64, QPair<qint64, qint64>> parents = balanceSums(*t);
+            for (int r = 0; r < m->rowCount(); ++r)
+                if (parents.contains(m->recordAt(r)))
+                    balanceParentRows()[m].insert(r);
+        }
+    }
+    // Each balance position with children (by record) and the sums of its children's SPOCZ and SKON.
+    static QHash<qint64, QPair<qint64, qint64>> balanceSums(MemTable &t)
+    {
+        QHash<qint64, QPair<qint64, qint64>> sums;
+        if (!t.isActive() || t.isEditing())
+            return sums;
+        const MemTable::Bookmark at = t.bookmark();
+        t.disableControls();
+        QHash<int, qint64> recordOf;
+        QList<QPair<int, QPair<qint64, qint64>>> children;
+        for (t.first(); !t.eof(); t.next()) {
+            recordOf.insert(t.fieldByName(QStringLiteral("ID_BILPOZ")).asInteger(), t.bookmark());
+            if (const int parent = t.fieldByName(QStringLiteral("PARENT")).asInteger(); parent != 0)
+                children.append({parent, {t.fieldByName(QStringLiteral("SPOCZ")).asMoney().grosze(),
+                                          t.fieldByName(QStringLiteral("SKON")).asMoney().grosze()}});
+        }
+        for (const auto &[parent, amounts] : children)
+            if (recordOf.contains(parent)) {
+                QPair<qint64, qint64> &sum = sums[recordOf.value(parent)];
+                sum.first += amounts.first;
+                sum.second += amounts.second;
+            }
+        t.gotoBookmark(at);
+        t.enableControls();
+        return sums;
+    }
+    // After "Oblicz sumy": each balance position with children shows their sums.
+    void checkBalanceSums(const QString &step)
+    {
+        for (QTableView *g : m_form->findChildren<QTableView *>()) {
+            auto *m = qobject_cast<MemTableModel *>(g->model());
+            MemTable *t = m ? m->table() : nullptr;
+            if (!t || !t->hasField(QStringLiteral("PARENT")) || !t->hasField(QStringLiteral("ID_BILPOZ")) ||
+                t->isEditing())
+                continue;
+            const QHash<qint64, QPair<qint64, qint64>> sums = balanceSums(*t);
+            const MemTable::Bookmark at = t->bookmark();
+            for (auto it = sums.cbegin(); it != sums.cend(); ++it) {
+                t->gotoBookmark(it.key());
+                const QPair<qint64, qint64> shown{t->fieldByName(QStringLiteral("SPOCZ")).asMoney().grosze(),
+                                                  t->fieldByName(QStringLiteral("SKON")).asMoney().grosze()};
+                if (shown != it.value())
+                    fail(QStringLiteral("after \"%1\" the position %2 of %3 shows %4 and %5, its children sum to %6 and %7")
+                             .arg(step, t->fieldByName(QStringLiteral("Nazwa")).asString(), g->objectName(),
+                                  amountText(shown.first), amountText(shown.second), amountText(it.value().first),
+                                  amountText(it.value().second)));
+            }
+            t->gotoBookmark(at);
+        }
+    }
+    // Whether "Oblicz sumy" was the last step to touch a balance sheet's amounts (its parents are then
+    // stored as the sums of their children).
+    // The balance's positions and amounts, row by row (a row being edited: its edit).
+    QStringList balanceDigest() const
+    {
+        QStringList digest;
+        for (QTableView *g : m_form->findChildren<QTableView *>()) {
+            auto *m = qobject_cast<MemTableModel *>(g->model());
+            if (!m || !m->table() || !m->table()->hasField(QStringLiteral("SPOCZ")))
+                continue;
+            for (int r = 0; r < m->rowCount(); ++r) {
+                QStringList row;
+                for (int c = 0; c < m->columnCount(); ++c)
+                    row << m->index(r, c).data(Qt::EditRole).toString();
+                digest << g->objectName() + u':' + row.join(u'|');
+            }
+        }
+        return digest;
+    }
+
+public:
+    bool balanceSummed() const { return m_balanceSummed; }
+
+private:
+
     // The editable cells of the grid holding the value (a computed row's aside).
     static QList<QModelIndex> cellsHolding(QTableView *g, double value)
     {
@@ -1990,6 +2239,7 @@ private:
     // A value of its own typed into whatever has the focus (a code into a code column).
     void typeValue(QWidget *focus)
     {
+        m_balanceSummed = false;
         // The rows the keys type into: a grid's, or those of the row a field shows (a plan report's
         // remark is its grid's row's). Typed into an empty grid or its remark, they start a row.
         for (QWidget *w = gridPart(focus); w && w != m_form && !m_typedInto; w = w->parentWidget())
@@ -2293,7 +2543,13 @@ private:
         m_navCancel = m_cancelling;
         m_sums = b->text() == u"Σ" || b->objectName() == u"btnSumy";
         leaveTyped();
+        const qsizetype said = m_dialogs.messages().size();
         clickAt(b, b->rect().center());
+        if (name == u"btnSumy" && m_kind.startsWith(QLatin1String("BIL")) && m_form && m_dialogs.messages().size() == said) {
+            checkBalanceSums(QStringLiteral("button btnSumy"));
+            m_balanceSummed = true;
+            m_balanceDigest = balanceDigest();
+        }
         // Weryfikacja, Zatwierdź and Drukuj save what the form holds first: a close without
         // saving after them keeps it.
         if (name == u"BtnWeryfikuj" || name == u"BtnZakoncz" || name == u"btnView")
@@ -2359,6 +2615,9 @@ private:
             m_refusedCell = {g, g->currentIndex()};
         else if (!g || !openEditor(g) || m_refusedCell.grid != g || m_refusedCell.cell != g->currentIndex())
             m_refusedCell = {};
+        // Any other change of the amounts since "Oblicz sumy" (a key, a deletion) leaves sums to count.
+        if (m_balanceSummed && balanceDigest() != m_balanceDigest)
+            m_balanceSummed = false;
         baseline();
         m_sums = false;
         m_escape = false;
@@ -2935,6 +3194,8 @@ private:
     bool m_cancelling = false;
     bool m_escape = false;
     bool m_sums = false;
+    bool m_balanceSummed = false;  // "Oblicz sumy" the last to touch the balance's amounts
+    QStringList m_balanceDigest;   // the amounts as it left them
     bool m_focusWasGrid = false;
     QObject *m_stepTable = nullptr;
     WatchedDialogs *m_watch = nullptr;
@@ -3032,6 +3293,8 @@ void walkForm(GridWalkTest &test, const WalkForm &f, const std::function<int(con
             const QSet<qint64> inDatabase = stored(walk->typed());
             for (const QString &w : notStored(held, inDatabase))
                 walk->fail(w);
+            for (const QString &w : test.storedSumsMiscounted(kind, walk->balanceSummed()))
+                walk->fail(QStringLiteral("stored sums counted anew: %1").arg(w));
             const QSet<qint64> values = Walk::valuesOf(held);
             for (const qint64 v : inDatabase)
                 if (!values.contains(v))

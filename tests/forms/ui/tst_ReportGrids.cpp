@@ -60,6 +60,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 using namespace pellar;
 using namespace pellar::test;
@@ -1003,6 +1004,60 @@ TEST_P(ReportGridTest, TabInARefusedCodesListRefusesTheCodeAgainAndKeepsTheKeysI
     }
 }
 
+// A plan report's new detail row holding only a typed fourth digit is typing: leaving it says what it
+// lacks and keeps it, the digit in it, never drops it without a word.
+TEST_P(ReportGridTest, NewPlanRowHoldingOnlyItsFourthDigitIsSaidWhenLeft)
+{
+    for (const FormCase &c : everyGridForm()) {
+        if (!QLatin1String(c.kind).startsWith(QLatin1String("RB3")))
+            continue;
+        onForm(c, [&](GridForm &f) {
+            press(Qt::Key_Down);
+            ASSERT_EQ(f.table->state(), MemTable::State::Insert);
+            // The digit as the fourth digit's cell takes it (its list, opened over the empty
+            // paragraph left, aside).
+            f.table->fieldByName(QStringLiteral("PAR4")).setValue(QStringLiteral("5"));
+            press(Qt::Key_Down);
+            EXPECT_FALSE(messages().isEmpty()) << "the row's lack is said";
+            EXPECT_EQ(f.table->state(), MemTable::State::Insert) << "the row is kept";
+            EXPECT_EQ(text(*f.table, QStringLiteral("PAR4")), QStringLiteral("5"));
+            EXPECT_EQ(f.model->column(f.grid->currentIndex().column()).field, QStringLiteral("PAR"));
+            f.dropTyped();
+        });
+    }
+}
+
+// "Zamknij" clicked while a refused code's list is dropped down, as the window system hands a quick
+// click (the press shuts the drop-down, the release follows at once): the first click acts, saying
+// the refused code (or closing), never nothing.
+TEST_P(ReportGridTest, CloseClickedOverARefusedCodesListActsAtOnce)
+{
+    for (const FormCase &c : everyGridForm()) {
+        onForm(c, [&](GridForm &f) {
+            QComboBox *list = openRefusedCodesList(f);
+            ASSERT_TRUE(list) << "an unknown code opens the list";
+            QWidget *dropDown = list->view()->window();
+            ASSERT_TRUE(dropDown->isVisible()) << "the list is dropped down";
+            ASSERT_TRUE(f.close);
+            clearMessages();
+            QWindow *w = dropDown->windowHandle();
+            ASSERT_TRUE(w);
+            const QPoint at = w->mapFromGlobal(f.close->mapToGlobal(f.close->rect().center()));
+            // A button the test's small screen does not show (the wide Rb-27ZZ) is clicked by nobody.
+            if (QApplication::widgetAt(f.close->mapToGlobal(f.close->rect().center())) != f.close) {
+                f.dropTyped();
+                return;
+            }
+            QTest::mousePress(w, Qt::LeftButton, {}, at);
+            QTest::mouseRelease(w, Qt::LeftButton, {}, at);
+            QApplication::processEvents();
+            EXPECT_TRUE(!f.window->isVisible() || !messages().isEmpty()) << "the first click on \"Zamknij\" did nothing";
+            if (f.window->isVisible())
+                f.dropTyped();
+        });
+    }
+}
+
 // A refused code's list left by Esc with the next code typed on at once, before the program has
 // placed the cursor back, its first digit even reaching the closed list: every digit goes into the
 // paragraph cell, none is lost.
@@ -1897,6 +1952,38 @@ TEST_P(ReportGridTest, CloseWithoutSavingTakesNothingOfARefusedCell)
             EXPECT_FALSE(f.window->isVisible()) << "closed";
             EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
             EXPECT_EQ(count(table, id), stored) << "nothing written";
+        });
+    }
+}
+
+// Rb-27S and Rb-28S summed by hand with no row yet: a click into a typed chapter sum ("wpis.") leaves
+// the grid without looking a code up there (no list drops down over the empty grid to take the keys),
+// and the digits typed after it never start a row of the grid.
+TEST_P(ReportGridTest, TypedSumWithoutAChapterStartsNoRow)
+{
+    for (const FormCase &c : formCases().mid(0, 2)) {
+        onForm(c, [&](GridForm &f) {
+            auto *form = qobject_cast<TfrmInpDWZq *>(f.window);
+            ASSERT_TRUE(form);
+            f.table->first();
+            f.table->deleteRecord();
+            ASSERT_TRUE(f.table->isEmpty());
+            form->RxSwitch1()->click();
+            QApplication::processEvents();
+            ASSERT_TRUE(form->RxSwitch1()->isChecked()) << "summed by hand";
+            const bool income = QLatin1String(c.kind) == QLatin1String("D");
+            auto *sum = form->findChild<QLineEdit *>(income ? QStringLiteral("EdSum_R1") : QStringLiteral("Ed_R1"));
+            ASSERT_TRUE(sum);
+            ASSERT_TRUE(sum->isVisible());
+            QTest::mouseClick(sum, Qt::LeftButton);
+            QApplication::processEvents();
+            EXPECT_FALSE(f.grid->codeListOpen()) << "leaving a grid without rows looks no code up";
+            typeText(QStringLiteral("77"));
+            EXPECT_TRUE(f.table->isEmpty()) << "a row started: DZIAL " << text(*f.table, QStringLiteral("DZIAL")).toStdString();
+            EXPECT_FALSE(f.table->isEditing()) << "DZIAL " << text(*f.table, QStringLiteral("DZIAL")).toStdString();
+            press(Qt::Key_Tab, QStringLiteral("\t"));
+            EXPECT_TRUE(f.table->isEmpty());
+            f.dropTyped();
         });
     }
 }

@@ -510,6 +510,8 @@ QWidget *TfrmInpDWZq::buildSumPanel(bool entered)
         if (entered) {
             FieldLink *link = f == QLatin1String("PAR") ? new FieldLink(e, m_sums, stored)
                                                         : BindAmountEdit(e, m_sums, stored);
+            // No chapter, no sum: typed there it would make a sum row of no chapter.
+            link->setNeedsRecord(true);
             m_path.registerField(link);
             // Taken into its chapter's row at once; one refused stays unwritten, as typed.
             connect(link, &FieldLink::written, this, [this] {

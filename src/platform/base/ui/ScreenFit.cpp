@@ -144,6 +144,13 @@ void FitToScreen(QWidget *window)
 
     // Inside the area, frame included.
     QRect outer(window->pos(), size + QSize(frame.left() + frame.right(), frame.top() + frame.bottom()));
+    // A window of another (a preview, the help over a report form) that the program did not place
+    // is centred over that window here, and so placed: left to the window system, it is centred
+    // over it wherever the screen's edge is (past the bottom of a laptop's screen).
+    const QWidget *owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    const bool placeHere = owner && owner->isVisible() && !window->testAttribute(Qt::WA_Moved);
+    if (placeHere)
+        outer.moveCenter(owner->frameGeometry().center());
     if (outer.right() > area.right())
         outer.moveRight(area.right());
     if (outer.bottom() > area.bottom())
@@ -152,7 +159,7 @@ void FitToScreen(QWidget *window)
         outer.moveLeft(area.left());
     if (outer.top() < area.top())
         outer.moveTop(area.top());
-    if (outer.topLeft() != window->pos())
+    if (placeHere || outer.topLeft() != window->pos())
         window->move(outer.topLeft());
 }
 

@@ -22,7 +22,8 @@ int TitleTextWidth(const QWidget *window);
 
 /// Fits one top-level window into the available geometry of its screen: no larger than the
 /// area (frame included), wide enough for its whole title and for the content of its scroll
-/// areas where the area has room, and moved inside it.
+/// areas where the area has room, and moved inside it; a window of another window that the
+/// program did not place is centred over that one first.
 void FitToScreen(QWidget *window);
 
 /// Installs the filter that fits each top-level window (not pop-ups or tool tips) on its first
