@@ -658,23 +658,72 @@ void TDataModule1Zq::insertError(const Rule &rule, const QVariantMap &values, co
     ins.execSql();
 }
 
-void TDataModule1Zq::writeCounters(int idSpraw, const QString &kind)
+QStringList TDataModule1Zq::writtenState(int idSpraw, const QVariantList &counters)
 {
+    auto text = [](const QVariant &v) { return v.isNull() ? QStringLiteral("<null>") : v.toString(); };
+    QStringList state;
+    if (counters.isEmpty()) {
+        SqlQuery c(reportWriteDatabase(),
+                   QStringLiteral("SELECT COUNTB, COUNTO, COUNTI FROM ZqSPRAWOZD WHERE IDSPRAW=:IDSPRAW"));
+        c.setParam(QStringLiteral("IDSPRAW"), idSpraw);
+        c.exec();
+        if (c.next())
+            state << text(c.value(0)) + u'|' + text(c.value(1)) + u'|' + text(c.value(2));
+        else
+            state << QString();
+    } else {
+        QStringList values;
+        for (const QVariant &v : counters)
+            values << text(v);
+        state << values.join(u'|');
+    }
+    SqlQuery e(reportWriteDatabase(),
+               QStringLiteral("SELECT FORM, POLE, KOLEJN, ALGORYTM, OPIS, ROZNICA, LEWA, PRAWA, OPERATOR, STATUS, "
+                              "DZIAL, ROZDZIAL, PAR, KTO, ZRODLO, PRZEKAZ, POLEOPIS, FUNKCJA, TYP FROM ZqBLEDY "
+                              "WHERE IDSPRAW=:IDSPRAW"));
+    e.setParam(QStringLiteral("IDSPRAW"), idSpraw);
+    e.exec();
+    QStringList rows;
+    while (e.next()) {
+        QStringList values;
+        for (int i = 0; i < 19; ++i)
+            values << text(e.value(i));
+        rows << values.join(QChar(0x1f));
+    }
+    rows.sort();
+    return state + rows;
+}
+
+bool TDataModule1Zq::writeCounters(int idSpraw, const QString &kind, const QStringList &before)
+{
+    QVariantList counters;
+    for (const char *c : {"CountB", "CountO", "CountI"})
+        counters << m_systemTable.fieldByName(QString::fromLatin1(c)).asInteger();
+    const QStringList after = writtenState(idSpraw, counters);
+    // The same errors found again: nothing of the report is written, nor its version stamped.
+    if (after == before)
+        return false;
+    // A write of the version: through its claim (the window's check, the recount's stamp).
     if (BeforeCounters)
         BeforeCounters(idSpraw);
-    RuleQuery &q = query(QStringLiteral("Wstaw_ilosci"));
-    q.clearParams();
-    for (const char *c : {"CountB", "CountO", "CountI"})
-        q.setParam(QString::fromLatin1(c), m_systemTable.fieldByName(QString::fromLatin1(c)).asInteger());
-    q.setParam(QStringLiteral("Id"), idSpraw);
-    q.setParam(QStringLiteral("Typ"), kind);
-    q.execSql();
+    if (after.constFirst() != before.constFirst()) {
+        RuleQuery &q = query(QStringLiteral("Wstaw_ilosci"));
+        q.clearParams();
+        q.setParam(QStringLiteral("CountB"), counters.at(0));
+        q.setParam(QStringLiteral("CountO"), counters.at(1));
+        q.setParam(QStringLiteral("CountI"), counters.at(2));
+        q.setParam(QStringLiteral("Id"), idSpraw);
+        q.setParam(QStringLiteral("Typ"), kind);
+        q.execSql();
+    }
+    return true;
 }
 
 bool TDataModule1Zq::checkSetBased(int idSpraw, const QString &kind, const QList<Rule> &rules,
                                    const QString &checker)
 {
     Transaction transaction(reportWriteDatabase());
+    const QStringList before = writtenState(idSpraw);
     RuleQuery &del = query(QStringLiteral("SkasujBledy"));
     del.setParam(QStringLiteral("IdSpraw"), idSpraw);
     del.execSql();
@@ -753,9 +802,18 @@ bool TDataModule1Zq::checkSetBased(int idSpraw, const QString &kind, const QList
         }
         wstawBledy.close();
     }
-    writeCounters(idSpraw, kind);
-    transaction.commit();
+    finishCheck(transaction, idSpraw, kind, before);
     return ok;
+}
+
+void TDataModule1Zq::finishCheck(Transaction &transaction, int idSpraw, const QString &kind,
+                                 const QStringList &before)
+{
+    // Nothing changed: the error rows written anew are undone, so the report is left untouched.
+    if (writeCounters(idSpraw, kind, before) || !transaction.isOutermost())
+        transaction.commit();
+    else
+        transaction.rollback();
 }
 
 bool TDataModule1Zq::runHook(const QString &name)
@@ -815,6 +873,7 @@ bool TDataModule1Zq::checkPerRow(int idSpraw, const QString &kind, const QList<R
     m_rowTable = table;
 
     Transaction transaction(reportWriteDatabase());
+    const QStringList before = writtenState(idSpraw);
     RuleQuery &del = query(QStringLiteral("SkasujBledy"));
     del.setParam(QStringLiteral("IdSpraw"), idSpraw);
     del.execSql();
@@ -827,8 +886,7 @@ bool TDataModule1Zq::checkPerRow(int idSpraw, const QString &kind, const QList<R
             ok = false;
     if (!runHook(QStringLiteral("KONIEC_") + kind))
         ok = false;
-    writeCounters(idSpraw, kind);
-    transaction.commit();
+    finishCheck(transaction, idSpraw, kind, before);
     return ok;
 }
 

@@ -26,6 +26,7 @@
 namespace pellar {
 
 class ProgressSink;
+class Transaction;
 
 inline const QString kValidationAcquireFailed =
     QStringLiteral("Niepowodzenie przy dostępie do obsługi błędów!");
@@ -101,6 +102,8 @@ public:
     /// staged reports are checked). Empty: stored rows from DB_Zq, the rest on DBi_Zq.
     void setReportConnection(const QString &connectionName);
     const QString &reportConnection() const { return m_reportConnection; }
+    /// Where the error rows and counters are written.
+    QSqlDatabase reportWriteDatabase() const;
 
     /// Binds a data source (D2, W2, F2, N2, P2, U2, Z2, Rb30..Rb33, PRBN, PRBZ, PRBZF, BILJ, ...).
     void setDataSource(const QString &name, MemTable *table);
@@ -143,7 +146,15 @@ private:
     bool runRecordRules(int idSpraw, const QList<Rule> &rules, const QString &checker);
     bool runHook(const QString &name);
     void insertError(const Rule &rule, const QVariantMap &values, const QString &checker);
-    void writeCounters(int idSpraw, const QString &kind);
+    /// What a check has written of the report: its counters and error rows (their contents,
+    /// without the time and key of each), as stored now.
+    QStringList writtenState(int idSpraw, const QVariantList &counters = {});
+    /// After the check's error rows: true when they or the counters differ from `before`; then
+    /// the version is claimed (BeforeCounters) and the counters written where they changed.
+    bool writeCounters(int idSpraw, const QString &kind, const QStringList &before);
+    /// Commits the check's transaction when it wrote something, else rolls it back (when it is
+    /// the outermost one: a check inside another's transaction leaves that to its owner).
+    void finishCheck(Transaction &transaction, int idSpraw, const QString &kind, const QStringList &before);
     void addToCounter(const QString &counter, int by);
     QVariant systemTableParam(const QString &name);
     QVariant memMainParam(const QString &name) const;
@@ -163,7 +174,6 @@ private:
     QString m_reportConnection;                              // empty: the usual connections
     QHash<QString, QString> m_reportSide;                    // query (lower-case) -> its usual connection
 
-    QSqlDatabase reportWriteDatabase() const;
 };
 
 /// Acquires the shared module (created on first use) and adds a holder; false after showing the

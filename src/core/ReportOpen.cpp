@@ -209,6 +209,12 @@ void EnsureDataRow(MemTable &table)
     table.post();
 }
 
+namespace {
+// A report with only its planned entry (or no header at all): started, as the operator agrees,
+// and read. Every stop throws OperationAborted after its message.
+void startReport(TdtmSprawZq *store, MemTable *data, const QString &kind, bool mayModify);
+} // namespace
+
 void OpenReport(bool mayModify, const QString &kind, int subtype, ReportModules &acquired)
 {
     acquired.kind = kind;
@@ -247,7 +253,15 @@ void OpenReport(bool mayModify, const QString &kind, int subtype, ReportModules 
         }
     }
 
-    const ReportContext c = currentReportContext();
+    // A reading anew that finds the report deleted elsewhere offers what this opening offers.
+    store->setStartAnew([store, data, kind, mayModify] {
+        try {
+            startReport(store, data, kind, mayModify);
+            return true;
+        } catch (const OperationAborted &) {
+            return false;
+        }
+    });
     // A failed read has said why: no second message about a report that only seems missing.
     if (store->LoadReportHeaders(kind) < 0)
         stop();
@@ -258,6 +272,14 @@ void OpenReport(bool mayModify, const QString &kind, int subtype, ReportModules 
         return;
     }
 
+    startReport(store, data, kind, mayModify);
+}
+
+namespace {
+void startReport(TdtmSprawZq *store, MemTable *data, const QString &kind, bool mayModify)
+{
+    const ReportContext c = currentReportContext();
+    MemTable &header = store->MemSprawozd();
     const QString period = PeriodText(c.OKRES, c.ROK);
     if (!mayModify) {
         showError(kNoReportNoRight.arg(period), QStringLiteral("open.noRight"));
@@ -288,8 +310,12 @@ void OpenReport(bool mayModify, const QString &kind, int subtype, ReportModules 
     const int podtyp = IsRbOrDebtKind(kind) ? store->CurrentSubtype(kind) : 0;
     QString previousCode;
     if (store->FindPreviousReport(c.key(), kind, podtyp, previousCode) &&
-        askYesNo(kCopyPlanFrom.arg(PeriodNameArabic(previousCode)), QStringLiteral("open.copyPlan")))
-        store->CopyPlanFromPrevious(c.key(), kind, podtyp);
+        askYesNo(kCopyPlanFrom.arg(PeriodNameArabic(previousCode)), QStringLiteral("open.copyPlan")) &&
+        !store->CopyPlanFromPrevious(c.key(), kind, podtyp)) {
+        // Refused (written elsewhere since it was started): the report is shown as it is stored.
+        if (store->LoadReportHeaders(kind) < 0)
+            stop();
+    }
 
     OpenReportDictionaries(kind);
     store->LoadCurrentReport(kind);
@@ -303,6 +329,7 @@ void OpenReport(bool mayModify, const QString &kind, int subtype, ReportModules 
     if (dtmInpZq())
         dtmInpZq()->Modified = true;
 }
+} // namespace
 
 void ReleaseReportModules(ReportModules &acquired)
 {
@@ -310,8 +337,11 @@ void ReleaseReportModules(ReportModules &acquired)
         FreeValidationModule();
     if (acquired.print)
         FreePrintModule();
-    if (acquired.store)
+    if (acquired.store) {
+        if (TdtmSprawZq *store = CurrentReportStore())
+            store->setStartAnew({});
         ReleaseStoreOfKind(acquired.kind);
+    }
     if (acquired.input)
         FreeInputModule();
     acquired = ReportModules{};

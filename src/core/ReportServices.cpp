@@ -476,8 +476,9 @@ VerifyOutcome RunVerification(const QString &kind)
         }
     } cleanup{s, v, kind, progress.get()};
     v->ProgressBar = progress.get();
-    // The counters are written on the version this window read, or not at all.
-    v->BeforeCounters = [s](int id) { s->CheckVersionUnchanged(id); };
+    // What changed of the error rows and counters is written on the version this window read,
+    // claimed as every write of it, or not at all.
+    v->BeforeCounters = [s](int id) { s->ClaimForCheck(id); };
     v->ReportYear = headerText("ROK");
     v->ReportPeriod = headerText("OKRES");
 
@@ -486,9 +487,15 @@ VerifyOutcome RunVerification(const QString &kind)
         // The debt reports are checked on their stored rows.
         if (IsDebtKind(kind))
             v->BindStoredRows(kind, idSpraw);
-        outcome = v->ValidateReport(idSpraw, kind, 0, 0, ruleScriptPath(), QStringLiteral("Wom"),
-                                   currentReportContext().TYPWom);
+        s->RunCheck([&] {
+            outcome = v->ValidateReport(idSpraw, kind, 0, 0, ruleScriptPath(), QStringLiteral("Wom"),
+                                        currentReportContext().TYPWom);
+            return true;
+        });
     } catch (const ConcurrentChangeError &e) {
+        s->OfferReadingAnew(kind, e);
+        throw OperationAborted();
+    } catch (const ApprovedElsewhereError &e) {
         s->OfferReadingAnew(kind, e);
         throw OperationAborted();
     } catch (const DatabaseError &e) {
@@ -671,7 +678,7 @@ bool ApproveReport()
         h.edit();
     h.fieldByName(QStringLiteral("DAT_SKW")).setValue(chosen);
     h.post();
-    if (!store()->SaveReportHeaders() || !store()->CloseCurrentReport()) {
+    if (!store()->ApproveCurrentReport()) {
         // The store has said why. A server that stays away after the commit leaves the report
         // shown as it is: its state is read once the server answers.
         if (!store()->commitOutcomeUnknown())

@@ -345,7 +345,7 @@ bool TdtmSprawZq::reportFailureOf(const std::exception &e, const QString &what, 
             return true;
         }
         // An approval or a correction is named as one: whether it was made is what is not known.
-        const QString unknown = what == kCloseFailed        ? kApprovalOutcomeUnknown
+        const QString unknown = what == kCloseFailed || what == kApprovalRefused ? kApprovalOutcomeUnknown
                                 : what == kCorrectionFailed ? kCorrectionOutcomeUnknown
                                                             : kCommitOutcomeUnknown;
         if (!stored)
@@ -388,8 +388,9 @@ bool TdtmSprawZq::reportFailureOf(const std::exception &e, const QString &what, 
         outcome.answer = readAnew ? AfterRefusal::ReadAnew : typed ? AfterRefusal::Close : AfterRefusal::Stay;
     } else if (readAnew) {
         reload();
-        // The window shows what was read, with nothing of its own left to save.
-        outcome.answer = AfterRefusal::ReadAnew;
+        // The window shows what was read, with nothing of its own left to save; a report that
+        // no longer exists and was not started anew leaves it nothing to show.
+        outcome.answer = std::exchange(m_reportGone, false) ? AfterRefusal::Close : AfterRefusal::ReadAnew;
     }
     noteOutcome(outcome);
     return false;
@@ -432,6 +433,15 @@ void TdtmSprawZq::claimVersion(int idSpraw)
     m_claimed.insert(idSpraw, claimStampedRow(reportDatabase(), versionRow(idSpraw), loaded, ActiveUserId()));
 }
 
+void TdtmSprawZq::refuseUnstartedVersion(int idSpraw)
+{
+    SqlQuery q(reportDatabase(), QStringLiteral("SELECT WERSJA FROM ZqSPRAWOZD WHERE IDSPRAW=:IDSPRAW"));
+    q.setParam(QStringLiteral("IDSPRAW"), idSpraw);
+    q.exec();
+    if (!q.next() || q.integer(QStringLiteral("WERSJA")) < 0)
+        throw ConcurrentChangeError(RecordStamp{}, true);
+}
+
 void TdtmSprawZq::refuseApprovedElsewhere(int idSpraw)
 {
     // The version this window holds open was approved elsewhere meanwhile: nothing of it is
@@ -466,7 +476,7 @@ void TdtmSprawZq::applyStamps(const QHash<int, RecordStamp> &claimed, const QLis
         if (m_loadedRows.idSpraw != id)
             continue;
         for (auto &[table, digest] : m_loadedRows.digests)
-            digest = table->contentDigest();
+            digest = writtenDigest(*table);
     }
     for (auto it = headers.cbegin(); it != headers.cend(); ++it)
         m_loadedHeaders.insert(it.key(), it.value());
@@ -494,11 +504,21 @@ void TdtmSprawZq::applyStamps(const QHash<int, RecordStamp> &claimed, const QLis
 
 void TdtmSprawZq::reloadVersion(const QString &kind, int idSpraw, const PeriodKey &key)
 {
+    m_reportGone = false;
     if (LoadReportHeadersFor(kind, key) < 0)
         return;
     // The version shown, or the newest when it is no longer stored.
     if (idSpraw <= 0 || !m_memSprawozd.locate(QStringLiteral("IDSPRAW"), idSpraw))
         m_memSprawozd.last();
+    // Only a planned entry left: every version was deleted elsewhere. Said, and what opening
+    // offers is offered (starting the report anew); else the window has nothing to show.
+    if (m_memSprawozd.isEmpty() || m_memSprawozd.fieldByName(QStringLiteral("WERSJA")).asInteger() < 0) {
+        showWarning(kReportNoLongerExists, QStringLiteral("dmSprawZq.reportGone"));
+        // Started, the report has been read as an opening reads it.
+        m_reportGone = !m_startAnew || !m_startAnew() || m_memSprawozd.isEmpty() ||
+                       m_memSprawozd.fieldByName(QStringLiteral("WERSJA")).asInteger() < 0;
+        return;
+    }
     if (!HandlesKind(kind))
         return;
     // A window showing an approved version holds its tables read-only: a reading fills them all the same.
@@ -636,7 +656,23 @@ void TdtmSprawZq::rememberLoadedRows(int idSpraw, const QList<MemTable *> &table
     m_loadedRows = {};
     m_loadedRows.idSpraw = idSpraw;
     for (MemTable *t : tables)
-        m_loadedRows.digests.append({t, t->contentDigest()});
+        m_loadedRows.digests.append({t, writtenDigest(*t)});
+}
+
+bool TdtmSprawZq::comparesField(const MemTable &table, const FieldDef &field) const
+{
+    Q_UNUSED(table);
+    return !field.calculated && !field.readOnly && field.name.compare(QLatin1String("JESTU"), Qt::CaseInsensitive) != 0;
+}
+
+QByteArray TdtmSprawZq::writtenDigest(const MemTable &table) const
+{
+    QList<int> fields;
+    for (int i = 0; i < table.fieldCount(); ++i) {
+        if (comparesField(table, table.fieldDef(i)))
+            fields.append(i);
+    }
+    return table.contentDigest(fields);
 }
 
 bool TdtmSprawZq::rowsUnchangedSinceLoad(int idSpraw) const
@@ -644,7 +680,7 @@ bool TdtmSprawZq::rowsUnchangedSinceLoad(int idSpraw) const
     if (idSpraw <= 0 || m_loadedRows.idSpraw != idSpraw || m_loadedRows.digests.isEmpty())
         return false;
     for (const auto &[table, digest] : m_loadedRows.digests) {
-        if (table->isEditing() || table->contentDigest() != digest)
+        if (table->isEditing() || writtenDigest(*table) != digest)
             return false;
     }
     return true;
@@ -687,6 +723,9 @@ bool TdtmSprawZq::saveReportBody(const SaveTarget &target)
     if (isClosedInDatabase(target.IDSPRAW))
         return false;
     Transaction tx(reportDatabase());
+    // Rows go only under a started version: a planned entry (the report deleted elsewhere and
+    // planned anew) holds none.
+    refuseUnstartedVersion(target.IDSPRAW);
     claimVersion(target.IDSPRAW);
     m_savedRows.append(target.IDSPRAW);
     m_lastError.clear();
@@ -908,12 +947,38 @@ bool TdtmSprawZq::SaveHeadersBeforeCheck(const QString &kind)
         saveReportHeadersBody(true);
         const int id = m_memSprawozd.fieldByName(QStringLiteral("IDSPRAW")).asInteger();
         const QDate closed = m_memSprawozd.fieldByName(QStringLiteral("DATAZAK")).asDate();
-        // The check writes on this version: it must still be the one whose rows are shown.
-        if ((!closed.isValid() || closed <= kOpenLimit) && !m_claimed.contains(id))
-            claimVersion(id);
+        // The check runs on this version: it must still be the one whose rows are shown. It is
+        // claimed only by what the check writes (ClaimForCheck), not by checking it.
+        if ((!closed.isValid() || closed <= kOpenLimit) && !m_claimed.contains(id)) {
+            refuseApprovedElsewhere(id);
+            CheckVersionUnchanged(id);
+        }
         tx.commit();
         return true;
     });
+}
+
+void TdtmSprawZq::ClaimUnloadedVersion(const QSqlDatabase &db, int idSpraw)
+{
+    stampRow(db, versionRow(idSpraw), QDateTime(), ActiveUserId());
+}
+
+void TdtmSprawZq::ClaimForCheck(int idSpraw)
+{
+    claimVersion(idSpraw);
+}
+
+bool TdtmSprawZq::RunCheck(const std::function<bool()> &check)
+{
+    bool result = false;
+    try {
+        result = check();
+    } catch (...) {
+        m_claimed.clear();
+        throw;
+    }
+    applyClaimedStamps();
+    return result;
 }
 
 void TdtmSprawZq::CheckVersionUnchanged(int idSpraw)

@@ -213,6 +213,10 @@ public:
     QSqlDatabase dictionaryDatabase() const;
     /// Reads and writes report data on another open connection (empty: DBi_Zq again).
     void setReportConnection(const QString &connectionName) { m_reportConnection = connectionName; }
+    /// What the window's opening offers when a reading anew finds the report gone (every version
+    /// deleted elsewhere, only its planned entry left): start it anew. True when it was started
+    /// and read; false (declined, no right) closes the window.
+    void setStartAnew(std::function<bool()> start) { m_startAnew = std::move(start); }
 
     // --- headers and the current version -----------------------------------------------------
     int LoadReportHeaders(const QString &kind);
@@ -226,14 +230,24 @@ public:
     bool SaveReportHeaders(bool mendNoData = true) { return SaveHeadersOutcome(mendNoData).stored(); }
     /// The same, saying what the write did.
     SaveOutcome SaveHeadersOutcome(bool mendNoData = true);
-    /// The verification's save: the header as SaveReportHeaders writes it, and the version in work
-    /// claimed (checked and stamped) even when nothing of it changed, since the check writes its
-    /// error rows and counters on it. A version written elsewhere since this window read it is
-    /// refused with the offer to read it anew: false, and nothing written.
+    /// The verification's save: the header as SaveReportHeaders writes it (claiming the version
+    /// only when it writes), and the version in work checked to be the one this window read, since
+    /// the check runs on it. A version written elsewhere since this window read it is refused with
+    /// the offer to read it anew: false, and nothing written. What the check then writes (error
+    /// rows or counters that changed) claims the version through ClaimForCheck.
     bool SaveHeadersBeforeCheck(const QString &kind);
+    /// A write of a version that no window of this program read (the error recount, a batch):
+    /// stamped without a check, so that windows holding it elsewhere learn of the write.
+    static void ClaimUnloadedVersion(const QSqlDatabase &db, int idSpraw);
     /// Inside the check's transaction, before its counters are written: throws
     /// ConcurrentChangeError when the stored version is not the one this window read.
     void CheckVersionUnchanged(int idSpraw);
+    /// Inside the check's transaction, before it writes error rows or counters that changed: the
+    /// version is checked as CheckVersionUnchanged does and claimed (stamped) as every write of it.
+    void ClaimForCheck(int idSpraw);
+    /// Runs a check whose writes claim the version through ClaimForCheck: the claim becomes this
+    /// window's once the check returned, and is forgotten when it throws.
+    bool RunCheck(const std::function<bool()> &check);
     /// A check refused by a change made elsewhere: the save's one question, reading anew on Yes.
     void OfferReadingAnew(const QString &kind, const std::exception &refusal);
     /// True when the stored version in work is still the one this window read; else `refusal`
@@ -280,6 +294,11 @@ public:
     /// Closing date today and the control stamp (right "Zamykanie sprawozdań").
     bool CloseReport(int idSpraw);
     bool CloseCurrentReport();
+    /// The approval's last step, after "Zatwierdzanie zakończone.": the header as the wizard left
+    /// it (its report date) and the close of the version in work, in one transaction. A refusal
+    /// (written, approved or deleted elsewhere meanwhile, a failure) says "Sprawozdanie nie zostało
+    /// zatwierdzone." with its reason, and writes nothing.
+    bool ApproveCurrentReport();
     /// New IDSPRAW with the rows held in memory, or 0 while a version is open or on a failure.
     /// A window whose list of versions is no longer the stored one (a version made or deleted
     /// elsewhere) is refused with the question to read the report anew, which shows its newest
@@ -412,6 +431,13 @@ protected:
     void rememberLoadedRows(int idSpraw, const QList<MemTable *> &tables);
     /// Forgets it (a load that failed or changed what it read).
     void forgetLoadedRows() { m_loadedRows = {}; }
+    /// Whether the change check compares the field: what a save writes from the memory row. Not
+    /// generated keys, calculated fields nor the memory-only remark marker (JESTU); a family
+    /// store leaves out what its save takes from elsewhere (the header, the unit, the plan entry).
+    virtual bool comparesField(const MemTable &table, const FieldDef &field) const;
+    /// The digest of what a save of the table would write, by content: rows rebuilt from a
+    /// form's sheets with what was read compare equal whatever their row ids.
+    QByteArray writtenDigest(const MemTable &table) const;
     /// What a save offers when another workstation wrote the version first: reload it.
     void setReloadAfterConflict(std::function<void()> reload) { m_reloadAfterConflict = std::move(reload); }
     /// The Polish reason of a failure: the operator's sentence of a database error, the text of a
@@ -440,6 +466,11 @@ private:
     void setReloadOfCurrent(const QString &kind);
     bool saveReportBody(const SaveTarget &target);
     bool copyPlanBody(const PeriodKey &key, const QString &kind, int podtyp);
+    /// Closes the version (its stamp, DATAZAK), claiming it; inside the caller's transaction.
+    void closeReportBody(int idSpraw);
+    /// The plan copy of a window showing the report goes only into a version the window lists;
+    /// another one (the shown one deleted elsewhere, a new one planned) is refused as deleted.
+    void refuseUnlistedTarget(const PeriodKey &key, const QString &kind, int podtyp, int target);
     int loadHeadersBody(const QString &kind, const PeriodKey &key);
     PointerRow readPointerRow(const PeriodKey &key, const QString &kind, int podtyp, bool compareSubPeriod);
     QDate storedClosingDate(int idSpraw);
@@ -478,6 +509,8 @@ private:
     void reloadVersion(const QString &kind, int idSpraw, const PeriodKey &key);
     bool openInMemory(int idSpraw);
     void refuseApprovedElsewhere(int idSpraw);
+    /// Throws ConcurrentChangeError (deleted) when the version is not stored or only planned.
+    void refuseUnstartedVersion(int idSpraw);
     bool rowsUnchangedSinceLoad(int idSpraw) const;
     /// Something of the version in work (its rows, its written header columns) differs from what
     /// was read or last saved.
@@ -555,6 +588,9 @@ private:
     void noteOutcome(const SaveOutcome &outcome);
     /// A write that gave false: what it met, a failure when nothing was noted.
     SaveOutcome notStored(const SaveOutcome &met) const;
+    // Set by a reading anew that found every version deleted and none started anew.
+    bool m_reportGone = false;
+    std::function<bool()> m_startAnew;
     int m_unknownOutcomes = 0;
 };
 

@@ -167,6 +167,8 @@ inline const QString kDeleteFailed =
     QStringLiteral("Nie udało się usunąć sprawozdania. Sprawozdanie w bazie danych pozostało bez zmian.");
 inline const QString kCopyFailed = QStringLiteral(
     "Nie udało się przepisać planu sprawozdania. Sprawozdanie w bazie danych pozostało bez zmian.");
+inline const QString kReportNoLongerExists = QStringLiteral(
+    "Sprawozdanie zostało w międzyczasie usunięte na innym stanowisku i już nie istnieje.");
 inline const QString kRebuildFailed =
     QStringLiteral("Nie udało się odtworzyć wykazu sprawozdań jednostki. Baza danych pozostała bez zmian.");
 

@@ -346,43 +346,48 @@ bool TdtmSprawZq::StartPlannedReport(const QString &kind, const PeriodKey &key, 
     return guarded(kStartFailed, false, [&] { return startPlannedReportBody(kind, key, podtyp); });
 }
 
+void TdtmSprawZq::closeReportBody(int idSpraw)
+{
+    // The stamp's sum comes from the rows in memory.
+    if (!m_rowsReadWhole && m_rowsReadFrom == idSpraw)
+        throw StoreFailure(kRowsNotReadWhole);
+    const QSqlDatabase db = reportDatabase();
+    Transaction tx(db);
+    SqlQuery h(db, kSelectHeaderForClose);
+    h.setParam(QStringLiteral("IDSPRAW"), idSpraw);
+    h.exec();
+    if (!h.next())
+        throw StoreFailure(QStringLiteral("Brak nagłówka sprawozdania w bazie danych."));
+    QString stamp;
+    try {
+        stamp = MakeStamp(h.string(QStringLiteral("ROK")), h.string(QStringLiteral("OKRES")),
+                          h.string(QStringLiteral("TYPSPR")), m_sumaKontrolna,
+                          h.integer(QStringLiteral("WERSJA")), h.integer(QStringLiteral("ID_Zq")));
+    } catch (const std::invalid_argument &) {
+        throw StoreFailure(QStringLiteral("Nie można wyznaczyć znacznika kontrolnego sprawozdania."));
+    }
+    const QVariant reportDate = dateTimeValue(h, QStringLiteral("DAT_SKW"));
+    // An approval checks the version as a save does, and its stamp tells whether a commit
+    // whose answer was lost was made.
+    claimVersion(idSpraw);
+    SqlQuery u(db, kCloseHeader);
+    u.setParam(QStringLiteral("DATAZAK"), QDate::currentDate());
+    u.setParam(QStringLiteral("STAMP"), stamp);
+    u.setParam(QStringLiteral("IDSPRAW"), idSpraw);
+    u.exec();
+    SqlQuery p(db, kClosePointer);
+    p.setParam(QStringLiteral("DAT_SKW"), reportDateParam(reportDate));
+    p.setParam(QStringLiteral("IDSPRAW"), idSpraw);
+    p.exec();
+    tx.commit();
+}
+
 bool TdtmSprawZq::CloseReport(int idSpraw)
 {
     if (refuseWithoutRight(kRightClose, kNoRightClose))
         return false;
     return guarded(kCloseFailed, false, [&] {
-        // The stamp's sum comes from the rows in memory.
-        if (!m_rowsReadWhole && m_rowsReadFrom == idSpraw)
-            throw StoreFailure(kRowsNotReadWhole);
-        const QSqlDatabase db = reportDatabase();
-        Transaction tx(db);
-        SqlQuery h(db, kSelectHeaderForClose);
-        h.setParam(QStringLiteral("IDSPRAW"), idSpraw);
-        h.exec();
-        if (!h.next())
-            throw StoreFailure(QStringLiteral("Brak nagłówka sprawozdania w bazie danych."));
-        QString stamp;
-        try {
-            stamp = MakeStamp(h.string(QStringLiteral("ROK")), h.string(QStringLiteral("OKRES")),
-                              h.string(QStringLiteral("TYPSPR")), m_sumaKontrolna,
-                              h.integer(QStringLiteral("WERSJA")), h.integer(QStringLiteral("ID_Zq")));
-        } catch (const std::invalid_argument &) {
-            throw StoreFailure(QStringLiteral("Nie można wyznaczyć znacznika kontrolnego sprawozdania."));
-        }
-        const QVariant reportDate = dateTimeValue(h, QStringLiteral("DAT_SKW"));
-        // An approval checks the version as a save does, and its stamp tells whether a commit
-        // whose answer was lost was made.
-        claimVersion(idSpraw);
-        SqlQuery u(db, kCloseHeader);
-        u.setParam(QStringLiteral("DATAZAK"), QDate::currentDate());
-        u.setParam(QStringLiteral("STAMP"), stamp);
-        u.setParam(QStringLiteral("IDSPRAW"), idSpraw);
-        u.exec();
-        SqlQuery p(db, kClosePointer);
-        p.setParam(QStringLiteral("DAT_SKW"), reportDateParam(reportDate));
-        p.setParam(QStringLiteral("IDSPRAW"), idSpraw);
-        p.exec();
-        tx.commit();
+        closeReportBody(idSpraw);
         return true;
     });
 }
@@ -393,6 +398,24 @@ bool TdtmSprawZq::CloseCurrentReport()
         return false;
     setReloadOfCurrent(m_memSprawozd.fieldByName(QStringLiteral("TYPSPR")).asString());
     return CloseReport(m_memSprawozd.fieldByName(QStringLiteral("IDSPRAW")).asInteger());
+}
+
+bool TdtmSprawZq::ApproveCurrentReport()
+{
+    if (m_memSprawozd.isEmpty())
+        return false;
+    if (refuseWithoutRight(kRightModify, kNoRightModify) || refuseWithoutRight(kRightClose, kNoRightClose))
+        return false;
+    setReloadOfCurrent(m_memSprawozd.fieldByName(QStringLiteral("TYPSPR")).asString());
+    const int id = m_memSprawozd.fieldByName(QStringLiteral("IDSPRAW")).asInteger();
+    // "Zatwierdzanie zakończone." has been said: a refusal now says the report was not approved.
+    return guarded(kApprovalRefused, false, [&] {
+        Transaction tx(reportDatabase());
+        saveReportHeadersBody(true);
+        closeReportBody(id);
+        tx.commit();
+        return true;
+    });
 }
 
 int TdtmSprawZq::CreateCorrectionVersionFor(const QString &kind, int idSpraw, const PeriodKey &key)
@@ -406,6 +429,8 @@ int TdtmSprawZq::CreateCorrectionVersionFor(const QString &kind, int idSpraw, co
     return guarded(
         kCorrectionFailed, 0,
         [&](int &made) {
+            // One transaction from the first read: the versions counted are the ones written on.
+            Transaction tx(db);
             // The rows in memory become the correction's: they must be of a version this window
             // chose knowing every version there is.
             refuseStaleVersionList(idSpraw);
@@ -422,7 +447,6 @@ int TdtmSprawZq::CreateCorrectionVersionFor(const QString &kind, int idSpraw, co
             // What the rows say of themselves, as the window last worked it out (or as stored).
             const QVariant noData =
                 m_memSprawozd.lookup(QStringLiteral("IDSPRAW"), {idSpraw}, QStringLiteral("NoData"));
-            Transaction tx(db);
             const int newId = createReportVersionBody(kind, key, podtyp, false);
             if (newId <= 0)
                 return 0;
@@ -471,10 +495,12 @@ void TdtmSprawZq::refuseStaleVersionList(int idSpraw)
     RecordStamp newest;
     while (q.next()) {
         stored.insert(q.integer(QStringLiteral("IDSPRAW")));
-        newest.when = q.dateTime(QStringLiteral("LASTMODIFY"));
-        newest.who = q.string(QStringLiteral("OPERATOR"));
+        const QDateTime when = q.dateTime(QStringLiteral("LASTMODIFY"));
+        if (!newest.when.isValid() || when > newest.when)
+            newest = RecordStamp{when, q.string(QStringLiteral("OPERATOR"))};
     }
-    if (!stored.contains(idSpraw))
+    // A listed version gone is a deletion, whatever the other versions' stamps say.
+    if (!stored.contains(idSpraw) || !(shown - stored).isEmpty())
         throw ConcurrentChangeError(RecordStamp{}, true);
     if (stored != shown)
         throw ConcurrentChangeError(newest, false);

@@ -179,6 +179,13 @@ bool TdtmSprawZq::copyPlanBody(const PeriodKey &key, const QString &kind, int po
         return false;
     Transaction tx(reportDatabase());
     const int target = targetOfPlanCopy(key, kind, podtyp);
+    // The copy replaces the target's rows: it writes the version as every save does, only over
+    // the version the window read (a late answer to the question must not wipe rows saved
+    // elsewhere meanwhile).
+    if (target > 0) {
+        refuseUnlistedTarget(key, kind, podtyp, target);
+        claimVersion(target);
+    }
     bool copied = false;
     if (target > 0 && (kind == QLatin1String("D") || kind == QLatin1String("W")))
         copied = copyIncomeExpenditurePlan(kind, source, target, key);
@@ -188,6 +195,21 @@ bool TdtmSprawZq::copyPlanBody(const PeriodKey &key, const QString &kind, int po
     // failure: committed, not rolled back, so that a period opening around it goes on.
     tx.commit();
     return copied;
+}
+
+void TdtmSprawZq::refuseUnlistedTarget(const PeriodKey &key, const QString &kind, int podtyp, int target)
+{
+    // Only a window showing this very report knows which version it started.
+    MemTable &m = m_memSprawozd;
+    if (!m.isActive() || m.isEmpty())
+        return;
+    auto text = [&m](const char *name) { return m.fieldByName(QString::fromLatin1(name)).asString(); };
+    auto number = [&m](const char *name) { return m.fieldByName(QString::fromLatin1(name)).asInteger(); };
+    const bool sameReport = text("TYPSPR") == kind && number("PODTYP") == podtyp && number("ID_Zq") == key.ID_Zq &&
+                            number("ID_Wom") == key.ID_Wom && text("ROK") == key.ROK && text("OKRES") == key.OKRES;
+    const QString id = QStringLiteral("IDSPRAW");
+    if (sameReport && m.lookup(id, {target}, id).isNull())
+        throw ConcurrentChangeError(RecordStamp{}, true);
 }
 
 bool TdtmSprawZq::MayCopyPlans()

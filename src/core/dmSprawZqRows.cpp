@@ -1,5 +1,9 @@
 #include "core/dmSprawZqRows.h"
 
+#include "shell/ReportKinds.h"
+
+#include <algorithm>
+
 namespace pellar {
 
 TdtmSprawZqRows::TdtmSprawZqRows(QObject *parent) : TdtmSprawZq(parent) {}
@@ -86,6 +90,37 @@ bool TdtmSprawZqRows::LoadReport(const QString &kind, int idSpraw)
     if (managesDuplicates())
         setDuplicateMode(1);
     return ok;
+}
+
+bool TdtmSprawZqRows::comparesField(const MemTable &table, const FieldDef &field) const
+{
+    if (!TdtmSprawZq::comparesField(table, field))
+        return false;
+    for (auto it = m_steps.cbegin(); it != m_steps.cend(); ++it) {
+        for (const Step &s : it.value()) {
+            if (s.table != &table)
+                continue;
+            const QString &name = field.name;
+            if (name.compare(QLatin1String("UWAGI"), Qt::CaseInsensitive) == 0)
+                return true;
+            const auto column = std::find_if(s.def->columns.cbegin(), s.def->columns.cend(), [&name](const FieldDef &c) {
+                return c.name.compare(name, Qt::CaseInsensitive) == 0;
+            });
+            if (column == s.def->columns.cend())
+                return false;
+            // Written from the plan entry while it is open (saveRows), not from the row.
+            if (isPlanEntryOpen() && s.manyRows) {
+                const QString &kind = it.key();
+                if (IsRb3xKind(kind))
+                    return name != QLatin1String("RODZ") && name != QLatin1String("DZIAL") &&
+                           name != QLatin1String("ROZDZIAL");
+                if (IsRb50Kind(kind))
+                    return name != QLatin1String("CZESC");
+            }
+            return true;
+        }
+    }
+    return true;
 }
 
 bool TdtmSprawZqRows::SaveReportRows(const SaveTarget &t)

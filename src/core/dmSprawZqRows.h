@@ -49,6 +49,9 @@ protected:
     void excludeFromControls(MemTable &table);
 
     bool SaveReportRows(const SaveTarget &target) override;
+    /// A row table's save writes UWAGI and the kind's columns from memory; the leading columns
+    /// come from the header and the unit, and the plan entry's columns from the plan entry.
+    bool comparesField(const MemTable &table, const FieldDef &field) const override;
     /// Whether the load switches DuplicateMode to 2 and back to 1 (all but the balance sheets).
     virtual bool managesDuplicates() const { return true; }
     /// The final flag the rows are written with (the balance sheets always write not final).

@@ -138,7 +138,13 @@ protected:
             EXPECT_TRUE(s.OpenPlanEntry(kind));
         }
         EXPECT_EQ(s.LoadReportHeaders(kind), 1);
-        return s.MemSprawozd().fieldByName(QStringLiteral("IDSPRAW")).asInteger();
+        // Started as an opening starts it: rows are stored only under a version 0 or later.
+        MemTable &h = s.MemSprawozd();
+        h.edit();
+        h.fieldByName(QStringLiteral("WERSJA")).setValue(0);
+        h.post();
+        EXPECT_TRUE(s.SaveReportHeaders());
+        return h.fieldByName(QStringLiteral("IDSPRAW")).asInteger();
     }
 };
 
@@ -228,9 +234,7 @@ TEST_P(FamilyStoreTest, RbZWithoutCreditsAndRbNWithAnEmptyTable)
     EXPECT_EQ(s->MemZ2KZ().recordCount(), 0);
     EXPECT_EQ(s->MemZ2PW().recordCount(), 1);
 
-    setPeriod(QStringLiteral("4"));
-    ASSERT_EQ(s->LoadReportHeaders(QStringLiteral("N")), 1);
-    const int n = s->MemSprawozd().fieldByName(QStringLiteral("IDSPRAW")).asInteger();
+    const int n = open(*s, QStringLiteral("N"));
     s->MemN2().emptyTable();
     ASSERT_TRUE(s->SaveReport(QStringLiteral("N"), n,
                               PeriodKey(kWom, kUnit, QStringLiteral("24"), QStringLiteral("4"), 0), true));

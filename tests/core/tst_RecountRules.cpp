@@ -4,9 +4,11 @@
 #include "platform/base/Dialogs.h"
 #include "platform/base/Progress.h"
 #include "shell/ErrorRecount.h"
+#include "shell/UserRights.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -122,6 +124,64 @@ TEST_P(RecountWithShippedRules, ATaxIncomeReportDoesNotStopTheKindsAfterIt)
     EXPECT_EQ(q.string(QStringLiteral("FUNKCJA")), QStringLiteral("RB3X_UJEMNE"));
     EXPECT_EQ(q.string(QStringLiteral("KTO")), QStringLiteral("Zq"));
     EXPECT_FALSE(q.next());
+    EXPECT_TRUE(m_dialogs->messages().isEmpty()) << m_dialogs->texts().join(QLatin1Char('\n')).toStdString();
+}
+
+// What the recount writes of a version (its error rows, its counters) is a write of the version:
+// it is stamped, so that a window holding it elsewhere is refused rather than writing its old
+// counters back. A recount that finds what it found before writes nothing, the stamp neither.
+TEST_P(RecountWithShippedRules, ARecountStampsTheVersionItWritesAndOnlyThen)
+{
+    if (!m_database)
+        return;
+    const int rb31 = addReport(QStringLiteral("RB31"));
+    addRow(QStringLiteral("ZqRB31"), rb31,
+           {{QStringLiteral("KOD"), QStringLiteral("S")},
+            {QStringLiteral("PAR"), QStringLiteral("010")},
+            {QStringLiteral("R4"), QVariant::fromValue(Money::fromGrosze(-1))}});
+    const QDateTime written(QDate(2024, 10, 1), QTime(12, 0));
+    {
+        SqlQuery q(db(), QStringLiteral("UPDATE ZqSPRAWOZD SET LASTMODIFY=:W, OPERATOR='KOWA' WHERE IDSPRAW=:I"));
+        q.setParam(QStringLiteral("W"), written);
+        q.setParam(QStringLiteral("I"), rb31);
+        q.exec();
+    }
+    // The version's header and error rows, every column.
+    const auto stored = [&] {
+        QStringList rows;
+        for (const char *sql : {"SELECT * FROM ZqSPRAWOZD WHERE IDSPRAW=:I", "SELECT * FROM ZqBLEDY WHERE IDSPRAW=:I"}) {
+            SqlQuery q(db(), QString::fromLatin1(sql));
+            q.setParam(QStringLiteral("I"), rb31);
+            q.exec();
+            while (q.next()) {
+                QStringList values;
+                for (int i = 0; i < q.record().count(); ++i)
+                    values << (q.isNull(q.record().fieldName(i)) ? QStringLiteral("<null>") : q.value(i).toString());
+                rows << values.join(u';');
+            }
+        }
+        rows.sort();
+        return rows;
+    };
+    TDataModule1Zq module;
+    module.ReportYear = QStringLiteral("24");
+    module.ReportPeriod = QStringLiteral("4");
+    const QString rules = QStringLiteral(PELLAR_DATA_DIR "/rules");
+    ScopedActiveUser as(QStringLiteral("ADM"));
+    const auto recount = [&] { return RecountReport(module, rb31, QStringLiteral("RB31"), 3, QStringLiteral("G"), rules); };
+
+    EXPECT_EQ(recount(), ValidationOutcome::ErrorsFound);
+    SqlQuery q(db(), QStringLiteral("SELECT LASTMODIFY, OPERATOR, COUNTO FROM ZqSPRAWOZD WHERE IDSPRAW=:I"));
+    q.setParam(QStringLiteral("I"), rb31);
+    q.exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_GT(q.dateTime(QStringLiteral("LASTMODIFY")), written);
+    EXPECT_EQ(q.string(QStringLiteral("OPERATOR")).trimmed(), QStringLiteral("ADM"));
+    EXPECT_EQ(q.integer(QStringLiteral("COUNTO")), 1);
+
+    const QStringList before = stored();
+    EXPECT_EQ(recount(), ValidationOutcome::ErrorsFound);
+    EXPECT_EQ(stored(), before);
     EXPECT_TRUE(m_dialogs->messages().isEmpty()) << m_dialogs->texts().join(QLatin1Char('\n')).toStdString();
 }
 

@@ -151,7 +151,7 @@ TEST_P(ReportFormServicesTest, ApprovalSaysDoneAsTheWizardFinishesBeforeTheRepor
     EXPECT_EQ(m_wizardRuns, 1);
     ASSERT_EQ(messages().size(), 2) << messages().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(messages().at(0), kApprovalDone);
-    EXPECT_TRUE(messages().at(1).startsWith(QStringLiteral("Nie udało się zatwierdzić"))) << messages().at(1).toStdString();
+    EXPECT_TRUE(messages().at(1).startsWith(kApprovalRefused)) << messages().at(1).toStdString();
     EXPECT_TRUE(closingDate(id).isNull());
 
     exec(QStringLiteral("DROP TRIGGER TST_FAIL_ZqSPRAWOZD"));

@@ -1906,6 +1906,16 @@ namespace pellar {
 
 QByteArray MemTable::contentDigest() const
 {
+    QList<int> fields;
+    for (int f = 0; f < fieldCount(); ++f) {
+        if (!m_fields[size_t(f)].calculated)
+            fields.append(f);
+    }
+    return contentDigest(fields);
+}
+
+QByteArray MemTable::contentDigest(const QList<int> &fields) const
+{
     // Each record serialised on its own, the records sorted: the digest ignores their order.
     std::vector<QByteArray> records;
     records.reserve(m_meta.size());
@@ -1915,8 +1925,8 @@ QByteArray MemTable::contentDigest() const
         QByteArray bytes;
         QDataStream out(&bytes, QIODevice::WriteOnly);
         const QVariant *values = valuesOf(m_idBase + qint64(i));
-        for (int f = 0; f < fieldCount(); ++f) {
-            if (m_fields[size_t(f)].calculated)
+        for (const int f : fields) {
+            if (f < 0 || f >= fieldCount())
                 continue;
             const QVariant &v = values[f];
             out << v.isNull();

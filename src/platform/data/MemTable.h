@@ -325,6 +325,8 @@ public:
     /// What the records hold, every one of them (filter and master link aside), in no particular
     /// order, calculated fields left out: equal digests mean the same rows with the same values.
     QByteArray contentDigest() const;
+    /// The same over the given fields only (by index).
+    QByteArray contentDigest(const QList<int> &fields) const;
 
     /// The text DuplicateKey errors carry.
     static const QString DuplicateKeyMessage;

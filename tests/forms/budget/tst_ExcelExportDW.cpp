@@ -40,6 +40,12 @@ protected:
     void openReport(const QString &kind, const QList<Position> &rows)
     {
         ASSERT_EQ(store->LoadReportHeaders(kind), 1);
+        // Started as an opening starts it: rows are stored only under a version 0 or later.
+        MemTable &h = store->MemSprawozd();
+        h.edit();
+        h.fieldByName(QStringLiteral("WERSJA")).setValue(0);
+        h.post();
+        ASSERT_TRUE(store->SaveReportHeaders());
         MemTable &t = kind == QLatin1String("W") ? store->MemW2() : store->MemD2();
         for (const Position &p : rows) {
             t.append();

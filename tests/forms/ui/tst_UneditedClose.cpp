@@ -9,6 +9,7 @@
 #include "core/ui/InpGrid.h"
 #include "shell/UserRights.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -110,6 +111,41 @@ TEST_P(UneditedCloseTest, OpeningAndClosingAnyFormWithoutAnEditWritesNothing)
             EXPECT_EQ(before, after) << firstDifference(before, after).toStdString();
             EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
         }
+    }
+}
+
+// Weryfikacja on a form where nothing was typed, then Zamknij: no row written anew (their ids
+// stay), no stamp (LASTMODIFY, OPERATOR), no error row nor counter written again when the check
+// finds what it found before; on every form and each back end.
+TEST_P(UneditedCloseTest, VerifyingAndClosingAnyFormWithNothingTypedWritesNothing)
+{
+    if (!m_database)
+        return;
+    ScopedActiveUser editor(QStringLiteral("ADM"));
+    const auto verify = [](QDialog &form) {
+        for (QAbstractButton *b : form.findChildren<QAbstractButton *>(QStringLiteral("BtnWeryfikuj"))) {
+            if (b->isVisibleTo(&form) && b->isEnabled()) {
+                b->click();
+                QApplication::processEvents();
+                return true;
+            }
+        }
+        return false;
+    };
+    for (const FormKind &f : kForms) {
+        const QString kind = QString::fromLatin1(f.kind);
+        SCOPED_TRACE(kind.toStdString());
+        const int subtype = startReport(f);
+        // The first check stores what it finds: the error rows and counters of the report.
+        bool verified = false;
+        openAndDrive(kind, subtype, [&](QDialog &form) { verified = verify(form); });
+        EXPECT_TRUE(verified) << "the form has Weryfikacja";
+        const QStringList before = snapshot();
+        clearMessages();
+        openAndDrive(kind, subtype, [&](QDialog &form) { EXPECT_TRUE(verify(form)); });
+        EXPECT_TRUE(nothingHeld());
+        const QStringList after = snapshot();
+        EXPECT_EQ(before, after) << firstDifference(before, after).toStdString();
     }
 }
 

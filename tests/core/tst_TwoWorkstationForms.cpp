@@ -1,0 +1,289 @@
+// Two workstations on one report, each back end: this one opens the report as a form does (the
+// opening's questions, the approval, the version list), the other writes through a store of its
+// own on its own connection while a question of this one is still open. What the other wrote is
+// never overwritten, and what this one is told names what happened.
+
+#include "ReportFormFixture.h"
+
+#include "shell/UserRights.h"
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+using namespace pellar;
+using namespace pellar::test;
+
+namespace {
+
+const QString kOtherConnection = QStringLiteral("WORKSTATION_B");
+
+// The dialog service of the test, which runs the other workstation's work as the given question
+// or message is shown (before it is answered).
+class WhileShown : public DialogService
+{
+public:
+    WhileShown(DialogService &answers, QString id, std::function<void()> meanwhile)
+        : m_answers(answers), m_id(std::move(id)), m_meanwhile(std::move(meanwhile))
+    {
+    }
+    Answer show(const Message &message) override
+    {
+        if (message.id == m_id && m_meanwhile)
+            std::exchange(m_meanwhile, {})();
+        return m_answers.show(message);
+    }
+
+private:
+    DialogService &m_answers;
+    QString m_id;
+    std::function<void()> m_meanwhile;
+};
+
+class TwoWorkstationFormTest : public ReportFormTest
+{
+protected:
+    void SetUp() override
+    {
+        ReportFormTest::SetUp();
+        if (!m_database)
+            return;
+        database().open(kOtherConnection);
+        other = std::make_unique<TdtmSprawZq_DW>();
+        other->setReportConnection(kOtherConnection);
+    }
+    void TearDown() override
+    {
+        restoreDialogs();
+        other.reset();
+        ReportFormTest::TearDown();
+    }
+
+    // The other workstation's work runs while the message `id` is shown here.
+    void meanwhile(const QString &id, std::function<void()> work)
+    {
+        restoreDialogs();
+        m_answers = setDialogService(std::make_unique<WhileShown>(**m_dialogs, id, std::move(work)));
+    }
+    void restoreDialogs()
+    {
+        if (m_answers)
+            setDialogService(std::move(m_answers));
+    }
+
+    // The other workstation reads the report of the context's period.
+    void otherOpens(int versions = 1)
+    {
+        ASSERT_EQ(other->LoadReportHeaders(kIncome), versions);
+        ASSERT_TRUE(other->LoadCurrentReport(kIncome));
+    }
+    // The other workstation (operator ADM) stores R4 of its first row, adding one if there is none.
+    void otherSavesR4(qint64 grosze)
+    {
+        ScopedActiveUser as(QStringLiteral("ADM"));
+        otherOpens();
+        MemTable &rows = other->MemD2();
+        if (rows.isEmpty()) {
+            rows.append();
+            rows.fieldByName(QStringLiteral("DZIAL")).setValue(QStringLiteral("010"));
+            rows.fieldByName(QStringLiteral("ROZDZIAL")).setValue(QStringLiteral("01010"));
+            rows.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("097"));
+        } else {
+            rows.first();
+            rows.edit();
+        }
+        rows.fieldByName(QStringLiteral("R4")).setValue(Money::fromGrosze(grosze));
+        rows.post();
+        ASSERT_TRUE(other->SaveCurrentReportWithHeaders(kIncome, false));
+    }
+
+    int reportOfPeriod(const QString &okres)
+    {
+        return scalar(QStringLiteral("SELECT MAX(IDSPRAW) FROM ZqSPRAWOZD WHERE TYPSPR='D' AND OKRES='%1'").arg(okres))
+            .toInt();
+    }
+    QVariant storedAmount(const char *field, int id)
+    {
+        return scalar(QStringLiteral("SELECT %1 FROM ZqD2 WHERE IDSPRAW=:ID").arg(QLatin1String(field)), id);
+    }
+    bool told(const QString &text)
+    {
+        for (const QString &m : messages())
+            if (m.contains(text))
+                return true;
+        return false;
+    }
+    std::string said() { return messages().join(u'|').toStdString(); }
+
+    std::unique_ptr<TdtmSprawZq_DW> other;
+    std::unique_ptr<DialogService> m_answers;
+};
+
+} // namespace
+
+// B starts a new quarter's report and leaves "Czy chcesz przepisać plan …?" open; A stores a row
+// meanwhile; B's late "Tak" copies nothing over it, says so, and shows A's row.
+TEST_P(TwoWorkstationFormTest, ALateAnswerToThePlanCopyWipesNothingSavedElsewhere)
+{
+    if (!m_database)
+        return;
+    ScopedActiveUser workstationB(QStringLiteral("KOWA"));
+    // The plan of the first quarter.
+    openIncome();
+    setFirstAmount(123400);
+    m_opening.reset();
+
+    setPeriod(QStringLiteral("2"));
+    meanwhile(QStringLiteral("open.copyPlan"), [this] { otherSavesR4(77700); });
+    clearMessages();
+    (*m_dialogs)->enqueue(Answer::Yes); // start the report
+    (*m_dialogs)->enqueue(Answer::Yes); // copy the plan, too late
+    m_opening.emplace();
+    EXPECT_TRUE(m_opening->open(true, kIncome, 0));
+    restoreDialogs();
+
+    const int id = reportOfPeriod(QStringLiteral("2"));
+    EXPECT_EQ(count(QStringLiteral("ZqD2"), id), 1);
+    EXPECT_EQ(storedAmount("R4", id).toDouble(), 777.0);
+    EXPECT_TRUE(storedAmount("R1", id).isNull() || storedAmount("R1", id).toDouble() == 0.0) << "no plan copied";
+    EXPECT_TRUE(told(QStringLiteral("Nie udało się przepisać planu"))) << said();
+    EXPECT_TRUE(told(QStringLiteral("zmienione przez użytkownika ADM"))) << said();
+    // The window shows what is stored: A's row.
+    ASSERT_EQ(StoreDW()->MemD2().recordCount(), 1);
+    EXPECT_EQ(StoreDW()->MemD2().fieldByName(QStringLiteral("R4")).asMoney(), Money::fromGrosze(77700));
+}
+
+// A deletes the report's only version; B's save is refused and B reads it anew: B is told the
+// report no longer exists and asked, as an opening asks, whether to start it anew. "Nie": the
+// window has nothing to show (it closes) and nothing is ever stored under the planned entry;
+// "Tak": the report is started anew and shown.
+TEST_P(TwoWorkstationFormTest, TheOnlyVersionDeletedElsewhereIsToldGoneAndStartedOnlyAnew)
+{
+    if (!m_database)
+        return;
+    ScopedActiveUser workstationB(QStringLiteral("KOWA"));
+    TdtmSprawZq &store = openIncome();
+    setFirstAmount(10000);
+    {
+        ScopedActiveUser as(QStringLiteral("ADM"));
+        otherOpens();
+        ASSERT_TRUE(other->DeleteReportVersion(headerId()));
+    }
+    const int planned = reportOfPeriod(QStringLiteral("1"));
+    ASSERT_EQ(scalar(QStringLiteral("SELECT WERSJA FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), planned).toInt(), -1);
+
+    auto typeAndSave = [&] {
+        MemTable &rows = StoreDW()->MemD2();
+        rows.first();
+        rows.edit();
+        rows.fieldByName(QStringLiteral("DZIAL")).setValue(QStringLiteral("010"));
+        rows.fieldByName(QStringLiteral("ROZDZIAL")).setValue(QStringLiteral("01010"));
+        rows.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("001"));
+        rows.fieldByName(QStringLiteral("PAR4")).setValue(QStringLiteral("0"));
+        rows.fieldByName(QStringLiteral("R1")).setValue(Money::fromGrosze(20000));
+        rows.post();
+        return store.SaveCurrentReportWithHeaders(kIncome, false);
+    };
+    clearMessages();
+    (*m_dialogs)->enqueue(Answer::Yes); // read anew
+    (*m_dialogs)->enqueue(Answer::Ok);  // the report no longer exists
+    (*m_dialogs)->enqueue(Answer::No);  // not started anew
+    const SaveOutcome gone = typeAndSave();
+    EXPECT_FALSE(gone.stored());
+    EXPECT_TRUE(told(QStringLiteral("usunięte"))) << said();
+    EXPECT_TRUE(told(QStringLiteral("już nie istnieje"))) << said();
+    EXPECT_TRUE(told(QStringLiteral("Czy chcesz zainicjować nowe sprawozdanie"))) << said();
+    EXPECT_EQ(gone.answer, AfterRefusal::Close);
+    EXPECT_EQ(count(QStringLiteral("ZqD2"), planned), 0);
+
+    // A window that saves all the same stores nothing under the planned entry.
+    clearMessages();
+    (*m_dialogs)->enqueue(Answer::No);
+    EXPECT_FALSE(typeAndSave());
+    EXPECT_EQ(count(QStringLiteral("ZqD2"), planned), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT WERSJA FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), planned).toInt(), -1);
+
+    // "Tak": started anew, as an opening starts it, and shown.
+    clearMessages();
+    (*m_dialogs)->enqueue(Answer::Yes);
+    (*m_dialogs)->enqueue(Answer::Ok);
+    (*m_dialogs)->enqueue(Answer::Yes);
+    const SaveOutcome started = typeAndSave();
+    EXPECT_FALSE(started.stored());
+    EXPECT_EQ(started.answer, AfterRefusal::ReadAnew);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT WERSJA FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), planned).toInt(), 0);
+    EXPECT_EQ(headerId(), planned);
+    EXPECT_EQ(header().fieldByName(QStringLiteral("WERSJA")).asInteger(), 0);
+    clearMessages();
+    EXPECT_TRUE(typeAndSave().stored()) << said();
+    EXPECT_EQ(count(QStringLiteral("ZqD2"), planned), 1);
+}
+
+// "Zatwierdzanie zakończone." is shown; A saves meanwhile; B's approval is refused and says the
+// report was not approved, with who changed it. A's figure stands and the version stays open.
+TEST_P(TwoWorkstationFormTest, AnApprovalRefusedAfterItsMessageSaysItWasNotApproved)
+{
+    if (!m_database)
+        return;
+    ScopedActiveUser workstationB(QStringLiteral("KOWA"));
+    openIncome();
+    setFirstAmount(10000);
+    const int id = headerId();
+    meanwhile(QStringLiteral("approve.done"), [this] { otherSavesR4(55500); });
+    clearMessages();
+    // Unanswered: "Zatwierdzanie zakończone." is taken, and the offer to read anew declined.
+    EXPECT_FALSE(ApproveReport());
+    restoreDialogs();
+    ASSERT_GE(messages().size(), 2) << said();
+    EXPECT_EQ(messages().at(messages().size() - 2), kApprovalDone) << said();
+    EXPECT_TRUE(messages().constLast().startsWith(kApprovalRefused)) << said();
+    EXPECT_TRUE(messages().constLast().contains(QStringLiteral("zmienione przez użytkownika ADM"))) << said();
+    EXPECT_TRUE(closingDate(id).isNull());
+    EXPECT_EQ(storedAmount("R4", id).toDouble(), 555.0);
+}
+
+// B lists version 0 (approved) and its correction; A deletes the correction. B's Korekta of
+// version 0 and B's Usuń of it are refused as a deletion elsewhere, not as a change at some time.
+TEST_P(TwoWorkstationFormTest, AVersionListThatLostAVersionElsewhereIsToldItWasDeleted)
+{
+    if (!m_database)
+        return;
+    ScopedActiveUser workstationB(QStringLiteral("KOWA"));
+    TdtmSprawZq &store = openIncome();
+    setFirstAmount(10000);
+    const int first = headerId();
+    ASSERT_TRUE(store.SaveCurrentReportWithHeaders(kIncome, true));
+    ASSERT_TRUE(store.CloseCurrentReport());
+    ASSERT_EQ(store.LoadReportHeaders(kIncome), 1);
+    ASSERT_TRUE(store.LoadCurrentReport(kIncome));
+    const int correction = store.CreateCorrectionVersion(kIncome);
+    ASSERT_GT(correction, 0);
+    ASSERT_EQ(store.LoadReportHeaders(kIncome), 2);
+    {
+        ScopedActiveUser as(QStringLiteral("ADM"));
+        otherOpens(2);
+        ASSERT_TRUE(other->DeleteReportVersion(correction));
+    }
+    ASSERT_TRUE(header().locate(QStringLiteral("IDSPRAW"), first));
+    ASSERT_TRUE(store.LoadCurrentReport(kIncome));
+
+    // Usuń first: a refused Korekta reads the version list anew.
+    const std::pair<const char *, std::function<bool()>> commands[]{
+        {"Usuń", [&] { return store.DeleteReportVersion(first); }},
+        {"Korekta", [&] { return store.CreateCorrectionVersion(kIncome) > 0; }},
+    };
+    for (const auto &[name, command] : commands) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(header().locate(QStringLiteral("IDSPRAW"), first));
+        clearMessages();
+        (*m_dialogs)->enqueue(Answer::No);
+        EXPECT_FALSE(command());
+        ASSERT_EQ(messages().size(), 1) << said();
+        EXPECT_TRUE(messages().at(0).contains(QStringLiteral("usunięte na innym stanowisku"))) << said();
+        EXPECT_FALSE(messages().at(0).contains(QStringLiteral("zmienione"))) << said();
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWOZD WHERE TYPSPR='D' AND OKRES='1'")).toInt(), 1);
+    EXPECT_FALSE(closingDate(first).isNull());
+}
+
+PELLAR_ON_BOTH_BACKENDS(TwoWorkstationFormTest);
