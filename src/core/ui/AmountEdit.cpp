@@ -60,12 +60,23 @@ QString AmountValidator::refusal(const QString &text, const QString &fieldName) 
 }
 
 namespace {
-// The field an edit of a form stands for: its "field" property, or its name without the prefix.
+// The name a refusal gives the edit: its field's, its "field" property, its cell's column's, or
+// its own name without the prefix.
 QString fieldNameOf(const QLineEdit *edit)
 {
+    if (const auto *link = edit->findChild<FieldLink *>(QString(), Qt::FindDirectChildrenOnly))
+        return link->field();
     const QString named = edit->property("field").toString();
     if (!named.isEmpty())
         return named;
+    for (const QWidget *w = edit->parentWidget(); w; w = w->parentWidget()) {
+        const auto *view = qobject_cast<const QAbstractItemView *>(w);
+        if (!view || !view->model() || !view->currentIndex().isValid())
+            continue;
+        if (const auto *m = qobject_cast<const MemTableModel *>(view->model()))
+            return m->column(view->currentIndex().column()).field;
+        return view->model()->headerData(view->currentIndex().column(), Qt::Horizontal).toString();
+    }
     QString name = edit->objectName();
     for (const QLatin1String prefix : {QLatin1String("EdSum_"), QLatin1String("Ed_")})
         if (name.startsWith(prefix))
@@ -160,21 +171,6 @@ bool AmountValidator::refusesKey(const QKeyEvent *event)
 }
 
 namespace {
-// The name a refusal gives the edit: its field's, or its cell's column's.
-QString fieldNameOf(const QLineEdit *edit)
-{
-    if (const auto *link = edit->findChild<FieldLink *>(QString(), Qt::FindDirectChildrenOnly))
-        return link->field();
-    for (const QWidget *w = edit->parentWidget(); w; w = w->parentWidget()) {
-        const auto *view = qobject_cast<const QAbstractItemView *>(w);
-        if (!view || !view->model() || !view->currentIndex().isValid())
-            continue;
-        if (const auto *m = qobject_cast<const MemTableModel *>(view->model()))
-            return m->column(view->currentIndex().column()).field;
-        return view->model()->headerData(view->currentIndex().column(), Qt::Horizontal).toString();
-    }
-    return edit->objectName();
-}
 
 // A paste into the amount edit of several cells (a tab or line break inside what the clipboard
 // holds, a spreadsheet's row or column): said, naming the edit's field, with the keys left in the
