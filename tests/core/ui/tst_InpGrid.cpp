@@ -1304,6 +1304,8 @@ TEST_F(InpGridTest, TextFieldTakesNoMoreThanItsColumnHolds)
     table.cancel();
     delete memo;
     delete edit;
+}
+
 // A copy of several spreadsheet cells pasted into one amount, in a cell or a field, is refused
 // aloud naming the field, the edit left as it was; one cell copied (its line break aside) is taken.
 TEST_F(InpGridTest, PasteOfSeveralCellsIsRefusedAloudNamingTheField)

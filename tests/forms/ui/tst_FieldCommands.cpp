@@ -730,10 +730,166 @@ TEST_P(FieldCommandTest, AChapterSumBeyondTheLargestIsNamedWhenTheCloseRefusesIt
     });
 }
 
+
 // What is typed into an amount is taken whole: left, it is stored as typed, or refused aloud with the
 // text kept for mending, never cut down to another amount unsaid. The same table over a grid's cell
 // (the balance sheet), a chapter's entered sum (Rb-27S) and a debt report's field (Rb-Z's E1).
 TEST_P(FieldCommandTest, TypedAmountIsStoredWholeOrRefusedAloud)
+{
+    if (!m_database)
+        return;
+    ScopedActiveUser editor(QStringLiteral("ADM"));
+    struct Place
+    {
+        FormKind form;
+        const char *what; // "cell", "sum", "field"
+    };
+    struct Typing
+    {
+        const char *typed;
+        const char *shown;   // the text the place keeps when it refuses
+        const char *refusal; // %1 the field, %2 the text; empty: taken
+        const char *stored;
+    };
+    const QString twoDecimals = kTwoDecimalsMessage;
+    const QString noAmount = QStringLiteral("\"%2\" nie jest poprawną liczbą (pole %1).");
+    const Typing typings[] = {
+        {"12,34", "", "", "12,34"},
+        {"1 234.5", "", "", "1234,50"},
+        {"12,345", "12,345", "two", nullptr},
+        {"1.234,56", "1,234,56", "no", nullptr},
+        {"12-34", "12-34", "no", nullptr},
+    };
+    for (const Place &place : {Place{{"BILJ", "4"}, "cell"}, Place{{"D", "1"}, "sum"}, Place{{"Z", "1"}, "field"}}) {
+        const QString kind = QString::fromLatin1(place.form.kind);
+        SCOPED_TRACE(kind.toStdString() + " " + place.what);
+        const int subtype = startReport(place.form, [](QDialog &form) { giveRow(form); });
+        const int id = reportId(kind);
+        for (const Typing &t : typings) {
+            SCOPED_TRACE(t.typed);
+            QString column;
+            openAndDrive(kind, subtype, [&](QDialog &form) {
+                manualSums(form);
+                QWidget *into = nullptr;
+                TInpGrid *grid = nullptr;
+                QModelIndex at;
+                if (QLatin1String(place.what) == QLatin1String("cell")) {
+                    for (TInpGrid *g : form.findChildren<TInpGrid *>()) {
+                        auto *model = qobject_cast<MemTableModel *>(g->model());
+                        for (int r = 0; model && !at.isValid() && r < model->rowCount(); ++r)
+                            for (int c = 0; !at.isValid() && c < model->columnCount(); ++c) {
+                                const MemField field = model->table()->findField(model->column(c).field);
+                                if (g->isVisibleTo(&form) && (model->flags(model->index(r, c)) & Qt::ItemIsEditable) &&
+                                    field.isValid() && field.type() == FieldType::Money) {
+                                    at = model->index(r, c);
+                                    grid = g;
+                                    column = model->column(c).field;
+                                }
+                            }
+                    }
+                    ASSERT_TRUE(at.isValid()) << "an amount cell";
+                    BringForward(grid);
+                    QApplication::setActiveWindow(&form);
+                    grid->setFocus();
+                    grid->setCurrentIndex(at);
+                    static_cast<QAbstractItemView *>(grid)->edit(at);
+                    into = grid->indexWidget(at);
+                    ASSERT_TRUE(into);
+                    into->setFocus();
+                    QTest::keyClicks(into, QString::fromLatin1(t.typed));
+                } else {
+                    for (QWidget *e : editableFields(form)) {
+                        const bool sum = e->objectName().startsWith(u"EdSum_") && linkOf(e)->field() != u"PAR";
+                        if (!into && (QLatin1String(place.what) == QLatin1String("sum") ? sum : linkOf(e)->field() == u"E1"))
+                            into = e;
+                    }
+                    ASSERT_TRUE(into) << "the field";
+                    column = linkOf(into)->field();
+                    typeInto(into, QString::fromLatin1(t.typed));
+                }
+                clearMessages();
+                QTest::keyClick(into, Qt::Key_Tab);
+                QApplication::processEvents();
+                const QString refusal = QLatin1String(t.refusal) == QLatin1String("two")  ? twoDecimals
+                                        : QLatin1String(t.refusal) == QLatin1String("no") ? noAmount
+                                                                                          : QString();
+                if (refusal.isEmpty()) {
+                    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+                } else {
+                    EXPECT_EQ(messages(), QStringList{refusal.arg(column, QLatin1String(t.shown))});
+                    auto *kept = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+                    ASSERT_TRUE(kept) << "the cursor stays in the place refused";
+                    EXPECT_EQ(kept->text(), QLatin1String(t.shown)) << "kept as typed";
+                    // Dropped by the operator: nothing of it stored.
+                    QTest::keyClick(kept, Qt::Key_Escape);
+                    QApplication::processEvents();
+                }
+                run(form, Command::Close);
+            });
+            if (t.stored) {
+                EXPECT_TRUE(stored(id, column, QLatin1String(t.stored)))
+                    << column.toStdString() << ": " << messages().join(u'|').toStdString();
+            } else {
+                // Neither cut nor rounded into another amount.
+                for (const char *other : {"12,34", "12,35", "1,23", "1234,00"})
+                    EXPECT_FALSE(stored(id, column, QLatin1String(other))) << other;
+            }
+        }
+    }
+}
+
+// A chapter typed anew into the row (no Tab), then a click into the chapter's entered sum: the sums
+// shown are still the old chapter's, so the field takes no typing until the row is posted; nothing
+// typed there goes to the old chapter. Rb-27S and Rb-27ZZ.
+TEST_P(FieldCommandTest, SumTypedAfterTheRowsChapterChangedGoesToNoOtherChapter)
+{
+    if (!m_database)
+        return;
+    ScopedActiveUser editor(QStringLiteral("ADM"));
+    for (const auto &[form, chapter] : {std::pair{FormKind{"D", "1"}, "75616"}, std::pair{FormKind{"RBZZ", "1"}, "75023"}}) {
+        const QString kind = QString::fromLatin1(form.kind);
+        SCOPED_TRACE(kind.toStdString());
+        const int subtype = startReport(form, [](QDialog &f) { giveRow(f); });
+        const int id = reportId(kind);
+        QString column;
+        openAndDrive(kind, subtype, [&](QDialog &f) {
+            manualSums(f);
+            TInpGrid *grid = nullptr;
+            for (TInpGrid *g : f.findChildren<TInpGrid *>())
+                if (g->isVisibleTo(&f) && qobject_cast<MemTableModel *>(g->model())->rowCount() == 1)
+                    grid = g;
+            ASSERT_TRUE(grid) << "the row given";
+            auto *model = qobject_cast<MemTableModel *>(grid->model());
+            QLineEdit *sum = nullptr;
+            for (QLineEdit *e : f.findChildren<QLineEdit *>())
+                if (FieldLink *link = linkOf(e); !sum && link && link->table() != model->table() &&
+                                                 qobject_cast<const AmountValidator *>(e->validator()) &&
+                                                 e->isVisibleTo(&f))
+                    sum = e;
+            ASSERT_TRUE(sum) << "the chapter's entered sum";
+            column = linkOf(sum)->field();
+            ASSERT_FALSE(sum->isReadOnly()) << "the posted row's chapter takes its sums";
+            const QModelIndex at = model->index(0, model->columnOfField(QStringLiteral("ROZDZIAL")));
+            BringForward(grid);
+            QApplication::setActiveWindow(&f);
+            grid->setFocus();
+            grid->setCurrentIndex(at);
+            static_cast<QAbstractItemView *>(grid)->edit(at);
+            QWidget *cell = grid->indexWidget(at);
+            ASSERT_TRUE(cell);
+            qobject_cast<QLineEdit *>(cell)->selectAll();
+            QTest::keyClicks(cell, QLatin1String(chapter));
+            typeInto(sum, QStringLiteral("777"));
+            EXPECT_TRUE(sum->isReadOnly()) << "no typing while the row holds a chapter not posted";
+            EXPECT_NE(sum->text(), QStringLiteral("777"));
+            run(f, Command::Close);
+        });
+        EXPECT_FALSE(stored(id, column, QStringLiteral("777"))) << column.toStdString() << ": "
+                                                                 << messages().join(u'|').toStdString();
+    }
+}
+
+
 
 namespace {
 
@@ -860,109 +1016,6 @@ TEST_P(FieldCommandTest, ACommandWhoseSaveIsRefusedKeepsTheWindowAndTheTypedFigu
     if (!m_database)
         return;
     ScopedActiveUser editor(QStringLiteral("ADM"));
-    struct Place
-    {
-        FormKind form;
-        const char *what; // "cell", "sum", "field"
-    };
-    struct Typing
-    {
-        const char *typed;
-        const char *shown;   // the text the place keeps when it refuses
-        const char *refusal; // %1 the field, %2 the text; empty: taken
-        const char *stored;
-    };
-    const QString twoDecimals = kTwoDecimalsMessage;
-    const QString noAmount = QStringLiteral("\"%2\" nie jest poprawną liczbą (pole %1).");
-    const Typing typings[] = {
-        {"12,34", "", "", "12,34"},
-        {"1 234.5", "", "", "1234,50"},
-        {"12,345", "12,345", "two", nullptr},
-        {"1.234,56", "1,234,56", "no", nullptr},
-        {"12-34", "12-34", "no", nullptr},
-    };
-    for (const Place &place : {Place{{"BILJ", "4"}, "cell"}, Place{{"D", "1"}, "sum"}, Place{{"Z", "1"}, "field"}}) {
-        const QString kind = QString::fromLatin1(place.form.kind);
-        SCOPED_TRACE(kind.toStdString() + " " + place.what);
-        const int subtype = startReport(place.form, [](QDialog &form) { giveRow(form); });
-        const int id = reportId(kind);
-        for (const Typing &t : typings) {
-            SCOPED_TRACE(t.typed);
-            QString column;
-            openAndDrive(kind, subtype, [&](QDialog &form) {
-                manualSums(form);
-                QWidget *into = nullptr;
-                TInpGrid *grid = nullptr;
-                QModelIndex at;
-                if (QLatin1String(place.what) == QLatin1String("cell")) {
-                    for (TInpGrid *g : form.findChildren<TInpGrid *>()) {
-                        auto *model = qobject_cast<MemTableModel *>(g->model());
-                        for (int r = 0; model && !at.isValid() && r < model->rowCount(); ++r)
-                            for (int c = 0; !at.isValid() && c < model->columnCount(); ++c) {
-                                const MemField field = model->table()->findField(model->column(c).field);
-                                if (g->isVisibleTo(&form) && (model->flags(model->index(r, c)) & Qt::ItemIsEditable) &&
-                                    field.isValid() && field.type() == FieldType::Money) {
-                                    at = model->index(r, c);
-                                    grid = g;
-                                    column = model->column(c).field;
-                                }
-                            }
-                    }
-                    ASSERT_TRUE(at.isValid()) << "an amount cell";
-                    BringForward(grid);
-                    QApplication::setActiveWindow(&form);
-                    grid->setFocus();
-                    grid->setCurrentIndex(at);
-                    static_cast<QAbstractItemView *>(grid)->edit(at);
-                    into = grid->indexWidget(at);
-                    ASSERT_TRUE(into);
-                    into->setFocus();
-                    QTest::keyClicks(into, QString::fromLatin1(t.typed));
-                } else {
-                    for (QWidget *e : editableFields(form)) {
-                        const bool sum = e->objectName().startsWith(u"EdSum_") && linkOf(e)->field() != u"PAR";
-                        if (!into && (QLatin1String(place.what) == QLatin1String("sum") ? sum : linkOf(e)->field() == u"E1"))
-                            into = e;
-                    }
-                    ASSERT_TRUE(into) << "the field";
-                    column = linkOf(into)->field();
-                    typeInto(into, QString::fromLatin1(t.typed));
-                }
-                clearMessages();
-                QTest::keyClick(into, Qt::Key_Tab);
-                QApplication::processEvents();
-                const QString refusal = QLatin1String(t.refusal) == QLatin1String("two")  ? twoDecimals
-                                        : QLatin1String(t.refusal) == QLatin1String("no") ? noAmount
-                                                                                          : QString();
-                if (refusal.isEmpty()) {
-                    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
-                } else {
-                    EXPECT_EQ(messages(), QStringList{refusal.arg(column, QLatin1String(t.shown))});
-                    auto *kept = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-                    ASSERT_TRUE(kept) << "the cursor stays in the place refused";
-                    EXPECT_EQ(kept->text(), QLatin1String(t.shown)) << "kept as typed";
-                    // Dropped by the operator: nothing of it stored.
-                    QTest::keyClick(kept, Qt::Key_Escape);
-                    QApplication::processEvents();
-                }
-                run(form, Command::Close);
-            });
-            if (t.stored) {
-                EXPECT_TRUE(stored(id, column, QLatin1String(t.stored)))
-                    << column.toStdString() << ": " << messages().join(u'|').toStdString();
-            } else {
-                // Neither cut nor rounded into another amount.
-                for (const char *other : {"12,34", "12,35", "1,23", "1234,00"})
-                    EXPECT_FALSE(stored(id, column, QLatin1String(other))) << other;
-            }
-        }
-    }
-}
-
-// A chapter typed anew into the row (no Tab), then a click into the chapter's entered sum: the sums
-// shown are still the old chapter's, so the field takes no typing until the row is posted; nothing
-// typed there goes to the old chapter. Rb-27S and Rb-27ZZ.
-TEST_P(FieldCommandTest, SumTypedAfterTheRowsChapterChangedGoesToNoOtherChapter)
     m_wizardAnswer = true;
     const Command commands[] = {Command::Close, Command::Approve, Command::Verify, Command::Print,
                                 Command::Band,  Command::SheetTurn, Command::Delete};
@@ -1052,47 +1105,6 @@ TEST_P(FieldCommandTest, ACorrectionWhoseWriteIsRefusedMakesNothingUntilTheStore
     if (!m_database)
         return;
     ScopedActiveUser editor(QStringLiteral("ADM"));
-    for (const auto &[form, chapter] : {std::pair{FormKind{"D", "1"}, "75616"}, std::pair{FormKind{"RBZZ", "1"}, "75023"}}) {
-        const QString kind = QString::fromLatin1(form.kind);
-        SCOPED_TRACE(kind.toStdString());
-        const int subtype = startReport(form, [](QDialog &f) { giveRow(f); });
-        const int id = reportId(kind);
-        QString column;
-        openAndDrive(kind, subtype, [&](QDialog &f) {
-            manualSums(f);
-            TInpGrid *grid = nullptr;
-            for (TInpGrid *g : f.findChildren<TInpGrid *>())
-                if (g->isVisibleTo(&f) && qobject_cast<MemTableModel *>(g->model())->rowCount() == 1)
-                    grid = g;
-            ASSERT_TRUE(grid) << "the row given";
-            auto *model = qobject_cast<MemTableModel *>(grid->model());
-            QLineEdit *sum = nullptr;
-            for (QLineEdit *e : f.findChildren<QLineEdit *>())
-                if (FieldLink *link = linkOf(e); !sum && link && link->table() != model->table() &&
-                                                 qobject_cast<const AmountValidator *>(e->validator()) &&
-                                                 e->isVisibleTo(&f))
-                    sum = e;
-            ASSERT_TRUE(sum) << "the chapter's entered sum";
-            column = linkOf(sum)->field();
-            ASSERT_FALSE(sum->isReadOnly()) << "the posted row's chapter takes its sums";
-            const QModelIndex at = model->index(0, model->columnOfField(QStringLiteral("ROZDZIAL")));
-            BringForward(grid);
-            QApplication::setActiveWindow(&f);
-            grid->setFocus();
-            grid->setCurrentIndex(at);
-            static_cast<QAbstractItemView *>(grid)->edit(at);
-            QWidget *cell = grid->indexWidget(at);
-            ASSERT_TRUE(cell);
-            qobject_cast<QLineEdit *>(cell)->selectAll();
-            QTest::keyClicks(cell, QLatin1String(chapter));
-            typeInto(sum, QStringLiteral("777"));
-            EXPECT_TRUE(sum->isReadOnly()) << "no typing while the row holds a chapter not posted";
-            EXPECT_NE(sum->text(), QStringLiteral("777"));
-            run(f, Command::Close);
-        });
-        EXPECT_FALSE(stored(id, column, QStringLiteral("777"))) << column.toStdString() << ": "
-                                                                 << messages().join(u'|').toStdString();
-    }
     m_wizardAnswer = true;
     const auto versions = [this](const QString &kind) {
         return scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWOZD WHERE TYPSPR='%1'").arg(kind)).toInt();
