@@ -65,6 +65,23 @@ QString cell(QTableView *g, int row, const QString &field)
     return m->index(row, m->columnOfField(field)).data(Qt::EditRole).toString();
 }
 
+// Rb-30's income sheet given two rows, 083 (100,00) and 097 (50,00), each ended by Enter: the row
+// Enter opened after them is left open and empty.
+void typeTwoIncomeRows(QTableView *a)
+{
+    key(a, Qt::Key_Insert);
+    type(a, 0, QStringLiteral("PAR"), QStringLiteral("083"));
+    type(a, 0, QStringLiteral("PAR4"), QStringLiteral("0"));
+    type(a, 0, QStringLiteral("R1"), QStringLiteral("100,00"));
+    type(a, 0, QStringLiteral("R5"), QStringLiteral("0"));
+    key(a, Qt::Key_Return);
+    type(a, 1, QStringLiteral("PAR"), QStringLiteral("097"));
+    type(a, 1, QStringLiteral("PAR4"), QStringLiteral("0"));
+    type(a, 1, QStringLiteral("R1"), QStringLiteral("50,00"));
+    type(a, 1, QStringLiteral("R5"), QStringLiteral("0"));
+    key(a, Qt::Key_Return);
+}
+
 // Keys as the operator types them: each to the widget that has the focus when it comes ("\t" is
 // Tab, "v" Down, "h" Home, "e" End, ">" Right, "<" Shift+Tab).
 void keys(const QString &script)
@@ -237,17 +254,7 @@ TEST_P(PlanWindowsTest, Rb30ByKeysSavedVerifiedApprovedCorrectedPrintedAndDelete
         EXPECT_TRUE(f.btnSumy()->isChecked());
         QTableView *a = f.grid(QStringLiteral("GridA"));
         QTableView *a1 = f.grid(QStringLiteral("GridA1"));
-        key(a, Qt::Key_Insert);
-        type(a, 0, QStringLiteral("PAR"), QStringLiteral("083"));
-        type(a, 0, QStringLiteral("PAR4"), QStringLiteral("0"));
-        type(a, 0, QStringLiteral("R1"), QStringLiteral("100,00"));
-        type(a, 0, QStringLiteral("R5"), QStringLiteral("0"));
-        key(a, Qt::Key_Return);
-        type(a, 1, QStringLiteral("PAR"), QStringLiteral("097"));
-        type(a, 1, QStringLiteral("PAR4"), QStringLiteral("0"));
-        type(a, 1, QStringLiteral("R1"), QStringLiteral("50,00"));
-        type(a, 1, QStringLiteral("R5"), QStringLiteral("0"));
-        key(a, Qt::Key_Return);
+        typeTwoIncomeRows(a);
         // The row Enter opened is left empty: leaving it drops it without a word.
         key(a, Qt::Key_Escape);
         EXPECT_EQ(modelOf(a)->rowCount(), 2);
@@ -367,17 +374,7 @@ TEST_P(PlanWindowsTest, Rb30CheckBeforeSaveShowsTheRowItStoppedAt)
     runForm(QStringLiteral("RB30"), QStringLiteral("1"), [&](RbPlanFrame &f) {
         QApplication::setActiveWindow(&f);
         QTableView *a = f.grid(QStringLiteral("GridA"));
-        key(a, Qt::Key_Insert);
-        type(a, 0, QStringLiteral("PAR"), QStringLiteral("083"));
-        type(a, 0, QStringLiteral("PAR4"), QStringLiteral("0"));
-        type(a, 0, QStringLiteral("R1"), QStringLiteral("100,00"));
-        type(a, 0, QStringLiteral("R5"), QStringLiteral("0"));
-        key(a, Qt::Key_Return);
-        type(a, 1, QStringLiteral("PAR"), QStringLiteral("097"));
-        type(a, 1, QStringLiteral("PAR4"), QStringLiteral("0"));
-        type(a, 1, QStringLiteral("R1"), QStringLiteral("50,00"));
-        type(a, 1, QStringLiteral("R5"), QStringLiteral("0"));
-        key(a, Qt::Key_Return);
+        typeTwoIncomeRows(a);
         key(a, Qt::Key_Escape);
         ASSERT_EQ(modelOf(a)->rowCount(), 2);
         const int row097 = modelOf(a)->table()->locate(QStringLiteral("PAR"), QStringLiteral("097"))
