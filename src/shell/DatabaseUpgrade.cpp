@@ -1,12 +1,17 @@
 #include "shell/DatabaseUpgrade.h"
 
 #include "platform/base/Dialogs.h"
+#include "platform/data/SchemaInstaller.h"
 #include "platform/data/Transaction.h"
 #include "shell/DatabaseUpgradeRestructure.h"
 #include "shell/UserRights.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlQuery>
+#include <QVariantMap>
+
+#include <algorithm>
 
 namespace pellar {
 
@@ -118,6 +123,113 @@ QList<NewColumn> missingColumns(const QSqlDatabase &db, const QString &table, co
         if (!present.contains(c.name.toUpper()))
             missing.append(c);
     return missing;
+}
+
+// Checking rules whose shipped rows changed after databases were made with the older rows: the
+// key of each shipped row (TYPSPR, POLE, KOLEJN, as the table is indexed) and the KOLEJN the row
+// had before (0: a row that was not shipped). The rows themselves come from the seed.
+struct ChangedRule
+{
+    const char *kind;
+    const char *field;
+    int order;
+    int formerOrder;
+};
+
+const ChangedRule kChangedRules[] = {
+    // Plan reports: paragraphs checked, the negative amounts' rule moved after them.
+    {"RB30", "PAR", 3, 0},      {"RB30", "R", 4, 3}, {"RB31", "PAR", 3, 0},      {"RB31", "R", 4, 3},
+    {"RB32", "PAR", 3, 0},      {"RB32", "R", 4, 3}, {"RB33", "PAR", 3, 0},      {"RB33", "R", 4, 3},
+    // Rb-50 and Rb-27ZZ: chapters and paragraphs checked.
+    {"RB50", "ROZDZIAL", 3, 0}, {"RB50", "PAR", 4, 0}, {"RBZZ", "ROZDZIAL", 3, 0}, {"RBZZ", "PAR", 4, 0},
+};
+
+const QStringList kRuleColumns = {
+    QStringLiteral("TYPSPR"),  QStringLiteral("SPRAWOZDAN"), QStringLiteral("POLE"),    QStringLiteral("KOLEJN"),
+    QStringLiteral("POLEOPIS"), QStringLiteral("FUNKCJA"),   QStringLiteral("WYRAZENIE"), QStringLiteral("TRESC"),
+    QStringLiteral("ZRODLO"),  QStringLiteral("PRZEKAZ"),    QStringLiteral("TYP"),     QStringLiteral("ONLINE"),
+    QStringLiteral("DPOCZ"),   QStringLiteral("DKON")};
+
+const QString kRuleSeedMismatch =
+    QStringLiteral("Plik reguł sprawdzania instalacji nie odpowiada wersji programu.");
+
+// The shipped rows of the changed rules, by column, read from the seed file of ZqS_Bledy.
+QList<QVariantMap> shippedChangedRules(const QString &seedFile)
+{
+    const QList<QVariantList> records = SchemaInstaller::readSeedFile(seedFile);
+    if (records.isEmpty())
+        throw DatabaseError(kRuleSeedMismatch, seedFile + QStringLiteral(": empty"));
+    QHash<QString, qsizetype> at;
+    for (qsizetype i = 0; i < records.first().size(); ++i)
+        at.insert(records.first().at(i).toString().trimmed().toUpper(), i);
+    for (const QString &c : kRuleColumns)
+        if (!at.contains(c))
+            throw DatabaseError(kRuleSeedMismatch, seedFile + QStringLiteral(": no column ") + c);
+    QList<QVariantMap> rows;
+    for (const ChangedRule &rule : kChangedRules) {
+        const QString kind = QLatin1String(rule.kind);
+        const QString field = QLatin1String(rule.field);
+        const auto found = std::find_if(records.begin() + 1, records.end(), [&](const QVariantList &r) {
+            return r.size() == records.first().size() && r.at(at[QStringLiteral("TYPSPR")]).toString() == kind &&
+                   r.at(at[QStringLiteral("POLE")]).toString() == field &&
+                   r.at(at[QStringLiteral("KOLEJN")]).toString().toInt() == rule.order;
+        });
+        if (found == records.end())
+            throw DatabaseError(kRuleSeedMismatch,
+                                QStringLiteral("%1: no rule %2 %3 %4").arg(seedFile, kind, field).arg(rule.order));
+        QVariantMap row;
+        for (const QString &c : kRuleColumns)
+            row.insert(c, found->at(at[c]));
+        row.insert(QStringLiteral("KOLEJN"), rule.order);
+        row.insert(QStringLiteral("FORMER"), rule.formerOrder);
+        rows.append(row);
+    }
+    return rows;
+}
+
+// Brings the rows of the changed rules to the shipped ones: a row there already under the key is
+// left as it is; the shipped row that the change moved is mended where it still lies (its old key
+// and its function, so a row of the operator's own there stays); a missing one is added.
+void bringChangedRules(const QSqlDatabase &db, const QString &seedFile)
+{
+    const QList<QVariantMap> shipped = shippedChangedRules(seedFile);
+    QStringList assignments;
+    QStringList params;
+    for (const QString &c : kRuleColumns) {
+        assignments << c + QStringLiteral(" = :") + c;
+        params << QLatin1Char(':') + c;
+    }
+    const auto bindRow = [](SqlQuery &q, const QVariantMap &row) {
+        for (const QString &c : kRuleColumns)
+            q.setParam(c, row.value(c));
+    };
+    for (const QVariantMap &row : shipped) {
+        SqlQuery present(db, QStringLiteral("SELECT COUNT(*) AS N FROM ZqS_Bledy WHERE TYPSPR = :TYPSPR "
+                                            "AND POLE = :POLE AND KOLEJN = :KOLEJN"));
+        for (const char *c : {"TYPSPR", "POLE", "KOLEJN"})
+            present.setParam(QLatin1String(c), row.value(QLatin1String(c)));
+        present.exec();
+        if (present.next() && present.integer(QStringLiteral("N")) > 0)
+            continue;
+        present.query().finish();
+        if (const int former = row.value(QStringLiteral("FORMER")).toInt()) {
+            SqlQuery mend(db, QStringLiteral("UPDATE ZqS_Bledy SET %1 WHERE TYPSPR = :OLD_TYPSPR AND POLE = "
+                                             ":OLD_POLE AND KOLEJN = :OLD_KOLEJN AND FUNKCJA = :OLD_FUNKCJA")
+                                  .arg(assignments.join(QStringLiteral(", "))));
+            bindRow(mend, row);
+            mend.setParam(QStringLiteral("OLD_TYPSPR"), row.value(QStringLiteral("TYPSPR")));
+            mend.setParam(QStringLiteral("OLD_POLE"), row.value(QStringLiteral("POLE")));
+            mend.setParam(QStringLiteral("OLD_KOLEJN"), former);
+            mend.setParam(QStringLiteral("OLD_FUNKCJA"), row.value(QStringLiteral("FUNKCJA")));
+            mend.exec();
+            if (mend.numRowsAffected() > 0)
+                continue;
+        }
+        SqlQuery insert(db, QStringLiteral("INSERT INTO ZqS_Bledy (%1) VALUES (%2)")
+                                .arg(kRuleColumns.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))));
+        bindRow(insert, row);
+        insert.exec();
+    }
 }
 
 } // namespace
@@ -748,6 +860,18 @@ void DatabaseUpgrade::stepBelow301Data()
         QStringLiteral("3.0.1/45"),
         [this] { return !tableColumns(m_db, QStringLiteral("USER_")).contains(QStringLiteral("PAS_HASH")); },
         [this] { markStoredPasswordForms(m_db); });
+    // Every start too: the checking rules of the installation's seed that changed since databases
+    // were made with older rows; those of the operator's own stay.
+    if (m_dataDir)
+        guarded(
+            QStringLiteral("3.0.1/46"),
+            [this] { return tableColumns(m_db, QStringLiteral("ZqS_Bledy")).isEmpty(); },
+            [this] {
+                // No data folder found: no file is looked for in whatever folder is current.
+                bringChangedRules(m_db, m_dataDir->isEmpty()
+                                            ? QString()
+                                            : SchemaInstaller::seedFile(*m_dataDir, QStringLiteral("ZqS_Bledy")));
+            });
 }
 
 void DatabaseUpgrade::stamp()

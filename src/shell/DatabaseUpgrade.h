@@ -111,6 +111,9 @@ public:
         m_buffer = buffer;
         m_main = main;
     }
+    /// The installation's data folder (schema/, seed/): the checking rules that changed are brought
+    /// to its seed of ZqS_Bledy. Not set: that step is skipped.
+    void setInstallationDataDir(const QString &dataDir) { m_dataDir = dataDir; }
     /// Called with the name of each step before it runs ("2.6.5/14" and the like). For tests: an
     /// exception thrown from it fails the step like a failing statement: a DatabaseError in a
     /// guarded step is passed over, anything else stops the upgrade.
@@ -176,6 +179,7 @@ private:
     std::function<void(const QString &)> m_observer;
     std::optional<ConnectionSettings> m_buffer;
     std::optional<ConnectionSettings> m_main;
+    std::optional<QString> m_dataDir;
 };
 
 } // namespace pellar

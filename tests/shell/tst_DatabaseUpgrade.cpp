@@ -8,6 +8,7 @@
 #include "support/TestDatabase.h"
 
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <stdexcept>
 
@@ -42,6 +43,23 @@ QStringList allTables(const QSqlDatabase &db)
         names << q.value(0).toString().trimmed().toUpper();
     names.sort();
     return names;
+}
+
+// Every checking rule row, one text each, sorted.
+QStringList ruleRows(const QSqlDatabase &db)
+{
+    SqlQuery q(db, QStringLiteral("SELECT TYPSPR, SPRAWOZDAN, POLE, KOLEJN, POLEOPIS, FUNKCJA, WYRAZENIE, TRESC, "
+                                  "ZRODLO, PRZEKAZ, TYP, ONLINE, DPOCZ, DKON FROM ZqS_Bledy"));
+    q.exec();
+    QStringList rows;
+    while (q.next()) {
+        QStringList fields;
+        for (int i = 0; i < 14; ++i)
+            fields << q.value(i).toString();
+        rows << fields.join(QLatin1Char('|'));
+    }
+    rows.sort();
+    return rows;
 }
 
 // Takes a current database back to an older version: drops what the upgrade adds after it.
@@ -615,6 +633,84 @@ TEST_P(DatabaseUpgradeTest, StoredPasswordsGetTheirFormMarked)
             << r.user;
         EXPECT_EQ(storedUserPassword(db(), QString::fromLatin1(r.user)).hashed, r.form != kPasswordInClear)
             << r.user;
+    }
+}
+
+// A database made with the rule rows of before the chapter and paragraph checks of Rb-50 and
+// Rb-27ZZ and the paragraph check of the plan reports: the start brings those rules to the seed's
+// (the rows added, the plan reports' amount rule moved after the paragraphs) and leaves the rows of
+// the operator's own, also one at the moved rule's old place. The next start changes nothing.
+// Without the seed the step is passed over, logged, and the rows stay.
+TEST_P(DatabaseUpgradeTest, CheckingRulesThatChangedAreBroughtToTheShippedOnes)
+{
+    QTemporaryDir noSeed;
+    ASSERT_TRUE(noSeed.isValid());
+    const struct
+    {
+        QString from;
+        QString dataDir;
+        bool shippedAfter; // false: the old rows stay
+    } cases[] = {
+        {kCurrentDatabaseVersion, QStringLiteral(PELLAR_DATA_DIR), true},
+        {QStringLiteral("2.7.4"), QStringLiteral(PELLAR_DATA_DIR), true},
+        {kCurrentDatabaseVersion, noSeed.path(), false},
+    };
+    const QString own[] = {
+        QStringLiteral("RB31|GPWZMS|R|3|Własna|WLASNA_R|R1 < 1000|Za duża kwota.|Sprawozdanie|1|O|N|2000-01-01|2080-12-31"),
+        QStringLiteral("RB50|GPWZMS|PAR|9|Własna|WLASNA_PAR|par|Paragraf spoza listy.|Sprawozdanie|1|K|N|2000-01-01|2080-12-31"),
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.from.toStdString() + " " + c.dataDir.toStdString());
+        if (&c != cases) {
+            TearDown();
+            SetUp();
+        }
+        QStringList shipped = ruleRows(db());
+        ASSERT_EQ(shipped.size(), 48);
+        takeBackTo(db(), c.from);
+        for (const char *kind : {"RB30", "RB31", "RB32", "RB33"}) {
+            exec(db(), QStringLiteral("DELETE FROM ZqS_Bledy WHERE TYPSPR = '%1' AND POLE = 'PAR'").arg(QLatin1String(kind)));
+            exec(db(), QStringLiteral("UPDATE ZqS_Bledy SET KOLEJN = 3 WHERE TYPSPR = '%1' AND POLE = 'R'")
+                           .arg(QLatin1String(kind)));
+        }
+        exec(db(), QStringLiteral("DELETE FROM ZqS_Bledy WHERE TYPSPR IN ('RB50', 'RBZZ') AND POLE IN ('ROZDZIAL', 'PAR')"));
+        for (const QString &row : own) {
+            const QStringList f = row.split(QLatin1Char('|'));
+            SqlQuery q(db(), QStringLiteral("INSERT INTO ZqS_Bledy (TYPSPR, SPRAWOZDAN, POLE, KOLEJN, POLEOPIS, "
+                                            "FUNKCJA, WYRAZENIE, TRESC, ZRODLO, PRZEKAZ, TYP, ONLINE, DPOCZ, DKON) "
+                                            "VALUES (:A, :B, :C, :D, :E, :F, :G, :H, :I, :J, :K, :L, :M, :N)"));
+            const QString names = QStringLiteral("ABCDEFGHIJKLMN");
+            for (int i = 0; i < 14; ++i)
+                q.setParam(names.at(i), i == 3 ? QVariant(f.at(i).toInt())
+                                               : i >= 12 ? QVariant(QDate::fromString(f.at(i), Qt::ISODate))
+                                                         : QVariant(f.at(i)));
+            q.exec();
+        }
+        const QStringList old = ruleRows(db());
+        ASSERT_EQ(old.size(), 48 - 8 + 2);
+
+        ScopedScriptedDialogs dialogs;
+        DatabaseUpgrade upgrade(db(), m_config);
+        upgrade.setInstallationDataDir(c.dataDir);
+        const UpgradeOutcome out = upgrade.checkAndUpgrade();
+        EXPECT_TRUE(out.goOn) << out.failureLog.toStdString();
+        EXPECT_EQ(version(), kCurrentDatabaseVersion);
+        expectCurrentStructure();
+        QStringList expected = old;
+        if (c.shippedAfter) {
+            EXPECT_TRUE(out.failureLog.isEmpty()) << out.failureLog.toStdString();
+            expected = shipped + QStringList(std::begin(own), std::end(own));
+            expected.sort();
+        } else {
+            EXPECT_TRUE(out.failureLog.contains(QStringLiteral("3.0.1/46: "))) << out.failureLog.toStdString();
+        }
+        EXPECT_EQ(ruleRows(db()), expected);
+
+        DatabaseUpgrade next(db(), m_config);
+        next.setInstallationDataDir(c.dataDir);
+        const UpgradeOutcome again = next.checkAndUpgrade();
+        EXPECT_TRUE(again.goOn) << again.failureLog.toStdString();
+        EXPECT_EQ(ruleRows(db()), expected);
     }
 }
 

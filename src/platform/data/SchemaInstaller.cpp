@@ -51,6 +51,16 @@ QString SchemaInstaller::seedDir(const QString &dataDir)
     return QDir(dataDir).filePath(QStringLiteral("seed"));
 }
 
+QString SchemaInstaller::seedFile(const QString &dataDir, const QString &table)
+{
+    return QDir(seedDir(dataDir)).filePath(table + QStringLiteral(".csv"));
+}
+
+QList<QVariantList> SchemaInstaller::readSeedFile(const QString &csvFilePath)
+{
+    return parseCsv(readText(csvFilePath, kSeedFailed));
+}
+
 QStringList SchemaInstaller::statements(const QString &schemaText, Backend backend)
 {
     const bool sqlite = backend == Backend::Sqlite;

@@ -24,6 +24,10 @@ public:
     // The schema file and the seed folder of a data folder (data/schema/pellar.sql, data/seed).
     static QString schemaFile(const QString &dataDir);
     static QString seedDir(const QString &dataDir);
+    // The seed file of a table in a data folder (data/seed/<TABLE>.csv).
+    static QString seedFile(const QString &dataDir, const QString &table);
+    // The records of a seed file, the header first, as parseCsv gives them.
+    static QList<QVariantList> readSeedFile(const QString &csvFilePath);
 
     // The statements of a schema text, placeholders replaced for the back end.
     static QStringList statements(const QString &schemaText, Backend backend);

@@ -149,6 +149,9 @@ void TMainForm::checkDatabaseVersion()
     upgrade.setWaitWindow([](const QString &text) { ShowWaitMessage(text); }, [] { HideWaitMessage(); });
     if (!dtmMainZq().IsServerBackEnd())
         upgrade.setBufferDatabase(bufferConnectionSettings(config), mainConnectionSettings(config));
+    // The rules a new database gets come from here; an installation without it says so in except.log.
+    upgrade.setInstallationDataDir(dtmMainZq().installationDataDir.isEmpty() ? findInstallationDataDir(config)
+                                                                             : dtmMainZq().installationDataDir);
     if (mainWindowActions().rebuildPeriodUnitLists)
         upgrade.setRebuildPeriodUnitLists(mainWindowActions().rebuildPeriodUnitLists);
     const UpgradeOutcome outcome = upgrade.checkAndUpgrade();
