@@ -360,8 +360,9 @@ bool amountField(MemTable *t, const QString &field)
 
 // Every record of the table, whatever sheet or master record it belongs to: the shown columns
 // (`fields`), codes keyed, values listed.
+// `keep`: which records to read (every one when not given).
 void readRows(MemTable *t, const QString &name, const QStringList &fields, const QStringList &codeFields, ReportRows &into,
-              QList<Held> *amounts)
+              QList<Held> *amounts, const std::function<bool(MemTable &)> &keep = {})
 {
     if (!t || !t->isActive() || t->isEditing())
         return;
@@ -373,6 +374,8 @@ void readRows(MemTable *t, const QString &name, const QStringList &fields, const
     if (linked)
         t->setMasterLinkActive(false);
     for (t->first(); !t->eof(); t->next()) {
+        if (keep && !keep(*t))
+            continue;
         QStringList codes, values;
         QMap<QString, QString> codeMap;
         bool amount = false;
@@ -406,6 +409,30 @@ void readRows(MemTable *t, const QString &name, const QStringList &fields, const
         t->setFiltered(true);
     t->gotoBookmark(at);
     t->enableControls();
+}
+
+// The chapters (`fields` joined) that hold a record of the table, whatever sheet it lies on.
+QSet<QString> chaptersOf(MemTable *t, const QStringList &fields)
+{
+    QSet<QString> chapters;
+    if (!t || !t->isActive() || t->isEditing())
+        return chapters;
+    const bool filtered = t->isFiltered();
+    const MemTable::Bookmark at = t->bookmark();
+    t->disableControls();
+    if (filtered)
+        t->setFiltered(false);
+    for (t->first(); !t->eof(); t->next()) {
+        QStringList key;
+        for (const QString &f : fields)
+            key << t->fieldByName(f).asString().trimmed();
+        chapters.insert(key.join(u'/'));
+    }
+    if (filtered)
+        t->setFiltered(true);
+    t->gotoBookmark(at);
+    t->enableControls();
+    return chapters;
 }
 
 // `amounts`: each amount shown, with its column and codes, to be found in the database.
@@ -456,9 +483,9 @@ ReportRows reportRows(QWidget *form, QList<Held> *amounts = nullptr)
         // record of it is compared, by its chapter, with what the fields take (the entered sums)
         // and its remark; its amounts are followed as typed values, not looked for in the database.
         const bool many = it.key()->isFiltered() || it.key()->isMasterLinkActive() || it.key()->recordCount() != 1;
-        // Summed automatically, a chapter's sums are counted anew for the chapter shown, not typed;
-        // Rb-50's and Rb-27ZZ's are followed as typed values only.
-        if (many && (!typedInto.contains(it.key()) || !qobject_cast<TfrmInpDWZq *>(form)))
+        // Summed automatically, a chapter's sums are counted anew, not typed; summed by hand, the
+        // income and expenditure reports' and Rb-50's and Rb-27ZZ's are typed.
+        if (many && (!typedInto.contains(it.key()) || !(qobject_cast<TfrmInpDWZq *>(form) || qobject_cast<TfrmInpRB50Zq *>(form))))
             continue;
         static const QStringList chapterCodes{"SYMBOL", "KODN", "DZIAL", "ROZDZIAL"};
         static const QStringList rowCodes{"DZIAL", "ROZDZIAL", "PAR", "PAR4", "KOD"};
@@ -469,8 +496,25 @@ ReportRows reportRows(QWidget *form, QList<Held> *amounts = nullptr)
         QStringList fields = it.value();
         if (many && it.key()->hasField(QStringLiteral("UWAGI")) && !fields.contains(QStringLiteral("UWAGI")))
             fields << QStringLiteral("UWAGI");
+        // A chapter's sums are kept while the chapter has rows (on its sheet): the save drops the
+        // sums of a chapter whose last row went to another, which Rb-50 and Rb-27ZZ keep in the
+        // form until then.
+        std::function<bool(MemTable &)> keep;
+        if (MemTable *positions = it.key()->master(); many && positions) {
+            QStringList key;
+            for (const QString &code : chapterCodes)
+                if (it.key()->hasField(code) && positions->hasField(code))
+                    key << code;
+            const QSet<QString> chapters = chaptersOf(positions, key);
+            keep = [key, chapters](MemTable &sums) {
+                QStringList chapter;
+                for (const QString &f : key)
+                    chapter << sums.fieldByName(f).asString().trimmed();
+                return chapters.contains(chapter.join(u'/'));
+            };
+        }
         readRows(it.key(), (many ? QStringLiteral("chapter sums of ") : QStringLiteral("fields of ")) + it.key()->name(),
-                 fields, codes, rows, many ? nullptr : amounts);
+                 fields, codes, rows, many ? nullptr : amounts, keep);
     }
     for (QStringList &list : rows)
         list.sort();
