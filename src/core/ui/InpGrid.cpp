@@ -445,7 +445,7 @@ void TInpGrid::reset()
         setFocus(Qt::OtherFocusReason);
     QTableView::reset();
     m_refused = false;
-    m_refusedText.clear();
+    m_refusedText.reset();
     if (column >= 0)
         m_column = column;
     const QModelIndex cell = recordCell(m_column);
@@ -861,7 +861,7 @@ bool TInpGrid::runGuarded(const std::function<void()> &operation)
 void TInpGrid::dropEditor()
 {
     m_refused = false;
-    m_refusedText.clear();
+    m_refusedText.reset();
     if (QWidget *editor = indexWidget(currentIndex()))
         QTableView::closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
 }
@@ -871,7 +871,7 @@ bool TInpGrid::takeEditor()
     auto *m = qobject_cast<MemTableModel *>(model());
     // A new try to leave a refused cell (a click, a key, a button) is refused aloud again: the
     // cursor staying without a word would look like a lost click.
-    m_refusedText.clear();
+    m_refusedText.reset();
     if (!commitEditor())
         return true;
     if (!m_refused && (!m || m->errorString().isEmpty()))
@@ -1136,7 +1136,7 @@ bool TInpGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
         m_editIndex = index;
         indexWidget(index)->installEventFilter(this);
         m_refused = false;
-        m_refusedText.clear();
+        m_refusedText.reset();
         // Nor does one reach an open amount cell (Alt with a letter the window did not take).
         auto *line = qobject_cast<QLineEdit *>(indexWidget(index));
         if (line && amount && !line->validator())
@@ -1164,7 +1164,7 @@ void TInpGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint h
         return;
     if (hint == QAbstractItemDelegate::RevertModelCache) {
         m_refused = false;
-        m_refusedText.clear();
+        m_refusedText.reset();
     } else if (m_refused) {
         // A refused value stays in its open cell, for the operator to mend or drop (Esc).
         if (editor && isVisible() && window()->isActiveWindow())
@@ -1324,7 +1324,7 @@ void TInpGrid::commitData(QWidget *editor)
     auto *line = qobject_cast<QLineEdit *>(editor);
     // The same refused text again (Enter, then the delegate's own commit) is said once; its sheet
     // left is a new try to leave the cell.
-    if (m_refused && line && line->text() == m_refusedText && isVisible())
+    if (m_refused && line && m_refusedText && line->text() == *m_refusedText && isVisible())
         return;
     m_refused = false;
     const QModelIndex at = own ? QModelIndex(m_editIndex) : currentIndex();

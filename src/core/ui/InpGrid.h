@@ -12,6 +12,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QKeyEvent;
@@ -274,7 +275,7 @@ private:
     QPoint m_pressPos;
     bool m_fixedRows = false;
     int m_columnBeforeNewRow = -1; // the column left for a new row's own column
-    QString m_refusedText;   // the text of the refused editor, said once
+    std::optional<QString> m_refusedText; // the text of the refused editor, said once (none: say again)
     void followRecord();
     /// Hides the lists shown over the grid away from the cell (the lists over it stay).
     void closeListsAwayFrom(const QModelIndex &cell);

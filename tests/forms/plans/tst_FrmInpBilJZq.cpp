@@ -595,6 +595,76 @@ TEST_P(BalanceFormTest, RefusedAmountKeepsItsSheetAndCell)
     EXPECT_EQ(editor->text().remove(u' '), QStringLiteral("10000000000000"));
 }
 
+// An amount below the smallest, refused when its cell was left (Enter, or Home at its start, which
+// selects it), then kept, erased (Delete over the selection) or mended, then "Oblicz sumy": the text
+// kept is refused aloud again, the cell open on it and nothing counted; an erased or mended cell is
+// taken, said nothing of, and counted into the sums.
+TEST_P(BalanceFormTest, SumsTakeTheRefusedOpenCellOrRefuseItAgainAloud)
+{
+    if (!m_ready)
+        return;
+    const QString refused = QStringLiteral("-10000000000000");
+    const struct
+    {
+        const char *name;
+        int leave;        // the key that left the cell and was refused
+        int mend;         // then pressed in the editor, its text selected (0: none)
+        QString typed;    // then typed
+        const char *sums; // "Suma aktywów" at the year's end after the command; null: refused again
+    } cases[] = {
+        {"kept, left by Enter", Qt::Key_Return, 0, {}, nullptr},
+        {"kept, left by Home", Qt::Key_Home, 0, {}, nullptr},
+        {"erased", Qt::Key_Home, Qt::Key_Delete, {}, "5,00"},
+        {"erased, left by Enter", Qt::Key_Return, Qt::Key_Backspace, {}, "5,00"},
+        {"mended", Qt::Key_Home, 0, QStringLiteral("7"), "12,00"},
+    };
+    int id = 100;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A report of its own each: what a case stored stays out of the next.
+        sheet(++id, 1, 0, nullptr, {{buildings, "10", "20"}, {shortPapers, "0", "5"}});
+        ShownSheet sheetShown(load(QStringLiteral("BILJ"), 1, id));
+        TFrmInpBilJZq &form = sheetShown.form;
+        QTableView *grid = form.GridAktywa();
+        const QString before = shown(grid, totalA);
+        const QModelIndex cell = grid->model()->index(rowOf(grid, buildings), 2);
+        grid->setFocus();
+        grid->setCurrentIndex(cell);
+        keyClicks(grid, refused);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        ASSERT_TRUE(editor);
+        if (c.leave == Qt::Key_Home)
+            editor->setCursorPosition(0);
+        m_dialogs->clear();
+        keyClick(editor, c.leave, c.leave == Qt::Key_Return ? QStringLiteral("\r") : QString());
+        QApplication::processEvents();
+        ASSERT_EQ(m_dialogs->texts().size(), 1) << m_dialogs->texts().join(u'|').toStdString();
+        ASSERT_EQ(grid->indexWidget(cell), editor) << "refused when left: the cell stays open";
+        ASSERT_EQ(editor->selectedText(), editor->text());
+        if (c.mend)
+            keyClick(editor, c.mend);
+        if (!c.typed.isEmpty())
+            keyClicks(editor, c.typed);
+        QApplication::processEvents();
+        m_dialogs->clear();
+        // Pressed with the keys still in the cell (the focus unmoved): the command takes the cell.
+        form.btnSumy()->click();
+        QApplication::processEvents();
+        if (!c.sums) {
+            EXPECT_TRUE(m_dialogs->texts().size() == 1 && m_dialogs->texts().first().startsWith(u"Kwota jest za mała"))
+                << m_dialogs->texts().join(u'|').toStdString();
+            EXPECT_EQ(grid->indexWidget(cell), editor) << "the cell stays open";
+            EXPECT_EQ(QApplication::focusWidget(), editor);
+            EXPECT_EQ(editor->text().remove(u' '), refused);
+            EXPECT_EQ(shown(grid, totalA), before) << "nothing counted";
+        } else {
+            EXPECT_TRUE(m_dialogs->texts().isEmpty()) << m_dialogs->texts().join(u'|').toStdString();
+            EXPECT_FALSE(grid->indexWidget(cell)) << "the cell taken";
+            EXPECT_EQ(shown(grid, totalA), QLatin1String(c.sums));
+        }
+    }
+}
+
 // The navigator works on the side shown and offers only edit, post and cancel.
 TEST_P(BalanceFormTest, NavigatorWorksOnTheSideShown)
 {
