@@ -111,6 +111,13 @@ protected:
 
     void setFirstAmount(qint64 grosze)
     {
+        typeFirstAmount(grosze);
+        ASSERT_TRUE(CurrentReportStore()->SaveCurrentReport(kIncome, false));
+    }
+
+    // The first income row given a code and an amount in memory, not saved.
+    void typeFirstAmount(qint64 grosze)
+    {
         MemTable &rows = StoreDW()->MemD2();
         rows.first();
         rows.edit();
@@ -120,7 +127,6 @@ protected:
         rows.fieldByName(QStringLiteral("PAR4")).setValue(QStringLiteral("0"));
         rows.fieldByName(QStringLiteral("R1")).setValue(Money::fromGrosze(grosze));
         rows.post();
-        ASSERT_TRUE(CurrentReportStore()->SaveCurrentReport(kIncome, false));
     }
 
     std::optional<ReportOpening> m_opening;

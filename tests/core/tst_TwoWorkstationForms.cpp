@@ -173,15 +173,7 @@ TEST_P(TwoWorkstationFormTest, TheOnlyVersionDeletedElsewhereIsToldGoneAndStarte
     ASSERT_EQ(scalar(QStringLiteral("SELECT WERSJA FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), planned).toInt(), -1);
 
     auto typeAndSave = [&] {
-        MemTable &rows = StoreDW()->MemD2();
-        rows.first();
-        rows.edit();
-        rows.fieldByName(QStringLiteral("DZIAL")).setValue(QStringLiteral("010"));
-        rows.fieldByName(QStringLiteral("ROZDZIAL")).setValue(QStringLiteral("01010"));
-        rows.fieldByName(QStringLiteral("PAR")).setValue(QStringLiteral("001"));
-        rows.fieldByName(QStringLiteral("PAR4")).setValue(QStringLiteral("0"));
-        rows.fieldByName(QStringLiteral("R1")).setValue(Money::fromGrosze(20000));
-        rows.post();
+        typeFirstAmount(20000);
         return store.SaveCurrentReportWithHeaders(kIncome, false);
     };
     clearMessages();
