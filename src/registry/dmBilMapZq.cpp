@@ -246,6 +246,14 @@ bool TdtmBilMapZq::refuseWithEmptyList()
     return false;
 }
 
+namespace {
+// One pair of positions and its share, alike whether read from the window or from the database.
+QString pairKey(int pole1, int pole2, double share)
+{
+    return QStringLiteral("%1|%2|%3").arg(pole1).arg(pole2).arg(share);
+}
+} // namespace
+
 QSet<QString> TdtmBilMapZq::mappingPairs()
 {
     m_map.checkBrowseMode();
@@ -253,10 +261,9 @@ QSet<QString> TdtmBilMapZq::mappingPairs()
     const MemTable::Bookmark mark = m_map.isEmpty() ? 0 : m_map.bookmark();
     m_map.disableControls();
     for (m_map.first(); !m_map.eof(); m_map.next())
-        pairs.insert(QStringLiteral("%1|%2|%3")
-                         .arg(m_map.fieldByName(QStringLiteral("POLE1")).asInteger())
-                         .arg(m_map.fieldByName(QStringLiteral("POLE2")).asInteger())
-                         .arg(m_map.fieldByName(QStringLiteral("CZESC")).asFloat()));
+        pairs.insert(pairKey(m_map.fieldByName(QStringLiteral("POLE1")).asInteger(),
+                             m_map.fieldByName(QStringLiteral("POLE2")).asInteger(),
+                             m_map.fieldByName(QStringLiteral("CZESC")).asFloat()));
     if (mark)
         m_map.gotoBookmark(mark);
     m_map.enableControls();
@@ -273,10 +280,8 @@ QSet<QString> TdtmBilMapZq::storedPairs()
     q.exec();
     QSet<QString> pairs;
     while (q.next())
-        pairs.insert(QStringLiteral("%1|%2|%3")
-                         .arg(q.integer(QStringLiteral("POLE1")))
-                         .arg(q.integer(QStringLiteral("POLE2")))
-                         .arg(q.real(QStringLiteral("CZESC"))));
+        pairs.insert(pairKey(q.integer(QStringLiteral("POLE1")), q.integer(QStringLiteral("POLE2")),
+                             q.real(QStringLiteral("CZESC"))));
     return pairs;
 }
 

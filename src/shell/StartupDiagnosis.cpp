@@ -173,6 +173,14 @@ DatabaseProblem databaseFileProblem(const QString &file)
     return {};
 }
 
+// The configuration file as the program reads it, for a message that sends the operator there.
+QString configFilePath(const AppConfig &config)
+{
+    TProfile configFile;
+    configFile.setFileName(config.ConfigFileName);
+    return configFile.resolvedFileName();
+}
+
 } // namespace
 
 DatabaseProblem DatabaseOpenProblem(const AppConfig &config)
@@ -188,9 +196,7 @@ DatabaseProblem DatabaseOpenProblem(const AppConfig &config)
             QStringLiteral("Plik %1 nie wskazuje pliku konfiguracji programu (sekcja [Halbrin], klucz %2).")
                 .arg(winIniPath, key)};
     }
-    TProfile configFile;
-    configFile.setFileName(config.ConfigFileName);
-    const QString configPath = configFile.resolvedFileName();
+    const QString configPath = configFilePath(config);
     if (!QFileInfo::exists(configPath))
         return {QStringLiteral("Plik konfiguracji %1, wskazany w pliku %2, nie istnieje.")
                     .arg(configPath, winIniPath)};
@@ -219,24 +225,20 @@ DatabaseProblem DatabaseOpenProblem(const AppConfig &config)
 
 QString ServerDatabaseHint(const AppConfig &config)
 {
-    TProfile configFile;
-    configFile.setFileName(config.ConfigFileName);
     return QStringLiteral("Bazę danych na serwerze wskazuje klucz GDBPath (bazę bufora – klucz GDBBuforPath) w "
                           "sekcji [%1] tego komputera w pliku konfiguracji %2; program pellar-setup go nie "
                           "zapisuje. Sprawdź ten klucz, czy baza istnieje na serwerze i czy serwer bazy danych "
                           "działa.")
-        .arg(config.AdapterAddress, configFile.resolvedFileName());
+        .arg(config.AdapterAddress, configFilePath(config));
 }
 
 QString ServerLoginHint(const AppConfig &config)
 {
-    TProfile configFile;
-    configFile.setFileName(config.ConfigFileName);
     return QStringLiteral("Użytkownika i hasło serwera podają klucze GDBUser i GDBPassword w sekcji [%1] tego "
                           "komputera (albo we wspólnej sekcji) w pliku konfiguracji %2; bez nich program "
                           "loguje się jako SYSDBA z hasłem domyślnym programu. Wpisz tam użytkownika, którego "
                           "administrator serwera utworzył dla programu, i jego hasło.")
-        .arg(config.AdapterAddress, configFile.resolvedFileName());
+        .arg(config.AdapterAddress, configFilePath(config));
 }
 
 QString StopWithReason(const QString &stop, const DatabaseProblem &problem)
