@@ -1143,9 +1143,11 @@ bool TInpGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
             line->setValidator(new AmountValidator(true, line));
         // A code takes no more characters than its field keeps: a second code typed on into the
         // open cell would be cut back to the first when taken, the cell showing both.
-        if (line && !amount)
-            if (const int size = textFieldSize(index); size > 0)
+        if (line && !amount) {
+            const CodeColumn *code = codeColumnAt(index.column());
+            if (const int size = code && code->length > 0 ? code->length : textFieldSize(index); size > 0)
                 line->setMaxLength(size);
+        }
         // A cell opened by the mouse is overwritten by what is typed next, as one reached by Tab.
         if (line && trigger != AnyKeyPressed)
             QTimer::singleShot(0, line, [line] {

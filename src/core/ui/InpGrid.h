@@ -55,6 +55,9 @@ struct CodeColumn
     /// Esc after F5 moves one column to the left, not before this field's (empty: the cursor
     /// stays); after the cell was left Esc goes back into it.
     QString escFloor;
+    /// The code's own length where its field keeps more (a paragraph beside a chapter's control
+    /// number): the cell takes no more; 0: the field's length.
+    int length = 0;
     int dropWidth = 0; ///< the drop-down's least width (negative: half the grid's, at least that)
     int width = 0;     ///< the list's width over the cell (0: the cell's)
     bool choiceStaysInCell = false; ///< Enter choosing leaves the cursor in the cell (else it moves on)

@@ -90,6 +90,7 @@ void DeclareParagraphColumns(TInpGrid *grid, const std::function<QString()> &kin
         c.pad = [digit](const QString &code, bool) {
             return code.rightJustified(digit ? 1 : 3, QLatin1Char('0'));
         };
+        c.length = digit ? 1 : 3;
         c.unknownText = kNoSuchClassification;
         c.unknownId = QStringLiteral("classification.lookup");
         grid->setCodeColumn(field, c);

@@ -3288,6 +3288,8 @@ void walkForm(GridWalkTest &test, const WalkForm &f, const std::function<int(con
     const int seeds = envInt("PELLAR_WALK_SEEDS", kCiSeeds);
     const int steps = envInt("PELLAR_WALK_STEPS", kCiSteps);
     const int only = envInt("PELLAR_WALK_SEED", -1);
+    // PELLAR_WALK_FROM=N: the form's seeds from its Nth on (seeds no run has walked yet).
+    const int from = envInt("PELLAR_WALK_FROM", 0);
     const QString kind = QString::fromLatin1(f.kind);
     const int subtype = prepare(kind, QString::fromLatin1(f.okres));
     struct sigaction crash = {}, was[2] = {};
@@ -3299,7 +3301,7 @@ void walkForm(GridWalkTest &test, const WalkForm &f, const std::function<int(con
     for (int s = 0; s < seeds; ++s) {
         // The seeds of a form: its own, the same on every run.
         const unsigned base = unsigned(qHash(QLatin1String(f.name)) % 10000) * 100;
-        const unsigned seed = only >= 0 ? unsigned(only) : base + unsigned(s);
+        const unsigned seed = only >= 0 ? unsigned(only) : base + unsigned(from + s);
         if (only >= 0 && s > 0)
             break;
         const bool discard = discardSeed(seed);

@@ -1089,6 +1089,26 @@ TEST_P(ReportGridTest, CodeTypedOnAfterEscInARefusedCodesListIsKeptWhole)
     }
 }
 
+// A paragraph typed on past its three digits (its field also keeps a chapter's control number, of
+// seven): the cell takes three, so no longer paragraph reaches the row and the chapter's control
+// number counted from it.
+TEST_P(ReportGridTest, ParagraphCellTakesThreeDigits)
+{
+    for (const FormCase &c : everyGridForm()) {
+        onForm(c, [&](GridForm &f) {
+            const int par = f.model->columnOfField(QStringLiteral("PAR"));
+            f.grid->setCurrentIndex(f.model->index(f.model->currentRow(), par));
+            typeText(QStringLiteral("6516299"));
+            auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            ASSERT_TRUE(editor) << "the paragraph cell is open";
+            EXPECT_EQ(editor->text(), QStringLiteral("651"));
+            f.grid->commitEditor();
+            EXPECT_EQ(text(*f.table, QStringLiteral("PAR")), QStringLiteral("651"));
+            f.dropTyped();
+        });
+    }
+}
+
 // A letter typed into an amount cell (Alt with it too, as when the window let a mnemonic through)
 // never goes in: the cell keeps its amount.
 TEST_P(ReportGridTest, LetterNeverGoesIntoAnAmountCell)

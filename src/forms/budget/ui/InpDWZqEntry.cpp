@@ -179,6 +179,9 @@ void TfrmInpDWZq::declareCodeColumns()
         c.unknown = [this, column](const QString &code, bool forced) {
             return unknownCode(column, code, forced);
         };
+        // The paragraph's field keeps a chapter's control number too; a paragraph is three digits.
+        if (column == ColPar)
+            c.length = 3;
         c.restoresOnEsc = true;
         c.escFloor = QStringLiteral("DZIAL");
         c.width = 380;
