@@ -207,6 +207,20 @@ bool caretAtEnd(const QLineEdit *line, bool start)
 {
     return line->cursorPosition() == (start ? 0 : int(line->text().size()));
 }
+
+// The last press was refused by the grid's open cell or by its row (said): the second press of its
+// double click is no new try to leave them.
+const char *const kPressRefused = "pellarPressRefused";
+
+bool pressRefused(const QObject *grid)
+{
+    return grid->property(kPressRefused).toBool();
+}
+
+void setPressRefused(QObject *grid, bool refused)
+{
+    grid->setProperty(kPressRefused, refused);
+}
 } // namespace
 
 bool TInpGrid::eventFilter(QObject *watched, QEvent *event)
@@ -232,6 +246,16 @@ bool TInpGrid::eventFilter(QObject *watched, QEvent *event)
             forgetPress();
             if (line == indexWidget(currentIndex()))
                 keepInSight();
+        }
+        // A click elsewhere takes the keys from the cell before it presses anything: that is the
+        // try to leave the cell, said (refused) as the cell is taken now.
+        // The second press of a double click whose first press was refused is no new try.
+        if (event->type() == QEvent::FocusOut && line == indexWidget(currentIndex()) &&
+            static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason && !m_refusing &&
+            !(pressRefused(this) && m_pressClock.isValid() &&
+              m_pressClock.elapsed() <= QApplication::doubleClickInterval())) {
+            m_refusedText.reset();
+            m_triedByPress = true;
         }
         if (event->type() == QEvent::KeyPress && line == indexWidget(currentIndex())) {
             auto *key = static_cast<QKeyEvent *>(event);
@@ -870,8 +894,10 @@ bool TInpGrid::takeEditor()
 {
     auto *m = qobject_cast<MemTableModel *>(model());
     // A new try to leave a refused cell (a click, a key, a button) is refused aloud again: the
-    // cursor staying without a word would look like a lost click.
-    m_refusedText.reset();
+    // cursor staying without a word would look like a lost click. A click that took the keys from
+    // the cell has been said so already.
+    if (!std::exchange(m_triedByPress, false))
+        m_refusedText.reset();
     if (!commitEditor())
         return true;
     if (!m_refused && (!m || m->errorString().isEmpty()))
@@ -1381,7 +1407,7 @@ void TInpGrid::showRefusal()
         line->selectAll();
 }
 
-void TInpGrid::clickTo(const QModelIndex &cell)
+bool TInpGrid::clickTo(const QModelIndex &cell)
 {
     auto *m = qobject_cast<MemTableModel *>(model());
     const int step = currentIndex().isValid() && cell.column() < currentIndex().column() ? -1 : 1;
@@ -1389,38 +1415,24 @@ void TInpGrid::clickTo(const QModelIndex &cell)
     const qint64 record = m ? m->recordAt(cell.row()) : -1;
     MemTable *t = table();
     if (t && m && t->isEditing() && cell.row() != m->currentRow() && !postRow())
-        return; // refused: said, and the cursor stays in the row
+        return false; // refused: said, and the cursor stays in the row
     int row = cell.row();
     if (m && record >= 0)
         row = m->rowOfRecord(record);
     if (row < 0 || row >= model()->rowCount())
-        return;
+        return true;
     const int column = openColumn(cell.column(), step, row);
     setCurrentIndex(model()->index(row, column >= 0 ? column : cell.column()));
     selectCurrent();
+    return true;
 }
-
-namespace {
-// The last press was refused by the grid's open cell (said): the second press of its double click
-// is no new try to leave the cell.
-const char *const kPressRefused = "pellarPressRefused";
-
-bool pressRefused(const QObject *grid)
-{
-    return grid->property(kPressRefused).toBool();
-}
-
-void setPressRefused(QObject *grid, bool refused)
-{
-    grid->setProperty(kPressRefused, refused);
-}
-} // namespace
 
 void TInpGrid::forgetPress()
 {
     // A key between two clicks makes them two clicks, however quick: the second presses what is
     // under the mouse now.
     m_pressRecord = -1;
+    m_triedByPress = false;
     setPressRefused(this, false);
 }
 
@@ -1442,9 +1454,9 @@ void TInpGrid::mousePressEvent(QMouseEvent *event)
     const bool quick = event->button() == Qt::LeftButton &&
                        event->timestamp() - m_pressTime <= ulong(QApplication::doubleClickInterval()) &&
                        (pos - m_pressPos).manhattanLength() <= QApplication::startDragDistance();
-    // The second press of a double click whose first press the open cell refused (said, the cursor
-    // kept): one double click is one try to leave the cell, said once.
-    if (quick && pressRefused(this) && m_refused && indexWidget(currentIndex())) {
+    // The second press of a double click whose first press the open cell or the row refused (said,
+    // the cursor kept): one double click is one try to leave them, said once.
+    if (quick && pressRefused(this)) {
         event->accept();
         return;
     }
@@ -1453,13 +1465,14 @@ void TInpGrid::mousePressEvent(QMouseEvent *event)
     // the record the first one did, not the one sorted under the mouse.
     const bool second = quick && m && m_pressRecord >= 0;
     m_pressTime = event->timestamp();
+    m_pressClock.start();
     m_pressPos = pos;
     if (second && m->rowOfRecord(m_pressRecord) >= 0 && cell.isValid() && m->recordAt(cell.row()) != m_pressRecord) {
         cell = m->index(m->rowOfRecord(m_pressRecord), m_pressColumn);
         if (cell != currentIndex() && !takeEditor())
             setPressRefused(this, true);
-        else if (cell != currentIndex())
-            clickTo(cell);
+        else if (cell != currentIndex() && !clickTo(cell))
+            setPressRefused(this, true);
         event->accept();
         return;
     }
@@ -1476,7 +1489,8 @@ void TInpGrid::mousePressEvent(QMouseEvent *event)
         // may not stand in gives way to the nearest open one.
         if ((m && t && t->isEditing() && cell.row() != m->currentRow()) || !columnOpen(cell.column(), cell.row())) {
             setFocus(Qt::MouseFocusReason);
-            clickTo(cell);
+            if (!clickTo(cell))
+                setPressRefused(this, true);
             event->accept();
             return;
         }
@@ -1507,7 +1521,7 @@ void TInpGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
     // Its press was refused by a cell elsewhere that holds the keys, or by the open cell here:
     // nothing is edited, nor said again.
-    if (keysHeldElsewhere(nullptr) || (pressRefused(this) && m_refused)) {
+    if (keysHeldElsewhere(nullptr) || pressRefused(this)) {
         event->accept();
         return;
     }

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QPersistentModelIndex>
+#include <QElapsedTimer>
 #include <QTableView>
 #include <QVariant>
 
@@ -121,6 +122,8 @@ public:
     void SetCtrlPos(QWidget *edit, int column, int row);
     /// Writes an open cell editor into its record and closes it; false when none was open.
     bool commitEditor();
+    /// A new row nothing was typed into (what the form proposed aside): it goes when left.
+    bool blankNewRow() const;
     /// Hides the drop-down lists shown over the grid, choosing nothing; true when one was shown.
     bool closeDropDowns();
     /// Whether a mouse click is moving the cursor now.
@@ -263,6 +266,9 @@ private:
     QPersistentModelIndex m_editIndex;
     bool m_clicking = false;
     bool m_refusing = false; // a refused value is being said
+    // A click took the keys from the open cell, which said its refusal then: the click's own try
+    // to leave it (the grid's press, a button's command) is that one, not a second.
+    bool m_triedByPress = false;
     bool m_refused = false;  // the last commit was refused: the editor stays open
     QHash<QString, CodeColumn> m_codeColumns; // by field
     const CodeColumn *codeColumnAt(int column) const;
@@ -275,6 +281,7 @@ private:
     qint64 m_pressRecord = -1; // the record under the mouse when its button went down
     int m_pressColumn = -1;
     ulong m_pressTime = 0;
+    QElapsedTimer m_pressClock; // since the last press, as the focus it moves knows no timestamp
     QPoint m_pressPos;
     bool m_fixedRows = false;
     int m_columnBeforeNewRow = -1; // the column left for a new row's own column
@@ -288,8 +295,6 @@ private:
     void placeCursor(const QModelIndex &cell);
     /// The cell of the table's current record: in the column given, a new row's own column.
     QModelIndex recordCell(int column) const;
-    /// A new row nothing was typed into (what the form proposed aside).
-    bool blankNewRow() const;
     /// The table's current record is the grid's last row, or the row added after the last that
     /// the keys have stayed in since (however its post sorted it).
     bool onLastRow() const;
@@ -330,7 +335,7 @@ private:
     void tabTo(bool forward, bool editNext);
     /// A click on the cell: the row left posted first, the cursor on the clicked record in the
     /// open column nearest to the click.
-    void clickTo(const QModelIndex &cell);
+    bool clickTo(const QModelIndex &cell);
 };
 void SetCtrlPos(QTableView *grid, QWidget *edit, int column, int row);
 /// Whether a mouse click is moving the report grid's cursor now: the operator's own move to the

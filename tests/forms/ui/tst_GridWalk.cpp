@@ -1884,7 +1884,11 @@ private:
             m_before.column = g->currentIndex().column();
             auto *m = qobject_cast<MemTableModel *>(g->model());
             m_before.record = m ? m->recordAt(m_before.row) : -1;
-            m_before.blankNew = m && m->table() && m->table()->state() == MemTable::State::Insert && !m->table()->isModified();
+            // Blank as the grid judges it: also one holding only what the form proposed.
+            auto *own = qobject_cast<TInpGrid *>(g);
+            m_before.blankNew = own ? own->blankNewRow()
+                                    : m && m->table() && m->table()->state() == MemTable::State::Insert &&
+                                          !m->table()->isModified();
             m_before.refused = m_refusedCell.grid == g && m_refusedCell.cell == g->currentIndex() && openEditor(g);
             if (QLineEdit *e = openEditor(g)) {
                 m_before.editor = true;

@@ -2757,3 +2757,130 @@ PELLAR_ON_BOTH_BACKENDS(DebtListTest);
 
 } // namespace
 
+
+// A click as the window system delivers it: the press gives the grid (or the button) the keys
+// first, then presses.
+void systemClick(QWidget *widget, const QPoint &local)
+{
+    QWindow *w = widget->window()->windowHandle();
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->mapFromGlobal(widget->mapToGlobal(local)));
+    QApplication::processEvents();
+}
+
+// A double click as the window system delivers one to a grid: press, release, press, double click,
+// release, each press giving the grid the keys first.
+void systemDoubleClick(QTableView *grid, const QPoint &at)
+{
+    static ulong stamp = 1000000;
+    stamp += 1000;
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
+                                    QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+        if (type == QEvent::MouseButtonPress)
+            grid->setFocus(Qt::MouseFocusReason);
+        const bool down = type != QEvent::MouseButtonRelease;
+        QMouseEvent e(type, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+        e.setTimestamp(stamp += 20);
+        QApplication::sendEvent(grid->viewport(), &e);
+        QApplication::processEvents();
+    }
+}
+
+// Every way of leaving a cell that refuses what it holds (three decimals): a click on a cell of its
+// row or another, a double click, Tab, Enter, "Zamknij" clicked: the refusal is said once, the cell
+// stays open with the text as typed, nothing stored and the window kept; Esc drops the text without
+// a word. One double click leaving a new row its post refuses says that once too. (Each press gives
+// the keys first, as on a screen: the cell left is taken then, and the press is no second try.)
+TEST_P(ReportGridTest, EveryWayOutOfARefusedCellSaysItOnce)
+{
+    enum class Way { ClickItsRow, ClickAnotherRow, DoubleClickAnotherRow, Tab, Enter, CloseButton, Esc };
+    const struct
+    {
+        Way way;
+        const char *name;
+    } ways[] = {{Way::ClickItsRow, "a click on its row"}, {Way::ClickAnotherRow, "a click on another row"},
+                {Way::DoubleClickAnotherRow, "a double click on another row"}, {Way::Tab, "Tab"},
+                {Way::Enter, "Enter"}, {Way::CloseButton, "\"Zamknij\""}, {Way::Esc, "Esc"}};
+    for (const FormCase &c : everyGridForm()) {
+        onForm(c, [&](GridForm &f) {
+            const QStringList amounts = amountColumns(f, keyFields(c));
+            const int row = f.model->currentRow(), other = row == 0 ? 1 : 0;
+            const int first = f.model->columnOfField(amounts.first()), next = f.model->columnOfField(amounts.at(1));
+            const Money was = f.table->fieldByName(amounts.first()).asMoney();
+            for (const auto &w : ways) {
+                SCOPED_TRACE(w.name);
+                // The button a small screen does not show (the wide Rb-27ZZ) is clicked by nobody.
+                if (w.way == Way::CloseButton &&
+                    (!f.close || QApplication::widgetAt(f.close->mapToGlobal(f.close->rect().center())) != f.close))
+                    continue;
+                f.grid->setCurrentIndex(f.model->index(row, first));
+                typeText(QStringLiteral("12,345"));
+                clearMessages();
+                switch (w.way) {
+                case Way::ClickItsRow:
+                    systemClick(f.grid->viewport(), f.grid->visualRect(f.model->index(row, next)).center());
+                    break;
+                case Way::ClickAnotherRow:
+                    systemClick(f.grid->viewport(), f.grid->visualRect(f.model->index(other, next)).center());
+                    break;
+                case Way::DoubleClickAnotherRow:
+                    systemDoubleClick(f.grid, f.grid->visualRect(f.model->index(other, next)).center());
+                    break;
+                case Way::Tab:
+                    press(Qt::Key_Tab, QStringLiteral("\t"));
+                    break;
+                case Way::Enter:
+                    press(Qt::Key_Return, QStringLiteral("\r"));
+                    break;
+                case Way::CloseButton:
+                    systemClick(f.close, f.close->rect().center());
+                    break;
+                case Way::Esc:
+                    press(Qt::Key_Escape);
+                    break;
+                }
+                ASSERT_TRUE(f.window->isVisible());
+                auto *editor = qobject_cast<QLineEdit *>(f.grid->indexWidget(f.grid->currentIndex()));
+                if (w.way == Way::Esc) {
+                    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+                    EXPECT_FALSE(editor && editor->isVisible());
+                } else {
+                    EXPECT_EQ(messages().join(u'|').toStdString(),
+                              QStringLiteral("Wprowadź tylko dwie cyfry po przecinku.\r\nW polu %1 wpisano 12,345.")
+                                  .arg(amounts.first())
+                                  .toStdString());
+                    EXPECT_EQ(f.grid->currentIndex(), f.model->index(row, first));
+                    ASSERT_TRUE(editor) << "the cell stays open";
+                    EXPECT_EQ(editor->text(), QStringLiteral("12,345"));
+                    press(Qt::Key_Escape);
+                }
+                EXPECT_EQ(f.table->fieldByName(amounts.first()).asMoney(), was);
+                f.dropTyped();
+            }
+            // A new row inserted above the others holding a division alone, left by a click (said)
+            // and then by one double click on another row: said once more.
+            if (c.existing.size() != 4)
+                return;
+            const int division = f.model->columnOfField(QStringLiteral("DZIAL"));
+            clickCell(f.grid, 0, division);
+            press(Qt::Key_Insert);
+            ASSERT_EQ(f.table->state(), MemTable::State::Insert);
+            if (f.grid->currentIndex().column() != division)
+                clickCell(f.grid, f.model->currentRow(), division);
+            typeText(c.added[0]);
+            const int below = f.model->rowCount() - 1;
+            ASSERT_NE(below, f.model->currentRow());
+            clearMessages();
+            systemClick(f.grid->viewport(),
+                        f.grid->visualRect(f.model->index(below, f.model->columnOfField(QStringLiteral("ROZDZIAL")))).center());
+            f.grid->closeDropDowns();
+            EXPECT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+            clearMessages();
+            systemDoubleClick(f.grid, f.grid->visualRect(f.model->index(below, next)).center());
+            f.grid->closeDropDowns();
+            EXPECT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+            EXPECT_EQ(f.table->state(), MemTable::State::Insert) << "the row is kept";
+            f.dropTyped();
+        });
+    }
+}

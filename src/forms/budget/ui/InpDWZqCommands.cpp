@@ -227,7 +227,8 @@ SaveOutcome TfrmInpDWZq::SaveData(bool final)
     try {
         // A cell still open (typed without Tab) is the operator's value too; a row being
         // entered that lacks a code keeps the form where it is, saying so.
-        CommitGridEditors(this);
+        if (!CommitGridEditors(this))
+            return refused;
         if (m_saveOnClose && m_editable && !CheckRowsBeingEntered(this))
             return refused;
         if (!TakeOpenEdit())

@@ -652,7 +652,9 @@ SaveOutcome RbPlanFrame::SaveSections(bool final)
 {
     // A refusal of the form's own (a row lacking its code, a total beyond bounds) has been said.
     const SaveOutcome refused = SaveOutcome::failed(QString());
-    CommitGridEditors(this);
+    // A cell refusing what it holds has said so once, and keeps the form.
+    if (!CommitGridEditors(this))
+        return refused;
     if (SaveOnClose && Editable && !CheckRowsBeingEntered(this))
         return refused;
     MemTable &store = *Store->SourceOfKind(Kind);
