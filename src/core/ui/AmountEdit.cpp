@@ -108,6 +108,10 @@ bool AmountFieldsAccept(QWidget *window)
         // A field on a sheet not in front is checked too: what it holds would be lost by the close.
         if (edit->isReadOnly() || edit->isHidden())
             continue;
+        // A grid's open cell is the grid's to take (and to refuse, once).
+        if (QWidget *up = edit->parentWidget(); up && qobject_cast<QAbstractItemView *>(up->parentWidget()) &&
+                                                 static_cast<QAbstractItemView *>(up->parentWidget())->viewport() == up)
+            continue;
         const QString refusal = AmountRefusal(edit);
         if (refusal.isEmpty())
             continue;

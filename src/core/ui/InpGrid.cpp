@@ -208,6 +208,61 @@ bool caretAtEnd(const QLineEdit *line, bool start)
     return line->cursorPosition() == (start ? 0 : int(line->text().size()));
 }
 
+// The try a click or a mnemonic made to leave a refused cell as it took the keys from it. It holds
+// for what that click or key does next and ends at the next input to the form: a key, or another
+// press (the click's own press, propagated or not, carries its timestamp).
+class PressTry : public QObject
+{
+public:
+    using QObject::QObject;
+
+    void start(bool pressUnderWay)
+    {
+        m_pressUnderWay = pressUnderWay;
+        m_pressTime.reset();
+        if (!m_on)
+            qApp->installEventFilter(this);
+        m_on = true;
+    }
+    bool take()
+    {
+        const bool was = m_on;
+        end();
+        return was;
+    }
+    void end()
+    {
+        if (m_on)
+            qApp->removeEventFilter(this);
+        m_on = false;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // What answers the refusal's message box is no input to the form.
+        const auto *widget = watched->isWidgetType() ? static_cast<QWidget *>(watched) : nullptr;
+        const auto *grid = static_cast<QWidget *>(parent());
+        if (!widget || widget->window() != grid->window())
+            return false;
+        if (event->type() == QEvent::KeyPress) {
+            end();
+        } else if (event->type() == QEvent::MouseButtonPress) {
+            const ulong time = static_cast<QMouseEvent *>(event)->timestamp();
+            if (m_pressUnderWay && !m_pressTime)
+                m_pressTime = time;
+            else if (!m_pressTime || *m_pressTime != time)
+                end();
+        }
+        return false;
+    }
+
+private:
+    bool m_on = false;
+    bool m_pressUnderWay = false;
+    std::optional<ulong> m_pressTime;
+};
+
 // The last press was refused by the grid's open cell or by its row (said): the second press of its
 // double click is no new try to leave them.
 const char *const kPressRefused = "pellarPressRefused";
@@ -247,15 +302,19 @@ bool TInpGrid::eventFilter(QObject *watched, QEvent *event)
             if (line == indexWidget(currentIndex()))
                 keepInSight();
         }
-        // A click elsewhere takes the keys from the cell before it presses anything: that is the
-        // try to leave the cell, said (refused) as the cell is taken now.
-        // The second press of a double click whose first press was refused is no new try.
-        if (event->type() == QEvent::FocusOut && line == indexWidget(currentIndex()) &&
-            static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason && !m_refusing &&
+        // A click elsewhere (or a button's mnemonic) takes the keys from the cell before it acts:
+        // that is the try to leave the cell, said (refused) as the cell is taken now. The second
+        // press of a double click whose first press was refused is no new try.
+        const auto reason = event->type() == QEvent::FocusOut ? static_cast<QFocusEvent *>(event)->reason()
+                                                              : Qt::OtherFocusReason;
+        if ((reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason) &&
+            line == indexWidget(currentIndex()) && !m_refusing &&
             !(pressRefused(this) && m_pressClock.isValid() &&
               m_pressClock.elapsed() <= QApplication::doubleClickInterval())) {
             m_refusedText.reset();
-            m_triedByPress = true;
+            if (!m_pressTry)
+                m_pressTry = new PressTry(this);
+            static_cast<PressTry *>(m_pressTry)->start(reason == Qt::MouseFocusReason);
         }
         if (event->type() == QEvent::KeyPress && line == indexWidget(currentIndex())) {
             auto *key = static_cast<QKeyEvent *>(event);
@@ -896,7 +955,7 @@ bool TInpGrid::takeEditor()
     // A new try to leave a refused cell (a click, a key, a button) is refused aloud again: the
     // cursor staying without a word would look like a lost click. A click that took the keys from
     // the cell has been said so already.
-    if (!std::exchange(m_triedByPress, false))
+    if (!m_pressTry || !static_cast<PressTry *>(m_pressTry)->take())
         m_refusedText.reset();
     if (!commitEditor())
         return true;
@@ -1432,7 +1491,8 @@ void TInpGrid::forgetPress()
     // A key between two clicks makes them two clicks, however quick: the second presses what is
     // under the mouse now.
     m_pressRecord = -1;
-    m_triedByPress = false;
+    if (m_pressTry)
+        static_cast<PressTry *>(m_pressTry)->end();
     setPressRefused(this, false);
 }
 

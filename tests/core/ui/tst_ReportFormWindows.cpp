@@ -32,6 +32,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTableView>
+#include <QStandardItemModel>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
@@ -511,6 +513,39 @@ TEST(AmountFields, TypedAndPastedTextObeyTheSameRules)
     edit->paste();
     EXPECT_EQ(edit->text(), QStringLiteral("12,345"));
     EXPECT_EQ(AmountRefusal(edit), QString());
+}
+
+// The window's check of its amount fields before a close leaves a grid's open cell to the grid,
+// which takes it (and refuses it, once) itself: a second message for one value would follow.
+TEST(AmountFields, TheWindowsCheckLeavesAGridsOpenCellToTheGrid)
+{
+    ScopedScriptedDialogs dialogs;
+    QWidget form;
+    auto *layout = new QVBoxLayout(&form);
+    QStandardItemModel model(1, 1);
+    auto *grid = new QTableView(&form);
+    grid->setModel(&model);
+    layout->addWidget(grid);
+    form.show();
+    grid->setCurrentIndex(model.index(0, 0));
+    grid->edit(model.index(0, 0));
+    auto *cell = qobject_cast<QLineEdit *>(grid->indexWidget(model.index(0, 0)));
+    ASSERT_TRUE(cell);
+    cell->setValidator(new AmountValidator(true, cell, [] { return true; }));
+    keyClicks(cell, QStringLiteral("12,345"));
+    ASSERT_FALSE(AmountRefusal(cell).isEmpty());
+    EXPECT_TRUE(AmountFieldsAccept(&form));
+    EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(u'|').toStdString();
+
+    // The same text in a field of the window is refused.
+    auto *field = new QLineEdit(&form);
+    field->setObjectName(QStringLiteral("Ed_R1"));
+    field->setValidator(new AmountValidator(true, field, [] { return true; }));
+    layout->addWidget(field);
+    field->show();
+    keyClicks(field, QStringLiteral("12,345"));
+    EXPECT_FALSE(AmountFieldsAccept(&form));
+    EXPECT_EQ(dialogs->texts().size(), 1);
 }
 
 // Every typed amount is one both back ends keep to the grosz, or it is refused with the largest

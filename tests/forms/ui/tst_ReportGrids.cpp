@@ -2787,20 +2787,25 @@ void systemDoubleClick(QTableView *grid, const QPoint &at)
 }
 
 // Every way of leaving a cell that refuses what it holds (three decimals): a click on a cell of its
-// row or another, a double click, Tab, Enter, "Zamknij" clicked: the refusal is said once, the cell
-// stays open with the text as typed, nothing stored and the window kept; Esc drops the text without
-// a word. One double click leaving a new row its post refuses says that once too. (Each press gives
-// the keys first, as on a screen: the cell left is taken then, and the press is no second try.)
+// row or another, a double click, Tab, Enter, "Zamknij" clicked or its mnemonic: the refusal is said
+// once, the cell stays open with the text as typed, nothing stored and the window kept; Esc drops
+// the text without a word. One double click leaving a new row its post refuses says that once too.
+// (A press or a mnemonic takes the keys first, as on a screen: the cell left is taken then, and
+// what the press or the button does next is no second try.)
 TEST_P(ReportGridTest, EveryWayOutOfARefusedCellSaysItOnce)
 {
-    enum class Way { ClickItsRow, ClickAnotherRow, DoubleClickAnotherRow, Tab, Enter, CloseButton, Esc };
+    enum class Way { ClickItsRow, ClickAnotherRow, DoubleClickAnotherRow, Tab, Enter, CloseButton, CloseMnemonic,
+                     RowHeaderThenPost, Esc };
     const struct
     {
         Way way;
         const char *name;
     } ways[] = {{Way::ClickItsRow, "a click on its row"}, {Way::ClickAnotherRow, "a click on another row"},
                 {Way::DoubleClickAnotherRow, "a double click on another row"}, {Way::Tab, "Tab"},
-                {Way::Enter, "Enter"}, {Way::CloseButton, "\"Zamknij\""}, {Way::Esc, "Esc"}};
+                {Way::Enter, "Enter"}, {Way::CloseButton, "\"Zamknij\""},
+                {Way::CloseMnemonic, "Alt with the letter of \"Zamknij\""},
+                {Way::RowHeaderThenPost, "a click on the row's header, then the navigator's \"✓\""},
+                {Way::Esc, "Esc"}};
     for (const FormCase &c : everyGridForm()) {
         onForm(c, [&](GridForm &f) {
             const QStringList amounts = amountColumns(f, keyFields(c));
@@ -2812,6 +2817,13 @@ TEST_P(ReportGridTest, EveryWayOutOfARefusedCellSaysItOnce)
                 // The button a small screen does not show (the wide Rb-27ZZ) is clicked by nobody.
                 if (w.way == Way::CloseButton &&
                     (!f.close || QApplication::widgetAt(f.close->mapToGlobal(f.close->rect().center())) != f.close))
+                    continue;
+                auto *post = f.window->findChild<QAbstractButton *>(QStringLiteral("NavPost"));
+                if (w.way == Way::RowHeaderThenPost &&
+                    (!f.grid->verticalHeader()->isVisible() || !post || !post->isVisible()))
+                    continue;
+                const qsizetype amp = f.close ? f.close->text().indexOf(u'&') : -1;
+                if (w.way == Way::CloseMnemonic && (amp < 0 || amp + 1 >= f.close->text().size()))
                     continue;
                 f.grid->setCurrentIndex(f.model->index(row, first));
                 typeText(QStringLiteral("12,345"));
@@ -2835,6 +2847,21 @@ TEST_P(ReportGridTest, EveryWayOutOfARefusedCellSaysItOnce)
                 case Way::CloseButton:
                     systemClick(f.close, f.close->rect().center());
                     break;
+                case Way::RowHeaderThenPost: {
+                    // The header's click says it (a try); the button after it, taking no keys, is a
+                    // new try, said again.
+                    QHeaderView *header = f.grid->verticalHeader();
+                    systemClick(header->viewport(), QPoint(header->width() / 2, header->sectionViewportPosition(row) + 3));
+                    clearMessages();
+                    systemClick(post, post->rect().center());
+                    break;
+                }
+                case Way::CloseMnemonic: {
+                    const QChar letter = f.close->text().at(amp + 1).toUpper();
+                    QTest::keyClick(f.window->windowHandle(), Qt::Key(Qt::Key_A + (letter.unicode() - u'A')), Qt::AltModifier);
+                    QTest::qWait(250); // the button's click follows its mnemonic by a moment
+                    break;
+                }
                 case Way::Esc:
                     press(Qt::Key_Escape);
                     break;
