@@ -208,10 +208,25 @@ bool caretAtEnd(const QLineEdit *line, bool start)
     return line->cursorPosition() == (start ? 0 : int(line->text().size()));
 }
 
+// The last press was refused by the grid's open cell or by its row (said): the second press of its
+// double click is no new try to leave them.
+const char *const kPressRefused = "pellarPressRefused";
+
+bool pressRefused(const QObject *grid)
+{
+    return grid->property(kPressRefused).toBool();
+}
+
+void setPressRefused(QObject *grid, bool refused)
+{
+    grid->setProperty(kPressRefused, refused);
+}
+} // namespace
+
 // The try a click or a mnemonic made to leave a refused cell as it took the keys from it. It holds
 // for what that click or key does next and ends at the next input to the form: a key, or another
 // press (the click's own press, propagated or not, carries its timestamp).
-class PressTry : public QObject
+class TInpGrid::PressTry : public QObject
 {
 public:
     using QObject::QObject;
@@ -263,21 +278,6 @@ private:
     std::optional<ulong> m_pressTime;
 };
 
-// The last press was refused by the grid's open cell or by its row (said): the second press of its
-// double click is no new try to leave them.
-const char *const kPressRefused = "pellarPressRefused";
-
-bool pressRefused(const QObject *grid)
-{
-    return grid->property(kPressRefused).toBool();
-}
-
-void setPressRefused(QObject *grid, bool refused)
-{
-    grid->setProperty(kPressRefused, refused);
-}
-} // namespace
-
 bool TInpGrid::eventFilter(QObject *watched, QEvent *event)
 {
     // A list's drop-down is watched for a press outside it only.
@@ -314,7 +314,7 @@ bool TInpGrid::eventFilter(QObject *watched, QEvent *event)
             m_refusedText.reset();
             if (!m_pressTry)
                 m_pressTry = new PressTry(this);
-            static_cast<PressTry *>(m_pressTry)->start(reason == Qt::MouseFocusReason);
+            m_pressTry->start(reason == Qt::MouseFocusReason);
         }
         if (event->type() == QEvent::KeyPress && line == indexWidget(currentIndex())) {
             auto *key = static_cast<QKeyEvent *>(event);
@@ -955,7 +955,7 @@ bool TInpGrid::takeEditor()
     // A new try to leave a refused cell (a click, a key, a button) is refused aloud again: the
     // cursor staying without a word would look like a lost click. A click that took the keys from
     // the cell has been said so already.
-    if (!m_pressTry || !static_cast<PressTry *>(m_pressTry)->take())
+    if (!m_pressTry || !m_pressTry->take())
         m_refusedText.reset();
     if (!commitEditor())
         return true;
@@ -1492,7 +1492,7 @@ void TInpGrid::forgetPress()
     // under the mouse now.
     m_pressRecord = -1;
     if (m_pressTry)
-        static_cast<PressTry *>(m_pressTry)->end();
+        m_pressTry->end();
     setPressRefused(this, false);
 }
 

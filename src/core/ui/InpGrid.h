@@ -268,7 +268,8 @@ private:
     bool m_refusing = false; // a refused value is being said
     // A click (or a mnemonic) took the keys from the open cell, which said its refusal then: what
     // that click does next (the grid's press, a button's command) is the same try, not a second.
-    QObject *m_pressTry = nullptr;
+    class PressTry;
+    PressTry *m_pressTry = nullptr;
     bool m_refused = false;  // the last commit was refused: the editor stays open
     QHash<QString, CodeColumn> m_codeColumns; // by field
     const CodeColumn *codeColumnAt(int column) const;
