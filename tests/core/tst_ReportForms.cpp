@@ -23,6 +23,16 @@ const QString kD = kIncome;
 
 using ReportFormServicesTest = ReportFormTest;
 
+// The income report's store of a second workstation on the same database.
+std::unique_ptr<TdtmSprawZq_DW> secondWorkstation(TestDatabase &database)
+{
+    const QString second = QStringLiteral("WORKSTATION_B");
+    database.open(second);
+    auto b = std::make_unique<TdtmSprawZq_DW>();
+    b->setReportConnection(second);
+    return b;
+}
+
 // --- opening and release ---------------------------------------------------------------------------------
 
 TEST_P(ReportFormServicesTest, EveryKindOpensAndClosesWithNothingLeftHeld)
@@ -171,10 +181,7 @@ TEST_P(ReportFormServicesTest, AnApprovalRefusedInsideTheWizardSaysItWasNotAppro
     openIncome();
     setFirstAmount(55500);
     const int id = headerId();
-    const QString second = QStringLiteral("WORKSTATION_B");
-    database().open(second);
-    auto b = std::make_unique<TdtmSprawZq_DW>();
-    b->setReportConnection(second);
+    auto b = secondWorkstation(database());
     setApprovalWizardRunner([&](const QString &, const QDateTime &date, QDateTime *chosen) {
         ++m_wizardRuns;
         ScopedActiveUser as(QStringLiteral("KOWA"));
@@ -242,10 +249,7 @@ TEST_P(ReportFormServicesTest, ARefusedCorrectionAnsweredNoKeepsTheVersionShown)
     openIncome();
     ASSERT_TRUE(ApproveReport());
     const int shown = headerId();
-    const QString second = QStringLiteral("WORKSTATION_B");
-    database().open(second);
-    auto b = std::make_unique<TdtmSprawZq_DW>();
-    b->setReportConnection(second);
+    auto b = secondWorkstation(database());
     ASSERT_EQ(b->LoadReportHeaders(kD), 1);
     ASSERT_TRUE(b->LoadCurrentReport(kD));
     int made = 0;
@@ -284,10 +288,7 @@ TEST_P(ReportFormServicesTest, AStaleWindowIsRefusedByTheCheckAndNeitherOverwrit
         rows.post();
     };
 
-    const QString second = QStringLiteral("WORKSTATION_B");
-    database().open(second);
-    auto b = std::make_unique<TdtmSprawZq_DW>();
-    b->setReportConnection(second);
+    auto b = secondWorkstation(database());
     ASSERT_EQ(b->LoadReportHeaders(kD), 1);
     ASSERT_TRUE(b->LoadCurrentReport(kD));
     setR1(b->MemD2(), 44400);

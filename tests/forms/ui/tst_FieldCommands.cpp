@@ -730,7 +730,6 @@ TEST_P(FieldCommandTest, AChapterSumBeyondTheLargestIsNamedWhenTheCloseRefusesIt
     });
 }
 
-
 // What is typed into an amount is taken whole: left, it is stored as typed, or refused aloud with the
 // text kept for mending, never cut down to another amount unsaid. The same table over a grid's cell
 // (the balance sheet), a chapter's entered sum (Rb-27S) and a debt report's field (Rb-Z's E1).

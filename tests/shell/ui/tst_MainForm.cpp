@@ -194,6 +194,23 @@ protected:
             m_database->closeAll();
     }
 
+    QString configText() const
+    {
+        QFile file(m_configFile);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // The next start reads this configuration, as a program started anew would.
+    void useConfig(const QString &text)
+    {
+        writeFile(m_configFile, text);
+        appConfig() = AppConfig{};
+        setProgramStopping(false);
+        m_form.reset();
+        if (mainDataModuleExists())
+            FreeMainDataModule();
+    }
+
     bool start()
     {
         m_form = std::make_unique<TMainForm>();
@@ -759,12 +776,8 @@ TEST_P(MainFormTest, ARefusedServerLoginIsToldAsSuch)
 {
     if (GetParam() != Backend::Firebird)
         return; // a local file has no login
-    QString original;
-    {
-        QFile file(m_configFile);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        original = QString::fromUtf8(file.readAll());
-    }
+    const QString original = configText();
+    ASSERT_FALSE(original.isEmpty());
     const QRegularExpression password(QStringLiteral("GDBPassword=[^\n]*\n"));
     const QRegularExpression login(QStringLiteral("GDBUser=[^\n]*\nGDBPassword=[^\n]*\n"));
     const struct
@@ -782,11 +795,7 @@ TEST_P(MainFormTest, ARefusedServerLoginIsToldAsSuch)
         if (!c.config.contains(QStringLiteral("GDBPassword=")) &&
             m_database->settings().password == ServerLoginDefaults::password())
             continue; // the test server happens to take the defaults
-        writeFile(m_configFile, c.config);
-        appConfig() = AppConfig{};
-        setProgramStopping(false);
-        if (mainDataModuleExists())
-            FreeMainDataModule();
+        useConfig(c.config);
         ScopedScriptedDialogs dialogs;
         EXPECT_FALSE(start());
         ASSERT_EQ(dialogs->messages().size(), 1) << dialogs->texts().join('\n').toStdString();
@@ -808,12 +817,8 @@ TEST_P(MainFormTest, TheServerBufferKeyIsNamedWhereverItIsWanting)
 {
     if (GetParam() != Backend::Firebird)
         return; // a local buffer is a folder
-    QString original;
-    {
-        QFile file(m_configFile);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        original = QString::fromUtf8(file.readAll());
-    }
+    const QString original = configText();
+    ASSERT_FALSE(original.isEmpty());
     QTcpServer silent; // listens, and never reads nor writes
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
     const QString buffer = QStringLiteral("GDBBuforPath=%1\n").arg(m_database->settings().gdbPath);
@@ -833,12 +838,7 @@ TEST_P(MainFormTest, TheServerBufferKeyIsNamedWhereverItIsWanting)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        writeFile(m_configFile, c.config);
-        appConfig() = AppConfig{};
-        setProgramStopping(false);
-        m_form.reset();
-        if (mainDataModuleExists())
-            FreeMainDataModule();
+        useConfig(c.config);
         ScopedScriptedDialogs dialogs;
         ASSERT_TRUE(start()) << dialogs->texts().join('\n').toStdString();
         if (c.warnedAtStart) {
