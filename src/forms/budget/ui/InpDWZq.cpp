@@ -363,7 +363,7 @@ QWidget *TfrmInpDWZq::buildToolbar()
                                [this] { RunCommand([this] { PrintReport(true); }); });
     a->setToolTip(QStringLiteral("Zapis sprawozdania w formatcie CSV w wybranym katalogu..."));
     m_excel = m_printMenu->addAction(QStringLiteral("Eksportuj raport do Excela"), this,
-                                     [this] { ExportExcelClick(this, *m_store, m_kind); });
+                                     [this] { RunCommand([this] { ExportExcelClick(this, *m_store, m_kind); }); });
     m_excel->setObjectName(QStringLiteral("ExcelExport"));
     m_printMenu->setToolTipsVisible(true);
     m_btnDrukuj->setMenu(m_printMenu);

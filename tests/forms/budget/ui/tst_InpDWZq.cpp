@@ -374,6 +374,40 @@ TEST_P(BudgetFormTest, ExpenditureReportFromEntryToCsv)
     runScenario(QStringLiteral("W"));
 }
 
+// A figure still open in its cell goes into the workbook: the export takes the open cell first, as
+// every other command does.
+TEST_P(BudgetFormTest, TheSpreadsheetExportTakesTheOpenCellFirst)
+{
+    InstallBudgetForms();
+    const KindCase &c = caseOf(QStringLiteral("W"));
+    (*m_dialogs)->enqueue(Answer::Yes); // start the report
+    const QString workbook = m_dir.filePath(QStringLiteral("W.xlsx"));
+    SetExcelExportFileChooser([&](QWidget *, const QString &, const QString &) { return workbook; });
+    setDocumentOpener([](const QUrl &) { return true; });
+    m_onForm = [&](TfrmInpDWZq *form) {
+        m_onForm = nullptr;
+        for (const Entry &e : c.rows)
+            enter(*form, e);
+        auto *grid = form->findChild<TInpGrid *>();
+        ASSERT_TRUE(grid);
+        auto *model = qobject_cast<MemTableModel *>(grid->model());
+        const QModelIndex r1 = model->index(0, model->columnOfField(QStringLiteral("R1")));
+        grid->setCurrentIndex(r1);
+        grid->QAbstractItemView::edit(r1);
+        auto *cell = qobject_cast<QLineEdit *>(grid->indexWidget(r1));
+        ASSERT_TRUE(cell);
+        cell->setText(QStringLiteral("777,00"));
+        form->ExcelAction()->trigger();
+        EXPECT_FALSE(grid->indexWidget(r1)) << "the cell is taken";
+        rows(*form).first();
+        EXPECT_EQ(rows(*form).fieldByName(QStringLiteral("R1")).asMoney(), Money::fromGrosze(77700));
+        form->close();
+    };
+    ASSERT_TRUE(openReportForm(QStringLiteral("W"), false, 0));
+    SetExcelExportFileChooser({});
+    setDocumentOpener({});
+}
+
 TEST_P(BudgetFormTest, ComputedSumsAreShownAsTheFormOpens)
 {
     InstallBudgetForms();
