@@ -150,6 +150,9 @@ const QStringList kRuleColumns = {
     QStringLiteral("ZRODLO"),  QStringLiteral("PRZEKAZ"),    QStringLiteral("TYP"),     QStringLiteral("ONLINE"),
     QStringLiteral("DPOCZ"),   QStringLiteral("DKON")};
 
+// The CONF row that says the changed checking rules were brought once.
+const QString kRulesBroughtKod = QStringLiteral("RegZm");
+
 const QString kRuleSeedMismatch =
     QStringLiteral("Plik reguł sprawdzania instalacji nie odpowiada wersji programu.");
 
@@ -860,17 +863,29 @@ void DatabaseUpgrade::stepBelow301Data()
         QStringLiteral("3.0.1/45"),
         [this] { return !tableColumns(m_db, QStringLiteral("USER_")).contains(QStringLiteral("PAS_HASH")); },
         [this] { markStoredPasswordForms(m_db); });
-    // Every start too: the checking rules of the installation's seed that changed since databases
-    // were made with older rows; those of the operator's own stay.
+    // Once: the checking rules of the installation's seed that changed since databases were made
+    // with older rows; those of the operator's own stay, and so does a shipped one the operator
+    // deleted after. A row in CONF says it was done (the database's version stays 3.0).
     if (m_dataDir)
         guarded(
             QStringLiteral("3.0.1/46"),
-            [this] { return tableColumns(m_db, QStringLiteral("ZqS_Bledy")).isEmpty(); },
+            [this] {
+                if (tableColumns(m_db, QStringLiteral("ZqS_Bledy")).isEmpty())
+                    return true;
+                SqlQuery done(m_db, QStringLiteral("SELECT COUNT(*) AS N FROM CONF WHERE KOD = :KOD"));
+                done.setParam(QStringLiteral("KOD"), kRulesBroughtKod);
+                done.exec();
+                return done.next() && done.integer(QStringLiteral("N")) > 0;
+            },
             [this] {
                 // No data folder found: no file is looked for in whatever folder is current.
                 bringChangedRules(m_db, m_dataDir->isEmpty()
                                             ? QString()
                                             : SchemaInstaller::seedFile(*m_dataDir, QStringLiteral("ZqS_Bledy")));
+                insertReturningKey(m_db, QStringLiteral("CONF"), QStringLiteral("IDPAR"),
+                                   {{QStringLiteral("KOD"), kRulesBroughtKod},
+                                    {QStringLiteral("OPIS"), QStringLiteral("Reguły sprawdzania 3.0.1")},
+                                    {QStringLiteral("PARSTR"), QStringLiteral("3.0.1/46")}});
             });
 }
 

@@ -706,6 +706,11 @@ TEST_P(DatabaseUpgradeTest, CheckingRulesThatChangedAreBroughtToTheShippedOnes)
         }
         EXPECT_EQ(ruleRows(db()), expected);
 
+        // A shipped rule the operator deletes after stays deleted: the rules are brought once.
+        if (c.shippedAfter) {
+            exec(db(), QStringLiteral("DELETE FROM ZqS_Bledy WHERE TYPSPR = 'RB50' AND POLE = 'PAR'"));
+            expected = ruleRows(db());
+        }
         DatabaseUpgrade next(db(), m_config);
         next.setInstallationDataDir(c.dataDir);
         const UpgradeOutcome again = next.checkAndUpgrade();
