@@ -109,8 +109,9 @@ bool AmountFieldsAccept(QWidget *window)
         if (edit->isReadOnly() || edit->isHidden())
             continue;
         // A grid's open cell is the grid's to take (and to refuse, once).
-        if (QWidget *up = edit->parentWidget(); up && qobject_cast<QAbstractItemView *>(up->parentWidget()) &&
-                                                 static_cast<QAbstractItemView *>(up->parentWidget())->viewport() == up)
+        QWidget *up = edit->parentWidget();
+        if (const auto *view = up ? qobject_cast<QAbstractItemView *>(up->parentWidget()) : nullptr;
+            view && view->viewport() == up)
             continue;
         const QString refusal = AmountRefusal(edit);
         if (refusal.isEmpty())
@@ -146,6 +147,10 @@ void ShowWholeZlotyHint(const QWidget *w)
     }
 }
 
+namespace {
+bool refusesPastedCells(QLineEdit *edit);
+} // namespace
+
 AmountValidator::AmountValidator(bool amounts, QObject *parent, std::function<bool()> checksOn, Money largest)
     : QValidator(parent), m_amounts(amounts), m_checksOn(std::move(checksOn)), m_largest(largest)
 {
@@ -153,6 +158,9 @@ AmountValidator::AmountValidator(bool amounts, QObject *parent, std::function<bo
     if (!edit)
         return;
     connect(edit, &QLineEdit::inputRejected, this, [this, edit] {
+        // Refused with no key down: a paste from the edit's menu, said as the key's paste is.
+        if (!m_keyDown && refusesPastedCells(edit))
+            return;
         if (!m_amounts)
             ShowWholeZlotyHint(edit);
     });
@@ -175,6 +183,19 @@ bool AmountValidator::refusesKey(const QKeyEvent *event)
 }
 
 namespace {
+// A line break or tab around pasted text is no part of a number: a cell copied from a
+// spreadsheet ends in one. Blanks stay, as group separators being typed.
+void DropStrayBreaks(QString &input, int &pos)
+{
+    const auto stray = [](QChar c) { return c.isSpace() && c != QLatin1Char(' ') && c != QChar(0x00A0); };
+    while (!input.isEmpty() && stray(input.back()))
+        input.chop(1);
+    qsizetype lead = 0;
+    while (lead < input.size() && stray(input.at(lead)))
+        ++lead;
+    input.remove(0, lead);
+    pos = int(std::clamp<qsizetype>(pos - lead, 0, input.size()));
+}
 
 // A paste into the amount edit of several cells (a tab or line break inside what the clipboard
 // holds, a spreadsheet's row or column): said, naming the edit's field, with the keys left in the
@@ -185,11 +206,8 @@ bool refusesPastedCells(QLineEdit *edit)
         return false;
     QString text = QGuiApplication::clipboard()->text();
     // One cell copied ends in a line break: that is no second cell.
-    const auto stray = [](QChar c) { return c.isSpace() && c != QLatin1Char(' ') && c != QChar(0x00A0); };
-    while (!text.isEmpty() && stray(text.back()))
-        text.chop(1);
-    while (!text.isEmpty() && stray(text.front()))
-        text.remove(0, 1);
+    int pos = 0;
+    DropStrayBreaks(text, pos);
     static const QRegularExpression between(QStringLiteral("[\\t\\r\\n]+"));
     if (!text.contains(between))
         return false;
@@ -208,7 +226,10 @@ bool refusesPastedCells(QLineEdit *edit)
 
 bool AmountValidator::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == parent() && event->type() == QEvent::KeyRelease)
+        m_keyDown = false;
     if (watched == parent() && event->type() == QEvent::KeyPress) {
+        m_keyDown = true;
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->matches(QKeySequence::Paste))
             return refusesPastedCells(qobject_cast<QLineEdit *>(watched));
@@ -216,22 +237,6 @@ bool AmountValidator::eventFilter(QObject *watched, QEvent *event)
     }
     return QValidator::eventFilter(watched, event);
 }
-
-namespace {
-// A line break or tab around pasted text is no part of a number: a cell copied from a
-// spreadsheet ends in one. Blanks stay, as group separators being typed.
-void DropStrayBreaks(QString &input, int &pos)
-{
-    const auto stray = [](QChar c) { return c.isSpace() && c != QLatin1Char(' ') && c != QChar(0x00A0); };
-    while (!input.isEmpty() && stray(input.back()))
-        input.chop(1);
-    qsizetype lead = 0;
-    while (lead < input.size() && stray(input.at(lead)))
-        ++lead;
-    input.remove(0, lead);
-    pos = int(std::clamp<qsizetype>(pos - lead, 0, input.size()));
-}
-} // namespace
 
 QValidator::State ControlNumberValidator::validate(QString &input, int &pos) const
 {

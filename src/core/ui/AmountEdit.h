@@ -63,6 +63,7 @@ private:
     bool m_amounts;
     std::function<bool()> m_checksOn;
     Money m_largest;
+    bool m_keyDown = false; // a key of the edit is being typed (what it brings in is no paste)
 };
 
 /// A control number: a whole number, its sign and digits only (a blank in it would leave it

@@ -1331,9 +1331,11 @@ TEST_F(InpGridTest, PasteOfSeveralCellsIsRefusedAloudNamingTheField)
         {"a row and a half, as Windows copies", "1\t2\r\n3\r\n", "1; 2; 3"},
         {"one cell with its line break", "12,00\n", nullptr},
     };
+    for (const bool byMenu : {false, true})
     for (const bool intoField : {false, true}) {
         for (const Paste &p : pastes) {
-            SCOPED_TRACE(std::string(p.name) + (intoField ? " into a field" : " into a cell"));
+            SCOPED_TRACE(std::string(p.name) + (intoField ? " into a field" : " into a cell") +
+                         (byMenu ? ", by the edit's menu" : ", by Ctrl+V"));
             dialogs->clear();
             QLineEdit *edit = field;
             if (intoField) {
@@ -1348,7 +1350,10 @@ TEST_F(InpGridTest, PasteOfSeveralCellsIsRefusedAloudNamingTheField)
                 ASSERT_TRUE(edit);
             }
             QApplication::clipboard()->setText(QString::fromLatin1(p.clipboard));
-            press(Qt::Key_V, {}, Qt::ControlModifier);
+            if (byMenu)
+                edit->paste(); // what the menu's "Wklej" does
+            else
+                press(Qt::Key_V, {}, Qt::ControlModifier);
             if (!p.said) {
                 EXPECT_TRUE(dialogs->messages().isEmpty()) << dialogs->texts().join(u'|').toStdString();
                 EXPECT_EQ(edit->text(), QStringLiteral("512,00"));
