@@ -1419,8 +1419,12 @@ void TInpGrid::commitData(QWidget *editor)
         line ? AmountRefusal(line, m && at.isValid() ? m->column(at.column()).field : QString()) : QString();
     if (refusal.isEmpty()) {
         QTableView::commitData(editor);
-        if (!m || !own || m->errorString().isEmpty())
+        if (!m || !own || m->errorString().isEmpty()) {
+            // Taken: a click that took the keys made no try that wants remembering.
+            if (m_pressTry)
+                m_pressTry->end();
             return;
+        }
         refusal = m->errorString();
     }
     // Kept as typed and said: nothing of it is stored until it is mended or dropped.

@@ -1904,16 +1904,6 @@ void MemTable::refreshCalculatedFields()
 
 namespace pellar {
 
-QByteArray MemTable::contentDigest() const
-{
-    QList<int> fields;
-    for (int f = 0; f < fieldCount(); ++f) {
-        if (!m_fields[size_t(f)].calculated)
-            fields.append(f);
-    }
-    return contentDigest(fields);
-}
-
 QByteArray MemTable::contentDigest(const QList<int> &fields) const
 {
     // Each record serialised on its own, the records sorted: the digest ignores their order.

@@ -322,10 +322,8 @@ public:
     /// Recomputes the calculated fields of every record through onCalcFields.
     void refreshCalculatedFields();
 
-    /// What the records hold, every one of them (filter and master link aside), in no particular
-    /// order, calculated fields left out: equal digests mean the same rows with the same values.
-    QByteArray contentDigest() const;
-    /// The same over the given fields only (by index).
+    /// What the given fields (by index) of every record hold (filter and master link aside), in no
+    /// particular order: equal digests mean the same rows with the same values.
     QByteArray contentDigest(const QList<int> &fields) const;
 
     /// The text DuplicateKey errors carry.
