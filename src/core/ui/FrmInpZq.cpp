@@ -56,7 +56,8 @@ QPushButton *button(const QString &name, const QString &text, const QString &hin
 
 TFrmInpZq::TFrmInpZq(QWidget *parent)
     : QDialog(parent),
-      m_path(this, {[this] { return Store; }, [this] { return takeDate(); }, [this] { readReportAnew(); },
+      m_path(this, {[this] { return Store; }, [this] { return takeDate() && TakeOwnFields(); },
+                    [this] { readReportAnew(); },
                     [this] {
                         SaveOnClose = false;
                         done(QDialog::Accepted);

@@ -71,6 +71,9 @@ public:
     /// Whether closing has anything to write (what was typed is in the tables by then); a form
     /// that tracks its changes says no when nothing was edited, so the close writes nothing.
     virtual bool HasChanges() { return true; }
+    /// Takes the form's own fields that the field list does not (a plan report's control
+    /// numbers), as every command does first; false after saying why one is refused.
+    virtual bool TakeOwnFields() { return true; }
     /// The version shown was read anew from the database (approved elsewhere meanwhile).
     virtual void ReportReadAnew() { RefreshView(); }
     /// The table the navigator's buttons act on (default: the kind's table).

@@ -1070,6 +1070,17 @@ TEST_P(PlanWindowsTest, RbPlanEveryWayOfLeavingACellKeepsScreenAndStoreAlike)
              EXPECT_EQ(messages(), QStringList{kControlNumberNotStored.arg(QString(), stored)});
              EXPECT_TRUE(f.isVisible());
              EXPECT_EQ(f.editH()->text(), stored);
+             // Erased and a command run with the keys still in the field (a tool button takes
+             // none): said before the command, which does not run.
+             f.editH()->setFocus();
+             f.editH()->selectAll();
+             keyClick(f.editH(), Qt::Key_Backspace);
+             clearMessages();
+             bool ran = false;
+             f.commandPath().run([&] { ran = true; });
+             EXPECT_EQ(messages(), QStringList{kControlNumberNotStored.arg(QString(), stored)});
+             EXPECT_FALSE(ran);
+             EXPECT_EQ(f.editH()->text(), stored);
          }},
         {"the remark of a sheet closed for the period takes no typing, which it would lose", "RB31",
          [](RbPlanFrame &f) {

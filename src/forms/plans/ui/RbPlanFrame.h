@@ -100,6 +100,7 @@ protected:
     void done(int result) override;
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool TakeOwnFields() override { return takeControlEdits(); }
 
 private:
     void buildPlanPanel(QWidget *panel);
