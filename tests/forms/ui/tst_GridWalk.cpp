@@ -1792,8 +1792,10 @@ private:
         for (int r = 0; r < m->rowCount(); ++r)
             for (int c = 0; c < m->columnCount(); ++c) {
                 const QModelIndex i = m->index(r, c);
-                if ((i.flags() & Qt::ItemIsEditable) && sameAmount(amountOf(i.data(Qt::EditRole).toString()), value) &&
-                    !computedRow(g, r))
+                // An amount is looked for among amounts: a code that spells the same digits (a
+                // division 756 beside 000756 typed) is no copy of it.
+                if ((i.flags() & Qt::ItemIsEditable) && amountColumn(g, c) &&
+                    sameAmount(amountOf(i.data(Qt::EditRole).toString()), value) && !computedRow(g, r))
                     cells << i;
             }
         return cells;
