@@ -124,14 +124,20 @@ DispatchOutcome RunDispatch(TdtmArchZq &module, TdtmPoczta *mail, const Dispatch
     else
         text += QStringLiteral("Sprawozdania zostały skopiowane do katalogu ") + request.folder +
                 QStringLiteral("\r\n");
-    // The files left; the records of the dispatch are said as the database holds them.
-    if (result.recorded == WriteOutcome::Done) {
+    // The files left; the records of the dispatch are said as the database holds them, and so is
+    // every report that went with figures changed since.
+    if (result.recorded == WriteOutcome::Done && result.changedMeanwhile.isEmpty()) {
         showPlain(text, QStringLiteral("dispatch.done"));
     } else {
-        text += result.recorded == WriteOutcome::NotDone ? kDispatchNotRecorded : kDispatchRecordUnknown;
-        if (!result.recordReason.isEmpty())
-            text += QStringLiteral("\r\n") + result.recordReason;
-        showWarning(text, QStringLiteral("dispatch.notRecorded"));
+        if (result.recorded != WriteOutcome::Done) {
+            text += result.recorded == WriteOutcome::NotDone ? kDispatchNotRecorded : kDispatchRecordUnknown;
+            if (!result.recordReason.isEmpty())
+                text += QStringLiteral("\r\n") + result.recordReason;
+        }
+        for (const QString &changed : result.changedMeanwhile)
+            text += QStringLiteral("\r\n") + changed;
+        showWarning(text, result.recorded == WriteOutcome::Done ? QStringLiteral("dispatch.changedMeanwhile")
+                                                               : QStringLiteral("dispatch.notRecorded"));
     }
     if (!result.archiveCopy.isEmpty())
         showPlain(

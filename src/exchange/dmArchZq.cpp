@@ -4,6 +4,7 @@
 #include "platform/base/Dialogs.h"
 #include "platform/base/PolishOrder.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/data/RecordStamp.h"
 #include "platform/data/Transaction.h"
 #include "platform/data/WriteOutcome.h"
 #include "shell/AppConfig.h"
@@ -179,6 +180,17 @@ QString ExportComment(int exported, int unapproved)
     return QStringLiteral("Eksport sprawozdań. Wysłano %1, spr. nie zatw. %2.").arg(exported).arg(unapproved);
 }
 
+// A report as the dispatch packed it: what the recording checks is still so.
+struct PackedReport
+{
+    int idSpraw = 0;
+    QDateTime lastModify;
+    QDate closed;
+    QString controlStamp;
+    bool unsent = false;
+    QString label; // "D" (wersja 0) jednostki ...
+};
+
 struct TdtmArchZq::Run
 {
     DispatchMode mode = DispatchMode::All;
@@ -191,6 +203,8 @@ struct TdtmArchZq::Run
     QHash<QString, ExchangeTable> tables;
     QSet<qint64> positions;
     QString baseName;
+    QString unitName;
+    QList<PackedReport> packed;
 };
 
 TdtmArchZq::TdtmArchZq(const QSqlDatabase &db, const ArchivePlace &place, const QString &womRegon)
@@ -413,22 +427,15 @@ void TdtmArchZq::exportReport(Run &run, SqlQuery &header, bool &exportedAny, QVa
         ++run.unapproved;
         return;
     }
-    const bool recording = run.mode != DispatchMode::Repeat;
     const bool unsent = header.isNull(QStringLiteral("DATAWYSLANIA"));
-    if (recording) {
-        if (unsent) {
-            SqlQuery u(
-                m_db,
-                QStringLiteral("UPDATE ZqSPRAWOZD SET DATAWYSLANIA= :DATAWYSLANIA WHERE IDSPRAW= :IDSPRAW"));
-            u.setParam(QStringLiteral("DATAWYSLANIA"), run.now);
-            u.setParam(QStringLiteral("IDSPRAW"), idSpraw);
-            u.exec();
-        }
-        SqlQuery z(m_db, QStringLiteral("INSERT INTO ZDARZSPR (ID_ZD, IDSPRAW) VALUES (:ID_ZD, :IDSPRAW)"));
-        z.setParam(QStringLiteral("ID_ZD"), run.eventId);
-        z.setParam(QStringLiteral("IDSPRAW"), idSpraw);
-        z.exec();
-    }
+    // Recorded only after the delivery, and only while the version is still as packed here.
+    run.packed.append(PackedReport{idSpraw, header.dateTime(QStringLiteral("LASTMODIFY")),
+                                   header.date(QStringLiteral("DATAZAK")),
+                                   header.string(QStringLiteral("STAMP")).trimmed(), unsent,
+                                   QStringLiteral("\"%1\" (wersja %2) jednostki %3")
+                                       .arg(header.string(QStringLiteral("TYPSPR")).trimmed())
+                                       .arg(header.integer(QStringLiteral("WERSJA")))
+                                       .arg(run.unitName)});
 
     // Header row; the sending date is the moment of the export when the header has none.
     ExchangeTable &x = run.tables[QStringLiteral("X")];
@@ -478,6 +485,7 @@ void TdtmArchZq::exportUnit(Run &run, const RowSet &units, int unitRow)
 {
     const int idZq = units.value(unitRow, QStringLiteral("ID_ZQ")).toInt();
     const int idWom = units.value(unitRow, QStringLiteral("ID_WOM")).toInt();
+    run.unitName = units.value(unitRow, QStringLiteral("NAZWA")).toString().trimmed();
     SqlQuery header(m_db, unitReportsSql(run.mode).arg(kUnitCondition));
     bindPeriod(header, m_place);
     if (header.hasParam(QStringLiteral("ID_ZD")))
@@ -597,26 +605,18 @@ DispatchResult TdtmArchZq::Dispatch(DispatchMode mode, ArchiveKind kind, int one
                 run.tables.insert(QLatin1String(extra),
                                   ExchangeTable{&exchangeLayout(QLatin1String(extra)), {}});
 
-        Transaction tx(m_db);
-        const bool recording = mode != DispatchMode::Repeat;
-        if (recording) {
-            run.eventId = int(insertReturningKey(m_db, QStringLiteral("ZDARZEN"), QStringLiteral("ID_ZD"),
-                                                 {{QStringLiteral("TYP"), EventType(kind)},
-                                                  {QStringLiteral("ROK"), m_place.rok},
-                                                  {QStringLiteral("OKRES"), m_place.okres},
-                                                  {QStringLiteral("OKRES2"), m_place.okres2},
-                                                  {QStringLiteral("DATA"), run.now},
-                                                  {QStringLiteral("TSTAMP"), run.now}}));
-        }
-        const RowSet units =
-            SelectExportUnits(mode == DispatchMode::OneUnit ? DispatchMode::All : mode, idZd);
-        for (int i = 0; i < units.size(); ++i) {
-            if (mode == DispatchMode::OneUnit &&
-                units.value(i, QStringLiteral("ID_ZQ")).toInt() != oneUnitIdZq)
-                continue;
-            exportUnit(run, units, i);
-        }
         {
+            // One consistent reading of everything packed; it writes nothing and ends before the
+            // files are written, so nothing of the database stays held during the delivery.
+            Transaction reading(m_db);
+            const RowSet units =
+                SelectExportUnits(mode == DispatchMode::OneUnit ? DispatchMode::All : mode, idZd);
+            for (int i = 0; i < units.size(); ++i) {
+                if (mode == DispatchMode::OneUnit &&
+                    units.value(i, QStringLiteral("ID_ZQ")).toInt() != oneUnitIdZq)
+                    continue;
+                exportUnit(run, units, i);
+            }
             ExchangeTable &conf = run.tables[QStringLiteral("CONF")];
             if (conf.layout) {
                 SqlQuery c(m_db, QStringLiteral("SELECT * FROM CONF ORDER BY IDPAR"));
@@ -624,19 +624,14 @@ DispatchResult TdtmArchZq::Dispatch(DispatchMode mode, ArchiveKind kind, int one
                 while (c.next())
                     conf.rows.append(readRow(c, *conf.layout));
             }
-        }
-        if (recording) {
-            SqlQuery k(m_db, QStringLiteral("UPDATE ZDARZEN SET KOMENTARZ= :KOMENTARZ WHERE ID_ZD= :ID_ZD"));
-            k.setParam(QStringLiteral("KOMENTARZ"), ExportComment(run.exported, run.unapproved));
-            k.setParam(QStringLiteral("ID_ZD"), run.eventId);
-            k.exec();
+            reading.rollback();
         }
         result.exported = run.exported;
         result.unapproved = run.unapproved;
-        result.eventId = run.eventId;
         run.baseName = baseNameFor(mode == DispatchMode::OneUnit ? oneUnitIdZq : 0);
-        if (!writeAndDeliver(run, result, deliver, tx))
+        if (!writeAndDeliver(run, result, deliver))
             return result; // nothing of this dispatch stays
+        result.eventId = run.eventId;
         result.ok = result.recorded == WriteOutcome::Done;
     } catch (const DatabaseError &e) {
         showError(e.operatorMessage(), QStringLiteral("export.database"));
@@ -697,10 +692,82 @@ void removeAbandonedDispatchFolders(const QString &tempRoot)
     }
 }
 
+const QString kChangedMeanwhile = QStringLiteral(
+    "Sprawozdanie %1 zostało w trakcie wysyłki zmienione %2. Wysłano je z danymi sprzed tej zmiany, dlatego "
+    "nie zostało oznaczone jako wysłane; należy wysłać je ponownie.");
+const QString kApprovalChangedMeanwhile = QStringLiteral(
+    "Zatwierdzenie sprawozdania %1 zostało w trakcie wysyłki zmienione. Wysłano je z danymi sprzed tej zmiany, "
+    "dlatego nie zostało oznaczone jako wysłane; należy wysłać je ponownie.");
+const QString kDeletedMeanwhile = QStringLiteral(
+    "Sprawozdanie %1 zostało w trakcie wysyłki usunięte. Wysłano je z danymi sprzed usunięcia; nie zostało "
+    "zapisane w wysyłce.");
+
 } // namespace
 
-bool TdtmArchZq::writeAndDeliver(Run &run, DispatchResult &result, const DispatchDelivery &deliver,
-                                 Transaction &records)
+void TdtmArchZq::recordDispatch(Run &run, DispatchResult &result)
+{
+    try {
+        Transaction tx(m_db);
+        run.eventId = int(insertReturningKey(m_db, QStringLiteral("ZDARZEN"), QStringLiteral("ID_ZD"),
+                                             {{QStringLiteral("TYP"), EventType(run.kind)},
+                                              {QStringLiteral("ROK"), m_place.rok},
+                                              {QStringLiteral("OKRES"), m_place.okres},
+                                              {QStringLiteral("OKRES2"), m_place.okres2},
+                                              {QStringLiteral("DATA"), run.now},
+                                              {QStringLiteral("TSTAMP"), run.now},
+                                              {QStringLiteral("KOMENTARZ"),
+                                               ExportComment(run.exported, run.unapproved)}}));
+        // The others are recorded: what went is what they hold. A version that moved since the
+        // reading went with its earlier figures and stays unsent, so the next dispatch takes it.
+        for (const PackedReport &p : run.packed) {
+            SqlQuery now(m_db, QStringLiteral("SELECT LASTMODIFY, OPERATOR, DATAZAK, STAMP FROM ZqSPRAWOZD "
+                                              "WHERE IDSPRAW= :IDSPRAW"));
+            now.setParam(QStringLiteral("IDSPRAW"), p.idSpraw);
+            now.exec();
+            if (!now.next()) {
+                result.changedMeanwhile << kDeletedMeanwhile.arg(p.label);
+                continue;
+            }
+            const QDateTime lastModify = now.dateTime(QStringLiteral("LASTMODIFY"));
+            if (!sameStamp(lastModify, p.lastModify)) {
+                result.changedMeanwhile << kChangedMeanwhile.arg(
+                    p.label, stampAuthorText({lastModify, now.string(QStringLiteral("OPERATOR"))}));
+                continue;
+            }
+            if (now.date(QStringLiteral("DATAZAK")) != p.closed ||
+                now.string(QStringLiteral("STAMP")).trimmed() != p.controlStamp) {
+                result.changedMeanwhile << kApprovalChangedMeanwhile.arg(p.label);
+                continue;
+            }
+            if (p.unsent) {
+                // Another dispatch may have dated it meanwhile: its date stays.
+                SqlQuery u(m_db, QStringLiteral("UPDATE ZqSPRAWOZD SET DATAWYSLANIA= :DATAWYSLANIA "
+                                                "WHERE IDSPRAW= :IDSPRAW AND DATAWYSLANIA IS NULL"));
+                u.setParam(QStringLiteral("DATAWYSLANIA"), run.now);
+                u.setParam(QStringLiteral("IDSPRAW"), p.idSpraw);
+                u.exec();
+            }
+            SqlQuery z(m_db, QStringLiteral("INSERT INTO ZDARZSPR (ID_ZD, IDSPRAW) VALUES (:ID_ZD, :IDSPRAW)"));
+            z.setParam(QStringLiteral("ID_ZD"), run.eventId);
+            z.setParam(QStringLiteral("IDSPRAW"), p.idSpraw);
+            z.exec();
+        }
+        const int eventId = run.eventId;
+        result.recorded = commitAndReadBack(tx, [this, eventId] {
+            SqlQuery q(m_db, QStringLiteral("SELECT COUNT(*) FROM ZDARZEN WHERE ID_ZD= :ID_ZD"));
+            q.setParam(QStringLiteral("ID_ZD"), eventId);
+            return countOf(q) > 0;
+        }, &result.recordReason);
+    } catch (const DatabaseError &e) {
+        // Refused before its commit: rolled back, nothing of the records stays.
+        result.recorded = WriteOutcome::NotDone;
+        result.recordReason = e.operatorMessage();
+    }
+    if (result.recorded != WriteOutcome::Done)
+        run.eventId = 0;
+}
+
+bool TdtmArchZq::writeAndDeliver(Run &run, DispatchResult &result, const DispatchDelivery &deliver)
 {
     const QString tempRoot = m_tempFolder.isEmpty() ? QDir::tempPath() : m_tempFolder;
     QDir().mkpath(tempRoot);
@@ -749,14 +816,10 @@ bool TdtmArchZq::writeAndDeliver(Run &run, DispatchResult &result, const Dispatc
     if (!deliver || !deliver(files))
         return false;
     result.delivered = true;
-    const int eventId = run.eventId;
-    result.recorded = commitAndReadBack(records, [this, eventId] {
-        if (eventId == 0)
-            return true; // a repeated dispatch records nothing
-        SqlQuery q(m_db, QStringLiteral("SELECT COUNT(*) FROM ZDARZEN WHERE ID_ZD= :ID_ZD"));
-        q.setParam(QStringLiteral("ID_ZD"), eventId);
-        return countOf(q) > 0;
-    }, &result.recordReason);
+    if (run.mode == DispatchMode::Repeat)
+        result.recorded = WriteOutcome::Done; // a repeated dispatch records nothing
+    else
+        recordDispatch(run, result);
 
     // The local copy: never encrypted, the tables only.
     const QString copy = QDir(privateDir.path()).filePath(QStringLiteral("kopia/") + files.archiveName);

@@ -1,10 +1,14 @@
 #pragma once
 
 // The export: turns the approved reports of the current period into the exchange tables of one
-// dispatch, packs them and hands the result to a delivery (a folder or the mail). The dispatch is
-// recorded (event, its reports, sending dates) in one transaction that is committed only after
-// the delivery succeeded, so a dispatch that never left (failed, or cut short on its way) changes
-// nothing; a commit whose answer was lost is settled by reading the event back.
+// dispatch, packs them and hands the result to a delivery (a folder or the mail). The reports are
+// read in one consistent reading that ends before the delivery, and the delivery runs with no
+// transaction open, so no other workstation's save waits on a question or on the mail server.
+// Only once the archive has left is the dispatch recorded (event, its reports, sending dates) in
+// one short transaction, so a dispatch that never left (failed, or cut short on its way) changes
+// nothing; a commit whose answer was lost is settled by reading the event back. A report changed,
+// deleted or approved anew between the reading and the recording went with its earlier figures:
+// it is named and not marked as sent.
 //
 // TdtmArchZq serves the basic, Rb-50/Rb-27ZZ and balance archives; TdtmArch_ZNZq the public-debt
 // pair. The tables are written from their layouts into a folder of the dispatch's own under the
@@ -26,7 +30,6 @@
 namespace pellar {
 
 class SqlQuery;
-class Transaction;
 
 /// Rows for the wizard's lists: column names and values.
 struct RowSet
@@ -64,6 +67,8 @@ struct DispatchResult
     int eventId = 0;
     QString archiveName;
     QString archiveCopy; ///< the unencrypted copy in the archive folder
+    /// One sentence per report that went with figures changed since (not marked as sent).
+    QStringList changedMeanwhile;
 };
 
 class TdtmArchZq
@@ -124,7 +129,8 @@ private:
     void exportUnit(Run &run, const RowSet &units, int unitRow);
     void exportReport(Run &run, SqlQuery &header, bool &exportedAny, QVariantList &lastHeader);
     void appendRows(Run &run, const QString &content, const QString &sql, int idSpraw);
-    bool writeAndDeliver(Run &run, DispatchResult &result, const DispatchDelivery &deliver, Transaction &records);
+    bool writeAndDeliver(Run &run, DispatchResult &result, const DispatchDelivery &deliver);
+    void recordDispatch(Run &run, DispatchResult &result);
     QString unitReportsSql(DispatchMode mode) const;
     QString unitsSql(DispatchMode mode) const;
 };

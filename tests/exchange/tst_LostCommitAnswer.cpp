@@ -1,5 +1,5 @@
 // The writes beside the report store whose commit meets a broken line: the dispatch's records,
-// the load of a received report and the deletion of a unit. Whether the line broke before the
+// the load of a received report (over a version and as a new one) and the deletion of a unit. Whether the line broke before the
 // commit reached the server, after it (the answer lost) with the server back, or with the server
 // staying away, what is said agrees with what the database holds: not stored and said so,
 // stored and said done, or said not known.
@@ -109,6 +109,7 @@ TEST_P(LostCommitAnswer, WhatIsSaidAgreesWithWhatIsStored)
     module().BuildUnitMatchTable();
     ASSERT_TRUE(module().AllUnitsMatched() && module().MatchBudgetUnits());
     const int bufferIncome = bufferInt("select IDSPRAW from ZqSPRAWOZD where TYPSPR='D' and ID_Zq=1");
+    const int bufferSecondIncome = bufferInt("select IDSPRAW from ZqSPRAWOZD where TYPSPR='D' and ID_Zq=2");
     ASSERT_TRUE(AcquireRegisterModule());
 
     struct Write
@@ -142,6 +143,23 @@ TEST_P(LostCommitAnswer, WhatIsSaidAgreesWithWhatIsStored)
                          observed("select count(*) from ZqSPRAWOZD where IDSPRAW=101 and ZDARZIMP=2") == 1};
          },
          QStringLiteral("Zmiany tego sprawozdania wycofano."), QString()},
+        {"import load as a new version",
+         [&](Line line) {
+             // The stored version approved, holding data and stamped otherwise: the loaded one
+             // becomes its correction.
+             for (const char *sql : {"delete from ZqD2 where ID_Zq=2 and IDSPRAW<>103",
+                                     "delete from ZqSPRAWOZD where ID_Zq=2 and TYPSPR='D' and IDSPRAW<>103",
+                                     "update ZqSPRAWAKT set IDSPRAW=103, WERSJA=0 where ID_Zq=2 and TYPSPR='D'",
+                                     "update ZqSPRAWOZD set NODATA='N', STAMP='A0000E9x00' where IDSPRAW=103"})
+                 execSql(m_observer, QLatin1String(sql));
+             dialogs->enqueue(Answer::Yes); // over the other stamp
+             dialogs->enqueue(Answer::Yes); // as a correction
+             breakAtCommit(line);
+             module().LoadReportFromBuffer(bufferSecondIncome, true);
+             return Seen{dialogs->texts().join('|'),
+                         observed("select count(*) from ZqSPRAWOZD where ID_Zq=2 and TYPSPR='D'") == 2};
+         },
+         QStringLiteral("Zmiany tego sprawozdania wycofano."), QString()},
         {"unit deletion",
          [&](Line line) {
              // Unit 1 until it is gone, then unit 2.
@@ -171,7 +189,7 @@ TEST_P(LostCommitAnswer, WhatIsSaidAgreesWithWhatIsStored)
                                                                                   : ": answer lost, server away"));
             dialogs->clear();
             const Seen seen = write.run(line);
-            EXPECT_EQ(seen.stored, line != Line::CutBeforeCommit);
+            EXPECT_EQ(seen.stored, line != Line::CutBeforeCommit) << seen.said.toStdString();
             switch (line) {
             case Line::CutBeforeCommit:
                 EXPECT_TRUE(seen.said.contains(write.notStored)) << seen.said.toStdString();

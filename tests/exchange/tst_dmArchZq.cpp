@@ -14,6 +14,13 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
 
 using namespace pellar;
 using namespace pellar::test;
@@ -337,6 +344,150 @@ TEST_P(ExportTest, ADispatchKilledDuringItsDeliveryRecordsNothingAndItsFolderGoe
     EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD where DATAWYSLANIA is not null"), 2);
     EXPECT_EQ(QDir(temp).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
               QStringList{QStringLiteral("wysylka-Run1ng")});
+}
+
+// Answers from the queue, but first lets the test act while the target folder's question is
+// still open: the operator has not answered yet.
+class QuestionHeldOpen : public ScriptedDialogService
+{
+public:
+    std::function<void()> whileOpen;
+    Answer show(const Message &message) override
+    {
+        if (whileOpen && message.text.startsWith(QStringLiteral("Docelowy katalog")))
+            std::exchange(whileOpen, {})();
+        return ScriptedDialogService::show(message);
+    }
+};
+
+struct OtherWrite
+{
+    bool stored = false;
+    QString error;
+};
+
+// Another workstation's write, on a connection of its own in a thread of its own, as a save
+// commits it: its statements in one transaction. The test waits for it while the question is
+// open; a write still held after the wait is given up on, so that an export holding a lock lets
+// it go when the question is answered and the test ends.
+std::function<OtherWrite()> writeOnAnotherWorkstation(const ConnectionSettings &settings,
+                                                      const QStringList &statements)
+{
+    auto outcome = std::make_shared<OtherWrite>();
+    auto worker = std::make_shared<std::thread>();
+    auto finished = std::make_shared<std::promise<void>>();
+    std::shared_future<void> done = finished->get_future().share();
+    const QString name = QStringLiteral("another-workstation");
+    *worker = std::thread([=] {
+        {
+            QSqlDatabase other = openConnection(name, settings);
+            bool ok = other.transaction();
+            for (const QString &sql : statements) {
+                QSqlQuery q(other);
+                if (ok && !q.exec(sql)) {
+                    ok = false;
+                    outcome->error = q.lastError().text();
+                }
+            }
+            if (ok && !other.commit()) {
+                ok = false;
+                outcome->error = other.lastError().text();
+            }
+            if (!ok)
+                other.rollback();
+            outcome->stored = ok;
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        finished->set_value();
+    });
+    done.wait_for(std::chrono::seconds(20));
+    return [=] {
+        worker->join();
+        closeConnection(name);
+        return *outcome;
+    };
+}
+
+// While the export waits for the operator (the target folder's question left open), another
+// workstation saves a report of the dispatch: the save is stored at once, the delivered archive
+// holds the figures as they were packed, and the export names the report that went with them,
+// leaves it unsent and records the others.
+TEST_P(ExportTest, ASaveElsewhereDuringTheDeliveryIsStoredAtOnceAndTheReportIsNamed)
+{
+    if (!m_ready)
+        return;
+    struct Change
+    {
+        const char *name;
+        QStringList statements;
+        QString said;
+    };
+    // The deletion last: nothing is put back after it.
+    const QList<Change> changes = {
+        {"figures saved",
+         {"update ZqD2 set R1 = 4321.00 where IDSPRAW = 101 and PAR = '069'",
+          "update ZqSPRAWOZD set LASTMODIFY = '2004-02-20 10:15:00', OPERATOR = 'JAN' where IDSPRAW = 101"},
+         QStringLiteral("Sprawozdanie \"D\" (wersja 0) jednostki Szkoła Podstawowa nr 1 w Łodzi zostało w trakcie "
+                        "wysyłki zmienione przez użytkownika JAN (2004-02-20 10:15:00). Wysłano je z danymi sprzed "
+                        "tej zmiany, dlatego nie zostało oznaczone jako wysłane; należy wysłać je ponownie.")},
+        {"approval withdrawn",
+         {"update ZqSPRAWOZD set DATAZAK = null, STAMP = 'wersja robocza' where IDSPRAW = 101"},
+         QStringLiteral("Zatwierdzenie sprawozdania \"D\" (wersja 0) jednostki Szkoła Podstawowa nr 1 w Łodzi "
+                        "zostało w trakcie wysyłki zmienione.")},
+        {"deleted",
+         {"delete from ZqD2 where IDSPRAW = 101", "delete from ZqBLEDY where IDSPRAW = 101",
+          "delete from ZqSPRAWOZD where IDSPRAW = 101"},
+         QStringLiteral("Sprawozdanie \"D\" (wersja 0) jednostki Szkoła Podstawowa nr 1 w Łodzi zostało w trakcie "
+                        "wysyłki usunięte.")},
+    };
+    int run = 0;
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.name);
+        // Each change meets the seeded report, never yet sent.
+        exec("delete from ZDARZSPR");
+        exec("delete from ZDARZEN");
+        exec("update ZqSPRAWOZD set DATAWYSLANIA = null");
+        auto held = std::make_unique<QuestionHeldOpen>();
+        QuestionHeldOpen &dialogs = *held;
+        std::unique_ptr<DialogService> previous = setDialogService(std::move(held));
+        std::function<OtherWrite()> otherWrite;
+        dialogs.whileOpen = [&] { otherWrite = writeOnAnotherWorkstation(database().settings(), change.statements); };
+        dialogs.enqueue(Answer::Yes); // the folder is made once the save is through
+
+        TdtmArchZq module(db(), testPlace(), QString());
+        DispatchRequest request;
+        request.folder = m_dir.filePath(QStringLiteral("nowy-%1").arg(++run));
+        const DispatchOutcome out = RunDispatch(module, nullptr, request);
+        const QStringList texts = dialogs.texts();
+        setDialogService(std::move(previous));
+        ASSERT_TRUE(otherWrite);
+        const OtherWrite other = otherWrite();
+
+        EXPECT_TRUE(other.stored) << other.error.toStdString();
+        ASSERT_TRUE(out.ok) << texts.join(QLatin1Char('|')).toStdString();
+        ASSERT_EQ(texts.size(), 3) << texts.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(texts.at(1).startsWith(QStringLiteral("Wysyłka powiodła się.")));
+        EXPECT_TRUE(texts.at(1).contains(change.said)) << texts.at(1).toStdString();
+        EXPECT_EQ(dialogs.messages().at(1).kind, MessageKind::Warning);
+        // The other report is recorded; the changed one is not marked as sent.
+        EXPECT_EQ(sqlText("select KOMENTARZ from ZDARZEN"),
+                  QStringLiteral("Eksport sprawozdań. Wysłano 2, spr. nie zatw. 1."));
+        EXPECT_EQ(sqlText("select IDSPRAW from ZDARZSPR"), QStringLiteral("103"));
+        EXPECT_EQ(sqlInt("select count(*) from ZDARZSPR"), 1);
+        EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD where DATAWYSLANIA is not null"), 1);
+        EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD where IDSPRAW = 103 and DATAWYSLANIA is not null"), 1);
+        // The archive holds what was packed.
+        const QString zip = QDir(request.folder).filePath(out.archiveName);
+        const QJsonArray d = dbfreadRecords(QDir(unpack(zip, ArchivePassword(zip))).filePath(QStringLiteral("D4A00102ZQ.DBF")));
+        ASSERT_EQ(d.size(), 3);
+        EXPECT_EQ(d.at(0).toObject().value("R1").toString(), QStringLiteral("1234.56"));
+
+        // Put back for the next change.
+        exec("update ZqD2 set R1 = 1234.56 where IDSPRAW = 101 and PAR = '069'");
+        exec("update ZqSPRAWOZD set LASTMODIFY = null, OPERATOR = null, DATAZAK = '2004-02-10', STAMP = 'A1234E9x01' "
+             "where IDSPRAW = 101");
+    }
 }
 
 // An export that finds no room in the temporary folder says so, as a save and an import do, and
