@@ -137,7 +137,7 @@ DispatchOutcome RunDispatch(TdtmArchZq &module, TdtmPoczta *mail, const Dispatch
         for (const QString &changed : result.changedMeanwhile)
             text += QStringLiteral("\r\n") + changed;
         showWarning(text, result.recorded == WriteOutcome::Done ? QStringLiteral("dispatch.changedMeanwhile")
-                                                               : QStringLiteral("dispatch.notRecorded"));
+                                                                : QStringLiteral("dispatch.notRecorded"));
     }
     if (!result.archiveCopy.isEmpty())
         showPlain(

@@ -3,8 +3,8 @@
 #include "common/FileCopy.h"
 #include "platform/base/Dialogs.h"
 #include "platform/base/PolishOrder.h"
-#include "platform/data/SqlQuery.h"
 #include "platform/data/RecordStamp.h"
+#include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
 #include "platform/data/WriteOutcome.h"
 #include "shell/AppConfig.h"
@@ -695,9 +695,9 @@ void removeAbandonedDispatchFolders(const QString &tempRoot)
 const QString kChangedMeanwhile = QStringLiteral(
     "Sprawozdanie %1 zostało w trakcie wysyłki zmienione %2. Wysłano je z danymi sprzed tej zmiany, dlatego "
     "nie zostało oznaczone jako wysłane; należy wysłać je ponownie.");
-const QString kApprovalChangedMeanwhile = QStringLiteral(
-    "Zatwierdzenie sprawozdania %1 zostało w trakcie wysyłki zmienione. Wysłano je z danymi sprzed tej zmiany, "
-    "dlatego nie zostało oznaczone jako wysłane; należy wysłać je ponownie.");
+const QString kApprovalChangedMeanwhile =
+    QStringLiteral("Zatwierdzenie sprawozdania %1 zostało w trakcie wysyłki zmienione. Wysłano je z danymi "
+                   "sprzed tej zmiany, dlatego nie zostało oznaczone jako wysłane; należy wysłać je ponownie.");
 const QString kDeletedMeanwhile = QStringLiteral(
     "Sprawozdanie %1 zostało w trakcie wysyłki usunięte. Wysłano je z danymi sprzed usunięcia; nie zostało "
     "zapisane w wysyłce.");
@@ -708,15 +708,15 @@ void TdtmArchZq::recordDispatch(Run &run, DispatchResult &result)
 {
     try {
         Transaction tx(m_db);
-        run.eventId = int(insertReturningKey(m_db, QStringLiteral("ZDARZEN"), QStringLiteral("ID_ZD"),
-                                             {{QStringLiteral("TYP"), EventType(run.kind)},
-                                              {QStringLiteral("ROK"), m_place.rok},
-                                              {QStringLiteral("OKRES"), m_place.okres},
-                                              {QStringLiteral("OKRES2"), m_place.okres2},
-                                              {QStringLiteral("DATA"), run.now},
-                                              {QStringLiteral("TSTAMP"), run.now},
-                                              {QStringLiteral("KOMENTARZ"),
-                                               ExportComment(run.exported, run.unapproved)}}));
+        run.eventId = int(
+            insertReturningKey(m_db, QStringLiteral("ZDARZEN"), QStringLiteral("ID_ZD"),
+                               {{QStringLiteral("TYP"), EventType(run.kind)},
+                                {QStringLiteral("ROK"), m_place.rok},
+                                {QStringLiteral("OKRES"), m_place.okres},
+                                {QStringLiteral("OKRES2"), m_place.okres2},
+                                {QStringLiteral("DATA"), run.now},
+                                {QStringLiteral("TSTAMP"), run.now},
+                                {QStringLiteral("KOMENTARZ"), ExportComment(run.exported, run.unapproved)}}));
         // The others are recorded: what went is what they hold. A version that moved since the
         // reading went with its earlier figures and stays unsent, so the next dispatch takes it.
         for (const PackedReport &p : run.packed) {
@@ -747,17 +747,21 @@ void TdtmArchZq::recordDispatch(Run &run, DispatchResult &result)
                 u.setParam(QStringLiteral("IDSPRAW"), p.idSpraw);
                 u.exec();
             }
-            SqlQuery z(m_db, QStringLiteral("INSERT INTO ZDARZSPR (ID_ZD, IDSPRAW) VALUES (:ID_ZD, :IDSPRAW)"));
+            SqlQuery z(m_db,
+                       QStringLiteral("INSERT INTO ZDARZSPR (ID_ZD, IDSPRAW) VALUES (:ID_ZD, :IDSPRAW)"));
             z.setParam(QStringLiteral("ID_ZD"), run.eventId);
             z.setParam(QStringLiteral("IDSPRAW"), p.idSpraw);
             z.exec();
         }
         const int eventId = run.eventId;
-        result.recorded = commitAndReadBack(tx, [this, eventId] {
-            SqlQuery q(m_db, QStringLiteral("SELECT COUNT(*) FROM ZDARZEN WHERE ID_ZD= :ID_ZD"));
-            q.setParam(QStringLiteral("ID_ZD"), eventId);
-            return countOf(q) > 0;
-        }, &result.recordReason);
+        result.recorded = commitAndReadBack(
+            tx,
+            [this, eventId] {
+                SqlQuery q(m_db, QStringLiteral("SELECT COUNT(*) FROM ZDARZEN WHERE ID_ZD= :ID_ZD"));
+                q.setParam(QStringLiteral("ID_ZD"), eventId);
+                return countOf(q) > 0;
+            },
+            &result.recordReason);
     } catch (const DatabaseError &e) {
         // Refused before its commit: rolled back, nothing of the records stays.
         result.recorded = WriteOutcome::NotDone;

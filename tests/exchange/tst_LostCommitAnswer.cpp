@@ -1,8 +1,8 @@
 // The writes beside the report store whose commit meets a broken line: the dispatch's records,
-// the load of a received report (over a version and as a new one) and the deletion of a unit. Whether the line broke before the
-// commit reached the server, after it (the answer lost) with the server back, or with the server
-// staying away, what is said agrees with what the database holds: not stored and said so,
-// stored and said done, or said not known.
+// the load of a received report (over a version and as a new one) and the deletion of a unit.
+// Whether the line broke before the commit reached the server, after it (the answer lost) with
+// the server back, or with the server staying away, what is said agrees with what the database
+// holds: not stored and said so, stored and said done, or said not known.
 
 #include "exchange/ExportDispatch.h"
 #include "exchange/ImportFixture.h"
@@ -147,10 +147,11 @@ TEST_P(LostCommitAnswer, WhatIsSaidAgreesWithWhatIsStored)
          [&](Line line) {
              // The stored version approved, holding data and stamped otherwise: the loaded one
              // becomes its correction.
-             for (const char *sql : {"delete from ZqD2 where ID_Zq=2 and IDSPRAW<>103",
-                                     "delete from ZqSPRAWOZD where ID_Zq=2 and TYPSPR='D' and IDSPRAW<>103",
-                                     "update ZqSPRAWAKT set IDSPRAW=103, WERSJA=0 where ID_Zq=2 and TYPSPR='D'",
-                                     "update ZqSPRAWOZD set NODATA='N', STAMP='A0000E9x00' where IDSPRAW=103"})
+             for (const char *sql :
+                  {"delete from ZqD2 where ID_Zq=2 and IDSPRAW<>103",
+                   "delete from ZqSPRAWOZD where ID_Zq=2 and TYPSPR='D' and IDSPRAW<>103",
+                   "update ZqSPRAWAKT set IDSPRAW=103, WERSJA=0 where ID_Zq=2 and TYPSPR='D'",
+                   "update ZqSPRAWOZD set NODATA='N', STAMP='A0000E9x00' where IDSPRAW=103"})
                  execSql(m_observer, QLatin1String(sql));
              dialogs->enqueue(Answer::Yes); // over the other stamp
              dialogs->enqueue(Answer::Yes); // as a correction

@@ -428,18 +428,21 @@ TEST_P(ExportTest, ASaveElsewhereDuringTheDeliveryIsStoredAtOnceAndTheReportIsNa
         {"figures saved",
          {"update ZqD2 set R1 = 4321.00 where IDSPRAW = 101 and PAR = '069'",
           "update ZqSPRAWOZD set LASTMODIFY = '2004-02-20 10:15:00', OPERATOR = 'JAN' where IDSPRAW = 101"},
-         QStringLiteral("Sprawozdanie \"D\" (wersja 0) jednostki Szkoła Podstawowa nr 1 w Łodzi zostało w trakcie "
-                        "wysyłki zmienione przez użytkownika JAN (2004-02-20 10:15:00). Wysłano je z danymi sprzed "
-                        "tej zmiany, dlatego nie zostało oznaczone jako wysłane; należy wysłać je ponownie.")},
+         QStringLiteral(
+             "Sprawozdanie \"D\" (wersja 0) jednostki Szkoła Podstawowa nr 1 w Łodzi zostało w trakcie "
+             "wysyłki zmienione przez użytkownika JAN (2004-02-20 10:15:00). Wysłano je z danymi sprzed "
+             "tej zmiany, dlatego nie zostało oznaczone jako wysłane; należy wysłać je ponownie.")},
         {"approval withdrawn",
          {"update ZqSPRAWOZD set DATAZAK = null, STAMP = 'wersja robocza' where IDSPRAW = 101"},
-         QStringLiteral("Zatwierdzenie sprawozdania \"D\" (wersja 0) jednostki Szkoła Podstawowa nr 1 w Łodzi "
-                        "zostało w trakcie wysyłki zmienione.")},
+         QStringLiteral(
+             "Zatwierdzenie sprawozdania \"D\" (wersja 0) jednostki Szkoła Podstawowa nr 1 w Łodzi "
+             "zostało w trakcie wysyłki zmienione.")},
         {"deleted",
          {"delete from ZqD2 where IDSPRAW = 101", "delete from ZqBLEDY where IDSPRAW = 101",
           "delete from ZqSPRAWOZD where IDSPRAW = 101"},
-         QStringLiteral("Sprawozdanie \"D\" (wersja 0) jednostki Szkoła Podstawowa nr 1 w Łodzi zostało w trakcie "
-                        "wysyłki usunięte.")},
+         QStringLiteral(
+             "Sprawozdanie \"D\" (wersja 0) jednostki Szkoła Podstawowa nr 1 w Łodzi zostało w trakcie "
+             "wysyłki usunięte.")},
     };
     int run = 0;
     for (const Change &change : changes) {
@@ -452,7 +455,9 @@ TEST_P(ExportTest, ASaveElsewhereDuringTheDeliveryIsStoredAtOnceAndTheReportIsNa
         QuestionHeldOpen &dialogs = *held;
         std::unique_ptr<DialogService> previous = setDialogService(std::move(held));
         std::function<OtherWrite()> otherWrite;
-        dialogs.whileOpen = [&] { otherWrite = writeOnAnotherWorkstation(database().settings(), change.statements); };
+        dialogs.whileOpen = [&] {
+            otherWrite = writeOnAnotherWorkstation(database().settings(), change.statements);
+        };
         dialogs.enqueue(Answer::Yes); // the folder is made once the save is through
 
         TdtmArchZq module(db(), testPlace(), QString());
@@ -476,16 +481,19 @@ TEST_P(ExportTest, ASaveElsewhereDuringTheDeliveryIsStoredAtOnceAndTheReportIsNa
         EXPECT_EQ(sqlText("select IDSPRAW from ZDARZSPR"), QStringLiteral("103"));
         EXPECT_EQ(sqlInt("select count(*) from ZDARZSPR"), 1);
         EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD where DATAWYSLANIA is not null"), 1);
-        EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD where IDSPRAW = 103 and DATAWYSLANIA is not null"), 1);
+        EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD where IDSPRAW = 103 and DATAWYSLANIA is not null"),
+                  1);
         // The archive holds what was packed.
         const QString zip = QDir(request.folder).filePath(out.archiveName);
-        const QJsonArray d = dbfreadRecords(QDir(unpack(zip, ArchivePassword(zip))).filePath(QStringLiteral("D4A00102ZQ.DBF")));
+        const QJsonArray d = dbfreadRecords(
+            QDir(unpack(zip, ArchivePassword(zip))).filePath(QStringLiteral("D4A00102ZQ.DBF")));
         ASSERT_EQ(d.size(), 3);
         EXPECT_EQ(d.at(0).toObject().value("R1").toString(), QStringLiteral("1234.56"));
 
         // Put back for the next change.
         exec("update ZqD2 set R1 = 1234.56 where IDSPRAW = 101 and PAR = '069'");
-        exec("update ZqSPRAWOZD set LASTMODIFY = null, OPERATOR = null, DATAZAK = '2004-02-10', STAMP = 'A1234E9x01' "
+        exec("update ZqSPRAWOZD set LASTMODIFY = null, OPERATOR = null, DATAZAK = '2004-02-10', STAMP = "
+             "'A1234E9x01' "
              "where IDSPRAW = 101");
     }
 }
