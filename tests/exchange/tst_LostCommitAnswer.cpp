@@ -38,6 +38,7 @@ protected:
     void TearDown() override
     {
         Transaction::setBeforeCommit({});
+        Transaction::setAfterBegin({});
         if (m_proxy) {
             // Back on the direct line before the proxy goes.
             m_module.reset();
@@ -209,6 +210,44 @@ TEST_P(LostCommitAnswer, WhatIsSaidAgreesWithWhatIsStored)
             }
         }
     }
+}
+
+// The dispatch's records are written only once the archive has left; a line that breaks while
+// they are written (before any commit) leaves them out, and the operator is told the archive went
+// but the sending is not recorded, with the reason.
+TEST_P(LostCommitAnswer, ARecordingCutAfterTheDeliveryIsSaidDeliveredAndNotRecorded)
+{
+    if (!m_ready)
+        return;
+    ASSERT_TRUE(throughProxy());
+    ScopedScriptedDialogs dialogs;
+    const QString folder = m_dir.filePath(QStringLiteral("dyskietka"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // The first transaction reads what is packed; the second records the sending.
+    int begun = 0;
+    Transaction::setAfterBegin([&] {
+        if (++begun == 2) {
+            m_proxy->cut();
+            m_proxy->serve();
+        }
+    });
+    TdtmArchZq exporter(mainDatabase(), testPlace(), QStringLiteral("351556080"));
+    exporter.setFolders(appConfig().PathTemp, appConfig().PathArch);
+    DispatchRequest request;
+    request.folder = folder;
+    const DispatchOutcome out = RunDispatch(exporter, nullptr, request);
+    Transaction::setAfterBegin({});
+
+    const QString said = dialogs->texts().join('|');
+    EXPECT_FALSE(out.ok);
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("R4A00102ZQ.ZIP"))));
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Wysyłka powiodła się."))) << said.toStdString();
+    EXPECT_TRUE(said.contains(kDispatchNotRecorded)) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Utracono połączenie z serwerem bazy danych"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(kNotKnown)) << said.toStdString();
+    EXPECT_EQ(observed("select count(*) from ZDARZEN"), 0);
+    EXPECT_EQ(observed("select count(*) from ZDARZSPR"), 0);
+    EXPECT_EQ(observed("select count(*) from ZqSPRAWOZD where DATAWYSLANIA is not null"), 0);
 }
 
 // A commit's answer is lost only on the way from a server.
