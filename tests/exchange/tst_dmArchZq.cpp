@@ -379,7 +379,7 @@ std::function<OtherWrite()> writeOnAnotherWorkstation(const ConnectionSettings &
     std::shared_future<void> done = finished->get_future().share();
     const QString name = QStringLiteral("another-workstation");
     *worker = std::thread([=] {
-        {
+        try {
             QSqlDatabase other = openConnection(name, settings);
             bool ok = other.transaction();
             for (const QString &sql : statements) {
@@ -397,6 +397,8 @@ std::function<OtherWrite()> writeOnAnotherWorkstation(const ConnectionSettings &
                 other.rollback();
             outcome->stored = ok;
             other.close();
+        } catch (const std::exception &e) {
+            outcome->error = QString::fromUtf8(e.what());
         }
         QSqlDatabase::removeDatabase(name);
         finished->set_value();
