@@ -540,9 +540,10 @@ TEST_P(MainFormTest, AConfigurationOpenToEveryUserIsSaidAtStart)
         QFile::setPermissions(m_configFile, everyone ? shared | QFile::ReadOther : shared);
         ScopedScriptedDialogs dialogs;
         ASSERT_TRUE(start()) << dialogs->texts().join('\n').toStdString();
-        EXPECT_EQ(dialogs->texts().contains(said), everyone) << dialogs->texts().join('\n').toStdString();
-        if (everyone) {
-            EXPECT_EQ(dialogs->messages().at(dialogs->texts().indexOf(said)).kind, MessageKind::Warning);
+        const qsizetype at = dialogs->texts().indexOf(said);
+        EXPECT_EQ(at >= 0, everyone) << dialogs->texts().join('\n').toStdString();
+        if (at >= 0) {
+            EXPECT_EQ(dialogs->messages().at(at).kind, MessageKind::Warning);
         }
     }
 }
