@@ -83,8 +83,8 @@ protected:
         writeFile(m_configFile, QStringLiteral("[configZq]\nPathData=%1\nPathMain=%2\n%3")
                                     .arg(data, QStringLiteral(PELLAR_SOURCE_DIR), server));
         // Shared by the group of the program's users, as the installation leaves it.
-        QFile::setPermissions(m_configFile, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                                QFile::WriteGroup);
+        QFile::setPermissions(m_configFile,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
     }
 
     // Starts the program; the log of its scripted run is log.

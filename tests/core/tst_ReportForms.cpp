@@ -118,9 +118,10 @@ TEST_P(ReportFormServicesTest, WithoutAUnitTheOpeningSaysWhereToEnterOne)
         ReportOpening opening;
         EXPECT_FALSE(opening.open(true, kD, 0));
     }
-    EXPECT_EQ(messages(), QStringList{QStringLiteral("Brak jednostki, dla której można utworzyć sprawozdanie. "
-                                                     "Najpierw wprowadź jednostkę w oknie „Zarządzanie "
-                                                     "Jednostkami”, a potem wybierz ją na liście jednostek.")});
+    EXPECT_EQ(messages(),
+              QStringList{QStringLiteral("Brak jednostki, dla której można utworzyć sprawozdanie. "
+                                         "Najpierw wprowadź jednostkę w oknie „Zarządzanie "
+                                         "Jednostkami”, a potem wybierz ją na liście jednostek.")});
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWOZD WHERE WERSJA=0")).toInt(), 0);
     EXPECT_TRUE(nothingHeld());
 }

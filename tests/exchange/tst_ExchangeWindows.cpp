@@ -34,8 +34,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
-#include <QTextBrowser>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QTreeView>
 
@@ -231,7 +231,8 @@ TEST_P(WindowsTest, WizardDispatchesToAFolderThenTheCheckReadsTheArchive)
     EXPECT_TRUE(opened.isEmpty()) << opened.toString().toStdString();
     ASSERT_TRUE(HelpWindow::current());
     EXPECT_TRUE(HelpWindow::current()->isVisible());
-    EXPECT_TRUE(HelpWindow::current()->browser()->source().toLocalFile().endsWith(QStringLiteral("/KorZq.html")));
+    EXPECT_TRUE(
+        HelpWindow::current()->browser()->source().toLocalFile().endsWith(QStringLiteral("/KorZq.html")));
     EXPECT_FALSE(HelpWindow::current()->browser()->toPlainText().trimmed().isEmpty());
     CloseHelpWindow();
     SetHelpFile({});

@@ -343,7 +343,8 @@ TEST_F(ConfigurationTest, TheFileKeepsItsModeAndAPasswordOpenToEveryoneIsSaid)
 {
     constexpr auto rw = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     const auto modeOf = [](const QString &path) {
-        return QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+        return QFile::permissions(path) &
+               ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
     };
     const struct
     {
@@ -361,7 +362,8 @@ TEST_F(ConfigurationTest, TheFileKeepsItsModeAndAPasswordOpenToEveryoneIsSaid)
         SCOPED_TRACE(std::string(c.extra) + " " + std::to_string(int(c.mode)));
         writeWinIni("WomZq=" + m_config.toUtf8() + "\n");
         QFile::remove(m_config);
-        writeFile(m_config, QByteArray("[configZq]\nPathData=/srv/dane\nGDBPath=srv:/db/pellar.fdb\n") + c.extra);
+        writeFile(m_config,
+                  QByteArray("[configZq]\nPathData=/srv/dane\nGDBPath=srv:/db/pellar.fdb\n") + c.extra);
         ASSERT_TRUE(QFile::setPermissions(m_config, c.mode));
         const AppConfig config = read(); // a new computer: its section is written
         EXPECT_TRUE(readFile(m_config).contains("[0A1B2C3D4E5F]"));
@@ -392,7 +394,8 @@ TEST_F(ConfigurationTest, AFileThatIsNotTextStopsTheStartAndStaysAsItWas)
         QString reason;
         EXPECT_FALSE(readConfiguration(config, m_environment, &reason));
         EXPECT_TRUE(reason.contains(m_config)) << qPrintable(reason);
-        EXPECT_TRUE(reason.contains(QStringLiteral("nie jest tekstowym plikiem konfiguracji"))) << qPrintable(reason);
+        EXPECT_TRUE(reason.contains(QStringLiteral("nie jest tekstowym plikiem konfiguracji")))
+            << qPrintable(reason);
         EXPECT_EQ(readFile(m_config), bytes);
         EXPECT_TRUE(config.PathData.isEmpty());
     }

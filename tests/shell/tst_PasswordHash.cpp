@@ -54,8 +54,8 @@ TEST(PasswordHash, VerifyTable)
         bool rehash;
     };
     const Case cases[] = {
-        {QStringLiteral("Abc"), stored, true, true, true}, // fewer iterations than today's
-        {QStringLiteral("abc"), stored, true, false, false},  // case counts
+        {QStringLiteral("Abc"), stored, true, true, true},   // fewer iterations than today's
+        {QStringLiteral("abc"), stored, true, false, false}, // case counts
         {QStringLiteral(""), stored, true, false, false},
         {QStringLiteral("Abc"), QStringLiteral("Abc"), false, true, true}, // clear text of an older version
         {QStringLiteral("ABC"), QStringLiteral("Abc"), false, false, false},

@@ -285,10 +285,12 @@ TEST(IniFile, AFileThatIsNotTextIsLeftAsItIs)
         writeAll(path, c.bytes);
         IniFile ini(path);
         EXPECT_EQ(ini.textProblem().isEmpty(), c.text) << qPrintable(ini.textProblem());
-        EXPECT_EQ(ini.writeString(QStringLiteral("configZq"), QStringLiteral("PathFrm"), QStringLiteral("/srv/FRM")),
+        EXPECT_EQ(ini.writeString(QStringLiteral("configZq"), QStringLiteral("PathFrm"),
+                                  QStringLiteral("/srv/FRM")),
                   c.text);
         if (c.text) {
-            EXPECT_EQ(ini.readString(QStringLiteral("configZq"), QStringLiteral("PathFrm")), QStringLiteral("/srv/FRM"));
+            EXPECT_EQ(ini.readString(QStringLiteral("configZq"), QStringLiteral("PathFrm")),
+                      QStringLiteral("/srv/FRM"));
             continue;
         }
         EXPECT_EQ(readAll(path), c.bytes);

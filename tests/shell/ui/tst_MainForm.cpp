@@ -156,8 +156,8 @@ protected:
                                     .arg(m_dir.filePath(QStringLiteral("dane")), QStringLiteral(PELLAR_SOURCE_DIR),
                                          extra));
         // Shared by the group of the program's users, as the installation leaves it.
-        QFile::setPermissions(m_configFile, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                                QFile::WriteGroup);
+        QFile::setPermissions(m_configFile,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
         QDir().mkpath(m_dir.filePath(QStringLiteral("dane"))); // Setup makes the data folder
         appConfig() = AppConfig{};
         UserSession::logOut();
@@ -474,11 +474,15 @@ TEST_P(MainFormTest, HiddenFunctionsAndKindBoxes)
 TEST_P(MainFormTest, AnUnreadableConfigurationStopsTheStartNamingTheFileAndWhy)
 {
     const QString utf16Text = QStringLiteral("[configZq]\r\nPathData=/srv/dane\r\n");
-    const QByteArray utf16 = QByteArray("\xFF\xFE") +
-                             QByteArray(reinterpret_cast<const char *>(utf16Text.utf16()), utf16Text.size() * 2);
-    const QByteArray binary("\x7F" "ELF\x02\x01\x01\x00\x00\x00\xA7\x13[configZq]", 22);
-    const QString notText = QStringLiteral("Plik %1 nie jest tekstowym plikiem konfiguracji (zapisanym jako UTF-8 lub "
-                                           "Windows-1250): program nie może go odczytać i niczego w nim nie zmienia.");
+    const QByteArray utf16 =
+        QByteArray("\xFF\xFE") +
+        QByteArray(reinterpret_cast<const char *>(utf16Text.utf16()), utf16Text.size() * 2);
+    const QByteArray binary("\x7F"
+                            "ELF\x02\x01\x01\x00\x00\x00\xA7\x13[configZq]",
+                            22);
+    const QString notText =
+        QStringLiteral("Plik %1 nie jest tekstowym plikiem konfiguracji (zapisanym jako UTF-8 lub "
+                       "Windows-1250): program nie może go odczytać i niczego w nim nie zmienia.");
     const QString unreadable = QStringLiteral("Nie można odczytać pliku konfiguracji %1: %2.");
     const struct
     {
@@ -487,13 +491,16 @@ TEST_P(MainFormTest, AnUnreadableConfigurationStopsTheStartNamingTheFileAndWhy)
         std::function<void()> arrange;
         bool asRoot = true;
     } cases[] = {
-        {unreadable.arg(m_configFile, QStringLiteral("w jego miejscu jest katalog")), {},
+        {unreadable.arg(m_configFile, QStringLiteral("w jego miejscu jest katalog")),
+         {},
          [this] {
              QFile::remove(m_configFile);
              QDir().mkpath(m_configFile);
          }},
-        {unreadable.arg(m_configFile, QStringLiteral("brak uprawnień do odczytu")), {},
-         [this] { QFile::setPermissions(m_configFile, {}); }, false},
+        {unreadable.arg(m_configFile, QStringLiteral("brak uprawnień do odczytu")),
+         {},
+         [this] { QFile::setPermissions(m_configFile, {}); },
+         false},
         {notText.arg(m_configFile), utf16, {}},
         {notText.arg(m_configFile), binary, {}},
     };
@@ -508,8 +515,8 @@ TEST_P(MainFormTest, AnUnreadableConfigurationStopsTheStartNamingTheFileAndWhy)
             useBytes(c.bytes);
         ScopedScriptedDialogs dialogs;
         EXPECT_FALSE(start());
-        EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Błąd w odczycie konfiguracji systemu.\n") + c.reason +
-                                                QStringLiteral("\n") + kConfigurationHint +
+        EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Błąd w odczycie konfiguracji systemu.\n") +
+                                                c.reason + QStringLiteral("\n") + kConfigurationHint +
                                                 QStringLiteral(" Program zakończy teraz pracę!")});
         if (!c.bytes.isNull()) {
             QFile file(m_configFile);
@@ -526,10 +533,12 @@ TEST_P(MainFormTest, AnUnreadableConfigurationStopsTheStartNamingTheFileAndWhy)
 // read is said at start, with the way to give it to the group only; the start goes on.
 TEST_P(MainFormTest, AConfigurationOpenToEveryUserIsSaidAtStart)
 {
-    const QString said = QStringLiteral(
-        "Plik konfiguracji %1 zawiera hasło do bazy danych, a odczytać go może każdy użytkownik tego komputera. "
-        "Udostępnij go tylko grupie użytkowników programu, np.: chgrp <grupa> \"%1\"; chmod 660 \"%1\"")
-                             .arg(m_configFile);
+    const QString said =
+        QStringLiteral(
+            "Plik konfiguracji %1 zawiera hasło do bazy danych, a odczytać go może każdy użytkownik tego "
+            "komputera. "
+            "Udostępnij go tylko grupie użytkowników programu, np.: chgrp <grupa> \"%1\"; chmod 660 \"%1\"")
+            .arg(m_configFile);
     if (GetParam() == Backend::Sqlite)
         useConfig(configText() + QStringLiteral("GDBPassword=tajne\n"));
     const QFileDevice::Permissions shared =
