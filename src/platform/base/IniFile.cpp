@@ -254,7 +254,7 @@ void keepFileMode(int fd, const struct stat *before)
     {
     };
     if (::fstat(fd, &now) == 0)
-        ::fchmod(fd, now.st_mode & 07770);
+        ::fchmod(fd, now.st_mode & 0770);
 }
 
 } // namespace
