@@ -281,6 +281,12 @@ void startReport(TdtmSprawZq *store, MemTable *data, const QString &kind, bool m
     const ReportContext c = currentReportContext();
     MemTable &header = store->MemSprawozd();
     const QString period = PeriodText(c.OKRES, c.ROK);
+    // Without a unit there is nothing to start the report for: said before the question, not
+    // after a Yes that would do nothing.
+    if (c.ID_Zq <= 0) {
+        showError(kNoUnitForReport, QStringLiteral("open.noUnit"));
+        stop();
+    }
     if (!mayModify) {
         showError(kNoReportNoRight.arg(period), QStringLiteral("open.noRight"));
         stop();

@@ -21,6 +21,9 @@ inline const QString kNoPlanOfReports = QStringLiteral(
 inline const QString kNoReportNoRight = QStringLiteral(
     "Brak sprawozdania za %1.\r\nNie posiadasz uprawnień do modyfikacji sprawozdań.\r\nNowe sprawozdanie nie "
     "zostanie utworzone.");
+inline const QString kNoUnitForReport = QStringLiteral(
+    "Brak jednostki, dla której można utworzyć sprawozdanie. Najpierw wprowadź jednostkę w oknie "
+    "„Zarządzanie Jednostkami”, a potem wybierz ją na liście jednostek.");
 inline const QString kInitNewReport = QStringLiteral("Czy chcesz zainicjować nowe sprawozdanie za %1 ?");
 inline const QString kCopyPlanFrom = QStringLiteral("Czy chcesz przepisać plan ze sprawozdania za %1 ?");
 

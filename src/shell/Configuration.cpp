@@ -2,6 +2,7 @@
 
 #include "common/AdapterAddress.h"
 #include "common/Profile.h"
+#include "platform/base/IniFile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -103,6 +104,13 @@ bool readConfiguration(AppConfig &config, const ConfigurationEnvironment &enviro
                           .arg(file.filePath(), file.isDir()     ? QStringLiteral("w jego miejscu jest katalog")
                                                 : !file.isFile() ? QStringLiteral("nie jest zwykłym plikiem")
                                                                  : QStringLiteral("brak uprawnień do odczytu"));
+        return false;
+    }
+    // Text in some other form (UTF-16, a binary file) would read as a file without a data
+    // folder and get the defaults appended to it; it is said and left as it is.
+    if (const QString problem = IniFile(file.filePath()).textProblem(); !problem.isEmpty()) {
+        if (reason)
+            *reason = problem;
         return false;
     }
 

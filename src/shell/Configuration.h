@@ -33,8 +33,8 @@ QString configurationKey(const QString &executableFileName);
 /// Reads this computer's folders and server databases from the shared configuration file named
 /// in WIN.INI, writes the defaults of missing folder keys back into the section read, and gives
 /// a new computer a section of its own. A missing WIN.INI key or configuration file leaves every
-/// folder empty. False (with the reason) when the file is there but cannot be read; start-up
-/// then stops with kConfigurationReadError.
+/// folder empty. False (with the reason) when the file is there but cannot be read or is not a
+/// text file, which is then left untouched; start-up then stops with kConfigurationReadError.
 bool readConfiguration(AppConfig &config, const ConfigurationEnvironment &environment,
                        QString *reason = nullptr);
 

@@ -96,7 +96,11 @@ bool verifyPassword(const QString &typed, const QString &stored, bool hashed, bo
     if (needsRehash)
         *needsRehash = false;
     if (!hashed) {
-        const bool match = constantTimeEquals(typed.toUtf8(), stored.toUtf8());
+        bool match = constantTimeEquals(typed.toUtf8(), stored.toUtf8());
+        // An installation that does not know the form column hashes a clear password and leaves
+        // the row marked clear: a whole hash text there also takes the password it was made from.
+        if (!match && isPasswordHash(stored))
+            match = verifyPassword(typed, stored, true);
         if (needsRehash)
             *needsRehash = match;
         return match;

@@ -8,7 +8,7 @@ namespace pellar {
 // Operator passwords are kept as salted PBKDF2-HMAC-SHA256 hashes in a self-describing text:
 // "pbkdf2-sha256$<iterations>$<salt, base64>$<hash, base64>". Whether a stored text is such a
 // hash or a password kept in clear by an older version is told by the users table's own column,
-// never by the text: a password may begin with anything.
+// never by the text alone: a password may begin with anything.
 
 inline const QString kPasswordHashScheme = QStringLiteral("pbkdf2-sha256");
 inline constexpr int kPasswordHashIterations = 120000;
@@ -32,9 +32,11 @@ QString hashPasswordWithSalt(const QString &password, const QByteArray &salt, in
 bool isPasswordHash(const QString &stored);
 
 /// Checks a typed password against a stored text: a hash text when hashed, else a password kept
-/// in clear (compared exactly, whatever it begins with). needsRehash is set when the stored text
-/// should be replaced by a hash (clear text or fewer iterations than today's). A malformed hash
-/// text never matches.
+/// in clear (compared exactly, whatever it begins with) or, when that text is a whole hash text
+/// (an older installation hashed it without marking the row), the password it was made from.
+/// needsRehash is set when the stored text should be stored again as a hash with its form
+/// marked (any match of a text marked clear, or fewer iterations than today's). A malformed
+/// hash text never matches.
 bool verifyPassword(const QString &typed, const QString &stored, bool hashed, bool *needsRehash = nullptr);
 
 /// Compares without stopping at the first difference, so the time does not tell where they differ.

@@ -1,6 +1,7 @@
 #include "shell/StartupDiagnosis.h"
 
 #include "common/Profile.h"
+#include "platform/base/IniFile.h"
 #include "platform/data/SqliteWait.h"
 #include "shell/Configuration.h"
 #include "shell/dmMainZq.h"
@@ -239,6 +240,19 @@ QString ServerLoginHint(const AppConfig &config)
                           "loguje się jako SYSDBA z hasłem domyślnym programu. Wpisz tam użytkownika, którego "
                           "administrator serwera utworzył dla programu, i jego hasło.")
         .arg(config.AdapterAddress, configFilePath(config));
+}
+
+QString ExposedPasswordText(const AppConfig &config)
+{
+    if (config.ConfigFileName.isEmpty())
+        return {};
+    const QString path = configFilePath(config);
+    if (!(QFile::permissions(path) & QFileDevice::ReadOther) || !IniFile(path).holdsPassword())
+        return {};
+    return QStringLiteral("Plik konfiguracji %1 zawiera hasło do bazy danych, a odczytać go może każdy "
+                          "użytkownik tego komputera. Udostępnij go tylko grupie użytkowników programu, np.: "
+                          "chgrp <grupa> \"%1\"; chmod 660 \"%1\"")
+        .arg(path);
 }
 
 QString StopWithReason(const QString &stop, const DatabaseProblem &problem)

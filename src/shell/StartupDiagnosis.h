@@ -46,6 +46,10 @@ QString ServerDatabaseHint(const AppConfig &config);
 /// and the program's own server user.
 QString ServerLoginHint(const AppConfig &config);
 
+/// A warning when the configuration file holds a password and every user of the computer may
+/// read it; empty otherwise.
+QString ExposedPasswordText(const AppConfig &config);
+
 /// A start-up stop's message with its reason and the hint on separate lines; the message alone
 /// when there is no reason.
 QString StopWithReason(const QString &stop, const DatabaseProblem &problem);

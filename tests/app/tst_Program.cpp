@@ -82,6 +82,9 @@ protected:
                   QStringLiteral("[Halbrin]\nPellar=%1\n").arg(m_configFile));
         writeFile(m_configFile, QStringLiteral("[configZq]\nPathData=%1\nPathMain=%2\n%3")
                                     .arg(data, QStringLiteral(PELLAR_SOURCE_DIR), server));
+        // Shared by the group of the program's users, as the installation leaves it.
+        QFile::setPermissions(m_configFile,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
     }
 
     // Starts the program; the log of its scripted run is log.

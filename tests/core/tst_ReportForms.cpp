@@ -108,6 +108,24 @@ TEST_P(ReportFormServicesTest, PlannedReportWithoutTheRightIsNotStarted)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWOZD WHERE WERSJA=0")).toInt(), 0);
 }
 
+// A new installation with no unit: a Yes to the start would start nothing, so the opening says
+// where a unit is entered, before any question, and shows no form.
+TEST_P(ReportFormServicesTest, WithoutAUnitTheOpeningSaysWhereToEnterOne)
+{
+    setPeriod(QStringLiteral("1"), 0);
+    (*m_dialogs)->enqueue(Answer::Yes);
+    {
+        ReportOpening opening;
+        EXPECT_FALSE(opening.open(true, kD, 0));
+    }
+    EXPECT_EQ(messages(),
+              QStringList{QStringLiteral("Brak jednostki, dla której można utworzyć sprawozdanie. "
+                                         "Najpierw wprowadź jednostkę w oknie „Zarządzanie "
+                                         "Jednostkami”, a potem wybierz ją na liście jednostek.")});
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWOZD WHERE WERSJA=0")).toInt(), 0);
+    EXPECT_TRUE(nothingHeld());
+}
+
 TEST_P(ReportFormServicesTest, SubtypeMissingFromThePlanIsNamed)
 {
     // One opening per guard, as a form has: the modules of each are given back at its end (a

@@ -17,7 +17,9 @@
 #include "exchange/ui/WizEksportZq.h"
 #include "platform/report/ReportRenderer.h"
 #include "platform/report/ui/ReportPreviewDialog.h"
+#include "shell/HelpTopics.h"
 #include "shell/MailPasswordStore.h"
+#include "shell/ui/HelpWindow.h"
 #include "support/GridHeadings.h"
 
 #include <QAbstractButton>
@@ -33,6 +35,7 @@
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QTreeView>
 
@@ -215,6 +218,7 @@ TEST_P(WindowsTest, WizardDispatchesToAFolderThenTheCheckReadsTheArchive)
         contents.btnTestZn->click();
         contents.btnWhatToDo->click();
     };
+    SetHelpFile(QStringLiteral(PELLAR_DATA_DIR "/help"));
     check.show();
     check.startFirstCheck();
     check.startFirstCheck(); // a later activation offers nothing
@@ -222,8 +226,16 @@ TEST_P(WindowsTest, WizardDispatchesToAFolderThenTheCheckReadsTheArchive)
     EXPECT_EQ(offered, 1);
     EXPECT_EQ(check.lblPath->text(), zip);
     EXPECT_EQ(dialogs->texts(), (QStringList{kStampWrongBox, QStringLiteral("Znacznik poprawny")}));
-    EXPECT_TRUE(opened.toLocalFile().endsWith(QStringLiteral("KorZq.html")));
-    EXPECT_TRUE(QFileInfo::exists(opened.toLocalFile()));
+    // "Co zrobić, gdy znaczniki się nie zgadzają" opens in the program's own help window: a computer
+    // without a desktop opener for HTML files shows it as well.
+    EXPECT_TRUE(opened.isEmpty()) << opened.toString().toStdString();
+    ASSERT_TRUE(HelpWindow::current());
+    EXPECT_TRUE(HelpWindow::current()->isVisible());
+    EXPECT_TRUE(
+        HelpWindow::current()->browser()->source().toLocalFile().endsWith(QStringLiteral("/KorZq.html")));
+    EXPECT_FALSE(HelpWindow::current()->browser()->toPlainText().trimmed().isEmpty());
+    CloseHelpWindow();
+    SetHelpFile({});
     const QStringList log = check.memLog->toPlainText().split(QLatin1Char('\n'));
     EXPECT_TRUE(log.first().startsWith(QStringLiteral("==== Kontrola zawartości pliku ZIP: ")));
     EXPECT_TRUE(log.contains(QStringLiteral("    Plik został rozpakowany po podaniu prawidłowego hasła")));

@@ -1,6 +1,7 @@
 #include "shell/Configuration.h"
 
 #include "platform/base/IniFile.h"
+#include "shell/StartupDiagnosis.h"
 
 #include <QDir>
 #include <QFile>
@@ -335,32 +336,67 @@ TEST_F(ConfigurationTest, BlokMiesOnlyExactNieUnlocks)
     EXPECT_EQ(readFile(m_config), QByteArray("[Par W]\nBlokMies=NIE\n\n[Par D]\nBlokMies=nie\n"));
 }
 
-// The server password is for the eyes of the file's owner only: a configuration file that holds
-// it is kept readable by its owner alone whenever the program writes it; one without keeps the
-// mode it had.
-TEST_F(ConfigurationTest, AFileHoldingTheServerPasswordIsKeptToItsOwner)
+// The file is shared by the users of a group: the start that writes a new computer's section
+// keeps its mode, password or not; a file that every user of the computer may read while it holds
+// a password is said at start, with the way to give it to the group only.
+TEST_F(ConfigurationTest, TheFileKeepsItsModeAndAPasswordOpenToEveryoneIsSaid)
 {
+    constexpr auto rw = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const auto modeOf = [](const QString &path) {
+        return QFile::permissions(path) &
+               ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    };
     const struct
     {
         const char *extra;
-        QFileDevice::Permissions after;
+        QFileDevice::Permissions mode;
+        bool said;
     } cases[] = {
-        {"GDBPath=srv:/db/pellar.fdb\nGDBUser=PELLAR\nGDBPassword=tajne\n",
-         QFileDevice::ReadOwner | QFileDevice::WriteOwner},
-        {"GDBPath=srv:/db/pellar.fdb\n",
-         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther},
+        {"GDBPassword=tajne\n", rw | QFileDevice::ReadGroup, false},
+        {"GDBPassword=tajne\n", rw | QFileDevice::ReadGroup | QFileDevice::WriteGroup, false},
+        {"GDBPassword=tajne\n", rw | QFileDevice::ReadGroup | QFileDevice::ReadOther, true},
+        {"GDBPassword=\n", rw | QFileDevice::ReadGroup | QFileDevice::ReadOther, false},
+        {"", rw | QFileDevice::ReadGroup | QFileDevice::ReadOther, false},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.extra);
+        SCOPED_TRACE(std::string(c.extra) + " " + std::to_string(int(c.mode)));
         writeWinIni("WomZq=" + m_config.toUtf8() + "\n");
         QFile::remove(m_config);
-        writeFile(m_config, QByteArray("[configZq]\nPathData=/srv/dane\n") + c.extra);
-        ASSERT_TRUE(QFile::setPermissions(m_config, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                        QFileDevice::ReadGroup | QFileDevice::ReadOther));
-        read(); // a new computer: its section is written
+        writeFile(m_config,
+                  QByteArray("[configZq]\nPathData=/srv/dane\nGDBPath=srv:/db/pellar.fdb\n") + c.extra);
+        ASSERT_TRUE(QFile::setPermissions(m_config, c.mode));
+        const AppConfig config = read(); // a new computer: its section is written
         EXPECT_TRUE(readFile(m_config).contains("[0A1B2C3D4E5F]"));
-        const QFileDevice::Permissions bits =
-            QFile::permissions(m_config) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
-        EXPECT_EQ(bits, c.after);
+        EXPECT_EQ(modeOf(m_config), c.mode);
+        const QString said = ExposedPasswordText(config);
+        EXPECT_EQ(!said.isEmpty(), c.said) << qPrintable(said);
+        if (c.said) {
+            EXPECT_TRUE(said.contains(m_config)) << qPrintable(said);
+            EXPECT_TRUE(said.contains(QStringLiteral("chmod 660"))) << qPrintable(said);
+        }
+    }
+}
+
+// A file the program cannot read as text is not taken for one without a data folder: the start
+// stops naming it, and the file stays byte for byte.
+TEST_F(ConfigurationTest, AFileThatIsNotTextStopsTheStartAndStaysAsItWas)
+{
+    QByteArray random;
+    for (int i = 0; i < 200; ++i)
+        random += char((i * 37 + 11) % 256);
+    const QString text = QStringLiteral("[configZq]\r\nPathData=/srv/dane\r\n");
+    const QByteArray utf16 =
+        QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    for (const QByteArray &bytes : {random, utf16}) {
+        writeWinIni("WomZq=" + m_config.toUtf8() + "\n");
+        writeFile(m_config, bytes);
+        AppConfig config;
+        QString reason;
+        EXPECT_FALSE(readConfiguration(config, m_environment, &reason));
+        EXPECT_TRUE(reason.contains(m_config)) << qPrintable(reason);
+        EXPECT_TRUE(reason.contains(QStringLiteral("nie jest tekstowym plikiem konfiguracji")))
+            << qPrintable(reason);
+        EXPECT_EQ(readFile(m_config), bytes);
+        EXPECT_TRUE(config.PathData.isEmpty());
     }
 }

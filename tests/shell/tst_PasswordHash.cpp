@@ -54,8 +54,8 @@ TEST(PasswordHash, VerifyTable)
         bool rehash;
     };
     const Case cases[] = {
-        {QStringLiteral("Abc"), stored, true, true, true}, // fewer iterations than today's
-        {QStringLiteral("abc"), stored, true, false, false},  // case counts
+        {QStringLiteral("Abc"), stored, true, true, true},   // fewer iterations than today's
+        {QStringLiteral("abc"), stored, true, false, false}, // case counts
         {QStringLiteral(""), stored, true, false, false},
         {QStringLiteral("Abc"), QStringLiteral("Abc"), false, true, true}, // clear text of an older version
         {QStringLiteral("ABC"), QStringLiteral("Abc"), false, false, false},
@@ -65,6 +65,9 @@ TEST(PasswordHash, VerifyTable)
         {QStringLiteral("pbkdf2"), QStringLiteral("pbkdf2"), false, true, true},
         {QString(), QStringLiteral("pbkdf2"), false, false, false},
         {stored, stored, false, true, true},
+        // A whole hash text marked clear (an older installation hashed it): its password too.
+        {QStringLiteral("Abc"), stored, false, true, true},
+        {QStringLiteral("abc"), stored, false, false, false},
     };
     for (const Case &c : cases) {
         bool rehash = !c.rehash;

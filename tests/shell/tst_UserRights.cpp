@@ -322,25 +322,35 @@ TEST_P(UserRightsTest, APasswordChangeSaysTheOutcomeOfItsWrite)
     }
 }
 
-// A password kept in clear may begin with anything, "pbkdf2" too: the column PAS_HASH tells a
-// hash, never the text.
+// A password kept in clear may begin with anything, "pbkdf2" too: the text of a row marked clear
+// is the password. An older installation, which does not know the column PAS_HASH, hashes a clear
+// password and leaves the row marked clear: a whole hash text there also takes the password it was
+// made from. A log-in settles the row: its password is stored as a hash and marked so.
 TEST_P(UserRightsTest, APlainPasswordThatLooksLikeAHashIsThePassword)
 {
     ScopedScriptedDialogs dialogs;
     ScopedPasswordPrompter prompter(script.prompter());
-    const QString wellFormed = hashPasswordWithSalt(QStringLiteral("inne"), QByteArray(16, 'x'), 1000);
+    const QString foreign = hashPasswordWithSalt(QStringLiteral("inne"), QByteArray(16, 'x'), 1000);
     struct Case
     {
-        QString stored;     // PAS, kept in clear (PAS_HASH 0, as an older version leaves it)
+        QString stored; // PAS, marked clear (PAS_HASH 0, as an older version leaves it)
         QString typed;
         bool loggedIn;
     };
     const Case cases[] = {
+        {QStringLiteral("Stare"), QStringLiteral("Stare"), true},
+        {QStringLiteral("Stare"), QStringLiteral("stare"), false},
         {QStringLiteral("pbkdf2"), QStringLiteral("pbkdf2"), true},
         {QStringLiteral("pbkdf2"), QString(), false}, // the empty password does not open it
         {QStringLiteral("pbkdf2-sha256$1$$"), QStringLiteral("pbkdf2-sha256$1$$"), true},
-        {wellFormed, wellFormed, true},
-        {wellFormed, QStringLiteral("inne"), false},
+        {foreign, QStringLiteral("inne"), true}, // hashed by an older installation
+        {foreign, QStringLiteral("Inne"), false},
+        {foreign, foreign, true},
+    };
+    auto form = [this] {
+        SqlQuery q(db(), QStringLiteral("SELECT PAS_HASH FROM USER_ WHERE USERID = 'ADM'"));
+        q.exec();
+        return q.next() ? q.integer(QStringLiteral("PAS_HASH")) : -1;
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stored.toStdString() + " / " + c.typed.toStdString());
@@ -351,11 +361,23 @@ TEST_P(UserRightsTest, APlainPasswordThatLooksLikeAHashIsThePassword)
         dialogs->clear();
         script.answers = {c.typed};
         EXPECT_EQ(CheckUser(QStringLiteral("ADM")), c.loggedIn);
-        // Whatever was typed, the password stays: a log-in stores it again only as its hash.
+        EXPECT_EQ(dialogs->texts(), c.loggedIn ? QStringList() : QStringList{QStringLiteral("Błędne hasło")});
         ScopedActiveUser admin(QStringLiteral("ADM"));
         EXPECT_EQ(ptype(QStringLiteral("ADM")), 1);
-        EXPECT_TRUE(VerifyUserPassword(c.stored));
         EXPECT_FALSE(VerifyUserPassword(QString()));
+        if (c.loggedIn) {
+            // Settled: the typed password as a hash, marked as one; the next log-in takes it.
+            EXPECT_EQ(form(), kPasswordHashInPas);
+            EXPECT_TRUE(isPasswordHash(pas(QStringLiteral("ADM"))));
+            EXPECT_NE(pas(QStringLiteral("ADM")), c.stored);
+            EXPECT_TRUE(VerifyUserPassword(c.typed));
+            script.answers = {c.typed};
+            EXPECT_TRUE(CheckUser(QStringLiteral("ADM")));
+        } else {
+            EXPECT_EQ(form(), kPasswordInClear);
+            EXPECT_EQ(pas(QStringLiteral("ADM")), c.stored);
+            EXPECT_TRUE(VerifyUserPassword(c.stored));
+        }
     }
     // A database whose upgrade has not added the column yet keeps its log-ins and changes.
     exec(QStringLiteral("ALTER TABLE USER_ DROP PAS_HASH"));

@@ -8,13 +8,11 @@
 #include "platform/base/ui/GridColumns.h"
 #include "platform/data/Database.h"
 #include "shell/AppConfig.h"
-#include "shell/HelpTopics.h"
 #include "shell/ui/HelpWindow.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -27,17 +25,6 @@
 #include <QVBoxLayout>
 
 namespace pellar {
-
-QString KorZqDocument()
-{
-    for (const QString &dir :
-         {HelpFolder(), QDir(appConfig().ProgramFolder).filePath(QStringLiteral("data/help"))}) {
-        const QString path = QDir(dir).filePath(QStringLiteral("KorZq.html"));
-        if (QFileInfo::exists(path))
-            return path;
-    }
-    return {};
-}
 
 // ---- contents window ----
 
@@ -147,10 +134,9 @@ void TfrmSpraw::btnTestZnClick()
 
 void TfrmSpraw::BitBtn2Click()
 {
-    const QString document = KorZqDocument();
-    if (document.isEmpty())
-        return;
-    OpenDocument(document);
+    // The program's own help window: a computer without a desktop opener for HTML files shows
+    // it as well.
+    ShowHelpTopic(QStringLiteral("KorZq"), false);
 }
 
 // ---- check window ----

@@ -20,9 +20,6 @@ namespace pellar {
 
 class TdtmKontrZip;
 
-/// The document "KorZq": what to do when the stamps do not match.
-QString KorZqDocument();
-
 class TfrmSpraw : public QDialog
 {
     Q_OBJECT

@@ -7,7 +7,11 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pellar {
 
@@ -220,8 +224,8 @@ bool IniFile::contains(const QString &section, const QString &key) const
 
 namespace {
 
-// Keys whose values are passwords: a file holding one is for its owner's eyes only.
-bool holdsPassword(const std::vector<Line> &lines)
+// Keys whose values are passwords.
+bool holdsPasswordKey(const std::vector<Line> &lines)
 {
     for (const Line &line : lines) {
         if (line.kind != Line::Key || line.value.isEmpty())
@@ -233,20 +237,55 @@ bool holdsPassword(const std::vector<Line> &lines)
     return false;
 }
 
-bool keepToOwner(const QString &path, QString *error)
+// The file is shared by the users of a group: a rewrite, which is a new file renamed over the
+// old one, takes the old one's mode, group and owner as far as this user may set them. A new
+// file gets the mode the umask gives, less every right of other users.
+void keepFileMode(int fd, const struct stat *before)
 {
-    constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    QFile file(path);
-    if ((file.permissions() & ~(ownerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser)) == 0)
-        return true;
-    if (file.setPermissions(ownerOnly))
-        return true;
-    *error = QStringLiteral("Nie można odebrać innym użytkownikom prawa odczytu pliku %1 (zawiera hasło): %2")
-                 .arg(path, file.errorString());
-    return false;
+    if (before) {
+        if (::fchown(fd, before->st_uid, before->st_gid) != 0) {
+            const int ignored = ::fchown(fd, uid_t(-1), before->st_gid);
+            Q_UNUSED(ignored);
+        }
+        ::fchmod(fd, before->st_mode & 07777);
+        return;
+    }
+    struct stat now
+    {
+    };
+    if (::fstat(fd, &now) == 0)
+        ::fchmod(fd, now.st_mode & 0770);
 }
 
 } // namespace
+
+QString IniFile::textProblem() const
+{
+    QFile file(m_path);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("Nie można odczytać pliku %1: %2").arg(m_path, file.errorString());
+    const QByteArray bytes = file.readAll();
+    const bool unicodeMark = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+    // Line breaks, tabs, a form feed and the end-of-file mark of old editors are all a text file
+    // holds below a blank; anything else is some other kind of file.
+    const bool control = std::any_of(bytes.begin(), bytes.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != 0x1A;
+    });
+    if (!unicodeMark && !control)
+        return {};
+    return QStringLiteral("Plik %1 nie jest tekstowym plikiem konfiguracji (zapisanym jako UTF-8 lub "
+                          "Windows-1250): program nie może go odczytać i niczego w nim nie zmienia.")
+        .arg(m_path);
+}
+
+bool IniFile::holdsPassword() const
+{
+    IniText text;
+    return loadText(m_path, &text, nullptr) && holdsPasswordKey(text.lines());
+}
 
 bool IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
@@ -260,6 +299,9 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     clean.replace(u'\r', u' ');
     clean.replace(u'\n', u' ');
 
+    m_error = textProblem();
+    if (!m_error.isEmpty())
+        return false;
     IniText text;
     if (!loadText(m_path, &text, &m_error) && !m_error.isEmpty())
         return false;
@@ -282,7 +324,7 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     if (keyAt >= 0) {
         const Line &line = lines[size_t(keyAt)];
         if (line.value == clean) // already so: the file's text stays untouched
-            return !holdsPassword(lines) || keepToOwner(m_path, &m_error);
+            return true;
         bytes.replace(line.valueBegin, line.contentEnd - line.valueBegin, encodedValue);
     } else if (sectionAt >= 0) {
         // After the last line of the section that is not blank.
@@ -309,18 +351,20 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
 
     const QFileInfo info(m_path);
     QDir().mkpath(info.absolutePath());
-    const bool secret = holdsPassword(text.lines());
+    struct stat before
+    {
+    };
+    const bool existed = ::stat(QFile::encodeName(m_path).constData(), &before) == 0;
     QSaveFile file(m_path);
     file.setDirectWriteFallback(true);
     const bool opened = file.open(QIODevice::WriteOnly);
-    // Never readable by others, not even for the instant between the write and the rename.
-    if (opened && secret)
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (opened)
+        keepFileMode(file.handle(), existed ? &before : nullptr);
     if (!opened || file.write(text.bom + bytes) < 0 || !file.commit()) {
         m_error = QStringLiteral("Nie można zapisać pliku %1: %2").arg(m_path, file.errorString());
         return false;
     }
-    return !secret || keepToOwner(m_path, &m_error);
+    return true;
 }
 
 QString profileFolder()

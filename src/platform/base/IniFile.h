@@ -23,9 +23,18 @@ public:
     /// True when the section holds the key (with "=" on its line).
     bool contains(const QString &section, const QString &key) const;
 
+    /// Why the file cannot be read as an ini file (not text: UTF-16, binary data; unreadable),
+    /// in Polish and naming the file; empty when it can, or when it is missing.
+    QString textProblem() const;
+    /// True when some section gives a password key (GDBPassword, TablePassword) a value.
+    bool holdsPassword() const;
+
     /// Writes the key, creating the file, section or key when missing (new ones go at the end
     /// of the file or of the section). Line breaks in the value become blanks, so the value
-    /// cannot break the file. Returns false when the file could not be written.
+    /// cannot break the file. A file that is not text is never written (textProblem). A rewrite
+    /// keeps the file's mode, and its owner and group as far as this user may set them; a new
+    /// file gets the mode of the umask less every right of other users (0640 under umask 022,
+    /// 0660 under 002). Returns false when the file could not be written.
     bool writeString(const QString &section, const QString &key, const QString &value);
 
     /// Why the last write failed, in Polish.

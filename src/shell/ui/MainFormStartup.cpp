@@ -73,6 +73,8 @@ void TMainForm::runStartupChain()
         FatalStop(StopWithReason(kConfigurationReadError, reason));
     }
     m_appException.PointAtDataFolder();
+    if (const QString exposed = ExposedPasswordText(appConfig()); !exposed.isEmpty())
+        showWarning(exposed, QStringLiteral("startup.configurationExposed"));
 
     prepareFolders();
     QString stop;

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace pellar;
 
 namespace {
@@ -168,4 +171,131 @@ TEST(IniFile, WinIniFollowsXdgConfigHome)
     EXPECT_TRUE(winIniPath().endsWith(QStringLiteral("/.config/win.ini")));
     if (!old.isNull())
         qputenv("XDG_CONFIG_HOME", old);
+}
+
+namespace {
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+gid_t groupOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_gid : gid_t(-1);
+}
+
+class ScopedUmask
+{
+public:
+    explicit ScopedUmask(mode_t mask) : m_previous(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(m_previous); }
+
+private:
+    mode_t m_previous;
+};
+
+} // namespace
+
+// The configuration file is shared by the users of a group: a write, a rewrite through a new
+// file included, leaves its mode as it was, password or not.
+TEST(IniFile, AWriteKeepsTheModeOfTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("WomZq.ini"));
+    const QByteArray withPassword("[configZq]\nPathData=/srv/dane\nGDBPassword=tajne\n");
+    for (const mode_t mode : {mode_t(0640), mode_t(0660), mode_t(0644), mode_t(0600)}) {
+        SCOPED_TRACE(mode);
+        QFile::remove(path);
+        writeAll(path, withPassword);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        IniFile ini(path);
+        ASSERT_TRUE(ini.writeString(QStringLiteral("0A1B2C3D4E5F"), QStringLiteral("PathData"),
+                                    QStringLiteral("/srv/dane")))
+            << qPrintable(ini.errorString());
+        EXPECT_EQ(modeOf(path), mode);
+        ASSERT_TRUE(ini.writeString(QStringLiteral("configZq"), QStringLiteral("PathData"),
+                                    QStringLiteral("/srv/dane"))); // the same value: nothing written
+        EXPECT_EQ(modeOf(path), mode);
+        EXPECT_TRUE(readAll(path).startsWith(withPassword));
+    }
+    // The group too, where this user may give it (the owner of the file in one of his groups, or root).
+    const gid_t other = ::getegid() == 0 ? gid_t(4242) : gid_t(-1);
+    if (other != gid_t(-1) && ::chown(QFile::encodeName(path).constData(), uid_t(-1), other) == 0) {
+        ASSERT_TRUE(IniFile(path).writeString(QStringLiteral("Par D"), QStringLiteral("BlokMies"),
+                                              QStringLiteral("tak")));
+        EXPECT_EQ(groupOf(path), other);
+    }
+}
+
+// A new file takes the umask's mode without any right for other users.
+TEST(IniFile, ANewFileIsNotReadableByOtherUsers)
+{
+    QTemporaryDir dir;
+    const struct
+    {
+        mode_t umask;
+        mode_t mode;
+    } cases[] = {{0022, 0640}, {0002, 0660}, {0077, 0600}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.umask);
+        const QString path = dir.filePath(QStringLiteral("new-%1.ini").arg(c.umask));
+        ScopedUmask mask(c.umask);
+        ASSERT_TRUE(IniFile(path).writeString(QStringLiteral("A"), QStringLiteral("K"), QStringLiteral("v")));
+        EXPECT_EQ(modeOf(path), c.mode);
+    }
+}
+
+// A file that is not text (UTF-16, binary data) is never written into: it stays byte for byte, and
+// the refusal names it. Text in either code page, an old editor's end-of-file mark included, is
+// written as ever.
+TEST(IniFile, AFileThatIsNotTextIsLeftAsItIs)
+{
+    QByteArray random;
+    quint32 seed = 77;
+    for (int i = 0; i < 256; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        random += char(seed >> 16);
+    }
+    const QString utf16Text = QStringLiteral("[configZq]\r\nPathData=C:\\Dane Łódź\r\n");
+    QByteArray utf16(reinterpret_cast<const char *>(utf16Text.utf16()), utf16Text.size() * 2);
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        bool text;
+    } cases[] = {
+        {"random bytes", random, false},
+        {"UTF-16 with its mark", QByteArray("\xFF\xFE") + utf16, false},
+        {"UTF-16 without a mark", utf16, false},
+        {"Windows-1250", cp1250(QStringLiteral("[configZq]\r\nPathData=C:\\Dane Łódź\r\n")), true},
+        {"end-of-file mark", QByteArray("[configZq]\r\nPathData=/srv\r\n\x1A"), true},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("WomZq.ini"));
+        QFile::remove(path);
+        writeAll(path, c.bytes);
+        IniFile ini(path);
+        EXPECT_EQ(ini.textProblem().isEmpty(), c.text) << qPrintable(ini.textProblem());
+        EXPECT_EQ(ini.writeString(QStringLiteral("configZq"), QStringLiteral("PathFrm"),
+                                  QStringLiteral("/srv/FRM")),
+                  c.text);
+        if (c.text) {
+            EXPECT_EQ(ini.readString(QStringLiteral("configZq"), QStringLiteral("PathFrm")),
+                      QStringLiteral("/srv/FRM"));
+            continue;
+        }
+        EXPECT_EQ(readAll(path), c.bytes);
+        EXPECT_TRUE(ini.errorString().contains(path)) << qPrintable(ini.errorString());
+        EXPECT_TRUE(ini.errorString().contains(QStringLiteral("nie jest tekstowym plikiem konfiguracji")))
+            << qPrintable(ini.errorString());
+    }
 }

@@ -155,6 +155,9 @@ protected:
         writeFile(m_configFile, QStringLiteral("[configZq]\nPathData=%1\nPathMain=%2\n%3")
                                     .arg(m_dir.filePath(QStringLiteral("dane")), QStringLiteral(PELLAR_SOURCE_DIR),
                                          extra));
+        // Shared by the group of the program's users, as the installation leaves it.
+        QFile::setPermissions(m_configFile,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
         QDir().mkpath(m_dir.filePath(QStringLiteral("dane"))); // Setup makes the data folder
         appConfig() = AppConfig{};
         UserSession::logOut();
@@ -198,6 +201,14 @@ protected:
     {
         QFile file(m_configFile);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // A configuration file of these bytes, whatever they are.
+    void useBytes(const QByteArray &bytes)
+    {
+        QFile file(m_configFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
     }
 
     // The next start reads this configuration, as a program started anew would.
@@ -458,33 +469,91 @@ TEST_P(MainFormTest, HiddenFunctionsAndKindBoxes)
 }
 
 // The stop names the file, why it cannot be read and what writes it. Root reads any file, so the
-// folder in the file's place stands for an unreadable file where the tests run as root.
+// folder in the file's place stands for an unreadable file where the tests run as root. A file
+// that is not text stays as it was.
 TEST_P(MainFormTest, AnUnreadableConfigurationStopsTheStartNamingTheFileAndWhy)
 {
-    const QList<std::pair<QString, std::function<void()>>> cases = {
-        {QStringLiteral("w jego miejscu jest katalog"),
+    const QString utf16Text = QStringLiteral("[configZq]\r\nPathData=/srv/dane\r\n");
+    const QByteArray utf16 =
+        QByteArray("\xFF\xFE") +
+        QByteArray(reinterpret_cast<const char *>(utf16Text.utf16()), utf16Text.size() * 2);
+    const QByteArray binary("\x7F"
+                            "ELF\x02\x01\x01\x00\x00\x00\xA7\x13[configZq]",
+                            22);
+    const QString notText =
+        QStringLiteral("Plik %1 nie jest tekstowym plikiem konfiguracji (zapisanym jako UTF-8 lub "
+                       "Windows-1250): program nie może go odczytać i niczego w nim nie zmienia.");
+    const QString unreadable = QStringLiteral("Nie można odczytać pliku konfiguracji %1: %2.");
+    const struct
+    {
+        QString reason;
+        QByteArray bytes; // the file's bytes, which must stay; null: no file
+        std::function<void()> arrange;
+        bool asRoot = true;
+    } cases[] = {
+        {unreadable.arg(m_configFile, QStringLiteral("w jego miejscu jest katalog")),
+         {},
          [this] {
              QFile::remove(m_configFile);
              QDir().mkpath(m_configFile);
          }},
-        {QStringLiteral("brak uprawnień do odczytu"), [this] { QFile::setPermissions(m_configFile, {}); }},
+        {unreadable.arg(m_configFile, QStringLiteral("brak uprawnień do odczytu")),
+         {},
+         [this] { QFile::setPermissions(m_configFile, {}); },
+         false},
+        {notText.arg(m_configFile), utf16, {}},
+        {notText.arg(m_configFile), binary, {}},
     };
-    for (const auto &[why, arrange] : cases) {
-        SCOPED_TRACE(why.toStdString());
-        if (why.startsWith(QStringLiteral("brak")) && ::geteuid() == 0)
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reason.toStdString());
+        if (!c.asRoot && ::geteuid() == 0)
             continue; // root reads it all the same
         SetUp();
-        arrange();
+        if (c.arrange)
+            c.arrange();
+        else
+            useBytes(c.bytes);
         ScopedScriptedDialogs dialogs;
         EXPECT_FALSE(start());
-        EXPECT_EQ(dialogs->texts(),
-                  QStringList{QStringLiteral("Błąd w odczycie konfiguracji systemu.\nNie można odczytać pliku "
-                                             "konfiguracji %1: %2.\n")
-                                      .arg(m_configFile, why) +
-                              kConfigurationHint + QStringLiteral(" Program zakończy teraz pracę!")});
+        EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Błąd w odczycie konfiguracji systemu.\n") +
+                                                c.reason + QStringLiteral("\n") + kConfigurationHint +
+                                                QStringLiteral(" Program zakończy teraz pracę!")});
+        if (!c.bytes.isNull()) {
+            QFile file(m_configFile);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), c.bytes);
+        }
         TearDown();
         QFile::setPermissions(m_configFile, QFile::ReadOwner | QFile::WriteOwner);
         QDir(m_configFile).removeRecursively();
+    }
+}
+
+// A configuration file that holds the server password and that every user of the computer may
+// read is said at start, with the way to give it to the group only; the start goes on.
+TEST_P(MainFormTest, AConfigurationOpenToEveryUserIsSaidAtStart)
+{
+    const QString said =
+        QStringLiteral(
+            "Plik konfiguracji %1 zawiera hasło do bazy danych, a odczytać go może każdy użytkownik tego "
+            "komputera. "
+            "Udostępnij go tylko grupie użytkowników programu, np.: chgrp <grupa> \"%1\"; chmod 660 \"%1\"")
+            .arg(m_configFile);
+    if (GetParam() == Backend::Sqlite)
+        useConfig(configText() + QStringLiteral("GDBPassword=tajne\n"));
+    const QFileDevice::Permissions shared =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup;
+    for (const bool everyone : {true, false}) {
+        SCOPED_TRACE(everyone);
+        useConfig(configText());
+        QFile::setPermissions(m_configFile, everyone ? shared | QFile::ReadOther : shared);
+        ScopedScriptedDialogs dialogs;
+        ASSERT_TRUE(start()) << dialogs->texts().join('\n').toStdString();
+        const qsizetype at = dialogs->texts().indexOf(said);
+        EXPECT_EQ(at >= 0, everyone) << dialogs->texts().join('\n').toStdString();
+        if (at >= 0) {
+            EXPECT_EQ(dialogs->messages().at(at).kind, MessageKind::Warning);
+        }
     }
 }
 
