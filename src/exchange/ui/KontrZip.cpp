@@ -171,7 +171,7 @@ TfrmKontrZip::TfrmKontrZip(TdtmKontrZip &module, QWidget *parent) : QDialog(pare
     buttons->addWidget(btnClose);
     layout->addLayout(buttons);
     connect(btnHelp, &QPushButton::clicked, this,
-            [] { ShowHelpTopic(QStringLiteral("4.2.5.2 Kontrola pliku Zip"), false); });
+            [] { ShowHelpTopic(QStringLiteral("4.2.5.2 Kontrola pliku Zip"), true); });
     connect(btnOther, &QPushButton::clicked, this, &TfrmKontrZip::BitBtn2Click);
     connect(btnSave, &QPushButton::clicked, this, &TfrmKontrZip::BitBtn3Click);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);

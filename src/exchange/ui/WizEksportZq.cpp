@@ -208,7 +208,7 @@ TfrmWizEksportZq::TfrmWizEksportZq(TdtmArchZq *arch, TdtmArch_ZNZq *zn, TdtmPocz
     auto *bottom = new QHBoxLayout;
     bottom->setContentsMargins(8, 0, 8, 0);
     auto *btnHelp = new QPushButton(QStringLiteral("Pomoc"), this);
-    connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(kHelpTopic, false); });
+    connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(kHelpTopic, true); });
     btnBack = new QPushButton(TWizardNotebook::backCaption(), this);
     btnNext = new QPushButton(TWizardNotebook::nextCaption(), this);
     btnCancel = new QPushButton(QStringLiteral("&Anuluj"), this);
