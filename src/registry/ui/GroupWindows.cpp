@@ -303,7 +303,17 @@ TfrmWizAddGrpZq::TfrmWizAddGrpZq(GroupWizard &wizard, QWidget *parent) : QDialog
             }
             m_idOnEntry = edtId->text();
         }
-        if (!m_wizard.ValidateGroupPage() || !m_wizard.EnterMembersPage())
+        if (!m_wizard.ValidateGroupPage()) {
+            newPage = Wizard->PageIndex();
+            // The cursor goes to the field the message is about.
+            QWidget *refused = m_wizard.refusedField() == QLatin1String("UWAGI")
+                ? static_cast<QWidget *>(edtAddressee)
+                : m_wizard.refusedField() == QLatin1String("URZAD") ? static_cast<QWidget *>(edtName) : nullptr;
+            if (refused)
+                refused->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        if (!m_wizard.EnterMembersPage())
             newPage = Wizard->PageIndex();
     });
     Wizard->setOnButtonNextClick([this](TWizardNotebook *, bool finalState) {
