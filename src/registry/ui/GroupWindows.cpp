@@ -1,6 +1,7 @@
 #include "registry/ui/GroupWindows.h"
 
 #include "common/ui/DateEdit.h"
+#include "common/ui/FieldExit.h"
 #include "common/ui/ProgressWindow.h"
 #include "common/ui/WizardNotebook.h"
 #include "platform/base/CursorGuard.h"
@@ -324,7 +325,7 @@ TfrmWizAddGrpZq::TfrmWizAddGrpZq(GroupWizard &wizard, QWidget *parent) : QDialog
         else
             setResult(0);
     });
-    connect(edtId, &QLineEdit::editingFinished, this, &TfrmWizAddGrpZq::identifierLeft);
+    OnFieldExit(edtId, this, [this] { identifierLeft(); });
     Wizard->loaded();
     edtId->setReadOnly(!m_wizard.identifierEditable());
     loadRow();
