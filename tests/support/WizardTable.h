@@ -43,12 +43,12 @@ struct WizardRow
     std::function<QWidget *(QDialog *)> refuseFinish;
     /// What the wizards have stored, to compare before and after.
     std::function<QString()> stored;
-    /// A field checked when it is left: makes it hold what it refuses and gives it, the focus in
-    /// it (empty: the wizard has no such field).
-    std::function<QWidget *(QDialog *)> refuseOnLeaving;
     /// A date field a bad date is typed into before cancelling, with the page it is on.
     std::function<DateEdit *(QDialog *)> dateField;
     int datePage = 0;
+    /// A field checked when it is left: makes it hold what it refuses and gives it, the focus in
+    /// it (empty: the wizard has no such field).
+    std::function<QWidget *(QDialog *)> refuseOnLeaving;
 };
 
 namespace wizard_table_detail {
