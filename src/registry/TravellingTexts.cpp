@@ -13,7 +13,8 @@ const QString kOutsideExchangeCodePage = QStringLiteral(
 
 } // namespace
 
-bool CheckTravellingTexts(const QVariantMap &row, std::span<const TravellingText> texts, QString *refusedField)
+bool CheckTravellingTexts(const QVariantMap &row, std::span<const TravellingText> texts,
+                          QString *refusedField)
 {
     // A text the exchange files cannot hold would stop every dispatch of the period later.
     for (const TravellingText &t : texts) {

@@ -66,7 +66,9 @@ TEST_P(WizardsTest, EveryRegisterWizardInTheTable)
         };
         // A name pasted with a character the exchange files cannot carry.
         row.refuseFirstPage = [](QDialog *d) {
-            static_cast<TfrmWizDodajZq *>(d)->edit(QStringLiteral("URZAD"))->setText(QStringLiteral("Szkoła \U0001F600"));
+            static_cast<TfrmWizDodajZq *>(d)
+                ->edit(QStringLiteral("URZAD"))
+                ->setText(QStringLiteral("Szkoła \U0001F600"));
         };
         row.fillPage = [&unitsNamed](QDialog *d, int page) {
             if (page != 0)
@@ -248,7 +250,8 @@ TEST_P(WizardsTest, TheRegisterWizardsRefuseTextTheExchangeFilesCannotCarry)
     if (!m_ready)
         return;
     grant(kRightModifyReports);
-    addUnit(90001, QStringLiteral("Grupy Zq"), QString(), QDate(2003, 1, 1), QDate(2080, 12, 31), QStringLiteral("G"));
+    addUnit(90001, QStringLiteral("Grupy Zq"), QString(), QDate(2003, 1, 1), QDate(2080, 12, 31),
+            QStringLiteral("G"));
     OpenChosenPeriod(PeriodChoice{2003, 3}, false, false, false); // the fourth quarter of 2003
     ASSERT_TRUE(AcquireRegisterModule());
     ASSERT_TRUE(AcquireGroupModule());
@@ -263,21 +266,22 @@ TEST_P(WizardsTest, TheRegisterWizardsRefuseTextTheExchangeFilesCannotCarry)
         QString mended;
     };
     const Case cases[] = {
-        {"unit", "URZAD", "Nazwa jednostki", 0, QStringLiteral("Szkoła im. Łesi Ukrainki (Леся)"), QStringLiteral("Л"),
-         QStringLiteral("Szkoła im. Łesi Ukrainki")},
+        {"unit", "URZAD", "Nazwa jednostki", 0, QStringLiteral("Szkoła im. Łesi Ukrainki (Леся)"),
+         QStringLiteral("Л"), QStringLiteral("Szkoła im. Łesi Ukrainki")},
         {"unit", "KONTAKT", "Osoba do kontaktu", 1, QStringLiteral("José Peña"), QStringLiteral("ñ"),
          QStringLiteral("Józef Żółć")},
-        {"unit", "ULICA", "Ulica i nr", 1, QStringLiteral("Żwirki i Wigury 3 \U0001F3EB"), QStringLiteral("\U0001F3EB"),
-         QStringLiteral("Józef Żółć")},
+        {"unit", "ULICA", "Ulica i nr", 1, QStringLiteral("Żwirki i Wigury 3 \U0001F3EB"),
+         QStringLiteral("\U0001F3EB"), QStringLiteral("Józef Żółć")},
         {"group", "URZAD", "Nazwa grupy", 0, QStringLiteral("Zespół → oświata"), QStringLiteral("→"),
          QStringLiteral("Zespół oświaty")},
-        {"group", "UWAGI", "Adresat sprawozdań", 0, QStringLiteral("Wydział Oświaty\n☎ 12 345"), QStringLiteral("☎"),
-         QStringLiteral("Wydział Oświaty\ntel. 12 345")},
+        {"group", "UWAGI", "Adresat sprawozdań", 0, QStringLiteral("Wydział Oświaty\n☎ 12 345"),
+         QStringLiteral("☎"), QStringLiteral("Wydział Oświaty\ntel. 12 345")},
     };
     const auto storedWith = [](const char *field, const QString &lacking) {
         const QString like = QStringLiteral("%") + lacking + QStringLiteral("%");
-        int count = scalar(QStringLiteral("select count(*) from ZqDOP where %1 like :TEXT").arg(QLatin1String(field)),
-                           {{QStringLiteral("TEXT"), like}});
+        int count =
+            scalar(QStringLiteral("select count(*) from ZqDOP where %1 like :TEXT").arg(QLatin1String(field)),
+                   {{QStringLiteral("TEXT"), like}});
         // The name also reaches the units served of the periods.
         count += scalar(QStringLiteral("select count(*) from ZqOBS where NAZWA like :TEXT"),
                         {{QStringLiteral("TEXT"), like}});
@@ -312,7 +316,8 @@ TEST_P(WizardsTest, TheRegisterWizardsRefuseTextTheExchangeFilesCannotCarry)
             ++n;
             w->edit(QStringLiteral("URZAD"))->setText(QStringLiteral("Przedszkole nr %1").arg(n));
             w->edit(QStringLiteral("REGON"))->setText(QStringLiteral("130000002"));
-            w->edit(QStringLiteral("REGON_2"))->setText(QStringLiteral("%1").arg(90 + n, 5, 10, QLatin1Char('0')));
+            w->edit(QStringLiteral("REGON_2"))
+                ->setText(QStringLiteral("%1").arg(90 + n, 5, 10, QLatin1Char('0')));
             w->dpocz->setDate(QDate(2004, 1, 1));
             w->dkon->setDate(QDate(2004, 12, 31));
             type = [w, &c](const QString &value) { w->edit(QLatin1String(c.field))->setText(value); };

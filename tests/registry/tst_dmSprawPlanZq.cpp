@@ -513,8 +513,8 @@ TEST_P(PlanTest, TheSameEntryConfirmedOnTwoWorkstationsIsStoredOnce)
         m_dialogs->enqueue(Answer::Yes); // then B's
         {
             ScopedActiveUser kowa(QStringLiteral("KOWA"));
-            std::unique_ptr<DialogService> scripted = setDialogService(std::make_unique<WhileAsked>(
-                *m_dialogs, QStringLiteral("plan.confirmAdd"), [&] {
+            std::unique_ptr<DialogService> scripted = setDialogService(
+                std::make_unique<WhileAsked>(*m_dialogs, QStringLiteral("plan.confirmAdd"), [&] {
                     ScopedActiveUser adm(QStringLiteral("ADM"));
                     m().btnAcceptClick();
                 }));
@@ -522,7 +522,8 @@ TEST_P(PlanTest, TheSameEntryConfirmedOnTwoWorkstationsIsStoredOnce)
             setDialogService(std::move(scripted));
         }
         EXPECT_EQ(entries(c.kind), 1);
-        EXPECT_EQ(text(QStringLiteral("select OPERATOR from ZqSPRAWPLAN where TYPSPR=:K"), {{QStringLiteral("K"), c.kind}}),
+        EXPECT_EQ(text(QStringLiteral("select OPERATOR from ZqSPRAWPLAN where TYPSPR=:K"),
+                       {{QStringLiteral("K"), c.kind}}),
                   QStringLiteral("ADM"));
         EXPECT_EQ(m_dialogs->texts(), (QStringList{kPlanConfirmAdd, kPlanConfirmAdd, kPlanDuplicateEntry}));
         EXPECT_EQ(m().mode(), TdtmSprawPlanZq::Mode::Idle);

@@ -260,7 +260,8 @@ TEST_P(GroupModuleTest, TwoWizardsChangingTheSameMembersKeepEachOthersChanges)
         return;
     grant(kRightModifyReports);
     for (int id = 1; id <= 4; ++id)
-        addUnit(id, QStringLiteral("Jednostka %1").arg(id), QStringLiteral("35155%1").arg(6080 + id), QDate(2002, 1, 1));
+        addUnit(id, QStringLiteral("Jednostka %1").arg(id), QStringLiteral("35155%1").arg(6080 + id),
+                QDate(2002, 1, 1));
     addGroup(90001, QStringLiteral("Grupy Zq"));
     OpenChosenPeriod(PeriodChoice{2004, 3}, false, false, false); // the fourth quarter of 2004
 
@@ -271,10 +272,8 @@ TEST_P(GroupModuleTest, TwoWizardsChangingTheSameMembersKeepEachOthersChanges)
         QList<int> stored;
     };
     const Case cases[] = {
-        {"both add", {3}, {}, {1}, {}, {1, 2, 3, 4}},
-        {"A removes, B adds", {}, {2}, {1}, {}, {1, 4}},
-        {"A adds, B removes", {3}, {}, {}, {4}, {2, 3}},
-        {"both remove the same", {}, {4}, {}, {4}, {2}},
+        {"both add", {3}, {}, {1}, {}, {1, 2, 3, 4}},       {"A removes, B adds", {}, {2}, {1}, {}, {1, 4}},
+        {"A adds, B removes", {3}, {}, {}, {4}, {2, 3}},    {"both remove the same", {}, {4}, {}, {4}, {2}},
         {"both add the same", {3}, {}, {3}, {}, {2, 3, 4}},
     };
     for (const Case &c : cases) {

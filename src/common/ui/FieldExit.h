@@ -19,8 +19,7 @@ namespace pellar {
 bool FieldLeftToGoOn(const QWidget *field);
 
 /// Runs `check` on the field's editingFinished unless the field was left to cancel.
-template <class Field>
-void OnFieldExit(Field *field, QObject *context, std::function<void()> check)
+template <class Field> void OnFieldExit(Field *field, QObject *context, std::function<void()> check)
 {
     QObject::connect(field, &Field::editingFinished, context, [field, check = std::move(check)] {
         if (FieldLeftToGoOn(field))

@@ -307,9 +307,10 @@ TfrmWizAddGrpZq::TfrmWizAddGrpZq(GroupWizard &wizard, QWidget *parent) : QDialog
         if (!m_wizard.ValidateGroupPage()) {
             newPage = Wizard->PageIndex();
             // The cursor goes to the field the message is about.
-            QWidget *refused = m_wizard.refusedField() == QLatin1String("UWAGI")
-                ? static_cast<QWidget *>(edtAddressee)
-                : m_wizard.refusedField() == QLatin1String("URZAD") ? static_cast<QWidget *>(edtName) : nullptr;
+            QWidget *refused =
+                m_wizard.refusedField() == QLatin1String("UWAGI")   ? static_cast<QWidget *>(edtAddressee)
+                : m_wizard.refusedField() == QLatin1String("URZAD") ? static_cast<QWidget *>(edtName)
+                                                                    : nullptr;
             if (refused)
                 refused->setFocus(Qt::OtherFocusReason);
             return;
