@@ -4,6 +4,7 @@
 #include "platform/data/RecordStamp.h"
 #include "platform/data/Transaction.h"
 #include "platform/data/WriteOutcome.h"
+#include "registry/TravellingTexts.h"
 #include "registry/dmZarzGrpZq.h"
 #include "registry/dmZarzadzZq.h"
 #include "shell/PeriodHelpers.h"
@@ -23,6 +24,8 @@ const QString kMembersSaveFailed =
     QStringLiteral("Zapis jednostek należących do grupy nie powiódł się. Dane grupy pozostały bez zmian.");
 const QString kSaveFailed =
     QStringLiteral("Zapis danych grupy nie powiódł się. Popraw dane lub kliknij \"Anuluj\".");
+// The group travels in the archives as a unit does.
+const TravellingText kGroupTexts[] = {{"URZAD", "Nazwa grupy"}, {"UWAGI", "Adresat sprawozdań"}};
 
 } // namespace
 
@@ -85,10 +88,14 @@ bool GroupWizard::ValidateGroupPage()
         showError(kIdentifierEmpty, QStringLiteral("groupWizard.identifierEmpty"));
         return false;
     }
+    m_refusedField.clear();
     if (m_row.value(QStringLiteral("URZAD")).toString().trimmed().isEmpty()) {
         showError(kNameEmpty, QStringLiteral("groupWizard.nameEmpty"));
+        m_refusedField = QStringLiteral("URZAD");
         return false;
     }
+    if (!CheckTravellingTexts(m_row, kGroupTexts, &m_refusedField))
+        return false;
     const QDate from = m_row.value(QStringLiteral("DPOCZ")).toDate();
     const QDate to = m_row.value(QStringLiteral("DKON")).toDate();
     if (!from.isValid() || !to.isValid() || to <= from) {

@@ -39,6 +39,8 @@ public:
     bool ChangeIdentifier(const QString &text);
     /// The basic page's checks, each failure an error box.
     bool ValidateGroupPage();
+    /// The column the last refusal of the basic page was about ("URZAD", "UWAGI"), or empty.
+    const QString &refusedField() const { return m_refusedField; }
     /// Arriving at the members page: the row is completed (EDYCJA "T") and stored, the lists open.
     bool EnterMembersPage();
     /// Saves the members (and the name into the periods in mode 1); closes the lists.
@@ -54,6 +56,7 @@ private:
     int m_keyHistoria = 0;
     bool m_finished = false;
     bool m_prepared = false;
+    QString m_refusedField;
 };
 
 } // namespace pellar

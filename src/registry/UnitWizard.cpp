@@ -2,12 +2,12 @@
 
 #include "platform/base/Dialogs.h"
 #include "platform/base/PolishOrder.h"
-#include "platform/base/Windows1250.h"
 #include "platform/data/Database.h"
 #include "platform/data/RecordStamp.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
 #include "platform/data/WriteOutcome.h"
+#include "registry/TravellingTexts.h"
 #include "shell/PeriodHelpers.h"
 #include "shell/dmMainZq.h"
 
@@ -29,16 +29,7 @@ const QString kRegonTaken = QStringLiteral("Pole REGON nie może mieć takiej sa
 const QString kDatesWrong = QStringLiteral("Data końcowa musi być późniejsza od daty początkowej");
 const QString kDateTooLate = QStringLiteral("Data okresu obowiązywania wpisu nie może być późniejsza niż %1.");
 const QString kSaveFailed = QStringLiteral("Zapis danych jednostki nie powiódł się. Popraw dane lub kliknij \"Anuluj\".");
-const QString kOutsideExchangeCodePage = QStringLiteral(
-    "Pole \"%1\" zawiera znak \"%2\", którego nie można zapisać w plikach wymiany danych (kodowanie "
-    "Windows-1250). Popraw tekst pola.");
-
 // The typed texts that travel in the exchange files, with the captions of their fields.
-struct TravellingText
-{
-    const char *field;
-    const char *caption;
-};
 const TravellingText kBasicTexts[] = {{"URZAD", "Nazwa jednostki"}};
 const TravellingText kMoreTexts[] = {
     {"MIEJSC", "Miejscowość"},
@@ -188,24 +179,8 @@ bool UnitWizard::ValidateUnitPage()
 
 bool UnitWizard::ValidateTravellingTexts(bool everyPage)
 {
-    // A text the exchange files cannot hold would stop every dispatch of the period later.
-    const auto check = [this](const TravellingText &t) {
-        const QString lacking = firstCharOutsideWindows1250(text(t.field));
-        if (lacking.isEmpty())
-            return true;
-        m_refusedField = QLatin1String(t.field);
-        showError(kOutsideExchangeCodePage.arg(QString::fromUtf8(t.caption), lacking),
-                  QStringLiteral("unitWizard.codePage"));
-        return false;
-    };
-    for (const TravellingText &t : kBasicTexts)
-        if (!check(t))
-            return false;
-    if (everyPage)
-        for (const TravellingText &t : kMoreTexts)
-            if (!check(t))
-                return false;
-    return true;
+    return CheckTravellingTexts(m_row, kBasicTexts, &m_refusedField) &&
+           (!everyPage || CheckTravellingTexts(m_row, kMoreTexts, &m_refusedField));
 }
 
 bool UnitWizard::Finish()

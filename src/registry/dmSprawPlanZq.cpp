@@ -729,6 +729,14 @@ int TdtmSprawPlanZq::insertDraft()
 {
     const PlanTabInfo &info = planTab(m_tab);
     try {
+        // Asked again where the entry is written: another workstation may have added the same
+        // entry while this one's question was open.
+        Transaction tx(db());
+        if (IsPlanEntryDuplicate()) {
+            tx.rollback();
+            showError(kPlanDuplicateEntry, QStringLiteral("plan.duplicate"));
+            return 0;
+        }
         const qint64 key =
             insertReturningKey(db(), QStringLiteral("ZqSPRAWPLAN"), QStringLiteral("PODTYP"),
                                {{QStringLiteral("ID_Zq"), memMainInt("ID_Zq")},
@@ -749,6 +757,7 @@ int TdtmSprawPlanZq::insertDraft()
                                 {QStringLiteral("VAL3"), textOrNull(m_draft.VAL3)},
                                 {QStringLiteral("TSTAMP"), nextStamp(QDateTime())},
                                 {QStringLiteral("OPERATOR"), textOrNull(ActiveUserId())}});
+        tx.commit();
         return int(key);
     } catch (const std::exception &) {
         showError(info.view == PlanView::Rb3x ? kPlanPostErrorRb30 : kPlanPostError,

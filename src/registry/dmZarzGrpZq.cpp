@@ -45,9 +45,12 @@ const QString kSelectServedUnits = QStringLiteral(
     "ORDER BY d.ID_Zq, d.HISTORIA");
 const QString kSelectUnitRows = QStringLiteral("SELECT ID_Zq, HISTORIA, URZAD, DPOCZ, DKON FROM ZqDOP WHERE "
                                                "COALESCE(TYP_Zq,'')<>'G' ORDER BY ID_Zq, HISTORIA");
-const QString kDeletePeriodMembers = QStringLiteral(
-    "DELETE FROM ZqGrups WHERE ID_GRUPY=:ID_GRUPY AND ID_Wom=:ID_Wom AND ROK=:ROK AND OKRES=:OKRES AND "
-    "OKRES2=:OKRES2 ");
+const QString kDeleteMember = QStringLiteral(
+    "DELETE FROM ZqGRUPS WHERE ID_GRUPY=:ID_GRUPY AND ID_Zq=:ID_Zq AND ID_Wom=:ID_Wom AND ROK=:ROK AND "
+    "OKRES=:OKRES AND OKRES2=:OKRES2");
+const QString kSelectPeriodMembers = QStringLiteral(
+    "SELECT ID_Zq FROM ZqGRUPS WHERE ID_GRUPY=:ID_GRUPY AND ID_Wom=:ID_Wom AND ROK=:ROK AND OKRES=:OKRES "
+    "AND OKRES2=:OKRES2");
 const QString kInsertMember =
     QStringLiteral("INSERT INTO ZqGRUPS (ID_GRUPY, ID_Zq, ROK, OKRES, OKRES2, ID_Wom) "
                    "VALUES (:ID_GRUPY, :ID_Zq, :ROK, :OKRES, :OKRES2, :ID_Wom)");
@@ -277,6 +280,7 @@ void TdtmZarzGrpZq::OpenChosenMembers()
     for (m_members.first(); !m_members.eof(); m_members.next())
         m_chosenIds.append(m_members.fieldByName(QStringLiteral("ID_Zq")).asInteger());
     m_members.first();
+    m_loadedIds = m_chosenIds;
     fillUnits(m_available, m_chosenIds, true);
     fillUnits(m_chosen, m_chosenIds, false);
 }
@@ -284,6 +288,7 @@ void TdtmZarzGrpZq::OpenChosenMembers()
 void TdtmZarzGrpZq::CloseChosenMembers()
 {
     m_chosenIds.clear();
+    m_loadedIds.clear();
     reload(m_available, [] {});
     reload(m_chosen, [] {});
 }
@@ -355,6 +360,19 @@ void TdtmZarzGrpZq::RemoveMember()
     fillUnits(m_chosen, m_chosenIds, false);
 }
 
+QSet<int> TdtmZarzGrpZq::storedMembers(const QSqlDatabase &db)
+{
+    const GroupPeriod p = currentPeriod();
+    SqlQuery q(db, kSelectPeriodMembers);
+    bindCurrentPeriod(q, p);
+    q.setParam(QStringLiteral("ID_GRUPY"), m_groups.fieldByName(QStringLiteral("ID_Zq")).asInteger());
+    q.exec();
+    QSet<int> stored;
+    while (q.next())
+        stored.insert(q.integer(QStringLiteral("ID_Zq")));
+    return stored;
+}
+
 void TdtmZarzGrpZq::SaveGroupMembers()
 {
     const GroupPeriod p = currentPeriod();
@@ -362,14 +380,24 @@ void TdtmZarzGrpZq::SaveGroupMembers()
         return;
     const int group = m_groups.fieldByName(QStringLiteral("ID_Zq")).asInteger();
     {
+        // Only what this wizard added and removed: another workstation may have changed the
+        // members since the list was read, and its changes stay.
         const QSqlDatabase db = mainDatabase();
         Transaction tx(db);
-        SqlQuery del(db, kDeletePeriodMembers);
-        bindCurrentPeriod(del, p);
-        del.setParam(QStringLiteral("ID_GRUPY"), group);
-        del.exec();
+        const QSet<int> stored = storedMembers(db);
+        SqlQuery del(db, kDeleteMember);
+        for (int member : std::as_const(m_loadedIds)) {
+            if (m_chosenIds.contains(member) || !stored.contains(member))
+                continue;
+            bindCurrentPeriod(del, p);
+            del.setParam(QStringLiteral("ID_GRUPY"), group);
+            del.setParam(QStringLiteral("ID_Zq"), member);
+            del.exec();
+        }
         SqlQuery ins(db, kInsertMember);
         for (int member : std::as_const(m_chosenIds)) {
+            if (m_loadedIds.contains(member) || stored.contains(member))
+                continue;
             bindCurrentPeriod(ins, p);
             ins.setParam(QStringLiteral("ID_GRUPY"), group);
             ins.setParam(QStringLiteral("ID_Zq"), member);
@@ -385,15 +413,14 @@ bool TdtmZarzGrpZq::ChosenMembersStored()
     const GroupPeriod p = currentPeriod();
     if (!p.valid || m_groups.isEmpty())
         return true;
-    SqlQuery q(mainDatabase(), QStringLiteral("SELECT ID_Zq FROM ZqGRUPS WHERE ID_GRUPY=:ID_GRUPY AND ID_Wom=:ID_Wom "
-                                              "AND ROK=:ROK AND OKRES=:OKRES AND OKRES2=:OKRES2"));
-    bindCurrentPeriod(q, p);
-    q.setParam(QStringLiteral("ID_GRUPY"), m_groups.fieldByName(QStringLiteral("ID_Zq")).asInteger());
-    q.exec();
-    QSet<int> stored;
-    while (q.next())
-        stored.insert(q.integer(QStringLiteral("ID_Zq")));
-    return stored == QSet<int>(m_chosenIds.cbegin(), m_chosenIds.cend());
+    const QSet<int> stored = storedMembers(mainDatabase());
+    for (int member : std::as_const(m_chosenIds))
+        if (!m_loadedIds.contains(member) && !stored.contains(member))
+            return false;
+    for (int member : std::as_const(m_loadedIds))
+        if (!m_chosenIds.contains(member) && stored.contains(member))
+            return false;
+    return true;
 }
 
 bool TdtmZarzGrpZq::DeleteGroup()

@@ -10,6 +10,8 @@
 #include <QDate>
 #include <QList>
 #include <QObject>
+#include <QSet>
+#include <QSqlDatabase>
 #include <QString>
 #include <memory>
 
@@ -68,11 +70,12 @@ public:
     QList<int> chosenMembers() const { return m_chosenIds; }
     void AddMember();    // the current available unit
     void RemoveMember(); // the current chosen unit
-    /// Replaces the selected group's members of MemMain's period by the chosen ones, in one
-    /// transaction; other periods keep theirs.
+    /// Stores the wizard's own additions and removals of the selected group's members in MemMain's
+    /// period, in one transaction; members another workstation added or removed meanwhile stay as
+    /// it left them, and other periods keep theirs.
     void SaveGroupMembers();
-    /// Whether the database holds exactly the chosen members for the group and period (what a
-    /// save whose answer was lost is settled by).
+    /// Whether the database holds the wizard's additions and none of its removals for the group
+    /// and period (what a save whose answer was lost is settled by).
     bool ChosenMembersStored();
 
     // --- register changes ----------------------------------------------------------------
@@ -95,6 +98,7 @@ public:
 
 private:
     void fillUnits(MemTable &table, const QList<int> &ids, bool available);
+    QSet<int> storedMembers(const QSqlDatabase &db);
 
     TdtmZarzadzZq *m_register = nullptr;
     MemTable m_groups;
@@ -102,6 +106,7 @@ private:
     MemTable m_available;
     MemTable m_chosen;
     QList<int> m_chosenIds; // memTemp
+    QList<int> m_loadedIds; // the members when the wizard's lists opened
 };
 
 /// Shared by reference count: the manager, the wizard and the database upgrade hold references.

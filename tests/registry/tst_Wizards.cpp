@@ -64,8 +64,11 @@ TEST_P(WizardsTest, EveryRegisterWizardInTheTable)
             EXPECT_TRUE((*unit)->Prepare());
             return std::make_unique<TfrmWizDodajZq>(**unit);
         };
+        // A name pasted with a character the exchange files cannot carry.
         row.refuseFirstPage = [](QDialog *d) {
-            static_cast<TfrmWizDodajZq *>(d)->edit(QStringLiteral("URZAD"))->clear();
+            static_cast<TfrmWizDodajZq *>(d)
+                ->edit(QStringLiteral("URZAD"))
+                ->setText(QStringLiteral("Szkoła \U0001F600"));
         };
         row.fillPage = [&unitsNamed](QDialog *d, int page) {
             if (page != 0)
@@ -96,6 +99,14 @@ TEST_P(WizardsTest, EveryRegisterWizardInTheTable)
         row.enterField = [](QDialog *d, int page) -> QWidget * {
             auto *w = static_cast<TfrmWizAddGrpZq *>(d);
             return page == 0 ? static_cast<QWidget *>(w->edtName) : static_cast<QWidget *>(w->gridAvailable);
+        };
+        // The identifier is judged when it is left: one below the groups' range is refused.
+        row.refuseOnLeaving = [](QDialog *d) -> QWidget * {
+            auto *w = static_cast<TfrmWizAddGrpZq *>(d);
+            w->edtId->setFocus(Qt::OtherFocusReason);
+            w->edtId->selectAll();
+            QTest::keyClicks(w->edtId, QStringLiteral("89999"));
+            return w->edtId;
         };
         row.dateField = [](QDialog *d) { return static_cast<TfrmWizAddGrpZq *>(d)->dpocz; };
         rows << row;
@@ -230,70 +241,117 @@ TEST_P(WizardsTest, DatesOnTheWaysOut)
     ReleaseRegisterModule();
 }
 
-// A name or a contact person the exchange files cannot carry (Windows-1250 lacks a character of
-// it) is refused where it is typed: the message names the field and the character, the wizard
-// stays on the page and nothing of it is stored; text the code page holds passes.
-TEST_P(WizardsTest, TheUnitWizardRefusesTextTheExchangeFilesCannotCarry)
+// A name, an addressee or a contact person the exchange files cannot carry (Windows-1250 lacks a
+// character of it) is refused where it is typed, in the unit wizard and in the group wizard alike:
+// the message names the field and the character, the wizard stays on the page and nothing of it
+// is stored; text the code page holds passes.
+TEST_P(WizardsTest, TheRegisterWizardsRefuseTextTheExchangeFilesCannotCarry)
 {
     if (!m_ready)
         return;
+    grant(kRightModifyReports);
+    addUnit(90001, QStringLiteral("Grupy Zq"), QString(), QDate(2003, 1, 1), QDate(2080, 12, 31),
+            QStringLiteral("G"));
+    OpenChosenPeriod(PeriodChoice{2003, 3}, false, false, false); // the fourth quarter of 2003
     ASSERT_TRUE(AcquireRegisterModule());
+    ASSERT_TRUE(AcquireGroupModule());
     struct Case
     {
+        const char *window;
         const char *field;
         const char *caption;
         int page;
         QString text;
         QString lacking;
+        QString mended;
     };
     const Case cases[] = {
-        {"URZAD", "Nazwa jednostki", 0, QStringLiteral("Szkoła im. Łesi Ukrainki (Леся)"), QStringLiteral("Л")},
-        {"KONTAKT", "Osoba do kontaktu", 1, QStringLiteral("José Peña"), QStringLiteral("ñ")},
-        {"ULICA", "Ulica i nr", 1, QStringLiteral("Żwirki i Wigury 3 \U0001F3EB"), QStringLiteral("\U0001F3EB")},
+        {"unit", "URZAD", "Nazwa jednostki", 0, QStringLiteral("Szkoła im. Łesi Ukrainki (Леся)"),
+         QStringLiteral("Л"), QStringLiteral("Szkoła im. Łesi Ukrainki")},
+        {"unit", "KONTAKT", "Osoba do kontaktu", 1, QStringLiteral("José Peña"), QStringLiteral("ñ"),
+         QStringLiteral("Józef Żółć")},
+        {"unit", "ULICA", "Ulica i nr", 1, QStringLiteral("Żwirki i Wigury 3 \U0001F3EB"),
+         QStringLiteral("\U0001F3EB"), QStringLiteral("Józef Żółć")},
+        {"group", "URZAD", "Nazwa grupy", 0, QStringLiteral("Zespół → oświata"), QStringLiteral("→"),
+         QStringLiteral("Zespół oświaty")},
+        {"group", "UWAGI", "Adresat sprawozdań", 0, QStringLiteral("Wydział Oświaty\n☎ 12 345"),
+         QStringLiteral("☎"), QStringLiteral("Wydział Oświaty\ntel. 12 345")},
+    };
+    const auto storedWith = [](const char *field, const QString &lacking) {
+        const QString like = QStringLiteral("%") + lacking + QStringLiteral("%");
+        int count =
+            scalar(QStringLiteral("select count(*) from ZqDOP where %1 like :TEXT").arg(QLatin1String(field)),
+                   {{QStringLiteral("TEXT"), like}});
+        // The name also reaches the units served of the periods.
+        count += scalar(QStringLiteral("select count(*) from ZqOBS where NAZWA like :TEXT"),
+                        {{QStringLiteral("TEXT"), like}});
+        return count;
     };
     int n = 0;
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.field);
-        UnitWizard logic(*RegisterModule(), UnitWizard::AddUnit);
-        ASSERT_TRUE(logic.Prepare());
-        TfrmWizDodajZq wizard(logic);
-        wizard.show();
-        ++n;
-        wizard.edit(QStringLiteral("URZAD"))->setText(c.page == 0 ? c.text : QStringLiteral("Przedszkole nr %1").arg(n));
-        wizard.edit(QStringLiteral("REGON"))->setText(QStringLiteral("130000002"));
-        wizard.edit(QStringLiteral("REGON_2"))->setText(QStringLiteral("%1").arg(90 + n, 5, 10, QLatin1Char('0')));
-        wizard.dpocz->setDate(QDate(2004, 1, 1));
-        wizard.dkon->setDate(QDate(2004, 12, 31));
-        m_dialogs->clear();
-        wizard.btnNext->click();
-        if (c.page == 1) {
-            ASSERT_EQ(wizard.Wizard->PageIndex(), 1) << m_dialogs->texts().join('|').toStdString();
-            m_dialogs->clear();
-            wizard.edit(QLatin1String(c.field))->setText(c.text);
-            wizard.btnNext->click(); // the finish
+        SCOPED_TRACE(std::string(c.window) + " " + c.field);
+        const bool group = QLatin1String(c.window) == QLatin1String("group");
+        std::unique_ptr<UnitWizard> unitLogic;
+        std::unique_ptr<GroupWizard> groupLogic;
+        std::unique_ptr<QDialog> window;
+        // Types into the field of the case.
+        std::function<void(const QString &)> type;
+        if (group) {
+            ASSERT_TRUE(GroupModule()->LocateGroup(90001));
+            groupLogic = std::make_unique<GroupWizard>(*GroupModule(), GroupWizard::ChangeGroup);
+            ASSERT_TRUE(groupLogic->Prepare());
+            auto *w = new TfrmWizAddGrpZq(*groupLogic);
+            window.reset(w);
+            type = [w, &c](const QString &value) {
+                if (QLatin1String(c.field) == QLatin1String("URZAD"))
+                    w->edtName->setText(value);
+                else
+                    w->edtAddressee->setPlainText(value);
+            };
+        } else {
+            unitLogic = std::make_unique<UnitWizard>(*RegisterModule(), UnitWizard::AddUnit);
+            ASSERT_TRUE(unitLogic->Prepare());
+            auto *w = new TfrmWizDodajZq(*unitLogic);
+            window.reset(w);
+            ++n;
+            w->edit(QStringLiteral("URZAD"))->setText(QStringLiteral("Przedszkole nr %1").arg(n));
+            w->edit(QStringLiteral("REGON"))->setText(QStringLiteral("130000002"));
+            w->edit(QStringLiteral("REGON_2"))
+                ->setText(QStringLiteral("%1").arg(90 + n, 5, 10, QLatin1Char('0')));
+            w->dpocz->setDate(QDate(2004, 1, 1));
+            w->dkon->setDate(QDate(2004, 12, 31));
+            type = [w, &c](const QString &value) { w->edit(QLatin1String(c.field))->setText(value); };
         }
+        TWizardNotebook *book = window->findChild<TWizardNotebook *>();
+        window->show();
+        if (c.page == 1) {
+            m_dialogs->clear();
+            book->btnNext()->click();
+            ASSERT_EQ(book->PageIndex(), 1) << m_dialogs->texts().join('|').toStdString();
+        }
+        type(c.text);
+        m_dialogs->clear();
+        book->btnNext()->click(); // on, or the finish
         EXPECT_EQ(m_dialogs->texts(),
                   QStringList{QStringLiteral("Pole \"%1\" zawiera znak \"%2\", którego nie można zapisać w plikach "
                                              "wymiany danych (kodowanie Windows-1250). Popraw tekst pola.")
                                   .arg(QString::fromUtf8(c.caption), c.lacking)});
-        EXPECT_EQ(wizard.Wizard->PageIndex(), c.page);
-        EXPECT_TRUE(wizard.isVisible());
-        EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqDOP where %1 like :TEXT").arg(QLatin1String(c.field)),
-                         {{QStringLiteral("TEXT"), QStringLiteral("%") + c.lacking + QStringLiteral("%")}}),
-                  0);
+        EXPECT_EQ(book->PageIndex(), c.page);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(storedWith(c.field, c.lacking), 0);
 
         // Mended, the same wizard goes on.
-        wizard.edit(QLatin1String(c.field))->setText(c.page == 0 ? QStringLiteral("Szkoła im. Łesi Ukrainki")
-                                                                 : QStringLiteral("Józef Żółć"));
+        type(c.mended);
         m_dialogs->clear();
-        wizard.btnNext->click();
+        book->btnNext()->click();
         if (c.page == 0) {
-            EXPECT_EQ(wizard.Wizard->PageIndex(), 1) << m_dialogs->texts().join('|').toStdString();
-            wizard.reject();
+            EXPECT_EQ(book->PageIndex(), 1) << m_dialogs->texts().join('|').toStdString();
+            window->reject();
         } else {
-            EXPECT_EQ(wizard.result(), int(QDialog::Accepted)) << m_dialogs->texts().join('|').toStdString();
+            EXPECT_EQ(window->result(), int(QDialog::Accepted)) << m_dialogs->texts().join('|').toStdString();
         }
     }
+    ReleaseGroupModule();
     ReleaseRegisterModule();
 }
 

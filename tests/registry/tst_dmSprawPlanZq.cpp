@@ -7,6 +7,9 @@
 
 #include "RegistryFixture.h"
 
+#include <functional>
+#include <utility>
+
 using namespace pellar;
 using namespace pellar::test;
 
@@ -438,6 +441,96 @@ TEST_P(PlanTest, AnEntryChangedOrRemovedElsewhereIsNeitherMarkedNorRemoved)
         << m_dialogs->texts().at(0).toStdString();
     EXPECT_EQ(m().tblZqSprawPlanRb30().recordCount(), 0);
     b.reset();
+}
+
+// The other workstation's work runs while a question of this one is open (before it is answered).
+class WhileAsked : public DialogService
+{
+public:
+    WhileAsked(DialogService &answers, QString id, std::function<void()> meanwhile)
+        : m_answers(answers), m_id(std::move(id)), m_meanwhile(std::move(meanwhile))
+    {
+    }
+    Answer show(const Message &message) override
+    {
+        if (message.id == m_id && m_meanwhile)
+            std::exchange(m_meanwhile, {})();
+        return m_answers.show(message);
+    }
+
+private:
+    DialogService &m_answers;
+    QString m_id;
+    std::function<void()> m_meanwhile;
+};
+
+// Two workstations create the same entry, each confirming before the other's "Tak": the second
+// "Tak" adds nothing and is told as when it confirms after the first one has stored it.
+TEST_P(PlanTest, TheSameEntryConfirmedOnTwoWorkstationsIsStoredOnce)
+{
+    if (!m_ready)
+        return;
+    const QString connection = QStringLiteral("PLAN_B");
+    struct Closer
+    {
+        QString name;
+        ~Closer()
+        {
+            QSqlDatabase::database(name, false).close();
+            QSqlDatabase::removeDatabase(name);
+        }
+    } closer{connection};
+    ASSERT_TRUE(QSqlDatabase::cloneDatabase(mainDatabase(), connection).open());
+
+    struct Case
+    {
+        const char *name;
+        int tab;
+        QString kind;
+        std::function<void(TdtmSprawPlanZq &)> draft;
+    };
+    const Case cases[] = {
+        {"Rb-30 with a division and chapter", TabRb30, QStringLiteral("RB30"),
+         [](TdtmSprawPlanZq &p) {
+             p.setDraftDivision(QStringLiteral("801"));
+             p.setDraftChapter(QStringLiteral("80101"));
+         }},
+        {"Rb-50 with a budget part", TabRb50, QStringLiteral("RB50"),
+         [](TdtmSprawPlanZq &p) { p.setDraftBudgetPart(12); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto b = std::make_unique<TdtmSprawPlanZq>();
+        b->setConnection(connection);
+        b->Refresh();
+        for (TdtmSprawPlanZq *p : {&m(), b.get()}) {
+            p->pgSprawPlanChange(c.tab);
+            ASSERT_TRUE(p->BtnAddClick());
+            c.draft(*p);
+        }
+        m_dialogs->clear();
+        m_dialogs->enqueue(Answer::Yes); // A's "Tak"
+        m_dialogs->enqueue(Answer::Yes); // then B's
+        {
+            ScopedActiveUser kowa(QStringLiteral("KOWA"));
+            std::unique_ptr<DialogService> scripted = setDialogService(
+                std::make_unique<WhileAsked>(*m_dialogs, QStringLiteral("plan.confirmAdd"), [&] {
+                    ScopedActiveUser adm(QStringLiteral("ADM"));
+                    m().btnAcceptClick();
+                }));
+            b->btnAcceptClick();
+            setDialogService(std::move(scripted));
+        }
+        EXPECT_EQ(entries(c.kind), 1);
+        EXPECT_EQ(text(QStringLiteral("select OPERATOR from ZqSPRAWPLAN where TYPSPR=:K"),
+                       {{QStringLiteral("K"), c.kind}}),
+                  QStringLiteral("ADM"));
+        EXPECT_EQ(m_dialogs->texts(), (QStringList{kPlanConfirmAdd, kPlanConfirmAdd, kPlanDuplicateEntry}));
+        EXPECT_EQ(m().mode(), TdtmSprawPlanZq::Mode::Idle);
+        EXPECT_EQ(b->mode(), TdtmSprawPlanZq::Mode::Adding); // open for correction, as after the first check
+        b->btnCancelClick();
+        b.reset();
+    }
 }
 
 PELLAR_ON_BOTH_BACKENDS(PlanTest);

@@ -251,6 +251,74 @@ TEST_P(GroupModuleTest, WizardAndCloseBringTheNewGroupIntoThePeriodsWithItsKinds
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqSPRAWOZD where ID_Zq=90010")), 1);
 }
 
+// Two workstations change the members of one group in the same period, each from the list it
+// read before the other finished: each finish stores its own additions and removals, and what
+// the other one added or removed stays.
+TEST_P(GroupModuleTest, TwoWizardsChangingTheSameMembersKeepEachOthersChanges)
+{
+    if (!m_ready)
+        return;
+    grant(kRightModifyReports);
+    for (int id = 1; id <= 4; ++id)
+        addUnit(id, QStringLiteral("Jednostka %1").arg(id), QStringLiteral("35155%1").arg(6080 + id),
+                QDate(2002, 1, 1));
+    addGroup(90001, QStringLiteral("Grupy Zq"));
+    OpenChosenPeriod(PeriodChoice{2004, 3}, false, false, false); // the fourth quarter of 2004
+
+    struct Case
+    {
+        const char *name;
+        QList<int> addedByA, removedByA, addedByB, removedByB;
+        QList<int> stored;
+    };
+    const Case cases[] = {
+        {"both add", {3}, {}, {1}, {}, {1, 2, 3, 4}},       {"A removes, B adds", {}, {2}, {1}, {}, {1, 4}},
+        {"A adds, B removes", {3}, {}, {}, {4}, {2, 3}},    {"both remove the same", {}, {4}, {}, {4}, {2}},
+        {"both add the same", {3}, {}, {3}, {}, {2, 3, 4}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        execSql(mainDatabase(), QStringLiteral("delete from ZqGRUPS"));
+        addMember(90001, 2, QStringLiteral("4"));
+        addMember(90001, 4, QStringLiteral("4"));
+        // The other workstation's group module beside this one's.
+        TdtmZarzGrpZq other;
+        for (TdtmZarzGrpZq *m : {&groups(), &other}) {
+            m->Refresh();
+            ASSERT_TRUE(m->LocateGroup(90001));
+        }
+        GroupWizard a(groups(), GroupWizard::MembersOnly);
+        GroupWizard b(other, GroupWizard::MembersOnly);
+        ASSERT_TRUE(a.Prepare());
+        ASSERT_TRUE(b.Prepare());
+        const auto change = [](TdtmZarzGrpZq &m, const QList<int> &added, const QList<int> &removed) {
+            for (int id : added) {
+                ASSERT_TRUE(m.tblZqDopAll().locate(QStringLiteral("ID_Zq"), id));
+                m.AddMember();
+            }
+            for (int id : removed) {
+                ASSERT_TRUE(m.tblZqDopDodane().locate(QStringLiteral("ID_Zq"), id));
+                m.RemoveMember();
+            }
+        };
+        change(groups(), c.addedByA, c.removedByA);
+        change(other, c.addedByB, c.removedByB);
+        m_dialogs->clear();
+        ASSERT_TRUE(a.Finish());
+        ASSERT_TRUE(b.Finish());
+        EXPECT_EQ(m_dialogs->texts(), QStringList{});
+        QList<int> stored;
+        SqlQuery q(mainDatabase(), QStringLiteral("select ID_Zq from ZqGRUPS where ID_GRUPY=90001 and "
+                                                  "ROK='04' and OKRES='4' order by ID_Zq"));
+        q.exec();
+        while (q.next())
+            stored << q.value(0).toInt();
+        EXPECT_EQ(stored, c.stored);
+        // The window shows what is stored, not what it chose.
+        EXPECT_EQ(other.tblZqGrups().recordCount(), c.stored.size());
+    }
+}
+
 PELLAR_ON_BOTH_BACKENDS(GroupModuleTest);
 
 } // namespace

@@ -6,6 +6,8 @@
 // - "Zakończ" refused leaves the wizard open on the field, and nothing is stored.
 // - Enter in a field goes on from every page; on the last one it finishes.
 // - "Anuluj" (a click or Alt+A) and Esc always cancel and store nothing, a bad date typed or not.
+// - After a refusal ("Dalej" refused, or a field refused on leaving it), "Anuluj", Esc and the
+//   close box still cancel at once, saying nothing more.
 
 #include "common/ui/DateEdit.h"
 #include "common/ui/WizardNotebook.h"
@@ -44,6 +46,9 @@ struct WizardRow
     /// A date field a bad date is typed into before cancelling, with the page it is on.
     std::function<DateEdit *(QDialog *)> dateField;
     int datePage = 0;
+    /// A field checked when it is left: makes it hold what it refuses and gives it, the focus in
+    /// it (empty: the wizard has no such field).
+    std::function<QWidget *(QDialog *)> refuseOnLeaving;
 };
 
 namespace wizard_table_detail {
@@ -123,6 +128,55 @@ inline void RunWizardTable(const QList<WizardRow> &rows, const std::function<QSt
             EXPECT_EQ(book(d.get())->PageIndex(), first);
             d->reject();
             EXPECT_EQ(row.stored(), before);
+        }
+
+        // Each way out after each refusal: the refusal said once is not said again.
+        for (const char *refusal : {"Dalej refused", "left field refused"}) {
+            const bool leaving = QLatin1String(refusal) == QLatin1String("left field refused");
+            if (leaving ? !row.refuseOnLeaving : !row.refuseFirstPage)
+                continue;
+            for (const char *way : {"Anuluj", "Esc", "close box"}) {
+                SCOPED_TRACE(std::string(refusal) + ", then " + way);
+                const QString now = row.stored();
+                std::unique_ptr<QDialog> d = row.open();
+                show(d.get());
+                clearMessages();
+                if (leaving) {
+                    QWidget *field = row.refuseOnLeaving(d.get());
+                    field->setFocus(Qt::OtherFocusReason);
+                    QApplication::processEvents();
+                    // Leaving it for another field of the page is refused.
+                    QTest::keyClick(field, Qt::Key_Tab);
+                    QApplication::processEvents();
+                    ASSERT_FALSE(messages().isEmpty()) << "the field refuses what it holds";
+                    row.refuseOnLeaving(d.get())->setFocus(Qt::OtherFocusReason);
+                } else {
+                    row.refuseFirstPage(d.get());
+                    book(d.get())->btnNext()->click();
+                    ASSERT_FALSE(messages().isEmpty()) << "the refusal says why";
+                }
+                QApplication::processEvents();
+                ASSERT_TRUE(d->isVisible());
+                clearMessages();
+                QWidget *focus = QApplication::focusWidget();
+                if (QLatin1String(way) == QLatin1String("Esc")) {
+                    QTest::keyClick(focus && d->isAncestorOf(focus) ? focus : d.get(), Qt::Key_Escape);
+                } else if (QLatin1String(way) == QLatin1String("Anuluj")) {
+                    QAbstractButton *cancel = cancelButton(d.get());
+                    ASSERT_NE(cancel, nullptr);
+                    QTest::mouseClick(cancel, Qt::LeftButton);
+                } else {
+                    d->close();
+                }
+                WaitForMnemonic([&] { return !d->isVisible() || !messages().isEmpty(); });
+                EXPECT_EQ(messages().join(u'|').toStdString(), "") << "cancelling refuses nothing";
+                EXPECT_FALSE(d->isVisible());
+                EXPECT_EQ(d->result(), int(QDialog::Rejected));
+                d.reset();
+                QApplication::processEvents();
+                EXPECT_EQ(messages().join(u'|').toStdString(), "") << "nor when the window is gone";
+                EXPECT_EQ(row.stored(), now);
+            }
         }
 
         if (row.refuseFinish) {

@@ -39,14 +39,13 @@ QIcon calendarIcon(const QPalette &palette)
     return QIcon(pixmap);
 }
 
-// The button the focus or a mnemonic goes to is one that only cancels.
-bool isCancelButton(const QWidget *widget)
+} // namespace
+
+bool IsCancelButton(const QWidget *widget)
 {
     const auto *button = qobject_cast<const QAbstractButton *>(widget);
     return button && button->property(kCancelsProperty).toBool();
 }
-
-} // namespace
 
 QString DatePickerTitle()
 {
@@ -171,7 +170,7 @@ void DateEdit::focusOutEvent(QFocusEvent *event)
     // going to a button that only cancels, nor the window going away.
     const bool leaving = window()->isVisible() && event->reason() != Qt::ActiveWindowFocusReason &&
                          event->reason() != Qt::PopupFocusReason &&
-                         !isCancelButton(QApplication::focusWidget());
+                         !IsCancelButton(QApplication::focusWidget());
     if (m_refusing || (leaving && !acceptTyped())) {
         event->accept();
         return;
@@ -217,7 +216,7 @@ bool DateEdit::cancelsByMnemonic(const QKeyEvent *key) const
 {
     const QKeySequence pressed(key->keyCombination());
     for (const QAbstractButton *button : window()->findChildren<QAbstractButton *>()) {
-        if (isCancelButton(button) && button->isVisible() && button->isEnabled() &&
+        if (IsCancelButton(button) && button->isVisible() && button->isEnabled() &&
             QKeySequence::mnemonic(button->text()) == pressed)
             return true;
     }

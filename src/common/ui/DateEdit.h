@@ -70,6 +70,8 @@ private:
 /// Marks a button that leaves the window storing nothing ("Anuluj"): a date field left for it, by a
 /// click or its mnemonic, is not judged, so a date being typed never holds up cancelling.
 void MarkCancelButton(QAbstractButton *button);
+/// Whether the widget is a button marked by MarkCancelButton.
+bool IsCancelButton(const QWidget *widget);
 /// The title of the calendar dialog.
 QString DatePickerTitle();
 

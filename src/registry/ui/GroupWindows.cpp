@@ -1,6 +1,7 @@
 #include "registry/ui/GroupWindows.h"
 
 #include "common/ui/DateEdit.h"
+#include "common/ui/FieldExit.h"
 #include "common/ui/ProgressWindow.h"
 #include "common/ui/WizardNotebook.h"
 #include "platform/base/CursorGuard.h"
@@ -303,7 +304,18 @@ TfrmWizAddGrpZq::TfrmWizAddGrpZq(GroupWizard &wizard, QWidget *parent) : QDialog
             }
             m_idOnEntry = edtId->text();
         }
-        if (!m_wizard.ValidateGroupPage() || !m_wizard.EnterMembersPage())
+        if (!m_wizard.ValidateGroupPage()) {
+            newPage = Wizard->PageIndex();
+            // The cursor goes to the field the message is about.
+            QWidget *refused =
+                m_wizard.refusedField() == QLatin1String("UWAGI")   ? static_cast<QWidget *>(edtAddressee)
+                : m_wizard.refusedField() == QLatin1String("URZAD") ? static_cast<QWidget *>(edtName)
+                                                                    : nullptr;
+            if (refused)
+                refused->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        if (!m_wizard.EnterMembersPage())
             newPage = Wizard->PageIndex();
     });
     Wizard->setOnButtonNextClick([this](TWizardNotebook *, bool finalState) {
@@ -314,7 +326,7 @@ TfrmWizAddGrpZq::TfrmWizAddGrpZq(GroupWizard &wizard, QWidget *parent) : QDialog
         else
             setResult(0);
     });
-    connect(edtId, &QLineEdit::editingFinished, this, &TfrmWizAddGrpZq::identifierLeft);
+    OnFieldExit(edtId, this, [this] { identifierLeft(); });
     Wizard->loaded();
     edtId->setReadOnly(!m_wizard.identifierEditable());
     loadRow();
