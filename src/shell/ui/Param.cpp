@@ -1,5 +1,6 @@
 #include "shell/ui/Param.h"
 
+#include "common/ui/FieldExit.h"
 #include "platform/base/CursorGuard.h"
 #include "platform/base/Dialogs.h"
 #include "platform/data/Database.h"
@@ -105,7 +106,8 @@ void TFrmParam::buildUnitTab(QWidget *tab)
     auto *regonForm = new QFormLayout;
     edRegon = addEdit(regonForm, QStringLiteral("Kod REGON:"), QStringLiteral("edRegon"), 14);
     edRegon->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), edRegon));
-    connect(edRegon, &QLineEdit::editingFinished, this, [this] {
+    // Esc or the close box leave the window without the REGON's word.
+    OnFieldExit(edRegon, this, [this] {
         const QString message = RegonMessage(edRegon->text());
         if (!message.isEmpty())
             showPlain(message, QStringLiteral("params.regon"));

@@ -4,11 +4,13 @@
 #include "platform/base/Dialogs.h"
 #include "platform/data/SqlQuery.h"
 #include "shell/OperatorsFixture.h"
+#include "shell/ParamData.h"
 #include "shell/UserRights.h"
 #include "shell/ui/Param.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTabWidget>
 
@@ -66,6 +68,32 @@ TEST_P(ParamWindowTest, ARefusedMailSettingShowsItsTabAndFieldAndKeepsTheText)
     EXPECT_TRUE(dialog.isVisible());
     if (!qEnvironmentVariableIsEmpty("PELLAR_SHOT"))
         dialog.grab().save(qEnvironmentVariable("PELLAR_SHOT"));
+}
+
+// A wrong REGON is said when the field is left to go on, not when Esc takes the window away.
+TEST_P(ParamWindowTest, AWrongRegonIsSaidOnLeavingTheFieldNotOnEsc)
+{
+    ScopedScriptedDialogs dialogs;
+    ScopedActiveUser admin(QStringLiteral("ADM"));
+    // Every REGON is of a wrong length here.
+    setRegonValidator([](const QString &) { return 1; });
+    struct Reset { ~Reset() { setRegonValidator({}); } } reset;
+    TFrmParam dialog;
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    dialog.pageControl()->setCurrentIndex(0);
+    dialog.edRegon->setFocus();
+    dialog.edRegon->setText(QStringLiteral("123"));
+    dialog.edUrzad->setFocus();
+    ASSERT_EQ(dialogs->texts().size(), 1);
+
+    dialogs->clear();
+    dialog.edRegon->setFocus();
+    dialog.edRegon->setText(QStringLiteral("1234"));
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(dialog.edRegon, &esc);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(dialogs->texts().isEmpty()) << dialogs->texts().join(QLatin1Char('|')).toStdString();
 }
 
 } // namespace
