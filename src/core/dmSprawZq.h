@@ -234,7 +234,7 @@ public:
     /// only when it writes), and the version in work checked to be the one this window read, since
     /// the check runs on it. A version written elsewhere since this window read it is refused with
     /// the offer to read it anew: false, and nothing written. What the check then writes (error
-    /// rows or counters that changed) claims the version through ClaimForCheck.
+    /// rows or counters that changed) goes through HoldFiguresForCheck.
     bool SaveHeadersBeforeCheck(const QString &kind);
     /// A write of a version that no window of this program read (the error recount, a batch):
     /// stamped without a check, so that windows holding it elsewhere learn of the write.
@@ -243,11 +243,11 @@ public:
     /// ConcurrentChangeError when the stored version is not the one this window read.
     void CheckVersionUnchanged(int idSpraw);
     /// Inside the check's transaction, before it writes error rows or counters that changed: the
-    /// version is checked as CheckVersionUnchanged does and claimed (stamped) as every write of it.
-    void ClaimForCheck(int idSpraw);
-    /// Runs a check whose writes claim the version through ClaimForCheck: the claim becomes this
-    /// window's once the check returned, and is forgotten when it throws.
-    bool RunCheck(const std::function<bool()> &check);
+    /// figures must still be the ones this window read (CheckVersionUnchanged), else
+    /// ConcurrentChangeError and the check's results are not written. The header row is held to
+    /// the check's commit but not stamped: results are no edit of the figures, so a save of
+    /// figures elsewhere that read the version before is not refused for them.
+    void HoldFiguresForCheck(int idSpraw);
     /// A check refused by a change made elsewhere: the save's one question, reading anew on Yes.
     void OfferReadingAnew(const QString &kind, const std::exception &refusal);
     /// True when the stored version in work is still the one this window read; else `refusal`

@@ -5,6 +5,7 @@
 
 #include "ReportFormFixture.h"
 
+#include "platform/base/Progress.h"
 #include "shell/UserRights.h"
 
 #include <functional>
@@ -276,6 +277,122 @@ TEST_P(TwoWorkstationFormTest, AVersionListThatLostAVersionElsewhereIsToldItWasD
     }
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWOZD WHERE TYPSPR='D' AND OKRES='1'")).toInt(), 1);
     EXPECT_FALSE(closingDate(first).isNull());
+}
+
+// B's "Weryfikacja" beside A's save of figures, A having read the version before B's check. A
+// check writes its results without claiming the figures: A's save is never refused for them.
+// B's results are written only while the figures are the ones B checked: A's save stored
+// during B's check drops them, and B is told who changed the report; a save of A's that left
+// the figures as they were leaves them.
+TEST_P(TwoWorkstationFormTest, ACheckWritesItsResultsWithoutClaimingTheFigures)
+{
+    if (!m_database)
+        return;
+    struct NoProgress
+    {
+        ~NoProgress() { setVerificationProgressFactory({}); }
+    } unhook;
+    // A stores on the version it read; B's check runs as before or during it.
+    const auto otherTypesR1 = [this](qint64 grosze) {
+        MemTable &rows = other->MemD2();
+        ASSERT_TRUE(rows.locate(QStringLiteral("PAR"), QStringLiteral("001")));
+        rows.edit();
+        rows.fieldByName(QStringLiteral("R1")).setValue(Money::fromGrosze(grosze));
+        rows.post();
+    };
+    const auto otherTypesRemark = [this] {
+        MemTable &h = other->MemSprawozd();
+        h.edit();
+        h.fieldByName(QStringLiteral("Uwagi")).setValue(QStringLiteral("Uwaga stanowiska A"));
+        h.post();
+    };
+    struct Case
+    {
+        const char *name;
+        const char *period; // each on a report of its own, none before it (no plan to copy)
+        bool duringCheck;   // A saves after B's check read the stamp, before B's results are written
+        bool figures;       // A's save changes a figure (else only the header's remark)
+    };
+    const Case cases[]{
+        {"A saves a figure after B's first check", "4", false, true},
+        {"A saves only a remark after B's first check", "3", false, false},
+        {"A saves a figure while B's check runs", "2", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setPeriod(QString::fromLatin1(c.period));
+        m_opening.reset();
+        {
+            ScopedActiveUser workstationB(QStringLiteral("KOWA"));
+            openIncome();
+            setFirstAmount(55500);
+            // Saved as a form saves: the header's flag too, so B's check writes no header.
+            UpdateNoData();
+            ASSERT_TRUE(CurrentReportStore()->SaveReportHeaders());
+        }
+        const int id = headerId();
+        {
+            ScopedActiveUser as(QStringLiteral("ADM"));
+            otherOpens();
+        }
+        const QVariant stampRead = scalar(QStringLiteral("SELECT LASTMODIFY FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id);
+        ASSERT_TRUE(scalar(QStringLiteral("SELECT COUNTB FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id).isNull())
+            << "never checked before";
+        const auto otherSaves = [&] {
+            ScopedActiveUser as(QStringLiteral("ADM"));
+            if (c.figures)
+                otherTypesR1(77700);
+            else
+                otherTypesRemark();
+            const SaveOutcome saved = other->SaveCurrentReportWithHeaders(kIncome, false);
+            EXPECT_TRUE(saved.stored()) << said();
+        };
+
+        clearMessages();
+        if (c.duringCheck) {
+            setVerificationProgressFactory([&](const QString &) {
+                otherSaves();
+                return std::make_unique<NullProgress>();
+            });
+            (*m_dialogs)->enqueue(Answer::No); // not read anew
+        }
+        {
+            ScopedActiveUser workstationB(QStringLiteral("KOWA"));
+            if (c.duringCheck)
+                EXPECT_THROW(VerifyReportOutcome(), OperationAborted);
+            else
+                EXPECT_NE(VerifyReportOutcome(), VerifyOutcome::NotChecked) << said();
+        }
+        setVerificationProgressFactory({});
+        const QVariant counters = scalar(QStringLiteral("SELECT COUNTB FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id);
+        if (c.duringCheck) {
+            ASSERT_EQ(messages().size(), 1) << said();
+            EXPECT_TRUE(told(QStringLiteral("zmienione przez użytkownika ADM"))) << said();
+            EXPECT_TRUE(counters.isNull()) << "results of figures no longer stored are dropped";
+            EXPECT_EQ(count(QStringLiteral("ZqBLEDY"), id), 0);
+        } else {
+            EXPECT_FALSE(counters.isNull()) << "the check wrote its results";
+            EXPECT_EQ(scalar(QStringLiteral("SELECT LASTMODIFY FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id).toDateTime(),
+                      stampRead.toDateTime())
+                << "results claim nothing";
+            EXPECT_EQ(scalar(QStringLiteral("SELECT OPERATOR FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id).toString(),
+                      QStringLiteral("KOWA"));
+            const int errorRows = count(QStringLiteral("ZqBLEDY"), id);
+            clearMessages();
+            otherSaves();
+            EXPECT_TRUE(messages().isEmpty()) << said();
+            // What A's save left of B's results: a figure save writes no results, a remark none either.
+            EXPECT_EQ(scalar(QStringLiteral("SELECT COUNTB FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id).toString(),
+                      counters.toString());
+            EXPECT_EQ(count(QStringLiteral("ZqBLEDY"), id), errorRows);
+        }
+        EXPECT_EQ(storedAmount("R1", id).toDouble(), c.figures ? 777.0 : 555.0);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT OPERATOR FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id).toString(),
+                  QStringLiteral("ADM"));
+        if (!c.figures)
+            EXPECT_EQ(scalar(QStringLiteral("SELECT UWAGI FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id).toString(),
+                      QStringLiteral("Uwaga stanowiska A"));
+    }
 }
 
 PELLAR_ON_BOTH_BACKENDS(TwoWorkstationFormTest);
