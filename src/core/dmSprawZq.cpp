@@ -298,6 +298,33 @@ std::optional<ConcurrentChangeError> TdtmSprawZq::namedConflict(const std::excep
     }
 }
 
+bool TdtmSprawZq::metOnlyResults(const std::exception &e, int idSpraw)
+{
+    const auto *change = dynamic_cast<const ConcurrentChangeError *>(&e);
+    // Only the server's refusal, which names nobody; a stamp found changed is a refusal as ever.
+    if (!change || change->deleted() || change->stored().when.isValid() || !change->stored().who.isEmpty())
+        return false;
+    if (Transaction::isActive(reportDatabase()) || !m_loadedStamps.contains(idSpraw))
+        return false;
+    bool found = false;
+    const RecordStamp stored = readStamp(reportDatabase(), versionRow(idSpraw), &found);
+    return found && sameStamp(stored.when, m_loadedStamps.value(idSpraw));
+}
+
+bool TdtmSprawZq::saveOnceMoreAfterResults(int idSpraw, const std::function<bool()> &body)
+{
+    try {
+        return body();
+    } catch (const ConcurrentChangeError &e) {
+        if (!metOnlyResults(e, idSpraw))
+            throw;
+    }
+    m_claimed.clear();
+    m_savedRows.clear();
+    m_savedHeaders.clear();
+    return body();
+}
+
 void TdtmSprawZq::keepIfUncertain(const std::exception &e)
 {
     if (!dynamic_cast<const CommitOutcomeUnknown *>(&e))
@@ -758,7 +785,11 @@ bool TdtmSprawZq::SaveReport(const QString &kind, int idSpraw, const PeriodKey &
     if (refuseWithoutRight(kRightModify, kNoRightModify))
         return false;
     setReloadAfterConflict([this, kind, idSpraw, key] { reloadVersion(kind, idSpraw, key); });
-    return guarded(kSaveFailed, false, [&] { return saveReportBody(SaveTarget{kind, idSpraw, key, final}); });
+    return guarded(kSaveFailed, false, [&] {
+        return saveOnceMoreAfterResults(idSpraw, [&] {
+            return saveReportBody(SaveTarget{kind, idSpraw, key, final});
+        });
+    });
 }
 
 // --- headers -------------------------------------------------------------------------------------
@@ -937,9 +968,13 @@ SaveOutcome TdtmSprawZq::SaveHeadersOutcome(bool mendNoData)
     if (!m_memSprawozd.isEmpty())
         setReloadOfCurrent(m_memSprawozd.fieldByName(QStringLiteral("TYPSPR")).asString());
     const WriteWatch watch(this);
+    const int current =
+        m_memSprawozd.isEmpty() ? 0 : m_memSprawozd.fieldByName(QStringLiteral("IDSPRAW")).asInteger();
     const bool saved = guarded(kHeadersFailed, false, [&] {
-        saveReportHeadersBody(mendNoData);
-        return true;
+        return saveOnceMoreAfterResults(current, [&] {
+            saveReportHeadersBody(mendNoData);
+            return true;
+        });
     });
     return saved ? SaveOutcome{} : notStored(watch.outcome());
 }
@@ -1077,20 +1112,22 @@ SaveOutcome TdtmSprawZq::SaveCurrentReportWithHeaders(const QString &kind, bool 
     setReloadAfterConflict([this, kind, current, currentKey] { reloadVersion(kind, current, currentKey); });
     const WriteWatch watch(this);
     const bool saved = guarded(kSaveFailed, false, [&] {
-        Transaction tx(reportDatabase());
-        const QDate closed = m_memSprawozd.fieldByName(QStringLiteral("DATAZAK")).asDate();
-        const bool rowsSaved = HandlesKind(kind) && (!closed.isValid() || closed <= kOpenLimit);
-        // The rows are written: the flag that goes with them is too.
-        saveReportHeadersBody(rowsSaved && (final || !rowsUnchangedSinceLoad(current)));
-        bool rows = false;
-        if (rowsSaved) {
-            const ReportContext c = currentReportContext();
-            rows = saveReportBody(SaveTarget(
-                kind, m_memSprawozd.fieldByName(QStringLiteral("IDSPRAW")).asInteger(), c.key(), final));
-        }
-        tx.commit();
-        Q_UNUSED(rows); // a closed version's rows are not written: nothing was to be
-        return true;
+        return saveOnceMoreAfterResults(current, [&] {
+            Transaction tx(reportDatabase());
+            const QDate closed = m_memSprawozd.fieldByName(QStringLiteral("DATAZAK")).asDate();
+            const bool rowsSaved = HandlesKind(kind) && (!closed.isValid() || closed <= kOpenLimit);
+            // The rows are written: the flag that goes with them is too.
+            saveReportHeadersBody(rowsSaved && (final || !rowsUnchangedSinceLoad(current)));
+            bool rows = false;
+            if (rowsSaved) {
+                const ReportContext c = currentReportContext();
+                rows = saveReportBody(SaveTarget(
+                    kind, m_memSprawozd.fieldByName(QStringLiteral("IDSPRAW")).asInteger(), c.key(), final));
+            }
+            tx.commit();
+            Q_UNUSED(rows); // a closed version's rows are not written: nothing was to be
+            return true;
+        });
     });
     return saved ? SaveOutcome{} : notStored(watch.outcome());
 }

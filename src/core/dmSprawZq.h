@@ -501,6 +501,10 @@ private:
     /// A refusal of the server's that said nothing of who wrote first (an update conflict): the
     /// same refusal naming the newest write of the report in work, or that its version is gone.
     std::optional<ConcurrentChangeError> namedConflict(const std::exception &e);
+    /// A save's body, run once more when the server met a write of the version that left its
+    /// stamp as this window read it: a check's results, which claim nothing of the figures.
+    bool saveOnceMoreAfterResults(int idSpraw, const std::function<bool()> &body);
+    bool metOnlyResults(const std::exception &e, int idSpraw);
     /// A commit whose answer was lost: what it wrote is kept to be looked for once the server answers.
     void keepIfUncertain(const std::exception &e);
     /// Reads the stamps the uncertain save wrote: true when stored (taken as saved), false when
