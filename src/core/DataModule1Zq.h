@@ -150,7 +150,7 @@ private:
     /// without the time and key of each), as stored now.
     QStringList writtenState(int idSpraw, const QVariantList &counters = {});
     /// After the check's error rows: true when they or the counters differ from `before`; then
-    /// the version is claimed (BeforeCounters) and the counters written where they changed.
+    /// the caller's gate runs (BeforeCounters) and the counters are written where they changed.
     bool writeCounters(int idSpraw, const QString &kind, const QStringList &before);
     /// Commits the check's transaction when it wrote something, else rolls it back (when it is
     /// the outermost one: a check inside another's transaction leaves that to its owner).

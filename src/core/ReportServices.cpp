@@ -476,9 +476,9 @@ VerifyOutcome RunVerification(const QString &kind)
         }
     } cleanup{s, v, kind, progress.get()};
     v->ProgressBar = progress.get();
-    // What changed of the error rows and counters is written on the version this window read,
-    // claimed as every write of it, or not at all.
-    v->BeforeCounters = [s](int id) { s->ClaimForCheck(id); };
+    // What changed of the error rows and counters is written only while the figures are those
+    // this window read; it claims nothing of them.
+    v->BeforeCounters = [s](int id) { s->HoldFiguresForCheck(id); };
     v->ReportYear = headerText("ROK");
     v->ReportPeriod = headerText("OKRES");
 
@@ -487,11 +487,8 @@ VerifyOutcome RunVerification(const QString &kind)
         // The debt reports are checked on their stored rows.
         if (IsDebtKind(kind))
             v->BindStoredRows(kind, idSpraw);
-        s->RunCheck([&] {
-            outcome = v->ValidateReport(idSpraw, kind, 0, 0, ruleScriptPath(), QStringLiteral("Wom"),
-                                        currentReportContext().TYPWom);
-            return true;
-        });
+        outcome = v->ValidateReport(idSpraw, kind, 0, 0, ruleScriptPath(), QStringLiteral("Wom"),
+                                    currentReportContext().TYPWom);
     } catch (const ConcurrentChangeError &e) {
         s->OfferReadingAnew(kind, e);
         throw OperationAborted();

@@ -298,6 +298,33 @@ std::optional<ConcurrentChangeError> TdtmSprawZq::namedConflict(const std::excep
     }
 }
 
+bool TdtmSprawZq::metOnlyResults(const std::exception &e, int idSpraw)
+{
+    const auto *change = dynamic_cast<const ConcurrentChangeError *>(&e);
+    // Only the server's refusal, which names nobody; a stamp found changed is a refusal as ever.
+    if (!change || change->deleted() || change->stored().when.isValid() || !change->stored().who.isEmpty())
+        return false;
+    if (Transaction::isActive(reportDatabase()) || !m_loadedStamps.contains(idSpraw))
+        return false;
+    bool found = false;
+    const RecordStamp stored = readStamp(reportDatabase(), versionRow(idSpraw), &found);
+    return found && sameStamp(stored.when, m_loadedStamps.value(idSpraw));
+}
+
+bool TdtmSprawZq::saveOnceMoreAfterResults(int idSpraw, const std::function<bool()> &body)
+{
+    try {
+        return body();
+    } catch (const ConcurrentChangeError &e) {
+        if (!metOnlyResults(e, idSpraw))
+            throw;
+    }
+    m_claimed.clear();
+    m_savedRows.clear();
+    m_savedHeaders.clear();
+    return body();
+}
+
 void TdtmSprawZq::keepIfUncertain(const std::exception &e)
 {
     if (!dynamic_cast<const CommitOutcomeUnknown *>(&e))
@@ -628,11 +655,14 @@ MemTable *TdtmSprawZq::SourceOfKind(const QString &kind)
 }
 
 namespace {
-// The header columns a save writes (kUpdateHeader), by the memory fields that hold them.
+// The header columns a save writes (kUpdateHeader and kUpdateHeaderCounters), by the memory
+// fields that hold them.
 const char *const kWrittenHeaderFields[] = {"WERSJA", "DAT_SKW", "NoData",  "AutoSum", "CountB",   "CountO",
                                             "CountI", "Uwagi",   "DOPOPR",  "KTOPOPR", "DOKIEDY", "Aktualne"};
 constexpr int kReportDateIndex = 1;
 constexpr int kNoDataIndex = 2;
+constexpr int kFirstCounterIndex = 4;
+constexpr int kCounterCount = 3;
 } // namespace
 
 void TdtmSprawZq::noteRowsRead(int idSpraw, bool whole)
@@ -755,7 +785,11 @@ bool TdtmSprawZq::SaveReport(const QString &kind, int idSpraw, const PeriodKey &
     if (refuseWithoutRight(kRightModify, kNoRightModify))
         return false;
     setReloadAfterConflict([this, kind, idSpraw, key] { reloadVersion(kind, idSpraw, key); });
-    return guarded(kSaveFailed, false, [&] { return saveReportBody(SaveTarget{kind, idSpraw, key, final}); });
+    return guarded(kSaveFailed, false, [&] {
+        return saveOnceMoreAfterResults(idSpraw, [&] {
+            return saveReportBody(SaveTarget{kind, idSpraw, key, final});
+        });
+    });
 }
 
 // --- headers -------------------------------------------------------------------------------------
@@ -884,13 +918,26 @@ void TdtmSprawZq::saveReportHeadersBody(bool mendNoData)
         p.setParam(QStringLiteral("IDSPRAW"), id);
         p.exec();
     }
+    // The error counters are a check's results, written by checks, possibly another
+    // workstation's since this window read them: a header save writes them only when the window
+    // itself holds others than it read.
+    const bool ownCounters = loaded == m_loadedHeaders.cend() ||
+                             values.mid(kFirstCounterIndex, kCounterCount) !=
+                                 loaded->mid(kFirstCounterIndex, kCounterCount);
     SqlQuery u(db, kUpdateHeader);
-    for (int i = 0; i < values.size(); ++i)
-        u.setParam(QString::fromLatin1(kWrittenHeaderFields[i]).toUpper(),
-                   i == kReportDateIndex ? reportDateParam(values.at(i)) : values.at(i));
+    SqlQuery counters(db, kUpdateHeaderCounters);
+    for (int i = 0; i < values.size(); ++i) {
+        const bool counter = i >= kFirstCounterIndex && i < kFirstCounterIndex + kCounterCount;
+        (counter ? counters : u)
+            .setParam(QString::fromLatin1(kWrittenHeaderFields[i]).toUpper(),
+                      i == kReportDateIndex ? reportDateParam(values.at(i)) : values.at(i));
+    }
     u.setParam(QStringLiteral("IDSPRAW"), id);
+    counters.setParam(QStringLiteral("IDSPRAW"), id);
     claimVersion(id);
     u.exec();
+    if (ownCounters)
+        counters.exec();
     // The rows carry the header's report date.
     if (open && (loaded == m_loadedHeaders.cend() || loaded->at(kReportDateIndex) != values.at(kReportDateIndex)))
         redateRows(id);
@@ -921,9 +968,13 @@ SaveOutcome TdtmSprawZq::SaveHeadersOutcome(bool mendNoData)
     if (!m_memSprawozd.isEmpty())
         setReloadOfCurrent(m_memSprawozd.fieldByName(QStringLiteral("TYPSPR")).asString());
     const WriteWatch watch(this);
+    const int current =
+        m_memSprawozd.isEmpty() ? 0 : m_memSprawozd.fieldByName(QStringLiteral("IDSPRAW")).asInteger();
     const bool saved = guarded(kHeadersFailed, false, [&] {
-        saveReportHeadersBody(mendNoData);
-        return true;
+        return saveOnceMoreAfterResults(current, [&] {
+            saveReportHeadersBody(mendNoData);
+            return true;
+        });
     });
     return saved ? SaveOutcome{} : notStored(watch.outcome());
 }
@@ -947,8 +998,8 @@ bool TdtmSprawZq::SaveHeadersBeforeCheck(const QString &kind)
         saveReportHeadersBody(true);
         const int id = m_memSprawozd.fieldByName(QStringLiteral("IDSPRAW")).asInteger();
         const QDate closed = m_memSprawozd.fieldByName(QStringLiteral("DATAZAK")).asDate();
-        // The check runs on this version: it must still be the one whose rows are shown. It is
-        // claimed only by what the check writes (ClaimForCheck), not by checking it.
+        // The check runs on this version: it must still be the one whose rows are shown. What the
+        // check writes is held to the same (HoldFiguresForCheck).
         if ((!closed.isValid() || closed <= kOpenLimit) && !m_claimed.contains(id)) {
             refuseApprovedElsewhere(id);
             CheckVersionUnchanged(id);
@@ -963,22 +1014,19 @@ void TdtmSprawZq::ClaimUnloadedVersion(const QSqlDatabase &db, int idSpraw)
     stampRow(db, versionRow(idSpraw), QDateTime(), ActiveUserId());
 }
 
-void TdtmSprawZq::ClaimForCheck(int idSpraw)
+void TdtmSprawZq::HoldFiguresForCheck(int idSpraw)
 {
-    claimVersion(idSpraw);
-}
-
-bool TdtmSprawZq::RunCheck(const std::function<bool()> &check)
-{
-    bool result = false;
-    try {
-        result = check();
-    } catch (...) {
-        m_claimed.clear();
-        throw;
-    }
-    applyClaimedStamps();
-    return result;
+    refuseApprovedElsewhere(idSpraw);
+    // A save of this window whose commit answer was lost: its stamp, if stored, is what was read.
+    if (m_uncertain.stamps.contains(idSpraw))
+        settleUncertainSave();
+    // Held first, read after: a save of figures elsewhere either waits for the check's commit or
+    // has moved the stamp already (on the server, a save committed since the check began is met
+    // here as a conflict). The stamp stays: figures are claimed by their saves only.
+    SqlQuery hold(reportDatabase(), QStringLiteral("UPDATE ZqSPRAWOZD SET COUNTB=COUNTB WHERE IDSPRAW=:IDSPRAW"));
+    hold.setParam(QStringLiteral("IDSPRAW"), idSpraw);
+    hold.exec();
+    CheckVersionUnchanged(idSpraw);
 }
 
 void TdtmSprawZq::CheckVersionUnchanged(int idSpraw)
@@ -997,7 +1045,10 @@ void TdtmSprawZq::OfferReadingAnew(const QString &kind, const std::exception &re
     if (m_memSprawozd.isEmpty())
         return;
     setReloadOfCurrent(kind);
-    reportFailureOf(refusal, kSaveFailed, failureReason(refusal));
+    // A conflict the server met is named by what is stored now.
+    const std::optional<ConcurrentChangeError> named = namedConflict(refusal);
+    const std::exception &e = named ? *named : refusal;
+    reportFailureOf(e, kSaveFailed, failureReason(e));
 }
 
 bool TdtmSprawZq::ConfirmVersionUnchanged(const QString &kind, const QString &refusal)
@@ -1061,20 +1112,22 @@ SaveOutcome TdtmSprawZq::SaveCurrentReportWithHeaders(const QString &kind, bool 
     setReloadAfterConflict([this, kind, current, currentKey] { reloadVersion(kind, current, currentKey); });
     const WriteWatch watch(this);
     const bool saved = guarded(kSaveFailed, false, [&] {
-        Transaction tx(reportDatabase());
-        const QDate closed = m_memSprawozd.fieldByName(QStringLiteral("DATAZAK")).asDate();
-        const bool rowsSaved = HandlesKind(kind) && (!closed.isValid() || closed <= kOpenLimit);
-        // The rows are written: the flag that goes with them is too.
-        saveReportHeadersBody(rowsSaved && (final || !rowsUnchangedSinceLoad(current)));
-        bool rows = false;
-        if (rowsSaved) {
-            const ReportContext c = currentReportContext();
-            rows = saveReportBody(SaveTarget(
-                kind, m_memSprawozd.fieldByName(QStringLiteral("IDSPRAW")).asInteger(), c.key(), final));
-        }
-        tx.commit();
-        Q_UNUSED(rows); // a closed version's rows are not written: nothing was to be
-        return true;
+        return saveOnceMoreAfterResults(current, [&] {
+            Transaction tx(reportDatabase());
+            const QDate closed = m_memSprawozd.fieldByName(QStringLiteral("DATAZAK")).asDate();
+            const bool rowsSaved = HandlesKind(kind) && (!closed.isValid() || closed <= kOpenLimit);
+            // The rows are written: the flag that goes with them is too.
+            saveReportHeadersBody(rowsSaved && (final || !rowsUnchangedSinceLoad(current)));
+            bool rows = false;
+            if (rowsSaved) {
+                const ReportContext c = currentReportContext();
+                rows = saveReportBody(SaveTarget(
+                    kind, m_memSprawozd.fieldByName(QStringLiteral("IDSPRAW")).asInteger(), c.key(), final));
+            }
+            tx.commit();
+            Q_UNUSED(rows); // a closed version's rows are not written: nothing was to be
+            return true;
+        });
     });
     return saved ? SaveOutcome{} : notStored(watch.outcome());
 }

@@ -234,7 +234,7 @@ public:
     /// only when it writes), and the version in work checked to be the one this window read, since
     /// the check runs on it. A version written elsewhere since this window read it is refused with
     /// the offer to read it anew: false, and nothing written. What the check then writes (error
-    /// rows or counters that changed) claims the version through ClaimForCheck.
+    /// rows or counters that changed) goes through HoldFiguresForCheck.
     bool SaveHeadersBeforeCheck(const QString &kind);
     /// A write of a version that no window of this program read (the error recount, a batch):
     /// stamped without a check, so that windows holding it elsewhere learn of the write.
@@ -243,11 +243,11 @@ public:
     /// ConcurrentChangeError when the stored version is not the one this window read.
     void CheckVersionUnchanged(int idSpraw);
     /// Inside the check's transaction, before it writes error rows or counters that changed: the
-    /// version is checked as CheckVersionUnchanged does and claimed (stamped) as every write of it.
-    void ClaimForCheck(int idSpraw);
-    /// Runs a check whose writes claim the version through ClaimForCheck: the claim becomes this
-    /// window's once the check returned, and is forgotten when it throws.
-    bool RunCheck(const std::function<bool()> &check);
+    /// figures must still be the ones this window read (CheckVersionUnchanged), else
+    /// ConcurrentChangeError and the check's results are not written. The header row is held to
+    /// the check's commit but not stamped: results are no edit of the figures, so a save of
+    /// figures elsewhere that read the version before is not refused for them.
+    void HoldFiguresForCheck(int idSpraw);
     /// A check refused by a change made elsewhere: the save's one question, reading anew on Yes.
     void OfferReadingAnew(const QString &kind, const std::exception &refusal);
     /// True when the stored version in work is still the one this window read; else `refusal`
@@ -501,6 +501,10 @@ private:
     /// A refusal of the server's that said nothing of who wrote first (an update conflict): the
     /// same refusal naming the newest write of the report in work, or that its version is gone.
     std::optional<ConcurrentChangeError> namedConflict(const std::exception &e);
+    /// A save's body, run once more when the server met a write of the version that left its
+    /// stamp as this window read it: a check's results, which claim nothing of the figures.
+    bool saveOnceMoreAfterResults(int idSpraw, const std::function<bool()> &body);
+    bool metOnlyResults(const std::exception &e, int idSpraw);
     /// A commit whose answer was lost: what it wrote is kept to be looked for once the server answers.
     void keepIfUncertain(const std::exception &e);
     /// Reads the stamps the uncertain save wrote: true when stored (taken as saved), false when

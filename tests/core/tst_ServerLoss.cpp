@@ -132,10 +132,12 @@ TEST_P(ServerLossTest, ASaveDuringTheLossSaysSoOnceAndTheSameEditsAreSavedOnceTh
     closeConnection(kProxied);
 }
 
-// The line breaks while a save's commit is on its way, after the server made it: the save says
+// The line breaks while a save's commit is on its way. After the server made it: the save says
 // that it was saved after all (the stamp it wrote is stored), and the next save is taken as this
-// window's own, not as another's change. While the server stays away the outcome is unknown,
-// and the next save, once the server answers, finds its stamp and goes on without a word.
+// window's own, not as another's change; while the server stays away the outcome is unknown,
+// and the next save, once the server answers, finds its stamp and goes on without a word. Cut
+// before the commit reached the server: read back as not stored, said not saved (or not known
+// while the server stays away), never saved; the next save stores the same edits.
 TEST_P(ServerLossTest, ASaveWhoseCommitAnswerWasLostIsFoundStoredByItsOwnStamp)
 {
     if (!m_database)
@@ -156,33 +158,58 @@ TEST_P(ServerLossTest, ASaveWhoseCommitAnswerWasLostIsFoundStoredByItsOwnStamp)
         rows.post();
     };
 
-    for (const bool serverBack : {true, false}) {
-        SCOPED_TRACE(serverBack ? "the server answers at once" : "the server stays away");
+    struct Case
+    {
+        const char *name;
+        bool reached;    // the commit reached the server (its answer lost), else cut before it
+        bool serverBack; // the server answers again at once
+        qint64 typed;
+        const char *said;
+    };
+    const Case cases[]{
+        {"the commit reached the server, which answers at once", true, true, 880000, "zmiany zostały zapisane"},
+        {"the commit reached the server, which stays away", true, false, 990000, "nie wiadomo"},
+        {"cut before the commit, the server back at once", false, true, 770000, "Nie udało się zapisać"},
+        {"cut before the commit, the server away", false, false, 660000, "nie wiadomo"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         if (store->MemD2().isEmpty())
             addRow(100);
-        setR4(serverBack ? 880000 : 990000);
-        Transaction::setBeforeCommit([&] { proxy->cutAtNextAnswer(serverBack); });
+        setR4(c.typed);
+        const double before = stored();
+        Transaction::setBeforeCommit([&] {
+            if (c.reached) {
+                proxy->cutAtNextAnswer(c.serverBack);
+            } else {
+                proxy->cut();
+                if (c.serverBack)
+                    proxy->serve();
+            }
+        });
         clearMessages();
-        const bool saved = store->SaveCurrentReportWithHeaders(QStringLiteral("D"), false).stored();
+        const SaveOutcome outcome = store->SaveCurrentReportWithHeaders(QStringLiteral("D"), false);
         Transaction::setBeforeCommit({});
-        ASSERT_EQ(messages().size(), 1) << messages().join(QLatin1Char('|')).toStdString();
-        EXPECT_FALSE(messages().at(0).contains(QStringLiteral("pozostało bez zmian"))) << messages().at(0).toStdString();
-        EXPECT_EQ(stored(), serverBack ? 8800.0 : 9900.0) << "the commit reached the server";
-        if (serverBack) {
-            EXPECT_TRUE(saved);
-            EXPECT_TRUE(messages().at(0).contains(QStringLiteral("zmiany zostały zapisane"))) << messages().at(0).toStdString();
+        const QString said = messages().join(QLatin1Char('|'));
+        ASSERT_EQ(messages().size(), 1) << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.said))) << said.toStdString();
+        EXPECT_EQ(stored(), c.reached ? double(c.typed) / 100 : before);
+        EXPECT_EQ(outcome.stored(), c.reached && c.serverBack);
+        if (c.reached) {
+            EXPECT_FALSE(said.contains(QStringLiteral("pozostało bez zmian"))) << said.toStdString();
         } else {
-            EXPECT_FALSE(saved);
-            EXPECT_TRUE(messages().at(0).contains(QStringLiteral("nie wiadomo"))) << messages().at(0).toStdString();
-            ASSERT_TRUE(proxy->serve());
+            EXPECT_FALSE(said.contains(QStringLiteral("ale zmiany zostały zapisane"))) << said.toStdString();
+            EXPECT_EQ(outcome.state, c.serverBack ? SaveOutcome::State::Failed : SaveOutcome::State::Unknown);
         }
+        if (!c.serverBack)
+            ASSERT_TRUE(proxy->serve());
         // The next save over it is this window's own.
-        setR4(serverBack ? 881000 : 991000);
+        setR4(c.typed + 1000);
         clearMessages();
         EXPECT_TRUE(store->SaveCurrentReportWithHeaders(QStringLiteral("D"), false))
             << messages().join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(stored(), serverBack ? 8810.0 : 9910.0);
+        EXPECT_EQ(stored(), double(c.typed + 1000) / 100);
     }
     store->setReportConnection(QString());
     closeConnection(kProxied);

@@ -5,6 +5,8 @@
 
 #include "ReportFormFixture.h"
 
+#include "platform/base/Progress.h"
+#include "platform/data/Transaction.h"
 #include "shell/UserRights.h"
 
 #include <functional>
@@ -276,6 +278,152 @@ TEST_P(TwoWorkstationFormTest, AVersionListThatLostAVersionElsewhereIsToldItWasD
     }
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWOZD WHERE TYPSPR='D' AND OKRES='1'")).toInt(), 1);
     EXPECT_FALSE(closingDate(first).isNull());
+}
+
+// B's "Weryfikacja" beside A's save of figures, A having read the version before B's check. A
+// check writes its results without claiming the figures: A's save is never refused for them,
+// nor for their write meeting A's on the server. B's results are written only while the
+// figures are the ones B checked: A's save stored during B's check drops them, and B is told who
+// changed the report; a save of A's after them leaves them as they are.
+TEST_P(TwoWorkstationFormTest, ACheckWritesItsResultsWithoutClaimingTheFigures)
+{
+    if (!m_database)
+        return;
+    struct Unhook
+    {
+        ~Unhook()
+        {
+            setVerificationProgressFactory({});
+            Transaction::setAfterBegin({});
+        }
+    } unhook;
+    const auto otherTypesR1 = [this](qint64 grosze) {
+        MemTable &rows = other->MemD2();
+        ASSERT_TRUE(rows.locate(QStringLiteral("PAR"), QStringLiteral("001")));
+        rows.edit();
+        rows.fieldByName(QStringLiteral("R1")).setValue(Money::fromGrosze(grosze));
+        rows.post();
+    };
+    const auto otherTypesRemark = [this] {
+        MemTable &h = other->MemSprawozd();
+        h.edit();
+        h.fieldByName(QStringLiteral("Uwagi")).setValue(QStringLiteral("Uwaga stanowiska A"));
+        h.post();
+    };
+    const auto headerColumn = [this](const char *column, int id) {
+        return scalar(
+            QStringLiteral("SELECT %1 FROM ZqSPRAWOZD WHERE IDSPRAW=:ID").arg(QLatin1String(column)), id);
+    };
+    // The first counter as stored; empty while no check wrote it.
+    const auto storedCounter = [&](int id) {
+        const QVariant v = headerColumn("COUNTB", id);
+        return v.isNull() ? QString() : v.toString();
+    };
+    enum class When
+    {
+        AfterCheck,   // B's check, then A's save
+        DuringCheck,  // A's save after B's check read the stamp, before its results are written
+        AsSaveBegins, // B's check commits just after A's save began on the server
+    };
+    struct Case
+    {
+        const char *name;
+        const char *period; // each on a report of its own, none before it (no plan to copy)
+        When when;
+        bool figures; // A's save changes a figure (else only the header's remark)
+    };
+    const Case cases[]{
+        {"A saves a figure after B's first check", "4", When::AfterCheck, true},
+        {"A saves only a remark after B's first check", "3", When::AfterCheck, false},
+        {"A saves a figure while B's check runs", "2", When::DuringCheck, true},
+        {"B's check commits as A's save of a figure begins", "1", When::AsSaveBegins, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A local file takes one writer at a time: a check cannot commit inside another's save.
+        if (c.when == When::AsSaveBegins && backend() != Backend::Firebird)
+            continue;
+        setPeriod(QString::fromLatin1(c.period));
+        m_opening.reset();
+        {
+            ScopedActiveUser workstationB(QStringLiteral("KOWA"));
+            openIncome();
+            setFirstAmount(55500);
+            // Saved as a form saves: the header's flag too, so B's check writes no header.
+            UpdateNoData();
+            ASSERT_TRUE(CurrentReportStore()->SaveReportHeaders());
+        }
+        const int id = headerId();
+        {
+            ScopedActiveUser as(QStringLiteral("ADM"));
+            otherOpens();
+        }
+        const QDateTime stampRead = headerColumn("LASTMODIFY", id).toDateTime();
+        ASSERT_TRUE(storedCounter(id).isEmpty()) << "never checked before";
+        const auto otherSaves = [&] {
+            ScopedActiveUser as(QStringLiteral("ADM"));
+            if (c.figures)
+                otherTypesR1(77700);
+            else
+                otherTypesRemark();
+            EXPECT_TRUE(other->SaveCurrentReportWithHeaders(kIncome, false).stored()) << said();
+        };
+        const auto bChecks = [&] {
+            ScopedActiveUser workstationB(QStringLiteral("KOWA"));
+            EXPECT_NE(VerifyReportOutcome(), VerifyOutcome::NotChecked) << said();
+        };
+
+        clearMessages();
+        QString counters;
+        int errorRows = 0;
+        switch (c.when) {
+        case When::AfterCheck:
+            bChecks();
+            counters = storedCounter(id);
+            errorRows = count(QStringLiteral("ZqBLEDY"), id);
+            EXPECT_FALSE(counters.isEmpty()) << "the check wrote its results";
+            EXPECT_EQ(headerColumn("LASTMODIFY", id).toDateTime(), stampRead) << "results claim nothing";
+            EXPECT_EQ(headerColumn("OPERATOR", id).toString(), QStringLiteral("KOWA"));
+            otherSaves();
+            break;
+        case When::DuringCheck: {
+            setVerificationProgressFactory([&](const QString &) {
+                otherSaves();
+                return std::make_unique<NullProgress>();
+            });
+            (*m_dialogs)->enqueue(Answer::No); // not read anew
+            ScopedActiveUser workstationB(QStringLiteral("KOWA"));
+            EXPECT_THROW(VerifyReportOutcome(), OperationAborted);
+            setVerificationProgressFactory({});
+            ASSERT_EQ(messages().size(), 1) << said();
+            EXPECT_TRUE(told(QStringLiteral("zmienione przez użytkownika ADM"))) << said();
+            clearMessages();
+            break;
+        }
+        case When::AsSaveBegins: {
+            auto pending = std::make_shared<std::function<void()>>(bChecks);
+            Transaction::setAfterBegin([pending] {
+                if (const std::function<void()> run = std::exchange(*pending, {}))
+                    run();
+            });
+            otherSaves();
+            Transaction::setAfterBegin({});
+            EXPECT_FALSE(*pending) << "B's check ran";
+            counters = storedCounter(id);
+            errorRows = count(QStringLiteral("ZqBLEDY"), id);
+            EXPECT_FALSE(counters.isEmpty()) << "the check wrote its results";
+            break;
+        }
+        }
+        EXPECT_TRUE(messages().isEmpty()) << said();
+        // Results dropped when the figures changed under the check, else left by A's save.
+        EXPECT_EQ(storedCounter(id), counters);
+        EXPECT_EQ(count(QStringLiteral("ZqBLEDY"), id), errorRows);
+        EXPECT_EQ(storedAmount("R1", id).toDouble(), c.figures ? 777.0 : 555.0);
+        EXPECT_EQ(headerColumn("OPERATOR", id).toString(), QStringLiteral("ADM"));
+        if (!c.figures)
+            EXPECT_EQ(headerColumn("UWAGI", id).toString(), QStringLiteral("Uwaga stanowiska A"));
+    }
 }
 
 PELLAR_ON_BOTH_BACKENDS(TwoWorkstationFormTest);
