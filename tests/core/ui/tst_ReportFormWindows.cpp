@@ -798,7 +798,11 @@ public:
         ++postPending;
         PostWithoutBeforePost(Store ? Store->SourceOfKind(Kind) : nullptr, keepCheck);
     }
-    void PrepareSave() override { ++prepareSave; }
+    bool PrepareSave() override
+    {
+        ++prepareSave;
+        return true;
+    }
     void RefreshView() override
     {
         ++refreshView;
