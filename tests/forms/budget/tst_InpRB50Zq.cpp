@@ -8,6 +8,7 @@
 
 #include "core/ClassificationChecks.h"
 #include "core/ui/Adresat.h"
+#include "core/ui/InputControls.h"
 #include "core/ui/ReportDialogs.h"
 #include "forms/budget/ui/InpRB50Zq.h"
 #include "platform/data/MemTableModel.h"
@@ -20,6 +21,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QPushButton>
@@ -66,8 +68,12 @@ protected:
                 addressee->reject();
             } else if (auto *remark = qobject_cast<TFrmUwagiZq *>(modal)) {
                 ++m_remarks;
-                if (!m_remarkTyped.isEmpty())
+                if (!m_remarkTyped.isEmpty()) {
+                    // Typed as an operator types: the memo keeps the focus as the window closes.
+                    QApplication::setActiveWindow(remark);
+                    remark->MemoUwagi()->setFocus();
                     remark->MemoUwagi()->setPlainText(m_remarkTyped);
+                }
                 remark->reject();
             }
         });
@@ -788,6 +794,7 @@ TEST_P(Rb50FormTest, AFailedSaveLeavesTheEditMarkedUntilZamknijStoresIt)
         if (pos().isEmpty())
             enterRow(codes, {18500000});
         ASSERT_TRUE(form->SaveAll().stored());
+        ASSERT_FALSE(form->windowTitle().endsWith(QStringLiteral(" *"))) << "saved";
         const int id = headerId();
         const QString table = kind == kRbzzKind ? QStringLiteral("ZqRBZZ") : QStringLiteral("ZqRB50");
         const QString amount = form->sums().amountFields().first();

@@ -514,8 +514,7 @@ TEST_P(BalanceFormTest, RoundedPrintoutsTakeTheOpenCellFirst)
             << text.toStdString();
         EXPECT_EQ(scalar(QStringLiteral("select cast(SPOCZ * 100 as integer) from ZqBILJ where IDSPRAW=100 and "
                                         "ID_BILPOZ=%1")
-                             .arg(buildings))
-                      .toLongLong(),
+                             .arg(buildings)),
                   c.grosze);
         EXPECT_EQ(Money::fromValue(grid->model()->index(rowOf(grid, buildings), 1).data(Qt::EditRole)),
                   Money::fromGrosze(c.grosze))
