@@ -791,10 +791,21 @@ TEST_P(Rb50FormTest, AFailedSaveLeavesTheEditMarkedUntilZamknijStoresIt)
         QApplication::setActiveWindow(form);
         const QStringList codes = kind == kRbzzKind ? QStringList{"750", "75011", "069", "1"}
                                                     : QStringList{"750", "75011", "201", "0"};
-        if (pos().isEmpty())
-            enterRow(codes, {18500000});
+        enterRow(codes, {18500000});
         ASSERT_TRUE(form->SaveAll().stored());
-        ASSERT_FALSE(form->windowTitle().endsWith(QStringLiteral(" *"))) << "saved";
+        // Opened anew on the version as stored: nothing differs from what was read.
+        m_form.reset();
+        m_opening.emplace();
+        ASSERT_TRUE(m_opening->open(true, kind, 0));
+        CurrentReportStore()->EnablePartNames();
+        m_form = std::make_unique<TfrmInpRB50Zq>(kind, false);
+        ASSERT_TRUE(m_form->PrepareForm());
+        form = m_form.get();
+        form->show();
+        QApplication::setActiveWindow(form);
+        QApplication::processEvents();
+        ASSERT_EQ(pos().recordCount(), 1);
+        ASSERT_FALSE(form->windowTitle().endsWith(QStringLiteral(" *")));
         const int id = headerId();
         const QString table = kind == kRbzzKind ? QStringLiteral("ZqRBZZ") : QStringLiteral("ZqRB50");
         const QString amount = form->sums().amountFields().first();
