@@ -852,6 +852,33 @@ TEST_P(Rb50FormTest, AFailedSaveLeavesTheEditMarkedUntilZamknijStoresIt)
     }
 }
 
+// The form's rows cannot be handed to the store (its table refuses them): said, nothing written,
+// "Zamknij" keeps the window and its mark; once the store's table takes them, "Zamknij" stores.
+TEST_P(Rb50FormTest, RowsTheStoreCannotTakeKeepTheWindowUnsaved)
+{
+    if (!m_database)
+        return;
+    TfrmInpRB50Zq *form = openForm(kRb50Kind);
+    ASSERT_TRUE(form);
+    QApplication::setActiveWindow(form);
+    enterRow({"750", "75011", "201", "0"}, {18500000});
+    ASSERT_TRUE(form->windowTitle().endsWith(QStringLiteral(" *")));
+    const int id = headerId();
+    MemTable &storeRows = StoreRB()->MemRB50();
+    storeRows.setReadOnly(true);
+    clearMessages();
+    form->ToolbarButton971()->click();
+    storeRows.setReadOnly(false);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(messages().isEmpty()) << "said";
+    EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral(" *"))) << form->windowTitle().toStdString();
+    EXPECT_EQ(count(QStringLiteral("ZqRB50"), id), 0) << "nothing written";
+    form->ToolbarButton971()->click();
+    EXPECT_FALSE(form->isVisible()) << messages().join(u'|').toStdString();
+    EXPECT_EQ(Money::fromValue(scalar(QStringLiteral("SELECT KW1 FROM ZqRB50 WHERE IDSPRAW=:ID AND STATUS='0'"), id)),
+              Money::fromGrosze(18500000));
+}
+
 TEST_P(Rb50FormTest, StoredRepeatedClassificationIsNamedAndNothingOpens)
 {
     if (!m_database)
