@@ -465,9 +465,13 @@ SaveOutcome TFrmInpZq::SaveData(bool final)
     PostPending(false);
     if (!Editable || !Store)
         return {};
-    PrepareSave();
+    if (!PrepareSave())
+        return SaveOutcome::failed(QStringLiteral("Nie udało się przygotować sprawozdania do zapisu."));
     UpdateNoData();
-    return Store->SaveCurrentReportWithHeaders(Kind, final);
+    const SaveOutcome saved = Store->SaveCurrentReportWithHeaders(Kind, final);
+    if (saved.stored())
+        SaveStored();
+    return saved;
 }
 
 SaveOutcome TFrmInpZq::SaveAll()

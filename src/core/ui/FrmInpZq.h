@@ -58,7 +58,9 @@ public:
     virtual void BtnTakClick();
     virtual void BtnKorClick();
     virtual void BtnViewClick();
-    virtual void PrepareSave() {}
+    /// Readies the form's own tables for the store's write; false (said) when they cannot be, and
+    /// nothing is written.
+    virtual bool PrepareSave() { return true; }
     virtual void UpdateButtons();
     virtual void DisableDataControls();
     virtual void EnableDataControls();
@@ -74,6 +76,9 @@ public:
     /// Takes the form's own fields that the field list does not (a plan report's control
     /// numbers), as every command does first; false after saying why one is refused.
     virtual bool TakeOwnFields() { return true; }
+    /// The rows and the header are stored as the window shows them: the only place a form clears its
+    /// change mark and takes what it shows as read, so a save that failed keeps both.
+    virtual void SaveStored() {}
     /// The version shown was read anew from the database (approved elsewhere meanwhile).
     virtual void ReportReadAnew() { RefreshView(); }
     /// The table the navigator's buttons act on (default: the kind's table).

@@ -170,6 +170,10 @@ void TFrmUwagiZq::done(int result)
         m_lifted->setReadOnly(m_keptReadOnly);
         m_lifted = nullptr;
     }
+    // The remark is in its row now. The memo still holding the focus as the window is freed
+    // would be left with its text already gone: unbound, it writes nothing over the row.
+    delete m_link;
+    m_link = nullptr;
     QDialog::done(result);
 }
 

@@ -389,6 +389,20 @@ TEST_P(ReportWindowsTest, RemarkWritesIntoAReadOnlyTableAndRestoresIt)
     EXPECT_FALSE(rows.isEditing());
     EXPECT_EQ(rows.fieldByName(QStringLiteral("UWAGI")).asString(), QStringLiteral("Zwrot nadpłaty"));
 
+    // Closed before its window was made active (a key pressed at once): the activation that comes
+    // after gives the memo the focus it still holds as the window is freed, and the remark stays.
+    {
+        rows.setReadOnly(false);
+        TFrmUwagiZq quick;
+        quick.bindMemo(&rows, QStringLiteral("UWAGI"));
+        quick.editable = true;
+        quick.show();
+        quick.reject();
+        QApplication::setActiveWindow(&quick);
+        quick.MemoUwagi()->setFocus();
+    }
+    EXPECT_EQ(rows.fieldByName(QStringLiteral("UWAGI")).asString(), QStringLiteral("Zwrot nadpłaty"));
+
     // Not editable: read-only, whatever the table allows.
     TFrmUwagiZq readOnly;
     readOnly.bindMemo(&rows, QStringLiteral("UWAGI"));
@@ -798,7 +812,11 @@ public:
         ++postPending;
         PostWithoutBeforePost(Store ? Store->SourceOfKind(Kind) : nullptr, keepCheck);
     }
-    void PrepareSave() override { ++prepareSave; }
+    bool PrepareSave() override
+    {
+        ++prepareSave;
+        return true;
+    }
     void RefreshView() override
     {
         ++refreshView;

@@ -8,6 +8,7 @@
 
 #include "core/ClassificationChecks.h"
 #include "core/ui/Adresat.h"
+#include "core/ui/InputControls.h"
 #include "core/ui/ReportDialogs.h"
 #include "forms/budget/ui/InpRB50Zq.h"
 #include "platform/data/MemTableModel.h"
@@ -20,6 +21,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QPushButton>
@@ -66,6 +68,12 @@ protected:
                 addressee->reject();
             } else if (auto *remark = qobject_cast<TFrmUwagiZq *>(modal)) {
                 ++m_remarks;
+                if (!m_remarkTyped.isEmpty()) {
+                    // Typed as an operator types: the memo keeps the focus as the window closes.
+                    QApplication::setActiveWindow(remark);
+                    remark->MemoUwagi()->setFocus();
+                    remark->MemoUwagi()->setPlainText(m_remarkTyped);
+                }
                 remark->reject();
             }
         });
@@ -171,6 +179,7 @@ protected:
     int m_previews = 0;
     int m_errorLists = 0;
     int m_remarks = 0;
+    QString m_remarkTyped; // what an operator types into the remark window before shutting it
     std::unique_ptr<TfrmInpRB50Zq> m_form;
 };
 
@@ -756,6 +765,118 @@ TEST_P(Rb50FormTest, ReadingAnewAfterAChangeElsewhereLeavesNothingUnsaved)
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(scalar(QStringLiteral("SELECT OPERATOR FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id).toString(),
               QStringLiteral("KOWA"));
+}
+
+// A save the store fails (a full disk), after an amount typed into a row or a row's remark written
+// through "U", under "Zamknij" or "Weryfikacja": the window stays, still marked unsaved; once the
+// store writes again, "Zamknij" stores what was typed.
+TEST_P(Rb50FormTest, AFailedSaveLeavesTheEditMarkedUntilZamknijStoresIt)
+{
+    if (!m_database)
+        return;
+    struct Case
+    {
+        const char *kind;
+        bool remark; // a row's remark, else the row's first amount
+        bool verify; // "Weryfikacja", else "Zamknij"
+    };
+    const Case cases[] = {{"RB50", false, false}, {"RB50", true, false}, {"RB50", true, true},
+                          {"RB50", false, true},  {"RBZZ", false, false}, {"RBZZ", true, true}};
+    for (const Case &c : cases) {
+        const QString kind = QLatin1String(c.kind);
+        SCOPED_TRACE(std::string(c.kind) + (c.remark ? " remark" : " amount") + (c.verify ? " Weryfikacja" : " Zamknij"));
+        m_form.reset();
+        TfrmInpRB50Zq *form = openForm(kind, kind == kRbzzKind ? QStringLiteral("Z") : QStringLiteral("G"));
+        ASSERT_TRUE(form);
+        QApplication::setActiveWindow(form);
+        const QStringList codes = kind == kRbzzKind ? QStringList{"750", "75011", "069", "1"}
+                                                    : QStringList{"750", "75011", "201", "0"};
+        enterRow(codes, {18500000});
+        ASSERT_TRUE(form->SaveAll().stored());
+        // Opened anew on the version as stored: nothing differs from what was read.
+        m_form.reset();
+        m_opening.emplace();
+        ASSERT_TRUE(m_opening->open(true, kind, 0));
+        CurrentReportStore()->EnablePartNames();
+        m_form = std::make_unique<TfrmInpRB50Zq>(kind, false);
+        ASSERT_TRUE(m_form->PrepareForm());
+        form = m_form.get();
+        form->show();
+        QApplication::setActiveWindow(form);
+        QApplication::processEvents();
+        ASSERT_EQ(pos().recordCount(), 1);
+        ASSERT_FALSE(form->windowTitle().endsWith(QStringLiteral(" *")));
+        const int id = headerId();
+        const QString table = kind == kRbzzKind ? QStringLiteral("ZqRBZZ") : QStringLiteral("ZqRB50");
+        const QString amount = form->sums().amountFields().first();
+        const QString typed = c.remark ? QStringLiteral("Uwaga %1").arg(int(&c - cases)) : QStringLiteral("777777");
+        const QString column = c.remark ? QStringLiteral("UWAGI") : amount;
+        // The edit on the row, as an operator makes it.
+        form->Grid()->setCurrentIndex(model().index(0, form->columnOf(amount)));
+        if (c.remark) {
+            m_remarkTyped = typed;
+            form->btnIsU()->click();
+            m_remarkTyped.clear();
+        } else {
+            pos().edit();
+            ASSERT_TRUE(model().setData(model().index(0, form->columnOf(amount)),
+                                        QVariant::fromValue(Money::fromGrosze(77777700))));
+            pos().post();
+        }
+        QApplication::processEvents();
+        ASSERT_TRUE(form->windowTitle().endsWith(QStringLiteral(" *"))) << form->windowTitle().toStdString();
+
+        refuseWrites(table);
+        clearMessages();
+        (c.verify ? static_cast<QAbstractButton *>(form->BtnWeryfikuj()) : form->ToolbarButton971())->click();
+        QApplication::processEvents();
+        endRefusal(table);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_FALSE(messages().isEmpty()) << "the failure is said";
+        EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral(" *"))) << "still unsaved: "
+                                                                        << form->windowTitle().toStdString();
+
+        clearMessages();
+        form->ToolbarButton971()->click();
+        EXPECT_FALSE(form->isVisible()) << messages().join(u'|').toStdString();
+        const QVariant stored =
+            scalar(QStringLiteral("SELECT %1 FROM %2 WHERE IDSPRAW=:ID AND STATUS='0'").arg(column, table), id);
+        if (c.remark)
+            EXPECT_EQ(stored.toString().trimmed(), typed);
+        else
+            EXPECT_EQ(Money::fromValue(stored), Money::fromGrosze(77777700));
+        // The next case starts its own report.
+        exec(QStringLiteral("DELETE FROM %1 WHERE IDSPRAW=%2").arg(table).arg(id));
+        exec(QStringLiteral("DELETE FROM ZqSPRAWOZD WHERE IDSPRAW=%1").arg(id));
+        exec(QStringLiteral("DELETE FROM ZqSPRAWPLAN"));
+    }
+}
+
+// The form's rows cannot be handed to the store (its table refuses them): said, nothing written,
+// "Zamknij" keeps the window and its mark; once the store's table takes them, "Zamknij" stores.
+TEST_P(Rb50FormTest, RowsTheStoreCannotTakeKeepTheWindowUnsaved)
+{
+    if (!m_database)
+        return;
+    TfrmInpRB50Zq *form = openForm(kRb50Kind);
+    ASSERT_TRUE(form);
+    QApplication::setActiveWindow(form);
+    enterRow({"750", "75011", "201", "0"}, {18500000});
+    ASSERT_TRUE(form->windowTitle().endsWith(QStringLiteral(" *")));
+    const int id = headerId();
+    MemTable &storeRows = StoreRB()->MemRB50();
+    storeRows.setReadOnly(true);
+    clearMessages();
+    form->ToolbarButton971()->click();
+    storeRows.setReadOnly(false);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(messages().isEmpty()) << "said";
+    EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral(" *"))) << form->windowTitle().toStdString();
+    EXPECT_EQ(count(QStringLiteral("ZqRB50"), id), 0) << "nothing written";
+    form->ToolbarButton971()->click();
+    EXPECT_FALSE(form->isVisible()) << messages().join(u'|').toStdString();
+    EXPECT_EQ(Money::fromValue(scalar(QStringLiteral("SELECT KW1 FROM ZqRB50 WHERE IDSPRAW=:ID AND STATUS='0'"), id)),
+              Money::fromGrosze(18500000));
 }
 
 TEST_P(Rb50FormTest, StoredRepeatedClassificationIsNamedAndNothingOpens)

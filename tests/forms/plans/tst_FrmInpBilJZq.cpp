@@ -480,6 +480,48 @@ TEST_P(BalanceFormTest, ValueLeftOpenIsStoredOnClosing)
               81234);
 }
 
+// A figure typed and left open, then a rounded printout from the menu beside "Drukuj": the figure
+// is stored first, printed rounded, and the window keeps showing it.
+TEST_P(BalanceFormTest, RoundedPrintoutsTakeTheOpenCellFirst)
+{
+    if (!m_ready)
+        return;
+    struct Case
+    {
+        int entry; // of the menu: whole złoty, thousands
+        const char *typed, *printed;
+        qint64 grosze;
+    };
+    const Case cases[] = {{0, "5555", "5 555", 555500}, {1, "7777", "8", 777700}};
+    sheet(100, 1, 0, nullptr, {});
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        ShownSheet sheetShown(load(QStringLiteral("BILJ"), 1, 100));
+        TFrmInpBilJZq &form = sheetShown.form;
+        QTableView *grid = form.GridAktywa();
+        grid->setFocus();
+        const QModelIndex cell = grid->model()->index(rowOf(grid, buildings), 1);
+        grid->setCurrentIndex(cell);
+        keyClicks(grid, QLatin1String(c.typed));
+        ASSERT_TRUE(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+        QAction *entry = form.findChild<QToolButton *>(QStringLiteral("btnViewMenu"))->menu()->actions().at(c.entry);
+        m_dialogs->clear();
+        const QString text = previewText([&] { entry->trigger(); },
+                                         dir.filePath(QStringLiteral("bilans-%1.pdf").arg(c.entry)));
+        ASSERT_FALSE(text.isEmpty()) << m_dialogs->texts().join(u'|').toStdString();
+        EXPECT_FALSE(lineWith(text, {QStringLiteral("1. Środki trwałe"), QLatin1String(c.printed)}).isEmpty())
+            << text.toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("select cast(SPOCZ * 100 as integer) from ZqBILJ where IDSPRAW=100 and "
+                                        "ID_BILPOZ=%1")
+                             .arg(buildings)),
+                  c.grosze);
+        EXPECT_EQ(Money::fromValue(grid->model()->index(rowOf(grid, buildings), 1).data(Qt::EditRole)),
+                  Money::fromGrosze(c.grosze))
+            << "the window shows it still";
+    }
+}
+
 // A sum past the largest typed amount shows whole, as every amount field does.
 TEST_P(BalanceFormTest, SumsPastTheLargestTypedAmountShowWhole)
 {

@@ -31,12 +31,14 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 
 using namespace pellar;
 using namespace pellar::test;
@@ -47,6 +49,7 @@ enum class Command
 {
     Verify,
     Print,
+    PrintMenu,
     ApproveLeftByEsc,
     Label,
     SheetTurn,
@@ -63,6 +66,7 @@ const char *commandName(Command c)
     switch (c) {
     case Command::Verify: return "Weryfikacja";
     case Command::Print: return "Podgląd/Drukuj";
+    case Command::PrintMenu: return "the print button's menu";
     case Command::ApproveLeftByEsc: return "Zatwierdź left by Esc";
     case Command::Label: return "Metka";
     case Command::SheetTurn: return "a sheet turn";
@@ -170,6 +174,16 @@ bool run(QDialog &form, Command c)
     switch (c) {
     case Command::Verify: b = button(form, {"BtnWeryfikuj"}); break;
     case Command::Print: b = button(form, {"tbtnDrukuj", "BtnView", "btnView"}); break;
+    case Command::PrintMenu:
+        // The first entry of the menu beside (or of) the print button: a rounded printout.
+        for (QToolButton *t : form.findChildren<QToolButton *>())
+            if ((t->objectName() == u"tbtnDrukuj" || t->objectName() == u"btnViewMenu") && t->menu() &&
+                t->isVisibleTo(&form) && t->isEnabled() && !t->menu()->actions().isEmpty()) {
+                t->menu()->actions().first()->trigger();
+                QApplication::processEvents();
+                return true;
+            }
+        return false;
     case Command::ApproveLeftByEsc:
     case Command::Approve: b = button(form, {"BtnZakoncz"}); break;
     case Command::Delete: b = button(form, {"btnUsunSpr"}); break;
@@ -1009,16 +1023,25 @@ protected:
 // Every form kind, every command that saves, over a store that refuses to write the report's rows:
 // the command says why and stops there. The window stays with the typed figure in it and the
 // version as it was stored: not approved, not deleted, nothing printed. Once the store writes
-// again, the same command stores the figure (or deletes the version).
+// again, the same command stores the figure (or deletes the version); or "Zamknij" does, the
+// window knowing the figure is still unsaved.
 TEST_P(FieldCommandTest, ACommandWhoseSaveIsRefusedKeepsTheWindowAndTheTypedFigure)
 {
     if (!m_database)
         return;
     ScopedActiveUser editor(QStringLiteral("ADM"));
     m_wizardAnswer = true;
-    const Command commands[] = {Command::Close, Command::Approve, Command::Verify, Command::Print,
-                                Command::Band,  Command::SheetTurn, Command::Delete};
-    int formsTyped = 0;
+    struct Step
+    {
+        Command refused, then; // the command the store refuses, the one run once it writes again
+    };
+    const Step commands[] = {{Command::Close, Command::Close},         {Command::Approve, Command::Approve},
+                             {Command::Verify, Command::Verify},       {Command::Verify, Command::Close},
+                             {Command::Print, Command::Print},         {Command::PrintMenu, Command::PrintMenu},
+                             {Command::PrintMenu, Command::Close},     {Command::Band, Command::Band},
+                             {Command::Band, Command::Close},          {Command::SheetTurn, Command::SheetTurn},
+                             {Command::Delete, Command::Delete}};
+    int formsTyped = 0, printMenus = 0;
     for (const FormKind &f : kForms) {
         const QString kind = QString::fromLatin1(f.kind);
         SCOPED_TRACE(kind.toStdString());
@@ -1026,10 +1049,12 @@ TEST_P(FieldCommandTest, ACommandWhoseSaveIsRefusedKeepsTheWindowAndTheTypedFigu
         const QStringList tables = rowTables(db(), kind);
         ASSERT_FALSE(tables.isEmpty());
         bool typedHere = false;
-        for (const Command c : commands) {
-            SCOPED_TRACE(commandName(c));
+        for (const Step &step : commands) {
+            const Command c = step.refused;
+            SCOPED_TRACE(std::string(commandName(c)) + " then " + commandName(step.then));
             const int id = reportId(kind);
-            const QString value = QString::number(6100 + 11 * int(c));
+            // Each step its own figure: one the step before stored proves nothing.
+            const QString value = QString::number(6100 + 11 * int(&step - commands));
             TypedPlace place;
             bool ran = false, deleted = false;
             clearMessages();
@@ -1073,12 +1098,15 @@ TEST_P(FieldCommandTest, ACommandWhoseSaveIsRefusedKeepsTheWindowAndTheTypedFigu
                 clearMessages();
                 if (c == Command::Delete)
                     (*m_dialogs)->enqueue(Answer::Yes);
-                if (form.isVisible() && c != Command::Close && c != Command::CloseBox)
-                    run(form, c);
+                if (form.isVisible())
+                    run(form, step.then);
+                if (step.then == Command::Close)
+                    EXPECT_FALSE(form.isVisible()) << "Zamknij closes once it stored: " << messages().join(u'|').toStdString();
                 deleted = c == Command::Delete;
             });
             if (!ran)
                 continue;
+            printMenus += c == Command::PrintMenu ? 1 : 0;
             if (deleted) {
                 EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id).toInt(), 0)
                     << "deleted once the store writes: " << messages().join(u'|').toStdString();
@@ -1094,6 +1122,7 @@ TEST_P(FieldCommandTest, ACommandWhoseSaveIsRefusedKeepsTheWindowAndTheTypedFigu
         formsTyped += typedHere ? 1 : 0;
     }
     EXPECT_EQ(formsTyped, int(std::size(kForms))) << "a figure typed on every form";
+    EXPECT_GE(printMenus, 2 * 2) << "Rb-50's and the balance sheet's rounded printouts";
 }
 
 // "Korekta" of every form kind's approved report over a store that refuses to write a version: no

@@ -1327,11 +1327,12 @@ void TfrmInpRB50Zq::PostPending(bool keepCheck)
     }
 }
 
-void TfrmInpRB50Zq::PrepareSave()
+bool TfrmInpRB50Zq::PrepareSave()
 {
     if (!m_storeRows)
-        return;
+        return true;
     m_loading = true; // the rebuilt store rows are ours: no reload
+    bool prepared = true;
     try {
         m_sums->SaveToStore(*m_storeRows);
         if (Store && !Store->MemSprawozd().isEmpty()) {
@@ -1340,15 +1341,22 @@ void TfrmInpRB50Zq::PrepareSave()
             h.fieldByName(QStringLiteral("LastModify")).setValue(QDateTime::currentDateTime());
             PostWithoutBeforePost(&h, false);
         }
-        m_headerChanged = false;
-        SetModified(false);
     } catch (const std::exception &e) {
-        // The stored rows come back, so the write that follows changes nothing.
+        // The stored rows come back; the window keeps what was typed, marked, and nothing is written.
+        prepared = false;
         if (m_rbStore)
             m_rbStore->LoadCurrentReport(Kind);
         showError(QString::fromUtf8(e.what()), QStringLiteral("rb50.save"));
     }
     m_loading = false;
+    return prepared;
+}
+
+void TfrmInpRB50Zq::SaveStored()
+{
+    m_headerChanged = false;
+    m_loadedHeader = headerState();
+    SetModified(false);
 }
 
 void TfrmInpRB50Zq::BtnKorClick()

@@ -118,7 +118,8 @@ public:
     // --- hooks of the base form ----------------------------------------------------------------
     void BtnViewClick() override;
     void BtnKorClick() override;
-    void PrepareSave() override;
+    bool PrepareSave() override;
+    void SaveStored() override;
     void UpdateButtons() override;
     void DisableDataControls() override;
     void EnableDataControls() override;

@@ -153,13 +153,14 @@ QToolButton *TFrmDebtInpZq::navigatorDelete() const
     return DBNavigator1() ? DBNavigator1()->findChild<QToolButton *>(QStringLiteral("NavDelete")) : nullptr;
 }
 
-void TFrmDebtInpZq::PrepareSave()
+bool TFrmDebtInpZq::PrepareSave()
 {
     for (MemTable *t : m_tables) {
         if (Header())
             StampReportRow(*t, *Header());
         ZeroEmptyFields(*t);
     }
+    return true;
 }
 
 void TFrmDebtInpZq::RefreshView()

@@ -45,7 +45,7 @@ public:
     /// The list sheet shown, null on the fixed sheets.
     DebtListSheet *currentList() const;
     QToolButton *navigatorDelete() const;
-    void PrepareSave() override;
+    bool PrepareSave() override;
     void RefreshView() override;
     void FocusFirstField() override;
     void PreparePrintData() override;

@@ -225,8 +225,11 @@ TFrmInpBilJZq::TFrmInpBilJZq(TBalanceSheetData &data, bool preview, QWidget *par
         if (auto *b = DBNavigator1()->findChild<QWidget *>(QLatin1String(name)))
             b->setVisible(false);
     auto *printMenu = new QMenu(btnView());
-    printMenu->addAction(QStringLiteral("Drukuj zaokrąglając do pełnych złotych"), this, [this] { Print(1); });
-    printMenu->addAction(QStringLiteral("Drukuj zaokrąglając do tysięcy złotych"), this, [this] { Print(2); });
+    // The rounded printouts are commands as "Drukuj" is: the open cell taken, stored, then shown.
+    printMenu->addAction(QStringLiteral("Drukuj zaokrąglając do pełnych złotych"), this,
+                         [this] { RunCommand([this] { Print(1); }); });
+    printMenu->addAction(QStringLiteral("Drukuj zaokrąglając do tysięcy złotych"), this,
+                         [this] { RunCommand([this] { Print(2); }); });
     // The rounded printouts: a drop-down beside the print button.
     auto *printDrop = new QToolButton(btnView()->parentWidget());
     printDrop->setObjectName(QStringLiteral("btnViewMenu"));
