@@ -703,7 +703,7 @@ bool TDataModule1Zq::writeCounters(int idSpraw, const QString &kind, const QStri
     // The same errors found again: nothing of the report is written, nor its version stamped.
     if (after == before)
         return false;
-    // Through the caller's gate: the window's check holds the figures it read, the recount stamps.
+    // Through the caller's gate: the check holds the figures it read, claiming nothing of them.
     if (BeforeCounters)
         BeforeCounters(idSpraw);
     if (after.constFirst() != before.constFirst()) {

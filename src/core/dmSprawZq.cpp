@@ -1009,9 +1009,30 @@ bool TdtmSprawZq::SaveHeadersBeforeCheck(const QString &kind)
     });
 }
 
-void TdtmSprawZq::ClaimUnloadedVersion(const QSqlDatabase &db, int idSpraw)
+namespace {
+// A write that changes nothing: it holds the header row to the check's commit. Held first, read
+// after: a save of figures elsewhere either waits for the check's commit or has moved the stamp
+// already (on the server, a save committed since the check began is met here as a conflict).
+void holdVersionRow(const QSqlDatabase &db, int idSpraw)
 {
-    stampRow(db, versionRow(idSpraw), QDateTime(), ActiveUserId());
+    SqlQuery hold(db, QStringLiteral("UPDATE ZqSPRAWOZD SET COUNTB=COUNTB WHERE IDSPRAW=:IDSPRAW"));
+    hold.setParam(QStringLiteral("IDSPRAW"), idSpraw);
+    hold.exec();
+}
+} // namespace
+
+RecordStamp TdtmSprawZq::StoredVersionStamp(const QSqlDatabase &db, int idSpraw, bool *found)
+{
+    return readStamp(db, versionRow(idSpraw), found);
+}
+
+void TdtmSprawZq::HoldUnloadedFigures(const QSqlDatabase &db, int idSpraw, const QDateTime &read)
+{
+    holdVersionRow(db, idSpraw);
+    bool found = false;
+    const RecordStamp stored = readStamp(db, versionRow(idSpraw), &found);
+    if (!found || !sameStamp(stored.when, read))
+        throw ConcurrentChangeError(stored, !found);
 }
 
 void TdtmSprawZq::HoldFiguresForCheck(int idSpraw)
@@ -1020,12 +1041,8 @@ void TdtmSprawZq::HoldFiguresForCheck(int idSpraw)
     // A save of this window whose commit answer was lost: its stamp, if stored, is what was read.
     if (m_uncertain.stamps.contains(idSpraw))
         settleUncertainSave();
-    // Held first, read after: a save of figures elsewhere either waits for the check's commit or
-    // has moved the stamp already (on the server, a save committed since the check began is met
-    // here as a conflict). The stamp stays: figures are claimed by their saves only.
-    SqlQuery hold(reportDatabase(), QStringLiteral("UPDATE ZqSPRAWOZD SET COUNTB=COUNTB WHERE IDSPRAW=:IDSPRAW"));
-    hold.setParam(QStringLiteral("IDSPRAW"), idSpraw);
-    hold.exec();
+    // The stamp stays: figures are claimed by their saves only.
+    holdVersionRow(reportDatabase(), idSpraw);
     CheckVersionUnchanged(idSpraw);
 }
 

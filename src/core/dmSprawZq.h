@@ -236,9 +236,13 @@ public:
     /// the offer to read it anew: false, and nothing written. What the check then writes (error
     /// rows or counters that changed) goes through HoldFiguresForCheck.
     bool SaveHeadersBeforeCheck(const QString &kind);
-    /// A write of a version that no window of this program read (the error recount, a batch):
-    /// stamped without a check, so that windows holding it elsewhere learn of the write.
-    static void ClaimUnloadedVersion(const QSqlDatabase &db, int idSpraw);
+    /// The stored stamp of a version no window of this program read (the error recount), taken
+    /// before its figures are read; found false when the version is gone.
+    static RecordStamp StoredVersionStamp(const QSqlDatabase &db, int idSpraw, bool *found = nullptr);
+    /// Inside a check's transaction, before it writes results of a version no window read: the
+    /// header row is held to the commit but not stamped, and the stored stamp must still be
+    /// `read` (StoredVersionStamp), else ConcurrentChangeError and nothing of the check is written.
+    static void HoldUnloadedFigures(const QSqlDatabase &db, int idSpraw, const QDateTime &read);
     /// Inside the check's transaction, before its counters are written: throws
     /// ConcurrentChangeError when the stored version is not the one this window read.
     void CheckVersionUnchanged(int idSpraw);

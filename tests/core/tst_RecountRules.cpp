@@ -3,6 +3,7 @@
 #include "core/ValidationFixture.h"
 #include "platform/base/Dialogs.h"
 #include "platform/base/Progress.h"
+#include "platform/data/Transaction.h"
 #include "shell/ErrorRecount.h"
 #include "shell/UserRights.h"
 
@@ -10,6 +11,9 @@
 #include <QFile>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+
+#include <memory>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -127,10 +131,10 @@ TEST_P(RecountWithShippedRules, ATaxIncomeReportDoesNotStopTheKindsAfterIt)
     EXPECT_TRUE(m_dialogs->messages().isEmpty()) << m_dialogs->texts().join(QLatin1Char('\n')).toStdString();
 }
 
-// What the recount writes of a version (its error rows, its counters) is a write of the version:
-// it is stamped, so that a window holding it elsewhere is refused rather than writing its old
-// counters back. A recount that finds what it found before writes nothing, the stamp neither.
-TEST_P(RecountWithShippedRules, ARecountStampsTheVersionItWritesAndOnlyThen)
+// What the recount writes of a version (its error rows, its counters) describes the figures and
+// claims none of them: the stamp stays as the last save left it, so a window holding the version
+// is not refused its save. A recount that finds what it found before writes nothing at all.
+TEST_P(RecountWithShippedRules, ARecountMovesNoStampAndWritesOnlyWhatChanged)
 {
     if (!m_database)
         return;
@@ -175,14 +179,69 @@ TEST_P(RecountWithShippedRules, ARecountStampsTheVersionItWritesAndOnlyThen)
     q.setParam(QStringLiteral("I"), rb31);
     q.exec();
     ASSERT_TRUE(q.next());
-    EXPECT_GT(q.dateTime(QStringLiteral("LASTMODIFY")), written);
-    EXPECT_EQ(q.string(QStringLiteral("OPERATOR")).trimmed(), QStringLiteral("ADM"));
+    EXPECT_EQ(q.dateTime(QStringLiteral("LASTMODIFY")), written);
+    EXPECT_EQ(q.string(QStringLiteral("OPERATOR")).trimmed(), QStringLiteral("KOWA"));
     EXPECT_EQ(q.integer(QStringLiteral("COUNTO")), 1);
 
     const QStringList before = stored();
     EXPECT_EQ(recount(), ValidationOutcome::ErrorsFound);
     EXPECT_EQ(stored(), before);
     EXPECT_TRUE(m_dialogs->messages().isEmpty()) << m_dialogs->texts().join(QLatin1Char('\n')).toStdString();
+}
+
+// A report checked over the rows it read: when the figures are saved after that read, the results
+// would describe figures no longer stored. The recount writes nothing of the report then and
+// names it, to be recounted again. The save lands in the check's own transaction, just begun:
+// the one moment between the read of the rows and the write of the results a test can reach on
+// both back ends (it goes with the check's rollback).
+TEST_P(RecountWithShippedRules, ARecountWritesNothingOverFiguresSavedAfterItReadThem)
+{
+    if (!m_database)
+        return;
+    const int p = addReport(QStringLiteral("P"));
+    addRow(QStringLiteral("ZqP2"), p,
+           {{QStringLiteral("A1WP"), QVariant::fromValue(Money::fromGrosze(300))},
+            {QStringLiteral("A2W"), QVariant::fromValue(Money::fromGrosze(300))}});
+    ReportList list;
+    list.reload(db(), ReportListKey{7, 3, QStringLiteral("24"), QStringLiteral("4")});
+    TDataModule1Zq module;
+    module.ReportYear = QStringLiteral("24");
+    module.ReportPeriod = QStringLiteral("4");
+    const QString rules = QStringLiteral(PELLAR_DATA_DIR "/rules");
+    auto saved = std::make_shared<bool>(false);
+    const QSqlDatabase writes = module.reportWriteDatabase();
+    Transaction::setAfterBegin([saved, writes, p] {
+        if (std::exchange(*saved, true))
+            return;
+        SqlQuery rows(writes, QStringLiteral("UPDATE ZqP2 SET A2W=A2W+1 WHERE IDSPRAW=:I"));
+        rows.setParam(QStringLiteral("I"), p);
+        rows.exec();
+        SqlQuery stamp(writes, QStringLiteral("UPDATE ZqSPRAWOZD SET LASTMODIFY=:W, OPERATOR='ADM' WHERE IDSPRAW=:I"));
+        stamp.setParam(QStringLiteral("W"), QDateTime(QDate(2024, 12, 1), QTime(9, 0)));
+        stamp.setParam(QStringLiteral("I"), p);
+        stamp.exec();
+    });
+    struct Unhook
+    {
+        ~Unhook() { Transaction::setAfterBegin({}); }
+    } unhook;
+    NullProgress progress;
+    RecountCounts counts;
+    RecountErrors(
+        {QStringLiteral("P")}, list, db(),
+        [&](int id, const QString &kind) { return RecountReport(module, id, kind, 3, QStringLiteral("G"), rules); },
+        progress, counts);
+
+    EXPECT_TRUE(*saved);
+    EXPECT_EQ(counts.recounted, 0);
+    ASSERT_EQ(counts.notChecked.size(), 1);
+    EXPECT_TRUE(counts.notChecked.constFirst().endsWith(kRecountAgain)) << counts.notChecked.constFirst().toStdString();
+    SqlQuery q(db(), QStringLiteral("SELECT COUNTB, COUNTO, COUNTI FROM ZqSPRAWOZD WHERE IDSPRAW=:I"));
+    q.setParam(QStringLiteral("I"), p);
+    q.exec();
+    ASSERT_TRUE(q.next());
+    for (const char *counter : {"COUNTB", "COUNTO", "COUNTI"})
+        EXPECT_TRUE(q.isNull(QString::fromLatin1(counter))) << counter;
 }
 
 PELLAR_ON_BOTH_BACKENDS(RecountWithShippedRules);

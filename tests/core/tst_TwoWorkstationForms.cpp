@@ -5,6 +5,7 @@
 
 #include "ReportFormFixture.h"
 
+#include "core/RecountRules.h"
 #include "platform/base/Progress.h"
 #include "platform/data/Transaction.h"
 #include "shell/UserRights.h"
@@ -280,11 +281,12 @@ TEST_P(TwoWorkstationFormTest, AVersionListThatLostAVersionElsewhereIsToldItWasD
     EXPECT_FALSE(closingDate(first).isNull());
 }
 
-// B's "Weryfikacja" beside A's save of figures, A having read the version before B's check. A
-// check writes its results without claiming the figures: A's save is never refused for them,
-// nor for their write meeting A's on the server. B's results are written only while the
-// figures are the ones B checked: A's save stored during B's check drops them, and B is told who
-// changed the report; a save of A's after them leaves them as they are.
+// B's check ("Weryfikacja" of its form, or the main window's error recount) beside a save of
+// figures that read the version before B's check (A's, or B's own form's after a recount). A check
+// writes its results without claiming the figures: that save is never refused for them, nor for
+// their write meeting it on the server. B's results are written only while the figures are the
+// ones B checked: A's save stored during B's check drops them, and B is told who changed the
+// report; a save after them leaves them as they are.
 TEST_P(TwoWorkstationFormTest, ACheckWritesItsResultsWithoutClaimingTheFigures)
 {
     if (!m_database)
@@ -321,29 +323,53 @@ TEST_P(TwoWorkstationFormTest, ACheckWritesItsResultsWithoutClaimingTheFigures)
     };
     enum class When
     {
-        AfterCheck,   // B's check, then A's save
+        AfterCheck,   // B's check, then the save
         DuringCheck,  // A's save after B's check read the stamp, before its results are written
         AsSaveBegins, // B's check commits just after A's save began on the server
+    };
+    enum class Check
+    {
+        Verification, // "Weryfikacja" of B's form
+        Recount,      // the main window's error recount on B's workstation
+    };
+    enum class Saver
+    {
+        A,      // the other workstation, operator ADM
+        OwnForm // B's form, left open over the recount
     };
     struct Case
     {
         const char *name;
         const char *period; // each on a report of its own, none before it (no plan to copy)
+        int unit;
         When when;
-        bool figures; // A's save changes a figure (else only the header's remark)
+        bool figures; // the save changes a figure (else only the header's remark)
+        Check check = Check::Verification;
+        Saver saver = Saver::A;
     };
+    constexpr int kOtherUnit = kUnit + 1;
     const Case cases[]{
-        {"A saves a figure after B's first check", "4", When::AfterCheck, true},
-        {"A saves only a remark after B's first check", "3", When::AfterCheck, false},
-        {"A saves a figure while B's check runs", "2", When::DuringCheck, true},
-        {"B's check commits as A's save of a figure begins", "1", When::AsSaveBegins, true},
+        {"A saves a figure after B's first check", "4", kUnit, When::AfterCheck, true},
+        {"A saves only a remark after B's first check", "3", kUnit, When::AfterCheck, false},
+        {"A saves a figure while B's check runs", "2", kUnit, When::DuringCheck, true},
+        {"B's check commits as A's save of a figure begins", "1", kUnit, When::AsSaveBegins, true},
+        {"A saves a figure after B's recount", "4", kOtherUnit, When::AfterCheck, true, Check::Recount},
+        {"B's open form saves a figure after B's recount", "3", kOtherUnit, When::AfterCheck, true, Check::Recount,
+         Saver::OwnForm},
+        {"A saves a figure while B's recount runs", "2", kOtherUnit, When::DuringCheck, true, Check::Recount},
+        {"B's recount commits as A's save of a figure begins", "1", kOtherUnit, When::AsSaveBegins, true,
+         Check::Recount},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        // A local file takes one writer at a time: a check cannot commit inside another's save.
-        if (c.when == When::AsSaveBegins && backend() != Backend::Firebird)
+        // A local file takes one writer at a time: a check cannot commit inside another's save,
+        // nor a save inside the recount's check.
+        if ((c.when == When::AsSaveBegins || (c.when == When::DuringCheck && c.check == Check::Recount)) &&
+            backend() != Backend::Firebird)
             continue;
-        setPeriod(QString::fromLatin1(c.period));
+        if (c.unit != kUnit)
+            addUnit(QString::fromLatin1(c.period), c.unit);
+        setPeriod(QString::fromLatin1(c.period), c.unit);
         m_opening.reset();
         {
             ScopedActiveUser workstationB(QStringLiteral("KOWA"));
@@ -360,17 +386,32 @@ TEST_P(TwoWorkstationFormTest, ACheckWritesItsResultsWithoutClaimingTheFigures)
         }
         const QDateTime stampRead = headerColumn("LASTMODIFY", id).toDateTime();
         ASSERT_TRUE(storedCounter(id).isEmpty()) << "never checked before";
-        const auto otherSaves = [&] {
-            ScopedActiveUser as(QStringLiteral("ADM"));
+        const QString saverId = c.saver == Saver::A ? QStringLiteral("ADM") : QStringLiteral("KOWA");
+        const auto saves = [&] {
+            ScopedActiveUser as(saverId);
+            if (c.saver == Saver::OwnForm) {
+                typeFirstAmount(77700);
+                EXPECT_TRUE(CurrentReportStore()->SaveCurrentReportWithHeaders(kIncome, false).stored()) << said();
+                return;
+            }
             if (c.figures)
                 otherTypesR1(77700);
             else
                 otherTypesRemark();
             EXPECT_TRUE(other->SaveCurrentReportWithHeaders(kIncome, false).stored()) << said();
         };
+        const auto recount = [&] {
+            TDataModule1Zq &module = *DataModule1Zq();
+            module.ReportYear = QStringLiteral("24");
+            module.ReportPeriod = QString::fromLatin1(c.period);
+            return RecountReport(module, id, kIncome, kWom, QStringLiteral("G"), QStringLiteral(PELLAR_DATA_DIR "/rules"));
+        };
         const auto bChecks = [&] {
             ScopedActiveUser workstationB(QStringLiteral("KOWA"));
-            EXPECT_NE(VerifyReportOutcome(), VerifyOutcome::NotChecked) << said();
+            if (c.check == Check::Recount)
+                EXPECT_NE(recount(), ValidationOutcome::NotChecked);
+            else
+                EXPECT_NE(VerifyReportOutcome(), VerifyOutcome::NotChecked) << said();
         };
 
         clearMessages();
@@ -384,15 +425,35 @@ TEST_P(TwoWorkstationFormTest, ACheckWritesItsResultsWithoutClaimingTheFigures)
             EXPECT_FALSE(counters.isEmpty()) << "the check wrote its results";
             EXPECT_EQ(headerColumn("LASTMODIFY", id).toDateTime(), stampRead) << "results claim nothing";
             EXPECT_EQ(headerColumn("OPERATOR", id).toString(), QStringLiteral("KOWA"));
-            otherSaves();
+            saves();
             break;
         case When::DuringCheck: {
+            ScopedActiveUser workstationB(QStringLiteral("KOWA"));
+            if (c.check == Check::Recount) {
+                // The recount read the stamp; its check begins, and A's save is stored meanwhile.
+                auto pending = std::make_shared<std::function<void()>>(saves);
+                Transaction::setAfterBegin([pending] {
+                    if (const std::function<void()> run = std::exchange(*pending, {}))
+                        run();
+                });
+                try {
+                    recount();
+                    ADD_FAILURE() << "the recount wrote results over figures it did not read";
+                } catch (const DatabaseError &e) {
+                    // Left to the next recount, which the operator is told with who changed the report.
+                    EXPECT_TRUE(e.operatorMessage().contains(QStringLiteral("zmienione przez użytkownika ADM")))
+                        << e.operatorMessage().toStdString();
+                    EXPECT_TRUE(e.operatorMessage().endsWith(kRecountAgain)) << e.operatorMessage().toStdString();
+                }
+                Transaction::setAfterBegin({});
+                EXPECT_FALSE(*pending) << "A's save ran";
+                break;
+            }
             setVerificationProgressFactory([&](const QString &) {
-                otherSaves();
+                saves();
                 return std::make_unique<NullProgress>();
             });
             (*m_dialogs)->enqueue(Answer::No); // not read anew
-            ScopedActiveUser workstationB(QStringLiteral("KOWA"));
             EXPECT_THROW(VerifyReportOutcome(), OperationAborted);
             setVerificationProgressFactory({});
             ASSERT_EQ(messages().size(), 1) << said();
@@ -406,7 +467,7 @@ TEST_P(TwoWorkstationFormTest, ACheckWritesItsResultsWithoutClaimingTheFigures)
                 if (const std::function<void()> run = std::exchange(*pending, {}))
                     run();
             });
-            otherSaves();
+            saves();
             Transaction::setAfterBegin({});
             EXPECT_FALSE(*pending) << "B's check ran";
             counters = storedCounter(id);
@@ -416,11 +477,11 @@ TEST_P(TwoWorkstationFormTest, ACheckWritesItsResultsWithoutClaimingTheFigures)
         }
         }
         EXPECT_TRUE(messages().isEmpty()) << said();
-        // Results dropped when the figures changed under the check, else left by A's save.
+        // Results dropped when the figures changed under the check, else left by the save.
         EXPECT_EQ(storedCounter(id), counters);
         EXPECT_EQ(count(QStringLiteral("ZqBLEDY"), id), errorRows);
         EXPECT_EQ(storedAmount("R1", id).toDouble(), c.figures ? 777.0 : 555.0);
-        EXPECT_EQ(headerColumn("OPERATOR", id).toString(), QStringLiteral("ADM"));
+        EXPECT_EQ(headerColumn("OPERATOR", id).toString(), saverId);
         if (!c.figures)
             EXPECT_EQ(headerColumn("UWAGI", id).toString(), QStringLiteral("Uwaga stanowiska A"));
     }
