@@ -515,7 +515,11 @@ bool TFrmInpZq::DeleteCurrentReport()
 
 bool TFrmInpZq::TakeChosenVersion()
 {
-    return !m_versions || m_versions->take();
+    // What was typed since the band opened is saved as opening it saves, before any version is
+    // shown (the one shown too is read anew); not stored, the version shown stays with it.
+    if (!m_versions)
+        return SaveAll().stored();
+    return m_versions->takeAfter([this] { return SaveAll(); });
 }
 
 void TFrmInpZq::MarkShownVersion()
@@ -526,9 +530,7 @@ void TFrmInpZq::MarkShownVersion()
 
 void TFrmInpZq::BtnTakClick()
 {
-    // What was typed since the band opened is saved as opening it saves, before any version is
-    // shown (the one shown too is read anew); not stored, the version shown stays with it.
-    if (!SaveAll().stored() || !TakeChosenVersion())
+    if (!TakeChosenVersion())
         return;
     RefreshView();
     if (Store)

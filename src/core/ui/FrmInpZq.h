@@ -145,7 +145,8 @@ public:
     ReportEngine &frReport1() { return m_report; }
 
 protected:
-    /// "Tak": the header goes to the version marked in the band; false when it stays.
+    /// "Tak": what was typed saved, then the header goes to the version marked in the band; false
+    /// when the save was not stored or the header stayed.
     bool TakeChosenVersion();
     /// The band opens on the version shown.
     void MarkShownVersion();

@@ -1231,7 +1231,11 @@ TEST_P(FieldCommandTest, FigureTypedWithTheBandOpenIsStoredBeforeTakShowsAVersio
                     EXPECT_EQ(shownVersion(), 1) << "the version shown stays";
                     EXPECT_TRUE(stillShows(place, value)) << "the typed figure stays";
                     EXPECT_FALSE(stored(correction, place.name, value));
-                    return;
+                    // The store writes again: the same "Tak" stores the figure, then shows version 0.
+                    clearMessages();
+                    ASSERT_TRUE(markVersion(form, 0));
+                    form.findChild<QPushButton *>(QStringLiteral("BtnTak"))->click();
+                    QApplication::processEvents();
                 }
                 EXPECT_EQ(shownVersion(), c.another ? 0 : 1) << messages().join(u'|').toStdString();
                 EXPECT_TRUE(stored(correction, place.name, value))
@@ -1261,12 +1265,16 @@ TEST_P(FieldCommandTest, EnteredControlNumberKeepsOnlyTheDigitsTyped)
         const char *kind, *typed, *kept;
     };
     const Case cases[] = {{"D", "ab-1", "1"}, {"D", "-77001", "77001"}, {"W", "ab-1", "1"}, {"W", "12x3,4", "1234"}};
+    QHash<QString, int> started; // kind: its subtype
     for (const Case &c : cases) {
         const QString kind = QString::fromLatin1(c.kind);
         SCOPED_TRACE(kind.toStdString() + " typed " + c.typed);
-        const FormKind *f = std::find_if(std::begin(kForms), std::end(kForms),
-                                         [&](const FormKind &k) { return kind == QLatin1String(k.kind); });
-        const int subtype = startReport(*f, [](QDialog &form) { giveRow(form); });
+        if (!started.contains(kind)) {
+            const FormKind *f = std::find_if(std::begin(kForms), std::end(kForms),
+                                             [&](const FormKind &k) { return kind == QLatin1String(k.kind); });
+            started.insert(kind, startReport(*f, [](QDialog &form) { giveRow(form); }));
+        }
+        const int subtype = started.value(kind);
         const int id = reportId(kind);
         openAndDrive(kind, subtype, [&](QDialog &form) {
             manualSums(form);

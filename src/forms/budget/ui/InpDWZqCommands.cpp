@@ -528,7 +528,7 @@ void TfrmInpDWZq::BtnTakClick()
 {
     // What was typed since the band opened is saved as opening it saves, before any version is
     // shown (the one shown too is read anew); not stored, the version shown stays with it.
-    if (!SaveAll().stored() || !m_versions->take())
+    if (!m_versions->takeAfter([this] { return SaveAll(); }))
         return;
     ApplyEditState();
     SetModified(false);

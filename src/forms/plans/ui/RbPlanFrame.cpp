@@ -1351,9 +1351,7 @@ SaveOutcome RbPlanFrame::SaveAll()
 
 void RbPlanFrame::BtnTakClick()
 {
-    // What was typed since the band opened is saved as opening it saves, before any version is
-    // shown; not stored, the version shown stays with it.
-    if (!SaveAll().stored() || !TakeChosenVersion())
+    if (!TakeChosenVersion())
         return;
     m_bandMark = 0;
     setBandExpanded(false);
