@@ -318,11 +318,7 @@ bool TFrmInpZq::formClose()
     // form open on it; so does a save not stored, unless the operator chose to close without
     // saving (a version read anew stays shown).
     const bool closes = m_path.closeSaving(
-        [this] {
-            return (!Editable || (CommitGridEditors(this) && AmountFieldsAccept(this) &&
-                                  CheckRowsBeingEntered(this) && DateFieldsAccept(this))) &&
-                   commitFields();
-        },
+        [this] { return Editable ? TakeOpenEdit() && CheckRowsBeingEntered(this) : commitFields(); },
         [this] {
             SaveOnClose = true;
             m_closed = true;

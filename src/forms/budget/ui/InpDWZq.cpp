@@ -807,8 +807,7 @@ void TfrmInpDWZq::closeEvent(QCloseEvent *event)
     if (m_saveOnClose) {
         // A save not stored keeps the window; a refusal for a change made elsewhere closes or
         // reads anew, as the operator answered.
-        if (!m_path.closeSaving([this] { return DateFieldsAccept(this) && AmountFieldsAccept(this); },
-                                [this] { return SaveAll(); })) {
+        if (!m_path.closeSaving([this] { return TakeOpenEdit(); }, [this] { return SaveAll(); })) {
             event->ignore();
             return;
         }

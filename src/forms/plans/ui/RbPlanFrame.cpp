@@ -568,8 +568,7 @@ void RbPlanFrame::done(int result)
     // A save not stored keeps the form open with what was typed; a version refused for a change
     // made elsewhere is read anew or the form closes, as the operator answered.
     if (SaveOnClose &&
-        !commandPath().closeSaving([this] { return !Editable || (DateFieldsAccept(this) && takeControlEdits()); },
-                                   [this] { return SaveAll(); }))
+        !commandPath().closeSaving([this] { return !Editable || TakeOpenEdit(); }, [this] { return SaveAll(); }))
         return;
     m_closing = true;
     SaveOnClose = false;
