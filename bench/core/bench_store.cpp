@@ -147,7 +147,7 @@ void BM_SaveExpenditureReport(benchmark::State &state)
 void BM_LoadExpenditureReport(benchmark::State &state)
 {
     Fixture &f = fixture();
-    f.store->SaveCurrentReport(QStringLiteral("W"), false);
+    static_cast<void>(f.store->SaveCurrentReport(QStringLiteral("W"), false));
     for (auto _ : state) {
         if (!f.store->LoadReport(QStringLiteral("W"), f.idSpraw))
             state.SkipWithError("load failed");
@@ -163,7 +163,7 @@ void BM_SaveToBareRatio(benchmark::State &state)
         double bare = 1e9, save = 1e9, load = 1e9;
         for (int i = 0; i < 5; ++i) {
             bare = std::min(bare, seconds([&] { bareInsert(f); }));
-            save = std::min(save, seconds([&] { f.store->SaveCurrentReport(QStringLiteral("W"), true); }));
+            save = std::min(save, seconds([&] { static_cast<void>(f.store->SaveCurrentReport(QStringLiteral("W"), true)); }));
             load = std::min(load, seconds([&] { f.store->LoadReport(QStringLiteral("W"), f.idSpraw); }));
         }
         state.counters["bare_ms"] = bare * 1000;

@@ -75,7 +75,7 @@ struct Fixture
             t.post();
         }
         store->EnableFamilyControls();
-        store->SaveCurrentReport(Kind, false);
+        static_cast<void>(store->SaveCurrentReport(Kind, false));
     }
     ~Fixture()
     {
@@ -116,10 +116,10 @@ void BM_FormAgainstStore(benchmark::State &state)
         state.counters["bare_load_ms"] = bareLoad * 1000;
         state.counters["split_ms"] = split * 1000;
         state.counters["totals_ms"] = totals * 1000;
-        const double bareSave = best([&] { f.store->SaveCurrentReport(Kind, false); });
+        const double bareSave = best([&] { static_cast<void>(f.store->SaveCurrentReport(Kind, false)); });
         const double save = best([&] {
             f.sections.join(f.store->MemRB30());
-            f.store->SaveCurrentReport(Kind, false);
+            static_cast<void>(f.store->SaveCurrentReport(Kind, false));
         });
         MemTable &a = *f.sections.table(QStringLiteral("TblA"));
         const double recompute =

@@ -401,15 +401,15 @@ void UpdateNoDataAndAutoSum(bool autoSum)
     setNoData(&autoSum);
 }
 
-void FlushReportHeader()
+SaveOutcome FlushReportHeader()
 {
     if (!store())
-        return;
+        return SaveOutcome::failed(QString());
     MemTable &h = store()->MemSprawozd();
     if (h.isEditing())
         h.post();
     UpdateNoData();
-    store()->SaveReportHeaders();
+    return store()->SaveReportHeaders();
 }
 
 void NullsToZero(MemTable &table)
@@ -735,7 +735,9 @@ bool CreateCorrection()
     ask.buttons = Buttons::YesNo;
     if (dialogs().show(ask) != Answer::Yes)
         return true;
-    FlushReportHeader();
+    // No correction of a header that was not stored: the window keeps what it shows.
+    if (!FlushReportHeader().stored())
+        return false;
     const int unknown = store()->unknownOutcomes();
     const int shown = headerField("IDSPRAW").asInteger();
     const WriteWatch watch(store());
@@ -759,7 +761,9 @@ bool CreateCorrection()
     h.edit();
     h.fieldByName(QStringLiteral("AutoSum")).setValue(autoSum);
     h.post();
-    FlushReportHeader();
+    // The correction is made whatever this write met: a header not stored has been said, and the
+    // next save writes it.
+    static_cast<void>(FlushReportHeader());
     return true;
 }
 

@@ -4,6 +4,7 @@
 // of CurrentReportStore): editability, the empty-report flag, verification and its result,
 // approval, correction, the texts of questions and the variables of every printout.
 
+#include "core/SaveOutcome.h"
 #include "platform/data/MemTable.h"
 
 #include <QDateTime>
@@ -77,7 +78,8 @@ bool IsCurrentReportOpen();
 bool IsReportEditable();
 /// Posts a data set being edited; its beforePost hook detached for this post unless keepCheck.
 void PostWithoutBeforePost(MemTable *table, bool keepCheck);
-void FlushReportHeader();
+/// Posts a pending header edit and writes the headers with NODATA; what the write did.
+[[nodiscard]] SaveOutcome FlushReportHeader();
 bool IsTableZero(MemTable &table);
 bool IsReportEmpty(const QString &kind);
 void UpdateNoData();
@@ -134,8 +136,9 @@ bool ApproveReport();
 int ReloadHeaders(const QString &kind);
 bool CanCreateCorrection();
 /// "Korekta". False when the window keeps what it shows, unread: its commit answer was lost with
-/// the server away (the store has said that whether it was made is not known), or it was refused
-/// for a change made elsewhere and the operator chose not to read the report anew.
+/// the server away (the store has said that whether it was made is not known), it was refused
+/// for a change made elsewhere and the operator chose not to read the report anew, or the header
+/// written before it was not stored (said by the store; no correction is made).
 bool CreateCorrection();
 void ReloadCurrentReport();
 bool AskPrint();

@@ -22,7 +22,8 @@ enum class AfterRefusal
     Close,    ///< the window closes without saving (the version was approved elsewhere)
 };
 
-struct SaveOutcome
+// Never dropped unread: a command goes on, or stops, by it.
+struct [[nodiscard]] SaveOutcome
 {
     enum class State
     {

@@ -961,7 +961,7 @@ void TdtmSprawZq::redateRows(int idSpraw)
     m_savedRows.append(idSpraw);
 }
 
-SaveOutcome TdtmSprawZq::SaveHeadersOutcome(bool mendNoData)
+SaveOutcome TdtmSprawZq::SaveReportHeaders(bool mendNoData)
 {
     if (refuseWithoutRight(kRightModify, kNoRightModify))
         return SaveOutcome::failed(kNoRightModify);
@@ -1105,15 +1105,19 @@ bool TdtmSprawZq::ConfirmPickedVersion(const QString &kind, int picked, int show
     return false;
 }
 
-bool TdtmSprawZq::SaveCurrentReport(const QString &kind, bool final)
+SaveOutcome TdtmSprawZq::SaveCurrentReport(const QString &kind, bool final)
 {
+    // No version, or an approved one: nothing was written, which no caller may take for stored.
     if (m_memSprawozd.isEmpty())
-        return false;
+        return SaveOutcome::failed(QString());
     const QDate closed = m_memSprawozd.fieldByName(QStringLiteral("DATAZAK")).asDate();
     if (closed.isValid() && closed > kOpenLimit)
-        return false;
+        return SaveOutcome::failed(QString());
     const ReportContext c = currentReportContext();
-    return SaveReport(kind, m_memSprawozd.fieldByName(QStringLiteral("IDSPRAW")).asInteger(), c.key(), final);
+    const WriteWatch watch(this);
+    if (SaveReport(kind, m_memSprawozd.fieldByName(QStringLiteral("IDSPRAW")).asInteger(), c.key(), final))
+        return {};
+    return notStored(watch.outcome());
 }
 
 SaveOutcome TdtmSprawZq::SaveCurrentReportWithHeaders(const QString &kind, bool final)

@@ -227,9 +227,7 @@ public:
     /// mendNoData false (a window's own header save as it closes or moves on): a NODATA that
     /// differs from the stored one and nothing else is not written; the stored flag is mended by
     /// the next save that writes anyway (rows, a verification, an approval).
-    bool SaveReportHeaders(bool mendNoData = true) { return SaveHeadersOutcome(mendNoData).stored(); }
-    /// The same, saying what the write did.
-    SaveOutcome SaveHeadersOutcome(bool mendNoData = true);
+    [[nodiscard]] SaveOutcome SaveReportHeaders(bool mendNoData = true);
     /// The verification's save: the header as SaveReportHeaders writes it (claiming the version
     /// only when it writes), and the version in work checked to be the one this window read, since
     /// the check runs on it. A version written elsewhere since this window read it is refused with
@@ -262,11 +260,12 @@ public:
     /// deleted elsewhere since the list was read. That is said, and the report read anew (the
     /// list, and the version shown, or the newest when it went too).
     bool ConfirmPickedVersion(const QString &kind, int picked, int shown);
-    bool SaveCurrentReport(const QString &kind, bool final);
+    /// The rows of the version in work (never of an approved one); what the write did.
+    [[nodiscard]] SaveOutcome SaveCurrentReport(const QString &kind, bool final);
     /// The form's save: header (NODATA with it) and rows of the current version in one
     /// transaction, each only when changed. Stored also when nothing needed writing (a closed
     /// version's rows are never written).
-    SaveOutcome SaveCurrentReportWithHeaders(const QString &kind, bool final);
+    [[nodiscard]] SaveOutcome SaveCurrentReportWithHeaders(const QString &kind, bool final);
     /// How many writes have ended with their outcome unknown (commit answer lost, server away).
     int unknownOutcomes() const { return m_unknownOutcomes; }
     /// A write whose commit answer was lost is not settled yet (the server has not answered since).

@@ -198,7 +198,7 @@ TEST_P(ConcurrentSaveTest, ASaveOverAVersionApprovedElsewhereSaysWhoApprovedIt)
             ScopedActiveUser as(QStringLiteral("ADM"));
             const WriteWatch watch(store);
             EXPECT_FALSE(headers ? store->SaveCurrentReportWithHeaders(QStringLiteral("D"), false).stored()
-                                 : store->SaveCurrentReport(QStringLiteral("D"), false));
+                                 : store->SaveCurrentReport(QStringLiteral("D"), false).stored());
             ASSERT_EQ(messages().size(), 1);
             EXPECT_TRUE(messages().at(0).contains(
                 QStringLiteral("zatwierdzone dnia %1").arg(QDate::currentDate().toString(Qt::ISODate))))

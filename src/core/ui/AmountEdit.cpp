@@ -242,7 +242,8 @@ QValidator::State ControlNumberValidator::validate(QString &input, int &pos) con
 {
     DropStrayBreaks(input, pos);
     static const QRegularExpression number(QStringLiteral("^-?[0-9]*$"));
-    if (!number.match(input).hasMatch())
+    static const QRegularExpression digits(QStringLiteral("^[0-9]*$"));
+    if (!(m_takesSign ? number : digits).match(input).hasMatch())
         return Invalid;
     return input.isEmpty() || input == QLatin1String("-") ? Intermediate : Acceptable;
 }

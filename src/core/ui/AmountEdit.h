@@ -67,13 +67,20 @@ private:
 };
 
 /// A control number: a whole number, its sign and digits only (a blank in it would leave it
-/// unstored); a line break or tab around pasted text is dropped, as in an amount.
+/// unstored); a line break or tab around pasted text is dropped, as in an amount. A control number
+/// summed from classification codes (a chapter's) is never below zero: digits only.
 class ControlNumberValidator : public QValidator
 {
     Q_OBJECT
 public:
-    using QValidator::QValidator;
+    explicit ControlNumberValidator(QObject *parent = nullptr, bool takesSign = true)
+        : QValidator(parent), m_takesSign(takesSign)
+    {
+    }
     State validate(QString &input, int &pos) const override;
+
+private:
+    bool m_takesSign;
 };
 
 /// Why the text the edit shows may not be taken (its AmountValidator's refusal), naming the field

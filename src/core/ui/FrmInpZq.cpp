@@ -152,14 +152,14 @@ void TFrmInpZq::buildBand(QLayout *layout)
     m_gridWybS = new QTableView(m_bandBody);
     m_gridWybS->setObjectName(QStringLiteral("GridWybS"));
     m_gridWybS->setFocusPolicy(Qt::ClickFocus);
-    connect(m_gridWybS, &QTableView::doubleClicked, this, [this] { BtnTakClick(); });
+    connect(m_gridWybS, &QTableView::doubleClicked, this, [this] { RunCommand([this] { BtnTakClick(); }); });
     body->addWidget(m_gridWybS);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     m_btnTak = button(QStringLiteral("BtnTak"), QStringLiteral("&Tak"), QString(), m_bandBody);
     m_btnAnuluj = button(QStringLiteral("BtnAnuluj"), QStringLiteral("Anuluj"), QString(), m_bandBody);
-    connect(m_btnTak, &QPushButton::clicked, this, [this] { BtnTakClick(); });
-    connect(m_btnAnuluj, &QPushButton::clicked, this, &TFrmInpZq::BtnAnulujClick);
+    connect(m_btnTak, &QPushButton::clicked, this, [this] { RunCommand([this] { BtnTakClick(); }); });
+    connect(m_btnAnuluj, &QPushButton::clicked, this, [this] { RunCommand([this] { BtnAnulujClick(); }); });
     buttons->addWidget(m_btnTak);
     buttons->addWidget(m_btnAnuluj);
     body->addLayout(buttons);
@@ -305,25 +305,26 @@ bool TFrmInpZq::formClose()
     // Read before anything is taken: a message said meanwhile activates the form again, which
     // sets the flag that "Zamknij bez zapisywania zmian" cleared.
     const bool save = SaveOnClose;
-    // A refused cell or field, or a row being entered that lacks a code, keeps the form open on it.
-    // Closing without saving takes nothing and so refuses nothing.
-    if (save && Editable &&
-        (!CommitGridEditors(this) || !AmountFieldsAccept(this) || !CheckRowsBeingEntered(this) ||
-         !DateFieldsAccept(this)))
-        return false;
-    // A refused report date keeps the form open on it.
-    if (save && !commitFields())
-        return false;
-    // What is open in a cell goes unsaid with the rest: the window leaving it is no post.
     if (!save) {
+        // What is open in a cell goes unsaid with the rest: the window leaving it is no post.
         for (TInpGrid *grid : findChildren<TInpGrid *>())
             grid->dropEditor();
+        SaveOnClose = false;
+        m_closed = true;
+        QObject::disconnect(m_headerHook);
+        return true;
     }
-    SaveOnClose = save;
-    m_closed = true;
-    // A save that was not stored keeps the form open with what was typed, unless the operator
-    // chose to close it without saving; a version read anew stays shown.
-    if (SaveOnClose && HasChanges() && !m_path.mayClose(SaveAll())) {
+    // A refused cell, field or report date, or a row being entered that lacks a code, keeps the
+    // form open on it; so does a save not stored, unless the operator chose to close without
+    // saving (a version read anew stays shown).
+    const bool closes = m_path.closeSaving(
+        [this] { return Editable ? TakeOpenEdit() && CheckRowsBeingEntered(this) : commitFields(); },
+        [this] {
+            SaveOnClose = true;
+            m_closed = true;
+            return HasChanges() ? SaveAll() : SaveOutcome{};
+        });
+    if (!closes) {
         m_closed = false;
         return false;
     }
@@ -454,7 +455,7 @@ SaveOutcome TFrmInpZq::SaveHeader()
     if (!Editable || !Store)
         return {};
     UpdateNoData();
-    return Store->SaveHeadersOutcome(false);
+    return Store->SaveReportHeaders(false);
 }
 
 SaveOutcome TFrmInpZq::SaveData(bool final)
@@ -514,7 +515,11 @@ bool TFrmInpZq::DeleteCurrentReport()
 
 bool TFrmInpZq::TakeChosenVersion()
 {
-    return !m_versions || m_versions->take();
+    // What was typed since the band opened is saved as opening it saves, before any version is
+    // shown (the one shown too is read anew); not stored, the version shown stays with it.
+    if (!m_versions)
+        return SaveAll().stored();
+    return m_versions->takeAfter([this] { return SaveAll(); });
 }
 
 void TFrmInpZq::MarkShownVersion()

@@ -99,14 +99,16 @@ public:
     bool RunCommand(const std::function<void()> &command) { return m_path.run(command); }
     /// The open grid cell and the typed fields taken into their tables; false when one refused what
     /// it holds (said, the cursor kept on it).
-    bool TakeOpenEdit() { return m_path.takeOpenEdit(); }
+    [[nodiscard]] bool TakeOpenEdit() { return m_path.takeOpenEdit(); }
     /// Posts a table being edited, its before-post check detached unless keepCheck.
     static void PostTable(MemTable *table, bool keepCheck);
     /// The header (the label with it) written; a command goes on only when it was stored.
     SaveOutcome SaveHeader();
     /// The rows, the header and NODATA in one commit; a command goes on only when stored.
     SaveOutcome SaveData(bool final);
-    SaveOutcome SaveAll();
+    /// All that was typed, as the close, the band and the printout save it (a form whose rows
+    /// and header are saved apart saves both); a command goes on only when stored.
+    virtual SaveOutcome SaveAll();
     bool DeleteCurrentReport();
     void BtnWeryfikujClick();
     void BtnZakonczClick();
@@ -148,7 +150,8 @@ public:
     ReportEngine &frReport1() { return m_report; }
 
 protected:
-    /// "Tak": the header goes to the version marked in the band; false when it stays.
+    /// "Tak": what was typed saved, then the header goes to the version marked in the band; false
+    /// when the save was not stored or the header stayed.
     bool TakeChosenVersion();
     /// The band opens on the version shown.
     void MarkShownVersion();

@@ -48,6 +48,13 @@ bool ReportCommandPath::mayClose(const SaveOutcome &saved)
     return settle(saved) == AfterRefusal::Close;
 }
 
+bool ReportCommandPath::closeSaving(const std::function<bool()> &take, const std::function<SaveOutcome()> &save)
+{
+    if (take && !take())
+        return false;
+    return mayClose(save ? save() : SaveOutcome{});
+}
+
 AfterRefusal ReportCommandPath::settle(const SaveOutcome &outcome)
 {
     if (!outcome.refused())

@@ -47,13 +47,16 @@ public:
 
     /// The open grid cell, the report date and the typed fields taken into their tables; false
     /// when one refused what it holds (said, the cursor kept on it).
-    bool takeOpenEdit();
+    [[nodiscard]] bool takeOpenEdit();
     /// The open edit taken, then the command; what its writes met is settled afterwards. False
     /// when the edit was refused or a write of the command was not stored.
     bool run(const std::function<void()> &command);
     /// The closing step after its save: true when the window may close (stored, or closed
     /// without saving as the operator answered a refusal); a version read anew keeps it open.
-    bool mayClose(const SaveOutcome &saved);
+    [[nodiscard]] bool mayClose(const SaveOutcome &saved);
+    /// The closing step of every report form that closes saving: the form's takes (false: said,
+    /// the window stays on what was refused), then its save, then mayClose of what it did.
+    [[nodiscard]] bool closeSaving(const std::function<bool()> &take, const std::function<SaveOutcome()> &save);
     /// Whether a command is running (its refusals are settled when it ends).
     bool running() const { return m_depth > 0; }
 

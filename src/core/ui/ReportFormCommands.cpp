@@ -109,6 +109,24 @@ bool VersionChoice::take()
     return true;
 }
 
+bool VersionChoice::takeAfter(const std::function<SaveOutcome()> &save)
+{
+    const int row = markedRow();
+    const QVariant picked = row < 0 ? QVariant() : m_model->index(row, 0).data(Qt::EditRole);
+    if (save && !save().stored())
+        return false;
+    // The save may have read the list anew: the version marked is found again by its number, and
+    // one no longer listed marks nothing (the version shown stays).
+    if (picked.isValid()) {
+        QModelIndex again;
+        for (int r = 0; !again.isValid() && r < m_model->rowCount(); ++r)
+            if (m_model->index(r, 0).data(Qt::EditRole) == picked)
+                again = m_model->index(r, 0);
+        m_grid->setCurrentIndex(again);
+    }
+    return take();
+}
+
 DeletionResult DeleteShownVersion(TdtmSprawZq &store, MemTable &header, bool &saveOnClose,
                                   const std::function<SaveOutcome()> &saveFirst)
 {

@@ -88,6 +88,9 @@ public:
     /// Moves the header to the marked version; false when the header refused to move. A version
     /// deleted elsewhere meanwhile is said, and the header read anew stays on the version shown.
     bool take();
+    /// "Tak": what was typed saved first (`save`, which may read the list anew), then take() of the
+    /// version marked before it; false when the save was not stored or the header stayed.
+    bool takeAfter(const std::function<SaveOutcome()> &save);
 
 private:
     QTableView *m_grid;

@@ -144,7 +144,7 @@ bool makeReport(TdtmSprawZq_RB &store, const DemoReport &r, int idWom, int idZq,
         {QString::fromLatin1(r.val1), QString::fromLatin1(r.dzial), QString::fromLatin1(r.rozdzial)}, okres,
         sheets);
     sections.join(rows);
-    const bool saved = store.SaveCurrentReport(kind, false);
+    const bool saved = store.SaveCurrentReport(kind, false).stored();
     SqlQuery header(mainDatabase(),
                     QStringLiteral("UPDATE ZqSPRAWOZD SET AUTOSUM='T', NODATA='N' WHERE IDSPRAW=:ID"));
     header.setParam(QStringLiteral("ID"), store.MemSprawozd().fieldByName(QStringLiteral("IDSPRAW")).asInteger());

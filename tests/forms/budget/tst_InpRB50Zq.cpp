@@ -301,7 +301,7 @@ TEST_P(Rb50FormTest, CommuneEntersSavesApprovesPrintsCorrectsAndDeletes)
     shoot(form, QStringLiteral("rb50_form"));
 
     // Save: each chapter's sum row and its positions.
-    form->SaveAll();
+    EXPECT_TRUE(form->SaveAll().stored());
     EXPECT_FALSE(form->isModified());
     const int id = headerId();
     EXPECT_EQ(count(QStringLiteral("ZqRB50"), id), 4);
@@ -412,7 +412,7 @@ TEST_P(Rb50FormTest, WholeZlotyPrintoutAddsUpFromItsPrintedFigures)
         for (const Row &row : sheet.rows)
             enterRow(row.codes, row.grosze);
     }
-    form->SaveAll();
+    EXPECT_TRUE(form->SaveAll().stored());
     form->PrintReport(true);
     ASSERT_EQ(form->lastTemplate(), QStringLiteral("zq_frSprRB50_zl.frf"));
 
@@ -515,7 +515,7 @@ TEST_P(Rb50FormTest, WholeZlotyPrintoutSummedByHandTakesTheEnteredChapterSums)
     sums.fieldByName(QStringLiteral("KW1")).setValue(Money());
     sums.fieldByName(QStringLiteral("KW2")).setValue(Money::fromGrosze(160));
     sums.post();
-    form->SaveAll();
+    EXPECT_TRUE(form->SaveAll().stored());
 
     // The amounts each band of the expenditure sheet printed, by band and its first text.
     const auto printed = [form] {
@@ -615,7 +615,7 @@ TEST_P(Rb50FormTest, RbzzEntersRefusesARepeatApprovesAndPrints)
     EXPECT_EQ(sumField(QStringLiteral("Ed_APAR")), QString::number(756 + 75615 + 751));
     model().setCurrentRow(1);
     EXPECT_EQ(sumField(QStringLiteral("Ed_APAR")), QString::number(756 + 75615 + 751 + 75));
-    form->SaveAll();
+    EXPECT_TRUE(form->SaveAll().stored());
     // Reloaded rows refuse a repeat at once.
     form->LoadFromStore();
     clearMessages();
@@ -648,7 +648,7 @@ TEST_P(Rb50FormTest, ARemarkOverARowItsCheckRefusesOpensNothingAndKeepsTheRow)
         return;
     TfrmInpRB50Zq *form = openRbzzWithOneRow();
     ASSERT_TRUE(form);
-    form->SaveAll();
+    EXPECT_TRUE(form->SaveAll().stored());
     form->LoadFromStore(); // reloaded rows refuse a repeat at its post
     for (const char *button : {"btnIsU", "ButtonUwagi"}) {
         SCOPED_TRACE(button);
@@ -744,7 +744,7 @@ TEST_P(Rb50FormTest, ReadingAnewAfterAChangeElsewhereLeavesNothingUnsaved)
     TfrmInpRB50Zq *form = openForm(kRb50Kind);
     ASSERT_TRUE(form);
     enterRow({"756", "75615", "031", "0"}, {150000, 120050});
-    form->SaveAll();
+    EXPECT_TRUE(form->SaveAll().stored());
     const int id = headerId();
     ASSERT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqRB50 WHERE IDSPRAW=:ID AND STATUS='0'"), id).toInt(), 1);
     exec(QStringLiteral("UPDATE ZqSPRAWOZD SET LASTMODIFY='2031-01-02 03:04:05', OPERATOR='KOWA' WHERE IDSPRAW=%1")
@@ -1100,7 +1100,7 @@ TEST_P(Rb50FormTest, ChapterLeftByADeletedOrMovedRowIsComputedAnew)
         ASSERT_EQ(pos().recordCount(), 3);
         const QString onlyFirst = c.firstA + u' ' + Money::fromGrosze(10000).format();
         EXPECT_EQ(entered(c.chapterA), onlyFirst) << "on the screen";
-        form->SaveAll();
+        EXPECT_TRUE(form->SaveAll().stored());
         EXPECT_EQ(stored(c.chapterA), onlyFirst) << "as saved";
 
         // The second row of chapter B moved to A by its chapter code: both chapters anew.

@@ -194,7 +194,7 @@ TEST_P(TaxFormTest, LostIncomeFrom2003TwoPartsZeroesHiddenColumnsInACorrection)
     enter(focused());
     EXPECT_EQ(messages(), QStringList{kLastFieldNotice});
     shoot(&form, QStringLiteral("u-2003"));
-    form.SaveAll();
+    EXPECT_TRUE(form.SaveAll().stored());
     EXPECT_EQ(
         scalar(QStringLiteral("SELECT COUNT(*) FROM ZqU2 WHERE IDSPRAW=:ID AND K=0 AND L=0 AND G9=0"), id)
             .toInt(),

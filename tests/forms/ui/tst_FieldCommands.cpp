@@ -37,8 +37,12 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTabBar>
+#include <QTableView>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+
+#include <algorithm>
 
 using namespace pellar;
 using namespace pellar::test;
@@ -1164,6 +1168,202 @@ TEST_P(FieldCommandTest, ACorrectionWhoseWriteIsRefusedMakesNothingUntilTheStore
         ++corrected;
     }
     EXPECT_GE(corrected, 10) << "the forms whose empty report is approved";
+}
+
+namespace {
+
+// The shown version's number, as the header holds it.
+int shownVersion()
+{
+    TdtmSprawZq *store = CurrentReportStore();
+    return store && !store->MemSprawozd().isEmpty()
+               ? store->MemSprawozd().fieldByName(QStringLiteral("WERSJA")).asInteger()
+               : -2;
+}
+
+// Marks the version in the open band's list; false when the list does not hold it.
+bool markVersion(QDialog &form, int version)
+{
+    auto *versions = form.findChild<QTableView *>(QStringLiteral("GridWybS"));
+    if (!versions || !versions->isVisible())
+        return false;
+    for (int r = 0; r < versions->model()->rowCount(); ++r)
+        if (versions->model()->index(r, 0).data(Qt::EditRole).toInt() == version) {
+            versions->setCurrentIndex(versions->model()->index(r, 0));
+            return true;
+        }
+    return false;
+}
+
+} // namespace
+
+// A figure typed with the version band open, then "Tak" on every form that has the band: on the
+// version shown or on another, what was typed is stored before any version is shown; a save that
+// is not stored keeps the window, the figure and the version shown (the close stores it later).
+TEST_P(FieldCommandTest, FigureTypedWithTheBandOpenIsStoredBeforeTakShowsAVersion)
+{
+    if (!m_database)
+        return;
+    ScopedActiveUser editor(QStringLiteral("ADM"));
+    struct Case
+    {
+        const char *name;
+        bool another; // version 0 taken, else the correction shown
+        bool refused; // the store refuses the rows' writes meanwhile
+    };
+    const Case cases[] = {{"Tak on the version shown", false, false},
+                          {"Tak on another version", true, false},
+                          {"Tak on another version, the save refused", true, true}};
+    int formsTyped = 0;
+    for (const FormKind &f : kForms) {
+        const QString kind = QString::fromLatin1(f.kind);
+        SCOPED_TRACE(kind.toStdString());
+        const int subtype = startReport(f, [](QDialog &form) { giveRow(form); });
+        // Version 0 approved, version 1 its correction: two to choose from.
+        const int first = reportId(kind);
+        exec(QStringLiteral("UPDATE ZqSPRAWOZD SET DATAZAK=CURRENT_DATE WHERE IDSPRAW=%1").arg(first));
+        openAndDrive(kind, subtype, [&](QDialog &form) {
+            (*m_dialogs)->enqueue(Answer::Yes);
+            run(form, Command::Correction);
+        });
+        const int correction = reportId(kind);
+        ASSERT_GT(correction, first) << messages().join(u'|').toStdString();
+        const QStringList tables = rowTables(db(), kind);
+        bool typedHere = false;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            const QString value = QString::number(7100 + 13 * int(&c - cases));
+            TypedPlace place;
+            clearMessages();
+            openAndDrive(kind, subtype, [&](QDialog &form) {
+                if (auto *plan = qobject_cast<RbPlanFrame *>(&form))
+                    plan->SetAutoSum(false);
+                ASSERT_EQ(shownVersion(), 1);
+                ASSERT_TRUE(run(form, Command::Band));
+                ASSERT_TRUE(markVersion(form, 1)) << "the band is open on the versions";
+                place = typeAmount(form, value);
+                if (place.name.isEmpty())
+                    return;
+                typedHere = true;
+                ASSERT_TRUE(markVersion(form, c.another ? 0 : 1));
+                if (c.refused)
+                    for (const QString &t : tables)
+                        refuseWrites(t);
+                form.findChild<QPushButton *>(QStringLiteral("BtnTak"))->click();
+                QApplication::processEvents();
+                if (c.refused)
+                    for (const QString &t : tables)
+                        endRefusal(t);
+                EXPECT_TRUE(form.isVisible());
+                if (c.refused) {
+                    EXPECT_FALSE(messages().isEmpty()) << "the refusal is said";
+                    EXPECT_EQ(shownVersion(), 1) << "the version shown stays";
+                    EXPECT_TRUE(stillShows(place, value)) << "the typed figure stays";
+                    EXPECT_FALSE(stored(correction, place.name, value));
+                    // The store writes again: the same "Tak" stores the figure, then shows version 0.
+                    clearMessages();
+                    ASSERT_TRUE(markVersion(form, 0));
+                    form.findChild<QPushButton *>(QStringLiteral("BtnTak"))->click();
+                    QApplication::processEvents();
+                }
+                EXPECT_EQ(shownVersion(), c.another ? 0 : 1) << messages().join(u'|').toStdString();
+                EXPECT_TRUE(stored(correction, place.name, value))
+                    << place.name.toStdString() << " stored before the version was shown: "
+                    << messages().join(u'|').toStdString();
+                if (!c.another) {
+                    EXPECT_TRUE(stillShows(place, value)) << "read anew, the figure shows";
+                }
+            });
+            if (!place.name.isEmpty()) {
+                EXPECT_TRUE(stored(correction, place.name, value)) << messages().join(u'|').toStdString();
+            }
+        }
+        formsTyped += typedHere ? 1 : 0;
+    }
+    EXPECT_EQ(formsTyped, int(std::size(kForms))) << "a figure typed on every form";
+}
+
+// An entered chapter control number takes digits only: what it keeps of the keys typed is stored.
+TEST_P(FieldCommandTest, EnteredControlNumberKeepsOnlyTheDigitsTyped)
+{
+    if (!m_database)
+        return;
+    ScopedActiveUser editor(QStringLiteral("ADM"));
+    struct Case
+    {
+        const char *kind, *typed, *kept;
+    };
+    const Case cases[] = {{"D", "ab-1", "1"}, {"D", "-77001", "77001"}, {"W", "ab-1", "1"}, {"W", "12x3,4", "1234"}};
+    QHash<QString, int> started; // kind: its subtype
+    for (const Case &c : cases) {
+        const QString kind = QString::fromLatin1(c.kind);
+        SCOPED_TRACE(kind.toStdString() + " typed " + c.typed);
+        if (!started.contains(kind)) {
+            const FormKind *f = std::find_if(std::begin(kForms), std::end(kForms),
+                                             [&](const FormKind &k) { return kind == QLatin1String(k.kind); });
+            started.insert(kind, startReport(*f, [](QDialog &form) { giveRow(form); }));
+        }
+        const int subtype = started.value(kind);
+        const int id = reportId(kind);
+        openAndDrive(kind, subtype, [&](QDialog &form) {
+            manualSums(form);
+            auto *number = form.findChild<QLineEdit *>(kind == u"W" ? QStringLiteral("Ed_PAR") : QStringLiteral("EdSum_PAR"));
+            ASSERT_TRUE(number && number->isVisible());
+            typeInto(number, QString::fromLatin1(c.typed));
+            EXPECT_EQ(number->text(), QLatin1String(c.kept));
+            run(form, Command::Close);
+        });
+        EXPECT_EQ(scalar(QStringLiteral("SELECT PAR FROM %1 WHERE IDSPRAW=:ID AND STATUS='1'").arg(ReportKindToTable(kind)), id)
+                      .toString()
+                      .trimmed(),
+                  QLatin1String(c.kept))
+            << messages().join(u'|').toStdString();
+    }
+}
+
+// A cell left open, then a command on the sums that takes no field of its own (Rb-27S's and
+// Rb-28S's recount of every chapter, the plan reports' totals switched off): the cell is taken
+// into its row before the command acts, and the close stores it.
+TEST_P(FieldCommandTest, OpenCellIsTakenBeforeTheSumCommands)
+{
+    if (!m_database)
+        return;
+    ScopedActiveUser editor(QStringLiteral("ADM"));
+    struct Case
+    {
+        const char *kind, *button;
+    };
+    const Case cases[] = {{"D", "RxSpeedButton1"}, {"W", "RxSpeedButton1"}, {"RB30", "btnSumy"}, {"RB33", "btnSumy"}};
+    for (const Case &c : cases) {
+        const QString kind = QString::fromLatin1(c.kind);
+        SCOPED_TRACE(kind.toStdString() + " " + c.button);
+        const FormKind *f = std::find_if(std::begin(kForms), std::end(kForms),
+                                         [&](const FormKind &k) { return kind == QLatin1String(k.kind); });
+        const int subtype = startReport(*f, [](QDialog &form) { giveRow(form); });
+        const int id = reportId(kind);
+        const QString value = QStringLiteral("6543");
+        TypedPlace place;
+        openAndDrive(kind, subtype, [&](QDialog &form) {
+            auto *command = form.findChild<QAbstractButton *>(QLatin1String(c.button));
+            ASSERT_TRUE(command && command->isEnabled());
+            // The plan's totals counted by the form: the command switches them off.
+            if (auto *plan = qobject_cast<RbPlanFrame *>(&form); plan && !plan->autoSum()) {
+                command->click();
+                QApplication::processEvents();
+                ASSERT_TRUE(plan->autoSum());
+            }
+            place = typeAmount(form, value);
+            ASSERT_TRUE(place.grid) << "a cell left open";
+            ASSERT_TRUE(place.grid->indexWidget(place.grid->currentIndex()));
+            command->click();
+            QApplication::processEvents();
+            EXPECT_FALSE(place.grid->indexWidget(place.grid->currentIndex())) << "the open cell taken";
+            auto *model = qobject_cast<MemTableModel *>(place.grid->model());
+            EXPECT_EQ(Money::fromValue(model->data(place.grid->currentIndex(), Qt::EditRole)), Money::parse(value))
+                << messages().join(u'|').toStdString();
+        });
+        EXPECT_TRUE(stored(id, place.name, value)) << messages().join(u'|').toStdString();
+    }
 }
 
 PELLAR_ON_BOTH_BACKENDS(FieldCommandTest);

@@ -424,7 +424,7 @@ QWidget *TfrmInpDWZq::buildToolbar()
     m_recomputeAll->setObjectName(QStringLiteral("RxSpeedButton1"));
     m_recomputeAll->setText(QStringLiteral("\u03a3"));
     m_recomputeAll->setToolTip(QStringLiteral("Przelicz liczby kontrolne\r\ni sumy dla całego sprawozdania"));
-    connect(m_recomputeAll, &QToolButton::clicked, this, &TfrmInpDWZq::RxSpeedButton1Click);
+    connect(m_recomputeAll, &QToolButton::clicked, this, [this] { RunCommand([this] { RxSpeedButton1Click(); }); });
     auto *sortD = new QToolButton(bar);
     sortD->setObjectName(QStringLiteral("BtnSortD"));
     sortD->setText(QStringLiteral("DRP"));
@@ -508,6 +508,9 @@ QWidget *TfrmInpDWZq::buildSumPanel(bool entered)
         e->setToolTip(f == QLatin1String("PAR") ? QStringLiteral("Liczba kontrolna rozdziału")
                                                 : QStringLiteral("Suma rozdziału"));
         if (entered) {
+            // The chapter's control number is a sum of its codes: digits only, typed or pasted.
+            if (f == QLatin1String("PAR"))
+                e->setValidator(new ControlNumberValidator(e, false));
             FieldLink *link = f == QLatin1String("PAR") ? new FieldLink(e, m_sums, stored)
                                                         : BindAmountEdit(e, m_sums, stored);
             // No chapter, no sum: typed there it would make a sum row of no chapter.
@@ -536,7 +539,7 @@ QWidget *TfrmInpDWZq::buildSumPanel(bool entered)
         m_copySums->setText(QStringLiteral("\u21e9"));
         m_copySums->setToolTip(
             QStringLiteral("Kopiuj wyliczone liczby kontrolne i sumy \r\ndla bieżącego rozdziału"));
-        connect(m_copySums, &QToolButton::clicked, this, &TfrmInpDWZq::RxSpeedButton2Click);
+        connect(m_copySums, &QToolButton::clicked, this, [this] { RunCommand([this] { RxSpeedButton2Click(); }); });
     }
     return panel;
 }
@@ -612,15 +615,15 @@ QWidget *TfrmInpDWZq::buildBand()
     m_gridWybS->setFixedHeight(96);
     m_gridWybS->verticalHeader()->setVisible(false);
     m_gridWybS->horizontalHeader()->setStretchLastSection(true);
-    connect(m_gridWybS, &QTableView::doubleClicked, this, &TfrmInpDWZq::BtnTakClick);
+    connect(m_gridWybS, &QTableView::doubleClicked, this, [this] { RunCommand([this] { BtnTakClick(); }); });
     l->addWidget(m_gridWybS, 1);
     auto *buttons = new QVBoxLayout;
     m_btnTak = new QPushButton(QStringLiteral("&Tak"), m_bandBody);
     m_btnTak->setObjectName(QStringLiteral("BtnTak"));
-    connect(m_btnTak, &QPushButton::clicked, this, &TfrmInpDWZq::BtnTakClick);
+    connect(m_btnTak, &QPushButton::clicked, this, [this] { RunCommand([this] { BtnTakClick(); }); });
     auto *anuluj = new QPushButton(QStringLiteral("Anuluj"), m_bandBody);
     anuluj->setObjectName(QStringLiteral("BtnAnuluj"));
-    connect(anuluj, &QPushButton::clicked, this, &TfrmInpDWZq::BtnAnulujClick);
+    connect(anuluj, &QPushButton::clicked, this, [this] { RunCommand([this] { BtnAnulujClick(); }); });
     buttons->addWidget(m_btnTak);
     buttons->addWidget(anuluj);
     l->addLayout(buttons);
@@ -802,16 +805,9 @@ void TfrmInpDWZq::setHandlersActive(bool on)
 void TfrmInpDWZq::closeEvent(QCloseEvent *event)
 {
     if (m_saveOnClose) {
-        if (!DateFieldsAccept(this) || !AmountFieldsAccept(this)) {
-            event->ignore();
-            return;
-        }
-        // The label goes with the header: not stored, it keeps the window as a refused row does.
-        SaveOutcome saved = SaveData(false);
-        if (saved.stored())
-            saved = SaveHeader();
-        // A refusal for a change made elsewhere closes or reads anew, as the operator answered.
-        if (!m_path.mayClose(saved)) {
+        // A save not stored keeps the window; a refusal for a change made elsewhere closes or
+        // reads anew, as the operator answered.
+        if (!m_path.closeSaving([this] { return TakeOpenEdit(); }, [this] { return SaveAll(); })) {
             event->ignore();
             return;
         }

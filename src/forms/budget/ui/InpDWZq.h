@@ -78,15 +78,18 @@ public:
     bool RunCommand(const std::function<void()> &command) { return m_path.run(command); }
     /// The open cell, the date and the typed fields taken into their tables; false when one
     /// refused what it holds (said, the cursor kept on it).
-    bool TakeOpenEdit() { return m_path.takeOpenEdit(); }
+    [[nodiscard]] bool TakeOpenEdit() { return m_path.takeOpenEdit(); }
     /// TakeOpenEdit for a command on the sums (the copy, the summing switch): the row being entered
     /// posted too, its chapter counted before the command acts.
-    bool TakeOpenEditIntoSums();
+    [[nodiscard]] bool TakeOpenEditIntoSums();
     /// Posts, recomputes every chapter, checks the classification and writes the report; not
     /// stored (the form stays as it was, what was typed kept) when refused or failed.
     SaveOutcome SaveData(bool final);
     /// The header (the label with it) written; not stored keeps the window.
     SaveOutcome SaveHeader();
+    /// The rows, then the header once they were stored: what the close, the band and the
+    /// printout save.
+    SaveOutcome SaveAll();
     void PostPending();
     void ApplyEditState();
     void ReloadReport();

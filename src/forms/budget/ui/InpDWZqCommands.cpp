@@ -279,13 +279,20 @@ void TfrmInpDWZq::showReadAnew()
     ApplyEditState();
 }
 
+SaveOutcome TfrmInpDWZq::SaveAll()
+{
+    // The label goes with the header: not stored, it keeps the window as a refused row does.
+    const SaveOutcome saved = SaveData(false);
+    return saved.stored() ? SaveHeader() : saved;
+}
+
 SaveOutcome TfrmInpDWZq::SaveHeader()
 {
     PostWithoutBeforePost(m_header, false);
     if (!m_editable)
         return {};
     UpdateNoData();
-    return m_store->SaveHeadersOutcome(false);
+    return m_store->SaveReportHeaders(false);
 }
 
 void TfrmInpDWZq::ReloadReport()
@@ -424,7 +431,7 @@ void TfrmInpDWZq::PrintReport(bool csv)
     ChooseAddressee(1);
     std::optional<CursorGuard> hourglass(std::in_place);
     // The printout reads the database: nothing is printed unless what is typed was stored.
-    if (!SaveData(false).stored() || !SaveHeader().stored())
+    if (!SaveAll().stored())
         return;
     const bool handlers = m_handlers;
     setHandlersActive(false);
@@ -497,7 +504,7 @@ void TfrmInpDWZq::ShowRowRemark()
 void TfrmInpDWZq::setBandExpanded(bool expanded)
 {
     if (expanded && m_shown) {
-        if (!SaveData(false).stored() || !SaveHeader().stored()) {
+        if (!SaveAll().stored()) {
             QSignalBlocker quiet(m_band);
             m_band->setChecked(false);
             return;
@@ -519,7 +526,9 @@ void TfrmInpDWZq::setBandExpanded(bool expanded)
 
 void TfrmInpDWZq::BtnTakClick()
 {
-    if (!m_versions->take())
+    // What was typed since the band opened is saved as opening it saves, before any version is
+    // shown (the one shown too is read anew); not stored, the version shown stays with it.
+    if (!m_versions->takeAfter([this] { return SaveAll(); }))
         return;
     ApplyEditState();
     SetModified(false);

@@ -361,6 +361,9 @@ void TFrmInpBilJZq::showShownTables()
 
 void TFrmInpBilJZq::BtnTakClick()
 {
+    // The figures typed go into the report's rows first, so that the save before "Tak" stores them.
+    if (Editable && !m_data.CheckPrecisionAndStore())
+        return;
     TFrmInpZq::BtnTakClick();
     m_data.setContext(BalanceContextOfHeader(Kind, Preview));
     m_data.ReloadView();

@@ -264,7 +264,18 @@ void RbPlanFrame::buildPlanPanel(QWidget *panel)
     m_btnSumy->setText(QStringLiteral("Σ"));
     m_btnSumy->setCheckable(true);
     m_btnSumy->setToolTip(QStringLiteral("Przelicz liczby kontrolne\r\ni sumy dla całego sprawozdania"));
-    connect(m_btnSumy, &QToolButton::clicked, this, [this](bool on) { btnSumyClick(on); });
+    connect(m_btnSumy, &QToolButton::clicked, this, [this](bool on) {
+        // A command as every other: the open cell taken first, refused it keeps the button as it was.
+        bool ran = false;
+        RunCommand([&] {
+            ran = true;
+            btnSumyClick(on);
+        });
+        if (!ran) {
+            const QSignalBlocker quiet(m_btnSumy);
+            m_btnSumy->setChecked(m_autoSum);
+        }
+    });
     row->addWidget(m_btnSumy);
     row->addWidget(new QLabel(m_member.symbolLabel, panel));
     m_edVal1 = readOnlyEdit(QStringLiteral("Ed_TYPWom"), 60, panel);
@@ -454,13 +465,11 @@ void RbPlanFrame::rewireBaseButtons()
     });
     rewire(ButtonMetka(), [this] {
         ShowReportLabel(this, Editable);
-        SaveHeaderRb();
+        // Not stored: the command's end settles a refusal, and the label stays to be saved again.
+        static_cast<void>(SaveHeaderRb());
     });
-    if (auto *anuluj = findChild<QPushButton *>(QStringLiteral("BtnAnuluj"))) {
-        // The version band's cancel takes nothing: it only folds the band.
-        disconnect(anuluj, &QAbstractButton::clicked, this, nullptr);
-        connect(anuluj, &QAbstractButton::clicked, this, [this] { BandCancel(); });
-    }
+    if (auto *anuluj = findChild<QPushButton *>(QStringLiteral("BtnAnuluj")))
+        rewire(anuluj, [this] { BandCancel(); });
     if (auto *band = findChild<QGroupBox *>(QStringLiteral("BandWybS"))) {
         disconnect(band, &QGroupBox::toggled, this, nullptr);
         connect(band, &QGroupBox::toggled, this, [this, band](bool on) {
@@ -556,17 +565,11 @@ void RbPlanFrame::done(int result)
 {
     if (m_closing)
         return;
-    if (SaveOnClose) {
-        if (Editable && (!DateFieldsAccept(this) || !takeControlEdits()))
-            return;
-        // A save not stored keeps the form open with what was typed; a version refused for a
-        // change made elsewhere is read anew or the form closes, as the operator answered.
-        SaveOutcome saved = SaveSections(false);
-        if (saved.stored())
-            saved = SaveHeaderRb();
-        if (!commandPath().mayClose(saved))
-            return;
-    }
+    // A save not stored keeps the form open with what was typed; a version refused for a change
+    // made elsewhere is read anew or the form closes, as the operator answered.
+    if (SaveOnClose &&
+        !commandPath().closeSaving([this] { return !Editable || TakeOpenEdit(); }, [this] { return SaveAll(); }))
+        return;
     m_closing = true;
     SaveOnClose = false;
     TFrmInpZq::done(result);
@@ -1253,10 +1256,7 @@ void RbPlanFrame::btnUsunSprRbClick()
     if (!h || !Store)
         return;
     // The deletion every form shares: a sent version is refused before the question.
-    const DeletionResult result = DeleteShownVersion(*Store, *h, SaveOnClose, [this] {
-        const SaveOutcome saved = SaveSections(false);
-        return saved.stored() ? SaveHeaderRb() : saved;
-    });
+    const DeletionResult result = DeleteShownVersion(*Store, *h, SaveOnClose, [this] { return SaveAll(); });
     if (result == DeletionResult::Cancelled || result == DeletionResult::Refused)
         return;
     if (result == DeletionResult::DeletedLast) {
@@ -1275,7 +1275,7 @@ void RbPlanFrame::BtnViewClick()
     ChooseAddressee(false);
     std::optional<CursorGuard> hourglass(std::in_place);
     // The printout reads the database: nothing is printed unless what is typed was stored.
-    if (!SaveSections(false).stored() || !SaveHeaderRb().stored())
+    if (!SaveAll().stored())
         return;
     TdtmDrukZq *print = dtmDrukZq();
     if (!print || TemplateFile.isEmpty())
@@ -1317,7 +1317,7 @@ void RbPlanFrame::BtnViewClick()
 void RbPlanFrame::BandExpand()
 {
     auto *band = findChild<QGroupBox *>(QStringLiteral("BandWybS"));
-    if (!SaveSections(false).stored() || !SaveHeaderRb().stored()) {
+    if (!SaveAll().stored()) {
         const QSignalBlocker block(band);
         band->setChecked(false);
         return;
@@ -1340,6 +1340,12 @@ void RbPlanFrame::BandCancel()
     m_bandMark = 0;
     setBandExpanded(false);
     UpdateButtons();
+}
+
+SaveOutcome RbPlanFrame::SaveAll()
+{
+    const SaveOutcome saved = SaveSections(false);
+    return saved.stored() ? SaveHeaderRb() : saved;
 }
 
 void RbPlanFrame::BtnTakClick()

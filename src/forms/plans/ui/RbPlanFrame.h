@@ -48,6 +48,8 @@ public:
     SaveOutcome SaveSections(bool final);
     /// Posts the header and writes it with NoData and AUTOSUM; what the write did.
     SaveOutcome SaveHeaderRb();
+    /// The sections, then the header once they were stored.
+    SaveOutcome SaveAll() override;
     void UpdateControls();
     /// Totals of the sheet's group (Rb-31: A, B and C together); false after the message when a
     /// total would leave the amount bounds.
