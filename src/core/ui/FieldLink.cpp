@@ -137,6 +137,7 @@ void FieldLink::refresh()
                                            : AmountDisplayText(value, m_amounts));
         else
             edit->setText(f.isValid() ? f.asString() : QString());
+        m_shownText = edit->text();
     } else if (auto *check = qobject_cast<QCheckBox *>(m_widget)) {
         check->setChecked(f.isValid() && f.asString() == QLatin1String("T"));
     } else if (auto *memo = qobject_cast<QPlainTextEdit *>(m_widget)) {
@@ -200,6 +201,10 @@ bool FieldLink::commit()
         if (edit->isReadOnly())
             return true;
         const QString text = edit->text();
+        // Only what was typed is written: the record's value shown (whole złoty of an amount with
+        // grosze) is no typing, and written back it would lose the grosze.
+        if (!edit->isModified() && text == m_shownText)
+            return true;
         if (isAmountField(f)) {
             // Beyond the field's range, no amount, more than two decimals: said, naming the field,
             // and kept as typed for the operator to mend; put back, it would be lost unseen.
