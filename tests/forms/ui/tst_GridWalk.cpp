@@ -2529,6 +2529,12 @@ private:
                 return;
             }
         }
+        // Mended down to zero ("1000000", Home, Delete): the amount of every empty cell, not told
+        // apart from them, so not followed.
+        if (!std::isnan(held) && sameAmount(held, 0)) {
+            note(QStringLiteral("the editor shows %1, zero, as every empty cell").arg(shown));
+            return;
+        }
         if (!std::isnan(held) && !sameAmount(held, t.value)) {
             note(QStringLiteral("the editor shows %1").arg(shown));
             t.value = held;
@@ -3401,7 +3407,7 @@ void walkForm(GridWalkTest &test, const WalkForm &f, const std::function<int(con
         int walksToSave = 0;
         const unsigned base = unsigned(qHash(QLatin1String(f.name)) % 10000) * 100;
         for (int s = 0; s < seeds; ++s)
-            walksToSave += !discardSeed(base + unsigned(s));
+            walksToSave += !discardSeed(base + unsigned(from + s));
         const int needed = (walksToSave * kComparedOf24 + kCiSeeds - 2) / (kCiSeeds - 1);
         EXPECT_GE(saved + failedSeeds, needed)
             << f.name << ": the database was compared on " << saved << " of " << seeds
