@@ -298,6 +298,7 @@ struct Typed
     QString shown;             // what the editor or field showed once it was typed
     QPointer<QTableView> grid; // typed into a grid's cell, else into a field
     QPointer<QLineEdit> field;
+    QPointer<QPlainTextEdit> memo; // typed into a row's remarks memo
     QPointer<MemTable> fieldTable;   // the table behind the field, and the record it showed (a
     MemTable::Bookmark fieldRecord = 0; // chapter's sums show the chapter of the lit row)
     QString column;            // the grid column's field
@@ -1335,6 +1336,11 @@ public:
                 t.fieldTable->bookmarkValid(t.fieldRecord))
                 if (const FieldLink *link = t.field->findChild<FieldLink *>(QString(), Qt::FindDirectChildrenOnly))
                     held << Held{t.value, link->field(), t.codes, QStringLiteral("field %1 (another record)").arg(t.field->objectName())};
+            // Typed into the remarks of a row the memo no longer shows: kept in that row.
+            if (!found && t.memo && t.fieldTable && t.fieldTable->bookmark() != t.fieldRecord && !t.gone &&
+                t.fieldTable->bookmarkValid(t.fieldRecord))
+                if (const FieldLink *link = t.memo->findChild<FieldLink *>(QString(), Qt::FindDirectChildrenOnly))
+                    held << Held{t.value, link->field(), {}, QStringLiteral("memo %1 (another record)").arg(t.memo->objectName())};
             // Posted on another sheet of a grid that shows one sheet's rows: kept there.
             if (!found && t.grid && t.grid->isVisible() && t.posted && !t.gone && t.sheet != shownSheet())
                 held << Held{t.value, t.column, t.codes, QStringLiteral("grid %1 (another sheet) %2").arg(t.grid->objectName(), t.column)};
@@ -2434,6 +2440,14 @@ private:
             }
             m_log << QStringLiteral("type %1 into field %2").arg(text, edit->objectName());
         } else {
+            // A row's remarks: kept in the record the memo showed.
+            if (auto *memo = qobject_cast<QPlainTextEdit *>(focus))
+                if (const FieldLink *link = memo->findChild<FieldLink *>(QString(), Qt::FindDirectChildrenOnly);
+                    link && link->table() && !memo->isReadOnly()) {
+                    t.memo = memo;
+                    t.fieldTable = link->table();
+                    t.fieldRecord = link->table()->bookmark();
+                }
             m_log << QStringLiteral("type %1 into %2").arg(text, focus ? QString::fromLatin1(focus->metaObject()->className())
                                                                       : QStringLiteral("nothing"));
         }
