@@ -175,6 +175,8 @@ TEST_P(UneditedCloseTest, WholeZlotyFormsKeepStoredGroszeWhenNothingIsTyped)
          {{"ZqPRBZE", "E1KR=1234.56, E2KR=77.49"}, {"ZqPRBZF", "F1=1234.56, F7U=0.49"}},
          {"INSERT INTO ZqPRBZP (IDSPRAW,LP,PRI,PWN,PWE) VALUES (%1,1,'s',1234.56,'PLN')",
           "INSERT INTO ZqPRBZK (IDSPRAW,LP,KZN,KZW,KZO,KZP) VALUES (%1,1,77.49,'EUR','s',0.51)"}},
+        // A balance sheet kept in whole złoty
+        {{"BILJ", "4"}, {{"ZqBILJ", "SPOCZ=1234.56, SKON=77.49, FLAG='Z'"}}, {}},
     };
     const auto passThrough = [](QDialog &form) {
         QApplication::processEvents();
@@ -182,7 +184,7 @@ TEST_P(UneditedCloseTest, WholeZlotyFormsKeepStoredGroszeWhenNothingIsTyped)
         for (QLineEdit *e : form.findChildren<QLineEdit *>())
             if (e->objectName().startsWith(QLatin1String("Ed_")) && !e->isReadOnly())
                 fields << e;
-        ASSERT_FALSE(fields.isEmpty());
+        ASSERT_FALSE(fields.isEmpty() && form.findChildren<TInpGrid *>().isEmpty()) << "nothing to pass through";
         auto *pages = form.findChild<QTabWidget *>();
         for (QLineEdit *e : fields) {
             if (pages)
@@ -192,7 +194,7 @@ TEST_P(UneditedCloseTest, WholeZlotyFormsKeepStoredGroszeWhenNothingIsTyped)
             e->setFocus(Qt::TabFocusReason);
             QApplication::processEvents();
         }
-        // Every cell of every list, Tab after Tab along its one row.
+        // Every cell of every grid's first row, Tab after Tab along it.
         for (TInpGrid *grid : form.findChildren<TInpGrid *>()) {
             if (!grid->model() || grid->model()->rowCount() == 0)
                 continue;
