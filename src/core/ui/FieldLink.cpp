@@ -30,6 +30,19 @@ FieldLink::FieldLink(QWidget *widget, MemTable *table, const QString &field, boo
             if (!m_widget || !m_widget->hasFocus())
                 refresh();
         });
+        // An edit cancelled (the navigator's "Anuluj") takes back what the fields wrote; a new
+        // row cancelled leaves no row to signal. The fields show the record again, the one with
+        // the cursor too when nothing was typed into it: else it would show what is gone.
+        connect(table, &MemTable::stateChanged, this, [this](MemTable::State state) {
+            if (state != MemTable::State::Browse || !m_widget || typingDate())
+                return;
+            if (m_widget->hasFocus()) {
+                const auto *edit = qobject_cast<const QLineEdit *>(m_widget.data());
+                if (!edit || edit->isModified() || edit->text() != m_shownText || shownNow() == m_shown)
+                    return;
+            }
+            refresh();
+        });
     }
     widget->installEventFilter(this);
     if (auto *date = qobject_cast<DateEdit *>(widget)) {
