@@ -1285,6 +1285,16 @@ public:
         QApplication::processEvents();
     }
 
+    // Whether a grid shows the table's remarks as a column (the rows' remarks are then followed there).
+    bool remarksShownInAGrid(const MemTable *table) const
+    {
+        for (QTableView *g : m_form->findChildren<QTableView *>())
+            if (auto *m = qobject_cast<MemTableModel *>(g->model()); m && m->table() == table &&
+                                                                     m->columnOfField(QStringLiteral("UWAGI")) >= 0)
+                return true;
+        return false;
+    }
+
     // The values the memory tables and the fields hold at the end, and where (what the close must
     // store, there).
     QList<Held> heldValues()
@@ -2440,10 +2450,12 @@ private:
             }
             m_log << QStringLiteral("type %1 into field %2").arg(text, edit->objectName());
         } else {
-            // A row's remarks: kept in the record the memo showed.
+            // A row's remarks: kept in the record the memo showed (a stored one; a new row's
+            // remarks go with the row if it goes).
             if (auto *memo = qobject_cast<QPlainTextEdit *>(focus))
                 if (const FieldLink *link = memo->findChild<FieldLink *>(QString(), Qt::FindDirectChildrenOnly);
-                    link && link->table() && !memo->isReadOnly()) {
+                    link && link->table() && !memo->isReadOnly() && link->table()->state() != MemTable::State::Insert &&
+                    !link->table()->isEmpty() && !remarksShownInAGrid(link->table())) {
                     t.memo = memo;
                     t.fieldTable = link->table();
                     t.fieldRecord = link->table()->bookmark();
