@@ -36,12 +36,20 @@ FieldLink::FieldLink(QWidget *widget, MemTable *table, const QString &field, boo
         connect(table, &MemTable::stateChanged, this, [this](MemTable::State state) {
             if (state != MemTable::State::Browse || !m_widget || typingDate())
                 return;
-            if (m_widget->hasFocus()) {
-                const auto *edit = qobject_cast<const QLineEdit *>(m_widget.data());
-                if (!edit || edit->isModified() || edit->text() != m_shownText || shownNow() == m_shown)
-                    return;
+            if (!m_widget->hasFocus()) {
+                refresh();
+                return;
             }
-            refresh();
+            // Judged once the command is over: a reading anew passes through states of its own.
+            QMetaObject::invokeMethod(this, [this] {
+                const auto *edit = qobject_cast<const QLineEdit *>(m_widget.data());
+                if (!edit || !edit->hasFocus() || edit->isModified() || edit->text() != m_shownText ||
+                    typingDate() || shownNow() == m_shown)
+                    return;
+                refresh();
+                if (auto *line = qobject_cast<QLineEdit *>(m_widget.data()))
+                    line->selectAll();
+            }, Qt::QueuedConnection);
         });
     }
     widget->installEventFilter(this);
