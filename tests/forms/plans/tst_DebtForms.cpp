@@ -759,6 +759,38 @@ TEST_P(DebtFormTest, EscInAFieldTakesBackTheTypingAndKeepsTheFormOpen)
     EXPECT_DOUBLE_EQ(storedRow(QStringLiteral("ZqZ2"), id).value(QStringLiteral("E1")).toDouble(), 0.0);
 }
 
+// The navigator's "Anuluj" takes back what was typed into the fields, the field with the cursor
+// (entered again, nothing typed into it) showing its record again: leaving it writes nothing back,
+// and the close stores no cancelled figure.
+TEST_P(DebtFormTest, NavigatorCancelTakesBackTheFieldsTyped)
+{
+    openReport(QStringLiteral("N"));
+    const int id = headerId();
+    {
+        TFrmInpN2Zq form;
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QLineEdit *n1 = form.field(QStringLiteral("N1"));
+        QLineEdit *n2 = form.field(QStringLiteral("N2"));
+        typeInto(n1, QStringLiteral("500"));
+        n2->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        n1->setFocus(Qt::MouseFocusReason); // back into it, nothing typed
+        QApplication::processEvents();
+        auto *cancel = form.findChild<QToolButton *>(QStringLiteral("NavCancel"));
+        ASSERT_TRUE(cancel && cancel->isEnabled());
+        cancel->click();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_EQ(shownAmount(n1), Money()) << n1->text().toStdString();
+        n2->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        EXPECT_EQ(shownAmount(n1), Money()) << n1->text().toStdString();
+        form.close();
+    }
+    EXPECT_DOUBLE_EQ(storedRow(QStringLiteral("ZqN2"), id).value(QStringLiteral("N1")).toDouble(), 0.0);
+}
+
 TEST_P(DebtFormTest, RbZSavedUntouchedIsOneRowOfZerosAndPreviewWritesNothing)
 {
     openReport(QStringLiteral("Z"));
