@@ -298,7 +298,7 @@ struct Typed
     QString shown;             // what the editor or field showed once it was typed
     QPointer<QTableView> grid; // typed into a grid's cell, else into a field
     QPointer<QLineEdit> field;
-    QPointer<QPlainTextEdit> memo; // typed into a row's remarks memo
+    bool remark = false;       // typed into a row's remarks memo
     QPointer<MemTable> fieldTable;   // the table behind the field, and the record it showed (a
     MemTable::Bookmark fieldRecord = 0; // chapter's sums show the chapter of the lit row)
     QString column;            // the grid column's field
@@ -733,6 +733,30 @@ public:
             }
         }
         return places.isEmpty() ? QString() : QStringLiteral("; stored in ") + places.join(QStringLiteral(", "));
+    }
+
+    // Whether the value is stored in remarks (UWAGI) only, as text, and nowhere as a figure.
+    bool storedOnlyAsRemark(qint64 value)
+    {
+        bool found = false;
+        for (const QString &table : db().tables()) {
+            QSqlQuery q(db());
+            if (!q.exec(QStringLiteral("SELECT * FROM %1").arg(table)))
+                continue;
+            while (q.next()) {
+                const QSqlRecord r = q.record();
+                for (int i = 0; i < r.count(); ++i) {
+                    bool ok = false;
+                    if (r.fieldName(i).startsWith(QLatin1String("ID"), Qt::CaseInsensitive) ||
+                        grosze(r.value(i).toDouble(&ok)) != value || !ok)
+                        continue;
+                    if (r.fieldName(i).compare(QLatin1String("UWAGI"), Qt::CaseInsensitive) != 0)
+                        return false;
+                    found = true;
+                }
+            }
+        }
+        return found;
     }
 
     // Amounts stored in the report's rows that the report opened again does not show: in a column
@@ -1285,16 +1309,6 @@ public:
         QApplication::processEvents();
     }
 
-    // Whether a grid shows the table's remarks as a column (the rows' remarks are then followed there).
-    bool remarksShownInAGrid(const MemTable *table) const
-    {
-        for (QTableView *g : m_form->findChildren<QTableView *>())
-            if (auto *m = qobject_cast<MemTableModel *>(g->model()); m && m->table() == table &&
-                                                                     m->columnOfField(QStringLiteral("UWAGI")) >= 0)
-                return true;
-        return false;
-    }
-
     // The values the memory tables and the fields hold at the end, and where (what the close must
     // store, there).
     QList<Held> heldValues()
@@ -1346,11 +1360,6 @@ public:
                 t.fieldTable->bookmarkValid(t.fieldRecord))
                 if (const FieldLink *link = t.field->findChild<FieldLink *>(QString(), Qt::FindDirectChildrenOnly))
                     held << Held{t.value, link->field(), t.codes, QStringLiteral("field %1 (another record)").arg(t.field->objectName())};
-            // Typed into the remarks of a row the memo no longer shows: kept in that row.
-            if (!found && t.memo && t.fieldTable && t.fieldTable->bookmark() != t.fieldRecord && !t.gone &&
-                t.fieldTable->bookmarkValid(t.fieldRecord))
-                if (const FieldLink *link = t.memo->findChild<FieldLink *>(QString(), Qt::FindDirectChildrenOnly))
-                    held << Held{t.value, link->field(), {}, QStringLiteral("memo %1 (another record)").arg(t.memo->objectName())};
             // Posted on another sheet of a grid that shows one sheet's rows: kept there.
             if (!found && t.grid && t.grid->isVisible() && t.posted && !t.gone && t.sheet != shownSheet())
                 held << Held{t.value, t.column, t.codes, QStringLiteral("grid %1 (another sheet) %2").arg(t.grid->objectName(), t.column)};
@@ -2450,16 +2459,7 @@ private:
             }
             m_log << QStringLiteral("type %1 into field %2").arg(text, edit->objectName());
         } else {
-            // A row's remarks: kept in the record the memo showed (a stored one; a new row's
-            // remarks go with the row if it goes).
-            if (auto *memo = qobject_cast<QPlainTextEdit *>(focus))
-                if (const FieldLink *link = memo->findChild<FieldLink *>(QString(), Qt::FindDirectChildrenOnly);
-                    link && link->table() && !memo->isReadOnly() && link->table()->state() != MemTable::State::Insert &&
-                    !link->table()->isEmpty() && !remarksShownInAGrid(link->table())) {
-                    t.memo = memo;
-                    t.fieldTable = link->table();
-                    t.fieldRecord = link->table()->bookmark();
-                }
+            t.remark = qobject_cast<QPlainTextEdit *>(focus) != nullptr;
             m_log << QStringLiteral("type %1 into %2").arg(text, focus ? QString::fromLatin1(focus->metaObject()->className())
                                                                       : QStringLiteral("nothing"));
         }
@@ -3380,8 +3380,14 @@ void walkForm(GridWalkTest &test, const WalkForm &f, const std::function<int(con
             for (const QString &w : test.storedSumsMiscounted(kind, walk->balanceSummed()))
                 walk->fail(QStringLiteral("stored sums counted anew: %1").arg(w));
             const QSet<qint64> values = Walk::valuesOf(held);
+            // Digits typed into a row's remarks are text of its row, shown or not (the memo shows
+            // the remarks of the row with the cursor only): no figure the form must hold.
+            QSet<qint64> remarks;
+            for (const Typed &t : walk->typed())
+                if (t.remark)
+                    remarks.insert(grosze(t.value));
             for (const qint64 v : inDatabase)
-                if (!values.contains(v))
+                if (!values.contains(v) && !(remarks.contains(v) && test.storedOnlyAsRemark(v)))
                     walk->fail(QStringLiteral("%1 is stored, the form did not hold it").arg(amountText(v)) +
                                test.placesOf(double(v) / 100, {}));
             // The report opened again shows what the form held as it closed, every row and field
