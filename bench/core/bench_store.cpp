@@ -1,5 +1,7 @@
 // Load and save of a 10,000-row expenditure report on the local back end, beside a bare
 // prepared bulk insert of the same rows in one transaction (the floor any save stands on).
+// A save of an unchanged report writes nothing, so every timed save follows a change of every
+// row's amounts (made outside the timing).
 // Run: bench_store --benchmark_counters_tabular=true; the ratio is save / bare insert.
 #include "BenchMain.h"
 #include "core/ReportContext.h"
@@ -68,7 +70,45 @@ struct Fixture
             t.post();
         }
         store->EnableFamilyControls();
+        // The planned report started (its first version) and stored once, as a form's first save.
+        MemTable &h = store->MemSprawozd();
+        h.edit();
+        h.fieldByName(QStringLiteral("WERSJA")).setValue(0);
+        h.post();
+        if (!store->SaveReportHeaders() || !store->SaveCurrentReport(QStringLiteral("W"), false))
+            std::fprintf(stderr, "the report was not stored: %s\n", qPrintable(store->lastErrorText()));
     }
+
+    // The report read as stored (the bare insert writes its rows anew) and every row's amounts
+    // moved by a grosz, as a report typed over throughout (not timed).
+    void changeEveryRow()
+    {
+        store->LoadReport(QStringLiteral("W"), idSpraw);
+        MemTable &t = store->MemW2();
+        ++round;
+        store->DisableFamilyControls();
+        for (t.first(); !t.eof(); t.next()) {
+            t.edit();
+            for (const char *f : {"R1", "R10", "R4", "R11", "R12", "R9"}) {
+                MemField field = t.fieldByName(QString::fromLatin1(f));
+                field.setValue(field.asMoney() + Money::fromGrosze(round % 2 ? 1 : -1));
+            }
+            t.post();
+        }
+        store->EnableFamilyControls();
+    }
+
+    // A save of the report as changed: false, with the store's reason, when it was not stored.
+    bool save(QString *why)
+    {
+        if (store->SaveCurrentReport(QStringLiteral("W"), false))
+            return true;
+        *why = store->lastErrorText();
+        return false;
+    }
+
+    int round = 0;
+
     ~Fixture()
     {
         ReleaseStoreDW();
@@ -137,9 +177,15 @@ void BM_BareBulkInsert(benchmark::State &state)
 void BM_SaveExpenditureReport(benchmark::State &state)
 {
     Fixture &f = fixture();
+    QString why;
     for (auto _ : state) {
-        if (!f.store->SaveCurrentReport(QStringLiteral("W"), true))
-            state.SkipWithError("save failed");
+        state.PauseTiming();
+        f.changeEveryRow();
+        state.ResumeTiming();
+        if (!f.save(&why)) {
+            state.SkipWithError(("save failed: " + why.toStdString()).c_str());
+            break;
+        }
     }
     state.counters["rows"] = Rows;
 }
@@ -163,7 +209,14 @@ void BM_SaveToBareRatio(benchmark::State &state)
         double bare = 1e9, save = 1e9, load = 1e9;
         for (int i = 0; i < 5; ++i) {
             bare = std::min(bare, seconds([&] { bareInsert(f); }));
-            save = std::min(save, seconds([&] { static_cast<void>(f.store->SaveCurrentReport(QStringLiteral("W"), true)); }));
+            f.changeEveryRow();
+            QString why;
+            bool stored = true;
+            save = std::min(save, seconds([&] { stored = f.save(&why); }));
+            if (!stored) {
+                state.SkipWithError(("save failed: " + why.toStdString()).c_str());
+                return;
+            }
             load = std::min(load, seconds([&] { f.store->LoadReport(QStringLiteral("W"), f.idSpraw); }));
         }
         state.counters["bare_ms"] = bare * 1000;

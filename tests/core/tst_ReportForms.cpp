@@ -612,9 +612,11 @@ QString chapterOf(const Validity &v)
 {
     return QStringLiteral("9900") + QLatin1Char(v.digit);
 }
-QString paragraphOf(const Validity &v)
+// Each dictionary has codes of its own (991.. of income, 981.. of expenditure): a row checked
+// against the other sheet's dictionary is found.
+QString paragraphOf(const Validity &v, bool expenditure)
 {
-    return QStringLiteral("99") + QLatin1Char(v.digit);
+    return (expenditure ? QStringLiteral("98") : QStringLiteral("99")) + QLatin1Char(v.digit);
 }
 
 class ClassificationRulesTest : public ReportFormTest
@@ -634,10 +636,10 @@ protected:
                  chapterOf(v)},
                 {QStringLiteral("INSERT INTO S_PARD (PAR, HIST, NAZWA, GPW, DPOCZ, DKON) VALUES (:C, 0, "
                                 "'Dochód próbny', 'GPWZMS', :F, :T)"),
-                 paragraphOf(v)},
+                 paragraphOf(v, false)},
                 {QStringLiteral("INSERT INTO S_PARW (PAR, HIST, NAZWA, GPW, DPOCZ, DKON) VALUES (:C, 0, "
                                 "'Wydatek próbny', 'GPWZMS', :F, :T)"),
-                 paragraphOf(v)}};
+                 paragraphOf(v, true)}};
             for (const auto &[sql, code] : rows) {
                 SqlQuery q(db(), sql);
                 q.setParam(QStringLiteral("C"), code);
@@ -744,7 +746,7 @@ TEST_P(ClassificationRulesTest, PositionReportsAreCheckedForTheirChaptersAndPara
                 }
                 rows.fieldByName(QStringLiteral("DZIAL")).setValue(QStringLiteral("990"));
                 rows.fieldByName(QStringLiteral("ROZDZIAL")).setValue(chapterOf(v));
-                rows.fieldByName(QStringLiteral("PAR")).setValue(paragraphOf(v));
+                rows.fieldByName(QStringLiteral("PAR")).setValue(paragraphOf(v, expenditure));
                 rows.fieldByName(QStringLiteral("PAR4")).setValue(QStringLiteral("0"));
                 if (budgetPart)
                     rows.fieldByName(QStringLiteral("STATUS")).setValue(QStringLiteral("0"));
@@ -752,9 +754,10 @@ TEST_P(ClassificationRulesTest, PositionReportsAreCheckedForTheirChaptersAndPara
                     .setValue(Money::fromGrosze(100));
                 rows.post();
                 EXPECT_EQ(formKnowsChapter(s, chapterOf(v)), v.valid) << v.digit;
-                EXPECT_EQ(formKnowsParagraph(s, paragraphOf(v), expenditure), v.valid) << v.digit;
+                EXPECT_EQ(formKnowsParagraph(s, paragraphOf(v, expenditure), expenditure), v.valid) << v.digit;
+                EXPECT_FALSE(formKnowsParagraph(s, paragraphOf(v, !expenditure), expenditure)) << v.digit;
                 if (!v.valid) {
-                    expected << kind + QStringLiteral("_PARAGRAF ") + paragraphOf(v);
+                    expected << kind + QStringLiteral("_PARAGRAF ") + paragraphOf(v, expenditure);
                     expected << kind + QStringLiteral("_ROZDZIAL 990/") + chapterOf(v);
                 }
             }
@@ -770,11 +773,24 @@ TEST_P(ClassificationRulesTest, PositionReportsAreCheckedForTheirChaptersAndPara
 // paragraph of an income (G) or expenditure (M) row the form refuses is an error of its row.
 TEST_P(ClassificationRulesTest, PlanReportsNameTheirChapterOnceAndEveryParagraphTheFormRefuses)
 {
+    // The plan entries' chapters: those of the validity table in division 990, and a chapter of
+    // another division (80101 is education's) paired with 990, with paragraphs that are valid.
+    struct Entry
+    {
+        Validity v;
+        QString chapter;
+    };
+    QList<Entry> entries;
+    for (const Validity &v : kValidity)
+        entries.append({v, chapterOf(v)});
+    entries.append({kValidity[0], QStringLiteral("80101")});
     for (const QString kind : {QStringLiteral("RB30"), QStringLiteral("RB31"), QStringLiteral("RB32"),
                                QStringLiteral("RB33")}) {
-        for (const Validity &v : kValidity) {
-            SCOPED_TRACE(kind.toStdString() + ' ' + v.digit);
-            TdtmSprawZq &s = open(kind, planEntry(kind, chapterOf(v)));
+        for (const Entry &e : entries) {
+            const Validity &v = e.v;
+            const bool chapterValid = v.valid && e.chapter == chapterOf(v);
+            SCOPED_TRACE(kind.toStdString() + ' ' + v.digit + ' ' + e.chapter.toStdString());
+            TdtmSprawZq &s = open(kind, planEntry(kind, e.chapter));
             const int id = headerId();
             MemTable &rows = *FindKindMemTable(kind);
             // an income and an expenditure row, and a fixed row, which carries the chapter as well
@@ -782,21 +798,24 @@ TEST_P(ClassificationRulesTest, PlanReportsNameTheirChapterOnceAndEveryParagraph
                 const bool fixed = code[0] == 'H';
                 rows.append();
                 rows.fieldByName(QStringLiteral("KOD")).setValue(QString::fromLatin1(code));
-                rows.fieldByName(QStringLiteral("PAR")).setValue(fixed ? QStringLiteral("100") : paragraphOf(v));
+                rows.fieldByName(QStringLiteral("PAR"))
+                    .setValue(fixed ? QStringLiteral("100") : paragraphOf(v, code[0] == 'M'));
                 rows.fieldByName(QStringLiteral("PAR4")).setValue(QStringLiteral("0"));
                 rows.fieldByName(QStringLiteral("R1")).setValue(Money::fromGrosze(100));
                 rows.post();
             }
-            EXPECT_EQ(formKnowsChapter(s, chapterOf(v)), v.valid);
+            EXPECT_EQ(formKnowsChapter(s, e.chapter), chapterValid);
             clearMessages();
             EXPECT_EQ(CheckReportBeforeSave(), v.valid);
             clearMessages();
             ASSERT_TRUE(s.SaveCurrentReport(kind, false));
-            const QStringList expected =
-                v.valid ? QStringList{}
-                        : QStringList{QStringLiteral("RB3X_PARAGRAF ") + paragraphOf(v),
-                                      QStringLiteral("RB3X_PARAGRAF ") + paragraphOf(v),
-                                      QStringLiteral("RB3X_ROZDZIAL 990/") + chapterOf(v)};
+            QStringList expected;
+            if (!v.valid)
+                expected << QStringLiteral("RB3X_PARAGRAF ") + paragraphOf(v, true)
+                         << QStringLiteral("RB3X_PARAGRAF ") + paragraphOf(v, false);
+            if (!chapterValid)
+                expected << QStringLiteral("RB3X_ROZDZIAL 990/") + e.chapter;
+            expected.sort();
             expectBothChecksFind(id, kind, expected);
             m_opening.reset();
         }

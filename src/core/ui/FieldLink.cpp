@@ -30,6 +30,27 @@ FieldLink::FieldLink(QWidget *widget, MemTable *table, const QString &field, boo
             if (!m_widget || !m_widget->hasFocus())
                 refresh();
         });
+        // An edit cancelled (the navigator's "Anuluj") takes back what the fields wrote; a new
+        // row cancelled leaves no row to signal. The fields show the record again, the one with
+        // the cursor too when nothing was typed into it: else it would show what is gone.
+        connect(table, &MemTable::stateChanged, this, [this](MemTable::State state) {
+            if (state != MemTable::State::Browse || !m_widget || typingDate())
+                return;
+            if (!m_widget->hasFocus()) {
+                refresh();
+                return;
+            }
+            // Judged once the command is over: a reading anew passes through states of its own.
+            QMetaObject::invokeMethod(this, [this] {
+                const auto *edit = qobject_cast<const QLineEdit *>(m_widget.data());
+                if (!edit || !edit->hasFocus() || edit->isModified() || edit->text() != m_shownText ||
+                    typingDate() || shownNow() == m_shown)
+                    return;
+                refresh();
+                if (auto *line = qobject_cast<QLineEdit *>(m_widget.data()))
+                    line->selectAll();
+            }, Qt::QueuedConnection);
+        });
     }
     widget->installEventFilter(this);
     if (auto *date = qobject_cast<DateEdit *>(widget)) {
@@ -137,6 +158,7 @@ void FieldLink::refresh()
                                            : AmountDisplayText(value, m_amounts));
         else
             edit->setText(f.isValid() ? f.asString() : QString());
+        m_shownText = edit->text();
     } else if (auto *check = qobject_cast<QCheckBox *>(m_widget)) {
         check->setChecked(f.isValid() && f.asString() == QLatin1String("T"));
     } else if (auto *memo = qobject_cast<QPlainTextEdit *>(m_widget)) {
@@ -200,6 +222,10 @@ bool FieldLink::commit()
         if (edit->isReadOnly())
             return true;
         const QString text = edit->text();
+        // Only what was typed is written: the record's value shown (whole złoty of an amount with
+        // grosze) is no typing, and written back it would lose the grosze.
+        if (!edit->isModified() && text == m_shownText)
+            return true;
         if (isAmountField(f)) {
             // Beyond the field's range, no amount, more than two decimals: said, naming the field,
             // and kept as typed for the operator to mend; put back, it would be lost unseen.

@@ -77,6 +77,7 @@ private:
     bool m_refusalSaid = false; // said for this try to leave the field
     bool m_left = false;        // the field was just left (its end of editing follows)
     QString m_refusedText;      // the text last refused as no amount, kept for mending
+    QString m_shownText;        // the record's value as last put into the edit
     std::optional<QPair<qint64, QVariant>> m_shown; // as last shown
 };
 

@@ -37,6 +37,7 @@ void typeInto(QWidget *widget, QChar c)
         int p = pos + 1;
         if (!edit->validator() || edit->validator()->validate(text, p) != QValidator::Invalid) {
             edit->setText(text);
+            edit->setModified(true);
             edit->setCursorPosition(pos + 1);
         }
     }

@@ -18,7 +18,13 @@ namespace {
 struct TreeRow
 {
     int id, parent, kolej;
-    const char *skon;
+    const char *spocz, *skon;
+};
+
+struct Sums
+{
+    int id;
+    const char *spocz, *skon; // after the sums
 };
 
 struct TreeCase
@@ -26,39 +32,49 @@ struct TreeCase
     const char *name;
     QList<TreeRow> rows;
     bool ok;
-    QList<std::pair<int, const char *>> expected; // id, SKON after
+    QList<Sums> expected;
 };
 
+// Opening and closing amounts apart, so that a parent is recounted whichever of its two sums
+// already agrees.
 TEST(SumPositionTree, SumsByTheTree)
 {
     const QList<TreeCase> cases = {
         {"three levels",
-         {{1, 0, 100, "99"},
-          {2, 1, 200, "10"},
-          {3, 1, 300, "99"},
-          {4, 3, 400, "5.55"},
-          {5, 3, 500, "1.01"},
-          {6, 0, 600, "3"},
-          {9, 0, 10000, "0"}},
+         {{1, 0, 100, "99", "99"},
+          {2, 1, 200, "1", "10"},
+          {3, 1, 300, "99", "99"},
+          {4, 3, 400, "2.20", "5.55"},
+          {5, 3, 500, "0.30", "1.01"},
+          {6, 0, 600, "4", "3"},
+          {9, 0, 10000, "0", "0"}},
          true,
-         {{3, "6.56"}, {1, "16.56"}, {6, "3.00"}, {9, "19.56"}}},
+         {{3, "2.50", "6.56"}, {1, "3.50", "16.56"}, {6, "4.00", "3.00"}, {9, "7.50", "19.56"}}},
         {"child sorted before its parent",
-         {{1, 0, 100, "0"},
-          {4, 3, 150, "5.55"},
-          {2, 1, 200, "10"},
-          {3, 1, 300, "0"},
-          {5, 3, 500, "1.01"},
-          {9, 0, 10000, "7"}},
+         {{1, 0, 100, "0", "0"},
+          {4, 3, 150, "2.20", "5.55"},
+          {2, 1, 200, "1", "10"},
+          {3, 1, 300, "0", "0"},
+          {5, 3, 500, "0.30", "1.01"},
+          {9, 0, 10000, "7", "7"}},
          true,
-         {{3, "6.56"}, {1, "16.56"}, {9, "16.56"}}},
+         {{3, "2.50", "6.56"}, {1, "3.50", "16.56"}, {9, "3.50", "16.56"}}},
+        {"the opening sum already agrees",
+         {{1, 0, 100, "3", "9"}, {2, 1, 200, "1", "2"}, {3, 1, 300, "2", "2"}, {9, 0, 10000, "3", "4"}},
+         true,
+         {{1, "3.00", "4.00"}, {9, "3.00", "4.00"}}},
+        {"the closing sum already agrees",
+         {{1, 0, 100, "9", "4"}, {2, 1, 200, "1", "2"}, {3, 1, 300, "2", "2"}, {9, 0, 10000, "5", "4"}},
+         true,
+         {{1, "3.00", "4.00"}, {9, "3.00", "4.00"}}},
         {"no total row: the last row keeps its amount",
-         {{1, 0, 100, "0"}, {2, 1, 200, "4"}, {7, 0, 700, "7"}},
+         {{1, 0, 100, "0", "0"}, {2, 1, 200, "2", "4"}, {7, 0, 700, "6", "7"}},
          true,
-         {{1, "4.00"}, {7, "7.00"}}},
+         {{1, "2.00", "4.00"}, {7, "6.00", "7.00"}}},
         {"loop of parents refused",
-         {{1, 2, 100, "1"}, {2, 1, 200, "2"}, {9, 0, 10000, "5"}},
+         {{1, 2, 100, "0.50", "1"}, {2, 1, 200, "1.50", "2"}, {9, 0, 10000, "4", "5"}},
          false,
-         {{1, "1.00"}, {2, "2.00"}, {9, "5.00"}}},
+         {{1, "0.50", "1.00"}, {2, "1.50", "2.00"}, {9, "4.00", "5.00"}}},
     };
     for (const TreeCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,15 +92,15 @@ TEST(SumPositionTree, SumsByTheTree)
             t.fieldByName(QStringLiteral("ID_BILPOZ")).setValue(QVariant(r.id));
             t.fieldByName(QStringLiteral("PARENT")).setValue(QVariant(r.parent));
             t.fieldByName(QStringLiteral("KOLEJ")).setValue(QVariant(r.kolej));
-            t.fieldByName(QStringLiteral("SPOCZ")).setValue(*Money::parse(QLatin1String(r.skon)));
+            t.fieldByName(QStringLiteral("SPOCZ")).setValue(*Money::parse(QLatin1String(r.spocz)));
             t.fieldByName(QStringLiteral("SKON")).setValue(*Money::parse(QLatin1String(r.skon)));
             t.post();
         }
         EXPECT_EQ(SumPositionTree(t), c.ok);
-        for (const auto &[id, skon] : c.expected) {
-            ASSERT_TRUE(t.locate(QStringLiteral("ID_BILPOZ"), id));
-            EXPECT_EQ(t.fieldByName(QStringLiteral("SKON")).asMoney().toString(), QLatin1String(skon)) << id;
-            EXPECT_EQ(t.fieldByName(QStringLiteral("SPOCZ")).asMoney().toString(), QLatin1String(skon)) << id;
+        for (const Sums &e : c.expected) {
+            ASSERT_TRUE(t.locate(QStringLiteral("ID_BILPOZ"), e.id));
+            EXPECT_EQ(t.fieldByName(QStringLiteral("SPOCZ")).asMoney().toString(), QLatin1String(e.spocz)) << e.id;
+            EXPECT_EQ(t.fieldByName(QStringLiteral("SKON")).asMoney().toString(), QLatin1String(e.skon)) << e.id;
         }
     }
 }

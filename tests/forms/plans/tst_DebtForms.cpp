@@ -624,6 +624,81 @@ TEST_P(DebtFormTest, RbZListsNewRowsByKeysAndTheCurrencyMenuOnARightClick)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqZ2PW WHERE IDSPRAW=:ID"), id).toInt(), 1);
 }
 
+// A list row holding only what the form proposed (its number and "PLN") is no typing: it goes when
+// it is left, whether "+" made it or Enter past a typed row's last cell; "Zamknij" stores none.
+TEST_P(DebtFormTest, ProposalOnlyListRowIsNeverStored)
+{
+    struct Case
+    {
+        int sheet;       // 0 securities, 1 credits
+        bool afterTyped; // Enter past a typed row's last cell, else "+" and nothing typed
+    };
+    const Case cases[] = {{0, false}, {1, false}, {0, true}, {1, true}};
+    for (const char *k : {"Z", "PRBZ"}) {
+        const QString kind = QString::fromLatin1(k);
+        const bool publicDebt = kind == u"PRBZ";
+        if (publicDebt)
+            openSubtype(kind, addPlanEntry(kind, QStringLiteral("02")));
+        else
+            openReport(kind);
+        const int id = headerId();
+        for (const Case &c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1 list %2 %3").arg(kind).arg(c.sheet).arg(c.afterTyped ? "Enter" : "+")
+                             .toStdString());
+            const QString table = publicDebt ? (c.sheet == 0 ? QStringLiteral("ZqPRBZP") : QStringLiteral("ZqPRBZK"))
+                                             : (c.sheet == 0 ? QStringLiteral("ZqZ2PW") : QStringLiteral("ZqZ2KZ"));
+            const QString count = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE IDSPRAW=:ID").arg(table);
+            const int before = scalar(count, id).toInt();
+            {
+                std::unique_ptr<TFrmDebtInpZq> form;
+                if (publicDebt)
+                    form = std::make_unique<TfrmInpPRBZZq>();
+                else
+                    form = std::make_unique<TFrmInpZ2Zq>();
+                form->show();
+                QApplication::setActiveWindow(form.get());
+                form->PCtrl()->setCurrentIndex(2 + c.sheet);
+                QApplication::processEvents();
+                DebtListSheet *l = form->list(c.sheet);
+                MemTable &t = l->table();
+                QTableView *grid = l->grid();
+                const int rows = t.recordCount();
+                auto *plus = form->findChild<QToolButton *>(QStringLiteral("NavInsert"));
+                ASSERT_TRUE(plus && plus->isEnabled());
+                plus->click();
+                QApplication::processEvents();
+                ASSERT_EQ(t.state(), MemTable::State::Insert);
+                EXPECT_EQ(t.fieldByName(QStringLiteral("LP")).asInteger(), rows + 1);
+                if (c.afterTyped) {
+                    const int row = l->model()->currentRow();
+                    if (c.sheet == 0)
+                        t.fieldByName(publicDebt ? QStringLiteral("PRI") : QStringLiteral("PI"))
+                            .setValue(QStringLiteral("s"));
+                    const QString nominal = c.sheet == 0 ? QStringLiteral("PWN") : QStringLiteral("KZN");
+                    grid->setCurrentIndex(l->model()->index(row, l->model()->columnOfField(nominal)));
+                    grid->setFocus();
+                    keyClicks(grid, QStringLiteral("7"));
+                    ASSERT_TRUE(focused());
+                    keyClicks(focused(), QStringLiteral("00"));
+                    grid->setCurrentIndex(l->model()->index(row, l->model()->columnCount() - 1));
+                    enter(focused() ? focused() : grid);
+                    QApplication::processEvents();
+                    ASSERT_EQ(t.recordCount(), rows + 1); // posted
+                    ASSERT_EQ(t.state(), MemTable::State::Insert); // the next row proposed
+                }
+                auto *close = form->findChild<QToolButton *>(QStringLiteral("ToolbarButton971"));
+                ASSERT_TRUE(close);
+                clearMessages();
+                close->click();
+                QApplication::processEvents();
+                EXPECT_FALSE(form->isVisible());
+                EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+            }
+            EXPECT_EQ(scalar(count, id).toInt(), before + (c.afterTyped ? 1 : 0));
+        }
+    }
+}
+
 // The currencies' menu, once moved in by the keys, takes the focus whenever it pops up: shut by Esc,
 // with a cell open or not, it gives the keys back to the list.
 TEST_P(DebtFormTest, CurrencyMenuShutGivesTheKeysBackToTheList)
@@ -682,6 +757,38 @@ TEST_P(DebtFormTest, EscInAFieldTakesBackTheTypingAndKeepsTheFormOpen)
         form.close();
     }
     EXPECT_DOUBLE_EQ(storedRow(QStringLiteral("ZqZ2"), id).value(QStringLiteral("E1")).toDouble(), 0.0);
+}
+
+// The navigator's "Anuluj" takes back what was typed into the fields, the field with the cursor
+// (entered again, nothing typed into it) showing its record again: leaving it writes nothing back,
+// and the close stores no cancelled figure.
+TEST_P(DebtFormTest, NavigatorCancelTakesBackTheFieldsTyped)
+{
+    openReport(QStringLiteral("N"));
+    const int id = headerId();
+    {
+        TFrmInpN2Zq form;
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QLineEdit *n1 = form.field(QStringLiteral("N1"));
+        QLineEdit *n2 = form.field(QStringLiteral("N2"));
+        typeInto(n1, QStringLiteral("500"));
+        n2->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        n1->setFocus(Qt::MouseFocusReason); // back into it, nothing typed
+        QApplication::processEvents();
+        auto *cancel = form.findChild<QToolButton *>(QStringLiteral("NavCancel"));
+        ASSERT_TRUE(cancel && cancel->isEnabled());
+        cancel->click();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_EQ(shownAmount(n1), Money()) << n1->text().toStdString();
+        n2->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        EXPECT_EQ(shownAmount(n1), Money()) << n1->text().toStdString();
+        form.close();
+    }
+    EXPECT_DOUBLE_EQ(storedRow(QStringLiteral("ZqN2"), id).value(QStringLiteral("N1")).toDouble(), 0.0);
 }
 
 TEST_P(DebtFormTest, RbZSavedUntouchedIsOneRowOfZerosAndPreviewWritesNothing)

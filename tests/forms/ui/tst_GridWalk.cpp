@@ -298,6 +298,7 @@ struct Typed
     QString shown;             // what the editor or field showed once it was typed
     QPointer<QTableView> grid; // typed into a grid's cell, else into a field
     QPointer<QLineEdit> field;
+    bool remark = false;       // typed into a row's remarks memo
     QPointer<MemTable> fieldTable;   // the table behind the field, and the record it showed (a
     MemTable::Bookmark fieldRecord = 0; // chapter's sums show the chapter of the lit row)
     QString column;            // the grid column's field
@@ -732,6 +733,30 @@ public:
             }
         }
         return places.isEmpty() ? QString() : QStringLiteral("; stored in ") + places.join(QStringLiteral(", "));
+    }
+
+    // Whether the value is stored in remarks (UWAGI) only, as text, and nowhere as a figure.
+    bool storedOnlyAsRemark(qint64 value)
+    {
+        bool found = false;
+        for (const QString &table : db().tables()) {
+            QSqlQuery q(db());
+            if (!q.exec(QStringLiteral("SELECT * FROM %1").arg(table)))
+                continue;
+            while (q.next()) {
+                const QSqlRecord r = q.record();
+                for (int i = 0; i < r.count(); ++i) {
+                    bool ok = false;
+                    if (r.fieldName(i).startsWith(QLatin1String("ID"), Qt::CaseInsensitive) ||
+                        grosze(r.value(i).toDouble(&ok)) != value || !ok)
+                        continue;
+                    if (r.fieldName(i).compare(QLatin1String("UWAGI"), Qt::CaseInsensitive) != 0)
+                        return false;
+                    found = true;
+                }
+            }
+        }
+        return found;
     }
 
     // Amounts stored in the report's rows that the report opened again does not show: in a column
@@ -2434,6 +2459,7 @@ private:
             }
             m_log << QStringLiteral("type %1 into field %2").arg(text, edit->objectName());
         } else {
+            t.remark = qobject_cast<QPlainTextEdit *>(focus) != nullptr;
             m_log << QStringLiteral("type %1 into %2").arg(text, focus ? QString::fromLatin1(focus->metaObject()->className())
                                                                       : QStringLiteral("nothing"));
         }
@@ -2528,6 +2554,12 @@ private:
                               m_typed.end());
                 return;
             }
+        }
+        // Mended down to zero ("1000000", Home, Delete): the amount of every empty cell, not told
+        // apart from them, so not followed.
+        if (!std::isnan(held) && sameAmount(held, 0)) {
+            note(QStringLiteral("the editor shows %1, zero, as every empty cell").arg(shown));
+            return;
         }
         if (!std::isnan(held) && !sameAmount(held, t.value)) {
             note(QStringLiteral("the editor shows %1").arg(shown));
@@ -3348,8 +3380,14 @@ void walkForm(GridWalkTest &test, const WalkForm &f, const std::function<int(con
             for (const QString &w : test.storedSumsMiscounted(kind, walk->balanceSummed()))
                 walk->fail(QStringLiteral("stored sums counted anew: %1").arg(w));
             const QSet<qint64> values = Walk::valuesOf(held);
+            // Digits typed into a row's remarks are text of its row, shown or not (the memo shows
+            // the remarks of the row with the cursor only): no figure the form must hold.
+            QSet<qint64> remarks;
+            for (const Typed &t : walk->typed())
+                if (t.remark)
+                    remarks.insert(grosze(t.value));
             for (const qint64 v : inDatabase)
-                if (!values.contains(v))
+                if (!values.contains(v) && !(remarks.contains(v) && test.storedOnlyAsRemark(v)))
                     walk->fail(QStringLiteral("%1 is stored, the form did not hold it").arg(amountText(v)) +
                                test.placesOf(double(v) / 100, {}));
             // The report opened again shows what the form held as it closed, every row and field
@@ -3401,7 +3439,7 @@ void walkForm(GridWalkTest &test, const WalkForm &f, const std::function<int(con
         int walksToSave = 0;
         const unsigned base = unsigned(qHash(QLatin1String(f.name)) % 10000) * 100;
         for (int s = 0; s < seeds; ++s)
-            walksToSave += !discardSeed(base + unsigned(s));
+            walksToSave += !discardSeed(base + unsigned(from + s));
         const int needed = (walksToSave * kComparedOf24 + kCiSeeds - 2) / (kCiSeeds - 1);
         EXPECT_GE(saved + failedSeeds, needed)
             << f.name << ": the database was compared on " << saved << " of " << seeds

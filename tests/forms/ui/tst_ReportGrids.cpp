@@ -1089,24 +1089,38 @@ TEST_P(ReportGridTest, CodeTypedOnAfterEscInARefusedCodesListIsKeptWhole)
     }
 }
 
-// A paragraph typed on past its three digits (its field also keeps a chapter's control number, of
-// seven): the cell takes three, so no longer paragraph reaches the row and the chapter's control
-// number counted from it.
+// A code typed on past its length: the paragraph's cell takes three digits (its field also keeps a
+// chapter's control number, of seven), the fourth digit's cell one, so no longer code reaches the
+// row and the chapter's control number counted from it; on every grid form with the column.
 TEST_P(ReportGridTest, ParagraphCellTakesThreeDigits)
 {
+    const struct
+    {
+        const char *field, *typed, *kept;
+    } cases[] = {{"PAR", "6516299", "651"}, {"PAR4", "27", "2"}};
+    QHash<QString, int> forms;
     for (const FormCase &c : everyGridForm()) {
         onForm(c, [&](GridForm &f) {
-            const int par = f.model->columnOfField(QStringLiteral("PAR"));
-            f.grid->setCurrentIndex(f.model->index(f.model->currentRow(), par));
-            typeText(QStringLiteral("6516299"));
-            auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-            ASSERT_TRUE(editor) << "the paragraph cell is open";
-            EXPECT_EQ(editor->text(), QStringLiteral("651"));
-            f.grid->commitEditor();
-            EXPECT_EQ(text(*f.table, QStringLiteral("PAR")), QStringLiteral("651"));
-            f.dropTyped();
+            for (const auto &k : cases) {
+                const QString field = QString::fromLatin1(k.field);
+                const int column = f.model->columnOfField(field);
+                if (column < 0 || f.grid->isColumnHidden(column))
+                    continue;
+                ++forms[field];
+                SCOPED_TRACE(k.field);
+                f.grid->setCurrentIndex(f.model->index(f.model->currentRow(), column));
+                typeText(QString::fromLatin1(k.typed));
+                auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+                ASSERT_TRUE(editor) << "the cell is open";
+                EXPECT_EQ(editor->text(), QString::fromLatin1(k.kept));
+                f.grid->commitEditor();
+                EXPECT_EQ(text(*f.table, field), QString::fromLatin1(k.kept));
+                f.dropTyped();
+            }
         });
     }
+    for (const auto &k : cases)
+        EXPECT_GT(forms.value(QString::fromLatin1(k.field)), 0) << k.field;
 }
 
 // A letter typed into an amount cell (Alt with it too, as when the window let a mnemonic through)

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <algorithm>
@@ -146,6 +147,95 @@ TEST_P(UneditedCloseTest, VerifyingAndClosingAnyFormWithNothingTypedWritesNothin
         EXPECT_TRUE(nothingHeld());
         const QStringList after = snapshot();
         EXPECT_EQ(before, after) << firstDifference(before, after).toStdString();
+    }
+}
+
+// The whole-złoty forms on amounts stored with grosze (a report read from an archive, or kept from
+// before): opened and closed, or with the cursor passed through every field and every list cell,
+// nothing is written; the grosze stay.
+TEST_P(UneditedCloseTest, WholeZlotyFormsKeepStoredGroszeWhenNothingIsTyped)
+{
+    if (!m_database)
+        return;
+    ScopedActiveUser editor(QStringLiteral("ADM"));
+    struct Stored
+    {
+        const char *table;
+        const char *set; // the amounts given grosze
+    };
+    struct Case
+    {
+        FormKind form;
+        QList<Stored> amounts;
+        QList<const char *> listRows; // rows put into the lists, "%1" the report's id
+    };
+    const Case cases[] = {
+        {{"PRBN", "1"}, {{"ZqPRBN", "N1KR=1234.56, N2KR=77.49, N=-0.5"}}, {}},
+        {{"PRBZ", "1"},
+         {{"ZqPRBZE", "E1KR=1234.56, E2KR=77.49"}, {"ZqPRBZF", "F1=1234.56, F7U=0.49"}},
+         {"INSERT INTO ZqPRBZP (IDSPRAW,LP,PRI,PWN,PWE) VALUES (%1,1,'s',1234.56,'PLN')",
+          "INSERT INTO ZqPRBZK (IDSPRAW,LP,KZN,KZW,KZO,KZP) VALUES (%1,1,77.49,'EUR','s',0.51)"}},
+        // A balance sheet kept in whole złoty
+        {{"BILJ", "4"}, {{"ZqBILJ", "SPOCZ=1234.56, SKON=77.49, FLAG='Z'"}}, {}},
+    };
+    const auto passThrough = [](QDialog &form) {
+        QApplication::processEvents();
+        QList<QLineEdit *> fields;
+        for (QLineEdit *e : form.findChildren<QLineEdit *>())
+            if (e->objectName().startsWith(QLatin1String("Ed_")) && !e->isReadOnly())
+                fields << e;
+        ASSERT_FALSE(fields.isEmpty() && form.findChildren<TInpGrid *>().isEmpty()) << "nothing to pass through";
+        auto *pages = form.findChild<QTabWidget *>();
+        for (QLineEdit *e : fields) {
+            if (pages)
+                for (int i = 0; i < pages->count(); ++i)
+                    if (pages->widget(i)->isAncestorOf(e))
+                        pages->setCurrentIndex(i);
+            e->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+        }
+        // Every cell of every grid's first row, Tab after Tab along it.
+        for (TInpGrid *grid : form.findChildren<TInpGrid *>()) {
+            if (!grid->model() || grid->model()->rowCount() == 0)
+                continue;
+            if (pages)
+                for (int i = 0; i < pages->count(); ++i)
+                    if (pages->widget(i)->isAncestorOf(grid))
+                        pages->setCurrentIndex(i);
+            grid->setFocus(Qt::TabFocusReason);
+            grid->setCurrentIndex(grid->model()->index(0, 0));
+            for (int c = 1; c < grid->model()->columnCount(); ++c) {
+                QWidget *keys = QApplication::focusWidget() ? QApplication::focusWidget() : grid;
+                QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+                QApplication::sendEvent(keys, &tab);
+                QApplication::processEvents();
+            }
+        }
+    };
+    for (const Case &c : cases) {
+        const QString kind = QString::fromLatin1(c.form.kind);
+        SCOPED_TRACE(kind.toStdString());
+        const int subtype = startReport(c.form);
+        const int id = reportId(kind);
+        ASSERT_GT(id, 0);
+        for (const bool through : {false, true}) {
+            SCOPED_TRACE(through ? "the cursor through every field" : "opened and closed");
+            for (const Stored &a : c.amounts)
+                exec(QStringLiteral("UPDATE %1 SET %2 WHERE IDSPRAW=%3")
+                         .arg(QLatin1String(a.table), QLatin1String(a.set))
+                         .arg(id));
+            exec(QStringLiteral("DELETE FROM ZqPRBZP WHERE IDSPRAW=%1").arg(id));
+            exec(QStringLiteral("DELETE FROM ZqPRBZK WHERE IDSPRAW=%1").arg(id));
+            for (const char *row : c.listRows)
+                exec(QString::fromLatin1(row).arg(id));
+            const QStringList before = snapshot();
+            clearMessages();
+            openAndDrive(kind, subtype, through ? std::function<void(QDialog &)>(passThrough) : nullptr);
+            EXPECT_TRUE(nothingHeld());
+            const QStringList after = snapshot();
+            EXPECT_EQ(before, after) << firstDifference(before, after).toStdString();
+            EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+        }
     }
 }
 

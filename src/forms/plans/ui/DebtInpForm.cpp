@@ -107,6 +107,9 @@ void TFrmDebtInpZq::PostPending(bool keepCheck)
                 l->grid()->setFocus(Qt::OtherFocusReason);
             throw OperationAborted();
         }
+        // A new row holding only what the list proposed is nothing typed: it goes, posted by no path.
+        if (l->grid()->blankNewRow())
+            l->table().cancel();
         PostTable(&l->table(), keepCheck);
         // Rows posted here (closing, saving, printing) are numbered as the grid numbers them.
         l->renumber();
