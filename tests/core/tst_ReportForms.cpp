@@ -724,7 +724,7 @@ protected:
 // each chapter and paragraph; the rules find exactly the codes the form's dictionaries lack.
 TEST_P(ClassificationRulesTest, PositionReportsAreCheckedForTheirChaptersAndParagraphs)
 {
-    for (const QString kind : {QStringLiteral("D"), QStringLiteral("W"), QStringLiteral("RB50"), QStringLiteral("RBZZ")}) {
+    for (const QString &kind : {QStringLiteral("D"), QStringLiteral("W"), QStringLiteral("RB50"), QStringLiteral("RBZZ")}) {
         SCOPED_TRACE(kind.toStdString());
         const bool budgetPart = kind.startsWith(QLatin1String("RB"));
         TdtmSprawZq &s = open(kind, budgetPart ? planEntry(kind) : 0);
@@ -784,7 +784,7 @@ TEST_P(ClassificationRulesTest, PlanReportsNameTheirChapterOnceAndEveryParagraph
     for (const Validity &v : kValidity)
         entries.append({v, chapterOf(v)});
     entries.append({kValidity[0], QStringLiteral("80101")});
-    for (const QString kind : {QStringLiteral("RB30"), QStringLiteral("RB31"), QStringLiteral("RB32"),
+    for (const QString &kind : {QStringLiteral("RB30"), QStringLiteral("RB31"), QStringLiteral("RB32"),
                                QStringLiteral("RB33")}) {
         for (const Entry &e : entries) {
             const Validity &v = e.v;

@@ -218,7 +218,7 @@ TEST_P(ReportWindowsTest, TheApprovalWizardInTheTable)
     openIncome();
     setHeader(0, 0, 0, "N");
     const int id = headerId();
-    WizardRow row{"approval wizard", {}, {}, {}, {}, {}, {}, {}, 2};
+    WizardRow row{"approval wizard", {}, {}, {}, {}, {}, {}, {}, 2, {}};
     row.open = []() -> std::unique_ptr<QDialog> {
         auto wizard = std::make_unique<TfrmZatwWizZq>();
         wizard->setReportDate(QDateTime(QDate(2024, 4, 5), QTime()));

@@ -342,8 +342,9 @@ TEST_P(FieldCommandTest, ValueTypedIntoAnyFieldIsStoredWhateverCommandFollows)
                 const QList<FieldLink *> &list = base ? base->fieldLinks() : dw->fieldLinks();
                 for (QWidget *field : form.findChildren<QWidget *>())
                     if ((qobject_cast<QLineEdit *>(field) || qobject_cast<QPlainTextEdit *>(field)) &&
-                        !qobject_cast<DateEdit *>(field) && linkOf(field))
+                        !qobject_cast<DateEdit *>(field) && linkOf(field)) {
                         EXPECT_TRUE(list.contains(linkOf(field))) << field->objectName().toStdString() << " in the one list";
+                    }
                 for (QWidget *field : fields)
                     memo = memo || qobject_cast<QPlainTextEdit *>(field);
                 // A text field takes no more than its column holds (an entered control number
@@ -351,8 +352,9 @@ TEST_P(FieldCommandTest, ValueTypedIntoAnyFieldIsStoredWhateverCommandFollows)
                 for (QWidget *field : fields) {
                     auto *line = qobject_cast<QLineEdit *>(field);
                     const MemField column = linkOf(field)->table()->findField(linkOf(field)->field());
-                    if (line && column.isValid() && column.type() == FieldType::String && column.size() > 0)
+                    if (line && column.isValid() && column.type() == FieldType::String && column.size() > 0) {
                         EXPECT_EQ(line->maxLength(), column.size()) << field->objectName().toStdString();
+                    }
                 }
                 if (fields.isEmpty())
                     return;
@@ -1104,8 +1106,9 @@ TEST_P(FieldCommandTest, ACommandWhoseSaveIsRefusedKeepsTheWindowAndTheTypedFigu
                     (*m_dialogs)->enqueue(Answer::Yes);
                 if (form.isVisible())
                     run(form, step.then);
-                if (step.then == Command::Close)
+                if (step.then == Command::Close) {
                     EXPECT_FALSE(form.isVisible()) << "Zamknij closes once it stored: " << messages().join(u'|').toStdString();
+                }
                 deleted = c == Command::Delete;
             });
             if (!ran)
