@@ -9,6 +9,7 @@
 #include "platform/base/Progress.h"
 #include "platform/data/Transaction.h"
 #include "shell/UserRights.h"
+#include "support/OtherWorkstation.h"
 
 #include <functional>
 #include <memory>
@@ -20,28 +21,6 @@ using namespace pellar::test;
 namespace {
 
 const QString kOtherConnection = QStringLiteral("WORKSTATION_B");
-
-// The dialog service of the test, which runs the other workstation's work as the given question
-// or message is shown (before it is answered).
-class WhileShown : public DialogService
-{
-public:
-    WhileShown(DialogService &answers, QString id, std::function<void()> meanwhile)
-        : m_answers(answers), m_id(std::move(id)), m_meanwhile(std::move(meanwhile))
-    {
-    }
-    Answer show(const Message &message) override
-    {
-        if (message.id == m_id && m_meanwhile)
-            std::exchange(m_meanwhile, {})();
-        return m_answers.show(message);
-    }
-
-private:
-    DialogService &m_answers;
-    QString m_id;
-    std::function<void()> m_meanwhile;
-};
 
 class TwoWorkstationFormTest : public ReportFormTest
 {
@@ -482,8 +461,9 @@ TEST_P(TwoWorkstationFormTest, ACheckWritesItsResultsWithoutClaimingTheFigures)
         EXPECT_EQ(count(QStringLiteral("ZqBLEDY"), id), errorRows);
         EXPECT_EQ(storedAmount("R1", id).toDouble(), c.figures ? 777.0 : 555.0);
         EXPECT_EQ(headerColumn("OPERATOR", id).toString(), saverId);
-        if (!c.figures)
+        if (!c.figures) {
             EXPECT_EQ(headerColumn("UWAGI", id).toString(), QStringLiteral("Uwaga stanowiska A"));
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "registry/dmSprawPlanZq.h"
 
 #include "RegistryFixture.h"
+#include "support/OtherWorkstation.h"
 
 #include <functional>
 #include <utility>
@@ -379,16 +380,8 @@ TEST_P(PlanTest, AnEntryChangedOrRemovedElsewhereIsNeitherMarkedNorRemoved)
 
     // The other workstation: its own plan module on its own connection to the same database.
     const QString connection = QStringLiteral("PLAN_B");
-    struct Closer
-    {
-        QString name;
-        ~Closer()
-        {
-            QSqlDatabase::database(name, false).close();
-            QSqlDatabase::removeDatabase(name);
-        }
-    } closer{connection};
-    ASSERT_TRUE(QSqlDatabase::cloneDatabase(mainDatabase(), connection).open());
+    const OtherConnection other(connection);
+    ASSERT_TRUE(other.isOpen());
     auto b = std::make_unique<TdtmSprawPlanZq>();
     b->setConnection(connection);
     b->Refresh();
@@ -443,27 +436,6 @@ TEST_P(PlanTest, AnEntryChangedOrRemovedElsewhereIsNeitherMarkedNorRemoved)
     b.reset();
 }
 
-// The other workstation's work runs while a question of this one is open (before it is answered).
-class WhileAsked : public DialogService
-{
-public:
-    WhileAsked(DialogService &answers, QString id, std::function<void()> meanwhile)
-        : m_answers(answers), m_id(std::move(id)), m_meanwhile(std::move(meanwhile))
-    {
-    }
-    Answer show(const Message &message) override
-    {
-        if (message.id == m_id && m_meanwhile)
-            std::exchange(m_meanwhile, {})();
-        return m_answers.show(message);
-    }
-
-private:
-    DialogService &m_answers;
-    QString m_id;
-    std::function<void()> m_meanwhile;
-};
-
 // Two workstations create the same entry, each confirming before the other's "Tak": the second
 // "Tak" adds nothing and is told as when it confirms after the first one has stored it.
 TEST_P(PlanTest, TheSameEntryConfirmedOnTwoWorkstationsIsStoredOnce)
@@ -471,16 +443,8 @@ TEST_P(PlanTest, TheSameEntryConfirmedOnTwoWorkstationsIsStoredOnce)
     if (!m_ready)
         return;
     const QString connection = QStringLiteral("PLAN_B");
-    struct Closer
-    {
-        QString name;
-        ~Closer()
-        {
-            QSqlDatabase::database(name, false).close();
-            QSqlDatabase::removeDatabase(name);
-        }
-    } closer{connection};
-    ASSERT_TRUE(QSqlDatabase::cloneDatabase(mainDatabase(), connection).open());
+    const OtherConnection other(connection);
+    ASSERT_TRUE(other.isOpen());
 
     struct Case
     {
@@ -514,7 +478,7 @@ TEST_P(PlanTest, TheSameEntryConfirmedOnTwoWorkstationsIsStoredOnce)
         {
             ScopedActiveUser kowa(QStringLiteral("KOWA"));
             std::unique_ptr<DialogService> scripted = setDialogService(
-                std::make_unique<WhileAsked>(*m_dialogs, QStringLiteral("plan.confirmAdd"), [&] {
+                std::make_unique<WhileShown>(*m_dialogs, QStringLiteral("plan.confirmAdd"), [&] {
                     ScopedActiveUser adm(QStringLiteral("ADM"));
                     m().btnAcceptClick();
                 }));
