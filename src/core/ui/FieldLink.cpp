@@ -58,6 +58,10 @@ FieldLink::FieldLink(QWidget *widget, MemTable *table, const QString &field, boo
         date->setEmptyAllowed(true);
         connect(date, &DateEdit::editingFinished, this, &FieldLink::commit);
     } else if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+        // The validator's mending of a paste (a line break dropped, a point made a comma) sets the
+        // text anew, which clears the edit's modified flag: it is typing all the same, and the
+        // commit that writes only what was typed must see it.
+        connect(edit, &QLineEdit::textEdited, edit, [edit] { edit->setModified(true); });
         // A field left was committed by the focus filter below, just before.
         connect(edit, &QLineEdit::editingFinished, this, [this] {
             if (!m_left)

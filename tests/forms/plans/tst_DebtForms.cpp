@@ -761,34 +761,56 @@ TEST_P(DebtFormTest, EscInAFieldTakesBackTheTypingAndKeepsTheFormOpen)
 
 // The navigator's "Anuluj" takes back what was typed into the fields, the field with the cursor
 // (entered again, nothing typed into it) showing its record again: leaving it writes nothing back,
-// and the close stores no cancelled figure.
+// and the close stores no cancelled figure. A figure pasted over the field after the cancel is
+// typing, even the one shown before it and pasted with a spreadsheet cell's line break: it stays
+// and is stored.
 TEST_P(DebtFormTest, NavigatorCancelTakesBackTheFieldsTyped)
 {
+    struct Case
+    {
+        const char *name;
+        const char *typedAgain; // into the field entered again, before the cancel
+        bool pasteShown;        // after the cancel, the figure shown on entering it again pasted
+        qint64 stored;          // grosze
+    };
+    const Case cases[] = {{"entered again, nothing typed", "", false, 0},
+                          {"a digit typed, then the figure shown before pasted", "7", true, 50000}};
     openReport(QStringLiteral("N"));
     const int id = headerId();
-    {
-        TFrmInpN2Zq form;
-        form.show();
-        QApplication::setActiveWindow(&form);
-        QLineEdit *n1 = form.field(QStringLiteral("N1"));
-        QLineEdit *n2 = form.field(QStringLiteral("N2"));
-        typeInto(n1, QStringLiteral("500"));
-        n2->setFocus(Qt::TabFocusReason);
-        QApplication::processEvents();
-        n1->setFocus(Qt::MouseFocusReason); // back into it, nothing typed
-        QApplication::processEvents();
-        auto *cancel = form.findChild<QToolButton *>(QStringLiteral("NavCancel"));
-        ASSERT_TRUE(cancel && cancel->isEnabled());
-        cancel->click();
-        QApplication::processEvents();
-        QApplication::processEvents();
-        EXPECT_EQ(shownAmount(n1), Money()) << n1->text().toStdString();
-        n2->setFocus(Qt::TabFocusReason);
-        QApplication::processEvents();
-        EXPECT_EQ(shownAmount(n1), Money()) << n1->text().toStdString();
-        form.close();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            TFrmInpN2Zq form;
+            form.show();
+            QApplication::setActiveWindow(&form);
+            QLineEdit *n1 = form.field(QStringLiteral("N1"));
+            QLineEdit *n2 = form.field(QStringLiteral("N2"));
+            typeInto(n1, QStringLiteral("500"));
+            n2->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            n1->setFocus(Qt::MouseFocusReason); // back into it
+            QApplication::processEvents();
+            const QString shownAgain = n1->text();
+            keyClicks(n1, QString::fromLatin1(c.typedAgain));
+            auto *cancel = form.findChild<QToolButton *>(QStringLiteral("NavCancel"));
+            ASSERT_TRUE(cancel && cancel->isEnabled());
+            cancel->click();
+            QApplication::processEvents();
+            QApplication::processEvents();
+            if (c.pasteShown) {
+                QGuiApplication::clipboard()->setText(shownAgain + QStringLiteral("\n"));
+                QTest::keyClick(n1, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(n1, Qt::Key_V, Qt::ControlModifier);
+                QApplication::processEvents();
+            }
+            EXPECT_EQ(shownAmount(n1), Money::fromGrosze(c.stored)) << n1->text().toStdString();
+            n2->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            EXPECT_EQ(shownAmount(n1), Money::fromGrosze(c.stored)) << n1->text().toStdString();
+            form.close();
+        }
+        EXPECT_DOUBLE_EQ(storedRow(QStringLiteral("ZqN2"), id).value(QStringLiteral("N1")).toDouble(), double(c.stored) / 100);
     }
-    EXPECT_DOUBLE_EQ(storedRow(QStringLiteral("ZqN2"), id).value(QStringLiteral("N1")).toDouble(), 0.0);
 }
 
 TEST_P(DebtFormTest, RbZSavedUntouchedIsOneRowOfZerosAndPreviewWritesNothing)

@@ -165,9 +165,16 @@ void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &
     static const bool traceKeys = qEnvironmentVariableIsSet("PELLAR_WALK_TRACE_KEYS");
     if (traceKeys) {
         QWidget *f = QApplication::focusWidget();
-        auto *le = qobject_cast<QLineEdit *>(f);
-        fprintf(stderr, "   key %x '%s' -> %s [%s]\n", key, qPrintable(text), f ? f->metaObject()->className() : "-",
-                le ? qPrintable(le->text()) : "");
+        // What the widget with the keys shows, a memo's text too (else a memo typed into looks
+        // as if it took nothing), and whether it is read-only.
+        QString shown;
+        bool readOnly = false;
+        if (auto *le = qobject_cast<QLineEdit *>(f))
+            shown = le->text(), readOnly = le->isReadOnly();
+        else if (auto *memo = qobject_cast<QPlainTextEdit *>(f))
+            shown = memo->toPlainText(), readOnly = memo->isReadOnly();
+        fprintf(stderr, "   key %x '%s' -> %s [%s]%s\n", key, qPrintable(text), f ? f->metaObject()->className() : "-",
+                qPrintable(shown), readOnly ? " read-only" : "");
     }
 }
 
