@@ -291,6 +291,27 @@ void startReport(TdtmSprawZq *store, MemTable *data, const QString &kind, bool m
         showError(kNoReportNoRight.arg(period), QStringLiteral("open.noRight"));
         stop();
     }
+    // Without a planned entry the version is made only for a unit of the period to which the kind
+    // is due: otherwise a Yes would make nothing and show nothing.
+    // A failed read is left to the making itself, which says why.
+    bool inPeriod = true;
+    bool due = true;
+    if (header.isEmpty()) {
+        try {
+            inPeriod = store->IsUnitInPeriod(c.key());
+            due = !inPeriod || store->IsReportDue(c.key(), kind);
+        } catch (const std::exception &) {
+            inPeriod = due = true;
+        }
+    }
+    if (!inPeriod) {
+        showError(kUnitNotInPeriod.arg(period), QStringLiteral("open.unitNotInPeriod"));
+        stop();
+    }
+    if (!due) {
+        showError(kReportNotDueForUnit.arg(period), QStringLiteral("open.notDue"));
+        stop();
+    }
     if (!askYesNo(kInitNewReport.arg(period), QStringLiteral("open.init")))
         stop();
 

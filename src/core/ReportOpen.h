@@ -24,6 +24,11 @@ inline const QString kNoReportNoRight = QStringLiteral(
 inline const QString kNoUnitForReport = QStringLiteral(
     "Brak jednostki, dla której można utworzyć sprawozdanie. Najpierw wprowadź jednostkę w oknie "
     "„Zarządzanie Jednostkami”, a potem wybierz ją na liście jednostek.");
+inline const QString kUnitNotInPeriod = QStringLiteral(
+    "Wybranej jednostki nie ma w wykazie jednostek za %1.\r\nNowe sprawozdanie nie zostanie utworzone.");
+inline const QString kReportNotDueForUnit = QStringLiteral(
+    "Sprawozdanie tego rodzaju nie jest przewidziane dla wybranej jednostki za %1.\r\nNowe sprawozdanie "
+    "nie zostanie utworzone.");
 inline const QString kInitNewReport = QStringLiteral("Czy chcesz zainicjować nowe sprawozdanie za %1 ?");
 inline const QString kCopyPlanFrom = QStringLiteral("Czy chcesz przepisać plan ze sprawozdania za %1 ?");
 

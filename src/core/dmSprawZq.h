@@ -275,6 +275,8 @@ public:
     int CurrentSubtype(const QString &kind);
 
     // --- lifecycle ---------------------------------------------------------------------------
+    /// The unit has its row of the period (a new version is made only for such a unit).
+    bool IsUnitInPeriod(const PeriodKey &key);
     bool IsReportDue(const PeriodKey &key, const QString &kind);
     /// New IDSPRAW, or 0 (no subtype, not due, or only-new and the report exists, or a failure).
     int CreateReportVersion(const QString &kind, const PeriodKey &key, int podtyp, bool onlyNew);

@@ -43,6 +43,14 @@ bool TdtmSprawZq::kindDueInPeriod(const QString &kind, const QString &period, co
     return countOf(q) > 0;
 }
 
+bool TdtmSprawZq::IsUnitInPeriod(const PeriodKey &key)
+{
+    SqlQuery t(reportDatabase(), kSelectUnitType);
+    bindPeriodKey(t, key);
+    t.exec();
+    return t.next();
+}
+
 bool TdtmSprawZq::IsReportDue(const PeriodKey &key, const QString &kind)
 {
     SqlQuery t(reportDatabase(), kSelectUnitType);

@@ -108,22 +108,42 @@ TEST_P(ReportFormServicesTest, PlannedReportWithoutTheRightIsNotStarted)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWOZD WHERE WERSJA=0")).toInt(), 0);
 }
 
-// A new installation with no unit: a Yes to the start would start nothing, so the opening says
-// where a unit is entered, before any question, and shows no form.
+// A unit for which no version can be made: a Yes to the start would start nothing, so the
+// opening says why, before any question, and shows no form. A new installation has no unit; a
+// unit may lack its row of the period, or be of a type the kind is not due from.
 TEST_P(ReportFormServicesTest, WithoutAUnitTheOpeningSaysWhereToEnterOne)
 {
-    setPeriod(QStringLiteral("1"), 0);
-    (*m_dialogs)->enqueue(Answer::Yes);
+    addUnit(QStringLiteral("1"), 102, QStringLiteral("S"));
+    const struct
     {
-        ReportOpening opening;
-        EXPECT_FALSE(opening.open(true, kD, 0));
+        const char *name;
+        int unit;
+        QString said;
+    } rows[] = {
+        {"no unit", 0,
+         QStringLiteral("Brak jednostki, dla której można utworzyć sprawozdanie. Najpierw wprowadź jednostkę "
+                        "w oknie „Zarządzanie Jednostkami”, a potem wybierz ją na liście jednostek.")},
+        {"unit not in the period", 999,
+         QStringLiteral("Wybranej jednostki nie ma w wykazie jednostek za 1 kwartał 2024 roku.\r\nNowe "
+                        "sprawozdanie nie zostanie utworzone.")},
+        {"kind not due from the unit", 102,
+         QStringLiteral("Sprawozdanie tego rodzaju nie jest przewidziane dla wybranej jednostki za 1 kwartał "
+                        "2024 roku.\r\nNowe sprawozdanie nie zostanie utworzone.")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        setPeriod(QStringLiteral("1"), row.unit);
+        clearMessages();
+        (*m_dialogs)->enqueue(Answer::Yes);
+        {
+            ReportOpening opening;
+            EXPECT_FALSE(opening.open(true, kD, 0));
+        }
+        EXPECT_EQ(messages(), QStringList{row.said});
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWOZD")).toInt(), 0);
+        EXPECT_TRUE(nothingHeld());
+        (*m_dialogs)->clear();
     }
-    EXPECT_EQ(messages(),
-              QStringList{QStringLiteral("Brak jednostki, dla której można utworzyć sprawozdanie. "
-                                         "Najpierw wprowadź jednostkę w oknie „Zarządzanie "
-                                         "Jednostkami”, a potem wybierz ją na liście jednostek.")});
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWOZD WHERE WERSJA=0")).toInt(), 0);
-    EXPECT_TRUE(nothingHeld());
 }
 
 TEST_P(ReportFormServicesTest, SubtypeMissingFromThePlanIsNamed)
