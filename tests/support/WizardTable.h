@@ -6,8 +6,8 @@
 // - "Zakończ" refused leaves the wizard open on the field, and nothing is stored.
 // - Enter in a field goes on from every page; on the last one it finishes.
 // - "Anuluj" (a click or Alt+A) and Esc always cancel and store nothing, a bad date typed or not.
-// - After a refusal ("Dalej" refused, or a field refused on leaving it), "Anuluj", Esc and the
-//   close box still cancel at once, saying nothing more.
+// - After a refusal ("Dalej" refused, or a field refused on leaving it), "Anuluj" (a click or
+//   Alt+A), Esc and the close box still cancel at once, saying nothing more.
 
 #include "common/ui/DateEdit.h"
 #include "common/ui/WizardNotebook.h"
@@ -135,7 +135,7 @@ inline void RunWizardTable(const QList<WizardRow> &rows, const std::function<QSt
             const bool leaving = QLatin1String(refusal) == QLatin1String("left field refused");
             if (leaving ? !row.refuseOnLeaving : !row.refuseFirstPage)
                 continue;
-            for (const char *way : {"Anuluj", "Esc", "close box"}) {
+            for (const char *way : {"Anuluj", "Alt+A", "Esc", "close box"}) {
                 SCOPED_TRACE(std::string(refusal) + ", then " + way);
                 const QString now = row.stored();
                 std::unique_ptr<QDialog> d = row.open();
@@ -165,6 +165,11 @@ inline void RunWizardTable(const QList<WizardRow> &rows, const std::function<QSt
                     QAbstractButton *cancel = cancelButton(d.get());
                     ASSERT_NE(cancel, nullptr);
                     QTest::mouseClick(cancel, Qt::LeftButton);
+                } else if (QLatin1String(way) == QLatin1String("Alt+A")) {
+                    // The progress window of a refused step takes the activation with it here; a
+                    // window system gives it back to the wizard.
+                    QApplication::setActiveWindow(d.get());
+                    QTest::keyClick(focus && d->isAncestorOf(focus) ? focus : d.get(), Qt::Key_A, Qt::AltModifier);
                 } else {
                     d->close();
                 }
