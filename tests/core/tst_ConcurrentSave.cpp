@@ -352,8 +352,9 @@ TEST_P(ConcurrentSaveTest, TwoWorkstationCases)
     auto only = [this](const char *contains, const char *lacks) {
         ASSERT_EQ(messages().size(), 1) << messages().join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(messages().at(0).contains(QString::fromUtf8(contains))) << messages().at(0).toStdString();
-        if (lacks)
+        if (lacks) {
             EXPECT_FALSE(messages().at(0).contains(QString::fromUtf8(lacks))) << messages().at(0).toStdString();
+        }
     };
 
     const std::pair<const char *, std::function<void()>> cases[]{

@@ -201,8 +201,9 @@ TEST_P(ServerLossTest, ASaveWhoseCommitAnswerWasLostIsFoundStoredByItsOwnStamp)
             EXPECT_FALSE(said.contains(QStringLiteral("ale zmiany zostały zapisane"))) << said.toStdString();
             EXPECT_EQ(outcome.state, c.serverBack ? SaveOutcome::State::Failed : SaveOutcome::State::Unknown);
         }
-        if (!c.serverBack)
+        if (!c.serverBack) {
             ASSERT_TRUE(proxy->serve());
+        }
         // The next save over it is this window's own.
         setR4(c.typed + 1000);
         clearMessages();

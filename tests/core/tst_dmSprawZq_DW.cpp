@@ -135,7 +135,7 @@ TEST_P(IncomeExpenditureStoreTest, ExpenditureReportRoundTripsWithItsChapterSums
 // A remark belongs to its row alone: the rows written after it carry none.
 TEST_P(IncomeExpenditureStoreTest, ARemarkIsStoredOnItsOwnRowOnly)
 {
-    for (const QString kind : {QStringLiteral("D"), QStringLiteral("W")}) {
+    for (const QString &kind : {QStringLiteral("D"), QStringLiteral("W")}) {
         SCOPED_TRACE(kind.toStdString());
         const int id = openReport(kind);
         MemTable &rows = kind == QLatin1String("W") ? store->MemW2() : store->MemD2();

@@ -380,7 +380,7 @@ TEST_P(ImportWizard, TheImportWizardInTheTable)
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_TRUE(f.resize(f.size() / 2));
     }
-    WizardRow row{"import wizard", {}, {}, {}, {}, {}, {}, {}, 0};
+    WizardRow row{"import wizard", {}, {}, {}, {}, {}, {}, {}, 0, {}};
     row.open = [this, name]() -> std::unique_ptr<QDialog> {
         auto wizard = std::make_unique<TfrmDyskWizZq>(&module());
         wizard->chooseFolder(inbox());

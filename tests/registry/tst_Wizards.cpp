@@ -57,7 +57,7 @@ TEST_P(WizardsTest, EveryRegisterWizardInTheTable)
 
     QList<WizardRow> rows;
     {
-        WizardRow row{"unit wizard", {}, {}, {}, {}, {}, stored, {}, 0};
+        WizardRow row{"unit wizard", {}, {}, {}, {}, {}, stored, {}, 0, {}};
         row.open = [unit]() -> std::unique_ptr<QDialog> {
             unit->reset();
             *unit = std::make_unique<UnitWizard>(*RegisterModule(), UnitWizard::AddUnit);
@@ -84,7 +84,7 @@ TEST_P(WizardsTest, EveryRegisterWizardInTheTable)
         rows << row;
     }
     {
-        WizardRow row{"group wizard", {}, {}, {}, {}, {}, stored, {}, 0};
+        WizardRow row{"group wizard", {}, {}, {}, {}, {}, stored, {}, 0, {}};
         row.open = [group]() -> std::unique_ptr<QDialog> {
             group->reset();
             *group = std::make_unique<GroupWizard>(*GroupModule(), GroupWizard::NewGroup);
@@ -113,7 +113,7 @@ TEST_P(WizardsTest, EveryRegisterWizardInTheTable)
     }
     {
         TdtmKlasyFb *module = classification.get();
-        WizardRow row{"paragraph-group wizard", {}, {}, {}, {}, {}, stored, {}, 0};
+        WizardRow row{"paragraph-group wizard", {}, {}, {}, {}, {}, stored, {}, 0, {}};
         row.open = [module]() -> std::unique_ptr<QDialog> {
             return std::make_unique<TfrmWizGrpPar>(*module, 0);
         };
@@ -132,7 +132,7 @@ TEST_P(WizardsTest, EveryRegisterWizardInTheTable)
         rows << row;
     }
     {
-        WizardRow row{"new-period wizard", {}, {}, {}, {}, {}, stored, {}, 0};
+        WizardRow row{"new-period wizard", {}, {}, {}, {}, {}, stored, {}, 0, {}};
         row.open = []() -> std::unique_ptr<QDialog> { return std::make_unique<TfrmNowyOkres>(false); };
         row.refuseFirstPage = [](QDialog *d) { static_cast<TfrmNowyOkres *>(d)->eRok->setValue(1899); };
         row.fillPage = [&nextYear](QDialog *d, int page) {
