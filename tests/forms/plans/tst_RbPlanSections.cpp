@@ -354,8 +354,9 @@ TEST(RbPlanSections, EnterChainGoesToTheControlNumberAndOnToTheNextSheet)
             const QString fixed = QStringLiteral("Grid") + s.name + (s.hasDetail() ? QStringLiteral("1") : QString());
             QList<GridEnterStep> own;
             for (const GridEnterStep &step : chain) {
-                if (s.hasDetail())
+                if (s.hasDetail()) {
                     EXPECT_NE(step.grid, QStringLiteral("Grid") + s.name) << "no step from a paragraph grid";
+                }
                 if (step.grid == fixed)
                     own << step;
             }

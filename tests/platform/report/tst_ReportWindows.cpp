@@ -88,8 +88,9 @@ TEST(ReportWindows, PdfIsSavedUnderTheNameItProposes)
         EXPECT_LE(proposed.fileName().toUtf8().size(), 255);
         EXPECT_TRUE(proposed.fileName().startsWith(c.title.left(9)));
         EXPECT_TRUE(proposed.fileName().endsWith(QStringLiteral(".pdf")));
-        if (!c.expected.isEmpty())
+        if (!c.expected.isEmpty()) {
             EXPECT_EQ(proposed.fileName(), c.expected);
+        }
         EXPECT_TRUE(dialog.savePdfTo(path));
         EXPECT_TRUE(QFileInfo::exists(path));
     }
