@@ -1019,6 +1019,16 @@ void holdVersionRow(const QSqlDatabase &db, int idSpraw)
     hold.setParam(QStringLiteral("IDSPRAW"), idSpraw);
     hold.exec();
 }
+
+// The version's stored stamp must be `expected` (any, when none): else what was checked is no
+// longer what is stored.
+void refuseMovedStamp(const QSqlDatabase &db, int idSpraw, const std::optional<QDateTime> &expected)
+{
+    bool found = false;
+    const RecordStamp stored = readStamp(db, versionRow(idSpraw), &found);
+    if (!found || (expected && !sameStamp(stored.when, *expected)))
+        throw ConcurrentChangeError(stored, !found);
+}
 } // namespace
 
 RecordStamp TdtmSprawZq::StoredVersionStamp(const QSqlDatabase &db, int idSpraw, bool *found)
@@ -1029,10 +1039,7 @@ RecordStamp TdtmSprawZq::StoredVersionStamp(const QSqlDatabase &db, int idSpraw,
 void TdtmSprawZq::HoldUnloadedFigures(const QSqlDatabase &db, int idSpraw, const QDateTime &read)
 {
     holdVersionRow(db, idSpraw);
-    bool found = false;
-    const RecordStamp stored = readStamp(db, versionRow(idSpraw), &found);
-    if (!found || !sameStamp(stored.when, read))
-        throw ConcurrentChangeError(stored, !found);
+    refuseMovedStamp(db, idSpraw, read);
 }
 
 void TdtmSprawZq::HoldFiguresForCheck(int idSpraw)
@@ -1048,13 +1055,9 @@ void TdtmSprawZq::HoldFiguresForCheck(int idSpraw)
 
 void TdtmSprawZq::CheckVersionUnchanged(int idSpraw)
 {
-    bool found = false;
-    const RecordStamp stored = readStamp(reportDatabase(), versionRow(idSpraw), &found);
-    if (!found)
-        throw ConcurrentChangeError(stored, true);
     const auto loaded = m_loadedStamps.constFind(idSpraw);
-    if (loaded != m_loadedStamps.cend() && !sameStamp(stored.when, *loaded))
-        throw ConcurrentChangeError(stored, false);
+    refuseMovedStamp(reportDatabase(), idSpraw,
+                     loaded != m_loadedStamps.cend() ? std::optional<QDateTime>(*loaded) : std::nullopt);
 }
 
 void TdtmSprawZq::OfferReadingAnew(const QString &kind, const std::exception &refusal)
