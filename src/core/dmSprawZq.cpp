@@ -272,10 +272,21 @@ void TdtmSprawZq::noteOutcome(const SaveOutcome &outcome)
         watch->note(outcome);
 }
 
-std::optional<ConcurrentChangeError> TdtmSprawZq::namedConflict(const std::exception &e)
+namespace {
+// The server's refusal of a write meeting another's: it names nobody (a stamp found changed does).
+const ConcurrentChangeError *unnamedServerConflict(const std::exception &e)
 {
     const auto *change = dynamic_cast<const ConcurrentChangeError *>(&e);
     if (!change || change->deleted() || change->stored().when.isValid() || !change->stored().who.isEmpty())
+        return nullptr;
+    return change;
+}
+} // namespace
+
+std::optional<ConcurrentChangeError> TdtmSprawZq::namedConflict(const std::exception &e)
+{
+    const ConcurrentChangeError *change = unnamedServerConflict(e);
+    if (!change)
         return std::nullopt;
     const QString key = QStringLiteral("IDSPRAW");
     if (!m_memSprawozd.isActive() || m_memSprawozd.isEmpty())
@@ -300,9 +311,8 @@ std::optional<ConcurrentChangeError> TdtmSprawZq::namedConflict(const std::excep
 
 bool TdtmSprawZq::metOnlyResults(const std::exception &e, int idSpraw)
 {
-    const auto *change = dynamic_cast<const ConcurrentChangeError *>(&e);
-    // Only the server's refusal, which names nobody; a stamp found changed is a refusal as ever.
-    if (!change || change->deleted() || change->stored().when.isValid() || !change->stored().who.isEmpty())
+    // Only the server's refusal; a stamp found changed is a refusal as ever.
+    if (!unnamedServerConflict(e))
         return false;
     if (Transaction::isActive(reportDatabase()) || !m_loadedStamps.contains(idSpraw))
         return false;
