@@ -329,9 +329,7 @@ bool TdtmSprawZq::saveOnceMoreAfterResults(int idSpraw, const std::function<bool
         if (!metOnlyResults(e, idSpraw))
             throw;
     }
-    m_claimed.clear();
-    m_savedRows.clear();
-    m_savedHeaders.clear();
+    dropAttempt();
     return body();
 }
 

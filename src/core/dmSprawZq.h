@@ -408,9 +408,7 @@ protected:
             const std::optional<ConcurrentChangeError> named = namedConflict(caught);
             const std::exception &e = named ? *named : caught;
             keepIfUncertain(e);
-            m_claimed.clear();
-            m_savedRows.clear();
-            m_savedHeaders.clear();
+            dropAttempt();
             const QString reason = failureReason(e);
             if (afterFailure)
                 afterFailure();
@@ -510,6 +508,13 @@ private:
     /// stamp as this window read it: a check's results, which claim nothing of the figures.
     bool saveOnceMoreAfterResults(int idSpraw, const std::function<bool()> &body);
     bool metOnlyResults(const std::exception &e, int idSpraw);
+    /// Forgets what a write that did not commit claimed and wrote: the database holds none of it.
+    void dropAttempt()
+    {
+        m_claimed.clear();
+        m_savedRows.clear();
+        m_savedHeaders.clear();
+    }
     /// A commit whose answer was lost: what it wrote is kept to be looked for once the server answers.
     void keepIfUncertain(const std::exception &e);
     /// Reads the stamps the uncertain save wrote: true when stored (taken as saved), false when
