@@ -251,8 +251,9 @@ bool holdsPasswordKey(const std::vector<Line> &lines)
 }
 
 // The file is shared by the users of a group: a rewrite, which is a new file renamed over the
-// old one, takes the old one's mode, group and owner as far as this user may set them. A new
-// file gets the mode the umask gives, less every right of other users.
+// old one, takes the old one's group and owner as far as this user may set them (QSaveFile has
+// given it the old mode already). A new file gets the mode the umask gives, less every right of
+// other users.
 void keepFileMode(int fd, const struct stat *before)
 {
     if (before) {
@@ -260,7 +261,6 @@ void keepFileMode(int fd, const struct stat *before)
             const int ignored = ::fchown(fd, uid_t(-1), before->st_gid);
             Q_UNUSED(ignored);
         }
-        ::fchmod(fd, before->st_mode & 07777);
         return;
     }
     struct stat now
