@@ -294,21 +294,20 @@ void startReport(TdtmSprawZq *store, MemTable *data, const QString &kind, bool m
     // Without a planned entry the version is made only for a unit of the period to which the kind
     // is due: otherwise a Yes would make nothing and show nothing.
     // A failed read is left to the making itself, which says why.
-    bool inPeriod = true;
-    bool due = true;
+    using Dueness = TdtmSprawZq::Dueness;
+    Dueness dueness = Dueness::Due;
     if (header.isEmpty()) {
         try {
-            inPeriod = store->IsUnitInPeriod(c.key());
-            due = !inPeriod || store->IsReportDue(c.key(), kind);
+            dueness = store->ReportDueness(c.key(), kind);
         } catch (const std::exception &) {
-            inPeriod = due = true;
+            dueness = Dueness::Due;
         }
     }
-    if (!inPeriod) {
+    if (dueness == Dueness::NoUnitInPeriod) {
         showError(kUnitNotInPeriod.arg(period), QStringLiteral("open.unitNotInPeriod"));
         stop();
     }
-    if (!due) {
+    if (dueness == Dueness::NotDue) {
         showError(kReportNotDueForUnit.arg(period), QStringLiteral("open.notDue"));
         stop();
     }

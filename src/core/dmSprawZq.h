@@ -275,9 +275,19 @@ public:
     int CurrentSubtype(const QString &kind);
 
     // --- lifecycle ---------------------------------------------------------------------------
-    /// The unit has its row of the period (a new version is made only for such a unit).
-    bool IsUnitInPeriod(const PeriodKey &key);
-    bool IsReportDue(const PeriodKey &key, const QString &kind);
+    /// Whether a new version of the kind can be made for the unit: it needs the unit's row of the
+    /// period and the kind due to the unit's type in the period.
+    enum class Dueness
+    {
+        NoUnitInPeriod,
+        NotDue,
+        Due
+    };
+    Dueness ReportDueness(const PeriodKey &key, const QString &kind);
+    bool IsReportDue(const PeriodKey &key, const QString &kind)
+    {
+        return ReportDueness(key, kind) == Dueness::Due;
+    }
     /// New IDSPRAW, or 0 (no subtype, not due, or only-new and the report exists, or a failure).
     int CreateReportVersion(const QString &kind, const PeriodKey &key, int podtyp, bool onlyNew);
     /// One report for CreatePlannedReportVersions: kind, unit and subtype (-1: CurrentSubtype).

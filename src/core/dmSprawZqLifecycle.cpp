@@ -43,21 +43,13 @@ bool TdtmSprawZq::kindDueInPeriod(const QString &kind, const QString &period, co
     return countOf(q) > 0;
 }
 
-bool TdtmSprawZq::IsUnitInPeriod(const PeriodKey &key)
-{
-    SqlQuery t(reportDatabase(), kSelectUnitType);
-    bindPeriodKey(t, key);
-    t.exec();
-    return t.next();
-}
-
-bool TdtmSprawZq::IsReportDue(const PeriodKey &key, const QString &kind)
+TdtmSprawZq::Dueness TdtmSprawZq::ReportDueness(const PeriodKey &key, const QString &kind)
 {
     SqlQuery t(reportDatabase(), kSelectUnitType);
     bindPeriodKey(t, key);
     t.exec();
     if (!t.next())
-        return false;
+        return Dueness::NoUnitInPeriod;
     // The type goes in as a parameter of the pattern, never into the text.
     SqlQuery q(reportDatabase(), kCountKindDue);
     q.setParam(QStringLiteral("TYPSPR"), kind);
@@ -65,7 +57,7 @@ bool TdtmSprawZq::IsReportDue(const PeriodKey &key, const QString &kind)
     q.setParam(QStringLiteral("OKRES2"), key.OKRES2);
     q.setParam(QStringLiteral("GMPW"),
                QStringLiteral("%") + t.string(QStringLiteral("TYPWom")) + QStringLiteral("%"));
-    return countOf(q) > 0;
+    return countOf(q) > 0 ? Dueness::Due : Dueness::NotDue;
 }
 
 TdtmSprawZq::PointerRow TdtmSprawZq::readPointerRow(const PeriodKey &key, const QString &kind, int podtyp,

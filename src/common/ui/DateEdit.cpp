@@ -1,5 +1,6 @@
 #include "common/ui/DateEdit.h"
 
+#include "common/ui/FieldExit.h"
 #include "platform/base/Dialogs.h"
 
 #include <QAbstractButton>
@@ -168,9 +169,8 @@ void DateEdit::focusOutEvent(QFocusEvent *event)
 {
     // Another window coming up (the message box too) or a menu is not leaving the field; nor is
     // going to a button that only cancels, nor the window going away.
-    const bool leaving = window()->isVisible() && event->reason() != Qt::ActiveWindowFocusReason &&
-                         event->reason() != Qt::PopupFocusReason &&
-                         !IsCancelButton(QApplication::focusWidget());
+    const bool leaving = event->reason() != Qt::ActiveWindowFocusReason &&
+                         event->reason() != Qt::PopupFocusReason && FieldLeftToGoOn(this);
     if (m_refusing || (leaving && !acceptTyped())) {
         event->accept();
         return;

@@ -59,6 +59,19 @@ struct IniText
     QByteArray bytes;
     bool utf8 = true;
 
+    // UTF-16 or binary data: a file that would read as one without keys and be written over.
+    bool isText() const
+    {
+        if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+            return false;
+        // Line breaks, tabs, a form feed and the end-of-file mark of old editors are all a text
+        // file holds below a blank.
+        return std::none_of(bytes.begin(), bytes.end(), [](char c) {
+            const auto b = static_cast<unsigned char>(c);
+            return b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != 0x1A;
+        });
+    }
+
     QString decode(qsizetype from, qsizetype to) const
     {
         const QByteArray slice = bytes.mid(from, to - from);
@@ -238,8 +251,9 @@ bool holdsPasswordKey(const std::vector<Line> &lines)
 }
 
 // The file is shared by the users of a group: a rewrite, which is a new file renamed over the
-// old one, takes the old one's mode, group and owner as far as this user may set them. A new
-// file gets the mode the umask gives, less every right of other users.
+// old one, takes the old one's group and owner as far as this user may set them (QSaveFile has
+// given it the old mode already). A new file gets the mode the umask gives, less every right of
+// other users.
 void keepFileMode(int fd, const struct stat *before)
 {
     if (before) {
@@ -247,7 +261,6 @@ void keepFileMode(int fd, const struct stat *before)
             const int ignored = ::fchown(fd, uid_t(-1), before->st_gid);
             Q_UNUSED(ignored);
         }
-        ::fchmod(fd, before->st_mode & 07777);
         return;
     }
     struct stat now
@@ -259,26 +272,24 @@ void keepFileMode(int fd, const struct stat *before)
 
 } // namespace
 
-QString IniFile::textProblem() const
+namespace {
+
+QString notTextMessage(const QString &path)
 {
-    QFile file(m_path);
-    if (!file.exists())
-        return {};
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("Nie można odczytać pliku %1: %2").arg(m_path, file.errorString());
-    const QByteArray bytes = file.readAll();
-    const bool unicodeMark = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
-    // Line breaks, tabs, a form feed and the end-of-file mark of old editors are all a text file
-    // holds below a blank; anything else is some other kind of file.
-    const bool control = std::any_of(bytes.begin(), bytes.end(), [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != 0x1A;
-    });
-    if (!unicodeMark && !control)
-        return {};
     return QStringLiteral("Plik %1 nie jest tekstowym plikiem konfiguracji (zapisanym jako UTF-8 lub "
                           "Windows-1250): program nie może go odczytać i niczego w nim nie zmienia.")
-        .arg(m_path);
+        .arg(path);
+}
+
+} // namespace
+
+QString IniFile::textProblem() const
+{
+    IniText text;
+    QString error;
+    if (!loadText(m_path, &text, &error))
+        return error;
+    return text.isText() ? QString() : notTextMessage(m_path);
 }
 
 bool IniFile::holdsPassword() const
@@ -299,12 +310,13 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     clean.replace(u'\r', u' ');
     clean.replace(u'\n', u' ');
 
-    m_error = textProblem();
-    if (!m_error.isEmpty())
-        return false;
     IniText text;
     if (!loadText(m_path, &text, &m_error) && !m_error.isEmpty())
         return false;
+    if (!text.isText()) {
+        m_error = notTextMessage(m_path);
+        return false;
+    }
 
     QByteArray encodedValue, encodedKey, encodedSection;
     if (!text.encode(clean, &encodedValue) || !text.encode(key, &encodedKey) ||
