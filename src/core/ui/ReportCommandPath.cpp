@@ -4,6 +4,9 @@
 #include "core/ui/FieldLink.h"
 #include "core/ui/ReportFormCommands.h"
 
+#include <QAbstractButton>
+#include <QSignalBlocker>
+
 namespace pellar {
 
 ReportCommandPath::ReportCommandPath(QWidget *form, Hooks hooks) : m_form(form), m_hooks(std::move(hooks)) {}
@@ -36,6 +39,21 @@ bool ReportCommandPath::run(const std::function<void()> &command)
     if (m_depth == 1 && settle(watch.outcome()) == AfterRefusal::Close && m_hooks.closeUnsaved)
         m_hooks.closeUnsaved();
     return watch.outcome().stored();
+}
+
+bool ReportCommandPath::runToggle(QAbstractButton *button, bool was, const std::function<void()> &command)
+{
+    bool ran = false;
+    const bool stored = run([&] {
+        ran = true;
+        if (command)
+            command();
+    });
+    if (!ran && button) {
+        const QSignalBlocker quiet(button);
+        button->setChecked(was);
+    }
+    return stored;
 }
 
 bool ReportCommandPath::mayClose(const SaveOutcome &saved)

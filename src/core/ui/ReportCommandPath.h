@@ -16,6 +16,8 @@
 
 #include <functional>
 
+class QAbstractButton;
+
 namespace pellar {
 
 class FieldLink;
@@ -51,6 +53,9 @@ public:
     /// The open edit taken, then the command; what its writes met is settled afterwards. False
     /// when the edit was refused or a write of the command was not stored.
     bool run(const std::function<void()> &command);
+    /// run() for a checkable button's command: when the open edit refused it, the command never
+    /// ran and the button goes back to `was`, unsignalled. What run() gives.
+    bool runToggle(QAbstractButton *button, bool was, const std::function<void()> &command);
     /// The closing step after its save: true when the window may close (stored, or closed
     /// without saving as the operator answered a refusal); a version read anew keeps it open.
     [[nodiscard]] bool mayClose(const SaveOutcome &saved);

@@ -390,15 +390,7 @@ QWidget *TfrmInpDWZq::buildToolbar()
             return;
         }
         // Showing the marks saves and checks: a refused open edit keeps the button up.
-        bool ran = false;
-        RunCommand([&] {
-            ran = true;
-            BtnShowEToggled(true);
-        });
-        if (!ran) {
-            const QSignalBlocker quiet(m_btnShowE);
-            m_btnShowE->setChecked(false);
-        }
+        m_path.runToggle(m_btnShowE, false, [this] { BtnShowEToggled(true); });
     });
     m_btnZakoncz = button("BtnZakoncz", QStringLiteral("Zatwierdź"),
                           QStringLiteral("Zakończenie wprowadzania danych do sprawozdania") + kSavesHint);

@@ -266,15 +266,7 @@ void RbPlanFrame::buildPlanPanel(QWidget *panel)
     m_btnSumy->setToolTip(QStringLiteral("Przelicz liczby kontrolne\r\ni sumy dla całego sprawozdania"));
     connect(m_btnSumy, &QToolButton::clicked, this, [this](bool on) {
         // A command as every other: the open cell taken first, refused it keeps the button as it was.
-        bool ran = false;
-        RunCommand([&] {
-            ran = true;
-            btnSumyClick(on);
-        });
-        if (!ran) {
-            const QSignalBlocker quiet(m_btnSumy);
-            m_btnSumy->setChecked(m_autoSum);
-        }
+        commandPath().runToggle(m_btnSumy, m_autoSum, [this, on] { btnSumyClick(on); });
     });
     row->addWidget(m_btnSumy);
     row->addWidget(new QLabel(m_member.symbolLabel, panel));
