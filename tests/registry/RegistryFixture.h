@@ -44,18 +44,21 @@ inline QString text(const QString &sql, const QList<std::pair<QString, QVariant>
     return q.next() ? q.value(0).toString() : QStringLiteral("<none>");
 }
 
-class RegistryTest : public ::testing::TestWithParam<Backend>
+// The installation, on the back end a derived fixture names.
+class RegistryFixtureBase : public ::testing::Test
 {
 protected:
+    virtual Backend backend() const = 0;
+
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
         AppConfig &config = configureTestComputer(m_dir);
         config.PathFrm = QStringLiteral(PELLAR_DATA_DIR) + QStringLiteral("/templates");
-        m_db = createOrSkip(GetParam(), QStringLiteral(PELLAR_DATA_DIR));
+        m_db = createOrSkip(backend(), QStringLiteral(PELLAR_DATA_DIR));
         if (!m_db)
             return;
-        if (GetParam() == Backend::Sqlite) {
+        if (backend() == Backend::Sqlite) {
             QFile::copy(m_db->settings().sqlitePath, QDir(config.PathData).filePath(kLocalDatabaseFileName));
         } else {
             config.GDBPath = m_db->settings().gdbPath;
@@ -134,6 +137,12 @@ protected:
     std::unique_ptr<ScopedActiveUser> m_user;
     ScopedScriptedDialogs m_dialogs;
     bool m_ready = false;
+};
+
+class RegistryTest : public RegistryFixtureBase, public ::testing::WithParamInterface<Backend>
+{
+protected:
+    Backend backend() const override { return GetParam(); }
 };
 
 } // namespace pellar::test

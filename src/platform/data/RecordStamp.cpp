@@ -42,6 +42,9 @@ QDateTime nextStamp(const QDateTime &loaded)
 
 QString stampAuthorText(const RecordStamp &stored)
 {
+    // A table that keeps neither: the other workstation is all there is to say.
+    if (!stored.when.isValid() && stored.who.trimmed().isEmpty())
+        return QStringLiteral("na innym stanowisku");
     const QString when = stored.when.isValid() ? stored.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                                                : QStringLiteral("czas nieznany");
     if (stored.who.trimmed().isEmpty())
