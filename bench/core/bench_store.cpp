@@ -2,7 +2,9 @@
 // prepared bulk insert of the same rows in one transaction (the floor any save stands on).
 // A save of an unchanged report writes nothing, so every timed save follows a change of every
 // row's amounts (made outside the timing).
-// Run: bench_store --benchmark_counters_tabular=true; the ratio is save / bare insert.
+// The load stands beside a bare read of the same rows (one query, every column's value taken).
+// Run: bench_store --benchmark_counters_tabular=true; the ratios are save / bare insert and
+// load / bare read.
 #include "BenchMain.h"
 #include "core/ReportContext.h"
 #include "core/ReportRights.h"
@@ -15,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -159,6 +162,20 @@ void bareInsert(const Fixture &f)
     tx.commit();
 }
 
+// The same rows read with one query, every value taken from the driver, nothing else.
+void bareRead(const Fixture &f)
+{
+    QSqlQuery q(mainDatabase());
+    q.setForwardOnly(true);
+    q.exec(QStringLiteral("SELECT * FROM ZqW2 WHERE IDSPRAW=%1").arg(f.idSpraw));
+    const int columns = q.record().count();
+    qint64 seen = 0;
+    while (q.next())
+        for (int c = 0; c < columns; ++c)
+            seen += q.value(c).isNull() ? 0 : 1;
+    benchmark::DoNotOptimize(seen);
+}
+
 double seconds(const std::function<void()> &work)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -193,7 +210,10 @@ void BM_SaveExpenditureReport(benchmark::State &state)
 void BM_LoadExpenditureReport(benchmark::State &state)
 {
     Fixture &f = fixture();
-    static_cast<void>(f.store->SaveCurrentReport(QStringLiteral("W"), false));
+    if (!f.store->SaveCurrentReport(QStringLiteral("W"), false).stored()) {
+        state.SkipWithError("the report to load was not stored");
+        return;
+    }
     for (auto _ : state) {
         if (!f.store->LoadReport(QStringLiteral("W"), f.idSpraw))
             state.SkipWithError("load failed");
@@ -206,7 +226,7 @@ void BM_SaveToBareRatio(benchmark::State &state)
 {
     Fixture &f = fixture();
     for (auto _ : state) {
-        double bare = 1e9, save = 1e9, load = 1e9;
+        double bare = 1e9, save = 1e9, load = 1e9, read = 1e9;
         for (int i = 0; i < 5; ++i) {
             bare = std::min(bare, seconds([&] { bareInsert(f); }));
             f.changeEveryRow();
@@ -218,12 +238,14 @@ void BM_SaveToBareRatio(benchmark::State &state)
                 return;
             }
             load = std::min(load, seconds([&] { f.store->LoadReport(QStringLiteral("W"), f.idSpraw); }));
+            read = std::min(read, seconds([&] { bareRead(f); }));
         }
         state.counters["bare_ms"] = bare * 1000;
         state.counters["save_ms"] = save * 1000;
         state.counters["load_ms"] = load * 1000;
+        state.counters["bare_read_ms"] = read * 1000;
         state.counters["save_ratio"] = save / bare;
-        state.counters["load_ratio"] = load / bare;
+        state.counters["load_ratio"] = load / read;
     }
 }
 

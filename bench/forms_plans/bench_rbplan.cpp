@@ -1,7 +1,9 @@
 // The financial-plan form's own work on a 2,000-paragraph Rb-30 on the local back end, beside
 // the store's bare load and save: opening (load, split, totals) against the bare load, saving
 // (join, save) against the bare save, and one recomputation after a posted row against a bare
-// sum of the section's rows. Run: bench_rbplan --benchmark_counters_tabular=true.
+// sum of the section's rows. The report is started and stored first; a save of unchanged rows
+// writes nothing, so every timed save follows a change of every row's amounts (not timed), and a
+// save the store refuses stops the benchmark. Run: bench_rbplan --benchmark_counters_tabular=true.
 #include "BenchMain.h"
 #include "core/ReportContext.h"
 #include "core/ReportRights.h"
@@ -75,8 +77,43 @@ struct Fixture
             t.post();
         }
         store->EnableFamilyControls();
-        static_cast<void>(store->SaveCurrentReport(Kind, false));
+        // The planned report started (its first version) and stored once, as a form's first save.
+        MemTable &h = store->MemSprawozd();
+        h.edit();
+        h.fieldByName(QStringLiteral("WERSJA")).setValue(0);
+        h.post();
+        if (!store->SaveReportHeaders().stored() || !store->SaveCurrentReport(Kind, false).stored())
+            error = QStringLiteral("the report was not stored: ") + store->lastErrorText();
+        else if (scalarInt(QStringLiteral("SELECT COUNT(*) FROM ZqRB30 WHERE IDSPRAW=%1").arg(idSpraw)) != Paragraphs)
+            error = QStringLiteral("the stored report does not hold its rows");
     }
+
+    static int scalarInt(const QString &sql)
+    {
+        SqlQuery q(mainDatabase(), sql);
+        q.exec();
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+
+    // Every row's amounts moved by a grosz, as a report typed over throughout (not timed).
+    void changeEveryRow()
+    {
+        MemTable &t = store->MemRB30();
+        ++round;
+        store->DisableFamilyControls();
+        for (t.first(); !t.eof(); t.next()) {
+            t.edit();
+            for (const char *f : {"R1", "R4", "R5"}) {
+                MemField field = t.fieldByName(QString::fromLatin1(f));
+                field.setValue(field.asMoney() + Money::fromGrosze(round % 2 ? 1 : -1));
+            }
+            t.post();
+        }
+        store->EnableFamilyControls();
+    }
+
+    QString error;
+    int round = 0;
     ~Fixture()
     {
         ReleaseStoreRB();
@@ -91,11 +128,15 @@ double seconds(const std::function<void()> &work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double best(const std::function<void()> &work)
+// Best of five; `prepare` runs before each, outside the timing.
+double best(const std::function<void()> &work, const std::function<void()> &prepare = {})
 {
     double b = 1e9;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
+        if (prepare)
+            prepare();
         b = std::min(b, seconds(work));
+    }
     return b;
 }
 
@@ -104,6 +145,10 @@ Fixture *g_fixture = nullptr;
 void BM_FormAgainstStore(benchmark::State &state)
 {
     Fixture &f = *g_fixture;
+    if (!f.error.isEmpty()) {
+        state.SkipWithError(f.error.toStdString().c_str());
+        return;
+    }
     for (auto _ : state) {
         const double bareLoad = best([&] { f.store->LoadReport(Kind, f.idSpraw); });
         const double open = best([&] {
@@ -116,11 +161,24 @@ void BM_FormAgainstStore(benchmark::State &state)
         state.counters["bare_load_ms"] = bareLoad * 1000;
         state.counters["split_ms"] = split * 1000;
         state.counters["totals_ms"] = totals * 1000;
-        const double bareSave = best([&] { static_cast<void>(f.store->SaveCurrentReport(Kind, false)); });
-        const double save = best([&] {
-            f.sections.join(f.store->MemRB30());
-            static_cast<void>(f.store->SaveCurrentReport(Kind, false));
-        });
+        bool stored = true;
+        const auto saveCounted = [&] { stored = f.store->SaveCurrentReport(Kind, false).stored() && stored; };
+        // The sections hold what the form shows: the change goes into them before the join.
+        const auto changeSections = [&] {
+            f.changeEveryRow();
+            f.sections.load(f.store->MemRB30(), QStringLiteral("1"), true);
+        };
+        const double bareSave = best(saveCounted, [&] { f.changeEveryRow(); });
+        const double save = best(
+            [&] {
+                f.sections.join(f.store->MemRB30());
+                saveCounted();
+            },
+            changeSections);
+        if (!stored) {
+            state.SkipWithError(("a save was refused: " + f.store->lastErrorText().toStdString()).c_str());
+            return;
+        }
         MemTable &a = *f.sections.table(QStringLiteral("TblA"));
         const double recompute =
             best([&] { f.sections.computeTotals(Entry, QStringLiteral("1"), {QStringLiteral("A")}); });

@@ -668,8 +668,6 @@ bool ApproveReport()
     // Written elsewhere while the wizard was open: not approved, and the offer to read it anew.
     if (!store()->ConfirmVersionUnchanged(kind, kApprovalRefused))
         return false;
-    // Said as the wizard finishes, before the report is closed.
-    showInformation(kApprovalDone, QStringLiteral("approve.done"));
     MemTable &h = store()->MemSprawozd();
     if (!h.isEditing())
         h.edit();
@@ -682,6 +680,8 @@ bool ApproveReport()
             ReloadHeaders(kind);
         return false;
     }
+    // Said once the store holds the approval: a refusal, a failure or a lost line never follow it.
+    showInformation(kApprovalDone, QStringLiteral("approve.done"));
     ReloadHeaders(kind);
     return true;
 }

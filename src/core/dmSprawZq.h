@@ -309,7 +309,7 @@ public:
     /// Closing date today and the control stamp (right "Zamykanie sprawozdań").
     bool CloseReport(int idSpraw);
     bool CloseCurrentReport();
-    /// The approval's last step, after "Zatwierdzanie zakończone.": the header as the wizard left
+    /// The approval's last step, before "Zatwierdzanie zakończone." is said: the header as the wizard left
     /// it (its report date) and the close of the version in work, in one transaction. A refusal
     /// (written, approved or deleted elsewhere meanwhile, a failure) says "Sprawozdanie nie zostało
     /// zatwierdzone." with its reason, and writes nothing.

@@ -408,7 +408,7 @@ bool TdtmSprawZq::ApproveCurrentReport()
         return false;
     setReloadOfCurrent(m_memSprawozd.fieldByName(QStringLiteral("TYPSPR")).asString());
     const int id = m_memSprawozd.fieldByName(QStringLiteral("IDSPRAW")).asInteger();
-    // "Zatwierdzanie zakończone." has been said: a refusal now says the report was not approved.
+    // A refusal says the report was not approved; "Zatwierdzanie zakończone." follows only a commit.
     return guarded(kApprovalRefused, false, [&] {
         Transaction tx(reportDatabase());
         saveReportHeadersBody(true);

@@ -120,7 +120,7 @@ TEST_P(ConcurrentSaveTest, TheLaterSaveOverAChangedVersionWritesNothingAndSaysWh
     (*m_dialogs)->enqueue(Answer::No);
     EXPECT_FALSE(save(*other, QStringLiteral("KOWA")));
     ASSERT_EQ(messages().size(), 1);
-    EXPECT_TRUE(messages().at(0).contains(QStringLiteral("zmienione przez użytkownika ADM"))) << messages().at(0).toStdString();
+    EXPECT_TRUE(messages().value(0).contains(QStringLiteral("zmienione przez użytkownika ADM"))) << messages().value(0).toStdString();
     EXPECT_EQ(stored("R4"), 11100);
     EXPECT_EQ(stored("R9"), 0);
     // The window still holds what B typed, to be copied.
@@ -200,12 +200,12 @@ TEST_P(ConcurrentSaveTest, ASaveOverAVersionApprovedElsewhereSaysWhoApprovedIt)
             EXPECT_FALSE(headers ? store->SaveCurrentReportWithHeaders(QStringLiteral("D"), false).stored()
                                  : store->SaveCurrentReport(QStringLiteral("D"), false).stored());
             ASSERT_EQ(messages().size(), 1);
-            EXPECT_TRUE(messages().at(0).contains(
+            EXPECT_TRUE(messages().value(0).contains(
                 QStringLiteral("zatwierdzone dnia %1").arg(QDate::currentDate().toString(Qt::ISODate))))
-                << messages().at(0).toStdString();
-            EXPECT_FALSE(messages().at(0).contains(QStringLiteral("KOWA"))) << messages().at(0).toStdString();
-            EXPECT_FALSE(messages().at(0).contains(QStringLiteral("ADM"))) << messages().at(0).toStdString();
-            EXPECT_TRUE(messages().at(0).contains(kReloadAfterApproval));
+                << messages().value(0).toStdString();
+            EXPECT_FALSE(messages().value(0).contains(QStringLiteral("KOWA"))) << messages().value(0).toStdString();
+            EXPECT_FALSE(messages().value(0).contains(QStringLiteral("ADM"))) << messages().value(0).toStdString();
+            EXPECT_TRUE(messages().value(0).contains(kReloadAfterApproval));
             EXPECT_EQ(watch.outcome().state, SaveOutcome::State::Refused);
             EXPECT_EQ(watch.outcome().by, SaveOutcome::By::Approved);
             EXPECT_EQ(watch.outcome().answer, choice);
@@ -349,11 +349,12 @@ TEST_P(ConcurrentSaveTest, TwoWorkstationCases)
         h.fieldByName(QStringLiteral("DOKIEDY")).setValue(until);
         h.post();
     };
+    // An expectation that fails goes on to the next one: nothing here may end the test program.
     auto only = [this](const char *contains, const char *lacks) {
-        ASSERT_EQ(messages().size(), 1) << messages().join(QLatin1Char('|')).toStdString();
-        EXPECT_TRUE(messages().at(0).contains(QString::fromUtf8(contains))) << messages().at(0).toStdString();
+        EXPECT_EQ(messages().size(), 1) << messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(messages().value(0).contains(QString::fromUtf8(contains))) << messages().value(0).toStdString();
         if (lacks) {
-            EXPECT_FALSE(messages().at(0).contains(QString::fromUtf8(lacks))) << messages().at(0).toStdString();
+            EXPECT_FALSE(messages().value(0).contains(QString::fromUtf8(lacks))) << messages().value(0).toStdString();
         }
     };
 
@@ -430,8 +431,8 @@ TEST_P(ConcurrentSaveTest, TwoWorkstationCases)
                  EXPECT_FALSE(store->SaveHeadersBeforeCheck(d));
              }
              only("Dane zostały w międzyczasie zmienione przez użytkownika KOWA", "utracone");
-             EXPECT_FALSE(messages().at(0).contains(QStringLiteral("Nie udało się zapisać")));
-             EXPECT_TRUE(messages().at(0).contains(kReadAnewQuestion));
+             EXPECT_FALSE(messages().value(0).contains(QStringLiteral("Nie udało się zapisać")));
+             EXPECT_TRUE(messages().value(0).contains(kReadAnewQuestion));
              // Something typed: the question says it will be lost.
              setAmount(*store, "R9", 1);
              clearMessages();
@@ -671,9 +672,9 @@ TEST_P(ConcurrentSaveTest, WritesAtOneInstantOnTheServerRefuseTheLaterOneByName)
         clearMessages();
         c.run();
         ASSERT_EQ(messages().size(), 1) << messages().join(QLatin1Char('|')).toStdString();
-        EXPECT_TRUE(messages().at(0).contains(QStringLiteral("w międzyczasie zmienione przez użytkownika KOWA")))
-            << messages().at(0).toStdString();
-        EXPECT_TRUE(messages().at(0).contains(kReadAnewQuestion)) << messages().at(0).toStdString();
+        EXPECT_TRUE(messages().value(0).contains(QStringLiteral("w międzyczasie zmienione przez użytkownika KOWA")))
+            << messages().value(0).toStdString();
+        EXPECT_TRUE(messages().value(0).contains(kReadAnewQuestion)) << messages().value(0).toStdString();
     }
 }
 

@@ -10,6 +10,7 @@
 #include "core/RecountRules.h"
 #include "platform/report/ReportEngine.h"
 #include "shell/UserRights.h"
+#include "support/OtherWorkstation.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -187,9 +188,9 @@ TEST_P(ReportFormServicesTest, ReportThatCouldNotBeCheckedIsNeverApproved)
     EXPECT_TRUE(closingDate(headerId()).isNull());
 }
 
-// "Zatwierdzanie zakończone." is said as the wizard finishes, before the report is closed: a
-// closing that fails says so after it, and the report stays open.
-TEST_P(ReportFormServicesTest, ApprovalSaysDoneAsTheWizardFinishesBeforeTheReportIsClosed)
+// "Zatwierdzanie zakończone." is said once the report is closed in the store: a closing that fails
+// says only that, and the report stays open.
+TEST_P(ReportFormServicesTest, ApprovalSaysDoneOnlyOnceTheReportIsClosed)
 {
     openIncome();
     const int id = headerId();
@@ -197,15 +198,20 @@ TEST_P(ReportFormServicesTest, ApprovalSaysDoneAsTheWizardFinishesBeforeTheRepor
     clearMessages();
     EXPECT_FALSE(ApproveReport());
     EXPECT_EQ(m_wizardRuns, 1);
-    ASSERT_EQ(messages().size(), 2) << messages().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(messages().at(0), kApprovalDone);
-    EXPECT_TRUE(messages().at(1).startsWith(kApprovalRefused)) << messages().at(1).toStdString();
+    ASSERT_EQ(messages().size(), 1) << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages().at(0).startsWith(kApprovalRefused)) << messages().at(0).toStdString();
     EXPECT_TRUE(closingDate(id).isNull());
 
     exec(QStringLiteral("DROP TRIGGER TST_FAIL_ZqSPRAWOZD"));
     clearMessages();
+    std::optional<QVariant> closedWhenSaid;
+    auto answers = setDialogService(std::make_unique<test::WhileShown>(
+        **m_dialogs, QStringLiteral("approve.done"), [&] { closedWhenSaid = closingDate(id); }));
     EXPECT_TRUE(ApproveReport());
+    setDialogService(std::move(answers));
     EXPECT_EQ(messages(), QStringList{kApprovalDone});
+    ASSERT_TRUE(closedWhenSaid.has_value());
+    EXPECT_EQ(closedWhenSaid->toDate(), QDate::currentDate());
     EXPECT_EQ(closingDate(id).toDate(), QDate::currentDate());
     EXPECT_TRUE(
         m_wizardText.startsWith(QStringLiteral("Zakończenie wprowadzania danych do sprawozdania\rza 1 "
@@ -277,6 +283,38 @@ TEST_P(ReportFormServicesTest, CorrectionOnlyOfAClosedReportWithoutAnOpenVersion
     EXPECT_FALSE(CanCreateCorrection()); // the correction is open
     ASSERT_TRUE(header().locate(QStringLiteral("IDSPRAW"), first));
     EXPECT_FALSE(CanCreateCorrection()); // closed, but another version is open
+}
+
+// The label typed on an approved version is written before its correction is made; a label whose
+// write alone is refused stops the correction there: nothing is made, and the refusal is said.
+TEST_P(ReportFormServicesTest, ACorrectionStopsWhenTheHeaderWrittenBeforeItIsRefused)
+{
+    openIncome();
+    ASSERT_TRUE(ApproveReport());
+    const int shown = headerId();
+    const auto versions = [this] { return scalar(QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWOZD")).toInt(); };
+    const int before = versions();
+    MemTable &h = header();
+    h.edit();
+    h.fieldByName(QStringLiteral("DOPOPR")).setValue(QStringLiteral("T"));
+    h.post();
+    // Only the shown version's header write is refused: a correction's own writes would pass.
+    failOn(QStringLiteral("ZqSPRAWOZD"), QStringLiteral("UPDATE"),
+           QStringLiteral("NEW.IDSPRAW = %1 AND NEW.DOPOPR = 'T'").arg(shown));
+    clearMessages();
+    (*m_dialogs)->enqueue(Answer::Yes); // the correction asked for
+    EXPECT_FALSE(CreateCorrection());
+    EXPECT_EQ(versions(), before) << "no correction made";
+    EXPECT_EQ(headerId(), shown);
+    EXPECT_GE(messages().size(), 2) << messages().join(QLatin1Char('|')).toStdString();
+
+    exec(QStringLiteral("DROP TRIGGER TST_FAIL_ZqSPRAWOZD"));
+    clearMessages();
+    (*m_dialogs)->enqueue(Answer::Yes);
+    EXPECT_TRUE(CreateCorrection()) << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(versions(), before + 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT DOPOPR FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), shown).toString(),
+              QStringLiteral("T"));
 }
 
 // A's list of versions is behind: B made a correction meanwhile. A's "Korekta" is refused with the

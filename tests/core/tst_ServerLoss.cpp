@@ -455,10 +455,10 @@ TEST_P(ReportOpenServerLossTest, AnApprovalWhoseAnswerIsLostWhileTheServerStaysA
     EXPECT_FALSE(ApproveReport());
     Transaction::setBeforeCommit({});
     ASSERT_TRUE(cut);
-    ASSERT_EQ(messages().size(), 2) << messages().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(messages().at(0), kApprovalDone);
-    EXPECT_TRUE(messages().at(1).contains(QStringLiteral("nie wiadomo, czy sprawozdanie zostało zatwierdzone")))
-        << messages().at(1).toStdString();
+    // Nothing said it was approved before the store knew.
+    ASSERT_EQ(messages().size(), 1) << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages().at(0).contains(QStringLiteral("nie wiadomo, czy sprawozdanie zostało zatwierdzone")))
+        << messages().at(0).toStdString();
     ASSERT_FALSE(header().isEmpty());
     EXPECT_EQ(headerId(), id);
     EXPECT_EQ(header().fieldByName(QStringLiteral("DAT_SKW")).asDateTime(), date);

@@ -193,9 +193,10 @@ TEST_P(TwoWorkstationFormTest, TheOnlyVersionDeletedElsewhereIsToldGoneAndStarte
     EXPECT_EQ(count(QStringLiteral("ZqD2"), planned), 1);
 }
 
-// "Zatwierdzanie zakończone." is shown; A saves meanwhile; B's approval is refused and says the
-// report was not approved, with who changed it. A's figure stands and the version stays open.
-TEST_P(TwoWorkstationFormTest, AnApprovalRefusedAfterItsMessageSaysItWasNotApproved)
+// A saves while B's approval wizard is open: B's approval is refused and says the report was not
+// approved, with who changed it; "Zatwierdzanie zakończone." is never said. A's figure stands and
+// the version stays open.
+TEST_P(TwoWorkstationFormTest, AnApprovalMetByASaveSaysOnlyThatItWasNotApproved)
 {
     if (!m_database)
         return;
@@ -203,13 +204,16 @@ TEST_P(TwoWorkstationFormTest, AnApprovalRefusedAfterItsMessageSaysItWasNotAppro
     openIncome();
     setFirstAmount(10000);
     const int id = headerId();
-    meanwhile(QStringLiteral("approve.done"), [this] { otherSavesR4(55500); });
+    setApprovalWizardRunner([this](const QString &, const QDateTime &date, QDateTime *chosen) {
+        otherSavesR4(55500);
+        *chosen = date;
+        return true;
+    });
     clearMessages();
-    // Unanswered: "Zatwierdzanie zakończone." is taken, and the offer to read anew declined.
+    // Unanswered: the offer to read anew declined.
     EXPECT_FALSE(ApproveReport());
-    restoreDialogs();
-    ASSERT_GE(messages().size(), 2) << said();
-    EXPECT_EQ(messages().at(messages().size() - 2), kApprovalDone) << said();
+    ASSERT_FALSE(messages().isEmpty()) << said();
+    EXPECT_FALSE(messages().contains(kApprovalDone)) << said();
     EXPECT_TRUE(messages().constLast().startsWith(kApprovalRefused)) << said();
     EXPECT_TRUE(messages().constLast().contains(QStringLiteral("zmienione przez użytkownika ADM"))) << said();
     EXPECT_TRUE(closingDate(id).isNull());

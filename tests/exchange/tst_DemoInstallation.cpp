@@ -12,6 +12,8 @@
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 
+#include <QProcess>
+
 #include <cmath>
 
 namespace pellar::test {
@@ -39,6 +41,29 @@ std::string describe(const QMap<QString, Chapter> &m)
     for (auto it = m.begin(); it != m.end(); ++it)
         s += QStringLiteral("%1: %2 %3 %4; ").arg(it.key()).arg(it->control).arg(it->r1).arg(it->r4);
     return s.toStdString();
+}
+
+// An option is answered with the usage and never made into a folder of its name.
+TEST(DemoInstallation, OptionsAreAnsweredWithTheUsageNotMadeIntoAFolder)
+{
+    struct Row
+    {
+        const char *arg;
+        int exitCode;
+    };
+    for (const Row &row : {Row{"--help", 0}, Row{"-h", 0}, Row{"--bogus", 2}}) {
+        SCOPED_TRACE(row.arg);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.setWorkingDirectory(dir.path());
+        p.start(QStringLiteral(PELLAR_MAKE_DEMO), {QString::fromLatin1(row.arg)});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), row.exitCode);
+        EXPECT_TRUE(QString::fromUtf8(p.readAll()).startsWith(QStringLiteral("Użycie: pellar-make-demo")));
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    }
 }
 
 TEST(DemoInstallation, EveryIncomeAndExpenditureReportCarriesTheChapterSumsOfItsForm)

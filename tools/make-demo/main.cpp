@@ -120,8 +120,14 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() < 2) {
-        say(QStringLiteral("Użycie: pellar-make-demo KATALOG [HASŁO]"));
+    const QString usage = QStringLiteral("Użycie: pellar-make-demo KATALOG [HASŁO]");
+    if (args.size() > 1 && (args.at(1) == QLatin1String("--help") || args.at(1) == QLatin1String("-h"))) {
+        QTextStream(stdout) << usage << '\n';
+        return 0;
+    }
+    // An option is never taken for the folder to make: "--help" is no name for an installation.
+    if (args.size() < 2 || args.at(1).startsWith(QLatin1Char('-'))) {
+        say(usage);
         return 2;
     }
     const QDir dir(QDir(args.at(1)).absolutePath());

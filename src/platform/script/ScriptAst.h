@@ -144,6 +144,31 @@ struct Runtime
             abortBudget();
     }
     [[noreturn]] void abortBudget() const;
+
+    // Integer arithmetic that leaves the 64-bit range is an error of the script, said with its
+    // line, never a silent wrap-around (a wrapped sum would pass a check it should fail).
+    qint64 add(qint64 x, qint64 y) const
+    {
+        qint64 r = 0;
+        if (__builtin_add_overflow(x, y, &r))
+            overflow();
+        return r;
+    }
+    qint64 sub(qint64 x, qint64 y) const
+    {
+        qint64 r = 0;
+        if (__builtin_sub_overflow(x, y, &r))
+            overflow();
+        return r;
+    }
+    qint64 mul(qint64 x, qint64 y) const
+    {
+        qint64 r = 0;
+        if (__builtin_mul_overflow(x, y, &r))
+            overflow();
+        return r;
+    }
+    [[noreturn]] void overflow() const { fail(QStringLiteral("Przekroczenie zakresu liczby całkowitej")); }
 };
 
 inline Flow run(Stmt &stmt, Runtime &rt)

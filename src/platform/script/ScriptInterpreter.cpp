@@ -352,11 +352,6 @@ int compareValues(Runtime &rt, const ScriptValue &a, const ScriptValue &b)
     return x < y ? -1 : x > y;
 }
 
-// 64-bit integers wrap on overflow instead of invoking undefined behaviour.
-static qint64 wrapAdd(qint64 x, qint64 y) { return qint64(quint64(x) + quint64(y)); }
-static qint64 wrapSub(qint64 x, qint64 y) { return qint64(quint64(x) - quint64(y)); }
-static qint64 wrapMul(qint64 x, qint64 y) { return qint64(quint64(x) * quint64(y)); }
-
 // Numbers as a Variant sees them: texts convert, Booleans stay out.
 static bool isIntegral(const ScriptValue &v)
 {
@@ -389,15 +384,15 @@ ScriptValue binaryOp(Runtime &rt, Op op, const ScriptValue &a, const ScriptValue
             return a.stringRef() + b.stringRef();
         }
         if (isIntegral(a) && isIntegral(b))
-            return wrapAdd(a.toInt(), b.toInt());
+            return rt.add(a.toInt(), b.toInt());
         return a.toDouble() + b.toDouble();
     case Op::Sub:
         if (isIntegral(a) && isIntegral(b))
-            return wrapSub(a.toInt(), b.toInt());
+            return rt.sub(a.toInt(), b.toInt());
         return a.toDouble() - b.toDouble();
     case Op::Mul:
         if (isIntegral(a) && isIntegral(b))
-            return wrapMul(a.toInt(), b.toInt());
+            return rt.mul(a.toInt(), b.toInt());
         return a.toDouble() * b.toDouble();
     case Op::Div: {
         const double y = b.toDouble();
@@ -412,7 +407,7 @@ ScriptValue binaryOp(Runtime &rt, Op op, const ScriptValue &a, const ScriptValue
             rt.fail(QStringLiteral("Dzielenie przez zero"));
         const qint64 x = a.toInt();
         if (y == -1) // the one quotient that overflows
-            return op == Op::IntDiv ? wrapSub(0, x) : qint64(0);
+            return op == Op::IntDiv ? rt.sub(0, x) : qint64(0);
         return op == Op::IntDiv ? x / y : x % y;
     }
     case Op::And:
@@ -452,10 +447,10 @@ ScriptValue UnaryExpr::eval(Runtime &rt)
         return !v.toBool();
     case Op::Neg:
         if (v.isInt())
-            return wrapSub(0, v.intRef());
+            return rt.sub(0, v.intRef());
         if (v.isDouble())
             return -v.doubleRef();
-        return isIntegral(v) ? ScriptValue(wrapSub(0, v.toInt())) : ScriptValue(-v.toDouble());
+        return isIntegral(v) ? ScriptValue(rt.sub(0, v.toInt())) : ScriptValue(-v.toDouble());
     default:
         return v.isNumber() ? v : ScriptValue(v.toDouble());
     }
@@ -507,9 +502,9 @@ ScriptValue BinaryExpr::apply(Runtime &rt, const ScriptValue &a)
     if (a.isInt() && b.isInt()) {
         const qint64 x = a.intRef(), y = b.intRef();
         switch (op) {
-        case Op::Add: return wrapAdd(x, y);
-        case Op::Sub: return wrapSub(x, y);
-        case Op::Mul: return wrapMul(x, y);
+        case Op::Add: return rt.add(x, y);
+        case Op::Sub: return rt.sub(x, y);
+        case Op::Mul: return rt.mul(x, y);
         case Op::Eq: return x == y;
         case Op::Ne: return x != y;
         case Op::Lt: return x < y;
@@ -581,7 +576,10 @@ Flow ForStmt::exec(Runtime &rt)
     ScriptValue *counter = variable->address(rt);
     if (!counter)
         rt.fail(QStringLiteral("Zmienna pętli for musi być zmienną"));
-    for (qint64 i = first; down ? i >= last : i <= last; down ? --i : ++i) {
+    if (down ? first < last : first > last)
+        return Flow::Normal;
+    // Stops on the last value itself: a step past it could leave the range at its ends.
+    for (qint64 i = first;; down ? --i : ++i) {
         *counter = i;
         rt.step();
         const Flow f = run(*body, rt);
@@ -589,6 +587,8 @@ Flow ForStmt::exec(Runtime &rt)
             break;
         if (f == Flow::Exit)
             return f;
+        if (i == last)
+            break;
     }
     return Flow::Normal;
 }

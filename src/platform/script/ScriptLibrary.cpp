@@ -152,8 +152,8 @@ ScriptValue stepVar(Runtime &rt, ExprList &a, int sign, const char *routine)
 {
     ScriptValue *target = varArg(rt, a, 0, routine);
     const qint64 by = a.size() > 1 ? integer(rt, a, 1) : 1;
-    // Integers wrap, as the arithmetic operators do.
-    *target = qint64(quint64(target->toInt()) + quint64(sign) * quint64(by));
+    // Out of range is an error, as with the arithmetic operators.
+    *target = rt.add(target->toInt(), rt.mul(sign, by));
     return {};
 }
 
@@ -319,8 +319,8 @@ ScriptValue bQuotedStr(Runtime &rt, ExprList &a)
 ScriptValue bAbs(Runtime &rt, ExprList &a)
 {
     const ScriptValue v = arg(rt, a, 0);
-    if (v.isInt()) // the smallest Int64 stays itself, as the integers wrap
-        return v.intRef() < 0 ? qint64(0 - quint64(v.intRef())) : v.intRef();
+    if (v.isInt()) // the smallest Int64 has no positive counterpart: out of range
+        return v.intRef() < 0 ? rt.sub(0, v.intRef()) : v.intRef();
     return std::fabs(v.toDouble());
 }
 

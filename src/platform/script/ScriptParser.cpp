@@ -336,13 +336,17 @@ private:
     int m_nesting = 0;
 };
 
-// Deeply nested text would exhaust the stack of the recursive parser.
+// Deeply nested text would exhaust the stack of the recursive parser, and of the interpreter
+// that walks what it built.
+constexpr int kMaxNesting = 300;
+const QString kTooDeep = QStringLiteral("Zbyt głębokie zagnieżdżenie");
+
 struct NestingGuard
 {
     NestingGuard(int &depth, int line) : depth(depth)
     {
-        if (++depth > 300)
-            syntaxError(QStringLiteral("Zbyt głębokie zagnieżdżenie"), line);
+        if (++depth > kMaxNesting)
+            syntaxError(kTooDeep, line);
     }
     ~NestingGuard() { --depth; }
     int &depth;
@@ -1022,7 +1026,10 @@ ExprPtr Parser::parseDesignator()
         name->lower = lower;
         e = std::move(name);
     }
-    for (;;) {
+    // Each member or index is one level more for the interpreter: a chain counts as nesting.
+    for (int links = 0;; ++links) {
+        if (m_nesting + links > kMaxNesting)
+            syntaxError(kTooDeep, peek().line);
         if (acceptSym(".")) {
             const Token &member = peek();
             if (member.kind != Tok::Ident)

@@ -173,7 +173,7 @@ TEST_P(ReportWindowsTest, WizardAsksThePasswordAgainWhenThereAreErrors)
     click(wizard.btnNext());
     EXPECT_EQ(wizard.result(), QDialog::Accepted);
     EXPECT_EQ(wizard.reportDate().date(), QDate(2024, 4, 12));
-    EXPECT_FALSE(messages().contains(kApprovalDone)); // said by the approval once the wizard has finished
+    EXPECT_FALSE(messages().contains(kApprovalDone)); // said by the approval once it is stored
     setApprovalPasswordCheck({});
 }
 

@@ -1369,4 +1369,39 @@ TEST_P(FieldCommandTest, OpenCellIsTakenBeforeTheSumCommands)
     }
 }
 
+// Rb-27S's and Rb-28S's "!" pressed while the open cell holds an amount beyond the range: the
+// refusal is said, the button goes back up (no check is run, no marks shown) and the cell keeps
+// what was typed.
+TEST_P(FieldCommandTest, ShowErrorsRefusedByTheOpenCellGoesBackUp)
+{
+    if (!m_database)
+        return;
+    ScopedActiveUser editor(QStringLiteral("ADM"));
+    for (const char *k : {"D", "W"}) {
+        const QString kind = QString::fromLatin1(k);
+        SCOPED_TRACE(kind.toStdString());
+        const FormKind *f = std::find_if(std::begin(kForms), std::end(kForms),
+                                         [&](const FormKind &fk) { return kind == QLatin1String(fk.kind); });
+        const int subtype = startReport(*f, [](QDialog &form) { giveRow(form); });
+        openAndDrive(kind, subtype, [&](QDialog &form) {
+            auto *toggle = form.findChild<QAbstractButton *>(QStringLiteral("BtnShowE"));
+            ASSERT_TRUE(toggle && toggle->isEnabled() && !toggle->isChecked());
+            const TypedPlace place = typeAmount(form, QStringLiteral("1"));
+            ASSERT_TRUE(place.grid) << "a cell left open";
+            auto *cell = qobject_cast<QLineEdit *>(place.grid->indexWidget(place.grid->currentIndex()));
+            ASSERT_TRUE(cell);
+            cell->selectAll();
+            QTest::keyClicks(cell, QStringLiteral("12345678901"));
+            clearMessages();
+            toggle->click();
+            QApplication::processEvents();
+            EXPECT_FALSE(toggle->isChecked()) << messages().join(u'|').toStdString();
+            EXPECT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+            ASSERT_EQ(place.grid->indexWidget(place.grid->currentIndex()), cell) << "the cell stays open";
+            EXPECT_EQ(cell->text().remove(u' '), QStringLiteral("12345678901"));
+            QTest::keyClick(cell, Qt::Key_Escape);
+        });
+    }
+}
+
 PELLAR_ON_BOTH_BACKENDS(FieldCommandTest);

@@ -60,6 +60,16 @@ TEST(Script, Expressions)
         {"1 < 2", true},
         {"'abc' = 'ABC'", false},
         {"'a' < 'b'", true},
+        // Equal values stand on both sides of <= and >=; unequal ones on one.
+        {"2 <= 2", true},
+        {"2 >= 2", true},
+        {"3 <= 2", false},
+        {"2 >= 3", false},
+        {"2.5 <= 2.5", true},
+        {"'abc' <= 'abc'", true},
+        {"'abc' >= 'abc'", true},
+        {"'abd' <= 'abc'", false},
+        {"'abc' >= 'abd'", false},
         {"1 = 1.0", true},
         {"not True", false},
         {"True and False or True", true},
@@ -170,8 +180,13 @@ TEST(Script, Statements)
          "s := s + 'e'; end; Result := s; end;",
          "afe"},
         {"var s: String; begin try s := 'a'; Exit; finally Result := s + 'f'; end; end;", "af"},
-        {"var x: Integer; begin x := 9223372036854775807; x := x + 1; Result := (x < 0) and (x div -1 = x); end;",
-         true},
+        {"var i, n: Integer; begin n := 0; for i := 9223372036854775806 to 9223372036854775807 do n := n + 1; "
+         "Result := n; end;",
+         2},
+        {"var i, n: Integer; begin n := 0; for i := -9223372036854775807 downto -9223372036854775807 - 1 do "
+         "n := n + 1; Result := n; end;",
+         2},
+        {"var i, n: Integer; begin n := 0; for i := 3 to 2 do n := n + 1; Result := n; end;", 0},
         {"var s: String; begin try try raise Exception.Create('w'); except raise; end; except on E: Exception do "
          "s := E.Message; end; Result := s; end;",
          "w"},
@@ -568,6 +583,11 @@ TEST(Script, DeepNestingIsASyntaxErrorNotACrash)
             + QStringLiteral("1;\nend;"),
         QStringLiteral("function F: Boolean;\nbegin\n  ") + QStringLiteral("if True then ").repeated(5000)
             + QStringLiteral("Result := True;\nend;"),
+        // Chains of members and indexes are as deep for the interpreter.
+        QStringLiteral("function F: Variant;\nbegin\n  Result := S") + QStringLiteral(".X").repeated(20000)
+            + QStringLiteral(";\nend;"),
+        QStringLiteral("function F: Variant;\nbegin\n  Result := S") + QStringLiteral("[1]").repeated(50000)
+            + QStringLiteral(";\nend;"),
     };
     for (const QString &text : texts) {
         ScriptEngine engine;
@@ -587,12 +607,45 @@ TEST(Script, DeepNestingIsASyntaxErrorNotACrash)
     EXPECT_EQ(engine.call(QStringLiteral("F")), ScriptValue(20000));
 }
 
-TEST(Script, LibraryIntegersWrapAndWidthsHaveALimit)
+// A sum past the 64-bit range would otherwise wrap into a small number and pass a check it fails.
+TEST(Script, IntegerOverflowIsAnErrorWithItsLine)
 {
-    const ScriptValue smallest = qint64(std::numeric_limits<qint64>::min());
+    const char *const overflows[] = {
+        "x := 9223372036854775807; x := x + 1",
+        "x := -9223372036854775807 - 1; x := x - 1",
+        "x := 4611686018427387904; x := x * 2",
+        "x := -9223372036854775807 - 1; x := -x",
+        "x := -9223372036854775807 - 1; x := x div -1",
+        "x := 9223372036854775807; Inc(x)",
+        "x := -9223372036854775807 - 1; Dec(x)",
+        "x := 9223372036854775000; Inc(x, 1000)",
+        "x := -9223372036854775807 - 1; x := Abs(x)",
+    };
+    for (const char *code : overflows) {
+        SCOPED_TRACE(code);
+        ScriptEngine engine;
+        ASSERT_TRUE(engine.compile(QStringLiteral("function F: Variant;
+var x: Integer;
+begin
+  %1;
+end;
+")
+                                       .arg(QString::fromUtf8(code))))
+            << engine.errorText().toStdString();
+        try {
+            engine.call(QStringLiteral("F"));
+            ADD_FAILURE() << "no error";
+        } catch (const ScriptError &e) {
+            EXPECT_EQ(e.text(), QStringLiteral("Błąd w linii 4: Przekroczenie zakresu liczby całkowitej"));
+        }
+    }
+}
+
+TEST(Script, LibraryIntegersAndWidthsHaveALimit)
+{
     const Case cases[] = {
         {"Format('%d', [-9223372036854775807 - 1])", "-9223372036854775808"},
-        {"Abs(-9223372036854775807 - 1)", smallest},
+        {"Abs(-9223372036854775807)", qint64(9223372036854775807)},
         {"Abs(-5)", 5},
         {"Length(Format('%1000d', [1]))", 1000},
         {"Length(Format('%.1000f', [1.5]))", 1002},
@@ -601,9 +654,6 @@ TEST(Script, LibraryIntegersWrapAndWidthsHaveALimit)
     for (const Case &c : cases)
         EXPECT_EQ(evalExpr(QString::fromUtf8(c.code)), c.expected) << c.code;
     ScriptEngine engine;
-    ASSERT_TRUE(engine.compile(QStringLiteral("function F: Variant;\nvar i: Integer;\nbegin\n"
-                                              "  i := 9223372036854775807;\n  Inc(i);\n  Result := i;\nend;\n")));
-    EXPECT_EQ(engine.call(QStringLiteral("F")), smallest);
 
     // Widths read as digits once overflowed an int; huge ones asked for gigabytes.
     for (const char *code : {"Format('%2147483648d', [1])", "Format('%999999999d', [1])",
