@@ -639,23 +639,55 @@ ValidationOutcome TDataModule1Zq::ValidateReport(int idSpraw, const QString &kin
 void TDataModule1Zq::insertError(const Rule &rule, const QVariantMap &values, const QString &checker)
 {
     m_errorsFound = true;
-    RuleQuery &ins = query(QStringLiteral("WstawBlad"));
-    ins.clearParams();
-    ins.setParam(QStringLiteral("FORM"), rule.typSpr);
-    ins.setParam(QStringLiteral("POLE"), rule.pole);
-    ins.setParam(QStringLiteral("KOLEJN"), rule.kolejn);
-    ins.setParam(QStringLiteral("POLEOPIS"), rule.poleOpis);
-    ins.setParam(QStringLiteral("FUNKCJA"), rule.funkcja);
-    ins.setParam(QStringLiteral("TYP"), rule.typ);
-    ins.setParam(QStringLiteral("PRZEKAZ"), rule.przekaz);
-    ins.setParam(QStringLiteral("ALGORYTM"), rule.wyrazenie);
-    ins.setParam(QStringLiteral("OPIS"), rule.tresc);
-    ins.setParam(QStringLiteral("ZRODLO"), rule.zrodlo);
-    ins.setParam(QStringLiteral("TSTAMP"), QDateTime::currentDateTime());
-    ins.setParam(QStringLiteral("KTO"), checker);
+    QVariantMap row{
+        {QStringLiteral("FORM"), rule.typSpr},
+        {QStringLiteral("POLE"), rule.pole},
+        {QStringLiteral("KOLEJN"), rule.kolejn},
+        {QStringLiteral("POLEOPIS"), rule.poleOpis},
+        {QStringLiteral("FUNKCJA"), rule.funkcja},
+        {QStringLiteral("TYP"), rule.typ},
+        {QStringLiteral("PRZEKAZ"), rule.przekaz},
+        {QStringLiteral("ALGORYTM"), rule.wyrazenie},
+        {QStringLiteral("OPIS"), rule.tresc},
+        {QStringLiteral("ZRODLO"), rule.zrodlo},
+        {QStringLiteral("TSTAMP"), QDateTime::currentDateTime()},
+        {QStringLiteral("KTO"), checker},
+    };
     for (auto it = values.cbegin(); it != values.cend(); ++it)
-        ins.setParam(it.key(), it.value());
-    ins.execSql();
+        row.insert(it.key(), it.value());
+    m_found.append(row);
+}
+
+bool TDataModule1Zq::foundAlready(const QVariantMap &match) const
+{
+    for (const QVariantMap &row : m_found) {
+        bool same = true;
+        for (auto it = match.cbegin(); same && it != match.cend(); ++it)
+            same = row.value(it.key()).toString() == it.value().toString();
+        if (same)
+            return true;
+    }
+    return false;
+}
+
+void TDataModule1Zq::writeResults(int idSpraw, const QString &kind)
+{
+    // The rules ran with no transaction open (their messages wait for the operator); what they
+    // found is written in one short transaction, through the caller's gate.
+    Transaction transaction(reportWriteDatabase());
+    const QStringList before = writtenState(idSpraw);
+    RuleQuery &del = query(QStringLiteral("SkasujBledy"));
+    del.setParam(QStringLiteral("IdSpraw"), idSpraw);
+    del.execSql();
+    RuleQuery &ins = query(QStringLiteral("WstawBlad"));
+    for (const QVariantMap &row : std::as_const(m_found)) {
+        ins.clearParams();
+        for (auto it = row.cbegin(); it != row.cend(); ++it)
+            ins.setParam(it.key(), it.value());
+        ins.execSql();
+    }
+    m_found.clear();
+    finishCheck(transaction, idSpraw, kind, before);
 }
 
 QStringList TDataModule1Zq::writtenState(int idSpraw, const QVariantList &counters)
@@ -722,11 +754,7 @@ bool TDataModule1Zq::writeCounters(int idSpraw, const QString &kind, const QStri
 bool TDataModule1Zq::checkSetBased(int idSpraw, const QString &kind, const QList<Rule> &rules,
                                    const QString &checker)
 {
-    Transaction transaction(reportWriteDatabase());
-    const QStringList before = writtenState(idSpraw);
-    RuleQuery &del = query(QStringLiteral("SkasujBledy"));
-    del.setParam(QStringLiteral("IdSpraw"), idSpraw);
-    del.execSql();
+    m_found.clear();
     if (ProgressBar)
         ProgressBar->start(QString(), int(rules.size()));
     RuleQuery &wstawBledy = query(QStringLiteral("WstawBledy"));
@@ -802,7 +830,7 @@ bool TDataModule1Zq::checkSetBased(int idSpraw, const QString &kind, const QList
         }
         wstawBledy.close();
     }
-    finishCheck(transaction, idSpraw, kind, before);
+    writeResults(idSpraw, kind);
     return ok;
 }
 
@@ -872,12 +900,7 @@ bool TDataModule1Zq::checkPerRow(int idSpraw, const QString &kind, const QList<R
     table->setFiltered(true);
     m_rowTable = table;
 
-    Transaction transaction(reportWriteDatabase());
-    const QStringList before = writtenState(idSpraw);
-    RuleQuery &del = query(QStringLiteral("SkasujBledy"));
-    del.setParam(QStringLiteral("IdSpraw"), idSpraw);
-    del.execSql();
-
+    m_found.clear();
     bool ok = runHook(QStringLiteral("START_") + kind);
     if (ProgressBar)
         ProgressBar->start(QString(), table->recordCount() * int(rules.size()));
@@ -886,7 +909,7 @@ bool TDataModule1Zq::checkPerRow(int idSpraw, const QString &kind, const QList<R
             ok = false;
     if (!runHook(QStringLiteral("KONIEC_") + kind))
         ok = false;
-    finishCheck(transaction, idSpraw, kind, before);
+    writeResults(idSpraw, kind);
     return ok;
 }
 
@@ -950,18 +973,14 @@ bool TDataModule1Zq::runRecordRules(int idSpraw, const QList<Rule> &rules, const
 
         const QString pole = rule.pole.trimmed().toUpper();
         if (pole == QLatin1String("DZIAL") || pole == QLatin1String("ROZDZ")) {
-            RuleQuery &czy = query(QStringLiteral("Czyblad"));
-            czy.clearParams();
-            czy.setParam(QStringLiteral("Dzial"), QStringLiteral(""));
-            czy.setParam(QStringLiteral("Rozdzial"), QStringLiteral(""));
-            czy.setParam(QStringLiteral("Paragraf"), QStringLiteral(""));
-            czy.setParam(QStringLiteral("Form"), rule.typSpr);
-            czy.setParam(QStringLiteral("Funkcja"), rule.funkcja);
-            czy.setParam(QStringLiteral("Pole"), rule.pole);
-            czy.setParam(QStringLiteral("IdSpraw"), idSpraw);
-            czy.open();
-            const bool known = !czy.eof();
-            czy.close();
+            // What Czyblad would find of this check's error rows, which are written at its end.
+            const bool known = foundAlready({{QStringLiteral("DZIAL"), QString()},
+                                             {QStringLiteral("ROZDZIAL"), QString()},
+                                             {QStringLiteral("PAR"), QString()},
+                                             {QStringLiteral("FORM"), rule.typSpr},
+                                             {QStringLiteral("FUNKCJA"), rule.funkcja},
+                                             {QStringLiteral("POLE"), rule.pole},
+                                             {QStringLiteral("IDSPRAW"), idSpraw}});
             if (known)
                 continue;
         }

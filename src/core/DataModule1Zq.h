@@ -85,7 +85,8 @@ public:
     ProgressSink *ProgressBar = nullptr;
     bool ScriptsCompiled = false;
     /// Runs inside the check's transaction just before the counters are written (the report
-    /// window's version check); what it throws undoes the check's error rows and counters.
+    /// window's version check); what it throws undoes the check's error rows and counters. That
+    /// transaction is opened only once the rules have run: no message of theirs waits with it.
     std::function<void(int idSpraw)> BeforeCounters;
 
     /// Checks one report. idZq/idWom 0: the unit of the current context. ErrorsFound when a rule
@@ -145,7 +146,13 @@ private:
     bool checkPerRow(int idSpraw, const QString &kind, const QList<Rule> &rules, const QString &checker);
     bool runRecordRules(int idSpraw, const QList<Rule> &rules, const QString &checker);
     bool runHook(const QString &name);
+    /// Keeps an error row the check found; they are written together at its end.
     void insertError(const Rule &rule, const QVariantMap &values, const QString &checker);
+    /// Whether the check has found an error row with these values already.
+    bool foundAlready(const QVariantMap &match) const;
+    /// Writes the error rows found in one transaction of its own, and the counters where they
+    /// changed (writeCounters, finishCheck).
+    void writeResults(int idSpraw, const QString &kind);
     /// What a check has written of the report: its counters and error rows (their contents,
     /// without the time and key of each), as stored now.
     QStringList writtenState(int idSpraw, const QVariantList &counters = {});
@@ -163,6 +170,7 @@ private:
     ScriptEngine m_fm1, m_fm2, m_fm3;
     bool m_compileFailed = false;
     bool m_errorsFound = false; // of the check under way
+    QList<QVariantMap> m_found; // its error rows, as WstawBlad takes them
     MemTable m_systemTable{QStringLiteral("SystemTable")};
     MemTable m_wyniki{QStringLiteral("Tabela_Wyniki")};
     MemTable m_funSpec{QStringLiteral("rxqrBledyFunSpec")};

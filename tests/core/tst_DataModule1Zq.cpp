@@ -9,6 +9,7 @@
 #include "platform/base/Progress.h"
 #include "platform/data/SqlQuery.h"
 #include "shell/UserRights.h"
+#include "support/OtherWorkstation.h"
 #include "support/TestDatabase.h"
 
 #include <QFile>
@@ -62,6 +63,11 @@ begin
     Result := '10#4#>#'
   else
     Result := 'x';
+end;
+
+function ZLYWIERSZ(S: String): String;
+begin
+  raise Exception.Create('zły wiersz');
 end;
 
 function OSTRZEZ(S: String): String;
@@ -279,6 +285,59 @@ TEST_P(DataModule1ZqTest, RuleSqlMayOnlyReadTheDatabase)
     EXPECT_EQ(q.integer(QStringLiteral("N")), 1);
     EXPECT_EQ(errors(id).size(), 1);
     EXPECT_EQ(errors(id).value(0).kto, QStringLiteral("Zq"));
+}
+
+// A rule that cannot be run is said while the rules run, and no transaction is open then: a
+// message waiting for the operator holds no other workstation's write. What the rules found is
+// written after them all the same.
+TEST_P(DataModule1ZqTest, TheRulesSpeakWithNoTransactionOpen)
+{
+    const int income = addHeader(QStringLiteral("D"));
+    addIncomeRow(income, QStringLiteral("010"), QStringLiteral("0"), 1);
+    addRule(QStringLiteral("D"), QStringLiteral("R1"), 1, QStringLiteral("PISZE"), QStringLiteral("B"));
+    addRule(QStringLiteral("D"), QStringLiteral("R2"), 2, QStringLiteral("KRYTYCZNE"), QStringLiteral("K"));
+    const int fixed = addHeader(QStringLiteral("F"));
+    MemTable &t = nds();
+    addNdsRow(fixed, QStringLiteral("24"), 6, 1);
+    m_module->setDataSource(QStringLiteral("F2"), &t);
+    addRule(QStringLiteral("F"), QStringLiteral("R1"), 1, QStringLiteral("ZLYWIERSZ"), QStringLiteral("B"));
+    addRule(QStringLiteral("F"), QStringLiteral("R2"), 2, QStringLiteral("WIERSZ"), QStringLiteral("K"));
+
+    auto watching = std::make_unique<test::TransactionWatchingDialogs>(
+        *m_dialogs, QStringList{kMainConnection, kImportConnection});
+    const test::TransactionWatchingDialogs &watch = *watching;
+    std::unique_ptr<DialogService> answers = setDialogService(std::move(watching));
+    for (const auto &[kind, id] : {std::pair{QStringLiteral("D"), income}, std::pair{QStringLiteral("F"), fixed}}) {
+        SCOPED_TRACE(kind.toStdString());
+        EXPECT_EQ(m_module->ValidateReport(id, kind, 0, 0, scriptPath(), QStringLiteral("Wom"), QStringLiteral("X")),
+                  ValidationOutcome::NotChecked);
+        EXPECT_EQ(errors(id).size(), 1) << "the other rule's error row is written";
+    }
+    const int shown = watch.shown();
+    const QStringList inTransaction = watch.shownInTransaction();
+    setDialogService(std::move(answers));
+    EXPECT_EQ(shown, 2);
+    EXPECT_TRUE(inTransaction.isEmpty()) << inTransaction.join(u',').toStdString();
+    EXPECT_EQ(m_dialogs->texts(), (QStringList{QStringLiteral("Błąd w kompilacji funkcji PISZE"),
+                                               QStringLiteral("Błąd w kompilacji funkcji ZLYWIERSZ")}));
+}
+
+// A per-row rule of a division or chapter field writes its error once per report, though it fails
+// on several rows and each failure is counted.
+TEST_P(DataModule1ZqTest, ADivisionRuleWritesOneErrorRowAndCountsEveryFailure)
+{
+    const int id = addHeader(QStringLiteral("F"));
+    MemTable &t = nds();
+    addNdsRow(id, QStringLiteral("24"), 6, 1);
+    addNdsRow(id, QStringLiteral("24"), 8, 1);
+    m_module->setDataSource(QStringLiteral("F2"), &t);
+    addRule(QStringLiteral("F"), QStringLiteral("DZIAL"), 1, QStringLiteral("WIERSZ"), QStringLiteral("K"));
+
+    EXPECT_EQ(m_module->ValidateReport(id, QStringLiteral("F"), 0, 0, scriptPath(), QStringLiteral("Wom"),
+                                       QStringLiteral("X")),
+              ValidationOutcome::ErrorsFound);
+    EXPECT_EQ(errors(id).size(), 1);
+    EXPECT_EQ(counters(id), (std::array<int, 3>{2, 0, 2}));
 }
 
 // The checks' read-only copies of the program's connections end with the checks, and with them

@@ -11,6 +11,9 @@
 #include "shell/UserRights.h"
 #include "support/OtherWorkstation.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <functional>
 #include <memory>
 #include <utility>
@@ -468,6 +471,155 @@ TEST_P(TwoWorkstationFormTest, ACheckWritesItsResultsWithoutClaimingTheFigures)
         if (!c.figures) {
             EXPECT_EQ(headerColumn("UWAGI", id).toString(), QStringLiteral("Uwaga stanowiska A"));
         }
+    }
+}
+
+// Another workstation's transaction holds the report's header (an update not yet committed) as
+// B types 6666 into R2 of row 1 and closes: the save waits a bounded time, is refused with the
+// one sentence, and the window keeps the figure; once the other transaction ends it is stored.
+TEST_P(TwoWorkstationFormTest, ASaveMeetingTheHeaderHeldElsewhereIsRefusedAndKeepsTheFigure)
+{
+    if (!m_database)
+        return;
+    ScopedActiveUser workstationB(QStringLiteral("KOWA"));
+    TdtmSprawZq &store = openIncome();
+    setFirstAmount(10000);
+    const int id = headerId();
+    const ShortLockWaits shortWaits({kMainConnection, kImportConnection});
+    MemTable &rows = StoreDW()->MemD2();
+    const auto typeR2 = [&] {
+        rows.first();
+        rows.edit();
+        rows.fieldByName(QStringLiteral("R2")).setValue(Money::fromGrosze(666600));
+        rows.post();
+    };
+    {
+        HeldWrite held(kOtherConnection,
+                       QStringLiteral("UPDATE ZqSPRAWOZD SET UWAGI='Uwaga stanowiska A' WHERE IDSPRAW=%1").arg(id));
+        ASSERT_TRUE(held.isHeld()) << held.error().toStdString();
+        typeR2();
+        clearMessages();
+        const SaveOutcome refused = store.SaveCurrentReportWithHeaders(kIncome, false);
+        EXPECT_FALSE(refused.stored());
+        ASSERT_EQ(messages().size(), 1) << said();
+        EXPECT_TRUE(told(kRowLockedText)) << said();
+        rows.first();
+        EXPECT_EQ(rows.fieldByName(QStringLiteral("R2")).asMoney(), Money::fromGrosze(666600)) << "the figure kept";
+        EXPECT_FALSE(Transaction::isActive(store.reportDatabase()));
+    }
+    EXPECT_TRUE(storedAmount("R2", id).isNull() || storedAmount("R2", id).toDouble() == 0.0);
+    clearMessages();
+    EXPECT_TRUE(store.SaveCurrentReportWithHeaders(kIncome, false).stored()) << said();
+    EXPECT_EQ(storedAmount("R2", id).toDouble(), 6666.0);
+}
+
+// B's check ("Weryfikacja", or the main window's error recount) says a rule it cannot run while
+// its rules run; no transaction is open then, so A's save of a figure meanwhile is stored at once.
+// B's results then describe figures no longer stored: none is written, and B is told who changed
+// the report.
+TEST_P(TwoWorkstationFormTest, ACheckSpeaksWithNoTransactionOpenAndASaveMeanwhileDropsItsResults)
+{
+    if (!m_database)
+        return;
+    QTemporaryDir scripts;
+    ASSERT_TRUE(scripts.isValid());
+    const auto writeScript = [&](const QString &name, const char *text) {
+        QFile f(scripts.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    writeScript(kRuleScriptFile, "function ZLA(S: String): String;\nbegin\n  raise Exception.Create('zła');\nend;\n\n"
+                                 "function ZAWSZE(S: String): String;\nbegin\n"
+                                 "  WstawBledy.SQL.Text := 'SELECT IDSPRAW AS IdSpraw, 1 AS Lewa, 0 AS Prawa "
+                                 "FROM ZqSPRAWOZD WHERE IDSPRAW = :IdSpraw';\nend;\n");
+    writeScript(kVardoRuleScriptFile, "");
+    setRuleScriptPath(scripts.filePath(kRuleScriptFile));
+    for (const char *function : {"ZLA", "ZAWSZE"})
+        exec(QStringLiteral("INSERT INTO ZqS_Bledy (TYPSPR, SPRAWOZDAN, POLE, KOLEJN, FUNKCJA, TRESC, TYP, ONLINE, "
+                            "DPOCZ, DKON) VALUES ('D', 'G', 'R1', 1, '%1', 'Reguła %1', 'B', 'N', '2000-01-01', "
+                            "'2099-12-31')")
+                 .arg(QLatin1String(function)));
+    const ShortLockWaits shortWaits({kMainConnection, kImportConnection, kOtherConnection});
+    const auto headerColumn = [this](const char *column, int id) {
+        return scalar(QStringLiteral("SELECT %1 FROM ZqSPRAWOZD WHERE IDSPRAW=:ID").arg(QLatin1String(column)), id);
+    };
+    enum class Check
+    {
+        Verification,
+        Recount
+    };
+    constexpr int kOtherUnit = kUnit + 1;
+    const struct
+    {
+        const char *name;
+        Check check;
+        const char *period;
+        int unit;
+    } cases[]{
+        {"Weryfikacja", Check::Verification, "1", kUnit},
+        {"error recount", Check::Recount, "2", kOtherUnit},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.unit != kUnit)
+            addUnit(QString::fromLatin1(c.period), c.unit);
+        setPeriod(QString::fromLatin1(c.period), c.unit);
+        m_opening.reset();
+        {
+            ScopedActiveUser workstationB(QStringLiteral("KOWA"));
+            openIncome();
+            setFirstAmount(55500);
+            UpdateNoData();
+            ASSERT_TRUE(CurrentReportStore()->SaveReportHeaders());
+        }
+        const int id = headerId();
+        {
+            ScopedActiveUser as(QStringLiteral("ADM"));
+            otherOpens();
+        }
+        bool stored = false;
+        bool heldMeanwhile = true;
+        WhileShown aSaves(**m_dialogs, QStringLiteral("validation.rule"), [&] {
+            heldMeanwhile = Transaction::isActive(mainDatabase()) || Transaction::isActive(importDatabase());
+            ScopedActiveUser as(QStringLiteral("ADM"));
+            MemTable &rows = other->MemD2();
+            rows.first();
+            rows.edit();
+            rows.fieldByName(QStringLiteral("R1")).setValue(Money::fromGrosze(77700));
+            rows.post();
+            stored = other->SaveCurrentReportWithHeaders(kIncome, false).stored();
+        });
+        auto watching = std::make_unique<TransactionWatchingDialogs>(aSaves, QStringList{kMainConnection, kImportConnection});
+        const TransactionWatchingDialogs &watch = *watching;
+        m_answers = setDialogService(std::move(watching));
+        clearMessages();
+        ScopedActiveUser workstationB(QStringLiteral("KOWA"));
+        if (c.check == Check::Verification) {
+            (*m_dialogs)->enqueue(Answer::No); // not read anew
+            EXPECT_THROW(VerifyReportOutcome(), OperationAborted);
+            EXPECT_TRUE(told(QStringLiteral("zmienione przez użytkownika ADM"))) << said();
+        } else {
+            TDataModule1Zq &module = *DataModule1Zq();
+            module.ReportYear = QStringLiteral("24");
+            module.ReportPeriod = QString::fromLatin1(c.period);
+            try {
+                RecountReport(module, id, kIncome, kWom, QStringLiteral("G"), scripts.path());
+                ADD_FAILURE() << "the recount wrote results over figures it did not read";
+            } catch (const DatabaseError &e) {
+                EXPECT_TRUE(e.operatorMessage().contains(QStringLiteral("zmienione przez użytkownika ADM")))
+                    << e.operatorMessage().toStdString();
+                EXPECT_TRUE(e.operatorMessage().endsWith(kRecountAgain)) << e.operatorMessage().toStdString();
+            }
+        }
+        const QStringList inTransaction = watch.shownInTransaction();
+        restoreDialogs();
+        EXPECT_TRUE(told(QStringLiteral("Błąd w kompilacji funkcji ZLA"))) << said();
+        EXPECT_TRUE(inTransaction.isEmpty()) << inTransaction.join(u',').toStdString();
+        EXPECT_FALSE(heldMeanwhile);
+        EXPECT_TRUE(stored) << "A's save went through during B's message";
+        EXPECT_EQ(storedAmount("R1", id).toDouble(), 777.0);
+        EXPECT_TRUE(headerColumn("COUNTB", id).isNull()) << "no result of B's check written";
+        EXPECT_EQ(count(QStringLiteral("ZqBLEDY"), id), 0);
     }
 }
 

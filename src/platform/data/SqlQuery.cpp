@@ -1,6 +1,7 @@
 #include "platform/data/SqlQuery.h"
 
 #include "platform/data/RecordStamp.h"
+#include "platform/data/RowLock.h"
 #include "platform/data/Transaction.h"
 
 #include <QRegularExpression>
@@ -79,6 +80,8 @@ const QString kPrepareFailed = QStringLiteral("Błąd w poleceniu dla bazy danyc
 // any change made elsewhere, which its catcher names and offers to read anew.
 void refuseUpdateConflict(const QSqlDatabase &db, const QString &driverText)
 {
+    if (isLockWaitText(driverText))
+        throw RowLockedError(driverText);
     if (backend(db) == Backend::Firebird && isUpdateConflictText(driverText))
         throw ConcurrentChangeError(RecordStamp{}, false, driverText);
 }
@@ -241,7 +244,12 @@ void SqlQuery::exec()
             m_query.bindValue(i, toDriverValue(m_values.value(m_positions.at(i))));
         return m_query.exec();
     };
-    if (bindAndExec())
+    // A write waits for a row another transaction holds a few seconds at most (reads never wait).
+    RowLockWatch watch(m_db, !isReadStatement(m_sql));
+    const bool done = bindAndExec();
+    if (watch.end() && !done)
+        throw RowLockedError(m_query.lastError().text() + QStringLiteral("\nSQL: ") + m_sql);
+    if (done)
         return;
     // Only a read is repeated after a loss: a write whose answer was lost may have been done.
     if (isReadStatement(m_sql) && reopenAfterLoss() && bindAndExec())
@@ -454,9 +462,14 @@ void execSql(const QSqlDatabase &db, const QString &sql)
     QSqlDatabase usable = usableConnection(db);
     for (bool again = isReadStatement(sql);; again = false) {
         QSqlQuery q(usable);
-        if (q.exec(sql))
+        RowLockWatch watch(usable, !isReadStatement(sql));
+        const bool done = q.exec(sql);
+        const bool waitedTooLong = watch.end();
+        if (done)
             return;
         const QString driverText = q.lastError().text() + QStringLiteral("\nSQL: ") + sql;
+        if (waitedTooLong)
+            throw RowLockedError(driverText);
         if (backend(usable) != Backend::Firebird || !isConnectionLostText(driverText)) {
             refuseUpdateConflict(usable, driverText);
             throw databaseFailure(usable, kExecFailed, driverText);

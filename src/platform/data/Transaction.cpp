@@ -1,6 +1,7 @@
 #include "platform/data/Transaction.h"
 
 #include "platform/data/Database.h"
+#include "platform/data/RowLock.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -67,6 +68,9 @@ Transaction::Transaction(const QSqlDatabase &db) : m_db(db)
             states().remove(m_db.connectionName());
             if (backend(m_db) == Backend::Firebird && isConnectionLostText(error))
                 throw connectionLost(m_db, error);
+            // A local file another workstation writes longer than the busy timeout.
+            if (isLockWaitText(error))
+                throw RowLockedError(error);
             throw databaseFailure(m_db, kBeginFailed, error);
         }
         state = State{};
@@ -121,6 +125,8 @@ void Transaction::commit()
         m_db.rollback();
         if (backend(m_db) == Backend::Firebird && isConnectionLostText(error))
             throw CommitOutcomeUnknown(lostAndReopened(m_db, error));
+        if (isLockWaitText(error))
+            throw RowLockedError(error);
         throw databaseFailure(m_db, kCommitFailed, error);
     }
 }

@@ -6,6 +6,7 @@
 #include "common/ui/DateEdit.h"
 #include "core/ReportFormFixture.h"
 #include "support/DateTyping.h"
+#include "support/OtherWorkstation.h"
 #include "support/Screenshot.h"
 
 #include "common/ui/WizardNotebook.h"
@@ -968,6 +969,39 @@ TEST_P(ReportWindowsTest, BaseFormRefusedOnClosingForAChangeElsewhereStaysOpen)
     clearMessages();
     form.close();
     EXPECT_FALSE(form.isVisible()) << messages().join(u'|').toStdString();
+}
+
+// Another workstation's transaction holds the report's header (an update not yet committed):
+// "Zamknij" is refused after a bounded wait with the one sentence, and the form stays open with
+// what was typed; closed again once that transaction ended, it stores it.
+TEST_P(ReportWindowsTest, BaseFormClosingWhileTheHeaderIsHeldElsewhereStaysOpen)
+{
+    MemTable &rows = openPdp();
+    const int id = headerId();
+    const QString other = QStringLiteral("WORKSTATION_B");
+    database().open(other);
+    const ShortLockWaits shortWaits({kMainConnection, kImportConnection});
+    TFrmTestInp form(rows);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QLineEdit *a2 = form.m_edits.at(0);
+    a2->setFocus();
+    keyClicks(a2, QStringLiteral("700"));
+    {
+        HeldWrite held(other, QStringLiteral("UPDATE ZqSPRAWOZD SET UWAGI='Uwaga' WHERE IDSPRAW=%1").arg(id));
+        ASSERT_TRUE(held.isHeld()) << held.error().toStdString();
+        clearMessages();
+        form.close();
+        ASSERT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
+        EXPECT_TRUE(messages().at(0).contains(kRowLockedText)) << messages().at(0).toStdString();
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(rows.fieldByName(QStringLiteral("A2W")).asMoney(), Money::fromGrosze(70000));
+    }
+    EXPECT_EQ(count(QStringLiteral("ZqP2"), id), 0);
+    clearMessages();
+    form.close();
+    EXPECT_FALSE(form.isVisible()) << messages().join(u'|').toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT A2W FROM ZqP2 WHERE IDSPRAW=:ID"), id).toDouble(), 700.0);
 }
 
 TEST_P(ReportWindowsTest, BaseFormOfAClosedReportIsReadOnly)
