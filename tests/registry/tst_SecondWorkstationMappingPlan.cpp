@@ -189,11 +189,12 @@ SECOND_WORKSTATION_ROW(BalanceMappingIsSavedAsTheChangeItsWindowMade)
         if (c.told.isEmpty()) {
             EXPECT_TRUE(t.said().isEmpty()) << t.said().join(QLatin1Char('|')).toStdString();
         } else {
-            ASSERT_EQ(t.said().size(), 1);
-            EXPECT_TRUE(t.said().at(0).contains(c.told)) << t.said().at(0).toStdString();
+            EXPECT_EQ(t.said().size(), 1);
+            EXPECT_TRUE(t.said().value(0).contains(c.told)) << t.said().value(0).toStdString();
             EXPECT_EQ(m.memBilMap().recordCount(), pairsShown); // the window keeps its mapping
         }
-        EXPECT_EQ(year.stored(), c.stored);
+        EXPECT_EQ(year.stored().join(QStringLiteral(", ")).toStdString(),
+                  c.stored.join(QStringLiteral(", ")).toStdString());
         FreeBalanceMappingModule();
     }
 }
