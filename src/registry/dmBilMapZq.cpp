@@ -376,8 +376,9 @@ ReadRow mapRow(const BalanceModulePeriod &period, std::pair<int, int> key, const
     return row;
 }
 
-// A hold of a position that two saves both make: on the server the later waits, and a position
-// removed meanwhile is said gone.
+// Every save holds the positions of the pairs it adds: on the server the later of two saves waits
+// for the earlier and, meeting its hold, is tried again in a transaction that sees its pairs; a
+// position removed meanwhile is said gone.
 constexpr int kSaveAttempts = 3;
 
 } // namespace
@@ -456,7 +457,8 @@ bool TdtmBilMapZq::SaveMapping()
                 if (there != stored.cend()) {
                     // Saved elsewhere too: the same pair is kept once, another share is not overwritten.
                     if (!samePair(*there, to))
-                        throw ConcurrentChangeError({}, false, QStringLiteral("pair saved elsewhere with another share"));
+                        throw ConcurrentChangeError({}, false,
+                                                    QStringLiteral("pair saved elsewhere with another share"));
                     continue;
                 }
                 ins.setParam(QStringLiteral("W"), IdWom);
@@ -491,14 +493,15 @@ bool TdtmBilMapZq::SaveMapping()
                 showError(kMappingSaveFailed);
                 return false;
             case WriteOutcome::Unknown:
-                showError(unknownWriteText(QStringLiteral("mapowanie zostało zapisane")) + QStringLiteral("\r\n") +
-                          reason);
+                showError(unknownWriteText(QStringLiteral("mapowanie zostało zapisane")) +
+                          QStringLiteral("\r\n") + reason);
                 return false;
             }
             return false;
         }
     } catch (const ConcurrentChangeError &e) {
-        showError(e.operatorMessage() + QStringLiteral("\r\n") + nameOf(met), QStringLiteral("balanceMapping.concurrent"));
+        showError(e.operatorMessage() + QStringLiteral("\r\n") + nameOf(met),
+                  QStringLiteral("balanceMapping.concurrent"));
     } catch (const DatabaseError &e) {
         LogFailureDetail(QStringLiteral("TdtmBilMapZq.Save"), kMappingSaveFailed, e.logText());
         showError(kMappingSaveFailed);

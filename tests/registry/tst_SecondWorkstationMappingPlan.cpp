@@ -34,7 +34,8 @@ public:
     explicit MappingYear(SecondWorkstationTest &t)
     {
         t.grant(kRightModifyReports);
-        t.addUnit(1, QStringLiteral("Szkoła Podstawowa nr 1"), QStringLiteral("351556080"), QDate(2002, 1, 1));
+        t.addUnit(1, QStringLiteral("Szkoła Podstawowa nr 1"), QStringLiteral("351556080"),
+                  QDate(2002, 1, 1));
         OpenChosenPeriod(PeriodChoice{2003, 3}, false, false, false);
         EXPECT_TRUE(AcquireBalancePositionModule());
         BalancePositionModule()->setFromCurrentPeriod();
@@ -46,7 +47,8 @@ public:
                    {unitPosition(QStringLiteral("1.5. Inne środki trwałe")), QStringLiteral("inne")}};
         int order = 100;
         for (const char *name : {"Aktywa trwałe", "Należności", "Środki pieniężne"})
-            m_names.insert(insertReturningKey(mainDatabase(), QStringLiteral("BILPOZ"), QStringLiteral("ID_BILPOZ"),
+            m_names.insert(insertReturningKey(mainDatabase(), QStringLiteral("BILPOZ"),
+                                              QStringLiteral("ID_BILPOZ"),
                                               {{QStringLiteral("ID_Wom"), kTestWom},
                                                {QStringLiteral("ROK"), QStringLiteral("03")},
                                                {QStringLiteral("OKRES"), QStringLiteral("4")},
@@ -117,9 +119,9 @@ SECOND_WORKSTATION_ROW(BalanceMappingIsSavedAsTheChangeItsWindowMade)
     struct Case
     {
         const char *name;
-        QStringList other;                                           // the other's statements
+        QStringList other;                                          // the other's statements
         QList<std::pair<bool, std::pair<QString, QString>>> window; // true: assign; false: remove
-        QString told;                                                // part of what this one is told
+        QString told;                                               // part of what this one is told
         QStringList stored;
     };
     const Case cases[] = {
@@ -135,7 +137,8 @@ SECOND_WORKSTATION_ROW(BalanceMappingIsSavedAsTheChangeItsWindowMade)
          {},
          {QStringLiteral("grunty>aktywa:100"), QStringLiteral("grunty>należności:100")}},
         {"a pair removed on both is gone",
-         {QStringLiteral("delete from BILMAP") + year.pairWhere(QStringLiteral("grunty"), QStringLiteral("aktywa"))},
+         {QStringLiteral("delete from BILMAP") +
+          year.pairWhere(QStringLiteral("grunty"), QStringLiteral("aktywa"))},
          {{false, {QStringLiteral("grunty"), QStringLiteral("aktywa")}}},
          {},
          {}},
@@ -209,10 +212,12 @@ public:
     explicit PlanScene(SecondWorkstationTest &t) : m_t(t)
     {
         t.grant(kRightModifyReports);
-        t.addUnit(1, QStringLiteral("Szkoła Podstawowa nr 1"), QStringLiteral("351556080"), QDate(2002, 1, 1));
+        t.addUnit(1, QStringLiteral("Szkoła Podstawowa nr 1"), QStringLiteral("351556080"),
+                  QDate(2002, 1, 1));
         execSql(mainDatabase(), QStringLiteral("delete from S_CZESCIB"));
-        execSql(mainDatabase(), QStringLiteral("insert into S_CZESCIB (CZB_ID, CZESCBUDZET, NAZWA) values (12, "
-                                               "'85/12', 'Województwo małopolskie')"));
+        execSql(mainDatabase(),
+                QStringLiteral("insert into S_CZESCIB (CZB_ID, CZESCBUDZET, NAZWA) values (12, "
+                               "'85/12', 'Województwo małopolskie')"));
         OpenChosenPeriod(PeriodChoice{2004, 0}, false, false, false);
         m_session = std::make_unique<PlanEditorSession>();
         EXPECT_TRUE(m_session->ok());
@@ -310,8 +315,8 @@ SECOND_WORKSTATION_ROW(PlanEntryAddedOnBothAtOneInstantIsStoredOnce)
                     run();
             });
         } else {
-            scripted = setDialogService(std::make_unique<WhileShown>(t.dialogs(), QStringLiteral("plan.confirmAdd"),
-                                                                     [otherConfirms] { (*otherConfirms)(); }));
+            scripted = setDialogService(std::make_unique<WhileShown>(
+                t.dialogs(), QStringLiteral("plan.confirmAdd"), [otherConfirms] { (*otherConfirms)(); }));
         }
         scene.here().btnAcceptClick();
         Transaction::setAfterBegin({});
@@ -343,7 +348,8 @@ SECOND_WORKSTATION_ROW(PlanEntryMarkedOnBothIsMarkedOnceAndTheLaterTold)
         << t.said().at(0).toStdString();
     EXPECT_EQ(scene.here().mode(), TdtmSprawPlanZq::Mode::Idle);
     const auto stored = [&](const char *column) {
-        return text(QStringLiteral("select %1 from ZqSPRAWPLAN where PODTYP=%2").arg(QLatin1String(column)).arg(key));
+        return text(
+            QStringLiteral("select %1 from ZqSPRAWPLAN where PODTYP=%2").arg(QLatin1String(column)).arg(key));
     };
     EXPECT_EQ(stored("TYMCZ"), QStringLiteral("T"));
     EXPECT_EQ(stored("OPERATOR"), QStringLiteral("KOWA"));
@@ -385,8 +391,9 @@ SECOND_WORKSTATION_ROW(PlanEntryWhoseCommitAnswerWasLostIsReadBackAndSaidStored)
     ASSERT_TRUE(proxy.serve());
     const QString line = QStringLiteral("PLAN_VIA_PROXY");
     const QSqlDatabase main = mainDatabase();
-    openConnection(line, ConnectionSettings::firebird(QStringLiteral("127.0.0.1/%1:%2").arg(proxy.port()).arg(server.path),
-                                                      main.userName(), main.password()));
+    openConnection(line, ConnectionSettings::firebird(
+                             QStringLiteral("127.0.0.1/%1:%2").arg(proxy.port()).arg(server.path),
+                             main.userName(), main.password()));
     struct Close
     {
         QString name;
