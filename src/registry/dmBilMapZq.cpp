@@ -4,6 +4,7 @@
 #include "platform/base/CursorGuard.h"
 #include "platform/base/Dialogs.h"
 #include "platform/data/Database.h"
+#include "platform/data/RowClaim.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
 #include "platform/data/WriteOutcome.h"
@@ -135,10 +136,9 @@ void TdtmBilMapZq::LoadPositions()
     m_unit.first();
     m_consolidated.first();
     // The window opens on what was saved; the default serves a year without a mapping.
-    m_stored.clear();
+    m_read.clear();
     if (HasSavedMapping()) {
         LoadSavedMapping();
-        m_stored = mappingPairs();
     } else {
         wait.restore();
         const int unresolved = LoadDefaultMapping();
@@ -195,11 +195,25 @@ int TdtmBilMapZq::LoadDefaultMapping()
 
 void TdtmBilMapZq::LoadSavedMapping()
 {
-    SqlQuery q(mainDatabase(),
-               QStringLiteral("Select ID_Wom, ID_Zq, ROK, OKRES, OKRES2, POLE1, POLE2, CZESC From "
-                              "BilMap Where ROK=:Rok AND OKRES=:Okres AND OKRES2=:Okres2 AND "
-                              "ID_Wom=:idwom "));
-    CopyValidRows(q, m_map, Year, false, IdWom, Period, PeriodFirst, PeriodLast);
+    // One read fills the window and what it remembers as read, so a pair saved elsewhere in
+    // between is never taken for one this window removed.
+    m_read = storedPairs();
+    m_map.disableControls();
+    m_map.emptyTable();
+    for (auto it = m_read.cbegin(); it != m_read.cend(); ++it) {
+        m_map.append();
+        m_map.fieldByName(QStringLiteral("ID_Wom")).setValue(IdWom);
+        m_map.fieldByName(QStringLiteral("ID_Zq")).setValue(it->idZq);
+        m_map.fieldByName(QStringLiteral("ROK")).setValue(Year);
+        m_map.fieldByName(QStringLiteral("OKRES")).setValue(Period);
+        m_map.fieldByName(QStringLiteral("OKRES2")).setValue(QVariant(0));
+        m_map.fieldByName(QStringLiteral("POLE1")).setValue(it.key().first);
+        m_map.fieldByName(QStringLiteral("POLE2")).setValue(it.key().second);
+        m_map.fieldByName(QStringLiteral("CZESC")).setValue(it->share);
+        m_map.post();
+    }
+    m_map.first();
+    m_map.enableControls();
     refreshNames();
 }
 
@@ -246,48 +260,56 @@ bool TdtmBilMapZq::refuseWithEmptyList()
     return false;
 }
 
-namespace {
-// One pair of positions and its share, alike whether read from the window or from the database.
-QString pairKey(int pole1, int pole2, double share)
-{
-    return QStringLiteral("%1|%2|%3").arg(pole1).arg(pole2).arg(share);
-}
-} // namespace
-
-QSet<QString> TdtmBilMapZq::mappingPairs()
+TdtmBilMapZq::Pairs TdtmBilMapZq::mappingPairs()
 {
     m_map.checkBrowseMode();
-    QSet<QString> pairs;
+    Pairs pairs;
     const MemTable::Bookmark mark = m_map.isEmpty() ? 0 : m_map.bookmark();
     m_map.disableControls();
     for (m_map.first(); !m_map.eof(); m_map.next())
-        pairs.insert(pairKey(m_map.fieldByName(QStringLiteral("POLE1")).asInteger(),
-                             m_map.fieldByName(QStringLiteral("POLE2")).asInteger(),
-                             m_map.fieldByName(QStringLiteral("CZESC")).asFloat()));
+        pairs.insert({m_map.fieldByName(QStringLiteral("POLE1")).asInteger(),
+                      m_map.fieldByName(QStringLiteral("POLE2")).asInteger()},
+                     Pair{m_map.fieldByName(QStringLiteral("ID_Zq")).value(),
+                          m_map.fieldByName(QStringLiteral("CZESC")).value()});
     if (mark)
         m_map.gotoBookmark(mark);
     m_map.enableControls();
     return pairs;
 }
 
-QSet<QString> TdtmBilMapZq::storedPairs()
+TdtmBilMapZq::Pairs TdtmBilMapZq::storedPairs()
 {
-    SqlQuery q(mainDatabase(), QStringLiteral("SELECT POLE1, POLE2, CZESC FROM BilMap WHERE ROK=:Rok AND OKRES=:Okres "
-                                              "AND OKRES2=0 AND ID_Wom=:idwom"));
+    SqlQuery q(mainDatabase(), QStringLiteral("SELECT POLE1, POLE2, ID_Zq, CZESC FROM BilMap WHERE ROK=:Rok AND "
+                                              "OKRES=:Okres AND OKRES2=0 AND ID_Wom=:idwom"));
     q.setParam(QStringLiteral("Rok"), Year);
     q.setParam(QStringLiteral("Okres"), Period);
     q.setParam(QStringLiteral("idwom"), IdWom);
     q.exec();
-    QSet<QString> pairs;
+    Pairs pairs;
     while (q.next())
-        pairs.insert(pairKey(q.integer(QStringLiteral("POLE1")), q.integer(QStringLiteral("POLE2")),
-                             q.real(QStringLiteral("CZESC"))));
+        pairs.insert({q.integer(QStringLiteral("POLE1")), q.integer(QStringLiteral("POLE2"))},
+                     Pair{q.value(QStringLiteral("ID_Zq")), q.value(QStringLiteral("CZESC"))});
     return pairs;
+}
+
+bool TdtmBilMapZq::samePair(const Pair &a, const Pair &b)
+{
+    // Compared as numbers: each back end gives its own integer and floating types.
+    return a.idZq.isNull() == b.idZq.isNull() && a.idZq.toLongLong() == b.idZq.toLongLong() &&
+           a.share.isNull() == b.share.isNull() && a.share.toDouble() == b.share.toDouble();
 }
 
 bool TdtmBilMapZq::isModified()
 {
-    return mappingPairs() != m_stored;
+    const Pairs now = mappingPairs();
+    if (now.size() != m_read.size())
+        return true;
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+        const auto was = m_read.constFind(it.key());
+        if (was == m_read.cend() || !samePair(*was, *it))
+            return true;
+    }
+    return false;
 }
 
 void TdtmBilMapZq::AssignPosition()
@@ -339,41 +361,147 @@ void TdtmBilMapZq::RemoveCurrentRow()
         m_map.deleteRecord();
 }
 
+namespace {
+
+// A pair of the year's mapping as a row of BILMAP.
+ReadRow mapRow(const BalanceModulePeriod &period, std::pair<int, int> key, const QVariant &idZq,
+               const QVariant &share)
+{
+    ReadRow row;
+    row.table = QStringLiteral("BILMAP");
+    row.keys = {{QStringLiteral("ID_Wom"), period.IdWom},   {QStringLiteral("ROK"), period.Year},
+                {QStringLiteral("OKRES"), period.Period},   {QStringLiteral("OKRES2"), 0},
+                {QStringLiteral("POLE1"), key.first},      {QStringLiteral("POLE2"), key.second}};
+    row.read = {{QStringLiteral("ID_Zq"), idZq}, {QStringLiteral("CZESC"), share}};
+    return row;
+}
+
+// Every save holds the positions of the pairs it adds: on the server the later of two saves waits
+// for the earlier and, meeting its hold, is tried again in a transaction that sees its pairs; a
+// position removed meanwhile is said gone.
+constexpr int kSaveAttempts = 3;
+
+} // namespace
+
 bool TdtmBilMapZq::SaveMapping()
 {
     m_map.checkBrowseMode();
+    const Pairs now = mappingPairs();
+    QList<std::pair<int, int>> added, removed, changed;
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+        const auto was = m_read.constFind(it.key());
+        if (was == m_read.cend())
+            added << it.key();
+        else if (!samePair(*was, *it))
+            changed << it.key();
+    }
+    for (auto it = m_read.cbegin(); it != m_read.cend(); ++it)
+        if (!now.contains(it.key()))
+            removed << it.key();
+    if (added.isEmpty() && removed.isEmpty() && changed.isEmpty())
+        return true; // nothing of the window's to write
     if (!MayModifyBalance())
         return false;
     const QSqlDatabase db = mainDatabase();
+    std::pair<int, int> met{0, 0}; // the pair a refusal names
+    const auto nameOf = [&](std::pair<int, int> key) {
+        const auto name = [](MemTable &positions, int id) {
+            const QVariant n = positions.lookup(QStringLiteral("ID_BILPOZ"), {id}, QStringLiteral("NAZWA"));
+            return n.isNull() ? QString::number(id) : n.toString();
+        };
+        return kMappingPairMet.arg(name(m_unit, key.first), name(m_consolidated, key.second));
+    };
     try {
         CursorGuard wait;
-        Transaction tx(db);
-        SqlQuery del(db, QStringLiteral("DELETE FROM BilMap WHERE ROK=:Rok AND OKRES=:Okres AND OKRES2=0 AND "
-                                        "ID_Wom=:idwom"));
-        del.setParam(QStringLiteral("Rok"), Year);
-        del.setParam(QStringLiteral("Okres"), Period);
-        del.setParam(QStringLiteral("idwom"), IdWom);
-        del.exec();
-        const MemTable::Bookmark mark = m_map.isEmpty() ? 0 : m_map.bookmark();
-        CopyMemoryTableToTable(m_map, db, QStringLiteral("BILMAP"), kMapColumns);
-        if (mark)
-            m_map.gotoBookmark(mark);
-        const QSet<QString> saved = mappingPairs();
-        QString reason;
-        const WriteOutcome outcome = commitAndReadBack(tx, [&] { return storedPairs() == saved; }, &reason);
-        wait.restore();
-        switch (outcome) {
-        case WriteOutcome::Done:
-            m_stored = saved;
-            return true;
-        case WriteOutcome::NotDone:
-            LogFailureDetail(QStringLiteral("TdtmBilMapZq.Save"), kMappingSaveFailed, reason);
-            showError(kMappingSaveFailed);
-            return false;
-        case WriteOutcome::Unknown:
-            showError(unknownWriteText(QStringLiteral("mapowanie zostało zapisane")) + QStringLiteral("\r\n") + reason);
+        for (int attempt = 1;; ++attempt) {
+            Transaction tx(db);
+            try {
+                for (const auto &key : std::as_const(added)) {
+                    met = key;
+                    holdOwnerRow(db, QStringLiteral("ZqBILPOZ"),
+                                 {{QStringLiteral("ID_Wom"), IdWom}, {QStringLiteral("ID_BILPOZ"), key.first}});
+                    holdOwnerRow(db, QStringLiteral("BILPOZ"),
+                                 {{QStringLiteral("ID_Wom"), IdWom}, {QStringLiteral("ID_BILPOZ"), key.second}});
+                }
+            } catch (const ConcurrentChangeError &e) {
+                // Met another save of these positions: read again in a transaction of its own.
+                if (!e.deleted() && attempt < kSaveAttempts)
+                    continue;
+                throw;
+            }
+            const Pairs stored = storedPairs();
+            for (const auto &key : std::as_const(removed)) {
+                met = key;
+                const Pair was = m_read.value(key);
+                try {
+                    deleteAsRead(db, mapRow(*this, key, was.idZq, was.share));
+                } catch (const ConcurrentChangeError &e) {
+                    if (!e.deleted())
+                        throw; // given another share elsewhere: not this window's to remove
+                    // removed elsewhere too
+                }
+            }
+            for (const auto &key : std::as_const(changed)) {
+                met = key;
+                const Pair was = m_read.value(key);
+                const Pair to = now.value(key);
+                updateAsRead(db, mapRow(*this, key, was.idZq, was.share),
+                             {{QStringLiteral("ID_Zq"), to.idZq}, {QStringLiteral("CZESC"), to.share}});
+            }
+            SqlQuery ins(db, QStringLiteral("INSERT INTO BILMAP (ID_Wom, ID_Zq, ROK, OKRES, OKRES2, POLE1, POLE2, "
+                                            "CZESC) VALUES (:W, :Z, :R, :O, 0, :P1, :P2, :C)"));
+            for (const auto &key : std::as_const(added)) {
+                met = key;
+                const Pair to = now.value(key);
+                const auto there = stored.constFind(key);
+                if (there != stored.cend()) {
+                    // Saved elsewhere too: the same pair is kept once, another share is not overwritten.
+                    if (!samePair(*there, to))
+                        throw ConcurrentChangeError({}, false,
+                                                    QStringLiteral("pair saved elsewhere with another share"));
+                    continue;
+                }
+                ins.setParam(QStringLiteral("W"), IdWom);
+                ins.setParam(QStringLiteral("Z"), to.idZq);
+                ins.setParam(QStringLiteral("R"), Year);
+                ins.setParam(QStringLiteral("O"), Period);
+                ins.setParam(QStringLiteral("P1"), key.first);
+                ins.setParam(QStringLiteral("P2"), key.second);
+                ins.setParam(QStringLiteral("C"), to.share);
+                ins.exec();
+            }
+            // What this window made is what a commit whose answer was lost is read back by.
+            const auto kept = [&] {
+                const Pairs after = storedPairs();
+                for (const auto &key : std::as_const(removed))
+                    if (after.contains(key))
+                        return false;
+                for (const auto &key : added + changed)
+                    if (!after.contains(key) || !samePair(after.value(key), now.value(key)))
+                        return false;
+                return true;
+            };
+            QString reason;
+            const WriteOutcome outcome = commitAndReadBack(tx, kept, &reason);
+            wait.restore();
+            switch (outcome) {
+            case WriteOutcome::Done:
+                m_read = now;
+                return true;
+            case WriteOutcome::NotDone:
+                LogFailureDetail(QStringLiteral("TdtmBilMapZq.Save"), kMappingSaveFailed, reason);
+                showError(kMappingSaveFailed);
+                return false;
+            case WriteOutcome::Unknown:
+                showError(unknownWriteText(QStringLiteral("mapowanie zostało zapisane")) +
+                          QStringLiteral("\r\n") + reason);
+                return false;
+            }
             return false;
         }
+    } catch (const ConcurrentChangeError &e) {
+        showError(e.operatorMessage() + QStringLiteral("\r\n") + nameOf(met),
+                  QStringLiteral("balanceMapping.concurrent"));
     } catch (const DatabaseError &e) {
         LogFailureDetail(QStringLiteral("TdtmBilMapZq.Save"), kMappingSaveFailed, e.logText());
         showError(kMappingSaveFailed);

@@ -10,8 +10,12 @@
 #include "platform/data/MemTable.h"
 #include "platform/report/ReportEngine.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
+#include <QVariant>
+
+#include <utility>
 
 namespace pellar {
 
@@ -38,6 +42,8 @@ inline const QString kMappingNothingToRemove = QStringLiteral(
 /// The reason goes to except.log.
 inline const QString kMappingSaveFailed =
     QStringLiteral("Nie udało się zapisać mapowania. Zapisane wcześniej mapowanie pozostało bez zmian.");
+/// After the sentence of a change made elsewhere: the pair it met. %1, %2: the positions' names.
+inline const QString kMappingPairMet = QStringLiteral("Dotyczy przypisania: \"%1\" -> \"%2\".");
 
 class TdtmBilMapZq : public QObject, public BalanceModulePeriod
 {
@@ -62,7 +68,11 @@ public:
     void RemoveAssignment();
     /// "Usuń" on the preview page: the current mapping row, after the question.
     void RemoveCurrentRow();
-    /// Replaces the year's saved mapping in one transaction (right "Modyfikacja" checked).
+    /// Writes the change the window made to the mapping as it was read (pairs added, removed or
+    /// given another share) in one transaction, keeping what another workstation saved meanwhile;
+    /// nothing changed writes nothing. Refused, with nothing written, when a pair removed or
+    /// changed here was changed elsewhere or a position of a pair is gone (right "Modyfikacja"
+    /// checked).
     bool SaveMapping();
     /// Whether the mapping shown differs from the one stored (none stored: an empty one).
     bool isModified();
@@ -80,8 +90,15 @@ public:
 private:
     void refreshNames();
     bool refuseWithEmptyList();
-    QSet<QString> mappingPairs();
-    QSet<QString> storedPairs(); // the same pairs as the database holds them
+    struct Pair
+    {
+        QVariant idZq;
+        QVariant share;
+    };
+    using Pairs = QHash<std::pair<int, int>, Pair>; // by (POLE1, POLE2)
+    Pairs mappingPairs();
+    Pairs storedPairs(); // the year's mapping as the database holds it
+    static bool samePair(const Pair &a, const Pair &b);
     QString unitName(int idZq);
 
     MemTable m_unit{QStringLiteral("memBilMapZq")};
@@ -90,7 +107,7 @@ private:
     ReportEngine m_report;
     QString m_templatePath;
     bool m_templateReady = false;
-    QSet<QString> m_stored; // the pairs of the stored mapping, as loaded or last saved
+    Pairs m_read; // the stored mapping as the window read it, or as it last saved it
 };
 
 bool CreateBalanceMappingModule();

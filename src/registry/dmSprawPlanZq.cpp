@@ -3,8 +3,10 @@
 #include "core/dmSprawZq.h"
 #include "platform/base/Dialogs.h"
 #include "platform/data/Database.h"
+#include "platform/data/RowClaim.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
+#include "platform/data/WriteOutcome.h"
 #include "registry/PeriodInit.h"
 #include "shell/UserRights.h"
 #include "shell/dmMainZq.h"
@@ -31,7 +33,11 @@ const QString kCountDuplicates = QStringLiteral(
     "AND OKRES2=0 AND TYPSPR=:TYPSPR AND COALESCE(VAL1,'')=:VAL1");
 const QString kAndDivisionChapter =
     QStringLiteral(" AND COALESCE(DZIAL,'')=:DZIAL AND COALESCE(ROZDZIAL,'')=:ROZDZIAL");
-const QString kSetMark = QStringLiteral("UPDATE ZqSPRAWPLAN SET TYMCZ=:TYMCZ WHERE PODTYP=:PODTYP");
+const QString kEntryKept = QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWPLAN WHERE PODTYP=:PODTYP");
+const QString kEntryMark = QStringLiteral("SELECT TYMCZ, OPERATOR FROM ZqSPRAWPLAN WHERE PODTYP=:PODTYP");
+// An add that met another one's hold of the unit's row is tried again in a fresh transaction,
+// which then sees the other's entry.
+constexpr int kAddAttempts = 3;
 const QString kCountMarked = QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWPLAN WHERE ID_Wom=:ID_Wom AND "
                                             "ID_Zq=:ID_Zq AND ROK=:ROK AND KWARTAL=:OKRES AND "
                                             "TYMCZ='T'");
@@ -50,7 +56,6 @@ const QString kDeleteRb33Rows = QStringLiteral("DELETE FROM ZqRB33 WHERE ID_Zq=:
                                                "DZIAL=:dzial AND ROZDZIAL=:rozdzial");
 const QString kSelectEntry = QStringLiteral(
     "SELECT ID_Zq,ID_Wom,ROK,KWARTAL,VAL1,DZIAL,ROZDZIAL FROM ZqSPRAWPLAN WHERE PODTYP=:PODTYP");
-const QString kDeleteEntry = QStringLiteral("DELETE FROM ZqSPRAWPLAN WHERE PODTYP=:PODTYP");
 
 const QString kSelectParts =
     QStringLiteral("SELECT CZB_ID,CZESCBUDZET,NAZWA,ARCH FROM S_CZESCIB ORDER BY CZESCBUDZET");
@@ -95,6 +100,16 @@ QStringList rowTablesOf(const QString &kind)
         return {QStringLiteral("ZqPRBZE"), QStringLiteral("ZqPRBZF"), QStringLiteral("ZqPRBZK"),
                 QStringLiteral("ZqPRBZP")};
     return {QStringLiteral("Zq") + kind};
+}
+
+// A write whose commit answer was lost and could not be read back says so; any other failure says
+// `failed`.
+void sayWriteFailure(const std::exception &e, const QString &failed, const QString &id)
+{
+    if (dynamic_cast<const CommitOutcomeUnknown *>(&e))
+        showError(unknownWriteText(QStringLiteral("zmiana wykazu sprawozdań została zapisana")), id);
+    else
+        showError(failed, id);
 }
 
 void bindUnit(SqlQuery &q)
@@ -432,8 +447,8 @@ bool TdtmSprawPlanZq::btnDeleteClick()
         concurrentChange(e);
         refreshUnlessKept();
         return false;
-    } catch (const std::exception &) {
-        showError(kPlanDeleteFailed, QStringLiteral("plan.markFailed"));
+    } catch (const std::exception &e) {
+        sayWriteFailure(e, kPlanDeleteFailed, QStringLiteral("plan.markFailed"));
         Refresh();
         return false;
     }
@@ -451,8 +466,8 @@ void TdtmSprawPlanZq::btnCancelClick()
             setMark(key, false);
         } catch (const ConcurrentChangeError &e) {
             concurrentChange(e);
-        } catch (const std::exception &) {
-            showError(kPlanDeleteFailed, QStringLiteral("plan.markFailed"));
+        } catch (const std::exception &e) {
+            sayWriteFailure(e, kPlanDeleteFailed, QStringLiteral("plan.markFailed"));
         }
         refreshUnlessKept();
         LocateEntry(key);
@@ -466,37 +481,42 @@ void TdtmSprawPlanZq::setMark(int podtyp, bool marked)
 {
     const QSqlDatabase db = this->db();
     Transaction tx(db);
-    claimEntry(podtyp);
-    SqlQuery q(db, kSetMark);
-    q.setParam(QStringLiteral("TYMCZ"), marked ? QVariant(QStringLiteral("T")) : QVariant());
-    q.setParam(QStringLiteral("PODTYP"), podtyp);
-    q.exec();
-    tx.commit();
+    const ReadRow row = entryAsRead(podtyp);
+    const QVariant mark = marked ? QVariant(QStringLiteral("T")) : QVariant();
+    // The mark the window will show, on the condition that the entry still shows what it showed.
+    updateAsRead(db, row, {{QStringLiteral("TYMCZ"), mark}});
+    commitOrSettle(tx, [&] {
+        SqlQuery q(this->db(), kEntryMark);
+        q.setParam(QStringLiteral("PODTYP"), podtyp);
+        q.exec();
+        return q.next() && (q.string(QStringLiteral("TYMCZ")) == QLatin1String("T")) == marked &&
+               q.string(QStringLiteral("OPERATOR")) == row.operatorId;
+    });
 }
 
-RecordStamp TdtmSprawPlanZq::loadedStamp(int podtyp, bool *loaded)
+ReadRow TdtmSprawPlanZq::entryAsRead(int podtyp)
 {
-    *loaded = false;
+    ReadRow row;
+    row.table = QStringLiteral("ZqSPRAWPLAN");
+    row.keys = {{QStringLiteral("PODTYP"), podtyp}};
+    row.whenColumn = QStringLiteral("TSTAMP");
+    row.whoColumn = QStringLiteral("OPERATOR");
+    row.operatorId = ActiveUserId();
     for (MemTable *t : {&tabView(), &m_rb30, &m_rb50, &m_rbBP}) {
         if (!t->isActive() ||
             t->lookup(QStringLiteral("PODTYP"), {podtyp}, QStringLiteral("PODTYP")).isNull())
             continue;
-        *loaded = true;
-        return RecordStamp{
-            t->lookup(QStringLiteral("PODTYP"), {podtyp}, QStringLiteral("TSTAMP")).toDateTime(),
-            t->lookup(QStringLiteral("PODTYP"), {podtyp}, QStringLiteral("OPERATOR")).toString()};
+        const auto loaded = [&](const QString &column) {
+            return t->lookup(QStringLiteral("PODTYP"), {podtyp}, column);
+        };
+        row.stamp = RecordStamp{loaded(QStringLiteral("TSTAMP")).toDateTime(),
+                                loaded(QStringLiteral("OPERATOR")).toString()};
+        row.read = {{QStringLiteral("TYMCZ"), loaded(QStringLiteral("TYMCZ"))}};
+        return row;
     }
-    return {};
-}
-
-void TdtmSprawPlanZq::claimEntry(int podtyp)
-{
-    bool loaded = false;
-    const RecordStamp stamp = loadedStamp(podtyp, &loaded);
-    if (loaded)
-        claimStampedRow(db(), entryRow(podtyp), stamp, ActiveUserId());
-    else
-        stampRow(db(), entryRow(podtyp), readStamp(db(), entryRow(podtyp)).when, ActiveUserId());
+    // No view holds it (read anew meanwhile): claimed as it is stored now.
+    row.stamp = readStamp(db(), entryRow(podtyp));
+    return row;
 }
 
 void TdtmSprawPlanZq::concurrentChange(const ConcurrentChangeError &e)
@@ -611,8 +631,8 @@ void TdtmSprawPlanZq::acceptDeletion()
             setMark(key, false);
         } catch (const ConcurrentChangeError &e) {
             concurrentChange(e);
-        } catch (const std::exception &) {
-            showError(kPlanDeleteFailed, QStringLiteral("plan.markFailed"));
+        } catch (const std::exception &e) {
+            sayWriteFailure(e, kPlanDeleteFailed, QStringLiteral("plan.markFailed"));
         }
     }
     m_mode = Mode::Idle;
@@ -728,40 +748,76 @@ void TdtmSprawPlanZq::replaceNegativeEntries(int newKey, const QString &question
 int TdtmSprawPlanZq::insertDraft()
 {
     const PlanTabInfo &info = planTab(m_tab);
+    const QString postError = info.view == PlanView::Rb3x ? kPlanPostErrorRb30 : kPlanPostError;
     try {
-        // Asked again where the entry is written: another workstation may have added the same
-        // entry while this one's question was open.
-        Transaction tx(db());
-        if (IsPlanEntryDuplicate()) {
-            tx.rollback();
-            showError(kPlanDuplicateEntry, QStringLiteral("plan.duplicate"));
+        for (int attempt = 1;; ++attempt) {
+            Transaction tx(db());
+            try {
+                // Every add for the unit writes its row of the period first: on the server the later
+                // of two adds at one instant waits for the earlier and, tried again, sees its entry.
+                holdOwnerRow(db(), QStringLiteral("ZqOBS"),
+                             {{QStringLiteral("ID_Zq"), memMainInt("ID_Zq")},
+                              {QStringLiteral("ROK"), memMainText("ROK")},
+                              {QStringLiteral("OKRES"), memMainText("OKRES")},
+                              {QStringLiteral("OKRES2"), memMainInt("OKRES2")}});
+            } catch (const ConcurrentChangeError &e) {
+                if (!e.deleted() && attempt < kAddAttempts)
+                    continue;
+                throw;
+            }
+            // Asked again where the entry is written: another workstation may have added the same
+            // entry while this one's question was open.
+            if (IsPlanEntryDuplicate()) {
+                tx.rollback();
+                showError(kPlanDuplicateEntry, QStringLiteral("plan.duplicate"));
+                return 0;
+            }
+            const qint64 key =
+                insertReturningKey(db(), QStringLiteral("ZqSPRAWPLAN"), QStringLiteral("PODTYP"),
+                                   {{QStringLiteral("ID_Zq"), memMainInt("ID_Zq")},
+                                    {QStringLiteral("ID_Wom"), memMainInt("ID_Wom")},
+                                    {QStringLiteral("REGON"), textOrNull(memMainText("REGON"))},
+                                    {QStringLiteral("WK"), textOrNull(memMainText("WK"))},
+                                    {QStringLiteral("PK"), textOrNull(memMainText("PK"))},
+                                    {QStringLiteral("GK"), textOrNull(memMainText("GK"))},
+                                    {QStringLiteral("GT"), textOrNull(memMainText("GT"))},
+                                    {QStringLiteral("PT"), textOrNull(memMainText("PT"))},
+                                    {QStringLiteral("ROK"), memMainText("ROK")},
+                                    {QStringLiteral("KWARTAL"), memMainText("OKRES")},
+                                    {QStringLiteral("OKRES2"), 0},
+                                    {QStringLiteral("TYPSPR"), info.kind},
+                                    {QStringLiteral("DZIAL"), textOrNull(m_draft.DZIAL)},
+                                    {QStringLiteral("ROZDZIAL"), textOrNull(m_draft.ROZDZIAL)},
+                                    {QStringLiteral("VAL1"), textOrNull(m_draft.VAL1)},
+                                    {QStringLiteral("VAL3"), textOrNull(m_draft.VAL3)},
+                                    {QStringLiteral("TSTAMP"), nextStamp(QDateTime())},
+                                    {QStringLiteral("OPERATOR"), textOrNull(ActiveUserId())}});
+            // A commit whose answer was lost: the entry is looked for by its key.
+            const WriteOutcome outcome = commitAndReadBack(tx, [&] {
+                SqlQuery q(db(), kEntryKept);
+                q.setParam(QStringLiteral("PODTYP"), key);
+                q.exec();
+                return q.next() && q.value(0).toInt() > 0;
+            });
+            switch (outcome) {
+            case WriteOutcome::Done:
+                return int(key);
+            case WriteOutcome::NotDone:
+                showError(postError, QStringLiteral("plan.postError"));
+                return 0;
+            case WriteOutcome::Unknown:
+                showError(unknownWriteText(QStringLiteral("pozycja została dodana do wykazu sprawozdań")),
+                          QStringLiteral("plan.postUnknown"));
+                return 0;
+            }
             return 0;
         }
-        const qint64 key =
-            insertReturningKey(db(), QStringLiteral("ZqSPRAWPLAN"), QStringLiteral("PODTYP"),
-                               {{QStringLiteral("ID_Zq"), memMainInt("ID_Zq")},
-                                {QStringLiteral("ID_Wom"), memMainInt("ID_Wom")},
-                                {QStringLiteral("REGON"), textOrNull(memMainText("REGON"))},
-                                {QStringLiteral("WK"), textOrNull(memMainText("WK"))},
-                                {QStringLiteral("PK"), textOrNull(memMainText("PK"))},
-                                {QStringLiteral("GK"), textOrNull(memMainText("GK"))},
-                                {QStringLiteral("GT"), textOrNull(memMainText("GT"))},
-                                {QStringLiteral("PT"), textOrNull(memMainText("PT"))},
-                                {QStringLiteral("ROK"), memMainText("ROK")},
-                                {QStringLiteral("KWARTAL"), memMainText("OKRES")},
-                                {QStringLiteral("OKRES2"), 0},
-                                {QStringLiteral("TYPSPR"), info.kind},
-                                {QStringLiteral("DZIAL"), textOrNull(m_draft.DZIAL)},
-                                {QStringLiteral("ROZDZIAL"), textOrNull(m_draft.ROZDZIAL)},
-                                {QStringLiteral("VAL1"), textOrNull(m_draft.VAL1)},
-                                {QStringLiteral("VAL3"), textOrNull(m_draft.VAL3)},
-                                {QStringLiteral("TSTAMP"), nextStamp(QDateTime())},
-                                {QStringLiteral("OPERATOR"), textOrNull(ActiveUserId())}});
-        tx.commit();
-        return int(key);
+    } catch (const ConcurrentChangeError &e) {
+        // The unit is no longer served in the period, or the adds kept meeting: nothing written.
+        showError(e.deleted() ? e.operatorMessage() : postError, QStringLiteral("plan.postError"));
+        return 0;
     } catch (const std::exception &) {
-        showError(info.view == PlanView::Rb3x ? kPlanPostErrorRb30 : kPlanPostError,
-                  QStringLiteral("plan.postError"));
+        showError(postError, QStringLiteral("plan.postError"));
         return 0;
     }
 }
@@ -770,8 +826,6 @@ void TdtmSprawPlanZq::removeEntry(int podtyp, const QString &kind, bool rb33Rows
 {
     const QSqlDatabase db = this->db();
     Transaction tx(db);
-    // The entry must still be the one shown: another workstation may have changed or removed it.
-    claimEntry(podtyp);
     auto run = [&](const QString &sql) {
         SqlQuery q(db, sql);
         q.setParam(QStringLiteral("PODTYP"), podtyp);
@@ -779,21 +833,28 @@ void TdtmSprawPlanZq::removeEntry(int podtyp, const QString &kind, bool rb33Rows
             q.setParam(QStringLiteral("TYPSPR"), kind);
         q.exec();
     };
+    // The classification of the entry, for its Rb-33 rows.
+    QList<std::pair<QString, QVariant>> rb33;
     if (rb33Rows) {
         SqlQuery entry(db, kSelectEntry);
         entry.setParam(QStringLiteral("PODTYP"), podtyp);
         entry.exec();
-        if (entry.next()) {
-            SqlQuery rows(db, kDeleteRb33Rows);
-            rows.setParam(QStringLiteral("idZq"), entry.integer(QStringLiteral("ID_Zq")));
-            rows.setParam(QStringLiteral("idWom"), entry.integer(QStringLiteral("ID_Wom")));
-            rows.setParam(QStringLiteral("rok"), entry.string(QStringLiteral("ROK")));
-            rows.setParam(QStringLiteral("okres"), entry.string(QStringLiteral("KWARTAL")));
-            rows.setParam(QStringLiteral("rodz"), entry.string(QStringLiteral("VAL1")));
-            rows.setParam(QStringLiteral("dzial"), entry.string(QStringLiteral("DZIAL")));
-            rows.setParam(QStringLiteral("rozdzial"), entry.string(QStringLiteral("ROZDZIAL")));
-            rows.exec();
-        }
+        if (entry.next())
+            rb33 = {{QStringLiteral("idZq"), entry.integer(QStringLiteral("ID_Zq"))},
+                    {QStringLiteral("idWom"), entry.integer(QStringLiteral("ID_Wom"))},
+                    {QStringLiteral("rok"), entry.string(QStringLiteral("ROK"))},
+                    {QStringLiteral("okres"), entry.string(QStringLiteral("KWARTAL"))},
+                    {QStringLiteral("rodz"), entry.string(QStringLiteral("VAL1"))},
+                    {QStringLiteral("dzial"), entry.string(QStringLiteral("DZIAL"))},
+                    {QStringLiteral("rozdzial"), entry.string(QStringLiteral("ROZDZIAL"))}};
+    }
+    // The entry must still be the one shown: another workstation may have changed or removed it.
+    deleteAsRead(db, entryAsRead(podtyp));
+    if (!rb33.isEmpty()) {
+        SqlQuery rows(db, kDeleteRb33Rows);
+        for (const auto &[name, value] : rb33)
+            rows.setParam(name, value);
+        rows.exec();
     }
     // Every version of the entry's reports goes, not only the pointer, so nothing is left behind
     // that no list shows.
@@ -802,8 +863,12 @@ void TdtmSprawPlanZq::removeEntry(int podtyp, const QString &kind, bool rb33Rows
     run(kDeleteRowsOfEntry.arg(QStringLiteral("ZqBLEDY")));
     run(kDeletePointers);
     run(kDeleteHeaders);
-    run(kDeleteEntry);
-    tx.commit();
+    commitOrSettle(tx, [&] {
+        SqlQuery q(this->db(), kEntryKept);
+        q.setParam(QStringLiteral("PODTYP"), podtyp);
+        q.exec();
+        return q.next() && q.value(0).toInt() == 0;
+    });
 }
 
 bool TdtmSprawPlanZq::removeEntryReported(int podtyp, const QString &kind, bool rb33Rows)
@@ -814,8 +879,8 @@ bool TdtmSprawPlanZq::removeEntryReported(int podtyp, const QString &kind, bool 
     } catch (const ConcurrentChangeError &e) {
         concurrentChange(e);
         return false;
-    } catch (const std::exception &) {
-        showError(kPlanDeleteFailed, QStringLiteral("plan.deleteFailed"));
+    } catch (const std::exception &e) {
+        sayWriteFailure(e, kPlanDeleteFailed, QStringLiteral("plan.deleteFailed"));
         return false;
     }
 }

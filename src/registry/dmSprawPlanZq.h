@@ -10,12 +10,15 @@
 // report: the kind is not filled in for the unit.
 //
 // Nothing is locked while the editor is open: marking, unmarking and removing an entry check,
-// inside their transaction, that the stored entry is still the one the views loaded (TSTAMP);
-// when another workstation changed or removed it, nothing is written and the operator is told
-// who and when, and may read the entries anew.
+// inside their transaction, that the stored entry is still the one the views loaded (TSTAMP and
+// its mark); when another workstation changed or removed it, nothing is written and the operator
+// is told who and when, and may read the entries anew. Adding an entry first writes the unit's
+// row of the period, so two adds at one instant on the server are checked for a duplicate one
+// after the other. A commit whose answer was lost is settled by reading the entry back.
 
 #include "platform/data/MemTable.h"
 #include "platform/data/RecordStamp.h"
+#include "platform/data/RowClaim.h"
 
 #include <QHash>
 #include <QObject>
@@ -214,11 +217,8 @@ private:
     /// the entry's classification in the period.
     void removeEntry(int podtyp, const QString &kind, bool rb33Rows);
     bool removeEntryReported(int podtyp, const QString &kind, bool rb33Rows);
-    /// The stamp the views loaded for an entry; loaded false when no view holds it.
-    RecordStamp loadedStamp(int podtyp, bool *loaded);
-    /// Inside a write's transaction: the stored entry must still be the one loaded (else
-    /// ConcurrentChangeError); it is stamped anew. An entry no view holds is only stamped.
-    void claimEntry(int podtyp);
+    /// An entry as the views loaded it (its stamp and mark); one no view holds, as stored now.
+    ReadRow entryAsRead(int podtyp);
     /// Another workstation wrote the entry first: says who and when and asks whether to read
     /// the entries anew; "Nie" keeps the views as they are until the next refresh.
     void concurrentChange(const ConcurrentChangeError &e);

@@ -207,7 +207,7 @@ TEST_P(BilMapTest, FailedWritesShowThePolishMessageAndLogTheReason)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString logged = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(logged.contains(QStringLiteral("TdtmBilMapZq.Save"))) << logged.toStdString();
-    EXPECT_TRUE(logged.contains(QStringLiteral("DELETE FROM BilMap"), Qt::CaseInsensitive)) << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("FROM BilMap"), Qt::CaseInsensitive)) << logged.toStdString();
     EXPECT_TRUE(logged.contains(QStringLiteral("Message: ") + kMappingSaveFailed)) << logged.toStdString();
 }
 
