@@ -624,12 +624,7 @@ TEST(Script, IntegerOverflowIsAnErrorWithItsLine)
     for (const char *code : overflows) {
         SCOPED_TRACE(code);
         ScriptEngine engine;
-        ASSERT_TRUE(engine.compile(QStringLiteral("function F: Variant;
-var x: Integer;
-begin
-  %1;
-end;
-")
+        ASSERT_TRUE(engine.compile(QStringLiteral("function F: Variant;\nvar x: Integer;\nbegin\n  %1;\nend;\n")
                                        .arg(QString::fromUtf8(code))))
             << engine.errorText().toStdString();
         try {
