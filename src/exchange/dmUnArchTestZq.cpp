@@ -224,12 +224,20 @@ void TdtmUnArchZq::RunBufferTests(const QString &kind)
         QStringList tables = {table, QStringLiteral("ZqBLEDY"), QStringLiteral("ZqSPRAWOZD")};
         if (k == QLatin1String("Z"))
             tables << QStringLiteral("ZqZ2KZ") << QStringLiteral("ZqZ2PW");
-        for (int id : reports)
+        for (int id : reports) {
+            SqlQuery unit(m_buffer, QStringLiteral("SELECT ID_Zq FROM ZqSPRAWOZD WHERE IDSPRAW= :IDSPRAW"));
+            unit.setParam(QStringLiteral("IDSPRAW"), id);
+            unit.exec();
+            StagingLeftOut << QStringLiteral("Pominięto sprawozdanie \"%1\" jednostki %2: podwójne rekordy dla tego "
+                                             "samego sprawozdania.")
+                                  .arg(k)
+                                  .arg(unit.next() ? unit.integer(QStringLiteral("ID_Zq")) : 0);
             for (const QString &tbl : tables) {
                 SqlQuery d(m_buffer, QStringLiteral("DELETE FROM %1 WHERE IDSPRAW= :IDSPRAW").arg(tbl));
                 d.setParam(QStringLiteral("IDSPRAW"), id);
                 d.exec();
             }
+        }
     };
 
     if (kind.isEmpty()) {

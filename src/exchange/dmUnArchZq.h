@@ -107,6 +107,9 @@ public:
     QStringList LoadLog;
     TWczytywanyPlik wczytPlik; ///< the recognised file (set by the wizard)
     QList<ImportEvent> events;
+    /// What staging left out of the file (whole reports, or rows without their report), one
+    /// sentence each: the load's summary names them.
+    QStringList StagingLeftOut;
     QList<UnitMatch> MemZq;
 
     QSqlDatabase mainDb() const { return m_main; }
@@ -212,6 +215,9 @@ private:
     void copyBalance(const QSqlRecord &header, int targetId);
     int nextChildOrder(int parentId, int unit);
     void addEvent(const QString &typSpr, const QString &opis, const QList<QVariantMap> &details);
+    // An event of something the file holds that staging did not take.
+    void leaveOut(const QString &kind, const QString &text, const QList<QVariantMap> &details = {});
+    void sayLeftOutRows(Staging &s);
     void renumber(const QList<std::pair<int, int>> &mapping, const QHash<int, std::pair<QString, QString>> &regons);
 
     bool decide(const QSqlRecord &header, Decision &decision);

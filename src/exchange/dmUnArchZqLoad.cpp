@@ -929,7 +929,7 @@ LoadResult TdtmUnArchZq::loadMany(const QList<int> &ids, const QString &logLine,
     }
     // What was and was not loaded, said once at the end; a load that wrote nothing is an error,
     // so that it does not end like a good one.
-    if (!notLoaded.isEmpty() || !unknown.isEmpty()) {
+    if (!notLoaded.isEmpty() || !unknown.isEmpty() || !StagingLeftOut.isEmpty()) {
         QString summary = loaded == 0 && unknown.isEmpty()
             ? QStringLiteral("Nie wczytano żadnego sprawozdania.")
             : QStringLiteral("Wczytano %1 z %2 sprawozdań:\r\n%3")
@@ -943,6 +943,9 @@ LoadResult TdtmUnArchZq::loadMany(const QList<int> &ids, const QString &logLine,
                 + unknown.join(QStringLiteral("\r\n"));
         if (!notLoaded.isEmpty())
             summary += QStringLiteral("\r\nNie wczytano sprawozdań:\r\n") + notLoaded.join(QStringLiteral("\r\n"));
+        // What never reached the buffer is not loaded either.
+        if (!StagingLeftOut.isEmpty())
+            summary += QStringLiteral("\r\nNie wczytano z pliku:\r\n") + StagingLeftOut.join(QStringLiteral("\r\n"));
         if (loaded == 0)
             showError(summary, QStringLiteral("import.load.notLoaded"));
         else
@@ -950,7 +953,7 @@ LoadResult TdtmUnArchZq::loadMany(const QList<int> &ids, const QString &logLine,
     }
     if (loaded == 0)
         return LoadResult::None;
-    return loaded == ids.size() ? LoadResult::All : LoadResult::Some;
+    return loaded == ids.size() && StagingLeftOut.isEmpty() ? LoadResult::All : LoadResult::Some;
 }
 
 LoadResult TdtmUnArchZq::LoadAllBufferReports()

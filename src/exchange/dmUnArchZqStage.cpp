@@ -137,6 +137,17 @@ struct TdtmUnArchZq::Staging
     std::map<QString, std::unique_ptr<SqlQuery>> inserts;
     QMap<QString, int> droppedNoPlan; // kind -> rows
     int foreignRows = 0; // rows of another period or unit than the name's
+    // Rows of an archive whose report the list of reports does not hold (missing, or skipped):
+    // they are never staged under a header made up for them.
+    struct LeftOutReport
+    {
+        QString kind, unit, regon, rok, kwartal, file;
+        bool listed = false; // the list holds its header: only its main row is missing
+        int rows = 0;
+    };
+    QMap<QString, LeftOutReport> leftOutRows;
+    QString missingKind;     // the kind whose header the last header() did not find
+    QSet<QString> kindsLeftOut; // kinds whose rows were all left out: their headers go too
 
     QString fileNameOf(const QString &content) const
     {
@@ -281,6 +292,8 @@ struct TdtmUnArchZq::Staging
         unitWom = m.m_place.idWom;
     }
 
+    // The header of the current unit's report; in an archive only the one its list holds (-1
+    // when there is none), for a single file one made for it.
     int header(const QString &kind, int podtyp)
     {
         const QString k = key({unitRok, unitOkres, QString::number(unitOkres2), QString::number(unitId), kind,
@@ -288,6 +301,10 @@ struct TdtmUnArchZq::Staging
         const auto found = headers.constFind(k);
         if (found != headers.constEnd())
             return *found;
+        if (m.ArchiveMode) {
+            missingKind = kind;
+            return -1;
+        }
         const int id = int(insertReturningKey(m.m_buffer, QStringLiteral("ZqSPRAWOZD"), QStringLiteral("IDSPRAW"),
                                               {{"ROK", unitRok},
                                                {"OKRES", unitOkres},
@@ -350,10 +367,33 @@ struct TdtmUnArchZq::Staging
             }
             values.append({c.source, checkedValue(c, t.value(r, c.name), t.fileName)});
         }
+        // Checked all the same: a damaged value refuses the whole file wherever it stands.
+        if (idSpraw < 0) {
+            leaveOut(missingKind, t, r);
+            return;
+        }
         values.append({QStringLiteral("IDSPRAW"), idSpraw});
         values.append({QStringLiteral("ID_Zq"), unitId});
         values.append({QStringLiteral("ID_Wom"), unitWom});
         insert(table, values);
+    }
+
+    // A row not staged for want of its report's header (or, for a list row, of its main row):
+    // counted per report, to be said.
+    void leaveOut(const QString &kind, const DbfTable &t, const DbfRecord &r, bool listed = false)
+    {
+        const QString unit = t.text(r, QStringLiteral("ID_Zq")), regon = t.text(r, QStringLiteral("REGON"));
+        const QString rok = t.text(r, QStringLiteral("ROK")), kwartal = t.text(r, QStringLiteral("KWARTAL"));
+        LeftOutReport &report = leftOutRows[key({kind, rok, kwartal, unit, regon, t.text(r, QStringLiteral("REGON_2")),
+                                                 listed ? t.fileName : QString()})];
+        report.kind = kind;
+        report.unit = unit;
+        report.regon = regon;
+        report.rok = rok;
+        report.kwartal = kwartal;
+        report.listed = listed;
+        report.file = t.fileName;
+        ++report.rows;
     }
 
     // Whether the file's name gives a period to hold the rows to; a name that says none lets all in.
@@ -450,22 +490,30 @@ void TdtmUnArchZq::stageAll(Staging &s, const QString &fileName, const QString &
             if (!s.read(QStringLiteral("Z"), z))
                 return;
             if (!s.read(QStringLiteral("K"), kz) || !s.read(QStringLiteral("A"), pw)) {
-                addEvent(k, QStringLiteral("Pominięto sprawozdania Rb-Z: w pliku brak tabel ich list (K, A)."), {});
+                if (z.rows.isEmpty())
+                    return;
+                s.kindsLeftOut.insert(k);
+                leaveOut(k, QStringLiteral("Pominięto sprawozdania Rb-Z: w pliku brak tabel ich list (K, A)."));
                 return;
             }
+            QSet<const DbfRecord *> placed;
             for (const DbfRecord &r : z.rows) {
                 if (!s.keep(z, r, false))
                     continue;
                 s.positionUnit(z, r, false);
                 const int h = s.header(k, 0);
                 s.appendRow(QStringLiteral("Z"), QStringLiteral("ZqZ2"), z, r, h, false);
-                for (const DbfRecord &l : kz.rows)
-                    if (sameUnitRow(z, r, kz, l))
-                        s.appendRow(QStringLiteral("K"), QStringLiteral("ZqZ2KZ"), kz, l, h, false);
-                for (const DbfRecord &l : pw.rows)
-                    if (sameUnitRow(z, r, pw, l))
-                        s.appendRow(QStringLiteral("A"), QStringLiteral("ZqZ2PW"), pw, l, h, false);
+                for (const auto &[list, content, table] : {std::tuple{&kz, "K", "ZqZ2KZ"}, {&pw, "A", "ZqZ2PW"}})
+                    for (const DbfRecord &l : list->rows)
+                        if (sameUnitRow(z, r, *list, l)) {
+                            s.appendRow(QLatin1String(content), QLatin1String(table), *list, l, h, false);
+                            placed.insert(&l);
+                        }
             }
+            for (const DbfTable *list : {&kz, &pw})
+                for (const DbfRecord &l : list->rows)
+                    if (!placed.contains(&l))
+                        s.leaveOut(k, *list, l, true);
             return;
         }
         if (planKinds().contains(k)) {
@@ -533,28 +581,37 @@ void TdtmUnArchZq::stageAll(Staging &s, const QString &fileName, const QString &
             if (!s.read(QStringLiteral("PRBZP"), p))
                 missing << QStringLiteral("P");
             if (!missing.isEmpty()) {
-                addEvent(k, QStringLiteral("Pominięto sprawozdania PRBZ: w pliku brak części %1.")
-                                .arg(missing.join(QStringLiteral(", "))),
-                         {});
+                if (e.rows.isEmpty())
+                    return;
+                s.kindsLeftOut.insert(k);
+                leaveOut(k, QStringLiteral("Pominięto sprawozdania PRBZ: w pliku brak części %1.")
+                                .arg(missing.join(QStringLiteral(", "))));
                 return;
             }
+            QSet<const DbfRecord *> placed;
             for (const DbfRecord &r : e.rows) {
                 if (!s.keep(e, r, true))
                     continue;
                 s.positionUnit(e, r, true);
                 const int podtyp = s.planEntry(k, e.text(r, QStringLiteral("PT")), QString(), QString(), false);
-                if (podtyp < 0) {
-                    ++s.droppedNoPlan[k];
-                    continue;
-                }
-                const int h = s.header(k, podtyp);
-                s.appendRow(QStringLiteral("PRBZE"), QStringLiteral("ZqPRBZE"), e, r, h, false);
+                if (podtyp < 0)
+                    ++s.droppedNoPlan[k]; // its parts go with it, said in that count
+                const int h = podtyp < 0 ? -1 : s.header(k, podtyp);
+                if (podtyp >= 0)
+                    s.appendRow(QStringLiteral("PRBZE"), QStringLiteral("ZqPRBZE"), e, r, h, false);
                 for (const auto &[part, table] : {std::pair{&f, "PRBZF"}, {&kk, "PRBZK"}, {&p, "PRBZP"}})
                     for (const DbfRecord &l : part->rows)
-                        if (sameUnitRow(e, r, *part, l))
-                            s.appendRow(QLatin1String(table), QStringLiteral("Zq") + QLatin1String(table), *part, l, h,
-                                        false);
+                        if (sameUnitRow(e, r, *part, l)) {
+                            if (podtyp >= 0)
+                                s.appendRow(QLatin1String(table), QStringLiteral("Zq") + QLatin1String(table), *part,
+                                            l, h, false);
+                            placed.insert(&l);
+                        }
             }
+            for (const DbfTable *part : {&f, &kk, &p})
+                for (const DbfRecord &l : part->rows)
+                    if (!placed.contains(&l))
+                        s.leaveOut(k, *part, l, true);
         }
     };
 
@@ -627,9 +684,10 @@ void TdtmUnArchZq::stageAll(Staging &s, const QString &fileName, const QString &
                 continue;
             }
             if (ReportKindToTable(kindOf).isEmpty()) {
-                addEvent(kindOf, QStringLiteral("Pominięto sprawozdanie rodzaju \"%1\": tego rodzaju sprawozdań "
-                                                "program nie wczytuje z archiwum.").arg(kindOf),
-                         {});
+                leaveOut(kindOf, QStringLiteral("Pominięto sprawozdanie rodzaju \"%1\" jednostki %2: tego rodzaju "
+                                                "sprawozdań program nie wczytuje z archiwum.")
+                                     .arg(kindOf)
+                                     .arg(v.value("ID_ZQ").toInt()));
                 continue;
             }
             const int id = int(insertReturningKey(m_buffer, QStringLiteral("ZqSPRAWOZD"), QStringLiteral("IDSPRAW"), values));
@@ -682,7 +740,7 @@ void TdtmUnArchZq::stageBalance(Staging &s)
         // The rows name their positions by the sender's numbers: without the positions file they
         // cannot be placed, so the balance sheets come without their amounts, and that is said.
         if (!o.rows.isEmpty())
-            addEvent(QStringLiteral("BILJ"), kBalanceWithoutPositions.arg(m.fileName).arg(o.rows.size()), {});
+            leaveOut(QStringLiteral("BILJ"), kBalanceWithoutPositions.arg(m.fileName).arg(o.rows.size()));
         return;
     }
     const bool hasRemarks = s.read(QStringLiteral("T"), t);
@@ -719,7 +777,7 @@ void TdtmUnArchZq::stageBalance(Staging &s)
             s.positionUnit(o, r, false);
             const int h = s.header(QLatin1String(kind), 0);
             s.appendRow(QStringLiteral("O"), QStringLiteral("ZqBILJ"), o, r, h, false);
-            if (!hasRemarks || withRemarks.contains(h))
+            if (h < 0 || !hasRemarks || withRemarks.contains(h))
                 continue;
             withRemarks.insert(h);
             for (const DbfRecord &u : t.rows)
@@ -744,10 +802,51 @@ void TdtmUnArchZq::stageBalance(Staging &s)
     }
 }
 
+void TdtmUnArchZq::sayLeftOutRows(Staging &s)
+{
+    for (const Staging::LeftOutReport &r : std::as_const(s.leftOutRows)) {
+        QString unit = r.unit.isEmpty() ? QStringLiteral("bez numeru") : r.unit;
+        if (!r.regon.isEmpty())
+            unit += QStringLiteral(" (REGON %1)").arg(r.regon);
+        // Only an archive's rows lack a header: a single file's reports get theirs from their rows.
+        const QString why = r.listed
+            ? QStringLiteral("w pliku brak głównego wiersza tego sprawozdania, do którego należą (wiersze z pliku %1)")
+                  .arg(r.file)
+            : QStringLiteral("w liście sprawozdań archiwum (plik %1) brak nagłówka tego sprawozdania")
+                  .arg(s.fileNameOf(QStringLiteral("X")));
+        leaveOut(r.kind, QStringLiteral("Pominięto wiersze sprawozdania \"%1\" jednostki %2 za okres %3/%4 (wierszy: "
+                                        "%5): %6.")
+                             .arg(r.kind, unit, r.rok, r.kwartal)
+                             .arg(r.rows)
+                             .arg(why),
+                 {QVariantMap{{QStringLiteral("REGON"), r.regon},
+                              {QStringLiteral("ROK"), r.rok},
+                              {QStringLiteral("KWARTAL"), r.kwartal},
+                              {QStringLiteral("ILE"), r.rows}}});
+    }
+    // A kind whose rows could not be staged at all: its listed headers would come in empty.
+    for (const QString &kind : std::as_const(s.kindsLeftOut)) {
+        SqlQuery errors(m_buffer, QStringLiteral("DELETE FROM ZqBLEDY WHERE IDSPRAW IN (SELECT IDSPRAW FROM ZqSPRAWOZD "
+                                                 "WHERE TYPSPR= :K)"));
+        errors.setParam(QStringLiteral("K"), kind);
+        errors.exec();
+        SqlQuery headers(m_buffer, QStringLiteral("DELETE FROM ZqSPRAWOZD WHERE TYPSPR= :K"));
+        headers.setParam(QStringLiteral("K"), kind);
+        headers.exec();
+    }
+}
+
+void TdtmUnArchZq::leaveOut(const QString &kind, const QString &text, const QList<QVariantMap> &details)
+{
+    addEvent(kind, text, details);
+    StagingLeftOut << text;
+}
+
 bool TdtmUnArchZq::StageArchive(const QString &fileName)
 {
     RowMismatch = false;
     events.clear();
+    StagingLeftOut.clear();
     if (RefuseMainAsBuffer())
         return false;
     const QString kind = ReportKindFromFileLetter(fileName);
@@ -763,29 +862,33 @@ bool TdtmUnArchZq::StageArchive(const QString &fileName)
         if (foreignRows > 0)
             throw ForeignRows();
         for (auto it = s.droppedNoPlan.constBegin(); it != s.droppedNoPlan.constEnd(); ++it)
-            addEvent(it.key(), QStringLiteral("Pominięto %1 wierszy sprawozdań %2: w archiwum brak ich pozycji planu "
-                                              "sprawozdań.").arg(it.value()).arg(it.key()),
-                     {});
+            leaveOut(it.key(), QStringLiteral("Pominięto %1 wierszy sprawozdań %2: w archiwum brak ich pozycji planu "
+                                              "sprawozdań.").arg(it.value()).arg(it.key()));
+        sayLeftOutRows(s);
         s.inserts.clear();
         writeBufferChapterSums();
         t.commit();
     } catch (const ForeignRows &) {
         RowMismatch = true;
+        StagingLeftOut.clear();
         EmptyBufferTables();
         showError(kRowMismatch + QStringLiteral("\r\nNiezgodnych rekordów: %1. Plik nie został wczytany do bufora.")
                                      .arg(foreignRows),
                   QStringLiteral("import.stage.mismatch"));
         return false;
     } catch (const ImportError &e) {
+        StagingLeftOut.clear();
         EmptyBufferTables();
         showError(QStringLiteral("Nie można wczytać pliku do bufora.\r\n") + e.message(), QStringLiteral("import.stage.failed"));
         return false;
     } catch (const DatabaseError &e) {
+        StagingLeftOut.clear();
         EmptyBufferTables();
         showError(QStringLiteral("Nie można wczytać pliku do bufora.\r\n") + e.operatorMessage(),
                   QStringLiteral("import.stage.failed"));
         return false;
     } catch (const std::runtime_error &e) {
+        StagingLeftOut.clear();
         EmptyBufferTables();
         showError(QStringLiteral("Nie można wczytać pliku do bufora.\r\n") + QString::fromStdString(e.what()),
                   QStringLiteral("import.stage.failed"));

@@ -6,10 +6,15 @@
 #include "exchange/dmArchZq.h"
 #include "exchange/dmUnArchZq.h"
 #include "exchange/ExchangeFixture.h"
+#include "exchange/ExchangeIo.h"
+#include "platform/exchange/DbfReader.h"
 #include "platform/exchange/DbfWriter.h"
+#include "shell/FolderHelpers.h"
 
 #include <QFile>
+#include <QtEndian>
 
+#include <functional>
 #include <tuple>
 
 namespace pellar::test {
@@ -77,6 +82,76 @@ protected:
         });
         EXPECT_TRUE(r.ok);
         return name;
+    }
+
+    /// Unpacks the archive of the inbox, lets change have its folder, and packs it again under
+    /// its name and password.
+    bool changeArchive(const QString &name, const std::function<void(const QString &folder)> &change)
+    {
+        const QString zip = QDir(inbox()).filePath(name);
+        const QString folder = m_dir.filePath(QStringLiteral("changed"));
+        QDir(folder).removeRecursively();
+        if (runTool(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("-P"), ArchivePassword(zip), zip, QStringLiteral("-d"), folder}) != 0)
+            return false;
+        change(folder);
+        QStringList files;
+        for (const QString &f : QDir(folder).entryList(QDir::Files))
+            files << QDir(folder).filePath(f);
+        QFile::remove(zip);
+        QString error;
+        return PackFiles(files, zip, ArchivePassword(zip), &error);
+    }
+
+    /// The bytes of a table, changed in place.
+    static void changeBytes(const QString &path, const std::function<void(QByteArray &)> &change)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray bytes = f.readAll();
+        f.close();
+        change(bytes);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+
+    /// The record count a table's header declares, set to count.
+    static void setRecordCount(QByteArray &bytes, quint32 count) { qToLittleEndian<quint32>(count, bytes.data() + 4); }
+
+    /// Where the record of a table whose column has the text starts in its bytes, and where
+    /// another column of it starts (-1 when there is none).
+    static std::pair<qint64, qint64> recordWhere(const QString &path, const QList<std::pair<QString, QString>> &match,
+                                                 const QString &column = {})
+    {
+        DbfReader reader;
+        QList<DbfRecord> records;
+        if (!reader.open(path) || !reader.readAll(records, true))
+            return {-1, -1};
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        const QByteArray head = f.read(12);
+        const int headerLength = qFromLittleEndian<quint16>(head.constData() + 8);
+        const int recordLength = qFromLittleEndian<quint16>(head.constData() + 10);
+        qint64 offset = 1;
+        qint64 columnAt = -1;
+        for (int i = 0; i < reader.layout().size(); ++i) {
+            if (reader.layout().at(i).name == dbfFieldName(column))
+                columnAt = offset;
+            offset += reader.layout().at(i).length;
+        }
+        for (int r = 0; r < records.size(); ++r) {
+            bool all = true;
+            for (const auto &[name, text] : match) {
+                const QVariant v = records[r].values.value(reader.fieldIndex(name));
+                const QString value = v.userType() == qMetaTypeId<DbfDecimal>() ? v.value<DbfDecimal>().toString()
+                                                                                 : v.toString();
+                all = all && value == text;
+            }
+            if (all) {
+                const qint64 start = headerLength + qint64(r) * recordLength;
+                return {start, columnAt < 0 ? -1 : start + columnAt};
+            }
+        }
+        return {-1, -1};
     }
 
     TdtmUnArchZq &module()

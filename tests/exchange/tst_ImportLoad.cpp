@@ -301,6 +301,167 @@ TEST_P(Loading, AnArchiveWithRowsOfAnotherPeriodOrCommuneIsRefusedAndNothingLoad
     }
 }
 
+// An archive comes in as whole reports or not at all: a damaged table refuses it, and rows whose
+// report the list does not hold (missing, or of a kind skipped) never come in under a made-up header.
+class WholeReports : public Loading
+{
+protected:
+    // What the load could change in the main database.
+    QString mainState()
+    {
+        QStringList state;
+        for (const char *sql : {"select count(*) from ZqSPRAWOZD", "select count(*) from ZqSPRAWAKT",
+                                "select count(*) from ZqSPRAWPLAN", "select count(*) from ZqD2",
+                                "select count(*) from ZqD2SUM", "select count(*) from ZqBLEDY",
+                                "select count(*) from ZqSPRAWOZD where ZDARZIMP = 2",
+                                "select count(*) from ZqSPRAWOZD where STAMP is null or DATAZAK is null",
+                                "select sum(IDSPRAW) from ZqSPRAWAKT"})
+            state << sqlText(QString::fromLatin1(sql));
+        return state.join(QLatin1Char('|'));
+    }
+    static quint32 recordCount(const QByteArray &bytes) { return qFromLittleEndian<quint32>(bytes.constData() + 4); }
+};
+
+TEST_P(WholeReports, ADamagedListOrRowsTableIsRefusedAndNothingIsLoaded)
+{
+    if (!m_ready)
+        return;
+    struct Case
+    {
+        const char *what;
+        const char *letter;
+        std::function<void(QByteArray &)> damage;
+        const char *said;
+    };
+    const QList<Case> cases = {
+        {"list's count lowered", "X", [](QByteArray &b) { setRecordCount(b, recordCount(b) - 1); },
+         "jest uszkodzony: liczba wierszy podana w nagłówku (1) nie zgadza się z długością pliku."},
+        {"list's count zero", "X", [](QByteArray &b) { setRecordCount(b, 0); },
+         "jest uszkodzony: liczba wierszy podana w nagłówku (0) nie zgadza się z długością pliku."},
+        {"list's count raised", "X", [](QByteArray &b) { setRecordCount(b, recordCount(b) + 1); },
+         "jest niekompletny (obcięty)."},
+        {"bytes after the rows' end mark", "D", [](QByteArray &b) { b.append("0000"); },
+         "jest uszkodzony: liczba wierszy podana w nagłówku (3) nie zgadza się z długością pliku."},
+        {"rows truncated", "D", [](QByteArray &b) { b.chop(10); }, "jest niekompletny (obcięty)."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedScriptedDialogs dialogs;
+        const QString name = exportArchive(ArchiveKind::Basic);
+        const QString file = MemberFileName(name, QLatin1String(c.letter));
+        ASSERT_TRUE(changeArchive(name, [&](const QString &folder) { changeBytes(FindFileNoCase(folder, file), c.damage); }));
+        const QString before = mainState();
+        dialogs->clear();
+        EXPECT_FALSE(stageArchive(name));
+        ASSERT_FALSE(dialogs->messages().isEmpty());
+        EXPECT_EQ(dialogs->messages().last().id, QStringLiteral("import.stage.failed"));
+        EXPECT_EQ(dialogs->messages().last().text, QStringLiteral("Nie można wczytać pliku do bufora.\r\nPlik ") + file +
+                                                        QLatin1Char(' ') + QString::fromUtf8(c.said));
+        EXPECT_EQ(bufferInt("select count(*) from ZqSPRAWOZD"), 0);
+        EXPECT_EQ(bufferInt("select count(*) from ZqD2"), 0);
+        dialogs->clear();
+        for (int i = 0; i < 4; ++i)
+            dialogs->enqueue(Answer::Yes);
+        EXPECT_EQ(module().LoadAllBufferReports(), LoadResult::None);
+        EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Brak sprawozdań w buforze.")});
+        EXPECT_EQ(mainState(), before);
+    }
+}
+
+TEST_P(WholeReports, RowsComeInOnlyUnderTheirOwnHeaderAndTheSummarySaysWhatWasLeftOut)
+{
+    if (!m_ready)
+        return;
+    const QString orphans = QStringLiteral(
+        "Pominięto wiersze sprawozdania \"D\" jednostki 2 (REGON 987654321) za okres 04/A (wierszy: 1): w liście "
+        "sprawozdań archiwum (plik X4A00102ZQ.DBF) brak nagłówka tego sprawozdania.");
+    const QString skipped = QStringLiteral("Pominięto sprawozdanie rodzaju \"ZZZZ\" jednostki 2: tego rodzaju "
+                                           "sprawozdań program nie wczytuje z archiwum.");
+    const QList<std::pair<QString, QString>> unit2 = {{"ID_Zq", "2"}, {"TYPSPR", "D"}};
+    struct Case
+    {
+        const char *what;
+        std::function<void(const QString &list, QByteArray &)> change;
+        QStringList said;
+    };
+    const QList<Case> cases = {
+        {"its header of a kind the import skips",
+         [&](const QString &list, QByteArray &b) {
+             const qint64 at = recordWhere(list, unit2, QStringLiteral("TYPSPR")).second;
+             ASSERT_GT(at, 0);
+             b.replace(at, 4, "ZZZZ");
+         },
+         {skipped, orphans}},
+        {"its header deleted in the list",
+         [&](const QString &list, QByteArray &b) {
+             const qint64 at = recordWhere(list, unit2).first;
+             ASSERT_GT(at, 0);
+             b[at] = '*';
+         },
+         {orphans}},
+        {"its header taken out of the list",
+         [&](const QString &list, QByteArray &b) {
+             const qint64 at = recordWhere(list, unit2).first;
+             ASSERT_GT(at, 0);
+             b.remove(at, qFromLittleEndian<quint16>(b.constData() + 10));
+             setRecordCount(b, recordCount(b) - 1);
+         },
+         {orphans}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(m_ready);
+        ScopedScriptedDialogs dialogs;
+        const QString name = exportArchive(ArchiveKind::Basic);
+        ASSERT_TRUE(changeArchive(name, [&](const QString &folder) {
+            const QString list = FindFileNoCase(folder, MemberFileName(name, QStringLiteral("X")));
+            changeBytes(list, [&](QByteArray &b) { c.change(list, b); });
+        }));
+        const QString unit2Before = sqlText("select STAMP from ZqSPRAWOZD where IDSPRAW=103") + '|' +
+                                    sqlText("select count(*) from ZqSPRAWOZD where ID_Zq=2") + '|' +
+                                    sqlText("select count(*) from ZqD2 where ID_Zq=2") + '|' +
+                                    sqlText("select IDSPRAW from ZqSPRAWAKT where TYPSPR='D' and ID_Zq=2");
+        ASSERT_TRUE(stageArchive(name)) << dialogs->texts().join('|').toStdString();
+        QStringList events;
+        for (const ImportEvent &e : module().events)
+            events << e.opis;
+        EXPECT_EQ(events, c.said);
+        EXPECT_EQ(bufferInt("select count(*) from ZqSPRAWOZD"), 1);
+        EXPECT_EQ(bufferInt("select count(*) from ZqSPRAWOZD where ID_Zq=1 and TYPSPR='D'"), 1);
+        EXPECT_EQ(bufferInt("select count(*) from ZqD2"), 2);
+        EXPECT_EQ(bufferInt("select count(*) from ZqD2 where ID_Zq=2"), 0);
+
+        module().BuildUnitMatchTable();
+        ASSERT_TRUE(module().MatchBudgetUnits());
+        dialogs->clear();
+        for (int i = 0; i < 4; ++i)
+            dialogs->enqueue(Answer::Yes);
+        EXPECT_EQ(module().LoadAllBufferReports(), LoadResult::Some);
+        ASSERT_FALSE(dialogs->messages().isEmpty());
+        EXPECT_EQ(dialogs->messages().last().id, QStringLiteral("import.load.notLoaded"));
+        const QString summary = dialogs->messages().last().text;
+        EXPECT_TRUE(summary.startsWith(QStringLiteral("Wczytano 1 z 1 sprawozdań:\r\n\"D\" jednostki 1")))
+            << summary.toStdString();
+        EXPECT_TRUE(summary.endsWith(QStringLiteral("\r\nNie wczytano z pliku:\r\n") + c.said.join("\r\n")))
+            << summary.toStdString();
+        // the unit's report in the file came in whole; the other unit's stays as it was
+        const QString current = sqlText("select IDSPRAW from ZqSPRAWAKT where TYPSPR='D' and ID_Zq=1");
+        EXPECT_EQ(sqlInt("select ZDARZIMP from ZqSPRAWOZD where IDSPRAW=" + current), 2);
+        EXPECT_EQ(sqlInt("select count(*) from ZqD2 where IDSPRAW=" + current), 2);
+        EXPECT_FALSE(sqlText("select STAMP from ZqSPRAWOZD where IDSPRAW=" + current).isEmpty());
+        EXPECT_EQ(sqlText("select STAMP from ZqSPRAWOZD where IDSPRAW=103") + '|' +
+                      sqlText("select count(*) from ZqSPRAWOZD where ID_Zq=2") + '|' +
+                      sqlText("select count(*) from ZqD2 where ID_Zq=2") + '|' +
+                      sqlText("select IDSPRAW from ZqSPRAWAKT where TYPSPR='D' and ID_Zq=2"),
+                  unit2Before);
+        EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD where ID_Zq=2 and ZDARZIMP=2"), 0);
+    }
+}
+
+PELLAR_ON_BOTH_BACKENDS(WholeReports);
+
 TEST_P(Loading, UnitDataTakeDescriptiveFieldsButNoIdentifiers)
 {
     if (!m_ready)

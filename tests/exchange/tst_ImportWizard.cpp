@@ -145,6 +145,54 @@ TEST_P(ImportWizard, AnArchiveGoesThroughEveryPageWithOneUnitMatchedByHand)
     EXPECT_EQ(sqlInt("select count(*) from ZqD2 d join ZqSPRAWAKT a on a.IDSPRAW = d.IDSPRAW where a.ID_Zq = 7"), 1);
 }
 
+// An archive whose list lacks one unit's report: its rows stay out, the events page says so, and
+// the wizard does not end as if everything had come in.
+TEST_P(ImportWizard, AReportMissingFromTheListIsLeftOutAndTheEndSaysSo)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    const QString name = exportArchive(ArchiveKind::Basic);
+    ASSERT_TRUE(changeArchive(name, [&](const QString &folder) {
+        const QString list = FindFileNoCase(folder, MemberFileName(name, QStringLiteral("X")));
+        const qint64 at = recordWhere(list, {{"ID_Zq", "2"}, {"TYPSPR", "D"}}).first;
+        ASSERT_GT(at, 0);
+        changeBytes(list, [&](QByteArray &b) { b[at] = '*'; });
+    }));
+    const QString stampBefore = sqlText("select STAMP from ZqSPRAWOZD where IDSPRAW=103");
+    dialogs->clear();
+    TfrmDyskWizZq wizard(&module());
+    wizard.show();
+    wizard.chooseFolder(inbox());
+    wizard.chooseFile(name);
+    wizard.btnNext->click(); // unpack
+    wizard.btnNext->click(); // stage
+    ASSERT_EQ(wizard.wzrdImport->PageIndex(), 2) << dialogs->texts().join('|').toStdString();
+    ASSERT_EQ(module().events.size(), 1);
+    EXPECT_TRUE(module().events[0].opis.startsWith(QStringLiteral("Pominięto wiersze sprawozdania \"D\" jednostki 2")));
+    wizard.btnNext->click();
+    ASSERT_EQ(wizard.wzrdImport->PageIndex(), 3);
+    wizard.btnNext->click();
+    ASSERT_EQ(wizard.wzrdImport->PageIndex(), 5) << dialogs->texts().join('|').toStdString();
+    EXPECT_EQ(wizard.gridReports->rowCount(), 1);
+    wizard.rgLoad->button(1)->click();
+    wizard.btnNext->click();
+    ASSERT_EQ(wizard.wzrdImport->PageIndex(), 7);
+    dialogs->clear();
+    dialogs->enqueue(Answer::Yes); // load them all
+    dialogs->enqueue(Answer::Yes); // the school's report again
+    wizard.btnNext->click();
+    EXPECT_EQ(wizard.result(), QDialog::Accepted);
+    const QList<Message> said = dialogs->messages();
+    ASSERT_GE(said.size(), 2);
+    EXPECT_EQ(said[said.size() - 2].id, QStringLiteral("import.load.notLoaded"));
+    EXPECT_TRUE(said[said.size() - 2].text.contains(module().events[0].opis)) << said[said.size() - 2].text.toStdString();
+    EXPECT_EQ(said.last().text, QStringLiteral("Wczytywanie zakończone. Nie wszystkie sprawozdania zostały wczytane."));
+    EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD where ZDARZIMP = 2"), 1);
+    EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD where ZDARZIMP = 2 and ID_Zq = 2"), 0);
+    EXPECT_EQ(sqlText("select STAMP from ZqSPRAWOZD where IDSPRAW=103"), stampBefore);
+}
+
 void pressEnter(QWidget *w)
 {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);

@@ -132,8 +132,17 @@ bool DbfReader::open(const QString &dbfPath)
     }
     if (!terminated || m_layout.isEmpty() || offset != m_recordLength)
         return fail(broken);
-    if (qint64(m_headerLength) + qint64(count) * m_recordLength > m_data.size())
+    // The records end where the header says, followed by at most the one end-of-file mark: a
+    // count lowered or zeroed would otherwise hide records, and surplus bytes mean the file was
+    // spoilt or written by something we cannot trust.
+    const qint64 end = qint64(m_headerLength) + qint64(count) * m_recordLength;
+    if (end > m_data.size())
         return fail(QStringLiteral("Plik %1 jest niekompletny (obcięty).").arg(m_fileName));
+    if (m_data.size() > end + 1 || (m_data.size() == end + 1 && m_data.at(end) != '\x1A'))
+        return fail(QStringLiteral("Plik %1 jest uszkodzony: liczba wierszy podana w nagłówku (%2) nie zgadza się "
+                                   "z długością pliku.")
+                        .arg(m_fileName)
+                        .arg(count));
     m_recordCount = int(count);
 
     if (hasMemo) {

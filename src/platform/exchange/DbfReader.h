@@ -19,8 +19,9 @@ struct DbfRecord
 
 /// Reads a dBASE III table (version 0x03, or 0x83 with its .DBT memo file found next to it under
 /// the same stem, extension in any case). Text is Windows-1250. Every defect of an outside file - a
-/// broken header, a truncated file, an unknown column type, a memo pointer outside the memo file, a
-/// number, date or flag that does not parse - is an error with a Polish sentence, never a crash.
+/// broken header, a length other than the header's records and at most one end mark, an unknown
+/// column type, a memo pointer outside the memo file, a number, date or flag that does not parse -
+/// is an error with a Polish sentence, never a crash.
 class DbfReader
 {
 public:

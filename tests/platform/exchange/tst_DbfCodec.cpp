@@ -291,6 +291,19 @@ const DamagedTable DamagedTables[] = {
     {"truncated_records", [](QByteArray &d, QByteArray &, bool &) { d.truncate(Rec + RecLen + 20); }, "obcięty"},
     {"record_count_too_high",
      [](QByteArray &d, QByteArray &, bool &) { qToLittleEndian<quint32>(1000000, d.data() + 4); }, "obcięty"},
+    {"record_count_one_too_high", [](QByteArray &d, QByteArray &, bool &) { qToLittleEndian<quint32>(3, d.data() + 4); },
+     "obcięty"},
+    // A count below the records held would hide the rest: the reader would take less than the file holds.
+    {"record_count_lowered", [](QByteArray &d, QByteArray &, bool &) { qToLittleEndian<quint32>(1, d.data() + 4); },
+     "(1) nie zgadza się z długością"},
+    {"record_count_zero", [](QByteArray &d, QByteArray &, bool &) { qToLittleEndian<quint32>(0, d.data() + 4); },
+     "(0) nie zgadza się z długością"},
+    {"bytes_after_end_mark", [](QByteArray &d, QByteArray &, bool &) { d.append("x"); }, "nie zgadza się z długością"},
+    {"second_end_mark", [](QByteArray &d, QByteArray &, bool &) { d.append('\x1A'); }, "nie zgadza się z długością"},
+    {"other_byte_for_end_mark", [](QByteArray &d, QByteArray &, bool &) { d[d.size() - 1] = ' '; },
+     "nie zgadza się z długością"},
+    {"half_a_record_after_the_last", [](QByteArray &d, QByteArray &, bool &) { d.insert(d.size() - 1, QByteArray(20, ' ')); },
+     "nie zgadza się z długością"},
     {"memo_pointer_beyond_file", [](QByteArray &d, QByteArray &, bool &) { put(d, Rec + 37, "      9999"); },
      "poza plik memo"},
     {"memo_pointer_huge", [](QByteArray &d, QByteArray &, bool &) { put(d, Rec + 37, "9999999999"); },
@@ -306,6 +319,33 @@ const DamagedTable DamagedTables[] = {
     {"bad_logical", [](QByteArray &d, QByteArray &, bool &) { d[Rec + 36] = 'X'; }, "logicznej"},
     {"bad_deletion_flag", [](QByteArray &d, QByteArray &, bool &) { d[Rec] = 'Q'; }, "uszkodzony"},
 };
+
+// The records end where the header says; the one end-of-file mark after them may be there or not,
+// as dbfread and other readers take it (they stop at the mark or at the end of the file).
+TEST(DbfCodec, TheEndMarkAfterTheRecordsIsOptional)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("T.DBF");
+    for (int rows : {0, 2}) {
+        SCOPED_TRACE(rows);
+        QList<QVariantList> records;
+        for (int i = 0; i < rows; ++i)
+            records.append(QVariantList{QStringLiteral("w%1").arg(i)});
+        ASSERT_TRUE(writeDbfTable(path, {DbfField::character("A", 3)}, records));
+        QByteArray bytes = fileBytes(path);
+        ASSERT_EQ(bytes.size(), 32 + 32 + 1 + rows * 4 + 1); // what we write: one end mark
+        ASSERT_EQ(bytes.back(), '\x1A');
+        for (bool withMark : {true, false}) {
+            SCOPED_TRACE(withMark);
+            ASSERT_TRUE(writeBytes(path, withMark ? bytes : bytes.chopped(1)));
+            DbfReader reader;
+            QList<DbfRecord> read;
+            ASSERT_TRUE(reader.open(path) && reader.readAll(read)) << reader.errorString().toStdString();
+            EXPECT_EQ(read.size(), rows);
+            EXPECT_EQ(dbfreadDump(path)["records"].toArray().size(), rows);
+        }
+    }
+}
 
 class DamagedDbf : public ::testing::TestWithParam<DamagedTable>
 {
