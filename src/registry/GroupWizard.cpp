@@ -4,7 +4,7 @@
 #include "platform/data/RecordStamp.h"
 #include "platform/data/Transaction.h"
 #include "platform/data/WriteOutcome.h"
-#include "registry/TravellingTexts.h"
+#include "common/TravellingTexts.h"
 #include "registry/dmZarzGrpZq.h"
 #include "registry/dmZarzadzZq.h"
 #include "shell/PeriodHelpers.h"

@@ -7,7 +7,7 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
 #include "platform/data/WriteOutcome.h"
-#include "registry/TravellingTexts.h"
+#include "common/TravellingTexts.h"
 #include "shell/PeriodHelpers.h"
 #include "shell/dmMainZq.h"
 

@@ -188,13 +188,74 @@ bool lockTickedFor(const QString &iniValue, bool present)
 
 TParamData::TParamData(const QSqlDatabase &db, const QString &configFile) : m_db(db), m_configFile(configFile) {}
 
+namespace {
+
+const QStringList kParamsColumns{
+    QStringLiteral("TYPWOM"),  QStringLiteral("WOJEWODZTWO"), QStringLiteral("POWIAT"),   QStringLiteral("GMINA"),
+    QStringLiteral("NAZWA"),   QStringLiteral("WK"),          QStringLiteral("PK"),       QStringLiteral("GK"),
+    QStringLiteral("GT"),      QStringLiteral("TYPGMINY"),    QStringLiteral("ZWK"),      QStringLiteral("ISPOST"),
+    QStringLiteral("MAILADR"), QStringLiteral("USERID"),      QStringLiteral("SMTP"),     QStringLiteral("POP3"),
+    QStringLiteral("SMTPPORT"), QStringLiteral("POP3PORT"),   QStringLiteral("SERWTIME")};
+const QStringList kWomDopColumns{
+    QStringLiteral("REGON"),   QStringLiteral("URZAD"),   QStringLiteral("MIEJSC"),  QStringLiteral("ULICA"),
+    QStringLiteral("KODPOCZ"), QStringLiteral("POCZTA"),  QStringLiteral("KONTAKT"), QStringLiteral("TELEFON"),
+    QStringLiteral("FAKS"),    QStringLiteral("TELFAX"),  QStringLiteral("EMAIL"),   QStringLiteral("UWAGI")};
+
+// What the dialog edits of PARAMS, as the columns store it.
+ColumnValues editedParams(const ParamsRow &p)
+{
+    return {{QStringLiteral("ISPOST"), p.ISPOST ? QStringLiteral("T") : QStringLiteral("N")},
+            {QStringLiteral("MAILADR"), p.MAILADR},
+            {QStringLiteral("USERID"), p.USERID},
+            {QStringLiteral("SMTP"), p.SMTP},
+            {QStringLiteral("POP3"), p.POP3},
+            {QStringLiteral("SMTPPORT"), p.SMTPPORT},
+            {QStringLiteral("POP3PORT"), p.POP3PORT},
+            {QStringLiteral("SERWTIME"), p.SERWTIME ? QVariant(*p.SERWTIME) : QVariant()}};
+}
+
+ColumnValues editedWomDop(const WomDopRow &w)
+{
+    return {{QStringLiteral("REGON"), w.REGON},     {QStringLiteral("URZAD"), w.URZAD},
+            {QStringLiteral("MIEJSC"), w.MIEJSC},   {QStringLiteral("ULICA"), w.ULICA},
+            {QStringLiteral("KODPOCZ"), w.KODPOCZ}, {QStringLiteral("POCZTA"), w.POCZTA},
+            {QStringLiteral("KONTAKT"), w.KONTAKT}, {QStringLiteral("TELEFON"), w.TELEFON},
+            {QStringLiteral("FAKS"), w.FAKS},       {QStringLiteral("TELFAX"), w.TELFAX},
+            {QStringLiteral("EMAIL"), w.EMAIL},     {QStringLiteral("UWAGI"), w.UWAGI}};
+}
+
+ColumnValues storedValues(SqlQuery &q, const QStringList &columns)
+{
+    ColumnValues values;
+    for (const QString &column : columns)
+        values.append({column, q.value(column)});
+    return values;
+}
+
+} // namespace
+
 void TParamData::load()
 {
     m_canEdit = HasRight(m_db, kRightsGroup, kRightAdministrator);
+    readRows();
+    // A password an older version left in the database still fills the edit.
+    mailPassword = RememberedMailPassword(databaseIdentity(m_db));
+    if (mailPassword.isEmpty())
+        mailPassword = m_legacyPassword;
+    rememberPassword = false;
+    m_lockIncomeText = readLock(m_configFile, kIncomeSection);
+    m_lockExpensesText = readLock(m_configFile, kExpensesSection);
+    lockIncome = lockTickedFor(m_lockIncomeText, lockPresent(m_configFile, kIncomeSection));
+    lockExpenses = lockTickedFor(m_lockExpensesText, lockPresent(m_configFile, kExpensesSection));
+}
+
+void TParamData::readRows()
+{
     params = ParamsRow();
+    m_paramsRead = ReadRow();
+    m_legacyPassword.clear();
     SqlQuery p(m_db, QStringLiteral("SELECT * FROM PARAMS"));
     p.exec();
-    QString legacyPassword;
     if (p.next()) {
         params.exists = true;
         params.TYPWOM = p.string(QStringLiteral("TYPWOM"));
@@ -218,10 +279,20 @@ void TParamData::load()
         params.POP3PORT = p.string(QStringLiteral("POP3PORT"));
         if (!p.isNull(QStringLiteral("SERWTIME")))
             params.SERWTIME = p.integer(QStringLiteral("SERWTIME"));
-        legacyPassword = p.string(QStringLiteral("POSTPASS"));
+        m_legacyPassword = p.string(QStringLiteral("POSTPASS"));
+        // The table's one row, told by its unit.
+        m_paramsRead.table = QStringLiteral("PARAMS");
+        m_paramsRead.keys = {{QStringLiteral("IDWOM"), params.IDWOM}};
+        m_paramsRead.read = storedValues(p, kParamsColumns);
     }
+    m_paramsLoaded = params;
 
     womDop = WomDopRow();
+    m_womDopRead = ReadRow();
+    m_womDopRead.table = QStringLiteral("WomDOP");
+    m_womDopRead.keys = {{QStringLiteral("ID_Wom"), params.IDWOM}};
+    m_womDopRead.whenColumn = QStringLiteral("TSTAMP");
+    m_womDopRead.whoColumn = QStringLiteral("OPERATOR");
     if (params.exists && !params.IDWOM.isNull()) {
         SqlQuery w(m_db, QStringLiteral("SELECT * FROM WomDOP WHERE ID_Wom = :IDWOM"));
         w.setParam(QStringLiteral("IDWOM"), params.IDWOM);
@@ -240,17 +311,11 @@ void TParamData::load()
             womDop.TELFAX = w.string(QStringLiteral("TELFAX"));
             womDop.EMAIL = w.string(QStringLiteral("EMAIL"));
             womDop.UWAGI = w.string(QStringLiteral("UWAGI"));
+            m_womDopRead.read = storedValues(w, kWomDopColumns);
+            m_womDopRead.stamp = {w.dateTime(QStringLiteral("TSTAMP")), w.string(QStringLiteral("OPERATOR"))};
         }
     }
-
-    // A password an older version left in the database still fills the edit.
-    mailPassword = RememberedMailPassword(databaseIdentity(m_db));
-    if (mailPassword.isEmpty())
-        mailPassword = legacyPassword;
-    rememberPassword = false;
-    lockIncome = lockTickedFor(readLock(m_configFile, kIncomeSection), lockPresent(m_configFile, kIncomeSection));
-    lockExpenses =
-        lockTickedFor(readLock(m_configFile, kExpensesSection), lockPresent(m_configFile, kExpensesSection));
+    m_womDopLoaded = womDop;
 }
 
 bool TParamData::addressIncomplete() const
@@ -279,60 +344,59 @@ TParamData::CloseResult TParamData::tryClose(MailField *field)
     }
     if (m_canEdit && addressIncomplete() && !askYesNo(kIncompleteQuestion, QStringLiteral("params.incomplete")))
         return CloseResult::KeepOpen;
-    save();
+    try {
+        save();
+    } catch (const ConcurrentChangeError &e) {
+        // Nothing was written: "Tak" reads the data anew (what was typed is lost), "Nie" keeps
+        // the dialog as typed so the operator can copy it.
+        if (!askYesNo(e.operatorMessage() + QStringLiteral("\r\n") + kReloadAfterConcurrentChange,
+                      QStringLiteral("params.concurrentChange")))
+            return CloseResult::KeepOpen;
+        load();
+        return CloseResult::ShowStored;
+    }
     return CloseResult::Close;
 }
 
 void TParamData::save()
 {
+    const QString operatorId = ActiveUserId();
     Transaction transaction(m_db);
-    if (m_canEdit && params.exists) {
-        SqlQuery q(m_db, QStringLiteral("UPDATE PARAMS SET ISPOST = :ISPOST, MAILADR = :MAILADR, USERID = :USERID, "
-                                        "SMTP = :SMTP, POP3 = :POP3, SMTPPORT = :SMTPPORT, POP3PORT = :POP3PORT, "
-                                        "SERWTIME = :SERWTIME, POSTPASS = :POSTPASS"));
-        q.setParam(QStringLiteral("ISPOST"), params.ISPOST ? QStringLiteral("T") : QStringLiteral("N"));
-        q.setParam(QStringLiteral("MAILADR"), params.MAILADR);
-        q.setParam(QStringLiteral("USERID"), params.USERID);
-        q.setParam(QStringLiteral("SMTP"), params.SMTP);
-        q.setParam(QStringLiteral("POP3"), params.POP3);
-        q.setParam(QStringLiteral("SMTPPORT"), params.SMTPPORT);
-        q.setParam(QStringLiteral("POP3PORT"), params.POP3PORT);
-        q.setParam(QStringLiteral("SERWTIME"), params.SERWTIME ? QVariant(*params.SERWTIME) : QVariant());
-        q.setParam(QStringLiteral("POSTPASS"), QString());
-        q.exec();
-    } else if (params.exists) {
-        // Whoever closes the dialog leaves no password in the shared database.
-        execSql(m_db, QStringLiteral("UPDATE PARAMS SET POSTPASS = ''"));
-    }
-    if (m_canEdit && params.exists && (womDop.exists || womDop.typedInto())) {
-        const QString sql = womDop.exists
-            ? QStringLiteral("UPDATE WomDOP SET REGON = :REGON, URZAD = :URZAD, MIEJSC = :MIEJSC, ULICA = :ULICA, "
-                             "KODPOCZ = :KODPOCZ, POCZTA = :POCZTA, KONTAKT = :KONTAKT, TELEFON = :TELEFON, "
-                             "FAKS = :FAKS, TELFAX = :TELFAX, EMAIL = :EMAIL, UWAGI = :UWAGI, OPERATOR = :OPERATOR "
-                             "WHERE ID_Wom = :IDWOM")
-            : QStringLiteral("INSERT INTO WomDOP (ID_Wom, REGON, URZAD, MIEJSC, ULICA, KODPOCZ, POCZTA, KONTAKT, "
-                             "TELEFON, FAKS, TELFAX, EMAIL, UWAGI, OPERATOR) VALUES (:IDWOM, :REGON, :URZAD, "
-                             ":MIEJSC, :ULICA, :KODPOCZ, :POCZTA, :KONTAKT, :TELEFON, :FAKS, :TELFAX, :EMAIL, "
-                             ":UWAGI, :OPERATOR)");
-        SqlQuery w(m_db, sql);
+    if (m_canEdit && params.exists)
+        updateAsRead(m_db, m_paramsRead, changedValues(editedParams(m_paramsLoaded), editedParams(params)));
+    // Whoever closes the dialog leaves no password in the shared database.
+    if (params.exists && !m_legacyPassword.isEmpty())
+        execSql(m_db, QStringLiteral("UPDATE PARAMS SET POSTPASS = '' WHERE POSTPASS <> ''"));
+    if (m_canEdit && params.exists && m_womDopLoaded.exists) {
+        ReadRow row = m_womDopRead;
+        row.operatorId = operatorId;
+        updateAsRead(m_db, row, changedValues(editedWomDop(m_womDopLoaded), editedWomDop(womDop)));
+    } else if (m_canEdit && params.exists && womDop.typedInto()) {
+        // The unit had no row when the dialog read it: one made elsewhere since is not overwritten.
+        StampedRow stamped{QStringLiteral("WomDOP"), QStringLiteral("ID_Wom = :IDWOM"),
+                           {{QStringLiteral("IDWOM"), params.IDWOM}}};
+        bool found = false;
+        const RecordStamp stored = readStamp(m_db, stamped, &found);
+        if (found)
+            throw ConcurrentChangeError(stored, false, QStringLiteral("WomDOP row added since it was read"));
+        SqlQuery w(m_db, QStringLiteral("INSERT INTO WomDOP (ID_Wom, REGON, URZAD, MIEJSC, ULICA, KODPOCZ, POCZTA, "
+                                        "KONTAKT, TELEFON, FAKS, TELFAX, EMAIL, UWAGI, OPERATOR, TSTAMP) VALUES "
+                                        "(:IDWOM, :REGON, :URZAD, :MIEJSC, :ULICA, :KODPOCZ, :POCZTA, :KONTAKT, "
+                                        ":TELEFON, :FAKS, :TELFAX, :EMAIL, :UWAGI, :OPERATOR, :TSTAMP)"));
         w.setParam(QStringLiteral("IDWOM"), params.IDWOM);
-        w.setParam(QStringLiteral("REGON"), womDop.REGON);
-        w.setParam(QStringLiteral("URZAD"), womDop.URZAD);
-        w.setParam(QStringLiteral("MIEJSC"), womDop.MIEJSC);
-        w.setParam(QStringLiteral("ULICA"), womDop.ULICA);
-        w.setParam(QStringLiteral("KODPOCZ"), womDop.KODPOCZ);
-        w.setParam(QStringLiteral("POCZTA"), womDop.POCZTA);
-        w.setParam(QStringLiteral("KONTAKT"), womDop.KONTAKT);
-        w.setParam(QStringLiteral("TELEFON"), womDop.TELEFON);
-        w.setParam(QStringLiteral("FAKS"), womDop.FAKS);
-        w.setParam(QStringLiteral("TELFAX"), womDop.TELFAX);
-        w.setParam(QStringLiteral("EMAIL"), womDop.EMAIL);
-        w.setParam(QStringLiteral("UWAGI"), womDop.UWAGI);
-        w.setParam(QStringLiteral("OPERATOR"), ActiveUserId());
+        for (const auto &[column, value] : editedWomDop(womDop))
+            w.setParam(column, value);
+        w.setParam(QStringLiteral("OPERATOR"), operatorId.isEmpty() ? QVariant() : QVariant(operatorId));
+        w.setParam(QStringLiteral("TSTAMP"), nextStamp(QDateTime()));
         w.exec();
-        womDop.exists = true;
     }
     transaction.commit();
+    // Written: what is stored now is what the dialog read (its new stamp too).
+    try {
+        readRows();
+    } catch (const DatabaseError &) {
+        // Stored all the same; the dialog is closing.
+    }
 
     const QString id = databaseIdentity(m_db);
     if (rememberPassword && !mailPassword.isEmpty()) {
@@ -345,8 +409,16 @@ void TParamData::save()
                         .arg(mailPasswordFile()),
                     QStringLiteral("params.passwordNotForgotten"));
     }
-    writeLock(m_configFile, kIncomeSection, lockIncome);
-    writeLock(m_configFile, kExpensesSection, lockExpenses);
+    // A lock is written when the box was changed, or when the file holds it in another form than
+    // the box shows; one changed on another computer meanwhile is not set back.
+    const auto writeChangedLock = [this](const QString &section, bool ticked, const QString &readText) {
+        if (readText != (ticked ? kLockOn : kLockOff))
+            writeLock(m_configFile, section, ticked);
+    };
+    writeChangedLock(kIncomeSection, lockIncome, m_lockIncomeText);
+    writeChangedLock(kExpensesSection, lockExpenses, m_lockExpensesText);
+    m_lockIncomeText = lockIncome ? kLockOn : kLockOff;
+    m_lockExpensesText = lockExpenses ? kLockOn : kLockOff;
 }
 
 bool TParamData::ResetFolderControl()

@@ -2,8 +2,12 @@
 
 // What the parameters dialog edits: the PARAMS row, the WomDOP row of the local-government unit,
 // the mailbox password (kept outside the database, MailPasswordStore.h) and the two column locks
-// of the shared configuration file. Only an operator with "Administrator" changes the data;
-// every operator's closing rewrites the locks and the remembered password as the dialog shows them.
+// of the shared configuration file. Only an operator with "Administrator" changes the data. A
+// closing writes only what the dialog changed, on the condition that the rows still hold what it
+// read (WomDOP by its stamp too), so a dialog closed untouched never undoes another workstation's
+// change; the remembered password follows the box as the dialog shows it.
+
+#include "platform/data/RowClaim.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -89,11 +93,16 @@ public:
     bool lockIncome = true;
     bool lockExpenses = true;
 
-    enum class CloseResult { Close, KeepOpen };
+    /// KeepOpen: the dialog stays as it is; ShowStored: the save was refused because another
+    /// workstation was first and the operator chose to read the data anew (load() was called).
+    enum class CloseResult { Close, KeepOpen, ShowStored };
     /// The closing checks (mail data, then the incompleteness question for an administrator)
-    /// and the save. On a refused mail datum *field says which one to focus.
+    /// and the save. On a refused mail datum *field says which one to focus. A save refused
+    /// because another workstation changed or deleted a row since load() writes nothing, says so
+    /// and asks whether to read the data anew.
     CloseResult tryClose(MailField *field = nullptr);
-    /// Writes what the dialog shows; throws DatabaseError.
+    /// Writes what the dialog changed since load(); throws DatabaseError, ConcurrentChangeError
+    /// (nothing written) when a row no longer holds what was read.
     void save();
 
     /// "Zerowanie kontroli katalogów": every computer's Bufor and Temp rows of CONF go.
@@ -101,10 +110,20 @@ public:
 
 private:
     bool addressIncomplete() const;
+    void readRows();
 
     QSqlDatabase m_db;
     QString m_configFile;
     bool m_canEdit = false;
+    // As read: the rows (stored values, for the claim), the same as the dialog holds them (to
+    // tell what it changed), WomDOP's stamp, and the locks' texts.
+    ReadRow m_paramsRead;
+    ReadRow m_womDopRead;
+    ParamsRow m_paramsLoaded;
+    WomDopRow m_womDopLoaded;
+    QString m_legacyPassword;
+    QString m_lockIncomeText;
+    QString m_lockExpensesText;
 };
 
 } // namespace pellar

@@ -1,7 +1,9 @@
 #include "shell/UserRights.h"
 
+#include "common/TravellingTexts.h"
 #include "platform/base/Dialogs.h"
 #include "platform/data/Database.h"
+#include "platform/data/RowClaim.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
 #include "shell/DatabaseUpgradeRestructure.h"
@@ -135,6 +137,9 @@ void writePassword(const QSqlDatabase &db, const QString &userId, const QString 
     q.setParam(QStringLiteral("PTYPE"), password.isEmpty() ? 0 : 1);
     q.setParam(QStringLiteral("USERID"), userId);
     q.exec();
+    // An operator deleted on another workstation meanwhile has no password to change.
+    if (q.numRowsAffected() < 1)
+        throw ConcurrentChangeError({}, true, QStringLiteral("operator deleted: ") + userId);
 }
 
 } // namespace
@@ -466,24 +471,80 @@ bool TdtmUser::userExists(const QString &userId) const
     return q.next();
 }
 
+namespace {
+
+const QString kUserColumns = QStringLiteral("USERID, IMIE, NAZWISKO, POSITION_, RIGHTS, OPERATOR, PTYPE");
+
+UserRow userRowOf(SqlQuery &q)
+{
+    UserRow row;
+    row.UserID = q.string(QStringLiteral("USERID"));
+    row.Imie = q.string(QStringLiteral("IMIE"));
+    row.Nazwisko = q.string(QStringLiteral("NAZWISKO"));
+    row.Position = q.string(QStringLiteral("POSITION_"));
+    row.Rights = q.string(QStringLiteral("RIGHTS"));
+    row.Operator = q.string(QStringLiteral("OPERATOR"));
+    row.Ptype = q.integer(QStringLiteral("PTYPE"));
+    return row;
+}
+
+// What the dialog shows and edits of an operator, as the columns store it.
+ColumnValues shownUser(const UserRow &row)
+{
+    return {{QStringLiteral("USERID"), row.UserID},
+            {QStringLiteral("IMIE"), row.Imie},
+            {QStringLiteral("NAZWISKO"), row.Nazwisko},
+            {QStringLiteral("POSITION_"), row.Position}};
+}
+
+// The operator's row as the dialog read it.
+ReadRow userAsRead(const UserRow &read)
+{
+    ReadRow row;
+    row.table = QStringLiteral("USER_");
+    row.keys = {{QStringLiteral("USERID"), normalizedId(read.UserID)}};
+    row.read = shownUser(read).mid(1);
+    return row;
+}
+
+// The texts of an operator that travel: his identifier names who made a report in the archives.
+const TravellingText kUserTexts[] = {
+    {"IMIE", "Imię"},
+    {"NAZWISKO", "Nazwisko"},
+    {"USERID", "Identyfikator"},
+    {"POSITION_", "Stanowisko"},
+};
+
+const QString kConcurrentChangeId = QStringLiteral("users.concurrentChange");
+
+} // namespace
+
 QList<UserRow> TdtmUser::users() const
 {
     QList<UserRow> rows;
-    SqlQuery q(m_db, QStringLiteral("SELECT USERID, IMIE, NAZWISKO, POSITION_, RIGHTS, OPERATOR, PTYPE "
-                                    "FROM USER_ ORDER BY USERID"));
+    SqlQuery q(m_db, QStringLiteral("SELECT %1 FROM USER_ ORDER BY USERID").arg(kUserColumns));
     q.exec();
-    while (q.next()) {
-        UserRow row;
-        row.UserID = q.string(QStringLiteral("USERID"));
-        row.Imie = q.string(QStringLiteral("IMIE"));
-        row.Nazwisko = q.string(QStringLiteral("NAZWISKO"));
-        row.Position = q.string(QStringLiteral("POSITION_"));
-        row.Rights = q.string(QStringLiteral("RIGHTS"));
-        row.Operator = q.string(QStringLiteral("OPERATOR"));
-        row.Ptype = q.integer(QStringLiteral("PTYPE"));
-        rows.append(row);
-    }
+    while (q.next())
+        rows.append(userRowOf(q));
     return rows;
+}
+
+std::optional<UserRow> TdtmUser::user(const QString &userId) const
+{
+    SqlQuery q(m_db, QStringLiteral("SELECT %1 FROM USER_ WHERE USERID = :USERID").arg(kUserColumns));
+    q.setParam(QStringLiteral("USERID"), normalizedId(userId));
+    q.exec();
+    if (!q.next())
+        return std::nullopt;
+    return userRowOf(q);
+}
+
+bool TdtmUser::textsTravel(const UserRow &row)
+{
+    QVariantMap texts;
+    for (const auto &[column, value] : shownUser(row))
+        texts.insert(column, value);
+    return CheckTravellingTexts(texts, kUserTexts, &m_refusedField);
 }
 
 QList<RightRow> TdtmUser::rights(const QString &userId, const QString &group) const
@@ -507,14 +568,20 @@ QList<RightRow> TdtmUser::rights(const QString &userId, const QString &group) co
 
 bool TdtmUser::insertUser(UserRow row)
 {
+    m_showStored = false;
+    m_refusedField.clear();
     if (refuseReadOnly())
         return false;
     row.UserID = normalizedId(row.UserID);
     if (row.UserID.isEmpty()) {
+        m_refusedField = QStringLiteral("USERID");
         showError(kNoIdentifierText, QStringLiteral("users.noIdentifier"));
         return false;
     }
+    if (!textsTravel(row))
+        return false;
     if (userExists(row.UserID)) {
+        m_refusedField = QStringLiteral("USERID");
         showError(kDuplicateUserText, QStringLiteral("users.duplicate"));
         return false;
     }
@@ -534,91 +601,118 @@ bool TdtmUser::insertUser(UserRow row)
     return true;
 }
 
-bool TdtmUser::updateUser(const QString &oldUserId, UserRow row)
+bool TdtmUser::updateUser(const UserRow &read, UserRow row)
 {
+    m_showStored = false;
+    m_refusedField.clear();
     if (refuseReadOnly())
         return false;
-    const QString oldId = normalizedId(oldUserId);
+    const QString oldId = normalizedId(read.UserID);
     row.UserID = normalizedId(row.UserID);
     if (row.UserID.isEmpty()) {
+        m_refusedField = QStringLiteral("USERID");
         showError(kNoIdentifierText, QStringLiteral("users.noIdentifier"));
         return false;
     }
     const bool renamed = row.UserID != oldId;
     if (renamed && oldId == ActiveUserId()) {
+        m_refusedField = QStringLiteral("USERID");
         showError(kOwnIdentifierText, QStringLiteral("users.ownIdentifier"));
         return false;
     }
+    if (!textsTravel(row))
+        return false;
     if (renamed && userExists(row.UserID)) {
+        m_refusedField = QStringLiteral("USERID");
         showError(kDuplicateUserText, QStringLiteral("users.duplicate"));
         return false;
     }
-    Transaction transaction(m_db);
-    SqlQuery q(m_db, QStringLiteral("UPDATE USER_ SET USERID = :NEWID, IMIE = :IMIE, NAZWISKO = :NAZWISKO, "
-                                    "POSITION_ = :POSITION_, OPERATOR = :OPERATOR WHERE USERID = :OLDID"));
-    q.setParam(QStringLiteral("NEWID"), row.UserID);
-    q.setParam(QStringLiteral("IMIE"), row.Imie);
-    q.setParam(QStringLiteral("NAZWISKO"), row.Nazwisko);
-    q.setParam(QStringLiteral("POSITION_"), row.Position);
-    q.setParam(QStringLiteral("OPERATOR"), ActiveUserId());
-    q.setParam(QStringLiteral("OLDID"), oldId);
-    q.exec();
-    if (renamed) {
-        // The rights follow their operator instead of staying behind under the old identifier.
-        SqlQuery r(m_db, QStringLiteral("UPDATE RIGHTS SET USERID = :NEWID WHERE USERID = :OLDID"));
-        r.setParam(QStringLiteral("NEWID"), row.UserID);
-        r.setParam(QStringLiteral("OLDID"), oldId);
-        r.exec();
+    ColumnValues changes = changedValues(shownUser(read), shownUser(row));
+    if (changes.isEmpty())
+        return true;
+    changes.append({QStringLiteral("OPERATOR"), ActiveUserId()});
+    try {
+        Transaction transaction(m_db);
+        updateAsRead(m_db, userAsRead(read), changes);
+        if (renamed) {
+            // The rights follow their operator instead of staying behind under the old identifier.
+            SqlQuery r(m_db, QStringLiteral("UPDATE RIGHTS SET USERID = :NEWID WHERE USERID = :OLDID"));
+            r.setParam(QStringLiteral("NEWID"), row.UserID);
+            r.setParam(QStringLiteral("OLDID"), oldId);
+            r.exec();
+        }
+        transaction.commit();
+    } catch (const ConcurrentChangeError &e) {
+        // Nothing was written. A deleted operator has nothing to keep editing; a changed one is
+        // read anew ("Tak", the typed fields are lost) or kept as typed to be copied ("Nie").
+        if (e.deleted()) {
+            showError(e.operatorMessage(), kConcurrentChangeId);
+            m_showStored = true;
+        } else {
+            m_showStored = askYesNo(e.operatorMessage() + QStringLiteral("\r\n") + kReloadAfterConcurrentChange,
+                                    kConcurrentChangeId);
+        }
+        return false;
     }
-    transaction.commit();
     return true;
 }
 
-bool TdtmUser::deleteUser(const QString &userId)
+bool TdtmUser::deleteUser(const UserRow &read)
 {
+    m_showStored = false;
     if (refuseReadOnly())
         return false;
-    const QString id = normalizedId(userId);
+    const QString id = normalizedId(read.UserID);
     if (id == ActiveUserId()) {
         showError(kCannotDeleteSelfText, QStringLiteral("users.deleteSelf"));
         return false;
     }
     if (!confirmDeletion(kAskDeleteUser.arg(id), QStringLiteral("users.delete")))
         return false;
-    Transaction transaction(m_db);
-    SqlQuery r(m_db, QStringLiteral("DELETE FROM RIGHTS WHERE USERID = :USERID"));
-    r.setParam(QStringLiteral("USERID"), id);
-    r.exec();
-    SqlQuery u(m_db, QStringLiteral("DELETE FROM USER_ WHERE USERID = :USERID"));
-    u.setParam(QStringLiteral("USERID"), id);
-    u.exec();
-    transaction.commit();
+    try {
+        // The operator as the dialog showed him, or nothing: one changed meanwhile is shown anew.
+        Transaction transaction(m_db);
+        deleteAsRead(m_db, userAsRead(read));
+        SqlQuery r(m_db, QStringLiteral("DELETE FROM RIGHTS WHERE USERID = :USERID"));
+        r.setParam(QStringLiteral("USERID"), id);
+        r.exec();
+        transaction.commit();
+    } catch (const ConcurrentChangeError &e) {
+        showError(e.operatorMessage(), kConcurrentChangeId);
+        m_showStored = true;
+        return false;
+    }
     return true;
 }
 
-bool TdtmUser::toggleRight(const QString &userId, const QString &group, const QString &option)
+bool TdtmUser::toggleRight(const RightRow &shown)
 {
-    const QString id = normalizedId(userId);
-    if (id == ActiveUserId() && option.toUpper() == QLatin1String("ADMINISTRATOR")) {
+    m_showStored = false;
+    const QString id = normalizedId(shown.UserID);
+    if (id == ActiveUserId() && shown.Opcja.toUpper() == QLatin1String("ADMINISTRATOR")) {
         showError(kCannotTakeOwnAdminText, QStringLiteral("users.ownAdministrator"));
         return false;
     }
     if (refuseReadOnly())
         return false;
-    const std::optional<QString> value = storedRightValue(m_db, id, group, option);
-    if (!value)
+    ReadRow row;
+    row.table = QStringLiteral("RIGHTS");
+    row.keys = {{QStringLiteral("USERID"), id},
+                {QStringLiteral("GRUPA"), shown.Grupa},
+                {QStringLiteral("OPCJA"), shown.Opcja}};
+    row.read = {{QStringLiteral("VAL1"), shown.Val1}};
+    // The box the dialog shows is turned over: what the operator sees is what he gets.
+    const ColumnValues changes{{QStringLiteral("VAL1"), shown.granted() ? kRightRefused : kRightGranted},
+                               {QStringLiteral("OPERATOR"), ActiveUserId()}};
+    try {
+        Transaction transaction(m_db);
+        updateAsRead(m_db, row, changes);
+        transaction.commit();
+    } catch (const ConcurrentChangeError &e) {
+        showError(e.operatorMessage(), kConcurrentChangeId);
+        m_showStored = true;
         return false;
-    const bool granted = *value == kRightGranted;
-    Transaction transaction(m_db);
-    SqlQuery u(m_db, QStringLiteral("UPDATE RIGHTS SET VAL1 = :VAL1, OPERATOR = :OPERATOR "
-                                    "WHERE USERID = :USERID AND GRUPA = :GRUPA AND OPCJA = :OPCJA"));
-    u.setParam(QStringLiteral("VAL1"), granted ? kRightRefused : kRightGranted);
-    u.setParam(QStringLiteral("OPERATOR"), ActiveUserId());
-    u.setParam(QStringLiteral("USERID"), id);
-    u.setParam(QStringLiteral("GRUPA"), group);
-    u.setParam(QStringLiteral("OPCJA"), option);
-    u.exec();
-    transaction.commit();
+    }
     return true;
 }
 

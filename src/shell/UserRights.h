@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace pellar {
 
@@ -180,7 +181,9 @@ struct RightRow
 
 /// What the users dialog does to the users and rights tables. Writing needs the active
 /// operator's "Administrator" right, checked when the module is made; refusals are told to the
-/// operator and change nothing.
+/// operator and change nothing. Every write claims the row as the dialog read it: one changed
+/// or deleted on another workstation since is told, nothing is written, and showStored() says
+/// the dialog is to show what is stored now.
 class TdtmUser
 {
 public:
@@ -190,21 +193,28 @@ public:
     bool isWritable() const { return m_writable; }
 
     QList<UserRow> users() const;
+    /// The stored row of one operator; nothing when there is none.
+    std::optional<UserRow> user(const QString &userId) const;
     /// The operator's rows of the group, in option order.
     QList<RightRow> rights(const QString &userId, const QString &group = kRightsGroup) const;
 
     /// Saves a new operator and gives him the pattern's rights. Refusals: an empty identifier
     /// ("Użytkownik musi mieć identyfikator"), an identifier in use ("Wprowadzony identyfikator
-    /// użytkownika już istnieje w systemie.").
+    /// użytkownika już istnieje w systemie."), a text the exchange files cannot hold.
     bool insertUser(UserRow row);
-    /// Saves an operator under his old identifier; a new identifier takes his rights along.
-    /// The active operator keeps his own identifier.
-    bool updateUser(const QString &oldUserId, UserRow row);
-    /// Deletes an operator and all his rights; never the active operator himself.
-    bool deleteUser(const QString &userId);
-    /// Switches an option between "Tak" and "Nie"; the active operator cannot take
+    /// Saves the fields of an operator that differ from `read` (the row as the dialog read it),
+    /// on the condition that the stored row still holds it; nothing changed writes nothing. A
+    /// new identifier takes his rights along; the active operator keeps his own identifier.
+    /// Refused because another workstation was first: the operator chooses between reading the
+    /// data anew (showStored()) and keeping what he typed.
+    bool updateUser(const UserRow &read, UserRow row);
+    /// Deletes an operator as the dialog read him, with all his rights; never the active
+    /// operator himself.
+    bool deleteUser(const UserRow &read);
+    /// Writes the other value of an option than the dialog shows in `shown`, on the condition
+    /// that the stored value is still the shown one; the active operator cannot take
     /// "Administrator" from himself.
-    bool toggleRight(const QString &userId, const QString &group, const QString &option);
+    bool toggleRight(const RightRow &shown);
     /// Adds the pattern's options the operator lacks; returns how many were added.
     int copyRightsPattern(const QString &userId);
     /// The dialog's "Hasło ..." button: a new password for the operator, no old one asked.
@@ -216,12 +226,21 @@ public:
     /// True when no operator holds "Administrator".
     static bool needsAdministrator(const QSqlDatabase &db);
 
+    /// The last write was refused because another workstation changed or deleted the row first:
+    /// the dialog is to show what is stored (for an edit, when the operator chose so).
+    bool showStored() const { return m_showStored; }
+    /// The column of the field the last refused save named ("IMIE", "USERID", ...), else empty.
+    QString refusedField() const { return m_refusedField; }
+
 private:
     bool refuseReadOnly() const;
     bool userExists(const QString &userId) const;
+    bool textsTravel(const UserRow &row);
 
     QSqlDatabase m_db;
     bool m_writable = false;
+    bool m_showStored = false;
+    QString m_refusedField;
 };
 
 } // namespace pellar

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <optional>
 
 using namespace pellar;
@@ -398,8 +399,8 @@ TEST_P(UserRightsTest, UsersModuleRefusesEverythingToANonAdministrator)
     UserRow row;
     row.UserID = QStringLiteral("NOWY");
     EXPECT_FALSE(users.insertUser(row));
-    EXPECT_FALSE(users.deleteUser(QStringLiteral("EWA")));
-    EXPECT_FALSE(users.toggleRight(QStringLiteral("EWA"), kRightsGroup, kRightBrowse));
+    EXPECT_FALSE(users.deleteUser(*users.user(QStringLiteral("EWA"))));
+    EXPECT_FALSE(users.toggleRight(users.rights(QStringLiteral("EWA")).first()));
     EXPECT_FALSE(users.changeUserPassword(QStringLiteral("EWA")));
     EXPECT_EQ(dialogs->messages().size(), 4);
     EXPECT_EQ(users.users().size(), 3);
@@ -458,10 +459,12 @@ TEST_P(UserRightsTest, UsersModuleRefusals)
     const Case cases[] = {
         {[&] { return users.insertUser(empty); }, "Użytkownik musi mieć identyfikator"},
         {[&] { return users.insertUser(duplicate); }, "Wprowadzony identyfikator użytkownika już istnieje w systemie."},
-        {[&] { return users.deleteUser(QStringLiteral("ADM")); }, "Użytkownik nie może skasować samego siebie"},
-        {[&] { return users.toggleRight(QStringLiteral("ADM"), kRightsGroup, QStringLiteral("administrator")); },
+        {[&] { return users.deleteUser(*users.user(QStringLiteral("ADM"))); },
+         "Użytkownik nie może skasować samego siebie"},
+        {[&] { return users.toggleRight({QStringLiteral("ADM"), kRightsGroup, QStringLiteral("administrator"),
+                                         kRightGranted}); },
          "Uprawnienia Administratora może odebrać tylko inny Administrator"},
-        {[&] { return users.updateUser(QStringLiteral("ADM"), renamedSelf); },
+        {[&] { return users.updateUser(*users.user(QStringLiteral("ADM")), renamedSelf); },
          "Użytkownik nie może zmienić własnego identyfikatora."},
     };
     for (const Case &c : cases) {
@@ -475,6 +478,51 @@ TEST_P(UserRightsTest, UsersModuleRefusals)
     EXPECT_EQ(users.users().size(), 2);
 }
 
+// An operator's texts travel in the exchange files (his identifier names who made a report):
+// a character Windows-1250 cannot hold is refused by the register's own check, naming the field.
+TEST_P(UserRightsTest, OperatorTextsTheExchangeFilesCannotHoldAreRefused)
+{
+    ScopedScriptedDialogs dialogs;
+    addOperator(QStringLiteral("JAN"));
+    ScopedActiveUser admin(QStringLiteral("ADM"));
+    TdtmUser users(db());
+    const UserRow jan = *users.user(QStringLiteral("JAN"));
+    struct Case
+    {
+        bool insert;
+        std::function<void(UserRow &)> type;
+        const char *field;
+        const char *caption;
+    };
+    const QString smile = QString::fromUtf8("😀");
+    const Case cases[] = {
+        {true, [&](UserRow &r) { r.UserID = smile + QStringLiteral("X"); }, "USERID", "Identyfikator"},
+        {true, [&](UserRow &r) { r.UserID = QStringLiteral("EWA"); r.Imie = QStringLiteral("Jan") + smile; }, "IMIE",
+         "Imię"},
+        {false, [&](UserRow &r) { r.Imie = QStringLiteral("Jan") + smile; }, "IMIE", "Imię"},
+        {false, [&](UserRow &r) { r.Nazwisko = QStringLiteral("Nowak\u20ac"); }, nullptr, nullptr}, // € is in it
+        {false, [&](UserRow &r) { r.Position = QStringLiteral("Księgowa ") + smile; }, "POSITION_", "Stanowisko"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.field ? c.field : "euro");
+        dialogs->clear();
+        UserRow row = c.insert ? UserRow() : jan;
+        c.type(row);
+        const bool saved = c.insert ? users.insertUser(row) : users.updateUser(jan, row);
+        EXPECT_EQ(saved, c.field == nullptr);
+        EXPECT_EQ(users.refusedField(), QString::fromUtf8(c.field ? c.field : ""));
+        if (c.field) {
+            EXPECT_EQ(dialogs->texts(),
+                      QStringList{QStringLiteral("Pole \"%1\" zawiera znak \"%2\", którego nie można zapisać w "
+                                                 "plikach wymiany danych (kodowanie Windows-1250). Popraw tekst pola.")
+                                      .arg(QString::fromUtf8(c.caption), smile)});
+        }
+    }
+    EXPECT_EQ(users.users().size(), 2);
+    EXPECT_EQ(users.user(QStringLiteral("JAN"))->Imie, jan.Imie);
+    EXPECT_EQ(users.user(QStringLiteral("JAN"))->Nazwisko, QString::fromUtf8("Nowak€"));
+}
+
 TEST_P(UserRightsTest, AdministratorChangesAnotherOperator)
 {
     ScopedScriptedDialogs dialogs;
@@ -483,8 +531,14 @@ TEST_P(UserRightsTest, AdministratorChangesAnotherOperator)
     ScopedActiveUser admin(QStringLiteral("ADM"));
     TdtmUser users(db());
 
-    ASSERT_TRUE(users.toggleRight(QStringLiteral("JAN"), kRightsGroup, kRightAdministrator));
-    ASSERT_TRUE(users.toggleRight(QStringLiteral("JAN"), kRightsGroup, kRightBrowse));
+    const auto shownRight = [&](const QString &option) {
+        for (const RightRow &r : users.rights(QStringLiteral("JAN")))
+            if (r.Opcja == option)
+                return r;
+        return RightRow();
+    };
+    ASSERT_TRUE(users.toggleRight(shownRight(kRightAdministrator)));
+    ASSERT_TRUE(users.toggleRight(shownRight(kRightBrowse)));
     {
         ScopedActiveUser jan(QStringLiteral("JAN"));
         EXPECT_TRUE(HasRight(kRightsGroup, kRightAdministrator));
@@ -500,19 +554,19 @@ TEST_P(UserRightsTest, AdministratorChangesAnotherOperator)
     UserRow renamed;
     renamed.UserID = QStringLiteral("JK");
     renamed.Nazwisko = QStringLiteral("Kowalski");
-    ASSERT_TRUE(users.updateUser(QStringLiteral("JAN"), renamed));
+    ASSERT_TRUE(users.updateUser(*users.user(QStringLiteral("JAN")), renamed));
     EXPECT_EQ(rightsCount(QStringLiteral("JK")), 8);
     EXPECT_EQ(rightsCount(QStringLiteral("JAN")), 0);
 
     // Deleting asks first, with "Nie" as the default; No keeps him.
     dialogs->clear();
-    EXPECT_FALSE(users.deleteUser(QStringLiteral("JK")));
+    EXPECT_FALSE(users.deleteUser(*users.user(QStringLiteral("JK"))));
     ASSERT_EQ(dialogs->messages().size(), 1);
     EXPECT_EQ(dialogs->messages().at(0).id, QStringLiteral("users.delete"));
     EXPECT_TRUE(dialogs->messages().at(0).defaultNo);
     EXPECT_EQ(rightsCount(QStringLiteral("JK")), 8);
     dialogs->enqueue(Answer::Yes);
-    ASSERT_TRUE(users.deleteUser(QStringLiteral("JK")));
+    ASSERT_TRUE(users.deleteUser(*users.user(QStringLiteral("JK"))));
     EXPECT_EQ(rightsCount(QStringLiteral("JK")), 0);
     EXPECT_EQ(users.users().size(), 1);
 }

@@ -260,32 +260,61 @@ void TFrmParam::showData()
     enableMail(p.ISPOST);
     cbLockIncome->setChecked(m_data->lockIncome);
     cbLockExpenses->setChecked(m_data->lockExpenses);
+
+    // An edit shows some values otherwise than they are stored (the postal code's mask, line
+    // ends of the memo, a length cut): one left as shown keeps the value as read.
+    m_shown.clear();
+    const std::pair<QObject *, QString> shown[] = {
+        {edRegon, w.REGON},     {edUrzad, w.URZAD},         {edMiejsc, w.MIEJSC},   {edUlica, w.ULICA},
+        {edKodPocz, w.KODPOCZ}, {edPoczta, w.POCZTA},       {edKontakt, w.KONTAKT}, {edTelefon, w.TELEFON},
+        {edFaks, w.FAKS},       {edTelFax, w.TELFAX},       {edEmail, w.EMAIL},     {edUwagi, w.UWAGI},
+        {edMailAdr, p.MAILADR}, {edAccount, p.USERID},      {edSmtp, p.SMTP},       {edPop3, p.POP3},
+        {edSmtpPort, p.SMTPPORT}, {edPop3Port, p.POP3PORT},
+    };
+    for (const auto &[edit, value] : shown)
+        m_shown.insert(edit, {editText(edit), value});
+}
+
+QString TFrmParam::editText(const QObject *edit) const
+{
+    if (edit == edUwagi)
+        return edUwagi->toPlainText();
+    if (edit == edKodPocz)
+        return postalCode(edKodPocz);
+    return static_cast<const QLineEdit *>(edit)->text();
+}
+
+QString TFrmParam::taken(const QObject *edit) const
+{
+    const QString text = editText(edit);
+    const auto shown = m_shown.constFind(edit);
+    return shown != m_shown.cend() && shown->text == text ? shown->value : text;
 }
 
 void TFrmParam::takeData()
 {
     WomDopRow &w = m_data->womDop;
-    w.REGON = edRegon->text();
-    w.URZAD = edUrzad->text();
-    w.MIEJSC = edMiejsc->text();
-    w.ULICA = edUlica->text();
-    w.KODPOCZ = postalCode(edKodPocz);
-    w.POCZTA = edPoczta->text();
-    w.KONTAKT = edKontakt->text();
-    w.TELEFON = edTelefon->text();
-    w.FAKS = edFaks->text();
-    w.TELFAX = edTelFax->text();
-    w.EMAIL = edEmail->text();
-    w.UWAGI = edUwagi->toPlainText();
+    w.REGON = taken(edRegon);
+    w.URZAD = taken(edUrzad);
+    w.MIEJSC = taken(edMiejsc);
+    w.ULICA = taken(edUlica);
+    w.KODPOCZ = taken(edKodPocz);
+    w.POCZTA = taken(edPoczta);
+    w.KONTAKT = taken(edKontakt);
+    w.TELEFON = taken(edTelefon);
+    w.FAKS = taken(edFaks);
+    w.TELFAX = taken(edTelFax);
+    w.EMAIL = taken(edEmail);
+    w.UWAGI = taken(edUwagi);
 
     ParamsRow &p = m_data->params;
     p.ISPOST = cbIsPost->isChecked();
-    p.MAILADR = edMailAdr->text();
-    p.USERID = edAccount->text();
-    p.SMTP = edSmtp->text();
-    p.POP3 = edPop3->text();
-    p.SMTPPORT = edSmtpPort->text();
-    p.POP3PORT = edPop3Port->text();
+    p.MAILADR = taken(edMailAdr);
+    p.USERID = taken(edAccount);
+    p.SMTP = taken(edSmtp);
+    p.POP3 = taken(edPop3);
+    p.SMTPPORT = taken(edSmtpPort);
+    p.POP3PORT = taken(edPop3Port);
     m_data->mailPassword = edPassword->text();
     m_data->rememberPassword = cbRemember->isChecked();
     m_data->lockIncome = cbLockIncome->isChecked();
@@ -333,9 +362,15 @@ void TFrmParam::CloseClick()
     takeData();
     MailField field = MailField::None;
     try {
-        if (m_data->tryClose(&field) == TParamData::CloseResult::KeepOpen) {
+        switch (m_data->tryClose(&field)) {
+        case TParamData::CloseResult::KeepOpen:
             focusMailField(field);
             return;
+        case TParamData::CloseResult::ShowStored:
+            showData();
+            return;
+        case TParamData::CloseResult::Close:
+            break;
         }
     } catch (const DatabaseError &e) {
         showError(e.operatorMessage(), QStringLiteral("params.saveFailed"));

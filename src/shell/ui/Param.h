@@ -5,6 +5,7 @@
 #include "shell/ParamData.h"
 
 #include <QDialog>
+#include <QHash>
 
 #include <memory>
 
@@ -48,10 +49,19 @@ private:
     void takeData();
     void enableMail(bool on);
     void focusMailField(MailField field);
+    QString editText(const QObject *edit) const;
+    /// The edit's value for the data: as read while it shows what it showed at showData().
+    QString taken(const QObject *edit) const;
 
     std::unique_ptr<TParamData> m_data;
     QTabWidget *m_tabs;
     QWidget *m_tabUnit, *m_tabMail, *m_tabFolders;
+    struct Shown
+    {
+        QString text;
+        QString value;
+    };
+    QHash<const QObject *, Shown> m_shown;
 };
 
 /// Opens the dialog modally on the main database (the "Podstawowe dane o użytkowniku" tab first).

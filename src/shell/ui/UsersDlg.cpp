@@ -217,8 +217,13 @@ void TUsersDlg::loadUsers(const QString &select)
 
 QString TUsersDlg::selectedUser() const
 {
+    return selectedRow().UserID;
+}
+
+UserRow TUsersDlg::selectedRow() const
+{
     const int row = grUsers->currentRow();
-    return row >= 0 && row < m_users.size() ? m_users.at(row).UserID : QString();
+    return row >= 0 && row < m_users.size() ? m_users.at(row) : UserRow();
 }
 
 void TUsersDlg::selectUser(const QString &userId)
@@ -329,13 +334,24 @@ bool TUsersDlg::PostClick()
     const UserRow row = editedRow();
     bool saved = false;
     try {
-        saved = m_mode == Mode::Insert ? m_data->insertUser(row) : m_data->updateUser(selectedUser(), row);
+        saved = m_mode == Mode::Insert ? m_data->insertUser(row) : m_data->updateUser(selectedRow(), row);
     } catch (const DatabaseError &e) {
         showError(e.operatorMessage(), QStringLiteral("users.saveFailed"));
     }
     if (!saved) {
-        if (row.UserID.isEmpty())
-            edUserId->setFocus();
+        if (m_data->showStored()) {
+            // Another workstation was first: the dialog shows what is stored now.
+            m_mode = Mode::Browse;
+            loadUsers(selectedUser());
+            return false;
+        }
+        const QString field = m_data->refusedField();
+        QLineEdit *edit = field == QLatin1String("IMIE")        ? edImie
+                          : field == QLatin1String("NAZWISKO")  ? edNazwisko
+                          : field == QLatin1String("POSITION_") ? edPosition
+                                                                : edUserId;
+        if (!field.isEmpty())
+            edit->setFocus();
         return false;
     }
     m_mode = Mode::Browse;
@@ -346,7 +362,13 @@ bool TUsersDlg::PostClick()
 void TUsersDlg::CancelClick()
 {
     m_mode = Mode::Browse;
-    showSelected();
+    // Read anew: what another workstation changed meanwhile shows too.
+    try {
+        loadUsers(selectedUser());
+    } catch (const DatabaseError &e) {
+        showError(e.operatorMessage(), QStringLiteral("users.readFailed"));
+        showSelected();
+    }
 }
 
 void TUsersDlg::DeleteClick()
@@ -355,8 +377,10 @@ void TUsersDlg::DeleteClick()
     if (user.isEmpty())
         return;
     try {
-        if (m_data->deleteUser(user))
+        if (m_data->deleteUser(selectedRow()))
             loadUsers();
+        else if (m_data->showStored())
+            loadUsers(user);
     } catch (const DatabaseError &e) {
         showError(e.operatorMessage(), QStringLiteral("users.deleteFailed"));
     }
@@ -379,8 +403,10 @@ void TUsersDlg::ToggleRight(int row)
     if (row < 0 || row >= m_rights.size())
         return;
     try {
-        if (m_data->toggleRight(selectedUser(), m_rights.at(row).Grupa, m_rights.at(row).Opcja))
+        if (m_data->toggleRight(m_rights.at(row)))
             loadRights();
+        else if (m_data->showStored())
+            loadUsers(selectedUser()); // the operator himself may be gone
     } catch (const DatabaseError &e) {
         showError(e.operatorMessage(), QStringLiteral("users.rightFailed"));
     }

@@ -44,6 +44,8 @@ public:
 
     void selectUser(const QString &userId);
     QString selectedUser() const;
+    /// The selected operator as the dialog read him.
+    UserRow selectedRow() const;
 
     /// Moves on the list of operators, as both moving navigators do.
     enum class Move { First, Prior, Next, Last };

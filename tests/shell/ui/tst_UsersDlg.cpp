@@ -172,6 +172,54 @@ TEST_P(AdminWindowsTest, EscClosesAsZamknijDoes)
     }
 }
 
+// A text the exchange files cannot hold is said as the register's windows say it, with the
+// cursor in its field and the operator still in editing.
+TEST_P(AdminWindowsTest, ATextThatCannotTravelKeepsTheCursorInItsField)
+{
+    ScopedScriptedDialogs dialogs;
+    ScopedActiveUser admin(QStringLiteral("ADM"));
+    TUsersDlg dlg;
+    dlg.show();
+    QApplication::processEvents();
+    dlg.selectUser(QStringLiteral("JAN"));
+    dlg.EditClick();
+    dlg.edImie->setText(QString::fromUtf8("Jan😀"));
+    dlg.edPosition->setFocus();
+    EXPECT_FALSE(dlg.PostClick());
+    EXPECT_EQ(dialogs->texts(), QStringList{QString::fromUtf8(
+                                    "Pole \"Imię\" zawiera znak \"😀\", którego nie można zapisać w plikach "
+                                    "wymiany danych (kodowanie Windows-1250). Popraw tekst pola.")});
+    EXPECT_EQ(dlg.focusWidget(), dlg.edImie);
+    EXPECT_EQ(dlg.mode(), TUsersDlg::Mode::Edit);
+    EXPECT_EQ(dlg.edImie->text(), QString::fromUtf8("Jan😀"));
+}
+
+// Another workstation took a right away while this dialog still shows it: the double click is
+// told, writes nothing, and the grid shows what is stored.
+TEST_P(AdminWindowsTest, ARightTakenAwayElsewhereShowsAsStored)
+{
+    ScopedScriptedDialogs dialogs;
+    ScopedActiveUser admin(QStringLiteral("ADM"));
+    TUsersDlg dlg;
+    dlg.selectUser(QStringLiteral("JAN"));
+    int row = -1;
+    for (int r = 0; r < dlg.grRights->rowCount(); ++r)
+        if (dlg.grRights->item(r, 1)->text() == kRightDispatch)
+            row = r;
+    ASSERT_GE(row, 0);
+    ASSERT_EQ(dlg.grRights->item(row, 0)->text(), QStringLiteral("☑"));
+    execSql(db(), QStringLiteral("UPDATE RIGHTS SET VAL1 = 'Nie' WHERE USERID = 'JAN' AND OPCJA = 'Wysyłka'"));
+    dlg.ToggleRight(row);
+    EXPECT_EQ(dialogs->texts(), QStringList{QStringLiteral("Dane zostały w międzyczasie zmienione na innym stanowisku. "
+                                                           "Zmiany nie zostały zapisane.")});
+    EXPECT_EQ(dlg.selectedUser(), QStringLiteral("JAN"));
+    EXPECT_EQ(dlg.grRights->item(row, 0)->text(), QStringLiteral("☐"));
+    SqlQuery q(db(), QStringLiteral("SELECT VAL1 FROM RIGHTS WHERE USERID = 'JAN' AND OPCJA = 'Wysyłka'"));
+    q.exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.string(QStringLiteral("VAL1")), QStringLiteral("Nie"));
+}
+
 TEST_P(AdminWindowsTest, AnOrdinaryOperatorOnlyLooks)
 {
     ScopedScriptedDialogs dialogs;
@@ -225,6 +273,44 @@ TEST_P(AdminWindowsTest, ParametersDialogProposesMailSettingsAndRefusesGaps)
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.string(QStringLiteral("POP3")), QStringLiteral("pop.example.pl"));
     EXPECT_EQ(q.string(QStringLiteral("POSTPASS")), QString());
+}
+
+// The dialog closed untouched writes nothing, even where its edits show a value otherwise than
+// it is stored (the postal code without its dash, the memo's line ends); a field typed into is
+// written alone, stamped.
+TEST_P(AdminWindowsTest, ParametersClosedUntouchedWriteNothing)
+{
+    ScopedScriptedDialogs dialogs;
+    ScopedActiveUser admin(QStringLiteral("ADM"));
+    execSql(db(), QStringLiteral("INSERT INTO WomDOP (ID_Wom, URZAD, KODPOCZ, UWAGI) VALUES (200000, 'Urząd', "
+                                 "'59700', 'Skarbnik\r\nGminy')"));
+    const auto stored = [this](const char *column) {
+        SqlQuery q(db(), QStringLiteral("SELECT %1 FROM WomDOP").arg(QLatin1String(column)));
+        q.exec();
+        return q.next() ? q.value(0) : QVariant(QStringLiteral("<none>"));
+    };
+    {
+        TFrmParam params;
+        params.show();
+        EXPECT_EQ(params.edKodPocz->text(), QStringLiteral("59-700"));
+        dialogs->enqueue(Answer::Yes); // the address is incomplete
+        params.CloseClick();
+        EXPECT_FALSE(params.isVisible());
+    }
+    EXPECT_EQ(stored("KODPOCZ").toString(), QStringLiteral("59700"));
+    EXPECT_EQ(stored("UWAGI").toString(), QStringLiteral("Skarbnik\r\nGminy"));
+    EXPECT_TRUE(stored("TSTAMP").isNull());
+
+    TFrmParam params;
+    params.show();
+    params.edFaks->setText(QStringLiteral("11 111 11 11"));
+    dialogs->enqueue(Answer::Yes);
+    params.CloseClick();
+    EXPECT_FALSE(params.isVisible());
+    EXPECT_EQ(stored("FAKS").toString(), QStringLiteral("11 111 11 11"));
+    EXPECT_EQ(stored("KODPOCZ").toString(), QStringLiteral("59700"));
+    EXPECT_EQ(stored("OPERATOR").toString(), QStringLiteral("ADM"));
+    EXPECT_FALSE(stored("TSTAMP").isNull());
 }
 
 PELLAR_ON_BOTH_BACKENDS(AdminWindowsTest);

@@ -1,7 +1,8 @@
 #pragma once
 
-// The typed texts of the register's windows that travel in the exchange files (the units' and
-// the groups' names, addresses, people): one check for every window that types them.
+// The typed texts that travel in the exchange files (the units' and the groups' names,
+// addresses, people; the operators' identifiers and names): one check for every window that
+// types them.
 
 #include <QString>
 #include <QVariantMap>
@@ -10,7 +11,7 @@
 
 namespace pellar {
 
-/// A column of a register row that travels, with the caption of its field.
+/// A column of a row that travels, with the caption of its field.
 struct TravellingText
 {
     const char *field;

@@ -1,4 +1,4 @@
-#include "registry/TravellingTexts.h"
+#include "common/TravellingTexts.h"
 
 #include "platform/base/Dialogs.h"
 #include "platform/base/Windows1250.h"
