@@ -310,6 +310,13 @@ SECOND_WORKSTATION_ROW(UnitDeletedAfterChangedElsewhere)
     EXPECT_TRUE(t.said().at(1).contains(QStringLiteral("zmienione przez użytkownika BOB"))) << t.said().at(1).toStdString();
     EXPECT_EQ(text(QStringLiteral("select URZAD from ZqDOP where ID_Zq = 1")), QStringLiteral("Szkoła Podstawowa nr 1"));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqOBS where ID_Zq = 1")), 1);
+
+    // Read anew, the stamped row is deleted.
+    m.reg().Refresh();
+    ASSERT_TRUE(m.reg().LocateRow(1, 0));
+    t.dialogs().enqueue(Answer::Yes);
+    EXPECT_TRUE(m.reg().DeleteUnit());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqDOP where ID_Zq = 1")), 0);
 }
 
 // "Zmień dane grupy" on both: the stale name is refused naming who renamed the group; a change of
@@ -389,6 +396,13 @@ SECOND_WORKSTATION_ROW(GroupDeletedAfterChangedElsewhere)
     ASSERT_EQ(t.said().size(), 2);
     EXPECT_TRUE(t.said().at(1).contains(QStringLiteral("zmienione przez użytkownika BOB"))) << t.said().at(1).toStdString();
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqDOP where ID_Zq = 90001")), 1);
+
+    // Read anew, the stamped group is deleted.
+    m.groups().Refresh();
+    ASSERT_TRUE(m.groups().LocateGroup(90001));
+    t.dialogs().enqueue(Answer::Yes);
+    EXPECT_TRUE(m.groups().DeleteGroup());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqDOP where ID_Zq = 90001")), 0);
 }
 
 } // namespace pellar::test
