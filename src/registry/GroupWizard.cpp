@@ -24,6 +24,7 @@ const QString kMembersSaveFailed =
     QStringLiteral("Zapis jednostek należących do grupy nie powiódł się. Dane grupy pozostały bez zmian.");
 const QString kSaveFailed =
     QStringLiteral("Zapis danych grupy nie powiódł się. Popraw dane lub kliknij \"Anuluj\".");
+const QString kGroupKept = QStringLiteral("Wpis grupy nie został usunięty.");
 // The group travels in the archives as a unit does.
 const TravellingText kGroupTexts[] = {{"URZAD", "Nazwa grupy"}, {"UWAGI", "Adresat sprawozdań"}};
 
@@ -35,14 +36,16 @@ bool GroupWizard::Prepare()
 {
     TdtmZarzadzZq &reg = m_groups.registerModule();
     if (m_mode == NewGroup) {
-        const int id = m_groups.NextGroupIdentifier();
+        m_row = NewRegisterRow(0);
+        m_row.insert(QStringLiteral("TYP_Zq"), QStringLiteral("G"));
+        // EDYCJA stays empty until the members page is reached; the identifier is taken as the
+        // row is stored.
+        const int id = reg.insertRowWithNewIdentifier(
+            m_row, [this](const QSet<int> &passed) { return m_groups.NextGroupIdentifier(passed); });
         if (id == 0) {
             showError(kNoFreeGroupIdentifier, QStringLiteral("groupWizard.noIdentifier"));
             return false;
         }
-        m_row = NewRegisterRow(id);
-        m_row.insert(QStringLiteral("TYP_Zq"), QStringLiteral("G"));
-        reg.insertRow(m_row); // EDYCJA stays empty until the members page is reached
         m_groups.Refresh();
         m_groups.LocateGroup(id);
     } else {
@@ -56,6 +59,7 @@ bool GroupWizard::Prepare()
         if (m_mode == MembersOnly)
             m_groups.OpenChosenMembers();
     }
+    m_read = m_row;
     m_keyId = m_row.value(QStringLiteral("ID_Zq")).toInt();
     // The register row is found by its own history number, not by the first one.
     m_keyHistoria = m_row.value(QStringLiteral("HISTORIA")).toInt();
@@ -74,8 +78,22 @@ bool GroupWizard::ChangeIdentifier(const QString &text)
                   QStringLiteral("groupWizard.identifierRefused"));
         return false;
     }
-    m_row.insert(QStringLiteral("ID_Zq"), id);
-    m_groups.registerModule().updateRow(m_keyId, m_keyHistoria, m_row);
+    // Only the key moves here, on the row as this wizard stored it; the typing goes with the page.
+    QVariantMap moved = m_read;
+    moved.insert(QStringLiteral("ID_Zq"), id);
+    try {
+        m_groups.registerModule().updateRowAsRead(m_read, moved);
+    } catch (const DatabaseError &e) {
+        if (TdtmZarzadzZq::isKeyTaken(e)) {
+            showError(kIdentifierRefused.arg(kFirstGroupIdentifier).arg(kLastGroupIdentifier),
+                      QStringLiteral("groupWizard.identifierRefused"));
+            return false;
+        }
+        showError(kSaveFailed + QStringLiteral("\r\n") + e.operatorMessage(), QStringLiteral("groupWizard.saveFailed"));
+        return false;
+    }
+    for (const char *stamp : {"ID_Zq", "TSTAMP", "OPERATOR"})
+        m_row.insert(QLatin1String(stamp), m_read.value(QLatin1String(stamp)));
     m_keyId = id;
     m_groups.Refresh();
     m_groups.LocateGroup(id);
@@ -109,7 +127,8 @@ bool GroupWizard::EnterMembersPage()
 {
     m_row.insert(QStringLiteral("EDYCJA"), QStringLiteral("T"));
     try {
-        m_groups.registerModule().updateRow(m_keyId, m_keyHistoria, m_row);
+        // Only what the page changed, on the row as this wizard read it.
+        m_groups.registerModule().updateRowAsRead(m_read, m_row);
     } catch (const ConcurrentChangeError &e) {
         // Another workstation changed the group first: say who and when; the page keeps the edits.
         showError(kSaveFailed + QStringLiteral("\r\n") + e.operatorMessage(),
@@ -167,9 +186,19 @@ void GroupWizard::Cancel()
 {
     if (m_finished || !m_prepared)
         return;
-    // The row appended by a new group's wizard goes with its cancelling.
-    if (m_mode == NewGroup)
-        m_groups.registerModule().deleteRow(m_keyId, m_keyHistoria);
+    // The row appended by a new group's wizard goes with its cancelling, while it is still as this
+    // wizard left it.
+    if (m_mode == NewGroup) {
+        try {
+            m_groups.registerModule().deleteRowAsRead(m_read, false);
+        } catch (const ConcurrentChangeError &e) {
+            if (!e.deleted())
+                showPlain(concurrentChangeNotice(e.stored(), false) + QStringLiteral("\r\n") + kGroupKept,
+                          QStringLiteral("groupWizard.groupKept"));
+        } catch (const DatabaseError &e) {
+            showError(e.operatorMessage(), QStringLiteral("groupWizard.cancelFailed"));
+        }
+    }
     m_groups.CloseChosenMembers();
     m_groups.Refresh();
     m_prepared = false;

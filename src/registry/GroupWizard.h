@@ -45,13 +45,15 @@ public:
     bool EnterMembersPage();
     /// Saves the members (and the name into the periods in mode 1); closes the lists.
     bool Finish();
-    /// Mode 0 deletes the appended row; the lists close. Members saved earlier stay.
+    /// Mode 0 deletes the appended row while it is still as this wizard left it; the lists close.
+    /// Members saved earlier stay.
     void Cancel();
 
 private:
     TdtmZarzGrpZq &m_groups;
     int m_mode;
     QVariantMap m_row;
+    QVariantMap m_read; // the group row as stored when this wizard last read or wrote it
     int m_keyId = 0;
     int m_keyHistoria = 0;
     bool m_finished = false;

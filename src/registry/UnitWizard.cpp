@@ -29,6 +29,13 @@ const QString kRegonTaken = QStringLiteral("Pole REGON nie może mieć takiej sa
 const QString kDatesWrong = QStringLiteral("Data końcowa musi być późniejsza od daty początkowej");
 const QString kDateTooLate = QStringLiteral("Data okresu obowiązywania wpisu nie może być późniejsza niż %1.");
 const QString kSaveFailed = QStringLiteral("Zapis danych jednostki nie powiódł się. Popraw dane lub kliknij \"Anuluj\".");
+const QString kTransformationUnderway = QStringLiteral(
+    "Przekształcenie tej jednostki zostało rozpoczęte %1 i nie zostało zakończone. Jeśli nikt go już nie "
+    "wprowadza, usuń niezakończony wpis jednostki (pusta kolumna \"Edycja\") i rozpocznij przekształcenie "
+    "ponownie.");
+const QString kHistoryRowTaken = QStringLiteral(
+    "Nie można przekształcić jednostki: wpis o numerze historii %1 już istnieje w rejestrze.");
+const QString kDraftKept = QStringLiteral("Wpis jednostki nie został usunięty.");
 // The typed texts that travel in the exchange files, with the captions of their fields.
 const TravellingText kBasicTexts[] = {{"URZAD", "Nazwa jednostki"}};
 const TravellingText kMoreTexts[] = {
@@ -68,18 +75,19 @@ bool UnitWizard::Prepare()
     MemTable &view = m_reg.Tbl_ZqDop();
     switch (m_mode) {
     case AddUnit: {
-        const int id = m_reg.NextUnitIdentifier();
+        m_row = NewRegisterRow(0);
+        MemTable &womDop = dtmMainZq().rxqrWomDop();
+        if (womDop.isActive() && !womDop.isEmpty())
+            m_row.insert(QStringLiteral("UWAGI"), womDop.fieldByName(QStringLiteral("UWAGI")).value());
+        m_row.insert(QStringLiteral("RODZ_JEDN"), QStringLiteral("ZQ"));
+        // EDYCJA stays empty until the wizard finishes; the identifier is taken as the row is stored.
+        const int id = m_reg.insertRowWithNewIdentifier(
+            m_row, [this](const QSet<int> &passed) { return m_reg.NextUnitIdentifier(passed); });
         if (id == 0) {
             m_reg.Refresh();
             showError(kNoFreeUnitIdentifier, QStringLiteral("unitWizard.noIdentifier"));
             return false;
         }
-        m_row = NewRegisterRow(id);
-        MemTable &womDop = dtmMainZq().rxqrWomDop();
-        if (womDop.isActive() && !womDop.isEmpty())
-            m_row.insert(QStringLiteral("UWAGI"), womDop.fieldByName(QStringLiteral("UWAGI")).value());
-        m_row.insert(QStringLiteral("RODZ_JEDN"), QStringLiteral("ZQ"));
-        m_reg.insertRow(m_row); // EDYCJA stays empty until the wizard finishes
         reportsEditable = true;
         break;
     }
@@ -91,6 +99,7 @@ bool UnitWizard::Prepare()
                               view.fieldByName(QStringLiteral("HISTORIA")).asInteger());
         if (m_row.isEmpty())
             return false;
+        m_read = m_row;
         reportsEditable = text("EDYCJA") == QLatin1String("T");
         if (m_mode == CorrectUnit && reportsEditable)
             balanceOnlyEnabled = false;
@@ -98,31 +107,15 @@ bool UnitWizard::Prepare()
             m_row.insert(QStringLiteral("DKON"), m_reg.LiquidationDate());
         break;
     }
-    case TransformUnit: {
-        if (view.isEmpty())
+    case TransformUnit:
+        if (view.isEmpty() || !PrepareTransformation())
             return false;
-        SqlQuery q(mainDatabase(), kLastRowOfUnit);
-        q.setParam(QStringLiteral("ID_Zq"), view.fieldByName(QStringLiteral("ID_Zq")).asInteger());
-        q.setParam(QStringLiteral("ID_Wom"), view.fieldByName(QStringLiteral("ID_Wom")).asInteger());
-        q.exec();
-        if (!q.next())
-            return false;
-        m_row = m_reg.readRow(q.integer(QStringLiteral("ID_Zq")), q.integer(QStringLiteral("HISTORIA")));
-        if (m_row.isEmpty())
-            return false;
-        reportsEditable = text("EDYCJA") == QLatin1String("T");
-        const QDate end = m_row.value(QStringLiteral("DKON")).toDate();
-        m_row.insert(QStringLiteral("HISTORIA"), m_row.value(QStringLiteral("HISTORIA")).toInt() + 1);
-        // The operator must set the end date: the page is refused until it lies after the start.
-        m_row.insert(QStringLiteral("DPOCZ"), end.addDays(1));
-        m_row.insert(QStringLiteral("DKON"), end.addDays(1));
-        m_row.insert(QStringLiteral("EDYCJA"), QVariant()); // not completed until the finish
-        m_reg.insertRow(m_row);
         break;
-    }
     default:
         return false;
     }
+    if (m_mode == AddUnit || m_mode == TransformUnit)
+        m_read = m_row; // the draft as stored, with its stamp
     m_keyId = m_row.value(QStringLiteral("ID_Zq")).toInt();
     m_keyHistoria = m_row.value(QStringLiteral("HISTORIA")).toInt();
     m_reg.Refresh();
@@ -135,6 +128,44 @@ bool UnitWizard::Prepare()
     m_reg.FindConsolidationRow(m_keyId, idWom, m_mode == TransformUnit ? m_keyHistoria - 1 : m_keyHistoria,
                                &consolidation);
     m_prepared = true;
+    return true;
+}
+
+bool UnitWizard::PrepareTransformation()
+{
+    MemTable &view = m_reg.Tbl_ZqDop();
+    SqlQuery q(mainDatabase(), kLastRowOfUnit);
+    q.setParam(QStringLiteral("ID_Zq"), view.fieldByName(QStringLiteral("ID_Zq")).asInteger());
+    q.setParam(QStringLiteral("ID_Wom"), view.fieldByName(QStringLiteral("ID_Wom")).asInteger());
+    q.exec();
+    if (!q.next())
+        return false;
+    m_row = m_reg.readRow(q.integer(QStringLiteral("ID_Zq")), q.integer(QStringLiteral("HISTORIA")));
+    if (m_row.isEmpty())
+        return false;
+    reportsEditable = text("EDYCJA") == QLatin1String("T");
+    const QDate end = m_row.value(QStringLiteral("DKON")).toDate();
+    const int idZq = m_row.value(QStringLiteral("ID_Zq")).toInt();
+    const int historia = m_row.value(QStringLiteral("HISTORIA")).toInt() + 1;
+    m_row.insert(QStringLiteral("HISTORIA"), historia);
+    // The operator must set the end date: the page is refused until it lies after the start.
+    m_row.insert(QStringLiteral("DPOCZ"), end.addDays(1));
+    m_row.insert(QStringLiteral("DKON"), end.addDays(1));
+    m_row.insert(QStringLiteral("EDYCJA"), QVariant()); // not completed until the finish
+    try {
+        m_reg.insertRow(m_row);
+    } catch (const DatabaseError &e) {
+        if (!TdtmZarzadzZq::isKeyTaken(e))
+            throw;
+        // Another wizard's draft holds the next history row: it is that wizard's, not ours to replace.
+        const QVariantMap other = m_reg.readRow(idZq, historia);
+        const bool draft = other.value(QStringLiteral("EDYCJA")).toString().isEmpty();
+        const RecordStamp stamp{other.value(QStringLiteral("TSTAMP")).toDateTime(),
+                                other.value(QStringLiteral("OPERATOR")).toString().trimmed()};
+        showError(draft ? kTransformationUnderway.arg(stampAuthorText(stamp)) : kHistoryRowTaken.arg(historia),
+                  QStringLiteral("unitWizard.transformationUnderway"));
+        return false;
+    }
     return true;
 }
 
@@ -155,7 +186,9 @@ bool UnitWizard::ValidateUnitPage()
         if (!ok || !TdtmZarzadzZq::IsIdentifierInRange(value))
             return refuse(kIdentifierRange.arg(kFirstUnitIdentifier).arg(kLastUnitIdentifier),
                           "unitWizard.identifierRange", "ID_Zq");
-        if (!m_reg.IsIdentifierFree(value))
+        // Another identifier than the draft's own: no row at all may use it, another wizard's draft
+        // included.
+        if (value == m_keyId ? !m_reg.IsIdentifierFree(value) : !m_reg.IsIdentifierUnused(value))
             return refuse(kIdentifierTaken, "unitWizard.identifierTaken", "ID_Zq");
     }
     if (text("URZAD").trimmed().isEmpty())
@@ -190,67 +223,84 @@ bool UnitWizard::Finish()
     m_refusedField.clear();
     if (!ValidateTravellingTexts(true))
         return false;
-    const QVariantMap stored = m_reg.readRow(m_keyId, m_keyHistoria);
-    const QString previousType = stored.value(QStringLiteral("TYP_Zq")).toString();
-    const QString previousEdycja = stored.value(QStringLiteral("EDYCJA")).toString();
+    const QString previousType = m_read.value(QStringLiteral("TYP_Zq")).toString();
+    const QString previousEdycja = m_read.value(QStringLiteral("EDYCJA")).toString();
 
     m_row.insert(QStringLiteral("ID_Zq"), m_row.value(QStringLiteral("ID_Zq")).toString().trimmed().toInt());
     m_row.insert(QStringLiteral("EDYCJA"), reportsEditable ? QStringLiteral("T") : QStringLiteral("N"));
     m_row.insert(QStringLiteral("TYP_Zq"), reportsEditable ? QStringLiteral("J") : QStringLiteral("B"));
+    bool typeChanged = m_mode == CorrectUnit && text("TYP_Zq") != previousType;
+    // Asked before the transaction: no message box while it is open.
+    if (typeChanged && m_reg.UnitTypeChangeForbidden(m_keyId, m_row.value(QStringLiteral("DPOCZ")).toDate())) {
+        showPlain(kUnitTypeChangeRefused, QStringLiteral("register.typeChangeRefused"));
+        // Refused: the row keeps its former kind; the other corrections go on.
+        m_row.insert(QStringLiteral("TYP_Zq"), previousType.isEmpty() ? QVariant() : QVariant(previousType));
+        m_row.insert(QStringLiteral("EDYCJA"), previousEdycja.isEmpty() ? QVariant() : QVariant(previousEdycja));
+        reportsEditable = previousEdycja == QLatin1String("T");
+        typeChanged = false;
+    }
     const int keyId = m_keyId;
     const bool editable = reportsEditable;
-    const QVariant loadedStamp = m_row.value(QStringLiteral("TSTAMP"));
-    const QVariant loadedOperator = m_row.value(QStringLiteral("OPERATOR"));
-    try {
-        // The row and what the periods copied from it change together or not at all.
-        Transaction tx(mainDatabase());
-        m_reg.updateRow(m_keyId, m_keyHistoria, m_row);
-        m_keyId = m_row.value(QStringLiteral("ID_Zq")).toInt();
-        if (m_mode == CorrectUnit)
-            PropagateCorrection(previousType, previousEdycja);
-        m_reg.SaveConsolidationRow(m_keyId, m_row.value(QStringLiteral("ID_Wom")).toInt(), m_keyHistoria,
-                                   consolidation);
-        // A lost answer is settled by the stamp the row was given.
-        const StampedRow written{QStringLiteral("ZqDOP"), QStringLiteral("ID_Zq=:ID_Zq AND HISTORIA=:HISTORIA"),
-                                 {{QStringLiteral("ID_Zq"), m_keyId}, {QStringLiteral("HISTORIA"), m_keyHistoria}}};
-        const RecordStamp claimed{m_row.value(QStringLiteral("TSTAMP")).toDateTime(),
-                                  m_row.value(QStringLiteral("OPERATOR")).toString()};
-        commitOrSettle(tx, [&] {
-            const RecordStamp stored = readStamp(mainDatabase(), written);
-            return sameStamp(stored.when, claimed.when) && stored.who.trimmed() == claimed.who.trimmed();
-        });
-    } catch (const CommitOutcomeUnknown &e) {
+    const QVariantMap typed = m_row;
+    const QVariantMap read = m_read;
+    const auto keepTyped = [&] {
         m_keyId = keyId;
         reportsEditable = editable;
+        m_row = typed;
+        m_read = read;
+    };
+    try {
+        // The row and what the periods copied from it change together or not at all; only the
+        // fields the wizard changed are written, on the row as it read it.
+        Transaction tx(mainDatabase());
+        const bool written = m_reg.updateRowAsRead(m_read, m_row);
+        m_keyId = m_row.value(QStringLiteral("ID_Zq")).toInt();
+        if (m_mode == CorrectUnit && written)
+            PropagateCorrection(typeChanged);
+        if (written || m_mode == AddUnit || m_mode == TransformUnit)
+            m_reg.SaveConsolidationRow(m_keyId, m_row.value(QStringLiteral("ID_Wom")).toInt(), m_keyHistoria,
+                                       consolidation);
+        // A lost answer is settled by the stamp the row was given.
+        const StampedRow stored{QStringLiteral("ZqDOP"), QStringLiteral("ID_Zq=:ID_Zq AND HISTORIA=:HISTORIA"),
+                                {{QStringLiteral("ID_Zq"), m_keyId}, {QStringLiteral("HISTORIA"), m_keyHistoria}}};
+        const QDateTime stamp = m_row.value(QStringLiteral("TSTAMP")).toDateTime();
+        commitOrSettle(tx, [&] { return sameStamp(readStamp(mainDatabase(), stored).when, stamp); });
+    } catch (const CommitOutcomeUnknown &e) {
+        keepTyped();
         showError(unknownWriteText(QStringLiteral("dane jednostki zostały zapisane")) + QStringLiteral("\r\n") +
                       e.operatorMessage(),
                   QStringLiteral("unitWizard.saveUnknown"));
         return false;
     } catch (const ConcurrentChangeError &e) {
-        m_keyId = keyId;
-        reportsEditable = editable;
+        keepTyped();
+        if (e.deleted()) {
+            // Nothing to read anew: the window stays for "Anuluj" or for copying the typing.
+            showError(e.operatorMessage(), QStringLiteral("unitWizard.concurrentChange"));
+            return false;
+        }
         // Another workstation finished its change first: the operator reloads or copies his edits.
         if (askYesNo(e.operatorMessage() + QStringLiteral("\r\n") + kReloadAfterConcurrentChange,
                      QStringLiteral("unitWizard.concurrentChange"))) {
             const QVariantMap fresh = m_reg.readRow(m_keyId, m_keyHistoria);
             if (!fresh.isEmpty()) {
                 m_row = fresh;
+                m_read = fresh;
                 reportsEditable = text("EDYCJA") == QLatin1String("T");
                 m_oldRegon = text("REGON");
                 m_oldRegon2 = text("REGON_2");
                 m_oldName = text("URZAD");
             }
-        } else {
-            m_row.insert(QStringLiteral("TSTAMP"), loadedStamp);
-            m_row.insert(QStringLiteral("OPERATOR"), loadedOperator);
         }
         return false;
     } catch (const std::exception &e) {
-        m_keyId = keyId;
-        reportsEditable = editable;
-        m_row.insert(QStringLiteral("TSTAMP"), loadedStamp);
-        m_row.insert(QStringLiteral("OPERATOR"), loadedOperator);
+        keepTyped();
         const auto *database = dynamic_cast<const DatabaseError *>(&e);
+        if (database && m_mode == AddUnit && TdtmZarzadzZq::isKeyTaken(*database)) {
+            // The typed identifier was taken elsewhere since the page was checked.
+            showError(kIdentifierTaken, QStringLiteral("unitWizard.identifierTaken"));
+            m_refusedField = QStringLiteral("ID_Zq");
+            return false;
+        }
         showError(database ? kSaveFailed + QStringLiteral("\r\n") + database->operatorMessage() : kSaveFailed,
                   QStringLiteral("unitWizard.saveFailed"));
         return false;
@@ -261,31 +311,35 @@ bool UnitWizard::Finish()
     return true;
 }
 
-void UnitWizard::PropagateCorrection(const QString &previousType, const QString &previousEdycja)
+void UnitWizard::PropagateCorrection(bool typeChanged)
 {
     const QDate start = m_row.value(QStringLiteral("DPOCZ")).toDate();
     if (text("REGON") != m_oldRegon || text("REGON_2") != m_oldRegon2)
         m_reg.ChangeRegonInPeriods(m_keyId, text("REGON"), text("REGON_2"), start);
     if (text("URZAD") != m_oldName)
         m_reg.RenameUnitInPeriods(m_keyId, text("URZAD"), start);
-    if (text("TYP_Zq") != previousType && !m_reg.ChangeUnitTypeInPeriods(m_keyId, text("TYP_Zq"), start)) {
-        // Refused (the message is shown): the row keeps its former kind.
-        m_row.insert(QStringLiteral("TYP_Zq"), previousType.isEmpty() ? QVariant() : QVariant(previousType));
-        m_row.insert(QStringLiteral("EDYCJA"), previousEdycja.isEmpty() ? QVariant() : QVariant(previousEdycja));
-        reportsEditable = previousEdycja == QLatin1String("T");
-        m_reg.updateRow(m_keyId, m_keyHistoria, m_row);
-    }
+    if (typeChanged)
+        m_reg.WriteUnitTypeInPeriods(m_keyId, text("TYP_Zq"), start);
 }
 
 void UnitWizard::Cancel()
 {
     if (!m_prepared || m_finished)
         return;
-    if (m_mode == AddUnit || m_mode == TransformUnit) {
-        m_reg.deleteRow(m_keyId, m_keyHistoria);
-        m_reg.Refresh();
-    }
     m_prepared = false;
+    if (m_mode != AddUnit && m_mode != TransformUnit)
+        return;
+    try {
+        // Only the draft as this wizard made it: one completed or changed elsewhere stays.
+        m_reg.deleteRowAsRead(m_read, true);
+    } catch (const ConcurrentChangeError &e) {
+        if (!e.deleted())
+            showPlain(concurrentChangeNotice(e.stored(), false) + QStringLiteral("\r\n") + kDraftKept,
+                      QStringLiteral("unitWizard.draftKept"));
+    } catch (const DatabaseError &e) {
+        showError(e.operatorMessage(), QStringLiteral("unitWizard.cancelFailed"));
+    }
+    m_reg.Refresh();
 }
 
 } // namespace pellar

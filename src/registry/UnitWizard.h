@@ -61,16 +61,19 @@ public:
     /// Completes the row (EDYCJA, TYP_Zq), carries a correction into the periods and stores the
     /// consolidation settings. False when the row could not be written (reported).
     bool Finish();
-    /// Drops the pending changes; the row appended in modes 0 and 2 is deleted again.
+    /// Drops the pending changes; the row appended in modes 0 and 2 is deleted again while it is
+    /// still the draft this wizard made (a row completed or changed elsewhere stays, and is said).
     void Cancel();
 
 private:
-    void PropagateCorrection(const QString &previousType, const QString &previousEdycja);
+    void PropagateCorrection(bool typeChanged);
+    bool PrepareTransformation();
     QString text(const char *field) const { return m_row.value(QLatin1String(field)).toString(); }
 
     TdtmZarzadzZq &m_reg;
     int m_mode;
     QVariantMap m_row;
+    QVariantMap m_read; // the row as stored when this wizard last read or wrote it: what it claims
     bool m_prepared = false;
     bool m_finished = false;
     int m_keyId = 0; // the key under which the row is stored

@@ -3,6 +3,7 @@
 #include "platform/base/CursorGuard.h"
 #include "platform/base/Dialogs.h"
 #include "platform/data/Database.h"
+#include "platform/data/RowClaim.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
 #include "platform/report/ListDataSet.h"
@@ -24,14 +25,16 @@ namespace pellar {
 namespace {
 
 const QString kSelectGroups = QStringLiteral(
-    "SELECT ID_Zq, ID_Wom, HISTORIA, URZAD, UWAGI, TYP_Zq, EDYCJA, DPOCZ, DKON FROM ZqDOP WHERE TYP_Zq='G' "
+    "SELECT ID_Zq, ID_Wom, HISTORIA, URZAD, UWAGI, TYP_Zq, EDYCJA, DPOCZ, DKON, TSTAMP, OPERATOR FROM ZqDOP "
+    "WHERE TYP_Zq='G' "
     "ORDER BY ID_Zq, DPOCZ");
 const QString kHighestGroup = QStringLiteral("Select Max(ID_Zq) From ZqDop Where ID_Zq>:min AND ID_Zq<:max ");
-const QString kUsedGroupIdentifiers =
-    QStringLiteral("SELECT DISTINCT ID_Zq FROM ZqDOP WHERE ID_Zq>=:min AND ID_Zq<=:max");
-const QString kIdentifierUsed = QStringLiteral("SELECT COUNT(*) FROM ZqDOP WHERE ID_Zq=:ID_Zq ");
-const QString kIdentifierTaken =
-    QStringLiteral("SELECT COUNT(*) FROM ZqDOP WHERE ID_Zq=:ID_Zq AND COALESCE(EDYCJA,'')<>''");
+// Members stored under an identifier keep it from a new group: they would become its members.
+const QString kUsedGroupIdentifiers = QStringLiteral(
+    "SELECT ID_Zq FROM ZqDOP WHERE ID_Zq>=:min AND ID_Zq<=:max "
+    "UNION SELECT ID_GRUPY FROM ZqGRUPS WHERE ID_GRUPY>=:min2 AND ID_GRUPY<=:max2");
+const QString kIdentifierUsed = QStringLiteral("SELECT COUNT(*) FROM ZqDOP WHERE ID_Zq=:ID ");
+const QString kMembersStored = QStringLiteral("SELECT COUNT(*) FROM ZqGRUPS WHERE ID_GRUPY=:ID ");
 // The member's first register row (lowest HISTORIA) gives its data.
 const QString kSelectMembers = QStringLiteral(
     "SELECT g.ID_GRUPY, g.ID_Zq, d.URZAD, d.EDYCJA, d.MIEJSC, d.ULICA, d.KODPOCZ, d.POCZTA, d.REGON, "
@@ -133,6 +136,8 @@ QVariant columnValue(const SqlQuery &q, const char *column, FieldType type)
         return q.integer(name);
     case FieldType::Date:
         return q.date(name);
+    case FieldType::DateTime:
+        return q.dateTime(name);
     default:
         return q.string(name);
     }
@@ -166,7 +171,9 @@ TdtmZarzGrpZq::TdtmZarzGrpZq(QObject *parent)
         .addField(QStringLiteral("TYP_Zq"), FieldType::String, 1)
         .addField(QStringLiteral("EDYCJA"), FieldType::String, 1)
         .addField(QStringLiteral("DPOCZ"), FieldType::Date)
-        .addField(QStringLiteral("DKON"), FieldType::Date);
+        .addField(QStringLiteral("DKON"), FieldType::Date)
+        .addField(QStringLiteral("TSTAMP"), FieldType::DateTime)
+        .addField(QStringLiteral("OPERATOR"), FieldType::String, 4);
     for (const MemberColumn &c : kMemberColumns)
         m_members.addField(QLatin1String(c.field), c.type, c.size);
     for (MemTable *t : {&m_available, &m_chosen})
@@ -232,31 +239,44 @@ void TdtmZarzGrpZq::RefreshMembers()
     });
 }
 
-int TdtmZarzGrpZq::NextGroupIdentifier()
+bool TdtmZarzGrpZq::identifierUsed(int identifier)
+{
+    for (const QString &sql : {kIdentifierUsed, kMembersStored}) {
+        SqlQuery q(mainDatabase(), sql);
+        q.setParam(QStringLiteral("ID"), identifier);
+        if (countOf(q) > 0)
+            return true;
+    }
+    return false;
+}
+
+int TdtmZarzGrpZq::NextGroupIdentifier(const QSet<int> &passed)
 {
     SqlQuery q(mainDatabase(), kHighestGroup);
     q.setParam(QStringLiteral("min"), kFirstGroupIdentifier);
     q.setParam(QStringLiteral("max"), kLastGroupIdentifier);
     q.exec();
     if (q.next() && !q.value(0).isNull()) {
-        const int candidate = q.value(0).toInt() + 1;
+        int candidate = q.value(0).toInt() + 1;
+        while (passed.contains(candidate))
+            ++candidate;
         // 99999 itself is not among the highest: a taken one goes to the first free instead.
-        SqlQuery used(mainDatabase(), kIdentifierUsed);
-        used.setParam(QStringLiteral("ID_Zq"), candidate);
-        if (candidate >= kFirstGroupIdentifier && candidate <= kLastGroupIdentifier && countOf(used) == 0)
+        if (candidate >= kFirstGroupIdentifier && candidate <= kLastGroupIdentifier && !identifierUsed(candidate))
             return candidate;
     }
-    return FirstFreeGroupIdentifier();
+    return FirstFreeGroupIdentifier(passed);
 }
 
-int TdtmZarzGrpZq::FirstFreeGroupIdentifier()
+int TdtmZarzGrpZq::FirstFreeGroupIdentifier(const QSet<int> &passed)
 {
     // One query for the identifiers in use rather than one per candidate.
     SqlQuery q(mainDatabase(), kUsedGroupIdentifiers);
-    q.setParam(QStringLiteral("min"), kFirstGroupIdentifier);
-    q.setParam(QStringLiteral("max"), kLastGroupIdentifier);
+    for (const char *p : {"min", "min2"})
+        q.setParam(QLatin1String(p), kFirstGroupIdentifier);
+    for (const char *p : {"max", "max2"})
+        q.setParam(QLatin1String(p), kLastGroupIdentifier);
     q.exec();
-    QSet<int> used;
+    QSet<int> used = passed;
     while (q.next())
         used.insert(q.value(0).toInt());
     for (int id = kFirstGroupIdentifier; id <= kLastGroupIdentifier; ++id)
@@ -269,9 +289,7 @@ bool TdtmZarzGrpZq::IsGroupIdentifierValid(int identifier)
 {
     if (identifier < kFirstGroupIdentifier || identifier > kLastGroupIdentifier)
         return false;
-    SqlQuery q(mainDatabase(), kIdentifierTaken);
-    q.setParam(QStringLiteral("ID_Zq"), identifier);
-    return countOf(q) == 0;
+    return !identifierUsed(identifier);
 }
 
 void TdtmZarzGrpZq::OpenChosenMembers()
@@ -384,6 +402,10 @@ void TdtmZarzGrpZq::SaveGroupMembers()
         // members since the list was read, and its changes stay.
         const QSqlDatabase db = mainDatabase();
         Transaction tx(db);
+        // Members of a group deleted meanwhile would belong to the next group given its number.
+        holdOwnerRow(db, QStringLiteral("ZqDOP"),
+                     {{QStringLiteral("ID_Zq"), group},
+                      {QStringLiteral("HISTORIA"), m_groups.fieldByName(QStringLiteral("HISTORIA")).asInteger()}});
         const QSet<int> stored = storedMembers(db);
         SqlQuery del(db, kDeleteMember);
         for (int member : std::as_const(m_loadedIds)) {
@@ -435,6 +457,8 @@ bool TdtmZarzGrpZq::DeleteGroup()
     entry.from = m_groups.fieldByName(QStringLiteral("DPOCZ")).asDate();
     entry.to = m_groups.fieldByName(QStringLiteral("DKON")).asDate();
     entry.name = m_groups.fieldByName(QStringLiteral("URZAD")).asString();
+    entry.stamp = {m_groups.fieldByName(QStringLiteral("TSTAMP")).asDateTime(),
+                   m_groups.fieldByName(QStringLiteral("OPERATOR")).asString()};
     const bool deleted = m_register->DeleteRegisterEntry(entry);
     Refresh();
     return deleted;

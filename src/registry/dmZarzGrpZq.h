@@ -59,8 +59,11 @@ public:
     void RefreshMembers();
 
     // --- identifiers ----------------------------------------------------------------------
-    int NextGroupIdentifier();
-    int FirstFreeGroupIdentifier();
+    // An identifier is free for a new group when no register row uses it (another wizard's draft
+    // included) and no members are stored under it (a group deleted while they stayed in periods
+    // outside its interval). Identifiers in `passed` count as taken.
+    int NextGroupIdentifier(const QSet<int> &passed = {});
+    int FirstFreeGroupIdentifier(const QSet<int> &passed = {});
     bool IsGroupIdentifierValid(int identifier);
 
     // --- members in the wizard ---------------------------------------------------------------
@@ -72,7 +75,8 @@ public:
     void RemoveMember(); // the current chosen unit
     /// Stores the wizard's own additions and removals of the selected group's members in MemMain's
     /// period, in one transaction; members another workstation added or removed meanwhile stay as
-    /// it left them, and other periods keep theirs.
+    /// it left them, and other periods keep theirs. A group deleted meanwhile throws
+    /// ConcurrentChangeError and nothing is stored.
     void SaveGroupMembers();
     /// Whether the database holds the wizard's additions and none of its removals for the group
     /// and period (what a save whose answer was lost is settled by).
@@ -97,6 +101,7 @@ public:
     TdtmZarzadzZq &registerModule() { return *m_register; }
 
 private:
+    bool identifierUsed(int identifier);
     void fillUnits(MemTable &table, const QList<int> &ids, bool available);
     QSet<int> storedMembers(const QSqlDatabase &db);
 

@@ -31,15 +31,14 @@ const QString kSelectView = QStringLiteral(
 const QString kSelectRow = QStringLiteral("SELECT * FROM ZqDOP WHERE ID_Zq=:ID_Zq AND HISTORIA=:HISTORIA");
 const QString kHighestIdentifier = QStringLiteral("SELECT MAX(ID_Zq) FROM ZqDOP ");
 const QString kIdentifierTaken = QStringLiteral("SELECT COUNT(*) FROM ZqDOP WHERE ID_Zq=:ID_Zq AND ") + kCompleted;
-const QString kUsedIdentifiers = QStringLiteral("SELECT DISTINCT ID_Zq FROM ZqDOP WHERE ") + kCompleted;
+const QString kUsedIdentifiers =
+    QStringLiteral("SELECT DISTINCT ID_Zq FROM ZqDOP WHERE ID_Zq>=:FIRST AND ID_Zq<=:LAST");
+const QString kIdentifierUsed = QStringLiteral("SELECT COUNT(*) FROM ZqDOP WHERE ID_Zq=:ID_Zq");
 const QString kRegonTakenWith2 = QStringLiteral(
     "SELECT COUNT(*) FROM ZqDOP WHERE REGON=:REGON AND REGON_2=:REGON_2 AND ID_Zq<>:ID_Zq AND ") + kCompleted;
 const QString kRegonTakenWithout2 = QStringLiteral(
     "SELECT COUNT(*) FROM ZqDOP WHERE REGON=:REGON AND (REGON_2='' OR REGON_2 IS NULL) AND ID_Zq<>:ID_Zq AND ")
     + kCompleted;
-const QString kDeleteAbandoned = QStringLiteral(
-    "DELETE FROM ZqDOP WHERE ID_Zq=:ID_Zq AND HISTORIA<>:KEEP AND COALESCE(EDYCJA,'')=''");
-const QString kDeleteRow = QStringLiteral("DELETE FROM ZqDOP WHERE ID_Zq=:ID_Zq AND HISTORIA=:HISTORIA");
 const QString kPeriodsEndingIn = QStringLiteral("SELECT ROK, OKRES, OKRES2 FROM OKRESD WHERE DKON>=:DPOCZ AND DKON<=:DKON");
 const QString kAllPeriods = QStringLiteral("SELECT ROK, OKRES, OKRES2, DKON FROM OKRESD ORDER BY ROK, OKRES, OKRES2");
 const QString kUnitHistory = QStringLiteral("SELECT DPOCZ, DKON FROM ZqDOP WHERE ID_Zq=:ID_Zq ORDER BY DPOCZ");
@@ -326,17 +325,22 @@ bool TdtmZarzadzZq::LocateRow(int idZq, int historia)
     return m_view.locate(QStringLiteral("ID_Zq;HISTORIA"), {idZq, historia});
 }
 
-int TdtmZarzadzZq::NextUnitIdentifier()
+int TdtmZarzadzZq::NextUnitIdentifier(const QSet<int> &passed)
 {
     SqlQuery max(mainDatabase(), kHighestIdentifier);
     max.exec();
-    const int m = max.next() && !max.value(0).isNull() ? std::max(0, max.value(0).toInt()) : 0;
-    if (m + 1 <= kLastUnitIdentifier)
-        return m + 1;
-    // One query for the identifiers in use rather than one per candidate.
+    int candidate = (max.next() && !max.value(0).isNull() ? std::max(0, max.value(0).toInt()) : 0) + 1;
+    while (passed.contains(candidate))
+        ++candidate;
+    if (candidate <= kLastUnitIdentifier)
+        return candidate;
+    // One query for the identifiers in use rather than one per candidate. A draft's identifier is
+    // in use: it belongs to the wizard that made it.
     SqlQuery used(mainDatabase(), kUsedIdentifiers);
+    used.setParam(QStringLiteral("FIRST"), kFirstUnitIdentifier);
+    used.setParam(QStringLiteral("LAST"), kLastUnitIdentifier);
     used.exec();
-    QSet<int> taken;
+    QSet<int> taken = passed;
     while (used.next())
         taken.insert(used.value(0).toInt());
     for (int id = kFirstUnitIdentifier; id <= kLastUnitIdentifier; ++id)
@@ -353,6 +357,13 @@ bool TdtmZarzadzZq::IsIdentifierInRange(int identifier)
 bool TdtmZarzadzZq::IsIdentifierFree(int identifier)
 {
     SqlQuery q(mainDatabase(), kIdentifierTaken);
+    q.setParam(QStringLiteral("ID_Zq"), identifier);
+    return countOf(q) <= 0;
+}
+
+bool TdtmZarzadzZq::IsIdentifierUnused(int identifier)
+{
+    SqlQuery q(mainDatabase(), kIdentifierUsed);
     q.setParam(QStringLiteral("ID_Zq"), identifier);
     return countOf(q) <= 0;
 }
@@ -409,89 +420,139 @@ QVariantMap TdtmZarzadzZq::readRow(int idZq, int historia)
     return row;
 }
 
-void TdtmZarzadzZq::insertRow(QVariantMap &row)
+bool TdtmZarzadzZq::isKeyTaken(const DatabaseError &e)
+{
+    const QString t = e.driverText();
+    return t.contains(QLatin1String("UNIQUE constraint failed"), Qt::CaseInsensitive) ||
+           t.contains(QLatin1String("PRIMARY or UNIQUE KEY"), Qt::CaseInsensitive) ||
+           t.contains(QLatin1String("violation of PRIMARY"), Qt::CaseInsensitive);
+}
+
+namespace {
+
+StampedRow stampedRegisterRow(int idZq, int historia)
+{
+    return {QStringLiteral("ZqDOP"), QStringLiteral("ID_Zq=:ID_Zq AND HISTORIA=:HISTORIA"),
+            {{QStringLiteral("ID_Zq"), idZq}, {QStringLiteral("HISTORIA"), historia}}};
+}
+
+// The row as the insert writes it: stamped now by the operator.
+void insertStamped(const QSqlDatabase &db, QVariantMap &row)
 {
     row.insert(QStringLiteral("TSTAMP"), nextStamp(QDateTime()));
     row.insert(QStringLiteral("OPERATOR"), nullIfEmptyId(ActiveUserId()));
-    const int idZq = row.value(QStringLiteral("ID_Zq")).toInt();
-    const int historia = row.value(QStringLiteral("HISTORIA")).toInt();
     QStringList names, params;
     for (const Column &c : kColumns) {
         names << QLatin1String(c.name);
         params << QLatin1Char(':') + QLatin1String(c.name);
     }
-    const QSqlDatabase db = mainDatabase();
-    Transaction tx(db);
-    // An abandoned row under the same key would only block the insert.
-    SqlQuery drop(db, QStringLiteral("DELETE FROM ZqDOP WHERE ID_Zq=:ID_Zq AND HISTORIA=:HISTORIA AND ")
-                          + QStringLiteral("COALESCE(EDYCJA,'')=''"));
-    drop.setParam(QStringLiteral("ID_Zq"), idZq);
-    drop.setParam(QStringLiteral("HISTORIA"), historia);
-    drop.exec();
-    SqlQuery ins(db, QStringLiteral("INSERT INTO ZqDOP (%1) VALUES (%2)").arg(names.join(QLatin1Char(',')), params.join(QLatin1Char(','))));
+    SqlQuery ins(db, QStringLiteral("INSERT INTO ZqDOP (%1) VALUES (%2)")
+                         .arg(names.join(QLatin1Char(',')), params.join(QLatin1Char(','))));
     for (const Column &c : kColumns)
         ins.setParam(QLatin1String(c.name), bindValue(row, c));
     ins.exec();
-    tx.commit();
 }
 
-void TdtmZarzadzZq::updateRow(int idZq, int historia, QVariantMap &row)
+// A lost commit answer is settled by the stamp the write gave the row.
+bool holdsStamp(const QVariantMap &row)
 {
-    QStringList sets;
-    for (const Column &c : kColumns)
-        sets << QLatin1String(c.name) + QStringLiteral("=:") + QLatin1String(c.name);
+    const RecordStamp stored = readStamp(mainDatabase(), stampedRegisterRow(row.value(QStringLiteral("ID_Zq")).toInt(),
+                                                                           row.value(QStringLiteral("HISTORIA")).toInt()));
+    return sameStamp(stored.when, row.value(QStringLiteral("TSTAMP")).toDateTime());
+}
+
+} // namespace
+
+void TdtmZarzadzZq::insertRow(QVariantMap &row)
+{
     const QSqlDatabase db = mainDatabase();
     Transaction tx(db);
-    // Another workstation may have finished its own change of the row since it was read here.
-    const StampedRow stamped{QStringLiteral("ZqDOP"), QStringLiteral("ID_Zq=:ID_Zq AND HISTORIA=:HISTORIA"),
-                             {{QStringLiteral("ID_Zq"), idZq}, {QStringLiteral("HISTORIA"), historia}}};
-    const RecordStamp loaded{row.value(QStringLiteral("TSTAMP")).toDateTime(),
-                             row.value(QStringLiteral("OPERATOR")).toString()};
-    const RecordStamp claimed = claimStampedRow(db, stamped, loaded, ActiveUserId());
-    QVariantMap written = row;
-    written.insert(QStringLiteral("TSTAMP"), claimed.when);
-    written.insert(QStringLiteral("OPERATOR"), nullIfEmptyId(claimed.who));
-    const int newId = row.value(QStringLiteral("ID_Zq")).toInt();
-    const int newHistoria = row.value(QStringLiteral("HISTORIA")).toInt();
-    if (newId != idZq || newHistoria != historia) {
-        SqlQuery drop(db, QStringLiteral("DELETE FROM ZqDOP WHERE ID_Zq=:ID_Zq AND HISTORIA=:HISTORIA AND ")
-                              + QStringLiteral("COALESCE(EDYCJA,'')=''"));
-        drop.setParam(QStringLiteral("ID_Zq"), newId);
-        drop.setParam(QStringLiteral("HISTORIA"), newHistoria);
-        drop.exec();
+    insertStamped(db, row);
+    commitOrSettle(tx, [&] { return holdsStamp(row); });
+}
+
+int TdtmZarzadzZq::insertRowWithNewIdentifier(QVariantMap &row,
+                                              const std::function<int(const QSet<int> &passed)> &next)
+{
+    const QSqlDatabase db = mainDatabase();
+    Transaction tx(db);
+    // Two wizards at one instant: the key is the server's arbiter. The second insert waits for the
+    // first and meets its key; this transaction's reads cannot see it, so it is passed over here.
+    QSet<int> passed;
+    for (;;) {
+        const int id = next(passed);
+        if (id == 0)
+            return 0;
+        row.insert(QStringLiteral("ID_Zq"), id);
+        try {
+            insertStamped(db, row);
+            break;
+        } catch (const DatabaseError &e) {
+            if (!isKeyTaken(e) || passed.contains(id))
+                throw;
+            passed.insert(id);
+        }
     }
-    SqlQuery up(db, QStringLiteral("UPDATE ZqDOP SET %1 WHERE ID_Zq=:OLD_ID_Zq AND HISTORIA=:OLD_HISTORIA")
-                        .arg(sets.join(QLatin1Char(','))));
-    for (const Column &c : kColumns)
-        up.setParam(QLatin1String(c.name), bindValue(written, c));
-    up.setParam(QStringLiteral("OLD_ID_Zq"), idZq);
-    up.setParam(QStringLiteral("OLD_HISTORIA"), historia);
-    up.exec();
+    commitOrSettle(tx, [&] { return holdsStamp(row); });
+    return row.value(QStringLiteral("ID_Zq")).toInt();
+}
+
+ReadRow TdtmZarzadzZq::claimOf(const QVariantMap &read)
+{
+    // ZqDOP keeps who and when, and every writer of it stamps the row: the stamp is the claim.
+    ReadRow claim;
+    claim.table = QStringLiteral("ZqDOP");
+    claim.keys = {{QStringLiteral("ID_Zq"), read.value(QStringLiteral("ID_Zq")).toInt()},
+                  {QStringLiteral("HISTORIA"), read.value(QStringLiteral("HISTORIA")).toInt()}};
+    claim.whenColumn = QStringLiteral("TSTAMP");
+    claim.whoColumn = QStringLiteral("OPERATOR");
+    claim.stamp = {read.value(QStringLiteral("TSTAMP")).toDateTime(), read.value(QStringLiteral("OPERATOR")).toString()};
+    claim.operatorId = ActiveUserId();
+    return claim;
+}
+
+bool TdtmZarzadzZq::updateRowAsRead(QVariantMap &read, QVariantMap &row)
+{
+    ColumnValues before, now;
+    for (const Column &c : kColumns) {
+        const QString name = QLatin1String(c.name);
+        if (name == QLatin1String("TSTAMP") || name == QLatin1String("OPERATOR"))
+            continue;
+        before.append({name, bindValue(read, c)});
+        now.append({name, bindValue(row, c)});
+    }
+    const ColumnValues changes = changedValues(before, now);
+    if (changes.isEmpty())
+        return false;
+    const QSqlDatabase db = mainDatabase();
+    Transaction tx(db);
+    updateAsRead(db, claimOf(read), changes);
+    const StampedRow written = stampedRegisterRow(row.value(QStringLiteral("ID_Zq")).toInt(),
+                                                  row.value(QStringLiteral("HISTORIA")).toInt());
+    const RecordStamp stamp = readStamp(db, written);
     // A lost answer is settled by the stamp this write gave the row.
-    const StampedRow writtenRow{QStringLiteral("ZqDOP"), QStringLiteral("ID_Zq=:ID_Zq AND HISTORIA=:HISTORIA"),
-                              {{QStringLiteral("ID_Zq"), newId}, {QStringLiteral("HISTORIA"), newHistoria}}};
+    commitOrSettle(tx, [&] { return sameStamp(readStamp(mainDatabase(), written).when, stamp.when); });
+    row.insert(QStringLiteral("TSTAMP"), stamp.when);
+    row.insert(QStringLiteral("OPERATOR"), nullIfEmptyId(stamp.who.trimmed()));
+    read = row;
+    return true;
+}
+
+void TdtmZarzadzZq::deleteRowAsRead(const QVariantMap &read, bool draft)
+{
+    ReadRow claim = claimOf(read);
+    if (draft)
+        claim.read = {{QStringLiteral("EDYCJA"), QVariant()}};
+    const QSqlDatabase db = mainDatabase();
+    Transaction tx(db);
+    deleteAsRead(db, claim);
     commitOrSettle(tx, [&] {
-        const RecordStamp stored = readStamp(db, writtenRow);
-        return sameStamp(stored.when, claimed.when) && stored.who.trimmed() == claimed.who.trimmed();
+        bool found = false;
+        readStamp(mainDatabase(), stampedRegisterRow(read.value(QStringLiteral("ID_Zq")).toInt(),
+                                                     read.value(QStringLiteral("HISTORIA")).toInt()),
+                  &found);
+        return !found;
     });
-    row.insert(QStringLiteral("TSTAMP"), written.value(QStringLiteral("TSTAMP")));
-    row.insert(QStringLiteral("OPERATOR"), written.value(QStringLiteral("OPERATOR")));
-}
-
-void TdtmZarzadzZq::deleteRow(int idZq, int historia)
-{
-    SqlQuery q(mainDatabase(), kDeleteRow);
-    q.setParam(QStringLiteral("ID_Zq"), idZq);
-    q.setParam(QStringLiteral("HISTORIA"), historia);
-    q.exec();
-}
-
-void TdtmZarzadzZq::discardAbandonedRows(int idZq, int keepHistoria)
-{
-    SqlQuery q(mainDatabase(), kDeleteAbandoned);
-    q.setParam(QStringLiteral("ID_Zq"), idZq);
-    q.setParam(QStringLiteral("KEEP"), keepHistoria);
-    q.exec();
 }
 
 QList<TdtmZarzadzZq::PeriodRef> TdtmZarzadzZq::periodsEndingIn(const QDate &from, const QDate &to)
@@ -535,6 +596,8 @@ bool TdtmZarzadzZq::DeleteUnit()
     entry.from = m_view.fieldByName(QStringLiteral("DPOCZ")).asDate();
     entry.to = m_view.fieldByName(QStringLiteral("DKON")).asDate();
     entry.name = m_view.fieldByName(QStringLiteral("URZAD")).asString();
+    entry.stamp = {m_view.fieldByName(QStringLiteral("TSTAMP")).asDateTime(),
+                   m_view.fieldByName(QStringLiteral("OPERATOR")).asString()};
     const bool deleted = DeleteRegisterEntry(entry);
     Refresh();
     return deleted;
@@ -578,6 +641,14 @@ bool TdtmZarzadzZq::DeleteRegisterEntry(const RegisterEntry &entry)
         CursorGuard hourglass;
         const QSqlDatabase db = mainDatabase();
         Transaction tx(db);
+        // The register row first, as the window read it: changed or gone elsewhere, nothing goes.
+        ReadRow claim;
+        claim.table = QStringLiteral("ZqDOP");
+        claim.keys = {{QStringLiteral("ID_Zq"), entry.idZq}, {QStringLiteral("HISTORIA"), entry.historia}};
+        claim.whenColumn = QStringLiteral("TSTAMP");
+        claim.whoColumn = QStringLiteral("OPERATOR");
+        claim.stamp = entry.stamp;
+        deleteAsRead(db, claim);
         for (const PeriodRef &p : periods)
             DeleteUnitPeriodData(entry.idWom, entry.idZq, p.year, p.code, 0, group);
         // A group keeps no consolidation settings of its own.
@@ -588,7 +659,6 @@ bool TdtmZarzadzZq::DeleteRegisterEntry(const RegisterEntry &entry)
             kons.setParam(QStringLiteral("HISTORIA"), entry.historia);
             kons.exec();
         }
-        deleteRow(entry.idZq, entry.historia);
         // The deletion is one transaction: the register row gone means all of it is.
         outcome = commitAndReadBack(tx, [&] {
             SqlQuery q(mainDatabase(), QStringLiteral("SELECT COUNT(*) FROM ZqDOP WHERE ID_Zq=:ID_Zq AND HISTORIA=:HISTORIA"));
@@ -717,28 +787,44 @@ bool TdtmZarzadzZq::RenameUnitInPeriods(int idZq, const QString &name, const QDa
 
 bool TdtmZarzadzZq::ChangeUnitTypeInPeriods(int idZq, const QString &newType, const QDate &date)
 {
+    if (UnitTypeChangeForbidden(idZq, date)) {
+        showPlain(kUnitTypeChangeRefused, QStringLiteral("register.typeChangeRefused"));
+        return false;
+    }
+    WriteUnitTypeInPeriods(idZq, newType, date);
+    return true;
+}
+
+bool TdtmZarzadzZq::UnitTypeChangeForbidden(int idZq, const QDate &date)
+{
     if (idZq < 1)
-        return true;
+        return false;
     QDate from, to;
     if (!intervalContaining(idZq, date, &from, &to))
-        return true;
-    const QList<PeriodRef> periods = periodsEndingIn(date, to);
-    for (const PeriodRef &p : periods) {
+        return false;
+    for (const PeriodRef &p : periodsEndingIn(date, to)) {
         SqlQuery q(mainDatabase(), kReportsInPeriod);
         bindPeriodKey(q, Period(p.year, p.code, 0));
-        if (countOf(q) > 0) {
-            showPlain(kUnitTypeChangeRefused, QStringLiteral("register.typeChangeRefused"));
-            return false;
-        }
+        if (countOf(q) > 0)
+            return true;
     }
-    for (const PeriodRef &p : periods) {
+    return false;
+}
+
+void TdtmZarzadzZq::WriteUnitTypeInPeriods(int idZq, const QString &newType, const QDate &date)
+{
+    if (idZq < 1)
+        return;
+    QDate from, to;
+    if (!intervalContaining(idZq, date, &from, &to))
+        return;
+    for (const PeriodRef &p : periodsEndingIn(date, to)) {
         SqlQuery q(mainDatabase(), kServedKind);
         q.setParam(QStringLiteral("TypZq"), newType);
         q.setParam(QStringLiteral("ID_Zq"), idZq);
         bindPeriodKey(q, Period(p.year, p.code, 0));
         q.exec();
     }
-    return true;
 }
 
 bool TdtmZarzadzZq::FindConsolidationRow(int idZq, int idWom, int historia, ConsolidationSettings *settings)

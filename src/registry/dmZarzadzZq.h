@@ -5,16 +5,22 @@
 // identifier, uniqueness of identifiers and REGON numbers, deletion of a unit with its reports,
 // a new REGON, name or kind carried into the periods concerned, the units served rebuilt).
 //
-// Rows with an empty EDYCJA are rows a unit wizard appended and never completed: they count for
-// no check, and a new unit that takes their key replaces them.
+// Rows with an empty EDYCJA are rows a wizard appended and has not completed (its draft): they
+// count for no check of a typed REGON, but a draft belongs to its wizard: no other wizard takes
+// its identifier or deletes it.
 
 #include "platform/data/MemTable.h"
+#include "platform/data/RecordStamp.h"
+#include "platform/data/RowClaim.h"
 
 #include <QDate>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QSet>
 #include <QVariantMap>
+
+#include <functional>
 
 namespace pellar {
 
@@ -70,6 +76,7 @@ struct RegisterEntry
     QDate from, to;
     QString name;  // named in the question
     bool group = false;
+    RecordStamp stamp; // as the window read the row: the deletion claims it
 };
 
 class TdtmZarzadzZq : public QObject
@@ -87,9 +94,14 @@ public:
     bool LocateRow(int idZq, int historia);
 
     // --- identifiers and REGON -------------------------------------------------------------------
-    int NextUnitIdentifier();
+    /// The highest identifier plus one while in range, else the lowest that no row uses (a
+    /// wizard's draft included); identifiers in `passed` are taken too. 0 when none is free.
+    int NextUnitIdentifier(const QSet<int> &passed = {});
     static bool IsIdentifierInRange(int identifier);
+    /// No completed row uses the identifier.
     bool IsIdentifierFree(int identifier);
+    /// No row at all uses the identifier (a draft of another wizard included).
+    bool IsIdentifierUnused(int identifier);
     bool IsRegonUnique(const QString &regon, const QString &regon2, int identifier);
     /// Validates and shows the message of the error code (plain box); false on an error. With a
     /// five-digit REGON_2 the fourteen-digit check digit is tested too, as a warning only.
@@ -99,16 +111,28 @@ public:
     // --- rows ----------------------------------------------------------------------------------
     /// The stored row (every column) or an empty map.
     QVariantMap readRow(int idZq, int historia);
-    /// Inserts a row after removing an abandoned row under its key; the row gets its stamp
-    /// (TSTAMP, OPERATOR) as stored.
+    /// Stores a wizard's new row under its own key; the row gets its stamp (TSTAMP, OPERATOR) as
+    /// stored. A key already used throws DatabaseError (isKeyTaken tells it apart); no row is
+    /// ever replaced.
     void insertRow(QVariantMap &row);
-    /// Writes every column of the row stored under (idZq, historia), key columns included, when
-    /// the stored stamp is still the row's (else ConcurrentChangeError and nothing is written);
-    /// the row gets its new stamp.
-    void updateRow(int idZq, int historia, QVariantMap &row);
-    void deleteRow(int idZq, int historia);
-    /// Removes the rows of an identifier that no wizard completed (EDYCJA empty), except one key.
-    void discardAbandonedRows(int idZq, int keepHistoria = -1);
+    /// The same with the identifier allocated inside the insert's transaction: `next` gives the
+    /// first candidate and, after a key another workstation took meanwhile, the next one (the
+    /// identifiers found taken are passed to it). Returns the identifier, 0 when none was free
+    /// (nothing stored).
+    int insertRowWithNewIdentifier(QVariantMap &row, const std::function<int(const QSet<int> &passed)> &next);
+    /// A register row as a window read it (every column by name, TSTAMP and OPERATOR among them):
+    /// what a write claims.
+    static ReadRow claimOf(const QVariantMap &read);
+    /// Writes the columns of `row` whose values differ from `read`, on the condition that the
+    /// stored row is still as read (else ConcurrentChangeError, nothing written); joins a running
+    /// transaction. Written, `row` and `read` get the new stamp and `read` becomes `row`; nothing
+    /// changed, nothing is written and false returned.
+    bool updateRowAsRead(QVariantMap &read, QVariantMap &row);
+    /// Deletes the row on the condition that it is still as read (a draft: also still a draft);
+    /// else ConcurrentChangeError and nothing is deleted.
+    void deleteRowAsRead(const QVariantMap &read, bool draft);
+    /// Whether a failed write met a key already stored.
+    static bool isKeyTaken(const DatabaseError &e);
 
     // --- deletion ----------------------------------------------------------------------------
     /// Deletes the current row of the view and every report of the unit in the periods the row
@@ -131,6 +155,11 @@ public:
                              const QString &periodCode, int subPeriod);
     bool RenameUnitInPeriods(int idZq, const QString &name, const QDate &date);
     bool ChangeUnitTypeInPeriods(int idZq, const QString &newType, const QDate &date);
+    /// The check of ChangeUnitTypeInPeriods without its message: true when a report of the
+    /// periods concerned forbids the change.
+    bool UnitTypeChangeForbidden(int idZq, const QDate &date);
+    /// The write of ChangeUnitTypeInPeriods without its check.
+    void WriteUnitTypeInPeriods(int idZq, const QString &newType, const QDate &date);
 
     // --- consolidation ------------------------------------------------------------------------
     bool FindConsolidationRow(int idZq, int idWom, int historia, ConsolidationSettings *settings = nullptr);

@@ -106,7 +106,8 @@ TEST_P(GroupModuleTest, IdentifiersOfGroups)
         EXPECT_EQ(groups().NextGroupIdentifier(), c.next) << c.name;
     }
     // What an operator may type (the last case's register).
-    const std::pair<int, bool> typed[] = {{89999, false}, {90000, false}, {90001, true},
+    // 90001 is another wizard's draft: its wizard's, not to be taken.
+    const std::pair<int, bool> typed[] = {{89999, false}, {90000, false}, {90001, false},
                                           {90005, true},  {99998, false}, {100000, false}};
     for (const auto &[id, valid] : typed)
         EXPECT_EQ(groups().IsGroupIdentifierValid(id), valid) << id;

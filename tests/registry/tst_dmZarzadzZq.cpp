@@ -66,7 +66,9 @@ protected:
     }
 };
 
-TEST_P(RegisterModuleTest, NewIdentifiersSkipGroupsAndAbandonedRowsNeverBlock)
+// A row no wizard completed is a draft: it counts for no REGON or identifier check, but it belongs
+// to its wizard (perhaps still open elsewhere): no new unit takes or replaces it.
+TEST_P(RegisterModuleTest, NewIdentifiersSkipGroupsAndDraftsOfOtherWizards)
 {
     if (!m_ready)
         return;
@@ -76,9 +78,11 @@ TEST_P(RegisterModuleTest, NewIdentifiersSkipGroupsAndAbandonedRowsNeverBlock)
     EXPECT_EQ(reg().NextUnitIdentifier(), 1);
     addUnit(1, QStringLiteral("Szkoła"), QStringLiteral("351556080"), QDate(2004, 1, 1));
     addUnit(2, QStringLiteral("Porzucony"), QStringLiteral("351556097"), QDate(2004, 1, 1), QDate(2080, 12, 31),
-            QStringLiteral("J"), 0, QString()); // a wizard that never finished
-    EXPECT_EQ(reg().NextUnitIdentifier(), 2);
+            QStringLiteral("J"), 0, QString()); // a wizard that has not finished
+    EXPECT_EQ(reg().NextUnitIdentifier(), 3);
+    EXPECT_EQ(reg().NextUnitIdentifier({3, 4}), 5);
     EXPECT_TRUE(reg().IsIdentifierFree(2));
+    EXPECT_FALSE(reg().IsIdentifierUnused(2));
     EXPECT_FALSE(reg().IsIdentifierFree(1));
     EXPECT_TRUE(TdtmZarzadzZq::IsIdentifierInRange(89999));
     EXPECT_FALSE(TdtmZarzadzZq::IsIdentifierInRange(90000));
@@ -87,21 +91,21 @@ TEST_P(RegisterModuleTest, NewIdentifiersSkipGroupsAndAbandonedRowsNeverBlock)
     OpenChosenPeriod(PeriodChoice{2004, 4}, false, false, false);
     UnitWizard wizard(reg(), UnitWizard::AddUnit);
     ASSERT_TRUE(wizard.Prepare());
-    EXPECT_EQ(wizard.row().value(QStringLiteral("ID_Zq")).toInt(), 2);
+    EXPECT_EQ(wizard.row().value(QStringLiteral("ID_Zq")).toInt(), 3);
     EXPECT_EQ(wizard.row().value(QStringLiteral("DPOCZ")).toDate(), QDate(2004, 1, 1));
     EXPECT_EQ(wizard.row().value(QStringLiteral("DKON")).toDate(), QDate(2080, 12, 31));
     EXPECT_EQ(wizard.row().value(QStringLiteral("UWAGI")).toString(), QStringLiteral("Skarbnik Gminy"));
     EXPECT_EQ(wizard.row().value(QStringLiteral("RODZ_JEDN")).toString(), QStringLiteral("ZQ"));
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqDOP where ID_Zq=2 and URZAD='Porzucony'")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqDOP where ID_Zq=2 and URZAD='Porzucony'")), 1);
     wizard.row()[QStringLiteral("URZAD")] = QStringLiteral("Gimnazjum");
-    wizard.row()[QStringLiteral("REGON")] = QStringLiteral("351556097");
+    wizard.row()[QStringLiteral("REGON")] = QStringLiteral("351556097"); // only the draft has it
     EXPECT_TRUE(wizard.ValidateUnitPage());
     ASSERT_TRUE(wizard.Finish());
-    EXPECT_EQ(text(QStringLiteral("select EDYCJA from ZqDOP where ID_Zq=2")), QStringLiteral("T"));
-    EXPECT_EQ(text(QStringLiteral("select TYP_Zq from ZqDOP where ID_Zq=2")), QStringLiteral("J"));
-    EXPECT_EQ(text(QStringLiteral("select SPRAWOZDANIA from ZqKONS where ID_Zq=2")), QStringLiteral("WSZYSTKIE"));
+    EXPECT_EQ(text(QStringLiteral("select EDYCJA from ZqDOP where ID_Zq=3")), QStringLiteral("T"));
+    EXPECT_EQ(text(QStringLiteral("select TYP_Zq from ZqDOP where ID_Zq=3")), QStringLiteral("J"));
+    EXPECT_EQ(text(QStringLiteral("select SPRAWOZDANIA from ZqKONS where ID_Zq=3")), QStringLiteral("WSZYSTKIE"));
 
-    // A new unit that the operator renumbers onto an abandoned row's identifier takes its place.
+    // Renumbered onto another wizard's draft: refused, the draft stays; onto a free one: moved.
     addUnit(7, QStringLiteral("Porzucony 2"), QStringLiteral("351556105"), QDate(2004, 1, 1), QDate(2080, 12, 31),
             QStringLiteral("J"), 0, QString());
     UnitWizard second(reg(), UnitWizard::AddUnit);
@@ -109,9 +113,15 @@ TEST_P(RegisterModuleTest, NewIdentifiersSkipGroupsAndAbandonedRowsNeverBlock)
     second.row()[QStringLiteral("ID_Zq")] = 7;
     second.row()[QStringLiteral("URZAD")] = QStringLiteral("Przedszkole");
     second.row()[QStringLiteral("REGON")] = QStringLiteral("351556105");
+    m_dialogs->clear();
+    EXPECT_FALSE(second.ValidateUnitPage());
+    EXPECT_EQ(m_dialogs->texts(), QStringList{QStringLiteral("Pole \"Identyfikator jednostki\" musi mieć unikalną wartość.")});
+    second.row()[QStringLiteral("ID_Zq")] = 9;
     EXPECT_TRUE(second.ValidateUnitPage());
     ASSERT_TRUE(second.Finish());
-    EXPECT_EQ(text(QStringLiteral("select URZAD from ZqDOP where ID_Zq=7")), QStringLiteral("Przedszkole"));
+    EXPECT_EQ(text(QStringLiteral("select URZAD from ZqDOP where ID_Zq=7")), QStringLiteral("Porzucony 2"));
+    EXPECT_EQ(text(QStringLiteral("select URZAD from ZqDOP where ID_Zq=9")), QStringLiteral("Przedszkole"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqDOP where ID_Zq=4")), 0); // its draft moved
 }
 
 TEST_P(RegisterModuleTest, RegonPairsAreUniqueAmongCompletedRows)
@@ -305,9 +315,11 @@ TEST_P(RegisterModuleTest, ASecondChangeOfTheSameUnitIsRefusedAndNamesWhoChanged
     ASSERT_TRUE(c.Prepare());
     UnitWizard d(reg(), UnitWizard::CorrectUnit);
     ASSERT_TRUE(d.Prepare());
+    c.row()[QStringLiteral("KONTAKT")] = QStringLiteral("Jan Nowak");
     ASSERT_TRUE(c.Finish());
     m_dialogs->clear();
     m_dialogs->enqueue(Answer::No);
+    d.row()[QStringLiteral("EMAIL")] = QStringLiteral("szkola@example.pl");
     EXPECT_FALSE(d.Finish());
     EXPECT_EQ(m_dialogs->texts().size(), 1);
 }
