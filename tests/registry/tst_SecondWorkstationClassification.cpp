@@ -23,8 +23,16 @@ namespace pellar::test {
 
 namespace {
 
-const QString kChangedElsewhere = concurrentChangeText(RecordStamp{}, false);
-const QString kDeletedElsewhere = concurrentChangeText(RecordStamp{}, true);
+// Functions, not constants: the texts they are made of are constants of another file.
+QString changedElsewhere()
+{
+    return concurrentChangeText(RecordStamp{}, false);
+}
+
+QString deletedElsewhere()
+{
+    return concurrentChangeText(RecordStamp{}, true);
+}
 
 QString stored(const QString &column, const QString &table, const QString &where)
 {
@@ -80,7 +88,7 @@ SECOND_WORKSTATION_ROW(ClassificationRemarkThenNameFromAStaleWindow)
     t.otherExec(QStringLiteral("update S_PARD set UWAGI='uwaga od A' where ") + where);
     p.name->setText(QStringLiteral("Wpływy z PIT"));
     p.btnAccept->click();
-    EXPECT_EQ(t.said(), QStringList{kChangedElsewhere});
+    EXPECT_EQ(t.said(), QStringList{changedElsewhere()});
     EXPECT_TRUE(window.operationInProgress());
     EXPECT_EQ(p.name->text(), QStringLiteral("Wpływy z PIT"));
     EXPECT_EQ(stored(QStringLiteral("UWAGI"), QStringLiteral("S_PARD"), where), QStringLiteral("uwaga od A"));
@@ -144,7 +152,7 @@ SECOND_WORKSTATION_ROW(ClassificationEditAndDeleteMeetAChangeOrDeletionElsewhere
                 EXPECT_TRUE(m->isEditing(d.table)) << label.toStdString();
             }
             EXPECT_EQ(t.said().value(t.said().size() - 1),
-                      s.deletedElsewhere ? kDeletedElsewhere : kChangedElsewhere)
+                      s.deletedElsewhere ? deletedElsewhere() : changedElsewhere())
                 << label.toStdString();
             EXPECT_EQ(scalar(QStringLiteral("select count(*) from %1 where %2").arg(d.sqlTable, where)),
                       s.deletedElsewhere ? 0 : 1)
@@ -217,7 +225,7 @@ SECOND_WORKSTATION_ROW(ParagraphGroupsChangedOnBoth)
     add("412");
     remove("404");
     EXPECT_FALSE(module.SaveGroupParagraphs());
-    EXPECT_EQ(t.said(), QStringList{kChangedElsewhere});
+    EXPECT_EQ(t.said(), QStringList{changedElsewhere()});
     EXPECT_EQ(groupOf("412"), other);
     EXPECT_EQ(groupOf("404"), group);
 
@@ -226,7 +234,7 @@ SECOND_WORKSTATION_ROW(ParagraphGroupsChangedOnBoth)
     t.otherExec(QStringLiteral("update S_GRPPAR set NAZWA='Płace A' where ID_GrpPar=%1").arg(group));
     t.dialogs().clear();
     EXPECT_FALSE(module.UpdateParagraphGroup(QStringLiteral("Płace B"), QStringLiteral("W"), QString()));
-    EXPECT_EQ(t.said(), QStringList{kChangedElsewhere});
+    EXPECT_EQ(t.said(), QStringList{changedElsewhere()});
     EXPECT_EQ(stored(QStringLiteral("NAZWA"), QStringLiteral("S_GRPPAR"), QStringLiteral("ID_GrpPar=%1").arg(group)),
               QStringLiteral("Płace A"));
 
@@ -239,7 +247,7 @@ SECOND_WORKSTATION_ROW(ParagraphGroupsChangedOnBoth)
     add("413");
     t.dialogs().clear();
     EXPECT_FALSE(module.SaveGroupParagraphs());
-    EXPECT_EQ(t.said(), QStringList{kDeletedElsewhere});
+    EXPECT_EQ(t.said(), QStringList{deletedElsewhere()});
     EXPECT_EQ(groupOf("413"), 0);
 
     // A group renamed elsewhere is not deleted from a window that shows its old name.
@@ -248,7 +256,7 @@ SECOND_WORKSTATION_ROW(ParagraphGroupsChangedOnBoth)
     t.otherExec(QStringLiteral("update S_GRPPAR set UWAGI='od A' where ID_GrpPar=%1").arg(other));
     t.dialogs().clear();
     EXPECT_FALSE(module.DeleteParagraphGroup());
-    EXPECT_EQ(t.said(), QStringList{kChangedElsewhere});
+    EXPECT_EQ(t.said(), QStringList{changedElsewhere()});
     EXPECT_EQ(groupOf("412"), other);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from S_GRPPAR where ID_GrpPar=%1").arg(other)), 1);
 }
@@ -379,7 +387,7 @@ SECOND_WORKSTATION_ROW(BalancePositionDeletedAndEditedOnBoth)
     setColumn(b.Aktywa(), first, "NAZWA", QStringLiteral("Własna B"));
     t.dialogs().enqueue(Answer::Yes); // read anew
     EXPECT_FALSE(b.WriteChanges());
-    EXPECT_TRUE(t.said().value(0).startsWith(kDeletedElsewhere)) << t.said().value(0).toStdString();
+    EXPECT_TRUE(t.said().value(0).startsWith(deletedElsewhere())) << t.said().value(0).toStdString();
     EXPECT_EQ(positionId(QStringLiteral("Własna B"), 1), -1);
 
     // A renames the second; B deletes it: said changed, the position and A's name stay.
@@ -426,7 +434,7 @@ SECOND_WORKSTATION_ROW(BalancePositionAddedOnBoth)
     EXPECT_FALSE(b.WriteChanges());
     Transaction::setAfterBegin({});
     ASSERT_EQ(t.said().size(), 1);
-    EXPECT_TRUE(t.said().at(0).startsWith(kChangedElsewhere) ||
+    EXPECT_TRUE(t.said().at(0).startsWith(changedElsewhere()) ||
                 t.said().at(0).startsWith(QStringLiteral("Pozycja „")))
         << t.said().at(0).toStdString();
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqBILPOZ")), dictionary);
