@@ -4,6 +4,7 @@
 #include "platform/base/CursorGuard.h"
 #include "platform/base/Dialogs.h"
 #include "platform/data/Database.h"
+#include "platform/data/RowClaim.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
 #include "shell/UserRights.h"
@@ -62,6 +63,16 @@ QVariantList storedValues(MemTable &t)
         v << t.fieldByName(F(c)).value();
     return v;
 }
+
+// The position was added on another workstation while this window held its own copy of it.
+class AddedElsewhere : public DatabaseError
+{
+public:
+    explicit AddedElsewhere(const QString &name)
+        : DatabaseError(kBalanceAddedElsewhere.arg(name), QStringLiteral("position added elsewhere"))
+    {
+    }
+};
 
 bool sameValue(const QVariant &a, const QVariant &b)
 {
@@ -732,6 +743,46 @@ QString TdtmBilPozZq::ParentName(MemTable &view)
 
 // --- writing ---------------------------------------------------------------------------------
 
+ReadRow TdtmBilPozZq::rowAsRead(int id, const QString &operatorId) const
+{
+    ReadRow row;
+    row.table = QStringLiteral("ZqBILPOZ");
+    row.keys = {{QStringLiteral("ID_BILPOZ"), id}};
+    const QVariantList was = m_original.value(id);
+    for (int i = 1; i < int(std::size(kColumns)); ++i)
+        row.read.append({F(kColumns[i]), was.value(i)});
+    row.whenColumn = QStringLiteral("TSTAMP");
+    row.whoColumn = QStringLiteral("OPERATOR");
+    row.stamp = m_loadedStamps.value(id);
+    row.operatorId = operatorId;
+    return row;
+}
+
+void TdtmBilPozZq::refuseDuplicate(const QSqlDatabase &db, const QVariantList &values, bool dictionary,
+                                   int parent)
+{
+    // The same dictionary entry, or an operator's position of the same name under the same parent
+    // for the same unit: what both workstations would otherwise store twice.
+    QString where = QStringLiteral("ID_Wom=:W AND ROK=:R AND OKRES=:O AND OKRES2=0 AND TYPSPR=:K AND TYP=:T AND ");
+    where += dictionary ? QStringLiteral("ID_S_BILPOZ=:S") : QStringLiteral("ID_Zq=:U AND PARENT=:P AND NAZWA=:N");
+    SqlQuery q(db, QStringLiteral("SELECT NAZWA FROM ZqBILPOZ WHERE ") + where);
+    q.setParam(QStringLiteral("W"), IdWom);
+    q.setParam(QStringLiteral("R"), Year);
+    q.setParam(QStringLiteral("O"), Period);
+    q.setParam(QStringLiteral("K"), values.at(12));
+    q.setParam(QStringLiteral("T"), values.at(6));
+    if (dictionary) {
+        q.setParam(QStringLiteral("S"), values.at(17));
+    } else {
+        q.setParam(QStringLiteral("U"), values.at(2));
+        q.setParam(QStringLiteral("P"), parent);
+        q.setParam(QStringLiteral("N"), values.at(7));
+    }
+    q.exec();
+    if (q.next())
+        throw AddedElsewhere(q.string(QStringLiteral("NAZWA")));
+}
+
 bool TdtmBilPozZq::WriteChanges()
 {
     m_aktywa.checkBrowseMode();
@@ -740,23 +791,31 @@ bool TdtmBilPozZq::WriteChanges()
         return false;
     const QSqlDatabase db = this->db();
     const QString operatorId = ActiveUserId();
-    // A position changed or removed here must still be as it was read: another workstation may
-    // have written it since. It is stamped anew with the write.
-    const auto claim = [&](int id) {
-        claimStampedRow(db,
-                        StampedRow{QStringLiteral("ZqBILPOZ"),
-                                   QStringLiteral("ID_BILPOZ=:ID_BILPOZ"),
-                                   {{QStringLiteral("ID_BILPOZ"), id}}},
-                        m_loadedStamps.value(id), operatorId);
+    // Every position changed or removed here must still be as it was read (its stamp and its
+    // values): another workstation may have written it since. Only the changed columns are
+    // written, and the row is stamped anew.
+    const auto offerReload = [this](const QString &said) {
+        // Nothing was written: "Tak" reads the positions anew (the changes are lost), "Nie" keeps
+        // them in the window to be copied.
+        if (!askYesNo(said + QStringLiteral("\r\n") + kReloadAfterConcurrentChange,
+                      QStringLiteral("bilPoz.concurrentChange")))
+            return false;
+        try {
+            Load();
+        } catch (const DatabaseError &again) {
+            LogFailureDetail(QStringLiteral("TdtmBilPozZq.Load"), again.operatorMessage(), again.logText());
+            showError(again.operatorMessage());
+        }
+        return false;
     };
     try {
         CursorGuard wait;
         Transaction tx(db);
         for (int id : std::as_const(m_deleted)) {
-            claim(id);
-            const QVariantList was = m_original.value(id);
-            const QString kind = was.value(12).toString();
+            const ReadRow row = rowAsRead(id, operatorId);
+            const QString kind = m_original.value(id).value(12).toString();
             if (canDeleteStored(id, kind, false)) {
+                deleteAsRead(db, row);
                 SqlQuery map(db,
                              QStringLiteral("DELETE FROM BILMAP WHERE ID_Wom=:W AND ROK=:R AND OKRES=:O AND "
                                             "POLE1=:ID"));
@@ -765,15 +824,11 @@ bool TdtmBilPozZq::WriteChanges()
                 map.setParam(QStringLiteral("O"), Period);
                 map.setParam(QStringLiteral("ID"), id);
                 map.exec();
-                SqlQuery del(db, QStringLiteral("DELETE FROM ZqBILPOZ WHERE ID_BILPOZ=:ID"));
-                del.setParam(QStringLiteral("ID"), id);
-                del.exec();
             } else {
                 // A report took the position meanwhile: it is hidden, not lost.
-                SqlQuery hide(
-                    db, QStringLiteral("UPDATE ZqBILPOZ SET STATUS='D', WIDOCZNE='N' WHERE ID_BILPOZ=:ID"));
-                hide.setParam(QStringLiteral("ID"), id);
-                hide.exec();
+                updateAsRead(db, row,
+                             changedValues(row.read, {{QStringLiteral("STATUS"), QStringLiteral("D")},
+                                                      {QStringLiteral("WIDOCZNE"), QStringLiteral("N")}}));
             }
         }
         // New rows first, so that parents named by temporary keys can be translated.
@@ -798,6 +853,14 @@ bool TdtmBilPozZq::WriteChanges()
                         return;
                     }
             });
+        if (!added.isEmpty()) {
+            // Two workstations adding positions of one unit at one instant take turns here, so
+            // each one's look for the other's additions below sees them (on the server the second
+            // is refused as changed elsewhere). No row to hold: the installation has one writer.
+            SqlQuery hold(db, QStringLiteral("UPDATE WomDOP SET ID_Wom=ID_Wom WHERE ID_Wom=:W"));
+            hold.setParam(QStringLiteral("W"), IdWom);
+            hold.exec();
+        }
         QHash<int, int> realKey;
         const int columns = int(std::size(kColumns));
         QStringList names, marks;
@@ -810,6 +873,11 @@ bool TdtmBilPozZq::WriteChanges()
                              .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')),
                                   server ? QStringLiteral(" RETURNING ID_BILPOZ") : QString()));
         for (const Row &r : std::as_const(added)) {
+            const int parent = r.values.at(11).toInt();
+            if (parent > 0) // under a stored position, which must still be there
+                holdOwnerRow(db, QStringLiteral("ZqBILPOZ"), {{QStringLiteral("ID_BILPOZ"), parent}});
+            if (r.dictionary || parent > 0)
+                refuseDuplicate(db, r.values, r.dictionary, parent);
             for (int i = 1; i < columns; ++i) {
                 QVariant v = r.values.at(i);
                 const QString c = F(kColumns[i]);
@@ -845,32 +913,18 @@ bool TdtmBilPozZq::WriteChanges()
             up.setParam(QStringLiteral("ID"), id);
             up.exec();
         }
-        QStringList sets;
-        for (int i = 1; i < columns; ++i)
-            sets << F(kColumns[i]) + QStringLiteral("=:") + F(kColumns[i]);
-        SqlQuery change(db, QStringLiteral("UPDATE ZqBILPOZ SET %1 WHERE ID_BILPOZ=:ID_BILPOZ")
-                                .arg(sets.join(QLatin1Char(','))));
         for (const Row &r : std::as_const(changed)) {
-            claim(r.values.at(0).toInt());
-            for (int i = 0; i < columns; ++i)
-                change.setParam(F(kColumns[i]), r.values.at(i));
-            change.setParam(QStringLiteral("PARENT"), key(r.values.at(11).toInt()));
-            change.exec();
+            const ReadRow row = rowAsRead(r.values.at(0).toInt(), operatorId);
+            ColumnValues now;
+            for (int i = 1; i < columns; ++i)
+                now.append({F(kColumns[i]), i == 11 ? QVariant(key(r.values.at(i).toInt())) : r.values.at(i)});
+            updateAsRead(db, row, changedValues(row.read, now));
         }
         tx.commit();
     } catch (const ConcurrentChangeError &e) {
-        // Nothing was written: "Tak" reads the positions anew (the changes are lost), "Nie"
-        // keeps them in the window to be copied.
-        if (!askYesNo(e.operatorMessage() + QStringLiteral("\r\n") + kReloadAfterConcurrentChange,
-                      QStringLiteral("bilPoz.concurrentChange")))
-            return false;
-        try {
-            Load();
-        } catch (const DatabaseError &again) {
-            LogFailureDetail(QStringLiteral("TdtmBilPozZq.Load"), again.operatorMessage(), again.logText());
-            showError(again.operatorMessage());
-        }
-        return false;
+        return offerReload(e.operatorMessage());
+    } catch (const AddedElsewhere &e) {
+        return offerReload(e.operatorMessage());
     } catch (const DatabaseError &e) {
         LogFailureDetail(QStringLiteral("TdtmBilPozZq.WriteChanges"), kBalanceWriteFailed, e.logText());
         showError(kBalanceWriteFailed);

@@ -8,12 +8,15 @@
 // deletions, moves and parent changes change only the copy, and WriteChanges writes the
 // difference in one short transaction (a transaction held while the editor is open would lock
 // the other workstations out). New positions carry temporary negative keys until written.
-// Every position the write changes or removes must still be as Load read it (TSTAMP); when
-// another workstation wrote one first, nothing is written and the operator is told who and when.
+// Every position the write changes or removes must still be as Load read it (its TSTAMP and its
+// values), and only the columns changed here are written; when another workstation wrote one
+// first, nothing is written and the operator is told who and when. A position added here that
+// the other workstation added meanwhile is refused the same way.
 
 #include "core/BalanceShared.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/RecordStamp.h"
+#include "platform/data/RowClaim.h"
 
 #include <QDate>
 #include <QHash>
@@ -40,6 +43,11 @@ inline const QString kBalanceSyncFailed = QStringLiteral(
 /// The reason goes to except.log.
 inline const QString kBalanceWriteFailed =
     QStringLiteral("Nie udało się zapisać pozycji bilansu. Zmiany pozostały niezapisane.");
+
+/// A position this window adds was added meanwhile on another workstation (the same dictionary
+/// entry, or the same name under the same position for the same unit).
+inline const QString kBalanceAddedElsewhere = QStringLiteral(
+    "Pozycja „%1” została w międzyczasie dodana na innym stanowisku. Zmiany nie zostały zapisane.");
 
 /// Order number of each side's total row.
 inline constexpr int kBalanceTotalOrder = 10000;
@@ -123,6 +131,8 @@ private:
     void loadSide(MemTable &t, const QString &side);
     void syncSide(MemTable &t, const QString &side);
     bool canDeleteStored(int idBilPoz, const QString &kind, bool showMessages);
+    ReadRow rowAsRead(int id, const QString &operatorId) const;
+    void refuseDuplicate(const QSqlDatabase &db, const QVariantList &values, bool dictionary, int parent);
     void removeCurrent(MemTable &t);
     void moveBy(MemTable &view, int step);
     bool rowFiltered(MemTable &t) const;

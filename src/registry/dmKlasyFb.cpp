@@ -2,6 +2,7 @@
 
 #include "platform/base/Dialogs.h"
 #include "platform/data/Database.h"
+#include "platform/data/RowClaim.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
 
@@ -45,6 +46,42 @@ TableInfo info(KlasTable t)
     }
 }
 
+// The key columns of a dictionary row (a chapter's code is unique only within its division).
+QStringList keyColumns(KlasTable t)
+{
+    if (t == KlasTable::Chapters)
+        return {QStringLiteral("DZIAL"), QStringLiteral("ROZDZIAL"), QStringLiteral("HIST")};
+    return {QStringLiteral("PAR"), QStringLiteral("HIST")};
+}
+
+QVariant storedValue(QVariant v)
+{
+    if (v.typeId() == QMetaType::QString && v.toString().isEmpty())
+        return {};
+    return v;
+}
+
+// The current row of a dictionary as the window shows it, split into its key and the rest: what
+// every write of the editor (chapters, paragraphs, groups) claims to be still stored.
+ReadRow rowAsShown(MemTable &t, const QString &table, const QStringList &keys)
+{
+    ReadRow row;
+    row.table = table;
+    for (int i = 0; i < t.fieldCount(); ++i) {
+        const FieldDef &d = t.fieldDef(i);
+        if (d.calculated)
+            continue;
+        const QVariant v = t.field(i).value();
+        if (keys.contains(d.name, Qt::CaseInsensitive))
+            row.keys.append({d.name, v});
+        else
+            row.read.append({d.name, v});
+    }
+    return row;
+}
+
+const QStringList kGroupKey{QStringLiteral("ID_GrpPar")};
+
 // The engine's refusal of a second row with the same code and history number.
 bool isKeyViolation(const DatabaseError &e)
 {
@@ -62,6 +99,22 @@ void popError(const QString &text, const QString &id, const QString &title = {})
     m.title = title;
     m.text = text;
     dialogs().show(m);
+}
+
+// One write of the editor in its own transaction. A row another workstation changed or deleted
+// since the window read it is said, and nothing of the write is stored.
+template <class Write> bool writeClaimed(Write &&write)
+{
+    try {
+        const QSqlDatabase db = mainDatabase();
+        Transaction tx(db);
+        write(db);
+        tx.commit();
+        return true;
+    } catch (const ConcurrentChangeError &e) {
+        popError(e.operatorMessage(), QStringLiteral("klas.concurrentChange"));
+        return false;
+    }
 }
 
 QVariant valueOf(const SqlQuery &q, const FieldDef &d)
@@ -323,13 +376,27 @@ void TdtmKlasyFb::Edit(KlasTable t)
         return;
     m_editCode = rows.fieldByName(info(t).codeField).asString();
     m_editHist = rows.fieldByName(QStringLiteral("HIST")).asInteger();
+    m_editRead = rowAsShown(rows, info(t).table, keyColumns(t));
     rows.edit();
 }
 
 void TdtmKlasyFb::Cancel(KlasTable t)
 {
     table(t).cancel();
+    // After a refused write the rows are read anew: the window shows what is stored now.
+    if (std::exchange(m_stale, false)) {
+        reload(t);
+        table(t).locate(QStringLiteral("%1;HIST").arg(info(t).codeField), {m_editCode, m_editHist});
+    }
     LoadFlags(t);
+}
+
+void TdtmKlasyFb::reload(KlasTable t)
+{
+    if (t == KlasTable::Chapters)
+        RefreshChapters();
+    else
+        loadParagraphs(table(t), info(t).table);
 }
 
 bool TdtmKlasyFb::checkRow(KlasTable t)
@@ -377,42 +444,30 @@ bool TdtmKlasyFb::checkRow(KlasTable t)
     return true;
 }
 
-void TdtmKlasyFb::writeRow(KlasTable t)
+bool TdtmKlasyFb::writeRow(KlasTable t)
 {
     MemTable &rows = table(t);
     const TableInfo ti = info(t);
+    if (m_editHist >= 0) {
+        // Only what the operator changed, on the row as the window read it.
+        ColumnValues changes = changedValues(m_editRead.read, rowAsShown(rows, ti.table, keyColumns(t)).read);
+        for (auto &[column, value] : changes)
+            value = storedValue(value);
+        return writeClaimed([&](const QSqlDatabase &db) { updateAsRead(db, m_editRead, changes); });
+    }
     QStringList names;
     for (int i = 0; i < rows.fieldCount(); ++i)
         names << rows.fieldDef(i).name;
-    auto bind = [&](SqlQuery &q) {
-        for (const QString &n : names) {
-            QVariant v = rows.fieldByName(n).value();
-            if (v.typeId() == QMetaType::QString && v.toString().isEmpty())
-                v = QVariant();
-            q.setParam(n, v);
-        }
-    };
-    if (m_editHist >= 0) {
-        QStringList sets;
-        for (const QString &n : names)
-            sets << n + QStringLiteral("=:") + n;
-        SqlQuery q(mainDatabase(), QStringLiteral("UPDATE %1 SET %2 WHERE %3=:OLD_CODE AND HIST=:OLD_HIST")
-                                       .arg(ti.table, sets.join(QLatin1Char(',')), ti.codeField));
-        bind(q);
-        q.setParam(QStringLiteral("OLD_CODE"), m_editCode);
-        q.setParam(QStringLiteral("OLD_HIST"), m_editHist);
-        q.exec();
-        return;
-    }
     const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (:%3)")
                                .arg(ti.table, names.join(QLatin1Char(',')), names.join(QStringLiteral(",:")));
     // A taken history number: the next one, up to 20.
     for (;;) {
         SqlQuery q(mainDatabase(), insert);
-        bind(q);
+        for (const QString &n : names)
+            q.setParam(n, storedValue(rows.fieldByName(n).value()));
         try {
             q.exec();
-            return;
+            return true;
         } catch (const DatabaseError &e) {
             const int hist = rows.fieldByName(QStringLiteral("HIST")).asInteger();
             if (!isKeyViolation(e) || hist >= kLastHistory)
@@ -435,7 +490,11 @@ bool TdtmKlasyFb::Post(KlasTable t)
     if (!checkRow(t))
         return false;
     try {
-        writeRow(t);
+        if (!writeRow(t)) {
+            // Changed or deleted on another workstation: said; the typing stays in the window.
+            m_stale = true;
+            return false;
+        }
     } catch (const DatabaseError &e) {
         if (isKeyViolation(e)) {
             popError(kHistoryExhausted, QStringLiteral("klas.history"));
@@ -474,19 +533,14 @@ bool TdtmKlasyFb::DeleteCurrent(KlasTable t)
     if (dialogs().show(m) != Answer::Yes)
         return false;
     const int recNo = rows.recNo();
-    SqlQuery q(mainDatabase(),
-               QStringLiteral("DELETE FROM %1 WHERE %2=:CODE AND HIST=:HIST").arg(ti.table, ti.codeField));
-    q.setParam(QStringLiteral("CODE"), rows.fieldByName(ti.codeField).asString());
-    q.setParam(QStringLiteral("HIST"), rows.fieldByName(QStringLiteral("HIST")).asInteger());
-    q.exec();
-    if (ti.chapter)
-        RefreshChapters();
-    else
-        loadParagraphs(rows, ti.table);
+    const ReadRow row = rowAsShown(rows, ti.table, keyColumns(t));
+    const bool deleted = writeClaimed([&](const QSqlDatabase &db) { deleteAsRead(db, row); });
+    // Deleted or refused, the window shows what is stored now.
+    reload(t);
     if (!rows.isEmpty())
         rows.setRecNo(std::min(recNo, rows.recordCount()));
     LoadFlags(t);
-    return true;
+    return deleted;
 }
 
 // --- operators' paragraph groups ------------------------------------------------------------
@@ -560,27 +614,19 @@ void TdtmKlasyFb::DropNewGroup()
     m_newGroup = NewGroup{};
 }
 
-void TdtmKlasyFb::UpdateParagraphGroup(const QString &name, const QString &type, const QString &remarks)
+bool TdtmKlasyFb::UpdateParagraphGroup(const QString &name, const QString &type, const QString &remarks)
 {
     if (m_groups.isEmpty())
-        return;
-    SqlQuery q(
-        mainDatabase(),
-        QStringLiteral("UPDATE S_GRPPAR SET NAZWA=:NAZWA, TYP=:TYP, UWAGI=:UWAGI WHERE ID_GrpPar=:ID"));
-    q.setParam(QStringLiteral("NAZWA"), name.isEmpty() ? QVariant() : QVariant(name));
-    q.setParam(QStringLiteral("TYP"), type.isEmpty() ? QVariant() : QVariant(type));
-    q.setParam(QStringLiteral("UWAGI"), remarks.isEmpty() ? QVariant() : QVariant(remarks));
-    q.setParam(QStringLiteral("ID"), m_groups.fieldByName(QStringLiteral("ID_GrpPar")).asInteger());
-    q.exec();
+        return false;
+    const ReadRow row = rowAsShown(m_groups, QStringLiteral("S_GRPPAR"), kGroupKey);
+    const ColumnValues changes = changedValues(row.read, {{QStringLiteral("NAZWA"), storedValue(name)},
+                                                          {QStringLiteral("TYP"), storedValue(type)},
+                                                          {QStringLiteral("UWAGI"), storedValue(remarks)}});
+    // Refused: the group stays as the wizard read it, so a second try is refused too.
+    if (!writeClaimed([&](const QSqlDatabase &db) { updateAsRead(db, row, changes); }))
+        return false;
     RefreshGroups();
-}
-
-void TdtmKlasyFb::DeleteGroupRow(int idGrpPar)
-{
-    SqlQuery q(mainDatabase(), QStringLiteral("DELETE FROM S_GRPPAR WHERE ID_GrpPar=:ID"));
-    q.setParam(QStringLiteral("ID"), idGrpPar);
-    q.exec();
-    RefreshGroups();
+    return true;
 }
 
 void TdtmKlasyFb::LoadAllParagraphs()
@@ -625,7 +671,7 @@ void TdtmKlasyFb::LoadGroupParagraphs()
         q.exec();
         while (q.next())
             m_memParRows.append({q.string(QStringLiteral("PAR")), q.integer(QStringLiteral("HIST")),
-                                 q.string(QStringLiteral("NAZWA")), false});
+                                 q.string(QStringLiteral("NAZWA")), false, true});
     }
     syncMemPar();
 }
@@ -679,7 +725,8 @@ void TdtmKlasyFb::AddParagraphToGroup()
             found = true;
         }
     if (!found)
-        m_memParRows.append({par, hist, m_memParAll.fieldByName(QStringLiteral("NAZWA")).asString(), false});
+        m_memParRows.append(
+            {par, hist, m_memParAll.fieldByName(QStringLiteral("NAZWA")).asString(), false, false});
     syncMemPar();
     m_memPar.locate(QStringLiteral("PAR;HIST"), {par, hist});
     if (!m_memParAll.isEmpty())
@@ -698,51 +745,61 @@ void TdtmKlasyFb::RemoveParagraphFromGroup()
     syncMemPar();
 }
 
-void TdtmKlasyFb::SaveGroupParagraphs()
+bool TdtmKlasyFb::SaveGroupParagraphs()
 {
     MemTable *source = groupParagraphs();
     if (!source)
-        return;
+        return true;
     const QString table = source == &m_income ? QStringLiteral("S_PARD") : QStringLiteral("S_PARW");
     int group = m_newGroup.pending ? 0 : m_groups.fieldByName(QStringLiteral("ID_GrpPar")).asInteger();
-    {
-        const QSqlDatabase db = mainDatabase();
-        Transaction tx(db);
+    const QString groupColumn = QStringLiteral("ID_GrpPar");
+    // The change the wizard made: members added and removed, each on the paragraph row as the
+    // wizard read it (its group then); a member touched elsewhere meanwhile refuses the whole save.
+    const bool saved = writeClaimed([&](const QSqlDatabase &db) {
         if (m_newGroup.pending) {
-            auto text = [](const QString &t) { return t.isEmpty() ? QVariant() : QVariant(t); };
-            group = int(insertReturningKey(db, QStringLiteral("S_GRPPAR"), QStringLiteral("ID_GrpPar"),
-                                           {{QStringLiteral("NAZWA"), text(m_newGroup.name)},
-                                            {QStringLiteral("TYP"), text(m_newGroup.type)},
+            group = int(insertReturningKey(db, QStringLiteral("S_GRPPAR"), groupColumn,
+                                           {{QStringLiteral("NAZWA"), storedValue(m_newGroup.name)},
+                                            {QStringLiteral("TYP"), storedValue(m_newGroup.type)},
                                             {QStringLiteral("PARENT"), 0},
-                                            {QStringLiteral("UWAGI"), text(m_newGroup.remarks)}}));
+                                            {QStringLiteral("UWAGI"), storedValue(m_newGroup.remarks)}}));
+        } else {
+            holdOwnerRow(db, QStringLiteral("S_GRPPAR"), {{groupColumn, group}});
         }
-        // A paragraph row that no longer exists changes nothing.
-        SqlQuery q(db, QStringLiteral("UPDATE %1 SET ID_GrpPar=:G WHERE PAR=:PAR AND HIST=:HIST").arg(table));
         for (const GroupMember &m : std::as_const(m_memParRows)) {
-            q.setParam(QStringLiteral("G"), m.removed ? QVariant() : QVariant(group));
-            q.setParam(QStringLiteral("PAR"), m.par);
-            q.setParam(QStringLiteral("HIST"), m.hist);
-            q.exec();
+            if (m.stored != m.removed)
+                continue; // a member as read, or one added and removed again
+            ReadRow row;
+            row.table = table;
+            row.keys = {{QStringLiteral("PAR"), m.par}, {QStringLiteral("HIST"), m.hist}};
+            row.read = {{groupColumn, m.stored ? QVariant(group) : QVariant()}};
+            updateAsRead(db, row, {{groupColumn, m.removed ? QVariant() : QVariant(group)}});
         }
-        tx.commit();
-    }
+    });
+    if (!saved)
+        return false;
+    // Stored: what the wizard holds is what it read.
+    m_memParRows.removeIf([](const GroupMember &m) { return m.removed; });
+    for (GroupMember &m : m_memParRows)
+        m.stored = true;
     if (std::exchange(m_newGroup, NewGroup{}).pending) {
         RefreshGroups();
-        m_groups.locate(QStringLiteral("ID_GrpPar"), group);
+        m_groups.locate(groupColumn, group);
     }
     loadParagraphs(*source, table);
     if (m_groupFilter)
         SetGroupFilter(true);
+    return true;
 }
 
-void TdtmKlasyFb::DeleteParagraphGroup()
+bool TdtmKlasyFb::DeleteParagraphGroup()
 {
     if (m_groups.isEmpty())
-        return;
+        return false;
+    const ReadRow row = rowAsShown(m_groups, QStringLiteral("S_GRPPAR"), kGroupKey);
     const int group = m_groups.fieldByName(QStringLiteral("ID_GrpPar")).asInteger();
-    {
-        const QSqlDatabase db = mainDatabase();
-        Transaction tx(db);
+    const bool deleted = writeClaimed([&](const QSqlDatabase &db) {
+        deleteAsRead(db, row);
+        // Whatever paragraphs the group holds by now, it holds none once it is gone.
         for (const char *table : {"S_PARD", "S_PARW"}) {
             SqlQuery q(
                 db,
@@ -750,14 +807,11 @@ void TdtmKlasyFb::DeleteParagraphGroup()
             q.setParam(QStringLiteral("G"), group);
             q.exec();
         }
-        SqlQuery del(db, QStringLiteral("DELETE FROM S_GRPPAR WHERE ID_GrpPar=:G"));
-        del.setParam(QStringLiteral("G"), group);
-        del.exec();
-        tx.commit();
-    }
+    });
     loadParagraphs(m_income, QStringLiteral("S_PARD"));
     loadParagraphs(m_expenditure, QStringLiteral("S_PARW"));
     RefreshGroups();
+    return deleted;
 }
 
 } // namespace pellar

@@ -8,6 +8,7 @@
 // code that exists takes the first free history number 0..20.
 
 #include "platform/data/MemTable.h"
+#include "platform/data/RowClaim.h"
 
 #include <QDate>
 #include <QObject>
@@ -74,10 +75,14 @@ public:
     /// their flags cleared.
     void Append(KlasTable t, const QDate &from, const QDate &to);
     void Edit(KlasTable t);
-    /// Checks and stores the pending row; false (told to the operator) keeps it pending.
+    /// Checks and stores the pending row; false (told to the operator) keeps it pending. An edit
+    /// writes only the columns it changed, on the condition that the row is still as it was read
+    /// at Edit: a row changed or deleted on another workstation meanwhile is said, not written.
     bool Post(KlasTable t);
+    /// Drops the pending row; after a refused write the rows are read anew.
     void Cancel(KlasTable t);
-    /// Deletes the current row after the operator's Yes.
+    /// Deletes the current row after the operator's Yes, if it is still as the window shows it;
+    /// either way the rows are read anew.
     bool DeleteCurrent(KlasTable t);
     bool isEditing(KlasTable t) { return table(t).isEditing(); }
     /// The flags of the current paragraph read from its GPW (a row change, not a field edit).
@@ -93,8 +98,9 @@ public:
     MemTable *groupParagraphs();
     /// Stores a new group (Parent 0) and makes it current; its identifier.
     int AddParagraphGroup(const QString &name, const QString &type, const QString &remarks);
-    void UpdateParagraphGroup(const QString &name, const QString &type, const QString &remarks);
-    void DeleteGroupRow(int idGrpPar);
+    /// Writes what changed of the current group, on its row as read; false (said) when it was
+    /// changed or deleted on another workstation.
+    bool UpdateParagraphGroup(const QString &name, const QString &type, const QString &remarks);
     void LoadAllParagraphs();
     void LoadGroupParagraphs();
     /// A new group starts with no paragraphs.
@@ -107,17 +113,21 @@ public:
     void SetNewGroup(const QString &name, const QString &type, const QString &remarks);
     void DropNewGroup();
     bool newGroupPending() const { return m_newGroup.pending; }
-    /// Stores the membership of MemPar (and the new group, when one is pending) in one transaction.
-    void SaveGroupParagraphs();
-    /// Clears the group's paragraphs and deletes the group, in one transaction.
-    void DeleteParagraphGroup();
+    /// Stores the members added and removed in the wizard (and the new group, when one is pending)
+    /// in one transaction. Refused, said and nothing stored (false) when the group is gone or a
+    /// changed member's paragraph is no longer as the wizard read it.
+    bool SaveGroupParagraphs();
+    /// Deletes the group, still as the window shows it, and clears its paragraphs, in one
+    /// transaction; false (said) when it was changed or deleted on another workstation.
+    bool DeleteParagraphGroup();
     void RefreshGroups();
 
 private:
     void loadDivisions();
     void loadParagraphs(MemTable &t, const QString &table);
     bool checkRow(KlasTable t);
-    void writeRow(KlasTable t);
+    bool writeRow(KlasTable t);
+    void reload(KlasTable t);
     void filterMemParAll();
     void syncMemPar();
 
@@ -127,6 +137,7 @@ private:
         int hist = 0;
         QString name;
         bool removed = false; // bDel
+        bool stored = false;  // a member when the wizard read the group
     };
     QList<GroupMember> m_memParRows; // MemPar with its removed rows
 
@@ -143,6 +154,8 @@ private:
     // The stored key of the row being edited (its code never changes).
     QString m_editCode;
     int m_editHist = -1;
+    ReadRow m_editRead;   // the edited row as read
+    bool m_stale = false; // a write was refused: Cancel reads the rows anew
     QString m_currentDivision;
 };
 

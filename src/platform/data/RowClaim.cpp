@@ -42,10 +42,12 @@ QStringList conditions(const ColumnValues &columns, const QString &prefix, Colum
             out << column + QStringLiteral(" IS NULL");
             continue;
         }
-        if (isEmptyValue(value))
-            out << QStringLiteral("(%1 IS NULL OR %1 = :%2)").arg(column, p);
-        else
-            out << QStringLiteral("%1 = :%2").arg(column, p);
+        // Empty text as a literal: a null QString would be bound as NULL and match neither.
+        if (isEmptyValue(value)) {
+            out << QStringLiteral("(%1 IS NULL OR %1 = '')").arg(column);
+            continue;
+        }
+        out << QStringLiteral("%1 = :%2").arg(column, p);
         params.append({p, value});
     }
     return out;

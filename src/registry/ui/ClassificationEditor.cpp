@@ -365,7 +365,7 @@ QWidget *TFrmKlasyfB::buildGroupsPage()
     connect(btnUsunGrupe, &QPushButton::clicked, this, [this] {
         if (m_module.TblGrpPar().isEmpty() || !askYesNo(kAskDeleteGroup, QStringLiteral("klas.deleteGroup")))
             return;
-        CursorGuard hourglass;
+        // A short write; a refusal is said without the hourglass over it.
         m_module.DeleteParagraphGroup();
         m_module.SetGroupFilter(true);
         bindGroupParagraphs();
@@ -555,8 +555,9 @@ void TFrmKlasyfB::cancel(KlasTable t)
 
 void TFrmKlasyfB::remove(KlasTable t)
 {
-    if (m_module.DeleteCurrent(t))
-        showRow(t);
+    // Deleted or refused, the rows were read anew.
+    m_module.DeleteCurrent(t);
+    showRow(t);
 }
 
 void TFrmKlasyfB::periodLeft(KlasTable t, bool from)
@@ -735,9 +736,9 @@ TfrmWizGrpPar::TfrmWizGrpPar(TdtmKlasyFb &module, int mode, QWidget *parent)
     Wizard->setOnButtonNextClick([this](TWizardNotebook *, bool finalState) {
         if (!finalState)
             return;
-        CursorGuard hourglass;
-        m_module.SaveGroupParagraphs();
-        accept();
+        // Refused (said): the wizard stays with what the operator chose.
+        if (m_module.SaveGroupParagraphs())
+            accept();
     });
     Wizard->loaded();
 
@@ -779,8 +780,8 @@ bool TfrmWizGrpPar::leaveFirstPage()
     const QString type = cbTyp->currentIndex() == 0 ? QStringLiteral("D") : QStringLiteral("W");
     if (m_mode == 0)
         m_module.SetNewGroup(name, type, edtOpis->toPlainText());
-    else
-        m_module.UpdateParagraphGroup(name, type, edtOpis->toPlainText());
+    else if (!m_module.UpdateParagraphGroup(name, type, edtOpis->toPlainText()))
+        return false;
     m_module.LoadAllParagraphs();
     if (m_mode == 0)
         m_module.ClearGroupParagraphs();
