@@ -4,6 +4,7 @@
 
 #include "common/FileCopy.h"
 #include "platform/base/Dialogs.h"
+#include "platform/base/SharedFolder.h"
 #include "platform/data/Database.h"
 #include "platform/exchange/DbfWriter.h"
 #include "platform/exchange/ZipArchive.h"
@@ -68,8 +69,9 @@ protected:
         EXPECT_TRUE(st.st_mode & S_IWGRP) << std::oct << (st.st_mode & 07777);
         EXPECT_TRUE(st.st_mode & S_IRGRP) << std::oct << (st.st_mode & 07777);
         EXPECT_EQ(st.st_gid, m_group);
-        if (S_ISDIR(st.st_mode))
+        if (S_ISDIR(st.st_mode)) {
             EXPECT_TRUE(st.st_mode & S_ISGID) << std::oct << (st.st_mode & 07777);
+        }
     }
 
     QString path(const QString &relative) const { return m_root + u'/' + relative; }
@@ -96,7 +98,7 @@ QString writeSmallFile(const QString &path, QFileDevice::Permissions permissions
 // The local database, the buffer, and the journal a write leaves beside each while it lasts.
 TEST_F(SharedInstallationTest, TheLocalDatabaseAndItsJournalsAreTheGroups)
 {
-    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("dane/Bufor"))));
+    ASSERT_TRUE(makeSharedPath(path(QStringLiteral("dane/Bufor"))));
     for (const QString &journalMode : {QStringLiteral("DELETE"), QStringLiteral("WAL")}) {
         SCOPED_TRACE(journalMode.toStdString());
         const QString file = path(QStringLiteral("dane/Bufor/%1.sqlite").arg(journalMode));
@@ -135,7 +137,7 @@ TEST_F(SharedInstallationTest, EveryFileTheProgramMakesIsTheGroups)
         {"error log",
          [&] {
              TAppException log;
-             QDir().mkpath(path(QStringLiteral("dane")));
+             makeSharedPath(path(QStringLiteral("dane")));
              log.setErrorLog(path(QStringLiteral("dane/except.log")));
              EXPECT_TRUE(log.WriteLog(QStringLiteral("próba")));
              return QStringList{path(QStringLiteral("dane/except.log"))};
