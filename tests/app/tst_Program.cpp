@@ -341,12 +341,13 @@ TEST(ProgramStart, TwoUsersOfOneGroupStartOneInstallation)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "making a group and its users needs root";
-    const QString group = QStringLiteral("pellar-wspolni");
-    if (!::getgrnam(group.toLocal8Bit().constData()))
-        runAsRoot(QStringLiteral("groupadd"), {group});
-    const group *shared = ::getgrnam(group.toLocal8Bit().constData());
+    const QString groupName = QStringLiteral("pellar-wspolni");
+    if (!::getgrnam(groupName.toLocal8Bit().constData()))
+        runAsRoot(QStringLiteral("groupadd"), {groupName});
+    const struct group *shared = ::getgrnam(groupName.toLocal8Bit().constData());
     UserOfGroup ala, bob;
-    if (!shared || !makeUser(QStringLiteral("pellar-ala"), group, &ala) || !makeUser(QStringLiteral("pellar-bob"), group, &bob))
+    if (!shared || !makeUser(QStringLiteral("pellar-ala"), groupName, &ala) ||
+        !makeUser(QStringLiteral("pellar-bob"), groupName, &bob))
         GTEST_SKIP() << "groupadd or useradd could not make the group and its users";
     const gid_t gid = shared->gr_gid;
 

@@ -26,10 +26,7 @@ const char *const kCp1250 = "windows-1250";
 
 bool isValidUtf8(const QByteArray &bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    Q_UNUSED(text);
-    return !decoder.hasError();
+    return QByteArrayView(bytes).isValidUtf8();
 }
 
 bool isBlank(char c)
@@ -107,6 +104,7 @@ struct IniFile::Parsed
         sections.clear();
         const char *const data = bytes.constData();
         const qsizetype size = bytes.size();
+        lines.reserve(size_t(std::count_if(data, data + size, [](char c) { return c == '\n' || c == '\r'; })) + 1);
         qsizetype pos = 0;
         while (pos < size) {
             Line line;
