@@ -2,6 +2,7 @@
 
 #include "platform/base/Dialogs.h"
 #include "platform/base/DiskFull.h"
+#include "platform/base/SharedFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -59,7 +60,7 @@ bool TCopyFile::Execute()
                 m_result = Result::Abandoned;
                 return false;
             }
-            if (!QDir().mkpath(folder)) {
+            if (!makeSharedPath(folder)) {
                 m_result = fail(QStringLiteral("Nie można utworzyć katalogu %1").arg(folder));
                 return false;
             }
@@ -145,6 +146,7 @@ TCopyFile::Result TCopyFile::copy(ProgressSink &sink)
 
     if (m_transferFileAttributes)
         QFile::setPermissions(m_copyTo, sourceInfo.permissions());
+    shareAsParent(m_copyTo);
     if (m_movefile)
         QFile::remove(m_copyFrom);
     return Result::Copied;

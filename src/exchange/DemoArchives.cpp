@@ -2,6 +2,7 @@
 
 #include "exchange/ExportDispatch.h"
 #include "exchange/dmArchZq.h"
+#include "platform/base/SharedFolder.h"
 #include "platform/data/Database.h"
 #include "platform/exchange/ZipArchive.h"
 #include "shell/FolderHelpers.h"
@@ -17,7 +18,7 @@ int MakeDemoArchives(const QString &targetFolder, QString *message)
 {
     const ArchivePlace place = CurrentArchivePlace();
     const QSqlDatabase db = mainDatabase();
-    QDir().mkpath(targetFolder); // nobody is there to be asked for it
+    makeSharedPath(targetFolder); // nobody is there to be asked for it
     try {
         TdtmArchZq module(db, place, CurrentWomRegon());
         module.setCheckRight(false); // the demo maker is nobody logged in
@@ -43,7 +44,7 @@ int MakeDemoArchives(const QString &targetFolder, QString *message)
         const QString income = MemberFileName(basic, QStringLiteral("D"));
         for (const QString &file : {income, income.left(income.size() - 3) + QStringLiteral("DBT")})
             if (!unpacked.filePath(file).isEmpty())
-                QFile::copy(unpacked.filePath(file), QDir(targetFolder).filePath(file));
+                copySharedFile(unpacked.filePath(file), QDir(targetFolder).filePath(file));
         return made;
     } catch (const DatabaseError &e) {
         if (message)

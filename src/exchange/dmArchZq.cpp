@@ -3,6 +3,7 @@
 #include "common/FileCopy.h"
 #include "platform/base/Dialogs.h"
 #include "platform/base/PolishOrder.h"
+#include "platform/base/SharedFolder.h"
 #include "platform/data/RecordStamp.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
@@ -774,7 +775,7 @@ void TdtmArchZq::recordDispatch(Run &run, DispatchResult &result)
 bool TdtmArchZq::writeAndDeliver(Run &run, DispatchResult &result, const DispatchDelivery &deliver)
 {
     const QString tempRoot = m_tempFolder.isEmpty() ? QDir::tempPath() : m_tempFolder;
-    QDir().mkpath(tempRoot);
+    makeSharedPath(tempRoot);
     removeAbandonedDispatchFolders(tempRoot);
     QTemporaryDir privateDir(QDir(tempRoot).filePath(QStringLiteral("wysylka-XXXXXX")));
     if (!privateDir.isValid())

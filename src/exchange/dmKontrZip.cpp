@@ -3,6 +3,7 @@
 #include "core/StampCod.h"
 #include "exchange/ExchangeNames.h"
 #include "platform/base/Dialogs.h"
+#include "platform/base/SharedFolder.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/exchange/DbfReader.h"
 #include "shell/FolderHelpers.h"
@@ -163,7 +164,7 @@ bool TdtmKontrZip::CheckFile(const QString &path)
     // The archive is unpacked into a fresh folder of its own, never over other files.
     m_log << QStringLiteral("  Czyszczenie katalogu tymczasowego ");
     const QString parent = m_tempFolder.isEmpty() ? QDir::tempPath() : m_tempFolder;
-    QDir().mkpath(parent);
+    makeSharedPath(parent);
 
     m_log << QStringLiteral("  Proba otwarcia pliku zip bez podania hasła");
     ZipReader reader;
@@ -359,7 +360,10 @@ bool TdtmKontrZip::SaveLog(const QString &path) const
     for (const QString &line : m_log)
         out << line << '\n';
     out.flush();
-    return file.commit();
+    if (!file.commit())
+        return false;
+    shareAsParent(path);
+    return true;
 }
 
 } // namespace pellar

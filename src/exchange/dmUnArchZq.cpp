@@ -3,6 +3,7 @@
 #include "exchange/ExchangeLayouts.h"
 #include "platform/base/Dialogs.h"
 #include "platform/base/DiskFull.h"
+#include "platform/base/SharedFolder.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
 #include "platform/exchange/ZipArchive.h"
@@ -84,7 +85,7 @@ bool TdtmUnArchZq::BackupArchiveCopy(const QString &fileName, const QString &sou
         return true;
     const QString stem = upper.left(at);
     const QString folder = m_archiveCopyFolder;
-    if (!QDir(folder).exists() && (folder.isEmpty() || !QDir().mkpath(folder))) {
+    if (!QDir(folder).exists() && (folder.isEmpty() || !makeSharedPath(folder))) {
         showError(QStringLiteral("Nie udało się założyć katalogu na pliki archiwalne - (") + folder +
                       QStringLiteral(")."),
                   QStringLiteral("import.backup.folder"));
@@ -101,7 +102,7 @@ bool TdtmUnArchZq::BackupArchiveCopy(const QString &fileName, const QString &sou
     // The copy replaces an older one of that name (the Z100 copy is rewritten every time).
     const QString partial = target + QStringLiteral(".part");
     QFile::remove(partial);
-    if (!QFile::copy(sourcePath, partial) || (QFile::exists(target) && !QFile::remove(target)) ||
+    if (!copySharedFile(sourcePath, partial) || (QFile::exists(target) && !QFile::remove(target)) ||
         !QFile::rename(partial, target)) {
         QFile::remove(partial);
         if (lacksRoom(folder, QFileInfo(sourcePath).size())) {
@@ -146,7 +147,7 @@ bool TdtmUnArchZq::UnpackArchive(const QString &folder, const QString &fileName)
     ZipReader reader;
     auto extracted = std::make_unique<ExtractedFolder>();
     const QString parent = m_tempFolder.isEmpty() ? QDir::tempPath() : m_tempFolder;
-    QDir().mkpath(parent);
+    makeSharedPath(parent);
     bool ok = reader.open(path);
     if (ok) {
         // Basic-report archives always travel encrypted, every entry; one open entry is enough
@@ -199,7 +200,7 @@ bool TdtmUnArchZq::TakeSingleFile(const QString &folder, const QString &fileName
     m_copied.reset();
     m_dbfFolder.clear();
     const QString parent = m_tempFolder.isEmpty() ? QDir::tempPath() : m_tempFolder;
-    QDir().mkpath(parent);
+    makeSharedPath(parent);
     auto copy = std::make_unique<QTemporaryDir>(QDir(parent).filePath(QStringLiteral("import-XXXXXX")));
     if (!copy->isValid()) {
         showError(QStringLiteral("Nie udało się założyć katalogu tymczasowego - (") + parent + QStringLiteral(")."),

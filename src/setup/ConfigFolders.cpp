@@ -2,6 +2,7 @@
 
 #include "common/Profile.h"
 #include "platform/base/Dialogs.h"
+#include "platform/base/SharedFolder.h"
 #include "setup/SetupRun.h"
 
 #include <QDir>
@@ -173,7 +174,7 @@ namespace {
 
 bool createFolder(const QString &folder)
 {
-    if (QDir().mkpath(folder) && QFileInfo(folder).isDir())
+    if (makeSharedPath(folder))
         return true;
     showError(QStringLiteral("Nie można utworzyć katalogu %1.").arg(folder),
               QStringLiteral("setup.folderNotCreated"));
@@ -186,8 +187,14 @@ bool createConfigFile(const QString &path)
     if (QFileInfo(path).isFile())
         return true;
     QFile file(path);
-    if (!QFileInfo::exists(path) && file.open(QIODevice::WriteOnly))
+    if (!QFileInfo::exists(path) && file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        // It will hold the server password: no rights for other users, the group's of its folder.
+        file.setPermissions(file.permissions() &
+                            ~(QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther));
+        file.close();
+        shareAsParent(path);
         return true;
+    }
     showError(QStringLiteral("Nie można utworzyć pliku konfiguracyjnego %1.").arg(path),
               QStringLiteral("setup.configFileNotCreated"));
     return false;

@@ -1,6 +1,7 @@
 #include "shell/AppException.h"
 
 #include "platform/base/Dialogs.h"
+#include "platform/base/SharedFolder.h"
 #include "platform/data/Database.h"
 #include "shell/AppConfig.h"
 #include "shell/FolderHelpers.h"
@@ -306,9 +307,12 @@ bool TAppException::WriteLog(const QString &reportText, QString *failure)
     // One open, one write, one close per block: the file is shared by every computer.
     QFile file(m_errorLog);
     QString reason;
+    const bool made = !file.exists();
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         reason = file.errorString();
     } else {
+        if (made)
+            shareAsParent(m_errorLog);
         if (file.write(bytes) != bytes.size())
             reason = file.errorString();
         file.close();

@@ -25,29 +25,38 @@ bool isBlank(const QString &text)
     return text.trimmed().isEmpty();
 }
 
-// Reads and writes one key after another in one section of one file.
+// Reads and writes one key after another in one section of a file read once, with the length
+// limits of a profile value.
 class SectionAccess
 {
 public:
-    SectionAccess(const QString &fileName, const QString &section)
+    SectionAccess(IniFile &file, const QString &section) : m_file(file), m_section(section.left(TProfile::MaxLength)) {}
+    // A section without a name (no adapter address) is never read or written, as in a profile.
+    QString read(const QString &key) const
     {
-        m_profile.setFileName(fileName);
-        m_profile.setSection(section);
-    }
-    QString read(const QString &key)
-    {
-        m_profile.setEntry(key);
-        return m_profile.text();
+        if (m_section.isEmpty())
+            return {};
+        return m_file.readString(m_section, key.left(TProfile::MaxLength)).left(TProfile::MaxLength);
     }
     void write(const QString &key, const QString &value)
     {
-        m_profile.setEntry(key);
-        m_profile.setText(value);
+        if (!m_section.isEmpty())
+            m_file.writeString(m_section, key.left(TProfile::MaxLength), value.left(TProfile::MaxLength));
     }
 
 private:
-    TProfile m_profile;
+    IniFile &m_file;
+    QString m_section;
 };
+
+QString configFilePath(const QString &fileName)
+{
+    TProfile profile;
+    profile.setFileName(fileName);
+    return profile.resolvedFileName();
+}
+
+void writeComputerSection(const AppConfig &config, IniFile &file, const QString &section);
 
 } // namespace
 
@@ -107,19 +116,20 @@ bool readConfiguration(AppConfig &config, const ConfigurationEnvironment &enviro
         return false;
     }
     // Text in some other form (UTF-16, a binary file) would read as a file without a data
-    // folder and get the defaults appended to it; it is said and left as it is.
-    if (const QString problem = IniFile(file.filePath()).textProblem(); !problem.isEmpty()) {
+    // folder and get the defaults appended to it; it is said and left as it is. The file is read
+    // once for all the keys below.
+    IniFile configFile(file.filePath());
+    if (const QString problem = configFile.textProblem(); !problem.isEmpty()) {
         if (reason)
             *reason = problem;
         return false;
     }
 
-    const bool ownSection = !SectionAccess(config.ConfigFileName, config.AdapterAddress)
-                                 .read(QStringLiteral("PathData"))
-                                 .isEmpty();
+    const bool ownSection =
+        !SectionAccess(configFile, config.AdapterAddress).read(QStringLiteral("PathData")).isEmpty();
     const QString section = ownSection ? config.AdapterAddress
                                        : (config.JointInstallation ? kJointCommonSection : kCommonSection);
-    SectionAccess ini(config.ConfigFileName, section);
+    SectionAccess ini(configFile, section);
 
     config.PathData = ini.read(QStringLiteral("PathData"));
     // A missing key gets its default written into the section read. Defaults built on an empty
@@ -157,11 +167,19 @@ bool readConfiguration(AppConfig &config, const ConfigurationEnvironment &enviro
     // A new computer gets its own section, filled from the common one. Without a data folder
     // there is nothing worth keeping: the computer falls back to the common section next time.
     if (!ownSection && !config.PathData.isEmpty())
-        writeComputerSection(config, config.AdapterAddress);
+        writeComputerSection(config, configFile, config.AdapterAddress);
     return true;
 }
 
 void writeComputerSection(const AppConfig &config, const QString &section)
+{
+    IniFile file(configFilePath(config.ConfigFileName));
+    writeComputerSection(config, file, section);
+}
+
+namespace {
+
+void writeComputerSection(const AppConfig &config, IniFile &file, const QString &section)
 {
     // The section keeps the folders as configured; every start adds the joint suffix once.
     auto configured = [&config](const QString &folder) {
@@ -169,7 +187,7 @@ void writeComputerSection(const AppConfig &config, const QString &section)
             return folder.left(folder.size() - kJointSuffix.size());
         return folder;
     };
-    SectionAccess ini(config.ConfigFileName, section);
+    SectionAccess ini(file, section);
     ini.write(QStringLiteral("PathData"), config.PathData);
     ini.write(QStringLiteral("PathMain"), config.PathMain);
     ini.write(QStringLiteral("PathFrm"), config.PathFrm);
@@ -186,9 +204,12 @@ void writeComputerSection(const AppConfig &config, const QString &section)
     }
 }
 
+} // namespace
+
 bool readBlokMies(const QString &configFileName, const QString &section)
 {
-    SectionAccess ini(configFileName, section);
+    IniFile file(configFilePath(configFileName));
+    SectionAccess ini(file, section);
     QString value = ini.read(QStringLiteral("BlokMies"));
     if (value.isEmpty()) {
         ini.write(QStringLiteral("BlokMies"), QStringLiteral("tak"));
@@ -199,8 +220,8 @@ bool readBlokMies(const QString &configFileName, const QString &section)
 
 void writeBlokMies(const QString &configFileName, const QString &section, bool locked)
 {
-    SectionAccess(configFileName, section)
-        .write(QStringLiteral("BlokMies"), locked ? QStringLiteral("tak") : QStringLiteral("nie"));
+    IniFile file(configFilePath(configFileName));
+    SectionAccess(file, section).write(QStringLiteral("BlokMies"), locked ? QStringLiteral("tak") : QStringLiteral("nie"));
 }
 
 } // namespace pellar

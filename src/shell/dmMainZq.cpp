@@ -3,6 +3,7 @@
 #include "common/Profile.h"
 #include "platform/base/CursorGuard.h"
 #include "platform/base/InstallationPaths.h"
+#include "platform/base/SharedFolder.h"
 #include "platform/data/SchemaInstaller.h"
 #include "shell/Configuration.h"
 #include "shell/DatabaseUpgrade.h"
@@ -382,7 +383,7 @@ void TdtmMainZq::RepointBufferAlias(bool toBuffer)
         throw DatabaseError(missing, QStringLiteral("GDBBuforPath not set"));
     const ConnectionSettings settings = bufferConnectionSettings(config);
     if (settings.backend == Backend::Sqlite) {
-        if (config.PathBufor.isEmpty() || !QDir().mkpath(config.PathBufor)) {
+        if (config.PathBufor.isEmpty() || !makeSharedPath(config.PathBufor)) {
             throw DatabaseError(QStringLiteral("Nie można utworzyć folderu bufora %1.").arg(config.PathBufor),
                                 QStringLiteral("buffer folder: \"%1\"").arg(config.PathBufor));
         }

@@ -2,6 +2,7 @@
 // that cannot go on says why and ends with a non-zero status; a second start leaves the first
 // one running; a signal ends a running program on either back end as "Koniec" does.
 
+#include "platform/base/SharedFolder.h"
 #include "platform/base/SingleInstance.h"
 #include "platform/data/SqlQuery.h"
 #include "shell/UserRights.h"
@@ -19,6 +20,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pellar;
 
@@ -284,4 +290,144 @@ TEST(ProgramStart, AMissingDataFolderStopsTheStartAndNothingIsCreated)
     EXPECT_TRUE(text.contains(QStringLiteral("dysku sieciowym"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Pierwsze uruchomienie"))) << text.toStdString();
     EXPECT_FALSE(QFileInfo::exists(share));
+}
+
+namespace {
+
+// Runs a command of the system, as root; its exit code.
+int runAsRoot(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000))
+        return -1;
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+struct UserOfGroup
+{
+    QString name;
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+// A user of the group, made when missing (no home folder, no login shell).
+bool makeUser(const QString &name, const QString &group, UserOfGroup *user)
+{
+    if (!::getpwnam(name.toLocal8Bit().constData()))
+        runAsRoot(QStringLiteral("useradd"), {QStringLiteral("-M"), QStringLiteral("-N"), QStringLiteral("-g"), group,
+                                              QStringLiteral("-s"), QStringLiteral("/usr/sbin/nologin"), name});
+    const passwd *entry = ::getpwnam(name.toLocal8Bit().constData());
+    if (!entry)
+        return false;
+    user->name = name;
+    user->uid = entry->pw_uid;
+    user->gid = entry->pw_gid;
+    return true;
+}
+
+bool giveTo(const QString &path, uid_t uid, gid_t gid, mode_t mode)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return ::chown(name.constData(), uid, gid) == 0 && ::chmod(name.constData(), mode) == 0;
+}
+
+} // namespace
+
+// Two users of one group run one installation in a folder of that group (set-group-ID, as the
+// README tells to make it): what the first one's start makes (the buffer folder among it) is the
+// group's, so the second one's start goes on as well, and then the first one's again.
+TEST(ProgramStart, TwoUsersOfOneGroupStartOneInstallation)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making a group and its users needs root";
+    const QString groupName = QStringLiteral("pellar-wspolni");
+    if (!::getgrnam(groupName.toLocal8Bit().constData()))
+        runAsRoot(QStringLiteral("groupadd"), {groupName});
+    const struct group *shared = ::getgrnam(groupName.toLocal8Bit().constData());
+    UserOfGroup ala, bob;
+    if (!shared || !makeUser(QStringLiteral("pellar-ala"), groupName, &ala) ||
+        !makeUser(QStringLiteral("pellar-bob"), groupName, &bob))
+        GTEST_SKIP() << "groupadd or useradd could not make the group and its users";
+    const gid_t gid = shared->gr_gid;
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(giveTo(dir.path(), 0, 0, 0755));
+    const QString installation = dir.filePath(QStringLiteral("WomZq"));
+    ASSERT_TRUE(QDir().mkdir(installation));
+    ASSERT_TRUE(giveTo(installation, 0, gid, 02770));
+    const QString data = installation + QStringLiteral("/dane");
+    ASSERT_TRUE(makeSharedPath(data));
+
+    auto database = test::createOrSkip(Backend::Sqlite, QStringLiteral(PELLAR_DATA_DIR));
+    ASSERT_TRUE(database);
+    fillFirstStart(database->open(QStringLiteral("fill")));
+    database->closeAll();
+    const QString databaseFile = data + QStringLiteral("/Pellar.sqlite");
+    ASSERT_TRUE(copySharedFile(database->settings().sqlitePath, databaseFile));
+    ASSERT_TRUE(giveTo(databaseFile, ala.uid, gid, 0660));
+
+    const QString configFile = installation + QStringLiteral("/WomZq.ini");
+    writeFile(configFile, QStringLiteral("[configZq]\nPathData=%1\nPathMain=%2\n").arg(data, QStringLiteral(PELLAR_SOURCE_DIR)));
+    ASSERT_TRUE(giveTo(configFile, 0, gid, 0660));
+
+    auto startAs = [&](const UserOfGroup &user, const QString &logName) {
+        const QString home = dir.filePath(user.name);
+        QDir().mkpath(home + QStringLiteral("/config"));
+        QDir().mkpath(home + QStringLiteral("/tmp"));
+        writeFile(home + QStringLiteral("/config/win.ini"), QStringLiteral("[Halbrin]\nPellar=%1\n").arg(configFile));
+        for (const QString &each : {home, home + QStringLiteral("/config"), home + QStringLiteral("/tmp")})
+            giveTo(each, user.uid, user.gid, 0700);
+        giveTo(home + QStringLiteral("/config/win.ini"), user.uid, user.gid, 0600);
+        const QString log = home + u'/' + logName;
+
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("HOME"), home);
+        e.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+        e.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/tmp"));
+        e.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/tmp"));
+        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        e.insert(QStringLiteral("PELLAR_SCRIPTED_RUN"), log);
+        e.insert(QStringLiteral("PELLAR_SCRIPTED_WINDOWS"), QStringLiteral("accept"));
+        QProcess program;
+        program.setProcessEnvironment(e);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The users' own umask, under which a folder made without care is shut to the group.
+        const mode_t previous = ::umask(022);
+        program.start(QStringLiteral("setpriv"),
+                      {QStringLiteral("--reuid=%1").arg(user.uid), QStringLiteral("--regid=%1").arg(user.gid),
+                       QStringLiteral("--init-groups"), QStringLiteral("--"), QStringLiteral(PELLAR_PROGRAM)});
+        ::umask(previous);
+        EXPECT_TRUE(program.waitForStarted(10000));
+        QElapsedTimer clock;
+        clock.start();
+        bool running = false;
+        while (!running && clock.elapsed() < 120000 && program.state() == QProcess::Running) {
+            running = readFile(log).contains(QStringLiteral("\nrunning\n"));
+            if (!running)
+                QThread::msleep(50);
+        }
+        if (program.state() == QProcess::Running) {
+            ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+            EXPECT_TRUE(program.waitForFinished(30000));
+        }
+        return std::make_pair(running, readFile(log));
+    };
+
+    int run = 0;
+    for (const UserOfGroup *user : {&ala, &bob, &ala}) {
+        SCOPED_TRACE(user->name.toStdString());
+        const auto [running, log] = startAs(*user, QStringLiteral("pellar-%1.log").arg(++run));
+        EXPECT_TRUE(running) << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("nie pozwala na zapis"))) << log.toStdString();
+    }
+    const QString buffer = data + QStringLiteral("/Bufor");
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(buffer).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, ala.uid);
+    EXPECT_EQ(st.st_gid, gid);
+    EXPECT_TRUE(st.st_mode & S_IWGRP) << std::oct << (st.st_mode & 07777);
 }

@@ -1,10 +1,14 @@
 #include "setup/installers/Installers.h"
 
+#include "platform/base/Dialogs.h"
 #include "setup/ConfigFolders.h"
 #include "setup/SetupFixture.h"
 #include "shell/AppConfig.h"
 
 #include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pellar;
 using namespace pellar::test;
@@ -83,6 +87,47 @@ TEST_F(InstallersTest, TemplatesAreInstalledAndAChangedOneKept)
     // Nothing to install is no success.
     EXPECT_FALSE(installTemplates(path(QStringLiteral("none")), frm, &error));
     EXPECT_TRUE(error.startsWith(QStringLiteral("Brak wzorców wydruków")));
+}
+
+// An installation in a folder of a group (set-group-ID, the group may write): every folder Setup
+// and its installer make, the configuration file and the templates are the group's to write, the
+// configuration file still without a right for other users. The users' umask is 022.
+TEST_F(InstallersTest, AnInstallationInAGroupsFolderIsTheGroups)
+{
+    const mode_t previous = ::umask(022);
+    const QString shared = path(QStringLiteral("srv"));
+    QDir().mkpath(shared);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 02770), 0);
+    const QString shipped = path(QStringLiteral("share/templates"));
+    write(shipped + QStringLiteral("/a.frf"), "A");
+    QFile::setPermissions(shipped + QStringLiteral("/a.frf"), QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+
+    ScopedScriptedDialogs dialogs;
+    dialogs->enqueue(Answer::Yes); // the configuration folder is made
+    TConfigFolders folders(root());
+    folders.setConfigFolder(shared + QStringLiteral("/WomZq"));
+    ASSERT_EQ(folders.LeaveStartPage(true), 1);
+    QString error;
+    ASSERT_TRUE(folders.SaveConfiguration(QStringLiteral("0011AABBCCDD"), &error)) << error.toStdString();
+    AppConfig config;
+    ASSERT_TRUE(readInstallationConfiguration(config, path(QStringLiteral("prog")), &error)) << error.toStdString();
+    ASSERT_TRUE(createConfiguredFolders(config, &error)) << error.toStdString();
+    ASSERT_TRUE(installTemplates(shipped, config.PathFrm, &error)) << error.toStdString();
+    ::umask(previous);
+
+    auto modeOf = [](const QString &file) {
+        struct stat st
+        {
+        };
+        ::stat(QFile::encodeName(file).constData(), &st);
+        return st.st_mode & 07777;
+    };
+    for (FolderKey key : allFolderKeys()) {
+        SCOPED_TRACE(folders.folder(key).toStdString());
+        EXPECT_EQ(modeOf(folders.folder(key)), mode_t(02775));
+    }
+    EXPECT_EQ(modeOf(folders.ConfigFilePath()), mode_t(0660));
+    EXPECT_EQ(modeOf(config.PathFrm + QStringLiteral("/a.frf")), mode_t(0660));
 }
 
 } // namespace

@@ -400,3 +400,53 @@ TEST_F(ConfigurationTest, AFileThatIsNotTextStopsTheStartAndStaysAsItWas)
         EXPECT_TRUE(config.PathData.isEmpty());
     }
 }
+
+// Lines that end in CR LF, LF or CR alone are read alike: the start finds the data folder of a
+// file written with any of them, puts the computer's section in with the file's own line
+// break, and writes nothing more into the file next time.
+TEST_F(ConfigurationTest, EveryKindOfLineBreakIsReadAndTheFileKeepsItsOwn)
+{
+    writeWinIni("WomZq=" + m_config.toUtf8() + "\n");
+    const QByteArray common = "[configZq]\nUWAGA=DANE\nPathData=/srv/dane\nPathMain=/opt/p\nPathFrm=/f\n"
+                              "PathTemp=/t\nPathBufor=/b\nPathArch=/a\nPathArchZIP=/z\nPathTools=/x\n"
+                              "PathBackup=/k\nPathPoczta=/p\n";
+    const QByteArray own = "\n[0A1B2C3D4E5F]\nPathData=/srv/dane\nPathMain=/opt/p\nPathFrm=/f\nPathTemp=/t\n"
+                           "PathBufor=/b\nPathArch=/a\nPathTools=/x\nPathArchZIP=/z\nPathBackup=/k\n"
+                           "PathPoczta=/p\n";
+    for (const QByteArray &eol : {QByteArray("\n"), QByteArray("\r\n"), QByteArray("\r")}) {
+        SCOPED_TRACE(eol.toHex().toStdString());
+        const auto withBreaks = [&eol](QByteArray text) { return text.replace("\n", eol); };
+        writeFile(m_config, withBreaks(common));
+        const AppConfig config = read();
+        EXPECT_EQ(config.PathData, QStringLiteral("/srv/dane"));
+        EXPECT_EQ(config.PathBufor, QStringLiteral("/b"));
+        EXPECT_EQ(readFile(m_config), withBreaks(common + own));
+
+        const AppConfig again = read();
+        EXPECT_EQ(again.PathPoczta, QStringLiteral("/p"));
+        EXPECT_EQ(readFile(m_config), withBreaks(common + own));
+    }
+}
+
+// The start reads its keys from one reading of the file, however large the file is.
+TEST_F(ConfigurationTest, TheStartReadsTheFileOnce)
+{
+    writeWinIni("WomZq=" + m_config.toUtf8() + "\n");
+    // Without the configuration file the start reads WIN.INI only: what it splits then is not
+    // the configuration file's.
+    quint64 before = IniFile::parseCount();
+    read();
+    const quint64 winIniOnly = IniFile::parseCount() - before;
+
+    QByteArray bytes = "[0A1B2C3D4E5F]\r\nPathData=/srv/dane\r\nPathMain=/opt/p\r\nPathFrm=/f\r\nPathTemp=/t\r\n"
+                       "PathBufor=/b\r\nPathArch=/a\r\nPathTools=/x\r\nPathArchZIP=/z\r\nPathBackup=/k\r\n"
+                       "PathPoczta=/p\r\nGDBPath=\r\nGDBBuforPath=\r\n";
+    for (int i = 0; i < 100000; ++i)
+        bytes += "; " + QByteArray(40, 'x') + "\r\n";
+    writeFile(m_config, bytes);
+    before = IniFile::parseCount();
+    const AppConfig config = read();
+    EXPECT_EQ(config.PathPoczta, QStringLiteral("/p"));
+    EXPECT_EQ(IniFile::parseCount() - before, winIniOnly + 1);
+    EXPECT_EQ(readFile(m_config), bytes);
+}

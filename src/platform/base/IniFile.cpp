@@ -1,5 +1,7 @@
 #include "platform/base/IniFile.h"
 
+#include "platform/base/SharedFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +10,8 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <vector>
 
 #include <sys/stat.h>
@@ -22,10 +26,7 @@ const char *const kCp1250 = "windows-1250";
 
 bool isValidUtf8(const QByteArray &bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    Q_UNUSED(text);
-    return !decoder.hasError();
+    return QByteArrayView(bytes).isValidUtf8();
 }
 
 bool isBlank(char c)
@@ -33,31 +34,43 @@ bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-// One line of the file as byte positions into the text (the byte-order mark excluded).
+std::atomic<quint64> g_parses{0};
+
+// One line of the file as byte positions into the text (the byte-order mark excluded). Names and
+// values are decoded only when asked for, so a large file costs one pass to split.
 struct Line
 {
-    enum Kind
+    enum Kind : unsigned char
     {
         Other,
         Section,
         Key
     };
     Kind kind = Other;
-    QString name;             // section or key name
-    QString value;            // key value, blanks around it dropped, quotes kept
-    qsizetype begin = 0;      // first byte of the line
-    qsizetype valueBegin = 0; // first byte after "="
-    qsizetype contentEnd = 0; // before the line break ("\r\n" or "\n")
-    qsizetype next = 0;       // first byte of the next line
     bool blank = true;
+    qsizetype begin = 0;      // first byte of the line
+    qsizetype nameBegin = 0;  // section or key name
+    qsizetype nameEnd = 0;
+    qsizetype valueBegin = 0; // first byte after "="
+    qsizetype trimmedBegin = 0; // the value without the blanks around it
+    qsizetype trimmedEnd = 0;
+    qsizetype contentEnd = 0; // before the line break ("\r\n", "\n" or "\r")
+    qsizetype next = 0;       // first byte of the next line
 };
 
-// The file's text as bytes plus the way to turn its bytes into strings and back.
-struct IniText
+} // namespace
+
+// The file's text as bytes, split into lines once, plus the way to turn its bytes into strings
+// and back.
+struct IniFile::Parsed
 {
+    bool exists = false;
+    QString loadError;
     QByteArray bom;
     QByteArray bytes;
     bool utf8 = true;
+    std::vector<Line> lines;
+    std::vector<size_t> sections; // indices of the section lines, in file order
 
     // UTF-16 or binary data: a file that would read as one without keys and be written over.
     bool isText() const
@@ -74,67 +87,89 @@ struct IniText
 
     QString decode(qsizetype from, qsizetype to) const
     {
-        const QByteArray slice = bytes.mid(from, to - from);
+        const QByteArrayView slice(bytes.constData() + from, to - from);
         if (utf8)
             return QString::fromUtf8(slice);
         QStringDecoder decoder(kCp1250);
         return decoder.decode(slice);
     }
 
-    std::vector<Line> lines() const
+    QString name(const Line &line) const { return decode(line.nameBegin, line.nameEnd); }
+    QString value(const Line &line) const { return decode(line.trimmedBegin, line.trimmedEnd); }
+
+    void split()
     {
-        std::vector<Line> result;
-        qsizetype pos = 0;
+        ++g_parses;
+        lines.clear();
+        sections.clear();
+        const char *const data = bytes.constData();
         const qsizetype size = bytes.size();
+        lines.reserve(size_t(std::count_if(data, data + size, [](char c) { return c == '\n' || c == '\r'; })) + 1);
+        qsizetype pos = 0;
         while (pos < size) {
             Line line;
             line.begin = pos;
-            qsizetype lf = bytes.indexOf('\n', pos);
-            qsizetype end = lf < 0 ? size : lf;
-            line.next = lf < 0 ? size : lf + 1;
-            line.contentEnd = (end > pos && bytes[end - 1] == '\r') ? end - 1 : end;
+            qsizetype end = pos;
+            while (end < size && data[end] != '\n' && data[end] != '\r')
+                ++end;
+            line.contentEnd = end;
+            line.next = end;
+            if (end < size)
+                line.next = (data[end] == '\r' && end + 1 < size && data[end + 1] == '\n') ? end + 2 : end + 1;
 
             qsizetype s = pos;
-            qsizetype e = line.contentEnd;
-            while (s < e && isBlank(bytes[s]))
+            qsizetype e = end;
+            while (s < e && isBlank(data[s]))
                 ++s;
-            while (e > s && isBlank(bytes[e - 1]))
+            while (e > s && isBlank(data[e - 1]))
                 --e;
             line.blank = s == e;
-            if (!line.blank && bytes[s] == '[') {
-                qsizetype close = bytes.lastIndexOf(']', e - 1);
+            if (!line.blank && data[s] == '[') {
+                qsizetype close = e - 1;
+                while (close > s && data[close] != ']')
+                    --close;
                 if (close <= s)
                     close = e;
                 line.kind = Line::Section;
-                line.name = decode(s + 1, close);
+                line.nameBegin = s + 1;
+                line.nameEnd = close;
+                sections.push_back(lines.size());
             } else if (!line.blank) {
-                const qsizetype eq = bytes.indexOf('=', s);
-                if (eq >= 0 && eq < e) {
-                    qsizetype keyEnd = eq;
-                    while (keyEnd > s && isBlank(bytes[keyEnd - 1]))
+                const char *eq = static_cast<const char *>(std::memchr(data + s, '=', size_t(e - s)));
+                if (eq) {
+                    qsizetype keyEnd = eq - data;
+                    while (keyEnd > s && isBlank(data[keyEnd - 1]))
                         --keyEnd;
-                    qsizetype valueBegin = eq + 1;
-                    while (valueBegin < e && isBlank(bytes[valueBegin]))
+                    qsizetype valueBegin = eq - data + 1;
+                    line.valueBegin = valueBegin;
+                    while (valueBegin < e && isBlank(data[valueBegin]))
                         ++valueBegin;
                     line.kind = Line::Key;
-                    line.name = decode(s, keyEnd);
-                    line.value = decode(valueBegin, e);
-                    line.valueBegin = eq + 1;
+                    line.nameBegin = s;
+                    line.nameEnd = keyEnd;
+                    line.trimmedBegin = valueBegin;
+                    line.trimmedEnd = e;
                 }
             }
-            result.push_back(line);
+            lines.push_back(line);
             pos = line.next;
         }
-        return result;
     }
 
+    // The line break the file uses first; a file without one gets the system's.
     QByteArray lineBreak() const
     {
-        const qsizetype lf = bytes.indexOf('\n');
-        if (lf > 0 && bytes[lf - 1] == '\r')
-            return "\r\n";
+        const qsizetype size = bytes.size();
+        for (qsizetype i = 0; i < size; ++i) {
+            if (bytes[i] == '\n')
+                return "\n";
+            if (bytes[i] == '\r')
+                return (i + 1 < size && bytes[i + 1] == '\n') ? "\r\n" : "\r";
+        }
         return "\n";
     }
+
+    bool endsWithLineBreak() const { return bytes.endsWith('\n') || bytes.endsWith('\r'); }
 
     // Encodes text for this file; false when Windows-1250 cannot hold it.
     bool encode(const QString &text, QByteArray *out) const
@@ -153,10 +188,42 @@ struct IniText
     {
         bytes = decode(0, bytes.size()).toUtf8();
         utf8 = true;
+        split();
+    }
+
+    // Index of the first key line of the first section of that name, or -1; *sectionAt gets the
+    // section's header line or -1.
+    qsizetype findKey(const QString &section, const QString &key, qsizetype *sectionAt = nullptr) const
+    {
+        qsizetype at = -1;
+        for (const size_t i : sections) {
+            if (sameName(name(lines[i]), section)) {
+                at = qsizetype(i);
+                break;
+            }
+        }
+        if (sectionAt)
+            *sectionAt = at;
+        if (at < 0)
+            return -1;
+        for (size_t i = size_t(at) + 1; i < lines.size() && lines[i].kind != Line::Section; ++i) {
+            if (lines[i].kind == Line::Key && sameName(name(lines[i]), key))
+                return qsizetype(i);
+        }
+        return -1;
+    }
+
+    static bool sameName(const QString &a, const QString &b)
+    {
+        return QString::compare(a, b, Qt::CaseInsensitive) == 0;
     }
 };
 
-bool loadText(const QString &path, IniText *text, QString *error)
+namespace {
+
+// Reads the file as it is now, not yet split into lines. False when it is missing or cannot be
+// read (then *error says why).
+bool loadBytes(const QString &path, IniFile::Parsed *text, QString *error)
 {
     QFile file(path);
     if (!file.exists())
@@ -167,6 +234,7 @@ bool loadText(const QString &path, IniText *text, QString *error)
         return false;
     }
     QByteArray bytes = file.readAll();
+    text->exists = true;
     if (bytes.startsWith(kUtf8Bom)) {
         text->bom = kUtf8Bom;
         bytes.remove(0, kUtf8Bom.size());
@@ -176,34 +244,6 @@ bool loadText(const QString &path, IniText *text, QString *error)
     return true;
 }
 
-bool sameName(const QString &a, const QString &b)
-{
-    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
-}
-
-// Index of the first key line of the first section of that name, or -1; *sectionAt gets the
-// section's header line or -1.
-qsizetype findKey(const std::vector<Line> &lines, const QString &section, const QString &key,
-                  qsizetype *sectionAt = nullptr)
-{
-    qsizetype at = -1;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].kind == Line::Section && sameName(lines[i].name, section)) {
-            at = qsizetype(i);
-            break;
-        }
-    }
-    if (sectionAt)
-        *sectionAt = at;
-    if (at < 0)
-        return -1;
-    for (size_t i = size_t(at) + 1; i < lines.size() && lines[i].kind != Line::Section; ++i) {
-        if (lines[i].kind == Line::Key && sameName(lines[i].name, key))
-            return qsizetype(i);
-    }
-    return -1;
-}
-
 // One pair of matching quotes around a value is not part of it.
 QString unquote(const QString &value)
 {
@@ -211,43 +251,6 @@ QString unquote(const QString &value)
         value.back() == value.front())
         return value.mid(1, value.size() - 2);
     return value;
-}
-
-} // namespace
-
-IniFile::IniFile(const QString &path) : m_path(path) {}
-
-QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
-{
-    IniText text;
-    if (!loadText(m_path, &text, nullptr))
-        return defaultValue;
-    const std::vector<Line> lines = text.lines();
-    const qsizetype at = findKey(lines, section, key);
-    return at < 0 ? defaultValue : unquote(lines[size_t(at)].value);
-}
-
-bool IniFile::contains(const QString &section, const QString &key) const
-{
-    IniText text;
-    if (!loadText(m_path, &text, nullptr))
-        return false;
-    return findKey(text.lines(), section, key) >= 0;
-}
-
-namespace {
-
-// Keys whose values are passwords.
-bool holdsPasswordKey(const std::vector<Line> &lines)
-{
-    for (const Line &line : lines) {
-        if (line.kind != Line::Key || line.value.isEmpty())
-            continue;
-        for (const char *key : {"GDBPassword", "TablePassword"})
-            if (line.name.compare(QLatin1String(key), Qt::CaseInsensitive) == 0)
-                return true;
-    }
-    return false;
 }
 
 // The file is shared by the users of a group: a rewrite, which is a new file renamed over the
@@ -270,10 +273,6 @@ void keepFileMode(int fd, const struct stat *before)
         ::fchmod(fd, now.st_mode & 0770);
 }
 
-} // namespace
-
-namespace {
-
 QString notTextMessage(const QString &path)
 {
     return QStringLiteral("Plik %1 nie jest tekstowym plikiem konfiguracji (zapisanym jako UTF-8 lub "
@@ -283,19 +282,57 @@ QString notTextMessage(const QString &path)
 
 } // namespace
 
+IniFile::IniFile(const QString &path) : m_path(path) {}
+
+IniFile::~IniFile() = default;
+
+quint64 IniFile::parseCount()
+{
+    return g_parses.load();
+}
+
+const IniFile::Parsed &IniFile::parsed() const
+{
+    if (!m_parsed) {
+        m_parsed = std::make_unique<Parsed>();
+        if (!m_path.isEmpty() && loadBytes(m_path, m_parsed.get(), &m_parsed->loadError))
+            m_parsed->split();
+    }
+    return *m_parsed;
+}
+
+QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
+{
+    const Parsed &text = parsed();
+    const qsizetype at = text.findKey(section, key);
+    return at < 0 ? defaultValue : unquote(text.value(text.lines[size_t(at)]));
+}
+
+bool IniFile::contains(const QString &section, const QString &key) const
+{
+    return parsed().findKey(section, key) >= 0;
+}
+
 QString IniFile::textProblem() const
 {
-    IniText text;
-    QString error;
-    if (!loadText(m_path, &text, &error))
-        return error;
-    return text.isText() ? QString() : notTextMessage(m_path);
+    const Parsed &text = parsed();
+    if (!text.loadError.isEmpty())
+        return text.loadError;
+    return !text.exists || text.isText() ? QString() : notTextMessage(m_path);
 }
 
 bool IniFile::holdsPassword() const
 {
-    IniText text;
-    return loadText(m_path, &text, nullptr) && holdsPasswordKey(text.lines());
+    const Parsed &text = parsed();
+    for (const Line &line : text.lines) {
+        if (line.kind != Line::Key || line.trimmedBegin == line.trimmedEnd)
+            continue;
+        const QString name = text.name(line);
+        for (const char *key : {"GDBPassword", "TablePassword"})
+            if (name.compare(QLatin1String(key), Qt::CaseInsensitive) == 0)
+                return true;
+    }
+    return false;
 }
 
 bool IniFile::writeString(const QString &section, const QString &key, const QString &value)
@@ -310,11 +347,22 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     clean.replace(u'\r', u' ');
     clean.replace(u'\n', u' ');
 
-    IniText text;
-    if (!loadText(m_path, &text, &m_error) && !m_error.isEmpty())
+    // The write goes into the file as it is now; it is split again only when it is not what
+    // this object read.
+    auto now = std::make_unique<Parsed>();
+    if (!loadBytes(m_path, now.get(), &m_error) && !m_error.isEmpty())
         return false;
+    if (m_parsed && m_parsed->loadError.isEmpty() && m_parsed->exists == now->exists &&
+        m_parsed->bom == now->bom && m_parsed->bytes == now->bytes) {
+        now = std::move(m_parsed);
+    } else {
+        now->split();
+        m_parsed.reset();
+    }
+    Parsed &text = *now;
     if (!text.isText()) {
         m_error = notTextMessage(m_path);
+        m_parsed = std::move(now);
         return false;
     }
 
@@ -328,15 +376,17 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
         text.encode(section, &encodedSection);
     }
 
-    const std::vector<Line> lines = text.lines();
+    const std::vector<Line> &lines = text.lines;
     const QByteArray eol = text.lineBreak();
     qsizetype sectionAt = -1;
-    const qsizetype keyAt = findKey(lines, section, key, &sectionAt);
-    QByteArray &bytes = text.bytes;
+    const qsizetype keyAt = text.findKey(section, key, &sectionAt);
+    QByteArray bytes = text.bytes;
     if (keyAt >= 0) {
         const Line &line = lines[size_t(keyAt)];
-        if (line.value == clean) // already so: the file's text stays untouched
+        if (text.value(line) == clean) { // already so: the file's text stays untouched
+            m_parsed = std::move(now);
             return true;
+        }
         bytes.replace(line.valueBegin, line.contentEnd - line.valueBegin, encodedValue);
     } else if (sectionAt >= 0) {
         // After the last line of the section that is not blank.
@@ -353,7 +403,7 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
         bytes.insert(after.next, insert);
     } else {
         QByteArray append;
-        if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+        if (!bytes.isEmpty() && !text.endsWithLineBreak())
             append += eol;
         if (!lines.empty() && !lines.back().blank)
             append += eol;
@@ -362,7 +412,7 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     }
 
     const QFileInfo info(m_path);
-    QDir().mkpath(info.absolutePath());
+    makeSharedPath(info.absolutePath());
     struct stat before
     {
     };
@@ -374,8 +424,19 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
         keepFileMode(file.handle(), existed ? &before : nullptr);
     if (!opened || file.write(text.bom + bytes) < 0 || !file.commit()) {
         m_error = QStringLiteral("Nie można zapisać pliku %1: %2").arg(m_path, file.errorString());
+        m_parsed = std::move(now);
         return false;
     }
+    if (!existed)
+        shareAsParent(m_path);
+    // What this object knows of the file is what it wrote.
+    auto written = std::make_unique<Parsed>();
+    written->exists = true;
+    written->bom = text.bom;
+    written->bytes = bytes;
+    written->utf8 = text.utf8;
+    written->split();
+    m_parsed = std::move(written);
     return true;
 }
 

@@ -3,22 +3,29 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 namespace pellar {
 
 /// An ini file as the shared configuration files are written by every installation: section and key
 /// names compare without regard to case, the first match wins, values are taken as they stand
-/// (surrounding blanks dropped, one pair of matching quotes removed, no escapes). Writing one
-/// key changes only its own line and leaves every other byte of the file as it was.
+/// (surrounding blanks dropped, one pair of matching quotes removed, no escapes); a line ends in
+/// CR LF, LF or CR alike. Writing one key changes only its own line and leaves every other byte
+/// of the file as it was.
 /// Text is UTF-8; a file that is not valid UTF-8 is read (and written back) as Windows-1250.
 class IniFile
 {
 public:
     explicit IniFile(const QString &path);
+    ~IniFile();
+    IniFile(const IniFile &) = delete;
+    IniFile &operator=(const IniFile &) = delete;
 
     const QString &path() const { return m_path; }
 
     /// The value of the key, or defaultValue when the file, section or key is missing.
-    /// Re-reads the file on every call.
+    /// The file is read and split into lines once, at the first call of any member; later reads
+    /// take it from there, and a write keeps it up to date.
     QString readString(const QString &section, const QString &key, const QString &defaultValue = {}) const;
     /// True when the section holds the key (with "=" on its line).
     bool contains(const QString &section, const QString &key) const;
@@ -30,19 +37,31 @@ public:
     bool holdsPassword() const;
 
     /// Writes the key, creating the file, section or key when missing (new ones go at the end
-    /// of the file or of the section). Line breaks in the value become blanks, so the value
-    /// cannot break the file. A file that is not text is never written (textProblem). A rewrite
-    /// keeps the file's mode, and its owner and group as far as this user may set them; a new
-    /// file gets the mode of the umask less every right of other users (0640 under umask 022,
-    /// 0660 under 002). Returns false when the file could not be written.
+    /// of the file or of the section, with the line break the file uses: CR LF, LF or CR). Line
+    /// breaks in the value become blanks, so the value cannot break the file. The write goes
+    /// into the file as it is at that moment and changes nothing else in it. A file that is not
+    /// text (textProblem), or that would have to be written in another code page it cannot be
+    /// converted to without loss, is never written. A rewrite keeps the file's mode, and its
+    /// owner and group as far as this user may set them; a new file gets the mode of the umask
+    /// less every right of other users (0640 under umask 022, 0660 under 002), and in a folder
+    /// its group may write, that folder's group and group rights (platform/base/SharedFolder.h).
+    /// Returns false when the file could not be written.
     bool writeString(const QString &section, const QString &key, const QString &value);
 
     /// Why the last write failed, in Polish.
     const QString &errorString() const { return m_error; }
 
+    /// How many times any IniFile of the process has split a file into lines.
+    static quint64 parseCount();
+
+    struct Parsed;
+
 private:
+    const Parsed &parsed() const;
+
     QString m_path;
     QString m_error;
+    mutable std::unique_ptr<Parsed> m_parsed;
 };
 
 /// The user's own ini file (WIN.INI): $XDG_CONFIG_HOME/win.ini, by default ~/.config/win.ini.

@@ -1,5 +1,6 @@
 #include "platform/data/Database.h"
 
+#include "platform/base/SharedFolder.h"
 #include "platform/data/ServerAnswer.h"
 #include "platform/data/SqliteWait.h"
 #include "platform/data/Transaction.h"
@@ -355,6 +356,8 @@ QSqlDatabase openConnection(const QString &connectionName, const ConnectionSetti
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(driver, connectionName);
     applySettings(db, settings);
+    // A database made here is shared as its folder is; its journal takes the database's mode.
+    const bool newFile = settings.backend == Backend::Sqlite && !QFileInfo::exists(settings.sqlitePath);
     if (!db.open()) {
         const QString driverText = db.lastError().text();
         db = QSqlDatabase();
@@ -373,6 +376,8 @@ QSqlDatabase openConnection(const QString &connectionName, const ConnectionSetti
             throw;
         }
     }
+    if (newFile)
+        shareAsParent(settings.sqlitePath);
     connectionStates().insert(connectionName, ConnectionState{settings.gdbPath, false});
     return db;
 }

@@ -1,6 +1,7 @@
 #include "platform/exchange/DbfWriter.h"
 
 #include "platform/base/DiskFull.h"
+#include "platform/base/SharedFolder.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -373,6 +374,9 @@ bool DbfWriter::close()
     }
     if (!s.dbf.commit())
         return failWriting(s.dbf, QStringLiteral("Nie można zapisać pliku %1").arg(fileName));
+    shareAsParent(s.path);
+    if (s.dbt)
+        shareAsParent(memoPathFor(s.path));
     m_state.reset();
     return true;
 }

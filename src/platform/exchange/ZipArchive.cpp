@@ -1,6 +1,7 @@
 #include "platform/exchange/ZipArchive.h"
 
 #include "platform/base/DiskFull.h"
+#include "platform/base/SharedFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -192,6 +193,7 @@ bool ZipWriter::pack(const QString &archivePath, const QStringList &files, const
             : QStringLiteral("Nie można zapisać archiwum %1: %2.").arg(shownArchive, reason);
         return false;
     }
+    shareAsParent(archivePath);
     return true;
 }
 
@@ -354,7 +356,7 @@ bool ZipReader::extractAll(const QString &parentFolder, const QString &password,
     zip_t *za = zipOf(m_zip);
 
     ExtractedFolder folder;
-    if (!QDir().mkpath(parentFolder))
+    if (!makeSharedPath(parentFolder))
         return fail(QStringLiteral("Nie można utworzyć katalogu %1.").arg(QDir::toNativeSeparators(parentFolder)));
     // QTemporaryDir makes a new folder of mode 0700 under a name no one else holds.
     folder.m_dir = std::make_unique<QTemporaryDir>(QDir(parentFolder).filePath(QStringLiteral("zip-XXXXXX")));

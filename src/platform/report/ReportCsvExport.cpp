@@ -1,5 +1,6 @@
 #include "platform/report/ReportCsvExport.h"
 
+#include "platform/base/SharedFolder.h"
 #include "platform/base/Windows1250.h"
 
 #include <QMap>
@@ -74,6 +75,7 @@ bool ReportCsvExport::write(const PreparedReport &report, const QString &path, Q
             *error = QStringLiteral("Nie można zapisać pliku %1: %2").arg(path, file.errorString());
         return false;
     }
+    shareAsParent(path);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/report/ReportRenderer.h"
 
 #include "platform/base/DiskFull.h"
+#include "platform/base/SharedFolder.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -130,8 +131,10 @@ bool ReportRenderer::writePdf(const PreparedReport &report, const QString &path,
         return fail(QStringLiteral("Nie można zapisać pliku %1: %2").arg(path, file.errorString()));
     const bool written = file.write(document) == document.size();
     const QString reason = file.errorString();
-    if (written && file.commit())
+    if (written && file.commit()) {
+        shareAsParent(path);
         return true;
+    }
     const QString why = written ? file.errorString() : reason;
     file.cancelWriting();
     const QString folder = QFileInfo(path).absolutePath();

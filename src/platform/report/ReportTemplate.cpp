@@ -1,5 +1,7 @@
 #include "platform/report/ReportTemplate.h"
 
+#include "platform/base/SharedFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -345,6 +347,7 @@ bool ReportTemplate::saveFile(const QString &path, QString *error) const
             *error = QStringLiteral("Nie można zapisać pliku %1: %2").arg(path, f.errorString());
         return false;
     }
+    shareAsParent(path);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/workbook/Workbook.h"
 
+#include "platform/base/SharedFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -979,6 +981,7 @@ bool Workbook::save(const QString &path)
         if (ok) {
             temp.setAutoRemove(false);
             QFile::setPermissions(path, permissions);
+            shareAsParent(path);
         }
     }
     if (!ok)

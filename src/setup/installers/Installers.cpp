@@ -1,6 +1,7 @@
 #include "setup/installers/Installers.h"
 
 #include "common/AdapterAddress.h"
+#include "platform/base/SharedFolder.h"
 #include "shell/AppConfig.h"
 #include "shell/Configuration.h"
 
@@ -47,7 +48,7 @@ QStringList configuredFolders(const AppConfig &config)
 bool createConfiguredFolders(const AppConfig &config, QString *error)
 {
     for (const QString &folder : configuredFolders(config)) {
-        if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
+        if (!makeSharedPath(folder))
             return fail(error, QStringLiteral("Nie można utworzyć katalogu %1.").arg(folder));
     }
     return true;
@@ -59,7 +60,7 @@ bool installTemplates(const QString &sourceFolder, const QString &targetFolder, 
     const QStringList names = source.entryList(QDir::Files, QDir::Name);
     if (sourceFolder.isEmpty() || names.isEmpty())
         return fail(error, QStringLiteral("Brak wzorców wydruków do zainstalowania (%1).").arg(sourceFolder));
-    if (!QDir().mkpath(targetFolder))
+    if (!makeSharedPath(targetFolder))
         return fail(error, QStringLiteral("Nie można utworzyć katalogu %1.").arg(targetFolder));
     const QDir target(targetFolder);
     for (const QString &name : names) {
@@ -83,6 +84,7 @@ bool installTemplates(const QString &sourceFolder, const QString &targetFolder, 
         }
         // The copy keeps the shipped file's read-only mark; the operator may edit a template.
         QFile(to).setPermissions(QFile(to).permissions() | QFileDevice::WriteOwner);
+        shareAsParent(to);
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include "common/ui/WaitWindow.h"
 #include "platform/base/CursorGuard.h"
 #include "platform/base/Dialogs.h"
+#include "platform/base/SharedFolder.h"
 #include "platform/data/Database.h"
 #include "shell/Configuration.h"
 #include "shell/DatabaseUpgrade.h"
@@ -134,7 +135,7 @@ void TMainForm::prepareFolders()
         return;
     if (config.PathData.isEmpty() || !QFileInfo(config.PathData).isDir())
         FatalStop(StopWithReason(kDatabaseOpenError, DatabaseOpenProblem(config)));
-    if (config.PathBufor.isEmpty() || !QDir().mkpath(config.PathBufor))
+    if (config.PathBufor.isEmpty() || !makeSharedPath(config.PathBufor))
         FatalStop(StopWithReason(kFoldersUnusableStop, DatabaseOpenProblem(config)));
     // A folder this user cannot write to still lets the database be read, so the start would
     // go on until the first write (the database keeps its journal beside its file).

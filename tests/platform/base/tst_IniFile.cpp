@@ -85,7 +85,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"utf8_bom", "\xEF\xBB\xBF[A]\nK=1\n", "A", "K", "1"},
         ReadCase{"cp1250", cp1250(QStringLiteral("[A]\nUWAGA=MODYFIKOWAĆ ŻÓŁW\n")), "A", "UWAGA",
                  QStringLiteral("MODYFIKOWAĆ ŻÓŁW")},
-        ReadCase{"no_final_newline", "[A]\nKey=v", "A", "Key", "v"}),
+        ReadCase{"no_final_newline", "[A]\nKey=v", "A", "Key", "v"},
+        ReadCase{"cr_only", "[B]\rKey=1\r[A]\rX=0\rKey=2\r", "A", "Key", "2"},
+        ReadCase{"cr_only_no_final_break", "[A]\rKey=v", "A", "Key", "v"},
+        ReadCase{"cr_only_key_not_in_value", "[A]\rX=1\rKey=v\r", "A", "X", "1"},
+        ReadCase{"mixed_breaks", "[B]\r\nKey=1\n[A]\rKey=2\r\n", "A", "Key", "2"},
+        ReadCase{"cr_before_crlf_is_an_empty_line", "[A]\r\r\nKey=v\r\r\n", "A", "Key", "v"},
+        ReadCase{"section_of_a_cr_file_ends_at_the_next", "[A]\r[B]\rKey=v\r", "A", "Key", "<def>"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 namespace {
@@ -146,7 +152,20 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"cp1250_stays_cp1250", cp1250(QStringLiteral("[A]\nU=Ż\nK=1\n")), "A", "K",
                   QStringLiteral("ą"), cp1250(QStringLiteral("[A]\nU=Ż\nK=ą\n"))},
         WriteCase{"cp1250_goes_utf8_when_needed", cp1250(QStringLiteral("[A]\nU=Ż\n")), "A", "K",
-                  QStringLiteral("€→"), QStringLiteral("[A]\nU=Ż\nK=€→\n").toUtf8()}),
+                  QStringLiteral("€→"), QStringLiteral("[A]\nU=Ż\nK=€→\n").toUtf8()},
+        WriteCase{"cr_replace_keeps_rest", "; x\r[A]\rKey = old \rX=1\r\r[B]\rKey=b\r", "A", "Key", "new",
+                  "; x\r[A]\rKey =new\rX=1\r\r[B]\rKey=b\r"},
+        WriteCase{"cr_new_key_in_section", "[A]\rX=1\r\r[B]\rY=2\r", "A", "K", "v",
+                  "[A]\rX=1\rK=v\r\r[B]\rY=2\r"},
+        WriteCase{"cr_new_key_no_final_break", "[A]\rX=1", "A", "K", "v", "[A]\rX=1\rK=v\r"},
+        WriteCase{"cr_new_section", "[A]\rX=1\r", "B", "K", "v", "[A]\rX=1\r\r[B]\rK=v\r"},
+        WriteCase{"cr_new_section_no_final_break", "[A]\rX=1", "B", "K", "v", "[A]\rX=1\r\r[B]\rK=v\r"},
+        WriteCase{"crlf_new_key_in_section", "[A]\r\nX=1\r\n[B]\r\nY=2\r\n", "A", "K", "v",
+                  "[A]\r\nX=1\r\nK=v\r\n[B]\r\nY=2\r\n"},
+        WriteCase{"mixed_takes_the_first_break", "[A]\rX=1\nY=2\r\n", "A", "K", "v",
+                  "[A]\rX=1\nY=2\r\nK=v\r"},
+        WriteCase{"mixed_replace_keeps_each_break", "[A]\r\nX=1\rY=2\nZ=3\r\n", "A", "Y", "9",
+                  "[A]\r\nX=1\rY=9\nZ=3\r\n"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(IniFile, MissingFileGivesDefaultAndCreatesFolderOnWrite)
@@ -298,4 +317,50 @@ TEST(IniFile, AFileThatIsNotTextIsLeftAsItIs)
         EXPECT_TRUE(ini.errorString().contains(QStringLiteral("nie jest tekstowym plikiem konfiguracji")))
             << qPrintable(ini.errorString());
     }
+}
+
+// A file that is read is split into lines once, however many keys are read from it; a write
+// into it does not split what it has read again, and leaves what it wrote to be read.
+TEST(IniFile, AFileIsSplitOnceForAllItsReads)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("WomZq.ini"));
+    QByteArray bytes("[configZq]\r\nPathData=/srv/dane\r\n");
+    for (int i = 0; i < 20000; ++i)
+        bytes += "[" + QByteArray::number(i) + "]\r\nPathData=/srv/" + QByteArray::number(i) + "\r\n";
+    bytes += "[LAST]\r\nKey=v\r\n";
+    writeAll(path, bytes);
+
+    IniFile ini(path);
+    const quint64 before = IniFile::parseCount();
+    EXPECT_TRUE(ini.textProblem().isEmpty());
+    EXPECT_FALSE(ini.holdsPassword());
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(ini.readString(QStringLiteral("last"), QStringLiteral("KEY")), QStringLiteral("v"));
+        EXPECT_EQ(ini.readString(QStringLiteral("configZq"), QStringLiteral("PathData")), QStringLiteral("/srv/dane"));
+    }
+    EXPECT_EQ(IniFile::parseCount() - before, 1u);
+
+    ASSERT_TRUE(ini.writeString(QStringLiteral("LAST"), QStringLiteral("Other"), QStringLiteral("w")));
+    const quint64 afterWrite = IniFile::parseCount();
+    EXPECT_LE(afterWrite - before, 2u); // the file it wrote, split once
+    EXPECT_EQ(ini.readString(QStringLiteral("LAST"), QStringLiteral("Other")), QStringLiteral("w"));
+    EXPECT_EQ(ini.readString(QStringLiteral("19999"), QStringLiteral("PathData")), QStringLiteral("/srv/19999"));
+    EXPECT_EQ(IniFile::parseCount(), afterWrite);
+    EXPECT_EQ(readAll(path), bytes + "Other=w\r\n");
+}
+
+// A write goes into the file as it is when it is written: what another program wrote into it
+// since this object read it stays.
+TEST(IniFile, AWriteKeepsWhatAnotherProgramWroteSinceTheRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("WomZq.ini"));
+    writeAll(path, "[configZq]\rPathData=/srv/dane\r");
+    IniFile ini(path);
+    EXPECT_EQ(ini.readString(QStringLiteral("configZq"), QStringLiteral("PathData")), QStringLiteral("/srv/dane"));
+    writeAll(path, "[configZq]\rPathData=/srv/dane\rPathFrm=/srv/FRM\r");
+    ASSERT_TRUE(ini.writeString(QStringLiteral("configZq"), QStringLiteral("PathTemp"), QStringLiteral("/tmp/x")));
+    EXPECT_EQ(readAll(path), QByteArray("[configZq]\rPathData=/srv/dane\rPathFrm=/srv/FRM\rPathTemp=/tmp/x\r"));
+    EXPECT_EQ(ini.readString(QStringLiteral("configZq"), QStringLiteral("PathFrm")), QStringLiteral("/srv/FRM"));
 }

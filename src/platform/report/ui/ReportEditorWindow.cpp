@@ -1,6 +1,7 @@
 #include "platform/report/ui/ReportEditorWindow.h"
 
 #include "platform/base/Dialogs.h"
+#include "platform/base/SharedFolder.h"
 #include "platform/base/ui/MemoTabs.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ui/ReportPageView.h"
@@ -167,6 +168,7 @@ bool ReportEditorWindow::save()
                   QStringLiteral("report.editor.save"));
         return false;
     }
+    shareAsParent(m_path);
     m_modified = false;
     return true;
 }
