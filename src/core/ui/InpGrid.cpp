@@ -3,6 +3,7 @@
 #include "common/ui/DateEdit.h"
 #include "core/ui/AmountEdit.h"
 #include "platform/base/Dialogs.h"
+#include "platform/base/ui/TypedAheadKeys.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/MemTableModel.h"
 
@@ -68,11 +69,11 @@ TInpGrid::TInpGrid(QWidget *parent) : QTableView(parent)
                 hideLists();
             return;
         }
-        QMetaObject::invokeMethod(this, [this] {
+        RunBeforeNextInput(this, [this] {
             const QWidget *to = QApplication::focusWidget();
             if (to && to->window() == window() && !ownsFocusOf(to))
                 hideLists();
-        }, Qt::QueuedConnection);
+        });
     });
 }
 
@@ -167,10 +168,10 @@ bool pressOutsideDropDown(QTableView *grid, QWidget *dropDown, QMouseEvent *pres
             list->hidePopup();
     dropDown->hide();
     const QPointer<QAbstractButton> pressed(button);
-    QMetaObject::invokeMethod(grid, [pressed] {
+    RunBeforeNextInput(grid, [pressed] {
         if (pressed && pressed->isVisible() && pressed->isEnabled())
             pressed->click();
-    }, Qt::QueuedConnection);
+    });
     return true;
 }
 } // namespace
@@ -342,14 +343,14 @@ bool TInpGrid::eventFilter(QObject *watched, QEvent *event)
             for (QObject *o = view->parent(); o && !list; o = o->parent())
                 list = qobject_cast<QComboBox *>(o);
             if (list) {
-                QMetaObject::invokeMethod(this, [this, list] {
+                RunBeforeNextInput(this, [this, list] {
                     if (!list || !list->isVisible() || list->view()->isVisible())
                         return;
                     const bool keys = list->hasFocus() || list->isAncestorOf(QApplication::focusWidget());
                     if (keys)
                         setFocus(Qt::OtherFocusReason);
                     list->hide();
-                }, Qt::QueuedConnection);
+                });
             }
         }
     } else if (event->type() == QEvent::ShortcutOverride && watched != viewport()) {
@@ -474,10 +475,10 @@ void BringForward(QWidget *widget)
     // one's tab: it comes forward once the turn is over.
     if (SheetTurning(widget)) {
         const QPointer<QWidget> w(widget);
-        QMetaObject::invokeMethod(qApp, [w] {
+        RunBeforeNextInput(qApp, [w] {
             if (w)
                 BringForward(w);
-        }, Qt::QueuedConnection);
+        });
         return;
     }
     for (QWidget *w = widget; w; w = w->parentWidget()) {
@@ -740,13 +741,13 @@ void TInpGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
     if (!columnOpen(currentIndex().column())) {
         const int step = previous.isValid() && previous.column() > current.column() ? -1 : 1;
         const QPersistentModelIndex at(currentIndex());
-        QMetaObject::invokeMethod(this, [this, at, step] {
+        RunBeforeNextInput(this, [this, at, step] {
             if (!at.isValid() || currentIndex() != at || columnOpen(at.column(), at.row()))
                 return;
             const int column = openColumn(at.column(), step, at.row());
             if (column >= 0)
                 setCurrentIndex(model()->index(at.row(), column));
-        }, Qt::QueuedConnection);
+        });
     }
     keepInSight();
 }
@@ -1440,10 +1441,10 @@ void TInpGrid::commitData(QWidget *editor)
         // Its sheet turned away: the sheet comes back once the turn is over (brought forward
         // within it, the turn would go on and show the other sheet under this one's tab).
         const QPointer<QWidget> open(editor);
-        QMetaObject::invokeMethod(this, [this, open] {
+        RunBeforeNextInput(this, [this, open] {
             if (open && m_refused && indexWidget(currentIndex()) == open && window()->isVisible())
                 showRefusal();
-        }, Qt::QueuedConnection);
+        });
     }
 }
 
@@ -1452,10 +1453,10 @@ void TInpGrid::showRefusal()
     // Refused as the turn of its sheet took the focus from it: the sheet, and the keys, come back
     // once the turn is over.
     if (!isVisible() && SheetTurning(this)) {
-        QMetaObject::invokeMethod(this, [this] {
+        RunBeforeNextInput(this, [this] {
             if (window()->isVisible())
                 showRefusal();
-        }, Qt::QueuedConnection);
+        });
         return;
     }
     if (!isVisible() && window()->isVisible())
