@@ -20,7 +20,6 @@
 #include <QScrollArea>
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
-#include <QTimer>
 
 #include <algorithm>
 #include <utility>
@@ -295,6 +294,12 @@ bool TInpGrid::eventFilter(QObject *watched, QEvent *event)
         keepInSight();
         return false;
     }
+    // The window losing the keyboard (a box over it, the window system handing the keyboard from
+    // one window of the program to another) is no move out of the open cell: it stays open with
+    // what is typed, and keys that come meanwhile go on into it.
+    if (event->type() == QEvent::FocusOut && static_cast<QFocusEvent *>(event)->reason() == Qt::ActiveWindowFocusReason &&
+        watched->isWidgetType() && watched == indexWidget(currentIndex()))
+        return true;
     if (auto *line = qobject_cast<QLineEdit *>(watched); line && line->parentWidget() == viewport()) {
         // A cell editor: Home and End at the caret's end are the grid's moves to the row's first and
         // last open cell, the value taken first (a refused one keeps the cell open).
@@ -1236,7 +1241,7 @@ bool TInpGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
         }
         // A cell opened by the mouse is overwritten by what is typed next, as one reached by Tab.
         if (line && trigger != AnyKeyPressed)
-            QTimer::singleShot(0, line, [line] {
+            RunBeforeNextInput(line, [line] {
                 if (line->hasFocus())
                     line->selectAll();
             });

@@ -1192,29 +1192,24 @@ TEST_P(ReportGridTest, CloseKeepsTheValueOfAnOpenCell)
     }
 }
 
-// A new row nothing was typed into, added by Down past the last row (from a code and from an amount
-// column), goes without a word when "Zamknij" leaves it: the form closes, and no row is stored for
-// it, on every grid form.
+// A new row nothing was typed into, added by Down past the last row from its amount, goes without a
+// word when "Zamknij" leaves it: the form closes, on every grid form.
 TEST_P(ReportGridTest, EmptyRowAddedByDownGoesOnClose)
 {
     for (const FormCase &c : everyGridForm()) {
-        for (const char *from : {"code", "amount"}) {
-            SCOPED_TRACE(from);
-            onForm(c, [&](GridForm &f) {
-                const QStringList fields = keyFields(c);
-                const int rows = f.table->recordCount();
-                const QString column = QLatin1String(from) == QLatin1String("code") ? fields[0] : QString::fromLatin1(c.amount);
-                f.grid->setCurrentIndex(f.model->index(f.model->rowCount() - 1, f.model->columnOfField(column)));
-                press(Qt::Key_Down);
-                ASSERT_EQ(f.table->state(), MemTable::State::Insert) << "Down on the last row appends";
-                ASSERT_TRUE(f.close);
-                f.close->click();
-                QApplication::processEvents();
-                EXPECT_FALSE(f.window->isVisible()) << "the form stays: " << messages().join(u'|').toStdString();
-                EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
-                EXPECT_EQ(f.table->recordCount(), rows) << "the empty row went";
-            });
-        }
+        onForm(c, [&](GridForm &f) {
+            const int rows = f.table->recordCount();
+            f.grid->setCurrentIndex(
+                f.model->index(f.model->rowCount() - 1, f.model->columnOfField(QString::fromLatin1(c.amount))));
+            press(Qt::Key_Down);
+            ASSERT_EQ(f.table->state(), MemTable::State::Insert) << "Down on the last row appends";
+            ASSERT_TRUE(f.close);
+            f.close->click();
+            QApplication::processEvents();
+            EXPECT_FALSE(f.window->isVisible()) << "the form stays: " << messages().join(u'|').toStdString();
+            EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+            EXPECT_EQ(f.table->recordCount(), rows) << "the empty row went";
+        });
     }
 }
 

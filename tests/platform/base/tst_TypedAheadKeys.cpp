@@ -96,5 +96,6 @@ TEST_F(TypedAheadKeysTest, KeysTypedOnAfterAnAnsweredBoxGoWhereTheCallerPutsThem
     QApplication::processEvents();
     EXPECT_EQ(second->text(), QStringLiteral("77"));
     EXPECT_TRUE(first->text().isEmpty());
-    EXPECT_EQ(closed, 1) << "and acts as a mnemonic";
+    // A mnemonic clicks its button as a click shown on the screen.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return closed == 1; })) << "and acts as a mnemonic";
 }

@@ -30,10 +30,29 @@ public:
 
     static TypedAheadKeys *keeper() { return s_keeper; }
 
-    void hold() { ++m_holds; }
-    void release()
+    int hold()
     {
-        if (--m_holds > 0 || m_keys.isEmpty() || m_flushPosted)
+        ++m_holds;
+        return m_generation;
+    }
+    void release(int generation)
+    {
+        if (generation != m_generation || --m_holds > 0)
+            return;
+        postFlush();
+    }
+    // A box is shown: the program waits for the operator, and the keys that waited go to it.
+    void endWaits()
+    {
+        ++m_generation;
+        m_holds = 0;
+        postFlush();
+    }
+
+private:
+    void postFlush()
+    {
+        if (m_keys.isEmpty() || m_flushPosted)
             return;
         // Once the caller has acted (a list opened), not within its step.
         m_flushPosted = true;
@@ -43,6 +62,7 @@ public:
         }, Qt::QueuedConnection);
     }
 
+public:
     void keep(QWidget *window) { m_kept.append(window); }
 
     // A step owed: it runs when the event loop reaches it, or before the next key or click.
@@ -202,6 +222,7 @@ private:
 
     static inline TypedAheadKeys *s_keeper = nullptr;
     int m_holds = 0;
+    int m_generation = 0; // a box shown ends every wait begun before it
     int m_probing = 0;
     quint64 m_lastStep = 0;
     QList<Step> m_steps;
@@ -225,7 +246,7 @@ void InstallTypedAheadKeys(QApplication &app)
 KeysWait::KeysWait()
 {
     if (TypedAheadKeys *keeper = TypedAheadKeys::keeper()) {
-        keeper->hold();
+        m_generation = keeper->hold();
         m_counted = true;
     }
 }
@@ -238,8 +259,14 @@ KeysWait::~KeysWait()
 void KeysWait::end()
 {
     if (TypedAheadKeys *keeper = TypedAheadKeys::keeper(); keeper && m_counted)
-        keeper->release();
+        keeper->release(m_generation);
     m_counted = false;
+}
+
+void KeysGoToTheBoxShown()
+{
+    if (TypedAheadKeys *keeper = TypedAheadKeys::keeper())
+        keeper->endWaits();
 }
 
 void RunBeforeNextInput(QObject *context, std::function<void()> step)

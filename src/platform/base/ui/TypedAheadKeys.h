@@ -34,7 +34,11 @@ public:
 
 private:
     bool m_counted = false;
+    int m_generation = 0;
 };
+
+/// A box is about to wait for the operator: every wait is over, and the keys that waited go to it.
+void KeysGoToTheBoxShown();
 
 /// Runs the step once the event loop is reached again (as a queued call on `context`), or before
 /// the next key or click if one comes first: what was typed or clicked after the event that owed

@@ -70,6 +70,15 @@ Answer WidgetDialogService::show(const Message &message)
     }
     // Keys typed on after the answer are for what the caller does with it (the list it opens, the
     // field it goes back to): they wait until the caller has done it, in their order.
+    // The keyboard goes back to the window the moment the box is answered, before the box goes:
+    // let go by a box that hides first, it passes through no window of the program's, which
+    // then leaves the window (its open cell closed) until the window system gives it back, and
+    // keys typed meanwhile land in a cell opened anew.
+    QObject::connect(&box, &QMessageBox::buttonClicked, &box, [window] {
+        if (window && window->isVisible())
+            window->activateWindow();
+    });
+    KeysGoToTheBoxShown();
     std::unique_ptr<KeysWait> typedOn;
     QObject::connect(&box, &QDialog::finished, &box, [&typedOn] { typedOn = std::make_unique<KeysWait>(); });
     box.exec();
