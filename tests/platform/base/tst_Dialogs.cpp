@@ -1,4 +1,5 @@
 #include "platform/base/Dialogs.h"
+#include "platform/base/ui/TypedAheadKeys.h"
 #include "platform/base/ui/WidgetDialogs.h"
 
 #include <QApplication>
@@ -6,6 +7,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -103,9 +105,10 @@ TEST(Dialogs, YesAndNoAnswerToTheirLetters)
     }
 }
 
-// Keys typed on while an answered box goes still reach the window's field, not the gone box.
+// Keys the window system still sends to an answered box, once it is gone, reach the window's field.
 TEST(Dialogs, KeysTypedAheadOfAnAnsweredBoxGoToTheField)
 {
+    InstallTypedAheadKeys(*qApp);
     QWidget form;
     auto *field = new QLineEdit(&form);
     form.show();
@@ -120,11 +123,10 @@ TEST(Dialogs, KeysTypedAheadOfAnAnsweredBoxGoToTheField)
     auto *box = form.findChild<QMessageBox *>();
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(box->isVisible());
-    for (const char *digit : {"4", "4", "0"}) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (digit[0] - '0'), Qt::NoModifier, QLatin1String(digit));
-        QApplication::sendEvent(box, &press);
-    }
+    for (const char digit : {'4', '4', '0'})
+        QTest::keyClick(box->windowHandle(), digit);
     EXPECT_EQ(field->text(), QStringLiteral("440"));
+    delete qApp->findChild<QObject *>(QStringLiteral("pellarTypedAheadKeys"));
 }
 
 // When the box is answered, the window it came over has the keyboard before the program goes on:
