@@ -2477,13 +2477,14 @@ private:
             t.column = columnField(grid, grid->currentIndex().column());
             t.sheet = shownSheet();
             // Typed over a value typed before into the same cell: that one is replaced, not lost.
+            // (One typed alike elsewhere is not.)
             const QModelIndex over = grid->currentIndex();
-            m_typed.erase(std::remove_if(m_typed.begin(), m_typed.end(),
-                                         [&](const Typed &o) {
-                                             return o.grid == grid && !o.field &&
-                                                    cellsHolding(grid, o.value).contains(over);
-                                         }),
-                          m_typed.end());
+            QList<qsizetype> replaced;
+            for (qsizetype k = 0; k < m_typed.size(); ++k)
+                if (const Typed &o = m_typed.at(k); o.grid == grid && !o.field && ownCells(o, grid).contains(over))
+                    replaced.prepend(k);
+            for (const qsizetype k : replaced)
+                m_typed.removeAt(k);
             m_log << QStringLiteral("type %1 into %2 row %3 %4")
                          .arg(text, grid->objectName())
                          .arg(grid->currentIndex().row() + 1)
