@@ -321,6 +321,8 @@ struct Typed
     bool posted = false;       // its row was seen posted
     bool gone = false;         // cancelled or refused: found nowhere from then on
     bool saved = false;        // a command that saves ran after it was typed
+    bool replaced = false;     // typed over while one typed alike lives elsewhere: not followed,
+                               // yet its cell is no copy of the other
 };
 
 // The record each edited table (and the focused grid's) stood on when a message was shown: a
@@ -2483,8 +2485,16 @@ private:
             for (qsizetype k = 0; k < m_typed.size(); ++k)
                 if (const Typed &o = m_typed.at(k); o.grid == grid && !o.field && ownCells(o, grid).contains(over))
                     replaced.prepend(k);
-            for (const qsizetype k : replaced)
-                m_typed.removeAt(k);
+            for (const qsizetype k : replaced) {
+                const Typed &o = m_typed.at(k);
+                const bool twin = std::any_of(m_typed.cbegin(), m_typed.cend(), [&](const Typed &other) {
+                    return &other != &o && !other.gone && !other.replaced && sameAmount(other.value, o.value);
+                });
+                if (twin)
+                    m_typed[k].replaced = true;
+                else
+                    m_typed.removeAt(k);
+            }
             m_log << QStringLiteral("type %1 into %2 row %3 %4")
                          .arg(text, grid->objectName())
                          .arg(grid->currentIndex().row() + 1)
@@ -3161,7 +3171,8 @@ private:
     }
 
     // The cells of the grid holding the value typed, but those of another value typed alike that
-    // stands in its own place (its table, record and column).
+    // stands in its own place (its table, record and column; a new row's, any record of its table
+    // but this value's own).
     QList<QModelIndex> ownCells(const Typed &t, QTableView *g) const
     {
         QList<QModelIndex> cells = cellsHolding(g, t.value);
@@ -3171,9 +3182,13 @@ private:
         cells.erase(std::remove_if(cells.begin(), cells.end(),
                                    [&](const QModelIndex &i) {
                                        return std::any_of(m_typed.cbegin(), m_typed.cend(), [&](const Typed &o) {
+                                           // (One typed over in this value's own place claims nothing.)
                                            return &o != &t && !o.gone && !o.field && o.grid && sameAmount(o.value, t.value) &&
+                                                  !(o.table == t.table && o.column == t.column && o.record == t.record) &&
                                                   o.table == tableOf(g) && o.column == columnField(g, i.column()) &&
-                                                  o.record == m->recordAt(i.row());
+                                                  // A new row's record is known once seen posted.
+                                                  (o.record == m->recordAt(i.row()) ||
+                                                   (o.record == -1 && t.record >= 0 && m->recordAt(i.row()) != t.record));
                                        });
                                    }),
                     cells.end());
@@ -3183,6 +3198,8 @@ private:
     void checkTyped(const QString &step)
     {
         for (Typed &t : m_typed) {
+            if (t.replaced)
+                continue;
             if (t.gone && !t.field) {
                 // Cancelled or refused: it must not come back anywhere.
                 for (QTableView *g : allGrids())
