@@ -39,6 +39,7 @@
 // can be replayed and kept as a table row. walk-faults.md lists faults the CI seeds catch.
 
 #include "EveryForm.h"
+#include "common/ui/DateEdit.h"
 #include "core/ReportFormFixture.h"
 
 #include "core/ReportServices.h"
@@ -320,6 +321,8 @@ struct Typed
     bool posted = false;       // its row was seen posted
     bool gone = false;         // cancelled or refused: found nowhere from then on
     bool saved = false;        // a command that saves ran after it was typed
+    bool replaced = false;     // typed over while one typed alike lives elsewhere: not followed,
+                               // yet its cell is no copy of the other
 };
 
 // The record each edited table (and the focused grid's) stood on when a message was shown: a
@@ -1367,6 +1370,12 @@ public:
                 t.fieldTable->bookmarkValid(t.fieldRecord))
                 if (const FieldLink *link = t.field->findChild<FieldLink *>(QString(), Qt::FindDirectChildrenOnly))
                     held << Held{t.value, link->field(), t.codes, QStringLiteral("field %1 (another record)").arg(t.field->objectName())};
+            // A chapter's sum the form made read-only as the lit row took another chapter, not yet
+            // posted: it shows what its chapter keeps, and goes with that chapter as above.
+            if (!found && t.field && !t.gone && sumOfChapterLeft(t))
+                if (const FieldLink *link = t.field->findChild<FieldLink *>(QString(), Qt::FindDirectChildrenOnly))
+                    held << Held{t.value, link->field(), t.codes,
+                                 QStringLiteral("field %1 (read-only while its row takes another chapter) (another record)").arg(t.field->objectName())};
             // Posted on another sheet of a grid that shows one sheet's rows: kept there.
             if (!found && t.grid && t.grid->isVisible() && t.posted && !t.gone && t.sheet != shownSheet())
                 held << Held{t.value, t.column, t.codes, QStringLiteral("grid %1 (another sheet) %2").arg(t.grid->objectName(), t.column)};
@@ -1394,6 +1403,24 @@ public:
             }
         }
         return held;
+    }
+    // Whether the typed sum's field is read-only only because the lit row was given another chapter
+    // and is not posted yet (the form's rule for its typed sums), still showing the record typed into.
+    bool sumOfChapterLeft(const Typed &t) const
+    {
+        if (!t.field || !t.field->isReadOnly() || !t.fieldTable || t.fieldTable->isReadOnly() ||
+            t.fieldTable->bookmark() != t.fieldRecord || !t.fieldTable->hasField(QStringLiteral("ROZDZIAL")) ||
+            !sameAmount(amountOf(t.field->text()), t.value))
+            return false;
+        for (QTableView *g : m_form->findChildren<QTableView *>()) {
+            auto *m = qobject_cast<MemTableModel *>(g->model());
+            MemTable *rows = m ? m->table() : nullptr;
+            if (rows && rows != t.fieldTable && rows->hasField(QStringLiteral("ROZDZIAL")) &&
+                g->editTriggers() != QAbstractItemView::NoEditTriggers &&
+                RowLeftItsDetails(*rows, *t.fieldTable, QStringLiteral("DZIAL;ROZDZIAL;SYMBOL;KODN")))
+                return true;
+        }
+        return false;
     }
     static QSet<qint64> valuesOf(const QList<Held> &held)
     {
@@ -1484,7 +1511,7 @@ private:
             if (!field || field->isReadOnly())
                 return false;
             m_log << QStringLiteral("correct field %1").arg(field->objectName());
-            retype(date ? QStringLiteral("2004-09-15") : QStringLiteral("5"));
+            retype(date ? reportDateToType() : QStringLiteral("5"));
             return true;
         }
         const QModelIndex cell = g->currentIndex();
@@ -1497,7 +1524,7 @@ private:
                            said.contains(QLatin1String("paragraf"), Qt::CaseInsensitive);
         if ((amountColumn(g, cell.column()) && !codes) || date) {
             m_log << QStringLiteral("correct %1 row %2 %3").arg(g->objectName()).arg(cell.row() + 1).arg(field);
-            retype(date ? QStringLiteral("2004-09-15") : QStringLiteral("5"));
+            retype(date ? reportDateToType() : QStringLiteral("5"));
             return true;
         }
         QList<int> columns{cell.column()};
@@ -1525,6 +1552,22 @@ private:
             retype(code);
         }
         return true;
+    }
+    // A report date the form takes: of the year after the report's (past the end of any of its
+    // periods, long before the latest date), the year as the report's header holds it.
+    QString reportDateToType() const
+    {
+        int year = 0;
+        for (auto *date : m_form->findChildren<DateEdit *>(QStringLiteral("EdDataS")))
+            if (const FieldLink *link = date->findChild<FieldLink *>(QString(), Qt::FindDirectChildrenOnly);
+                link && link->table() && link->table()->isActive() && !link->table()->isEmpty() &&
+                link->table()->hasField(QStringLiteral("ROK"))) {
+                bool ok = false;
+                year = link->table()->fieldByName(QStringLiteral("ROK")).asString().trimmed().toInt(&ok);
+                if (!ok)
+                    year = 0;
+            }
+        return QDate(2000 + year + 1, 1, 15).toString(QStringLiteral("yyyy-MM-dd"));
     }
     // What the lit cell or field holds replaced by the text: a key opens the editor, Ctrl+A
     // selects what it holds, the text is typed over it.
@@ -2011,7 +2054,9 @@ private:
         m_focusWasGrid = focusedGrid() != nullptr;
         // A code list dropped down over a grid: Enter in it chooses a code, and a row it makes has
         // its paragraph then (the cursor goes on to the code after it).
-        m_listBefore = QApplication::activePopupWidget() != nullptr ||
+        // A menu popped up (F5's currencies) is no code list: the step's key goes to the menu.
+        m_menuBefore = qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr;
+        m_listBefore = (QApplication::activePopupWidget() != nullptr && !m_menuBefore) ||
                        (focusedGrid() && listOver(focusedGrid()));
         m_fieldBefore = nullptr;
         m_command = false;
@@ -2434,13 +2479,22 @@ private:
             t.column = columnField(grid, grid->currentIndex().column());
             t.sheet = shownSheet();
             // Typed over a value typed before into the same cell: that one is replaced, not lost.
+            // (One typed alike elsewhere is not.)
             const QModelIndex over = grid->currentIndex();
-            m_typed.erase(std::remove_if(m_typed.begin(), m_typed.end(),
-                                         [&](const Typed &o) {
-                                             return o.grid == grid && !o.field &&
-                                                    cellsHolding(grid, o.value).contains(over);
-                                         }),
-                          m_typed.end());
+            QList<qsizetype> replaced;
+            for (qsizetype k = 0; k < m_typed.size(); ++k)
+                if (const Typed &o = m_typed.at(k); o.grid == grid && !o.field && ownCells(o, grid).contains(over))
+                    replaced.prepend(k);
+            for (const qsizetype k : replaced) {
+                const Typed &o = m_typed.at(k);
+                const bool twin = std::any_of(m_typed.cbegin(), m_typed.cend(), [&](const Typed &other) {
+                    return &other != &o && !other.gone && !other.replaced && sameAmount(other.value, o.value);
+                });
+                if (twin)
+                    m_typed[k].replaced = true;
+                else
+                    m_typed.removeAt(k);
+            }
             m_log << QStringLiteral("type %1 into %2 row %3 %4")
                          .arg(text, grid->objectName())
                          .arg(grid->currentIndex().row() + 1)
@@ -2573,9 +2627,11 @@ private:
             t.value = held;
             t.text = shown;
         }
-        // A value another typed value already holds is not told apart: not followed.
+        // A value another typed value already holds in a field is not told apart: not followed.
+        // In a grid (a minus or a first digit mended away leaves an amount typed before) each is
+        // followed in its own cell.
         for (const Typed &other : m_typed)
-            if (sameAmount(other.value, t.value))
+            if (sameAmount(other.value, t.value) && (!t.grid || other.field || !other.grid))
                 return;
         m_typed << t;
     }
@@ -2859,6 +2915,10 @@ private:
         if (m_key.isEmpty() || !g || focusedGrid() != g || m_dialogs.messages().size() > m_messagesBefore ||
             !g->currentIndex().isValid() || QApplication::activePopupWidget())
             return;
+        // The key went to a menu popped up before the step (it chose from it or shut it): no move
+        // of the grid's.
+        if (m_menuBefore)
+            return;
         // A code list the form dropped over the cell: the keys answer it.
         if (m_before.refused || listOver(g))
             return;
@@ -3110,13 +3170,40 @@ private:
         return false;
     }
 
+    // The cells of the grid holding the value typed, but those of another value typed alike that
+    // stands in its own place (its table, record and column; a new row's, any record of its table
+    // but this value's own).
+    QList<QModelIndex> ownCells(const Typed &t, QTableView *g) const
+    {
+        QList<QModelIndex> cells = cellsHolding(g, t.value);
+        auto *m = qobject_cast<MemTableModel *>(g->model());
+        if (!m)
+            return cells;
+        cells.erase(std::remove_if(cells.begin(), cells.end(),
+                                   [&](const QModelIndex &i) {
+                                       return std::any_of(m_typed.cbegin(), m_typed.cend(), [&](const Typed &o) {
+                                           // (One typed over in this value's own place claims nothing.)
+                                           return &o != &t && !o.gone && !o.field && o.grid && sameAmount(o.value, t.value) &&
+                                                  !(o.table == t.table && o.column == t.column && o.record == t.record) &&
+                                                  o.table == tableOf(g) && o.column == columnField(g, i.column()) &&
+                                                  // A new row's record is known once seen posted.
+                                                  (o.record == m->recordAt(i.row()) ||
+                                                   (o.record == -1 && t.record >= 0 && m->recordAt(i.row()) != t.record));
+                                       });
+                                   }),
+                    cells.end());
+        return cells;
+    }
+
     void checkTyped(const QString &step)
     {
         for (Typed &t : m_typed) {
+            if (t.replaced)
+                continue;
             if (t.gone && !t.field) {
                 // Cancelled or refused: it must not come back anywhere.
                 for (QTableView *g : allGrids())
-                    if (!cellsHolding(g, t.value).isEmpty())
+                    if (!ownCells(t, g).isEmpty())
                         fail(QStringLiteral("%1, cancelled or refused, is in %2 after \"%3\"").arg(t.text, g->objectName(), step));
                 continue;
             }
@@ -3153,7 +3240,7 @@ private:
                 QObject *table = tableOf(g);
                 if (tables.contains(table))
                     continue;
-                const QList<QModelIndex> cells = cellsHolding(g, t.value);
+                const QList<QModelIndex> cells = ownCells(t, g);
                 if (!cells.isEmpty() && table)
                     tables.insert(table);
                 for (const QModelIndex &i : cells)
@@ -3207,6 +3294,14 @@ private:
                 continue;
             }
             QMap<QString, QString> stored;
+            // The record it was seen in before, where it still holds the value; else the first.
+            std::stable_sort(where.begin(), where.end(), [&](const auto &a, const auto &b) {
+                const auto record = [](const QPair<QTableView *, QModelIndex> &w) {
+                    auto *m = qobject_cast<MemTableModel *>(w.first->model());
+                    return m ? m->recordAt(w.second.row()) : qint64(-2);
+                };
+                return (record(a) == t.record) > (record(b) == t.record);
+            });
             for (const auto &[g, i] : where)
                 if (tableOf(g) == t.table) {
                     if (auto *m = qobject_cast<MemTableModel *>(g->model()))
@@ -3298,6 +3393,7 @@ private:
     bool m_command = false;            // the step pressed a toolbar command
     bool m_scrolled = false;           // the step scrolled a view by hand
     bool m_listBefore = false;         // a code list stood open over a grid before the step
+    bool m_menuBefore = false;         // a menu stood popped up before the step
     const QObject *m_typedInto = nullptr; // the table of the rows the step typed into
     bool m_navCancel = false;          // the step pressed the navigator's cancel
     QHash<QString, QStringList> m_dictionaries;
