@@ -1391,14 +1391,14 @@ TEST_P(FieldCommandTest, ShowErrorsRefusedByTheOpenCellGoesBackUp)
             auto *cell = qobject_cast<QLineEdit *>(place.grid->indexWidget(place.grid->currentIndex()));
             ASSERT_TRUE(cell);
             cell->selectAll();
-            QTest::keyClicks(cell, QStringLiteral("12345678901"));
+            QTest::keyClicks(cell, QStringLiteral("12345678901234"));
             clearMessages();
             toggle->click();
             QApplication::processEvents();
             EXPECT_FALSE(toggle->isChecked()) << messages().join(u'|').toStdString();
             EXPECT_EQ(messages().size(), 1) << messages().join(u'|').toStdString();
             ASSERT_EQ(place.grid->indexWidget(place.grid->currentIndex()), cell) << "the cell stays open";
-            EXPECT_EQ(cell->text().remove(u' '), QStringLiteral("12345678901"));
+            EXPECT_EQ(cell->text().remove(u' '), QStringLiteral("12345678901234"));
             QTest::keyClick(cell, Qt::Key_Escape);
         });
     }
