@@ -5,7 +5,6 @@
 #include "platform/base/ui/AltKeys.h"
 #include "platform/base/ui/MemoTabs.h"
 #include "platform/base/ui/ScreenFit.h"
-#include "platform/base/ui/TypedAheadKeys.h"
 #include "common/ui/ScriptedRun.h"
 #include "common/ui/ProgressWindow.h"
 #include "common/ui/WaitWindow.h"
@@ -176,7 +175,6 @@ int main(int argc, char **argv)
     pellar::InstallMemoTabs(app);  // Tab leaves every memo
     pellar::InstallAltKeys(app);   // an Alt chord types nothing
     pellar::InstallDialogReturn(app); // the keyboard goes back to a form as its dialog goes
-    pellar::InstallTypedAheadKeys(app); // keys typed ahead wait for the step they were typed for
 
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
     pellar::installQtTranslation(app);

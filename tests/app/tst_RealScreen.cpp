@@ -640,15 +640,16 @@ TEST_F(RealScreenRbZTest, AmountBeyondTheRangeKeepsItsSheetAndTheKeys)
     ASSERT_FALSE(message.isEmpty()) << "the amount beyond the range was not said";
     key(QStringLiteral("Return"));
     ASSERT_TRUE(windowGone(QStringLiteral("^Pellar$"), message));
-    // Said once: a second message would take the keys that mend the field and close the form.
-    key(QStringLiteral("ctrl+a"));
-    type(QStringLiteral("5"));
-    key(QStringLiteral("alt+z"));
-    ASSERT_TRUE(gone(QStringLiteral("^Rb-Z"))) << "the form stays (said twice?)";
+    // Said once: no second message comes.
+    QThread::msleep(500);
     const QStringList shown = xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                                    QStringLiteral("^Pellar$")})
                                   .split(u'\n', Qt::SkipEmptyParts);
     EXPECT_EQ(shown, QStringList{main}) << "said twice";
+    key(QStringLiteral("ctrl+a"));
+    type(QStringLiteral("5"));
+    key(QStringLiteral("alt+z"));
+    ASSERT_TRUE(gone(QStringLiteral("^Rb-Z")));
     quit(main);
 
     const QStringList stored = storedRbZ(QStringLiteral("r.E1"));

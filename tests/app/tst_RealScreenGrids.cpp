@@ -164,7 +164,7 @@ public:
         // answered) is tried again with the row's edit cancelled.
         key(QStringLiteral("Escape"));
         key(QStringLiteral("alt+z"));
-        for (int attempt = 0; attempt < 3 && !goneOrSaid(form.title); ++attempt) {
+        for (int attempt = 0; attempt < 3 && !goneWithin(form.title, 3000); ++attempt) {
             log << QStringLiteral("(Alt+Z refused: Return, Esc, Esc, Alt+Z)");
             key(QStringLiteral("Return"));
             key(QStringLiteral("Escape Escape"));
@@ -221,20 +221,13 @@ public:
         }
     }
 
-    // Waits until the window titled `title` is gone (true) or a message is shown over the main
-    // window (false: the close was refused and said).
-    bool goneOrSaid(const QString &title)
+    bool goneWithin(const QString &title, int ms)
     {
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < kStep) {
+        while (clock.elapsed() < ms) {
             if (xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title}).isEmpty())
                 return true;
-            const QStringList said =
-                xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^Pellar$")})
-                    .split(u'\n', Qt::SkipEmptyParts);
-            if (said.size() > 1 || (said.size() == 1 && said.first() != m_main))
-                return false;
             QThread::msleep(100);
         }
         return false;

@@ -1,5 +1,4 @@
 #include "core/ui/FieldLink.h"
-#include "platform/base/ui/TypedAheadKeys.h"
 
 #include "common/ui/DateEdit.h"
 #include "core/InpZq.h"
@@ -42,7 +41,7 @@ FieldLink::FieldLink(QWidget *widget, MemTable *table, const QString &field, boo
                 return;
             }
             // Judged once the command is over: a reading anew passes through states of its own.
-            RunBeforeNextInput(this, [this] {
+            QMetaObject::invokeMethod(this, [this] {
                 const auto *edit = qobject_cast<const QLineEdit *>(m_widget.data());
                 if (!edit || !edit->hasFocus() || edit->isModified() || edit->text() != m_shownText ||
                     typingDate() || shownNow() == m_shown)
@@ -50,7 +49,7 @@ FieldLink::FieldLink(QWidget *widget, MemTable *table, const QString &field, boo
                 refresh();
                 if (auto *line = qobject_cast<QLineEdit *>(m_widget.data()))
                     line->selectAll();
-            });
+            }, Qt::QueuedConnection);
         });
     }
     widget->installEventFilter(this);
@@ -304,13 +303,13 @@ void FieldLink::refuse(QLineEdit *edit, const QString &refusal)
         // Its sheet turned away: the sheet comes back, with the cursor in the field, once the turn
         // is over (as a refused grid cell does).
         const QPointer<QLineEdit> field(edit);
-        RunBeforeNextInput(this, [field] {
+        QMetaObject::invokeMethod(this, [field] {
             if (!field || AmountRefusal(field).isEmpty() || !field->window()->isVisible())
                 return;
             BringForward(field);
             field->setFocus(Qt::OtherFocusReason);
             field->selectAll();
-        });
+        }, Qt::QueuedConnection);
     }
 }
 
@@ -346,15 +345,14 @@ bool FieldLink::eventFilter(QObject *watched, QEvent *event)
         } else {
             followTableState();
             // Shown anew for editing; what is typed next replaces it, however the field was
-            // reached (a click too: typed after "0,00" it would be refused). Keys typed on after the
-            // click wait for it, or it would put back what they typed.
-            RunBeforeNextInput(this, [this] {
+            // reached (a click too: typed after "0,00" it would be refused).
+            QMetaObject::invokeMethod(this, [this] {
                 if (typingDate())
                     return;
                 refresh();
                 if (auto *edit = qobject_cast<QLineEdit *>(m_widget.data()); edit && edit->hasFocus())
                     edit->selectAll();
-            });
+            }, Qt::QueuedConnection);
         }
     }
     return false;

@@ -3,7 +3,6 @@
 #include "common/ui/DateEdit.h"
 #include "core/ui/AmountEdit.h"
 #include "platform/base/Dialogs.h"
-#include "platform/base/ui/TypedAheadKeys.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/MemTableModel.h"
 
@@ -20,6 +19,7 @@
 #include <QScrollArea>
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <algorithm>
 #include <utility>
@@ -68,11 +68,11 @@ TInpGrid::TInpGrid(QWidget *parent) : QTableView(parent)
                 hideLists();
             return;
         }
-        RunBeforeNextInput(this, [this] {
+        QMetaObject::invokeMethod(this, [this] {
             const QWidget *to = QApplication::focusWidget();
             if (to && to->window() == window() && !ownsFocusOf(to))
                 hideLists();
-        });
+        }, Qt::QueuedConnection);
     });
 }
 
@@ -167,10 +167,10 @@ bool pressOutsideDropDown(QTableView *grid, QWidget *dropDown, QMouseEvent *pres
             list->hidePopup();
     dropDown->hide();
     const QPointer<QAbstractButton> pressed(button);
-    RunBeforeNextInput(grid, [pressed] {
+    QMetaObject::invokeMethod(grid, [pressed] {
         if (pressed && pressed->isVisible() && pressed->isEnabled())
             pressed->click();
-    });
+    }, Qt::QueuedConnection);
     return true;
 }
 } // namespace
@@ -294,12 +294,6 @@ bool TInpGrid::eventFilter(QObject *watched, QEvent *event)
         keepInSight();
         return false;
     }
-    // The window losing the keyboard (a box over it, the window system handing the keyboard from
-    // one window of the program to another) is no move out of the open cell: it stays open with
-    // what is typed, and keys that come meanwhile go on into it.
-    if (event->type() == QEvent::FocusOut && static_cast<QFocusEvent *>(event)->reason() == Qt::ActiveWindowFocusReason &&
-        watched->isWidgetType() && watched == indexWidget(currentIndex()))
-        return true;
     if (auto *line = qobject_cast<QLineEdit *>(watched); line && line->parentWidget() == viewport()) {
         // A cell editor: Home and End at the caret's end are the grid's moves to the row's first and
         // last open cell, the value taken first (a refused one keeps the cell open).
@@ -348,14 +342,14 @@ bool TInpGrid::eventFilter(QObject *watched, QEvent *event)
             for (QObject *o = view->parent(); o && !list; o = o->parent())
                 list = qobject_cast<QComboBox *>(o);
             if (list) {
-                RunBeforeNextInput(this, [this, list] {
+                QMetaObject::invokeMethod(this, [this, list] {
                     if (!list || !list->isVisible() || list->view()->isVisible())
                         return;
                     const bool keys = list->hasFocus() || list->isAncestorOf(QApplication::focusWidget());
                     if (keys)
                         setFocus(Qt::OtherFocusReason);
                     list->hide();
-                });
+                }, Qt::QueuedConnection);
             }
         }
     } else if (event->type() == QEvent::ShortcutOverride && watched != viewport()) {
@@ -480,10 +474,10 @@ void BringForward(QWidget *widget)
     // one's tab: it comes forward once the turn is over.
     if (SheetTurning(widget)) {
         const QPointer<QWidget> w(widget);
-        RunBeforeNextInput(qApp, [w] {
+        QMetaObject::invokeMethod(qApp, [w] {
             if (w)
                 BringForward(w);
-        });
+        }, Qt::QueuedConnection);
         return;
     }
     for (QWidget *w = widget; w; w = w->parentWidget()) {
@@ -746,13 +740,13 @@ void TInpGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
     if (!columnOpen(currentIndex().column())) {
         const int step = previous.isValid() && previous.column() > current.column() ? -1 : 1;
         const QPersistentModelIndex at(currentIndex());
-        RunBeforeNextInput(this, [this, at, step] {
+        QMetaObject::invokeMethod(this, [this, at, step] {
             if (!at.isValid() || currentIndex() != at || columnOpen(at.column(), at.row()))
                 return;
             const int column = openColumn(at.column(), step, at.row());
             if (column >= 0)
                 setCurrentIndex(model()->index(at.row(), column));
-        });
+        }, Qt::QueuedConnection);
     }
     keepInSight();
 }
@@ -1241,7 +1235,7 @@ bool TInpGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
         }
         // A cell opened by the mouse is overwritten by what is typed next, as one reached by Tab.
         if (line && trigger != AnyKeyPressed)
-            RunBeforeNextInput(line, [line] {
+            QTimer::singleShot(0, line, [line] {
                 if (line->hasFocus())
                     line->selectAll();
             });
@@ -1446,10 +1440,10 @@ void TInpGrid::commitData(QWidget *editor)
         // Its sheet turned away: the sheet comes back once the turn is over (brought forward
         // within it, the turn would go on and show the other sheet under this one's tab).
         const QPointer<QWidget> open(editor);
-        RunBeforeNextInput(this, [this, open] {
+        QMetaObject::invokeMethod(this, [this, open] {
             if (open && m_refused && indexWidget(currentIndex()) == open && window()->isVisible())
                 showRefusal();
-        });
+        }, Qt::QueuedConnection);
     }
 }
 
@@ -1458,10 +1452,10 @@ void TInpGrid::showRefusal()
     // Refused as the turn of its sheet took the focus from it: the sheet, and the keys, come back
     // once the turn is over.
     if (!isVisible() && SheetTurning(this)) {
-        RunBeforeNextInput(this, [this] {
+        QMetaObject::invokeMethod(this, [this] {
             if (window()->isVisible())
                 showRefusal();
-        });
+        }, Qt::QueuedConnection);
         return;
     }
     if (!isVisible() && window()->isVisible())

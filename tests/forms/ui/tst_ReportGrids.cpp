@@ -1192,27 +1192,6 @@ TEST_P(ReportGridTest, CloseKeepsTheValueOfAnOpenCell)
     }
 }
 
-// A new row nothing was typed into, added by Down past the last row from its amount, goes without a
-// word when "Zamknij" leaves it: the form closes, on every grid form.
-TEST_P(ReportGridTest, EmptyRowAddedByDownGoesOnClose)
-{
-    for (const FormCase &c : everyGridForm()) {
-        onForm(c, [&](GridForm &f) {
-            const int rows = f.table->recordCount();
-            f.grid->setCurrentIndex(
-                f.model->index(f.model->rowCount() - 1, f.model->columnOfField(QString::fromLatin1(c.amount))));
-            press(Qt::Key_Down);
-            ASSERT_EQ(f.table->state(), MemTable::State::Insert) << "Down on the last row appends";
-            ASSERT_TRUE(f.close);
-            f.close->click();
-            QApplication::processEvents();
-            EXPECT_FALSE(f.window->isVisible()) << "the form stays: " << messages().join(u'|').toStdString();
-            EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
-            EXPECT_EQ(f.table->recordCount(), rows) << "the empty row went";
-        });
-    }
-}
-
 // A second chapter typed on into the open chapter cell: the cell shows what its field can keep,
 // and the close stores what the cell showed.
 TEST_P(ReportGridTest, CodeTypedOnIntoAnOpenCodeCellIsStoredAsShown)

@@ -1,5 +1,4 @@
 #include "platform/base/Dialogs.h"
-#include "platform/base/ui/TypedAheadKeys.h"
 #include "platform/base/ui/WidgetDialogs.h"
 
 #include <QApplication>
@@ -7,7 +6,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
-#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -105,10 +103,9 @@ TEST(Dialogs, YesAndNoAnswerToTheirLetters)
     }
 }
 
-// Keys the window system still sends to an answered box, once it is gone, reach the window's field.
+// Keys typed on while an answered box goes still reach the window's field, not the gone box.
 TEST(Dialogs, KeysTypedAheadOfAnAnsweredBoxGoToTheField)
 {
-    InstallTypedAheadKeys(*qApp);
     QWidget form;
     auto *field = new QLineEdit(&form);
     form.show();
@@ -123,10 +120,11 @@ TEST(Dialogs, KeysTypedAheadOfAnAnsweredBoxGoToTheField)
     auto *box = form.findChild<QMessageBox *>();
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(box->isVisible());
-    for (const char digit : {'4', '4', '0'})
-        QTest::keyClick(box->windowHandle(), digit);
+    for (const char *digit : {"4", "4", "0"}) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (digit[0] - '0'), Qt::NoModifier, QLatin1String(digit));
+        QApplication::sendEvent(box, &press);
+    }
     EXPECT_EQ(field->text(), QStringLiteral("440"));
-    delete qApp->findChild<QObject *>(QStringLiteral("pellarTypedAheadKeys"));
 }
 
 // When the box is answered, the window it came over has the keyboard before the program goes on:

@@ -4,7 +4,6 @@
 #include "core/ReportServices.h"
 #include "forms/plans/DebtMatrix.h"
 #include "platform/base/Dialogs.h"
-#include "platform/base/ui/TypedAheadKeys.h"
 #include "platform/data/MemTableModel.h"
 #include "platform/base/ui/GridColumns.h"
 
@@ -170,13 +169,13 @@ DebtListSheet::DebtListSheet(Kind kind, MemTable &table, const QList<Column> &co
     // Moved in by the keys, the menu takes the focus whenever it pops up, and shut it leaves the keys
     // with itself, hidden (the form keeps no widget to give them back to): back to the list.
     connect(m_currencies, &QMenu::aboutToHide, this, [this] {
-        RunBeforeNextInput(this, [this] {
+        QMetaObject::invokeMethod(this, [this] {
             QWidget *keys = QApplication::focusWidget();
             if (!m_grid->isVisible() || QApplication::activePopupWidget() ||
                 (keys && keys != m_currencies && keys->isVisible()))
                 return;
             m_grid->setFocus(Qt::PopupFocusReason);
-        });
+        }, Qt::QueuedConnection);
     });
     // The currency cell also offers the menu on a right click; the click has put the cursor there.
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -17,7 +17,6 @@
 #include "core/ui/ReportFormCommands.h"
 #include "platform/base/CursorGuard.h"
 #include "platform/base/Dialogs.h"
-#include "platform/base/ui/TypedAheadKeys.h"
 #include "platform/data/MemTableModel.h"
 #include "platform/report/ui/ReportPreviewDialog.h"
 #include "shell/AppConfig.h"
@@ -209,10 +208,10 @@ RbPlanFrame::RbPlanFrame(const QString &kind, bool preview, QWidget *parent)
                 keysLeft(g);
             } else if (!m_leaving.contains(g)) {
                 m_leaving.insert(g);
-                RunBeforeNextInput(this, [this, g] {
+                QMetaObject::invokeMethod(this, [this, g] {
                     m_leaving.remove(g);
                     keysLeft(g);
-                });
+                }, Qt::QueuedConnection);
             }
             return;
         }

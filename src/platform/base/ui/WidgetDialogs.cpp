@@ -1,17 +1,53 @@
 #include "platform/base/ui/WidgetDialogs.h"
 
-#include "platform/base/ui/TypedAheadKeys.h"
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-
-#include <memory>
+#include <QTimer>
 
 namespace pellar {
+
+namespace {
+
+// Keys typed on while an answered box goes may still be addressed to it (its window had the
+// keyboard when they were typed): they go on to the field that has the focus now, as an officer
+// typing ahead expects, instead of being lost with the box.
+class KeysTypedAhead : public QObject
+{
+public:
+    explicit KeysTypedAhead(QWidget *box) : QObject(box), m_box(box) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
+            return false;
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (!w || (w != m_box && !m_box->isAncestorOf(w)))
+            return false;
+        QWidget *to = QApplication::activePopupWidget();
+        if (to && to->focusWidget())
+            to = to->focusWidget();
+        if (!to)
+            to = QApplication::focusWidget();
+        if (!to || to == m_box || m_box->isAncestorOf(to))
+            return true;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        QKeyEvent copy(type, key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count());
+        QApplication::sendEvent(to, &copy);
+        return true;
+    }
+
+private:
+    QWidget *m_box;
+};
+
+} // namespace
 
 Answer WidgetDialogService::show(const Message &message)
 {
@@ -19,7 +55,7 @@ Answer WidgetDialogService::show(const Message &message)
     // manager nothing else activates the window again, and its mnemonics (Alt+Z) would be dead.
     const QPointer<QWidget> window = QApplication::activeWindow();
     const QPointer<QWidget> focus = QApplication::focusWidget();
-    // Kept after it is answered while the window system may still send it keys (KeepForLateKeys).
+    // Kept a moment after it is answered: see KeysTypedAhead.
     auto *owned = new QMessageBox(window);
     QMessageBox &box = *owned;
     box.setWindowTitle(message.title.isEmpty() ? QApplication::applicationName() : message.title);
@@ -68,22 +104,10 @@ Answer WidgetDialogService::show(const Message &message)
         box.setDefaultButton(message.defaultNo ? no : yes);
         break;
     }
-    // Keys typed on after the answer are for what the caller does with it (the list it opens, the
-    // field it goes back to): they wait until the caller has done it, in their order.
-    // The keyboard goes back to the window the moment the box is answered, before the box goes:
-    // let go by a box that hides first, it passes through no window of the program's, which
-    // then leaves the window (its open cell closed) until the window system gives it back, and
-    // keys typed meanwhile land in a cell opened anew.
-    QObject::connect(&box, &QMessageBox::buttonClicked, &box, [window] {
-        if (window && window->isVisible())
-            window->activateWindow();
-    });
-    KeysGoToTheBoxShown();
-    std::unique_ptr<KeysWait> typedOn;
-    QObject::connect(&box, &QDialog::finished, &box, [&typedOn] { typedOn = std::make_unique<KeysWait>(); });
     box.exec();
     box.hide();
-    KeepForLateKeys(owned);
+    new KeysTypedAhead(owned);
+    QTimer::singleShot(2000, owned, &QObject::deleteLater);
     if (window && window->isVisible()) {
         window->activateWindow();
         QApplication::setActiveWindow(window);
