@@ -82,9 +82,13 @@ SECOND_WORKSTATION_ROW(ClaimWritesOnlyWhatChangedOnARowStillAsRead)
         tx.commit();
     }
     EXPECT_EQ(text(QStringLiteral("select URZAD from WomDOP where ID_Wom = ") + wom), "Urząd Gminy");
-    // Nothing changed: nothing written.
-    row.read = afterWrite(row.read, changes);
+    // Read anew and nothing changed: nothing to write, and nothing written.
+    row.read = now;
     EXPECT_TRUE(changedValues(row.read, now).isEmpty());
+    {
+        Transaction tx(mainDatabase());
+        EXPECT_FALSE(updateAsRead(mainDatabase(), row, changedValues(row.read, now)));
+    }
     // Deleted elsewhere: said deleted.
     t.otherExec(QStringLiteral("delete from WomDOP where ID_Wom = ") + wom);
     Transaction tx(mainDatabase());

@@ -136,23 +136,6 @@ ColumnValues changedValues(const ColumnValues &read, const ColumnValues &now)
     return out;
 }
 
-ColumnValues afterWrite(ColumnValues read, const ColumnValues &changes)
-{
-    for (const auto &[column, value] : changes) {
-        bool found = false;
-        for (auto &[readColumn, readValue] : read) {
-            if (readColumn.compare(column, Qt::CaseInsensitive) == 0) {
-                readValue = value;
-                found = true;
-                break;
-            }
-        }
-        if (!found)
-            read.append({column, value});
-    }
-    return read;
-}
-
 bool updateAsRead(const QSqlDatabase &db, const ReadRow &row, const ColumnValues &changes)
 {
     if (changes.isEmpty())

@@ -37,10 +37,6 @@ struct ReadRow
 /// A column missing from `read` counts as changed. Empty text and NULL are the same value.
 ColumnValues changedValues(const ColumnValues &read, const ColumnValues &now);
 
-/// `read` with the columns of `changes` taking their new values: what the window holds as read
-/// once the write was stored.
-ColumnValues afterWrite(ColumnValues read, const ColumnValues &changes);
-
 /// Call inside the write's transaction. Writes `changes` on the condition that the row still holds
 /// what was read; with no changes writes nothing and returns false. Throws ConcurrentChangeError
 /// (nothing written) when the row is gone or holds something else.
