@@ -175,6 +175,18 @@ protected:
         }
         return false;
     }
+    // Waits until the window `id` has the keyboard.
+    bool hasKeyboard(const QString &id)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < kStep) {
+            if (xdo({QStringLiteral("getwindowfocus")}) == id)
+                return true;
+            QThread::msleep(100);
+        }
+        return false;
+    }
     void click(const QString &window, int x, int y)
     {
         xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x), QString::number(y),

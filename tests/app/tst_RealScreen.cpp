@@ -640,8 +640,8 @@ TEST_F(RealScreenRbZTest, AmountBeyondTheRangeKeepsItsSheetAndTheKeys)
     ASSERT_FALSE(message.isEmpty()) << "the amount beyond the range was not said";
     key(QStringLiteral("Return"));
     ASSERT_TRUE(windowGone(QStringLiteral("^Pellar$"), message));
-    // Said once: no second message comes.
-    QThread::msleep(500);
+    // Said once: the form has the keyboard back, and no second message came.
+    ASSERT_TRUE(hasKeyboard(form));
     const QStringList shown = xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                                    QStringLiteral("^Pellar$")})
                                   .split(u'\n', Qt::SkipEmptyParts);

@@ -17,6 +17,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <utility>
 
 namespace pellar {
 
@@ -313,6 +314,15 @@ void FieldLink::refuse(QLineEdit *edit, const QString &refusal)
     }
 }
 
+void FieldLink::showForEditing()
+{
+    if (!std::exchange(m_showOwed, false) || typingDate())
+        return;
+    refresh();
+    if (auto *edit = qobject_cast<QLineEdit *>(m_widget.data()); edit && edit->hasFocus())
+        edit->selectAll();
+}
+
 bool FieldLink::typingDate() const
 {
     // A refused date or amount stays as typed, for the operator to mend; the record's value would
@@ -346,14 +356,13 @@ bool FieldLink::eventFilter(QObject *watched, QEvent *event)
             followTableState();
             // Shown anew for editing; what is typed next replaces it, however the field was
             // reached (a click too: typed after "0,00" it would be refused).
-            QMetaObject::invokeMethod(this, [this] {
-                if (typingDate())
-                    return;
-                refresh();
-                if (auto *edit = qobject_cast<QLineEdit *>(m_widget.data()); edit && edit->hasFocus())
-                    edit->selectAll();
-            }, Qt::QueuedConnection);
+            m_showOwed = true;
+            QMetaObject::invokeMethod(this, &FieldLink::showForEditing, Qt::QueuedConnection);
         }
+    } else if (watched == m_widget && event->type() == QEvent::KeyPress && m_showOwed) {
+        // A key typed on in one go with the move into the field (a busy computer hands them over
+        // together) meets the field shown for editing, not shown anew over it.
+        showForEditing();
     }
     return false;
 }

@@ -78,6 +78,9 @@ private:
     bool m_left = false;        // the field was just left (its end of editing follows)
     QString m_refusedText;      // the text last refused as no amount, kept for mending
     QString m_shownText;        // the record's value as last put into the edit
+    /// The field come into shown anew for editing, once (owed from its focus, or the first key).
+    void showForEditing();
+    bool m_showOwed = false;
     std::optional<QPair<qint64, QVariant>> m_shown; // as last shown
 };
 

@@ -352,6 +352,29 @@ TEST_F(InpGridTest, DoubleClickAfterAResortEditsTheRecordPressed)
         << "the record sorted under the mouse is untouched";
 }
 
+// A cell opened by a double click is overwritten by what is typed next, also when a busy computer
+// hands the keys over in one go with the clicks, before the program has had its turn in between.
+TEST_F(InpGridTest, KeysInOneGoWithTheDoubleClickOverwriteTheCell)
+{
+    const QPoint at = grid->visualRect(model->index(0, 2)).center(); // R1 of 600: 1,00
+    const QPoint global = grid->viewport()->mapToGlobal(at);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
+                              QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+        const bool down = type != QEvent::MouseButtonRelease;
+        QMouseEvent event(type, at, global, Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &event);
+    }
+    QLineEdit *editor = openEditor();
+    ASSERT_TRUE(editor);
+    for (const char *digit : {"2", "5"}) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_0 + (digit[0] - '0'), Qt::NoModifier, QLatin1String(digit));
+        QApplication::sendEvent(editor, &key);
+    }
+    press(Qt::Key_Return, QStringLiteral("\r"));
+    ASSERT_TRUE(table.locate(QStringLiteral("DZIAL"), QStringLiteral("600")));
+    EXPECT_EQ(table.fieldByName(QStringLiteral("R1")).asMoney(), Money::fromGrosze(2500));
+}
+
 // An amount erased in its cell's editor (whose rule takes amounts only) is 0: Tab and Shift+Tab
 // go on from the cell, they are not swallowed by the editor waiting for an amount.
 TEST_F(InpGridTest, ErasedAmountIsZeroAndTabGoesOn)
@@ -1270,6 +1293,32 @@ TEST_F(InpGridTest, FieldOfAReadOnlyTableTakesNoTyping)
     EXPECT_EQ(text("PAR"), QStringLiteral("1"));
     table.cancel();
     delete memo;
+    delete edit;
+}
+
+// An amount field come into by Tab is shown anew for editing and overwritten by what is typed, also
+// when a busy computer hands the keys over in one go with the Tab: no key is lost under the field's
+// showing anew.
+TEST_F(InpGridTest, KeysInOneGoWithTheMoveIntoAFieldAreTyped)
+{
+    table.first();
+    auto *edit = new QLineEdit(&window);
+    window.layout()->addWidget(edit);
+    new FieldLink(edit, &table, QStringLiteral("R1"));
+    edit->show();
+    QApplication::processEvents();
+    ASSERT_EQ(edit->text(), QStringLiteral("1,00"));
+    edit->setFocus(Qt::TabFocusReason);
+    for (const char *digit : {"2", "5"}) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_0 + (digit[0] - '0'), Qt::NoModifier, QLatin1String(digit));
+        QApplication::sendEvent(edit, &key);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(edit->text(), QStringLiteral("25"));
+    grid->setFocus(Qt::TabFocusReason); // left: taken
+    QApplication::processEvents();
+    EXPECT_EQ(table.fieldByName(QStringLiteral("R1")).asMoney(), Money::fromGrosze(2500));
+    table.cancel();
     delete edit;
 }
 

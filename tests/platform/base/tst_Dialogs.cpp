@@ -1,4 +1,5 @@
 #include "platform/base/Dialogs.h"
+#include "platform/base/ui/DialogReturn.h"
 #include "platform/base/ui/WidgetDialogs.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -103,9 +105,11 @@ TEST(Dialogs, YesAndNoAnswerToTheirLetters)
     }
 }
 
-// Keys typed on while an answered box goes still reach the window's field, not the gone box.
+// Keys typed on while an answered box goes, still addressed to it by the window system, reach the
+// window's field: the box is kept while it has the keyboard.
 TEST(Dialogs, KeysTypedAheadOfAnAnsweredBoxGoToTheField)
 {
+    InstallDialogReturn(*qApp);
     QWidget form;
     auto *field = new QLineEdit(&form);
     form.show();
@@ -122,7 +126,7 @@ TEST(Dialogs, KeysTypedAheadOfAnAnsweredBoxGoToTheField)
     EXPECT_FALSE(box->isVisible());
     for (const char *digit : {"4", "4", "0"}) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (digit[0] - '0'), Qt::NoModifier, QLatin1String(digit));
-        QApplication::sendEvent(box, &press);
+        QApplication::sendEvent(box->windowHandle(), &press);
     }
     EXPECT_EQ(field->text(), QStringLiteral("440"));
 }

@@ -3,49 +3,42 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 namespace pellar {
 
 namespace {
 
-// Keys typed on while an answered box goes may still be addressed to it (its window had the
-// keyboard when they were typed): they go on to the field that has the focus now, as an officer
-// typing ahead expects, instead of being lost with the box.
-class KeysTypedAhead : public QObject
+// Keys typed on after the answer can still come addressed to the hidden box while the window
+// system hands the keyboard back (they go on to the window under it, see DialogReturn); a box
+// destroyed meanwhile would take them with it. It goes once another window has the keyboard.
+void keepUntilTheKeyboardLeaves(QWidget *box)
 {
-public:
-    explicit KeysTypedAhead(QWidget *box) : QObject(box), m_box(box) { qApp->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        const QEvent::Type type = event->type();
-        if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
-            return false;
-        auto *w = qobject_cast<QWidget *>(watched);
-        if (!w || (w != m_box && !m_box->isAncestorOf(w)))
-            return false;
-        QWidget *to = QApplication::activePopupWidget();
-        if (to && to->focusWidget())
-            to = to->focusWidget();
-        if (!to)
-            to = QApplication::focusWidget();
-        if (!to || to == m_box || m_box->isAncestorOf(to))
-            return true;
-        const auto *key = static_cast<QKeyEvent *>(event);
-        QKeyEvent copy(type, key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count());
-        QApplication::sendEvent(to, &copy);
-        return true;
+    QWindow *own = box->windowHandle();
+    if (!own || QGuiApplication::focusWindow() != own) {
+        // Answered by the mouse with the keyboard elsewhere: no key is on its way to it.
+        QTimer::singleShot(2000, box, &QObject::deleteLater);
+        return;
     }
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, box, [box, own](QWindow *now) {
+        if (now != own)
+            box->deleteLater();
+    });
+}
 
-private:
-    QWidget *m_box;
-};
+// The window a box comes over: the active one, or, while that is a box already answered and kept
+// (see above), the shown window under it; a box is never made the child of one that goes.
+QWidget *windowInFront()
+{
+    QWidget *w = QApplication::activeWindow();
+    while (w && !w->isVisible())
+        w = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+    return w;
+}
 
 } // namespace
 
@@ -53,9 +46,9 @@ Answer WidgetDialogService::show(const Message &message)
 {
     // The window and field the box came over get the keys back when it goes: without a window
     // manager nothing else activates the window again, and its mnemonics (Alt+Z) would be dead.
-    const QPointer<QWidget> window = QApplication::activeWindow();
+    const QPointer<QWidget> window = windowInFront();
     const QPointer<QWidget> focus = QApplication::focusWidget();
-    // Kept a moment after it is answered: see KeysTypedAhead.
+    // Kept after it is answered until the keyboard has left it: see keepUntilTheKeyboardLeaves.
     auto *owned = new QMessageBox(window);
     QMessageBox &box = *owned;
     box.setWindowTitle(message.title.isEmpty() ? QApplication::applicationName() : message.title);
@@ -106,8 +99,18 @@ Answer WidgetDialogService::show(const Message &message)
     }
     box.exec();
     box.hide();
-    new KeysTypedAhead(owned);
-    QTimer::singleShot(2000, owned, &QObject::deleteLater);
+    // Read before the box may go (the wait below runs the event loop).
+    const QAbstractButton *clicked = box.clickedButton();
+    Answer answer = no ? Answer::No : Answer::Ok;
+    if (clicked && clicked == yes)
+        answer = Answer::Yes;
+    else if (clicked && clicked == no)
+        answer = Answer::No;
+    else if (clicked && clicked == ok)
+        answer = Answer::Ok;
+    else if (cancel)
+        answer = Answer::Cancel;
+    keepUntilTheKeyboardLeaves(owned);
     if (window && window->isVisible()) {
         window->activateWindow();
         QApplication::setActiveWindow(window);
@@ -121,17 +124,7 @@ Answer WidgetDialogService::show(const Message &message)
         if (focus && focus->isVisible() && focus->window() == window)
             focus->setFocus(Qt::ActiveWindowFocusReason);
     }
-
-    QAbstractButton *clicked = box.clickedButton();
-    if (clicked == yes && yes)
-        return Answer::Yes;
-    if (clicked == no && no)
-        return Answer::No;
-    if (clicked == ok && ok)
-        return Answer::Ok;
-    if (cancel)
-        return Answer::Cancel;
-    return no ? Answer::No : Answer::Ok;
+    return answer;
 }
 
 } // namespace pellar
