@@ -318,6 +318,9 @@ void FieldLink::showForEditing()
 {
     if (!std::exchange(m_showOwed, false) || typingDate())
         return;
+    // Whatever came into the field meanwhile (a paste) stands.
+    if (const auto *edit = qobject_cast<const QLineEdit *>(m_widget.data()); edit && edit->text() != m_textAtFocus)
+        return;
     refresh();
     if (auto *edit = qobject_cast<QLineEdit *>(m_widget.data()); edit && edit->hasFocus())
         edit->selectAll();
@@ -357,6 +360,8 @@ bool FieldLink::eventFilter(QObject *watched, QEvent *event)
             // Shown anew for editing; what is typed next replaces it, however the field was
             // reached (a click too: typed after "0,00" it would be refused).
             m_showOwed = true;
+            if (const auto *edit = qobject_cast<const QLineEdit *>(m_widget.data()))
+                m_textAtFocus = edit->text();
             QMetaObject::invokeMethod(this, &FieldLink::showForEditing, Qt::QueuedConnection);
         }
     } else if (watched == m_widget && event->type() == QEvent::KeyPress && m_showOwed) {

@@ -81,6 +81,7 @@ private:
     /// The field come into shown anew for editing, once (owed from its focus, or the first key).
     void showForEditing();
     bool m_showOwed = false;
+    QString m_textAtFocus;      // what the edit showed as the cursor came into it
     std::optional<QPair<qint64, QVariant>> m_shown; // as last shown
 };
 

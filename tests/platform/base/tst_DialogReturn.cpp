@@ -85,7 +85,7 @@ TEST(DialogReturn, KeysForAWindowAlreadyHiddenGoOnIntoTheOpenCellUnderIt)
 }
 
 // Enter chooses in a dropped list on its override, which hides the list: the press that follows
-// is the choice's own and goes to no field; a key typed on after it goes to the window under.
+// is the choice's own and goes to no field; keys typed on after it go to the window under.
 TEST(DialogReturn, TheKeyThatClosedAListIsTheListsOwn)
 {
     InstallDialogReturn(*qApp);
@@ -106,8 +106,9 @@ TEST(DialogReturn, TheKeyThatClosedAListIsTheListsOwn)
 
     int returns = 0;
     Watch watch([&](QObject *to, QEvent *e) {
-        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Return && to->isWidgetType() &&
-            (to == &form || form.isAncestorOf(static_cast<QWidget *>(to))))
+        QWidget *keys = QApplication::focusWidget();
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Return && to == keys &&
+            form.isAncestorOf(keys))
             ++returns;
     });
     for (const QEvent::Type type : {QEvent::ShortcutOverride, QEvent::KeyPress, QEvent::KeyRelease}) {
@@ -118,7 +119,16 @@ TEST(DialogReturn, TheKeyThatClosedAListIsTheListsOwn)
     EXPECT_EQ(list->currentIndex(), 1);
     EXPECT_EQ(returns, 0) << "the choice's Enter reached the form";
 
+    // Typed on while the window system still sends the keys to the list: an Enter chooses nothing
+    // in the list no longer shown, it is the field's.
     field->setFocus();
     typeInto(dropDown, QStringLiteral("5"));
+    list->view()->setCurrentIndex(list->model()->index(0, 0));
+    for (const QEvent::Type type : {QEvent::ShortcutOverride, QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent enter(type, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(dropDown, &enter);
+    }
     EXPECT_EQ(field->text(), QStringLiteral("5"));
+    EXPECT_EQ(list->currentIndex(), 1) << "the hidden list chose";
+    EXPECT_EQ(returns, 1) << "the field's Enter was lost";
 }

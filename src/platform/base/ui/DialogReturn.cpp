@@ -73,16 +73,17 @@ private:
             }
             return false;
         }
-        if (key->type() == QEvent::ShortcutOverride)
-            return true; // no override by a list no longer shown: the press that follows is handed on
-        if (own == m_overridden && key->key() == m_overriddenKey) {
+        if (key->type() != QEvent::ShortcutOverride && own == m_overridden && key->key() == m_overriddenKey) {
             if (key->type() == QEvent::KeyRelease)
                 m_overridden.clear();
             return false;
         }
+        // The override too: a list no longer shown chooses nothing, and a mnemonic of the window
+        // under it (Alt+Z) still acts.
         if (QWindow *to = windowUnder(own)) {
             std::unique_ptr<QEvent> copy(key->clone());
             QCoreApplication::sendEvent(to, copy.get());
+            key->setAccepted(copy->isAccepted());
         }
         return true;
     }
