@@ -30,6 +30,20 @@ using namespace pellar;
 
 namespace {
 
+// The environment of a scripted run of the program, its settings and temporary files under root.
+QProcessEnvironment scriptedRun(const QString &root, const QString &log, bool acceptWindows = true)
+{
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
+    e.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    e.insert(QStringLiteral("PELLAR_SCRIPTED_RUN"), log);
+    // The identifier prompt is accepted empty: an unknown operator, and the program runs.
+    if (acceptWindows)
+        e.insert(QStringLiteral("PELLAR_SCRIPTED_WINDOWS"), QStringLiteral("accept"));
+    return e;
+}
+
 void writeFile(const QString &path, const QString &text)
 {
     QFile file(path);
@@ -96,14 +110,7 @@ protected:
     // Starts the program; the log of its scripted run is log.
     void start(QProcess &program, const QString &log)
     {
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
-        e.insert(QStringLiteral("TMPDIR"), m_dir.filePath(QStringLiteral("tmp")));
-        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        e.insert(QStringLiteral("PELLAR_SCRIPTED_RUN"), log);
-        // The identifier prompt is accepted empty: an unknown operator, and the program runs.
-        e.insert(QStringLiteral("PELLAR_SCRIPTED_WINDOWS"), QStringLiteral("accept"));
-        program.setProcessEnvironment(e);
+        program.setProcessEnvironment(scriptedRun(m_dir.path(), log));
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(QStringLiteral(PELLAR_PROGRAM), QStringList());
         ASSERT_TRUE(program.waitForStarted(10000));
@@ -241,13 +248,8 @@ TEST(ProgramStart, AMissingConfigurationFileIsNamedAndTheStatusIsNotZero)
     const QString missing = dir.filePath(QStringLiteral("WomZq/WomZq.ini"));
     writeFile(dir.filePath(QStringLiteral("config/win.ini")), QStringLiteral("[Halbrin]\nPellar=%1\n").arg(missing));
     const QString log = dir.filePath(QStringLiteral("pellar.log"));
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-    e.insert(QStringLiteral("TMPDIR"), dir.filePath(QStringLiteral("tmp")));
-    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    e.insert(QStringLiteral("PELLAR_SCRIPTED_RUN"), log);
     QProcess program;
-    program.setProcessEnvironment(e);
+    program.setProcessEnvironment(scriptedRun(dir.path(), log, false));
     program.start(QStringLiteral(PELLAR_PROGRAM), QStringList());
     ASSERT_TRUE(program.waitForFinished(60000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
@@ -273,14 +275,8 @@ TEST(ProgramStart, AMissingDataFolderStopsTheStartAndNothingIsCreated)
     writeFile(dir.filePath(QStringLiteral("config/win.ini")), QStringLiteral("[Halbrin]\nPellar=%1\n").arg(configFile));
     writeFile(configFile, QStringLiteral("[configZq]\nPathData=%1\nPathMain=%2\n").arg(data, QStringLiteral(PELLAR_SOURCE_DIR)));
     const QString log = dir.filePath(QStringLiteral("pellar.log"));
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-    e.insert(QStringLiteral("TMPDIR"), dir.filePath(QStringLiteral("tmp")));
-    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    e.insert(QStringLiteral("PELLAR_SCRIPTED_RUN"), log);
-    e.insert(QStringLiteral("PELLAR_SCRIPTED_WINDOWS"), QStringLiteral("accept"));
     QProcess program;
-    program.setProcessEnvironment(e);
+    program.setProcessEnvironment(scriptedRun(dir.path(), log));
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QStringLiteral(PELLAR_PROGRAM), QStringList());
     ASSERT_TRUE(program.waitForFinished(60000));
@@ -382,14 +378,9 @@ TEST(ProgramStart, TwoUsersOfOneGroupStartOneInstallation)
         giveTo(home + QStringLiteral("/config/win.ini"), user.uid, user.gid, 0600);
         const QString log = home + u'/' + logName;
 
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment e = scriptedRun(home, log);
         e.insert(QStringLiteral("HOME"), home);
-        e.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
         e.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/tmp"));
-        e.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/tmp"));
-        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        e.insert(QStringLiteral("PELLAR_SCRIPTED_RUN"), log);
-        e.insert(QStringLiteral("PELLAR_SCRIPTED_WINDOWS"), QStringLiteral("accept"));
         QProcess program;
         program.setProcessEnvironment(e);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);

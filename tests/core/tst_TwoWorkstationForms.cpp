@@ -62,6 +62,24 @@ protected:
         ASSERT_EQ(other->LoadReportHeaders(kIncome), versions);
         ASSERT_TRUE(other->LoadCurrentReport(kIncome));
     }
+    // This workstation (KOWA) opens the unit's income of the period, types 555,00 and saves as a
+    // form saves (the header's flag too, so a check here writes no header); the other reads it.
+    void savedHereReadThere(const QString &period, int unit)
+    {
+        if (unit != kUnit)
+            addUnit(period, unit);
+        setPeriod(period, unit);
+        m_opening.reset();
+        {
+            ScopedActiveUser workstationB(QStringLiteral("KOWA"));
+            openIncome();
+            setFirstAmount(55500);
+            UpdateNoData();
+            ASSERT_TRUE(CurrentReportStore()->SaveReportHeaders());
+        }
+        ScopedActiveUser as(QStringLiteral("ADM"));
+        otherOpens();
+    }
     // The other workstation (operator ADM) stores R4 of its first row, adding one if there is none.
     void otherSavesR4(qint64 grosze)
     {
@@ -353,23 +371,8 @@ TEST_P(TwoWorkstationFormTest, ACheckWritesItsResultsWithoutClaimingTheFigures)
         if ((c.when == When::AsSaveBegins || (c.when == When::DuringCheck && c.check == Check::Recount)) &&
             backend() != Backend::Firebird)
             continue;
-        if (c.unit != kUnit)
-            addUnit(QString::fromLatin1(c.period), c.unit);
-        setPeriod(QString::fromLatin1(c.period), c.unit);
-        m_opening.reset();
-        {
-            ScopedActiveUser workstationB(QStringLiteral("KOWA"));
-            openIncome();
-            setFirstAmount(55500);
-            // Saved as a form saves: the header's flag too, so B's check writes no header.
-            UpdateNoData();
-            ASSERT_TRUE(CurrentReportStore()->SaveReportHeaders());
-        }
+        ASSERT_NO_FATAL_FAILURE(savedHereReadThere(QString::fromLatin1(c.period), c.unit));
         const int id = headerId();
-        {
-            ScopedActiveUser as(QStringLiteral("ADM"));
-            otherOpens();
-        }
         const QDateTime stampRead = headerColumn("LASTMODIFY", id).toDateTime();
         ASSERT_TRUE(storedCounter(id).isEmpty()) << "never checked before";
         const QString saverId = c.saver == Saver::A ? QStringLiteral("ADM") : QStringLiteral("KOWA");
@@ -561,22 +564,8 @@ TEST_P(TwoWorkstationFormTest, ACheckSpeaksWithNoTransactionOpenAndASaveMeanwhil
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.unit != kUnit)
-            addUnit(QString::fromLatin1(c.period), c.unit);
-        setPeriod(QString::fromLatin1(c.period), c.unit);
-        m_opening.reset();
-        {
-            ScopedActiveUser workstationB(QStringLiteral("KOWA"));
-            openIncome();
-            setFirstAmount(55500);
-            UpdateNoData();
-            ASSERT_TRUE(CurrentReportStore()->SaveReportHeaders());
-        }
+        ASSERT_NO_FATAL_FAILURE(savedHereReadThere(QString::fromLatin1(c.period), c.unit));
         const int id = headerId();
-        {
-            ScopedActiveUser as(QStringLiteral("ADM"));
-            otherOpens();
-        }
         bool stored = false;
         bool heldMeanwhile = true;
         WhileShown aSaves(**m_dialogs, QStringLiteral("validation.rule"), [&] {

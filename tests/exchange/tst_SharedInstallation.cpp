@@ -10,6 +10,7 @@
 #include "platform/exchange/ZipArchive.h"
 #include "platform/workbook/Workbook.h"
 #include "shell/AppException.h"
+#include "support/ScopedUmask.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,7 @@
 #include <unistd.h>
 
 using namespace pellar;
+using pellar::test::ScopedUmask;
 
 namespace {
 
@@ -35,16 +37,6 @@ struct stat statOf(const QString &path)
     ::stat(QFile::encodeName(path).constData(), &st);
     return st;
 }
-
-class ScopedUmask
-{
-public:
-    explicit ScopedUmask(mode_t mask) : m_previous(::umask(mask)) {}
-    ~ScopedUmask() { ::umask(m_previous); }
-
-private:
-    mode_t m_previous;
-};
 
 // Root in the tests gives the installation a group of its own; another user keeps his own.
 class SharedInstallationTest : public ::testing::Test

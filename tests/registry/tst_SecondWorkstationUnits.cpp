@@ -58,10 +58,13 @@ void otherStamped(SecondWorkstationTest &t, int idZq, const QString &set, int hi
                 {{QStringLiteral("T"), nextStamp(QDateTime()).addSecs(1)}});
 }
 
-void fillUnit(UnitWizard &w, const QString &name, const QString &regon)
+// The unit page filled with the name and REGON, then "Zakończ": the unit is stored.
+void finishUnit(UnitWizard &w, const QString &name, const QString &regon)
 {
     w.row()[QStringLiteral("URZAD")] = name;
     w.row()[QStringLiteral("REGON")] = regon;
+    ASSERT_TRUE(w.ValidateUnitPage());
+    ASSERT_TRUE(w.Finish());
 }
 
 int completedUnits()
@@ -111,9 +114,7 @@ SECOND_WORKSTATION_ROW(TwoWizardsAddingAtOnceTakeTwoIdentifiers)
 
     // B finishes its unit; then A finishes its own.
     otherStamped(t, next, QStringLiteral("URZAD = 'Żłobek', REGON = '351556100', EDYCJA = 'T', TYP_Zq = 'J'"));
-    fillUnit(a, QStringLiteral("Gimnazjum"), QStringLiteral("351556116"));
-    ASSERT_TRUE(a.ValidateUnitPage());
-    ASSERT_TRUE(a.Finish());
+    ASSERT_NO_FATAL_FAILURE(finishUnit(a, QStringLiteral("Gimnazjum"), QStringLiteral("351556116")));
     EXPECT_EQ(t.said(), QStringList{});
     EXPECT_EQ(text(QStringLiteral("select URZAD from ZqDOP where ID_Zq = %1").arg(next)), QStringLiteral("Żłobek"));
     EXPECT_EQ(text(QStringLiteral("select URZAD from ZqDOP where ID_Zq = %1").arg(mine)), QStringLiteral("Gimnazjum"));
@@ -135,13 +136,9 @@ SECOND_WORKSTATION_ROW(OpeningAUnitWizardKeepsAnotherWizardsDraft)
         ASSERT_TRUE(b.Prepare());
         EXPECT_NE(b.row().value(QStringLiteral("ID_Zq")).toInt(), idA);
         EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqDOP where ID_Zq = %1").arg(idA)), 1);
-        fillUnit(b, QStringLiteral("Żłobek"), QStringLiteral("351556100"));
-        ASSERT_TRUE(b.ValidateUnitPage());
-        ASSERT_TRUE(b.Finish());
+        ASSERT_NO_FATAL_FAILURE(finishUnit(b, QStringLiteral("Żłobek"), QStringLiteral("351556100")));
     }
-    fillUnit(a, QStringLiteral("Gimnazjum"), QStringLiteral("351556116"));
-    ASSERT_TRUE(a.ValidateUnitPage());
-    ASSERT_TRUE(a.Finish());
+    ASSERT_NO_FATAL_FAILURE(finishUnit(a, QStringLiteral("Gimnazjum"), QStringLiteral("351556116")));
     EXPECT_EQ(t.said(), QStringList{});
     EXPECT_EQ(text(QStringLiteral("select URZAD from ZqDOP where ID_Zq = %1").arg(idA)), QStringLiteral("Gimnazjum"));
     EXPECT_EQ(completedUnits(), 4);
@@ -161,9 +158,7 @@ SECOND_WORKSTATION_ROW(CancelDeletesOnlyItsOwnUnfinishedDraft)
             ScopedActiveUser bob(QStringLiteral("BOB"));
             UnitWizard b(m.reg(), UnitWizard::AddUnit);
             ASSERT_TRUE(b.Prepare());
-            fillUnit(b, QStringLiteral("Żłobek"), QStringLiteral("351556100"));
-            ASSERT_TRUE(b.ValidateUnitPage());
-            ASSERT_TRUE(b.Finish());
+            ASSERT_NO_FATAL_FAILURE(finishUnit(b, QStringLiteral("Żłobek"), QStringLiteral("351556100")));
         }
         a.Cancel();
         EXPECT_EQ(t.said(), QStringList{});

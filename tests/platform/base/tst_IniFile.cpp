@@ -1,4 +1,5 @@
 #include "platform/base/IniFile.h"
+#include "support/ScopedUmask.h"
 
 #include <QFile>
 #include <QStringEncoder>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 using namespace pellar;
+using pellar::test::ScopedUmask;
 
 namespace {
 
@@ -209,16 +211,6 @@ gid_t groupOf(const QString &path)
     };
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_gid : gid_t(-1);
 }
-
-class ScopedUmask
-{
-public:
-    explicit ScopedUmask(mode_t mask) : m_previous(::umask(mask)) {}
-    ~ScopedUmask() { ::umask(m_previous); }
-
-private:
-    mode_t m_previous;
-};
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "platform/base/IniFile.h"
 #include "platform/base/SharedFolder.h"
+#include "support/ScopedUmask.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 using namespace pellar;
+using pellar::test::ScopedUmask;
 
 namespace {
 
@@ -27,16 +29,6 @@ mode_t modeOf(const QString &path)
 {
     return statOf(path).st_mode & 07777;
 }
-
-class ScopedUmask
-{
-public:
-    explicit ScopedUmask(mode_t mask) : m_previous(::umask(mask)) {}
-    ~ScopedUmask() { ::umask(m_previous); }
-
-private:
-    mode_t m_previous;
-};
 
 // A group other than this user's own, where this user may give it (root may give any).
 gid_t otherGroup()
