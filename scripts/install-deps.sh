@@ -4,7 +4,7 @@
 set -euo pipefail
 
 BUILD_PKGS=(cmake ninja-build g++ dpkg-dev pkg-config libgtest-dev libgmock-dev libbenchmark-dev firebird-dev
-    qt6-base-dev libqt6sql6-sqlite libqt6sql6-ibase qt6-translations-l10n
+    qt6-base-dev qt6-base-private-dev libqt6sql6-sqlite libqt6sql6-ibase qt6-translations-l10n
     fonts-dejavu-core libzip-dev libcurl4-openssl-dev libxlsxwriter-dev lld)
 TEST_PKGS=(firebird3.0-server zip unzip python3-dbfread python3-dbf python3-aiosmtpd
     xvfb xauth xdotool xclip imagemagick poppler-utils openssl libreoffice-calc-nogui

@@ -45,8 +45,6 @@ const QString kCountMarked = QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWPLAN WH
 // The statement script of the removal (0, 1, 2), the error and data rows of the versions before them.
 const QString kVersionsOfEntry =
     QStringLiteral("SELECT IDSPRAW FROM ZqSPRAWOZD WHERE PODTYP=:PODTYP AND TYPSPR=:TYPSPR");
-const QString kDeleteRowsOfEntry =
-    QStringLiteral("DELETE FROM %1 WHERE IDSPRAW IN (") + kVersionsOfEntry + QStringLiteral(")");
 const QString kDeletePointers =
     QStringLiteral("DELETE FROM ZqSPRAWAKT WHERE PODTYP=:PODTYP AND TYPSPR=:TYPSPR");
 const QString kDeleteHeaders =
@@ -858,9 +856,18 @@ void TdtmSprawPlanZq::removeEntry(int podtyp, const QString &kind, bool rb33Rows
     }
     // Every version of the entry's reports goes, not only the pointer, so nothing is left behind
     // that no list shows.
+    QList<QVariant> versions;
+    {
+        SqlQuery q(db, kVersionsOfEntry);
+        q.setParam(QStringLiteral("PODTYP"), podtyp);
+        q.setParam(QStringLiteral("TYPSPR"), kind);
+        q.exec();
+        while (q.next())
+            versions << q.value(0);
+    }
     for (const QString &table : rowTablesOf(kind))
-        run(kDeleteRowsOfEntry.arg(table));
-    run(kDeleteRowsOfEntry.arg(QStringLiteral("ZqBLEDY")));
+        deleteByKeys(db, table, QStringLiteral("IDSPRAW"), versions);
+    deleteByKeys(db, QStringLiteral("ZqBLEDY"), QStringLiteral("IDSPRAW"), versions);
     run(kDeletePointers);
     run(kDeleteHeaders);
     commitOrSettle(tx, [&] {

@@ -47,13 +47,10 @@ const QString kLastOpenedPeriod = QStringLiteral(
 
 const QString kDeleteByQuarter = QStringLiteral(
     " DELETE FROM %1 WHERE ID_Wom= :ID_Wom AND ID_Zq=:ID_Zq AND ROK=:ROK AND KWARTAL=:OKRES");
-// The rows of the period's report versions whatever their ROK (the public-debt tables keep four digits).
-const QString kDeleteByReport = QStringLiteral(
-    "DELETE FROM %1 WHERE IDSPRAW IN (SELECT IDSPRAW FROM ZqSPRAWOZD WHERE ID_Wom= :ID_Wom AND ID_Zq=:ID_Zq "
-    "AND ROK=:ROK AND OKRES=:OKRES AND OKRES2=:OKRES2)");
-const QString kDeleteErrors = QStringLiteral(
-    "DELETE FROM ZqBLEDY WHERE IDSPRAW IN (SELECT IDSPRAW FROM ZqSPRAWOZD WHERE ID_Wom= :ID_Wom AND "
-    "ID_Zq=:ID_Zq AND ROK=:ROK AND OKRES=:OKRES AND OKRES2=:OKRES2) ");
+// The period's report versions: their rows go whatever their ROK (the public-debt tables keep four digits).
+const QString kVersionsOfPeriod = QStringLiteral(
+    "SELECT IDSPRAW FROM ZqSPRAWOZD WHERE ID_Wom= :ID_Wom AND ID_Zq=:ID_Zq AND ROK=:ROK AND OKRES=:OKRES "
+    "AND OKRES2=:OKRES2");
 const QString kDeleteByPeriod = QStringLiteral(
     " DELETE FROM %1 WHERE ID_Wom= :ID_Wom AND ID_Zq=:ID_Zq AND ROK=:ROK AND OKRES=:OKRES AND OKRES2=:OKRES2");
 const QString kCountClosedAndSent = QStringLiteral(
@@ -694,13 +691,23 @@ void TdtmZarzadzZq::DeleteUnitPeriodData(int idWom, int idZq, const QString &yea
         bindPeriodKey(q, Period(year, periodCode, subPeriod));
         q.exec();
     };
+    QList<QVariant> versions;
+    {
+        SqlQuery q(db, kVersionsOfPeriod);
+        q.setParam(QStringLiteral("ID_Wom"), idWom);
+        q.setParam(QStringLiteral("ID_Zq"), idZq);
+        bindPeriodKey(q, Period(year, periodCode, subPeriod));
+        q.exec();
+        while (q.next())
+            versions << q.value(0);
+    }
     for (const QString &table : ReportDataTables()) {
-        run(kDeleteByReport.arg(table));
+        deleteByKeys(db, table, QStringLiteral("IDSPRAW"), versions);
         run(kDeleteByQuarter.arg(table));
     }
-    run(kDeleteByReport.arg(QStringLiteral("ZqUWAGI")));
+    deleteByKeys(db, QStringLiteral("ZqUWAGI"), QStringLiteral("IDSPRAW"), versions);
     run(kDeleteByQuarter.arg(QStringLiteral("ZqSPRAWPLAN")));
-    run(kDeleteErrors);
+    deleteByKeys(db, QStringLiteral("ZqBLEDY"), QStringLiteral("IDSPRAW"), versions);
     for (const char *table : {"ZqSPRAWOZD", "ZqSPRAWAKT", "ZqKONTR", "ZqOBS"})
         run(kDeleteByPeriod.arg(QLatin1String(table)));
     if (group) {

@@ -242,6 +242,27 @@ int compareVersions(const QString &a, const QString &b)
     return QString::compare(a, b, Qt::CaseSensitive);
 }
 
+// Why the version row cannot be read, in the operator's words: what the table lacks, when it does.
+static QString versionUnreadableCause(const QSqlDatabase &db, const DatabaseError &e)
+{
+    QStringList columns;
+    try {
+        columns = tableColumns(db, QStringLiteral("CONF"));
+    } catch (const DatabaseError &) {
+        return e.operatorMessage();
+    }
+    if (columns.isEmpty())
+        return QStringLiteral("brak tabeli CONF");
+    QStringList missing;
+    for (const char *column : {"IDPAR", "KOD", "OPIS", "PARSTR", "PARDAT"}) {
+        if (!columns.contains(QLatin1String(column)))
+            missing << QLatin1String(column);
+    }
+    if (!missing.isEmpty())
+        return QStringLiteral("w tabeli CONF brak kolumn: %1").arg(missing.join(QStringLiteral(", ")));
+    return e.operatorMessage();
+}
+
 DatabaseVersion locateDatabaseVersion(const QSqlDatabase &db)
 {
     const auto find = [&](const QString &kod) -> std::optional<DatabaseVersion> {
@@ -384,8 +405,13 @@ void DatabaseUpgrade::structure(const QString &sql)
 
 void DatabaseUpgrade::undoStructure()
 {
-    for (const QString &sql : std::as_const(m_undo))
-        QSqlQuery(m_db).exec(sql);
+    for (const QString &sql : std::as_const(m_undo)) {
+        try {
+            execSql(m_db, sql);
+        } catch (const DatabaseError &e) {
+            m_passedOver << failureLogOf(m_currentStep, e);
+        }
+    }
     m_undo.clear();
 }
 
@@ -435,7 +461,7 @@ UpgradeOutcome DatabaseUpgrade::checkAndUpgrade()
         row = locateDatabaseVersion(m_db);
     } catch (const DatabaseError &e) {
         out.goOn = false;
-        out.stopMessage = kUpgradeFailed.arg(QString());
+        out.stopMessage = kVersionUnreadable.arg(versionUnreadableCause(m_db, e));
         out.failureLog = e.logText();
         return out;
     }

@@ -40,6 +40,9 @@ inline const QString kUpgradeWaitText =
 /// Our own text when a step that may not fail does fail; %1 is the version the database kept.
 inline const QString kUpgradeFailed =
     QStringLiteral("Aktualizacja bazy danych nie powiodła się. Baza danych pozostała w wersji %1.");
+/// When the version itself cannot be read: %1 says why.
+inline const QString kVersionUnreadable =
+    QStringLiteral("Aktualizacja bazy danych nie powiodła się: nie można odczytać wersji bazy danych (%1).");
 
 /// Our own text when the buffer database cannot be brought to the structure of the main one.
 inline const QString kBufferUpgradeFailed =

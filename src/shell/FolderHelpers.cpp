@@ -1,5 +1,6 @@
 #include "shell/FolderHelpers.h"
 
+#include "platform/data/RowLock.h"
 #include "platform/data/Transaction.h"
 #include "shell/AppConfig.h"
 
@@ -49,7 +50,8 @@ bool beginTransaction(QSqlDatabase &db)
         QSqlQuery begin(db);
         return begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
     }
-    return db.transaction();
+    // The server's transaction waits for a held row only as long as every write does.
+    return beginServerTransaction(db, nullptr);
 }
 
 } // namespace

@@ -395,6 +395,17 @@ TEST_P(DatabaseUpgradeTest, From274RunsTheLaterStepsWithoutRestart)
     EXPECT_EQ(dialogs->messages().size(), 1);
 }
 
+// A version that cannot be read is said with its cause, never as "pozostała w wersji ."
+TEST_P(DatabaseUpgradeTest, AnUnreadableVersionSaysWhy)
+{
+    exec(db(), QStringLiteral("ALTER TABLE CONF DROP %1PARSTR").arg(backend() == Backend::Sqlite ? "COLUMN " : ""));
+    ScopedScriptedDialogs dialogs;
+    const UpgradeOutcome out = DatabaseUpgrade(db(), m_config).checkAndUpgrade();
+    EXPECT_FALSE(out.goOn);
+    EXPECT_EQ(out.stopMessage, kVersionUnreadable.arg(QStringLiteral("w tabeli CONF brak kolumn: PARSTR")));
+    EXPECT_FALSE(out.failureLog.isEmpty());
+}
+
 TEST_P(DatabaseUpgradeTest, MissingVersionRowIsTakenFromTheSibling)
 {
     takeBackTo(db(), QStringLiteral("2.7.3"));

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <functional>
 
@@ -16,6 +17,7 @@ struct TcpProxy::State
     QList<QPointer<QTcpSocket>> sockets;
     bool cutAtAnswer = false;
     bool keepServing = false;
+    bool frozen = false;
 };
 
 TcpProxy::TcpProxy(const QString &targetHost, quint16 targetPort)
@@ -60,7 +62,11 @@ bool TcpProxy::serve()
                 while (QTcpSocket *client = m_state->server->nextPendingConnection()) {
                     auto *upstream = new QTcpSocket(m_context);
                     m_state->sockets << client << upstream;
-                    auto forward = [](QTcpSocket *from, QTcpSocket *to) {
+                    auto forward = [this](QTcpSocket *from, QTcpSocket *to) {
+                        if (m_state->frozen) {
+                            from->readAll();
+                            return;
+                        }
                         if (to->state() == QAbstractSocket::ConnectedState && from->bytesAvailable() > 0)
                             to->write(from->readAll());
                     };
@@ -99,6 +105,17 @@ void TcpProxy::cutAtNextAnswer(bool keepServing)
     run([this, keepServing] {
         m_state->cutAtAnswer = true;
         m_state->keepServing = keepServing;
+    });
+}
+
+void TcpProxy::freezeThenCut(int ms)
+{
+    run([this, ms] {
+        m_state->frozen = true;
+        QTimer::singleShot(ms, m_context, [this] {
+            m_state->frozen = false;
+            dropConnections(true);
+        });
     });
 }
 

@@ -29,6 +29,9 @@ public:
     /// dropped and every connection cut then: a request done whose answer was lost. New
     /// connections are still served when keepServing, else refused as after cut().
     void cutAtNextAnswer(bool keepServing);
+    /// Nothing passes any more either way, as on a line that hangs; after `ms` every connection is
+    /// cut and new ones refused, as after cut().
+    void freezeThenCut(int ms);
     quint16 port() const { return m_port; }
 
 private:

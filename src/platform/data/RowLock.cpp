@@ -1,17 +1,19 @@
 #include "platform/data/RowLock.h"
 
+#include "platform/data/Database.h"
+
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QVariant>
+
+#include <QtSql/private/qsqldriver_p.h>
 
 #include <ibase.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <optional>
-#include <thread>
 
 namespace pellar {
 
@@ -23,116 +25,78 @@ std::atomic<int> &waitLimitMs()
     return limit;
 }
 
-// Qt starts every server transaction with the server's defaults (wait for a held row without
-// end) and offers no lock time-out; so a thread of its own cancels a statement that has run
-// the limit, through the client library's cancel of the connection's current operation.
-class Watchdog
+// The Firebird driver's private data begins with these two handles after the common part of every
+// driver; that is where the driver keeps the transaction its statements run in. Checked for each
+// driver before it is used (`slotOf`).
+struct FirebirdDriverData : QSqlDriverPrivate
 {
-public:
-    static Watchdog &instance()
-    {
-        static Watchdog watchdog;
-        return watchdog;
-    }
-
-    ~Watchdog()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
-    std::uint64_t arm(isc_db_handle handle, int ms)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_thread.joinable())
-            m_thread = std::thread([this] { run(); });
-        m_armed = Armed{++m_lastTicket, handle, Clock::now() + std::chrono::milliseconds(ms), false};
-        m_wake.notify_all();
-        return m_lastTicket;
-    }
-
-    // True when the statement of the ticket was cancelled.
-    bool disarm(std::uint64_t ticket)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_armed || m_armed->ticket != ticket)
-            return false;
-        const bool fired = m_armed->fired;
-        m_armed.reset();
-        m_wake.notify_all();
-        return fired;
-    }
-
-private:
-    using Clock = std::chrono::steady_clock;
-    struct Armed
-    {
-        std::uint64_t ticket;
-        isc_db_handle handle;
-        Clock::time_point deadline;
-        bool fired;
-    };
-
-    void run()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        while (!m_stop) {
-            if (!m_armed || m_armed->fired) {
-                m_wake.wait(lock);
-                continue;
-            }
-            const std::uint64_t ticket = m_armed->ticket;
-            const bool ended = m_wake.wait_until(lock, m_armed->deadline, [&] {
-                return m_stop || !m_armed || m_armed->ticket != ticket;
-            });
-            if (ended)
-                continue;
-            // Sent under the lock: the statement's end waits for it, so a cancel never reaches
-            // the next statement unknown to it.
-            m_armed->fired = true;
-            ISC_STATUS_ARRAY status{};
-            isc_db_handle handle = m_armed->handle;
-            fb_cancel_operation(status, &handle, fb_cancel_raise);
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::thread m_thread;
-    std::optional<Armed> m_armed;
-    std::uint64_t m_lastTicket = 0;
-    bool m_stop = false;
+    isc_db_handle attachment;
+    isc_tr_handle transaction;
 };
 
-std::optional<isc_db_handle> serverHandle(const QSqlDatabase &db)
+FirebirdDriverData *driverData(QSqlDriver *driver)
 {
-    if (backend(db) != Backend::Firebird || !db.isOpen() || !db.driver())
-        return std::nullopt;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || handle.metaType() != QMetaType::fromType<isc_db_handle>())
-        return std::nullopt;
-    const isc_db_handle h = *static_cast<const isc_db_handle *>(handle.constData());
-    if (!h)
-        return std::nullopt;
-    return h;
+    return static_cast<FirebirdDriverData *>(static_cast<QSqlDriverPrivate *>(QObjectPrivate::get(driver)));
 }
 
-// A cancel that reached the server as the statement ended anyway would stay pending for the
-// next one: switching cancelling off and on again drops it.
-void dropPendingCancel(const QSqlDatabase &db)
+isc_db_handle attachmentOf(const QSqlDatabase &db)
 {
-    const std::optional<isc_db_handle> handle = serverHandle(db);
-    if (!handle)
-        return;
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || handle.metaType() != QMetaType::fromType<isc_db_handle>())
+        return 0;
+    return *static_cast<const isc_db_handle *>(handle.constData());
+}
+
+qint64 transactionId(isc_tr_handle transaction)
+{
     ISC_STATUS_ARRAY status{};
-    isc_db_handle h = *handle;
-    fb_cancel_operation(status, &h, fb_cancel_disable);
-    fb_cancel_operation(status, &h, fb_cancel_enable);
+    char item = isc_info_tra_id;
+    char buffer[32]{};
+    if (isc_transaction_info(status, &transaction, 1, &item, sizeof buffer, buffer) || buffer[0] != isc_info_tra_id)
+        return -1;
+    const short length = short(isc_vax_integer(buffer + 1, 2));
+    return isc_vax_integer(buffer + 3, length);
+}
+
+// Whether the driver keeps its transaction where this file expects: the attachment there is the
+// one the driver names, and a transaction Qt begins shows there as the one the server calls
+// current. Asked once per driver.
+bool slotIsKnown(QSqlDatabase &db)
+{
+    static QHash<const QSqlDriver *, bool> known;
+    QSqlDriver *driver = db.driver();
+    const auto it = known.constFind(driver);
+    if (it != known.constEnd())
+        return *it;
+    bool ok = false;
+    FirebirdDriverData *data = driverData(driver);
+    const isc_db_handle attachment = attachmentOf(db);
+    if (attachment && data->attachment == attachment && data->transaction == 0 && db.transaction()) {
+        const isc_tr_handle seen = data->transaction;
+        QSqlQuery q(db);
+        const bool read = q.exec(QStringLiteral("SELECT CURRENT_TRANSACTION FROM RDB$DATABASE")) && q.next();
+        ok = seen != 0 && read && q.value(0).toLongLong() == transactionId(seen);
+        q.finish();
+        db.rollback();
+        ok = ok && data->transaction == 0;
+    }
+    if (!ok)
+        logDatabaseFailure(DatabaseError(QString(), QStringLiteral("The Firebird driver keeps its transaction where "
+                                                                   "it was not expected; writes wait without a lock "
+                                                                   "time-out.")));
+    known.insert(driver, ok);
+    QObject::connect(driver, &QObject::destroyed, [driver] { known.remove(driver); });
+    return ok;
+}
+
+QString statusText(const ISC_STATUS *status)
+{
+    QString text;
+    char buffer[512];
+    const ISC_STATUS *vector = status;
+    while (fb_interpret(buffer, sizeof buffer, &vector))
+        text += (text.isEmpty() ? QString() : QStringLiteral(" - ")) + QString::fromLocal8Bit(buffer);
+    return text;
 }
 
 } // namespace
@@ -150,31 +114,51 @@ int setRowLockWaitLimitMs(int ms)
     return waitLimitMs().exchange(ms);
 }
 
-RowLockWatch::RowLockWatch(const QSqlDatabase &db, bool watched) : m_db(db)
+int serverLockTimeoutSeconds()
 {
-    if (!watched)
-        return;
-    const std::optional<isc_db_handle> handle = serverHandle(db);
-    if (!handle)
-        return;
-    m_ticket = Watchdog::instance().arm(*handle, waitLimitMs().load());
-    m_ended = false;
+    // Half the limit for each of the statement's two waits, in whole seconds.
+    const int halfMs = std::max(1, waitLimitMs().load() / 2);
+    return std::max(1, (halfMs + 999) / 1000);
 }
 
-RowLockWatch::~RowLockWatch()
+bool beginServerTransaction(QSqlDatabase &db, QString *driverText)
 {
-    end();
-}
-
-bool RowLockWatch::end()
-{
-    if (m_ended)
+    if (!db.isOpen() || !slotIsKnown(db)) {
+        const bool ok = db.transaction();
+        if (!ok && driverText)
+            *driverText = db.lastError().text();
+        return ok;
+    }
+    FirebirdDriverData *data = driverData(db.driver());
+    if (data->transaction) {
+        if (driverText)
+            *driverText = QStringLiteral("a transaction is already open on the connection");
         return false;
-    m_ended = true;
-    const bool cancelled = Watchdog::instance().disarm(m_ticket);
-    if (cancelled)
-        dropPendingCancel(m_db);
-    return cancelled;
+    }
+    const ISC_LONG seconds = serverLockTimeoutSeconds();
+    const char tpb[] = {isc_tpb_version3,
+                        isc_tpb_write,
+                        isc_tpb_read_committed,
+                        isc_tpb_rec_version,
+                        isc_tpb_wait,
+                        isc_tpb_lock_timeout,
+                        4,
+                        char(seconds & 0xff),
+                        char((seconds >> 8) & 0xff),
+                        char((seconds >> 16) & 0xff),
+                        char((seconds >> 24) & 0xff)};
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle attachment = data->attachment;
+    isc_tr_handle transaction = 0;
+    isc_start_transaction(status, &transaction, 1, &attachment, static_cast<unsigned short>(sizeof tpb), tpb);
+    if (status[0] == 1 && status[1]) {
+        if (driverText)
+            *driverText = statusText(status);
+        return false;
+    }
+    // Qt's commit and rollback end it, and its statements run in it, as in one Qt began.
+    data->transaction = transaction;
+    return true;
 }
 
 } // namespace pellar

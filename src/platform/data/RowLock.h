@@ -1,20 +1,22 @@
 #pragma once
 
-// A write never waits without end for a row another workstation's transaction holds. On the
-// server each write statement waits kRowLockWaitMs at most and is then cancelled; on a local
-// database the busy timeout bounds the wait for the file (SqliteWait.h). Either way the write is
-// refused with RowLockedError and its transaction rolled back by its scope.
+// A write never waits without end for a row another workstation's transaction holds, and only
+// that wait is bounded: a statement that works (a deletion of many rows, an upgrade step, an index
+// built) runs as long as it takes. On the server every write transaction is begun with the server's
+// own lock time-out; on a local database the busy timeout bounds the wait for the file
+// (SqliteWait.h). A wait that ends unserved is refused with RowLockedError and its transaction
+// rolled back by its scope.
 
 #include "platform/data/Database.h"
 
 #include <QSqlDatabase>
 #include <QString>
 
-#include <cstdint>
-
 namespace pellar {
 
-/// How long a write on the server waits for a row held by another transaction.
+/// How long a write on the server waits in all for a row held by another transaction: the
+/// statement's wait, and once more its wait after the holder's commit came (see
+/// `isServerWaitConflict`).
 inline constexpr int kRowLockWaitMs = 5000;
 
 inline const QString kRowLockedText =
@@ -32,27 +34,17 @@ public:
 /// file, the server's lock time-out).
 bool isLockWaitText(const QString &driverText);
 
-/// For the tests: the server's wait in milliseconds; returns the previous one.
+/// For the tests: the server's wait in milliseconds; returns the previous one. The server counts
+/// its lock time-out in whole seconds, so a short limit is a wait of one second per statement.
 int setRowLockWaitLimitMs(int ms);
 
-/// Watches one statement on the server while it runs: when it has run the limit (it waits for
-/// another transaction's row), it is cancelled. Nothing is watched on a local database, nor
-/// when `watched` is false.
-class RowLockWatch
-{
-public:
-    RowLockWatch(const QSqlDatabase &db, bool watched);
-    ~RowLockWatch();
-    RowLockWatch(const RowLockWatch &) = delete;
-    RowLockWatch &operator=(const RowLockWatch &) = delete;
+/// The lock time-out, in seconds, that a server transaction begun now gets.
+int serverLockTimeoutSeconds();
 
-    /// Ends the watch; true when the statement was cancelled for its wait.
-    bool end();
-
-private:
-    QSqlDatabase m_db;
-    std::uint64_t m_ticket = 0;
-    bool m_ended = true;
-};
+/// Begins the connection's write transaction on the server with the lock time-out (read
+/// committed, waiting for a held row at most `serverLockTimeoutSeconds`); Qt offers no lock
+/// time-out, so the transaction is begun through the client library and handed to Qt's driver.
+/// False with the driver's text when the server refused to begin.
+bool beginServerTransaction(QSqlDatabase &db, QString *driverText);
 
 } // namespace pellar

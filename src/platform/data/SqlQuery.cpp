@@ -86,7 +86,24 @@ void refuseUpdateConflict(const QSqlDatabase &db, const QString &driverText)
         throw ConcurrentChangeError(RecordStamp{}, false, driverText);
 }
 
+// A second wait that ended unserved: the row is still held elsewhere.
+void refuseWaitAgain(const QSqlDatabase &db, const QString &sql, const QString &driverText)
+{
+    if (isServerWaitConflict(db, sql, driverText))
+        throw RowLockedError(driverText + QStringLiteral("\nSQL: ") + sql);
+}
+
 } // namespace
+
+bool isServerWaitConflict(const QSqlDatabase &db, const QString &sql, const QString &driverText)
+{
+    // The server ends a wait for a held row the same way whether the holder committed or its lock
+    // time-out came: the statement is run once more on what is stored now, and a claim in its
+    // WHERE then decides. Outside a transaction nothing waits (reads), and a statement alone is
+    // given one (SqlQuery::exec, execSql).
+    return backend(db) == Backend::Firebird && Transaction::isActive(db) && !isReadStatement(sql) &&
+           isUpdateConflictText(driverText);
+}
 
 qint64 decimalTextToGrosze(const QString &text, bool *ok)
 {
@@ -152,6 +169,7 @@ void SqlQuery::prepare(const QString &sql)
     m_values.clear();
     m_columns.clear();
     m_positional = toPositional(sql, m_positions, m_paramNames);
+    m_preparedIn = Transaction::serial(m_db);
     m_query.setForwardOnly(true);
     if (!m_query.prepare(m_positional) && !reopenAfterLoss())
         fail(kPrepareFailed);
@@ -238,17 +256,37 @@ QVariant SqlQuery::toDriverValue(const QVariant &value) const
 
 void SqlQuery::exec()
 {
+    // Qt's driver commits a write run alone without looking at the commit's answer: on the server
+    // a write gets a transaction of its own, whose commit is checked.
+    if (m_backend == Backend::Firebird && !isReadStatement(m_sql) && !Transaction::isActive(m_db)) {
+        Transaction tx(m_db);
+        execInPlace();
+        tx.commit();
+        return;
+    }
+    execInPlace();
+}
+
+void SqlQuery::execInPlace()
+{
     m_columns.clear();
+    // The driver binds a statement to the transaction open when it was prepared.
+    if (m_backend == Backend::Firebird && m_preparedIn != Transaction::serial(m_db)) {
+        m_preparedIn = Transaction::serial(m_db);
+        m_query = QSqlQuery(m_db);
+        m_query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        m_query.setForwardOnly(true);
+        if (!m_query.prepare(m_positional))
+            fail(kPrepareFailed);
+    }
     auto bindAndExec = [this] {
         for (int i = 0; i < m_positions.size(); ++i)
             m_query.bindValue(i, toDriverValue(m_values.value(m_positions.at(i))));
         return m_query.exec();
     };
-    // A write waits for a row another transaction holds a few seconds at most (reads never wait).
-    RowLockWatch watch(m_db, !isReadStatement(m_sql));
-    const bool done = bindAndExec();
-    if (watch.end() && !done)
-        throw RowLockedError(m_query.lastError().text() + QStringLiteral("\nSQL: ") + m_sql);
+    bool done = bindAndExec();
+    if (!done && isServerWaitConflict(m_db, m_sql, m_query.lastError().text()))
+        done = bindAndExec() || (refuseWaitAgain(m_db, m_sql, m_query.lastError().text()), false);
     if (done)
         return;
     // Only a read is repeated after a loss: a write whose answer was lost may have been done.
@@ -457,19 +495,37 @@ qint64 insertReturningKey(const QSqlDatabase &db, const QString &table, const QS
     return q.query().lastInsertId().toLongLong();
 }
 
+void deleteByKeys(const QSqlDatabase &db, const QString &table, const QString &keyColumn, const QList<QVariant> &keys)
+{
+    if (!isIdentifier(table) || !isIdentifier(keyColumn))
+        throw DatabaseError(kPrepareFailed, QStringLiteral("bad identifier: %1.%2").arg(table, keyColumn));
+    if (keys.isEmpty())
+        return;
+    SqlQuery q(db, QStringLiteral("DELETE FROM %1 WHERE %2=:KEY").arg(table, keyColumn));
+    for (const QVariant &key : keys) {
+        q.setParam(QStringLiteral("KEY"), key);
+        q.exec();
+    }
+}
+
 void execSql(const QSqlDatabase &db, const QString &sql)
 {
     QSqlDatabase usable = usableConnection(db);
+    // As SqlQuery::exec: a write alone on the server runs in a transaction whose commit is checked.
+    if (backend(usable) == Backend::Firebird && !isReadStatement(sql) && !Transaction::isActive(usable)) {
+        Transaction tx(usable);
+        execSql(usable, sql);
+        tx.commit();
+        return;
+    }
     for (bool again = isReadStatement(sql);; again = false) {
         QSqlQuery q(usable);
-        RowLockWatch watch(usable, !isReadStatement(sql));
-        const bool done = q.exec(sql);
-        const bool waitedTooLong = watch.end();
+        bool done = q.exec(sql);
+        if (!done && isServerWaitConflict(usable, sql, q.lastError().text()))
+            done = q.exec(sql) || (refuseWaitAgain(usable, sql, q.lastError().text()), false);
         if (done)
             return;
         const QString driverText = q.lastError().text() + QStringLiteral("\nSQL: ") + sql;
-        if (waitedTooLong)
-            throw RowLockedError(driverText);
         if (backend(usable) != Backend::Firebird || !isConnectionLostText(driverText)) {
             refuseUpdateConflict(usable, driverText);
             throw databaseFailure(usable, kExecFailed, driverText);

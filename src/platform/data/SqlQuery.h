@@ -79,6 +79,7 @@ private:
     QVariant toDriverValue(const QVariant &value) const;
     [[noreturn]] void fail(const QString &operatorMessage) const;
     bool reopenAfterLoss();
+    void execInPlace();
 
     QSqlDatabase m_db;
     Backend m_backend;
@@ -86,6 +87,7 @@ private:
     QString m_sql;
     QString m_positional;                  // the text as the driver takes it
     bool m_reopened = false;               // a statement is repeated once after a reconnection
+    quint64 m_preparedIn = 0;              // the transaction the driver bound the statement to
     QStringList m_paramNames;              // as written, first appearance
     QStringList m_positions;               // upper-cased name of each "?" in order
     QHash<QString, QVariant> m_values;     // by upper-cased name
@@ -98,10 +100,20 @@ private:
 qint64 insertReturningKey(const QSqlDatabase &db, const QString &table, const QString &keyColumn,
                           const QList<std::pair<QString, QVariant>> &values);
 
+// Deletes the rows of `table` whose `keyColumn` holds one of `keys`, one key at a time, so that the
+// column's index serves each (a deletion over a subquery is planned as a scan of the whole table).
+// Table and column are the program's own identifiers (checked).
+void deleteByKeys(const QSqlDatabase &db, const QString &table, const QString &keyColumn, const QList<QVariant> &keys);
+
 // Runs one statement without result rows. After a lost connection only a read is repeated, and
 // never inside a transaction; a write reports the loss (the connection is opened again at once
 // when the server answers).
 void execSql(const QSqlDatabase &db, const QString &sql);
+
+// Whether a write on the server ended its wait for a row another transaction held (the holder
+// committed, or the lock time-out came): it is run once more in its transaction, and a second such
+// end is RowLockedError.
+bool isServerWaitConflict(const QSqlDatabase &db, const QString &sql, const QString &driverText);
 
 // Whether the statement only reads (SELECT, WITH): what may be repeated after a lost connection.
 bool isReadStatement(const QString &sql);

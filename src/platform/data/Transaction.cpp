@@ -15,7 +15,14 @@ struct State
 {
     int depth = 0;
     bool doomed = false;
+    quint64 serial = 0;
 };
+
+quint64 &lastSerial()
+{
+    static quint64 serial = 0;
+    return serial;
+}
 
 // Per connection name; the database layer is used from one thread.
 QHash<QString, State> &states()
@@ -55,13 +62,11 @@ Transaction::Transaction(const QSqlDatabase &db) : m_db(db)
             ok = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
             error = q.lastError().text();
         } else {
-            ok = m_db.transaction();
-            error = m_db.lastError().text();
+            ok = beginServerTransaction(m_db, &error);
             // A connection that broke while nothing used it: opened again, the server answering.
             if (!ok && isConnectionLostText(error)) {
                 m_db = reconnectAfterLoss(m_db, error);
-                ok = m_db.transaction();
-                error = m_db.lastError().text();
+                ok = beginServerTransaction(m_db, &error);
             }
         }
         if (!ok) {
@@ -74,6 +79,7 @@ Transaction::Transaction(const QSqlDatabase &db) : m_db(db)
             throw databaseFailure(m_db, kBeginFailed, error);
         }
         state = State{};
+        state.serial = ++lastSerial();
         m_outermost = true;
     }
     ++states()[m_db.connectionName()].depth;
@@ -90,6 +96,11 @@ Transaction::~Transaction()
 bool Transaction::isActive(const QSqlDatabase &db)
 {
     return states().value(db.connectionName()).depth > 0;
+}
+
+quint64 Transaction::serial(const QSqlDatabase &db)
+{
+    return states().value(db.connectionName()).serial;
 }
 
 std::function<void()> Transaction::setBeforeCommit(std::function<void()> hook)

@@ -35,6 +35,9 @@ public:
     bool isOutermost() const { return m_outermost; }
     // True while a guard is active on the connection.
     static bool isActive(const QSqlDatabase &db);
+    // Tells the outermost transactions of a connection apart: 0 while none is open, another number
+    // for each one begun.
+    static quint64 serial(const QSqlDatabase &db);
     // For the tests of a line that breaks during the commit: runs just before an outermost
     // commit is sent. Returns the previous one.
     static std::function<void()> setBeforeCommit(std::function<void()> hook);

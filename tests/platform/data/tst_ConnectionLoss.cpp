@@ -3,10 +3,13 @@
 // statement once the server answers.
 
 #include "platform/data/Database.h"
+#include "platform/data/RowLock.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
 #include "support/TcpProxy.h"
 #include "support/TestDatabase.h"
+
+#include <functional>
 
 using namespace pellar;
 using namespace pellar::test;
@@ -102,4 +105,55 @@ TEST(ConnectionLoss, OnlyTheClientsTextsOfABrokenConnectionCountAsALoss)
     };
     for (const auto &c : cases)
         EXPECT_EQ(isConnectionLostText(QString::fromLatin1(c.text)), c.lost) << c.text;
+}
+
+// A line that hangs and then breaks during a write is a lost connection, never another
+// workstation's lock, however short the wait for a lock; nothing stays open.
+TEST(ConnectionLoss, ALineThatHangsAndBreaksIsSaidLostNotLocked)
+{
+    auto database = createOrSkip(Backend::Firebird, QString());
+    if (!database)
+        return;
+    const ServerAddress server = parseGdbPath(database->settings().gdbPath);
+    TcpProxy proxy(server.host.isEmpty() ? QStringLiteral("127.0.0.1") : server.host,
+                   quint16(server.port > 0 ? server.port : 3050));
+    ASSERT_TRUE(proxy.serve());
+    ConnectionSettings viaProxy = database->settings();
+    viaProxy.gdbPath = QStringLiteral("127.0.0.1/%1:%2").arg(proxy.port()).arg(server.path);
+    const int keptLimit = setRowLockWaitLimitMs(300);
+    ScopedLossLog log;
+    QSqlDatabase db = openConnection(kProxied, viaProxy);
+    execSql(db, QStringLiteral("CREATE TABLE T (A INTEGER)"));
+    const struct
+    {
+        const char *name;
+        std::function<void()> write;
+    } cases[]{
+        {"a statement alone", [&] { execSql(db, QStringLiteral("INSERT INTO T (A) VALUES (1)")); }},
+        {"a statement in a transaction",
+         [&] {
+             Transaction tx(db);
+             execSql(db, QStringLiteral("INSERT INTO T (A) VALUES (1)"));
+             tx.commit();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(proxy.serve());
+        EXPECT_EQ(countRows(db), 0);
+        proxy.freezeThenCut(1500);
+        try {
+            c.write();
+            ADD_FAILURE() << "a write through a broken line was said done";
+        } catch (const ConnectionLostError &) {
+        } catch (const DatabaseError &e) {
+            ADD_FAILURE() << "said as: " << e.operatorMessage().toStdString();
+        }
+        EXPECT_FALSE(Transaction::isActive(db));
+    }
+    setRowLockWaitLimitMs(keptLimit);
+    ASSERT_TRUE(proxy.serve());
+    EXPECT_EQ(countRows(db), 0);
+    db = QSqlDatabase();
+    closeConnection(kProxied);
 }
