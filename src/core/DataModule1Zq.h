@@ -171,7 +171,7 @@ private:
 
     ScriptEngine m_fm1, m_fm2, m_fm3;
     bool m_compileFailed = false;
-    QString m_compileError; // why the rule scripts did not compile: the file, the line, the cause
+    QString m_compileError;     // why the rule scripts did not compile: the file, the line, the cause
     bool m_errorsFound = false; // of the check under way
     QList<QVariantMap> m_found; // its error rows, as WstawBlad takes them
     MemTable m_systemTable{QStringLiteral("SystemTable")};

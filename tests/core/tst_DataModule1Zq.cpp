@@ -325,15 +325,17 @@ TEST_P(DataModule1ZqTest, TheRulesSpeakWithNoTransactionOpen)
     EXPECT_TRUE(inTransaction.isEmpty()) << inTransaction.join(u',').toStdString();
     ASSERT_EQ(m_dialogs->texts().size(), 2);
     EXPECT_TRUE(m_dialogs->texts().at(0).startsWith(QStringLiteral("Błąd wykonania funkcji PISZE\r\n")));
-    EXPECT_EQ(m_dialogs->texts().at(1), QStringLiteral("Błąd wykonania funkcji ZLYWIERSZ\r\nBłąd w linii 35: zły wiersz"));
+    EXPECT_EQ(m_dialogs->texts().at(1),
+              QStringLiteral("Błąd wykonania funkcji ZLYWIERSZ\r\nBłąd w linii 35: zły wiersz"));
 }
 
 // A rule that fails while running is said as its own failure, not as a compile error: the
 // operator reads the rule's name, the line and the engine's sentence, on either way of checking.
 TEST_P(DataModule1ZqTest, ARuleThatFailsSaysItsNameTheLineAndTheCause)
 {
-    const QString overflow = QStringLiteral("function PRZEPELNIENIE(S: String): String;\nvar X: Integer;\nbegin\n"
-                                            "  X := 9223372036854775807; X := X + 1;\nend;\n");
+    const QString overflow =
+        QStringLiteral("function PRZEPELNIENIE(S: String): String;\nvar X: Integer;\nbegin\n"
+                       "  X := 9223372036854775807; X := X + 1;\nend;\n");
     const QString unknown = QStringLiteral("function NIEZNANA(S: String): String;\nbegin\n  Result := 'x';\n"
                                            "  Cokolwiek(1);\nend;\n");
     const struct
@@ -343,8 +345,10 @@ TEST_P(DataModule1ZqTest, ARuleThatFailsSaysItsNameTheLineAndTheCause)
         QString script;
         QString cause;
     } cases[] = {
-        {"D", "PRZEPELNIENIE", overflow, QStringLiteral("Błąd w linii 4: Przekroczenie zakresu liczby całkowitej")},
-        {"F", "PRZEPELNIENIE", overflow, QStringLiteral("Błąd w linii 4: Przekroczenie zakresu liczby całkowitej")},
+        {"D", "PRZEPELNIENIE", overflow,
+         QStringLiteral("Błąd w linii 4: Przekroczenie zakresu liczby całkowitej")},
+        {"F", "PRZEPELNIENIE", overflow,
+         QStringLiteral("Błąd w linii 4: Przekroczenie zakresu liczby całkowitej")},
         {"D", "NIEZNANA", unknown, QStringLiteral("Błąd w linii 4: ")},
     };
     MemTable &t = nds();
@@ -364,12 +368,13 @@ TEST_P(DataModule1ZqTest, ARuleThatFailsSaysItsNameTheLineAndTheCause)
         if (kind == QLatin1String("F"))
             fresh.setDataSource(QStringLiteral("F2"), &t);
         m_dialogs->clear();
-        EXPECT_EQ(fresh.ValidateReport(id, kind, 0, 0, scriptPath(), QStringLiteral("Wom"), QStringLiteral("X")),
-                  ValidationOutcome::NotChecked);
+        EXPECT_EQ(
+            fresh.ValidateReport(id, kind, 0, 0, scriptPath(), QStringLiteral("Wom"), QStringLiteral("X")),
+            ValidationOutcome::NotChecked);
         ASSERT_EQ(m_dialogs->messages().size(), 1);
         const QString text = m_dialogs->messages().constFirst().text;
-        EXPECT_TRUE(text.startsWith(QStringLiteral("Błąd wykonania funkcji ") + function + QStringLiteral("\r\n") +
-                                    c.cause))
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Błąd wykonania funkcji ") + function +
+                                    QStringLiteral("\r\n") + c.cause))
             << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("kompilacji"))) << text.toStdString();
     }
@@ -490,8 +495,10 @@ TEST_P(DataModule1ZqTest, ScriptThatDoesNotCompileLeavesTheReportUncheckedAndFai
         ASSERT_EQ(m_dialogs->messages().size(), attempt + 1);
         const Message m = m_dialogs->messages().last();
         // the program's own lead-in, then which script, its line and why
-        EXPECT_EQ(m.text, QStringLiteral("Wystapil blad w kompilacji funkcji!\r\n"
-                                         "definicjaVardoZq.pas: Błąd w linii 3: Oczekiwano wyrażenia, a znaleziono ';'"));
+        EXPECT_EQ(
+            m.text,
+            QStringLiteral("Wystapil blad w kompilacji funkcji!\r\n"
+                           "definicjaVardoZq.pas: Błąd w linii 3: Oczekiwano wyrażenia, a znaleziono ';'"));
         EXPECT_EQ(m.title, QStringLiteral("Blad!"));
         EXPECT_EQ(m.kind, MessageKind::Error);
     }

@@ -70,9 +70,9 @@ bool textToInt(const QString &text, qint64 *value)
         t.remove(0, 2);
     }
     const auto isDigit = [base](QChar c) {
-        return (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-               || (base == 16 && ((c >= QLatin1Char('a') && c <= QLatin1Char('f'))
-                                  || (c >= QLatin1Char('A') && c <= QLatin1Char('F'))));
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+               (base == 16 && ((c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+                               (c >= QLatin1Char('A') && c <= QLatin1Char('F'))));
     };
     if (t.isEmpty() || !std::all_of(t.cbegin(), t.cend(), isDigit))
         return false;
