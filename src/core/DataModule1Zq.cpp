@@ -505,14 +505,25 @@ QVariant TDataModule1Zq::memMainParam(const QString &name) const
 
 // ---- checking ----
 
-void TDataModule1Zq::showCompileFailure()
+void TDataModule1Zq::showCompileFailure(const QString &cause)
 {
     Message m;
     m.id = QStringLiteral("validation.compile");
     m.kind = MessageKind::Error;
     m.title = kScriptCompileFailedTitle;
-    m.text = kScriptCompileFailed;
+    m.text = kScriptCompileFailed + QStringLiteral("\r\n") + cause;
     dialogs().show(m);
+}
+
+void TDataModule1Zq::showRuleFailure(const QString &rule, const QString &cause)
+{
+    showPlain(kRuleFailedPrefix + rule + QStringLiteral("\r\n") + cause, QStringLiteral("validation.rule"));
+}
+
+// The engine's sentence names the line; the file name tells which of the scripts it is in.
+static QString compileErrorOf(const ScriptEngine &engine, const QString &file)
+{
+    return file + QStringLiteral(": ") + engine.errorText();
 }
 
 bool TDataModule1Zq::compileScripts(const QString &scriptPath)
@@ -522,8 +533,13 @@ bool TDataModule1Zq::compileScripts(const QString &scriptPath)
         const QString vardo =
             readScript(findInstallationFile(QFileInfo(scriptPath).path(), kVardoRuleScriptFile));
         ScriptsCompiled = true;
-        m_compileFailed = !m_fm1.compile(first);
-        m_compileFailed = !m_fm3.compile(vardo) || m_compileFailed;
+        QStringList errors;
+        if (!m_fm1.compile(first))
+            errors << compileErrorOf(m_fm1, QFileInfo(scriptPath).fileName());
+        if (!m_fm3.compile(vardo))
+            errors << compileErrorOf(m_fm3, kVardoRuleScriptFile);
+        m_compileFailed = !errors.isEmpty();
+        m_compileError = errors.join(QStringLiteral("\r\n"));
     }
     return !m_compileFailed;
 }
@@ -612,7 +628,7 @@ ValidationOutcome TDataModule1Zq::ValidateReport(int idSpraw, const QString &kin
 
     // A script that does not compile checks nothing: the report must not pass as checked.
     if (!compileScripts(scriptPath)) {
-        showCompileFailure();
+        showCompileFailure(m_compileError);
         return ValidationOutcome::NotChecked;
     }
     if (idZq == 0 || idWom == 0) {
@@ -766,6 +782,7 @@ bool TDataModule1Zq::checkSetBased(int idSpraw, const QString &kind, const QList
             continue;
         step();
         // A rule that cannot be run is reported and skipped; a failing write ends the check.
+        QString failure;
         bool ran = true;
         try {
             wstawBledy.close();
@@ -777,16 +794,19 @@ bool TDataModule1Zq::checkSetBased(int idSpraw, const QString &kind, const QList
                 m_fm3.call(rule.funkcja, {QStringLiteral(" ")});
             if (!wstawBledy.sql().trimmed().isEmpty())
                 wstawBledy.open();
-        } catch (const ScriptError &) {
+        } catch (const ScriptError &e) {
             ran = false;
-        } catch (const DatabaseError &) {
+            failure = e.text();
+        } catch (const DatabaseError &e) {
             ran = false;
-        } catch (const MemTableError &) {
+            failure = e.operatorMessage();
+        } catch (const MemTableError &e) {
             ran = false;
+            failure = e.message();
         }
         if (!ran) {
             ok = false;
-            showPlain(kRuleFailedPrefix + rule.funkcja, QStringLiteral("validation.rule"));
+            showRuleFailure(rule.funkcja, failure);
             wstawBledy.close();
             continue;
         }
@@ -854,8 +874,8 @@ bool TDataModule1Zq::runHook(const QString &name)
             // "BLAD": the script found the report faulty as a whole.
             if (e->call(name, {QStringLiteral(" ")}).toString().trimmed().toUpper() == QLatin1String("BLAD"))
                 m_errorsFound = true;
-        } catch (const ScriptError &) {
-            showPlain(kRuleFailedPrefix + name, QStringLiteral("validation.rule"));
+        } catch (const ScriptError &e) {
+            showRuleFailure(name, e.text());
             ran = false;
         }
     }
@@ -934,8 +954,8 @@ bool TDataModule1Zq::runRecordRules(int idSpraw, const QList<Rule> &rules, const
                 result = m_fm1.call(name, {QStringLiteral(" ")}).toString();
             if (in3)
                 result = m_fm3.call(name, {QStringLiteral(" ")}).toString();
-        } catch (const ScriptError &) {
-            showPlain(kRuleFailedPrefix + name, QStringLiteral("validation.rule"));
+        } catch (const ScriptError &e) {
+            showRuleFailure(name, e.text());
             allRan = false;
             continue;
         }
@@ -1027,7 +1047,7 @@ bool TDataModule1Zq::RunSpecialFunction(const QString &scriptPath)
     }
     if (m_fm2.text().trimmed().isEmpty()) {
         if (!m_fm2.compile(readScript(scriptPath))) {
-            showCompileFailure();
+            showCompileFailure(compileErrorOf(m_fm2, QFileInfo(scriptPath).fileName()));
             return true;
         }
     } else if (!m_fm2.isCompiled()) {

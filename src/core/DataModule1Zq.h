@@ -34,7 +34,8 @@ inline const QString kValidationReleaseFailed =
     QStringLiteral("Niepowodzenie przy zwalnianiu zasobów modułu obsługi błędów");
 inline const QString kScriptCompileFailed = QStringLiteral("Wystapil blad w kompilacji funkcji!");
 inline const QString kScriptCompileFailedTitle = QStringLiteral("Blad!");
-inline const QString kRuleFailedPrefix = QStringLiteral("Błąd w kompilacji funkcji ");
+// A rule that failed while running; the engine's sentence with its line follows on the next line.
+inline const QString kRuleFailedPrefix = QStringLiteral("Błąd wykonania funkcji ");
 inline const QString kSpecialFunctionsNeedAdministrator =
     QStringLiteral("Funkcje specjalne może wykonywać tylko użytkownik z uprawnieniem \"Administrator\".");
 
@@ -139,7 +140,8 @@ private:
     void defineQueries();
     void registerComponents(ScriptEngine &engine);
     bool compileScripts(const QString &scriptPath);
-    void showCompileFailure();
+    void showCompileFailure(const QString &cause);
+    void showRuleFailure(const QString &rule, const QString &cause);
     void fillSystemTable(int idSpraw, int idZq, int idWom, const QString &unitType, const QDate &lastDay);
     QList<Rule> readRules(const QString &kind, const QString &unitType, const QDate &periodEnd);
     bool checkSetBased(int idSpraw, const QString &kind, const QList<Rule> &rules, const QString &checker);
@@ -169,6 +171,7 @@ private:
 
     ScriptEngine m_fm1, m_fm2, m_fm3;
     bool m_compileFailed = false;
+    QString m_compileError;     // why the rule scripts did not compile: the file, the line, the cause
     bool m_errorsFound = false; // of the check under way
     QList<QVariantMap> m_found; // its error rows, as WstawBlad takes them
     MemTable m_systemTable{QStringLiteral("SystemTable")};

@@ -276,7 +276,12 @@ TEST_P(DataModule1ZqTest, RuleSqlMayOnlyReadTheDatabase)
     EXPECT_EQ(m_module->ValidateReport(id, QStringLiteral("D"), 7, 3, scriptPath(), QStringLiteral("Zq"),
                                        QStringLiteral("X")),
               ValidationOutcome::NotChecked);
-    EXPECT_EQ(m_dialogs->texts(), QStringList{QStringLiteral("Błąd w kompilacji funkcji PISZE")});
+    // the refused write is the rule's failure, with the reason each back end gives
+    ASSERT_EQ(m_dialogs->texts().size(), 1);
+    const QStringList said = m_dialogs->texts().constFirst().split(QStringLiteral("\r\n"));
+    ASSERT_EQ(said.size(), 2) << said.join(u'|').toStdString();
+    EXPECT_EQ(said.at(0), QStringLiteral("Błąd wykonania funkcji PISZE"));
+    EXPECT_FALSE(said.at(1).trimmed().isEmpty());
     EXPECT_EQ(m_dialogs->messages().value(0).kind, MessageKind::Plain);
     SqlQuery q(db(), QStringLiteral("SELECT COUNT(*) AS N FROM ZqD2 WHERE IDSPRAW = :ID"));
     q.setParam(QStringLiteral("ID"), id);
@@ -318,8 +323,61 @@ TEST_P(DataModule1ZqTest, TheRulesSpeakWithNoTransactionOpen)
     setDialogService(std::move(answers));
     EXPECT_EQ(shown, 2);
     EXPECT_TRUE(inTransaction.isEmpty()) << inTransaction.join(u',').toStdString();
-    EXPECT_EQ(m_dialogs->texts(), (QStringList{QStringLiteral("Błąd w kompilacji funkcji PISZE"),
-                                               QStringLiteral("Błąd w kompilacji funkcji ZLYWIERSZ")}));
+    ASSERT_EQ(m_dialogs->texts().size(), 2);
+    EXPECT_TRUE(m_dialogs->texts().at(0).startsWith(QStringLiteral("Błąd wykonania funkcji PISZE\r\n")));
+    EXPECT_EQ(m_dialogs->texts().at(1),
+              QStringLiteral("Błąd wykonania funkcji ZLYWIERSZ\r\nBłąd w linii 35: zły wiersz"));
+}
+
+// A rule that fails while running is said as its own failure, not as a compile error: the
+// operator reads the rule's name, the line and the engine's sentence, on either way of checking.
+TEST_P(DataModule1ZqTest, ARuleThatFailsSaysItsNameTheLineAndTheCause)
+{
+    const QString overflow =
+        QStringLiteral("function PRZEPELNIENIE(S: String): String;\nvar X: Integer;\nbegin\n"
+                       "  X := 9223372036854775807; X := X + 1;\nend;\n");
+    const QString unknown = QStringLiteral("function NIEZNANA(S: String): String;\nbegin\n  Result := 'x';\n"
+                                           "  Cokolwiek(1);\nend;\n");
+    const struct
+    {
+        const char *kind;
+        const char *function;
+        QString script;
+        QString cause;
+    } cases[] = {
+        {"D", "PRZEPELNIENIE", overflow,
+         QStringLiteral("Błąd w linii 4: Przekroczenie zakresu liczby całkowitej")},
+        {"F", "PRZEPELNIENIE", overflow,
+         QStringLiteral("Błąd w linii 4: Przekroczenie zakresu liczby całkowitej")},
+        {"D", "NIEZNANA", unknown, QStringLiteral("Błąd w linii 4: ")},
+    };
+    MemTable &t = nds();
+    for (const auto &c : cases) {
+        const QString kind = QString::fromLatin1(c.kind);
+        const QString function = QString::fromLatin1(c.function);
+        SCOPED_TRACE(kind.toStdString() + " " + c.function);
+        writeFile(kRuleScriptFile, c.script);
+        const int id = addHeader(kind);
+        if (kind == QLatin1String("F"))
+            addNdsRow(id, QStringLiteral("24"), 1, 0);
+        // a rule of another case names a function this script lacks: it is skipped
+        addRule(kind, QStringLiteral("R1"), 1, function, QStringLiteral("B"));
+        TDataModule1Zq fresh;
+        fresh.ReportYear = QStringLiteral("24");
+        fresh.ReportPeriod = QStringLiteral("4");
+        if (kind == QLatin1String("F"))
+            fresh.setDataSource(QStringLiteral("F2"), &t);
+        m_dialogs->clear();
+        EXPECT_EQ(
+            fresh.ValidateReport(id, kind, 0, 0, scriptPath(), QStringLiteral("Wom"), QStringLiteral("X")),
+            ValidationOutcome::NotChecked);
+        ASSERT_EQ(m_dialogs->messages().size(), 1);
+        const QString text = m_dialogs->messages().constFirst().text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Błąd wykonania funkcji ") + function +
+                                    QStringLiteral("\r\n") + c.cause))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("kompilacji"))) << text.toStdString();
+    }
 }
 
 // A per-row rule of a division or chapter field writes its error once per report, though it fails
@@ -436,7 +494,11 @@ TEST_P(DataModule1ZqTest, ScriptThatDoesNotCompileLeavesTheReportUncheckedAndFai
                   ValidationOutcome::NotChecked);
         ASSERT_EQ(m_dialogs->messages().size(), attempt + 1);
         const Message m = m_dialogs->messages().last();
-        EXPECT_EQ(m.text, QStringLiteral("Wystapil blad w kompilacji funkcji!"));
+        // the program's own lead-in, then which script, its line and why
+        EXPECT_EQ(
+            m.text,
+            QStringLiteral("Wystapil blad w kompilacji funkcji!\r\n"
+                           "definicjaVardoZq.pas: Błąd w linii 3: Oczekiwano wyrażenia, a znaleziono ';'"));
         EXPECT_EQ(m.title, QStringLiteral("Blad!"));
         EXPECT_EQ(m.kind, MessageKind::Error);
     }

@@ -602,7 +602,7 @@ TEST_P(TwoWorkstationFormTest, ACheckSpeaksWithNoTransactionOpenAndASaveMeanwhil
         }
         const QStringList inTransaction = watch.shownInTransaction();
         restoreDialogs();
-        EXPECT_TRUE(told(QStringLiteral("Błąd w kompilacji funkcji ZLA"))) << said();
+        EXPECT_TRUE(told(QStringLiteral("Błąd wykonania funkcji ZLA\r\nBłąd w linii 3: zła"))) << said();
         EXPECT_TRUE(inTransaction.isEmpty()) << inTransaction.join(u',').toStdString();
         EXPECT_FALSE(heldMeanwhile);
         EXPECT_TRUE(stored) << "A's save went through during B's message";

@@ -2,7 +2,9 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace pellar {
 
@@ -54,22 +56,34 @@ bool textToFloat(const QString &text, double *value)
 bool textToInt(const QString &text, qint64 *value)
 {
     QString t = text.trimmed();
-    bool ok = false;
-    qint64 v = 0;
     bool negative = false;
     if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
         negative = t.startsWith(QLatin1Char('-'));
         t.remove(0, 1);
     }
-    if (t.startsWith(QLatin1Char('$')))
-        v = t.mid(1).toLongLong(&ok, 16);
-    else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        v = t.mid(2).toLongLong(&ok, 16);
-    else if (!t.isEmpty() && t[0].isDigit())
-        v = t.toLongLong(&ok, 10);
-    if (ok)
-        *value = negative ? -v : v;
-    return ok;
+    int base = 10;
+    if (t.startsWith(QLatin1Char('$'))) {
+        base = 16;
+        t.remove(0, 1);
+    } else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        base = 16;
+        t.remove(0, 2);
+    }
+    const auto isDigit = [base](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+               (base == 16 && ((c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+                               (c >= QLatin1Char('A') && c <= QLatin1Char('F'))));
+    };
+    if (t.isEmpty() || !std::all_of(t.cbegin(), t.cend(), isDigit))
+        return false;
+    // The magnitude is read unsigned: the smallest Int64 has no positive counterpart.
+    bool ok = false;
+    const quint64 magnitude = t.toULongLong(&ok, base);
+    const quint64 limit = quint64(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0);
+    if (!ok || magnitude > limit)
+        return false;
+    *value = negative ? qint64(0 - magnitude) : qint64(magnitude);
+    return true;
 }
 
 // Fixed-point text of |value| with the given decimals, rounded half away from zero on the

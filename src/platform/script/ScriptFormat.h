@@ -24,6 +24,11 @@ ScriptFormat &scriptFormat();
 QString floatToStr(double value);                                  // 15 significant digits
 bool textToFloat(const QString &text, double *value);             // either separator accepted
 bool textToInt(const QString &text, qint64 *value);               // also $hex
+// Whether a whole double converts to Int64 exactly: [-2^63, 2^63), NaN and infinities not.
+inline bool fitsInt64(double whole)
+{
+    return whole >= -0x1p63 && whole < 0x1p63;
+}
 QString formatFloat(const QString &format, double value);         // FormatFloat('#,##0.00', x)
 QString formatFixed(double value, int decimals, bool thousands);  // %f / %n
 double roundHalfAway(double value, int decimals);                  // decimal rounding of printed amounts

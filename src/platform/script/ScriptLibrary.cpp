@@ -152,8 +152,9 @@ ScriptValue stepVar(Runtime &rt, ExprList &a, int sign, const char *routine)
 {
     ScriptValue *target = varArg(rt, a, 0, routine);
     const qint64 by = a.size() > 1 ? integer(rt, a, 1) : 1;
-    // Out of range is an error, as with the arithmetic operators.
-    *target = rt.add(target->toInt(), rt.mul(sign, by));
+    // Out of range is an error, as with the arithmetic operators. The step is not negated first:
+    // Dec(x, MinInt64) is in range whenever x is negative.
+    *target = sign > 0 ? rt.add(target->toInt(), by) : rt.sub(target->toInt(), by);
     return {};
 }
 
@@ -332,10 +333,10 @@ ScriptValue bRound(Runtime &rt, ExprList &a)
 
 ScriptValue bTrunc(Runtime &rt, ExprList &a)
 {
-    const double v = number(rt, a, 0);
-    if (!std::isfinite(v) || std::fabs(v) > 9.2e18)
+    const double v = std::trunc(number(rt, a, 0));
+    if (!fitsInt64(v))
         rt.fail(QStringLiteral("Liczba poza zakresem liczb całkowitych"));
-    return qint64(std::trunc(v));
+    return qint64(v);
 }
 
 ScriptValue bInt(Runtime &rt, ExprList &a) { return std::trunc(number(rt, a, 0)); }

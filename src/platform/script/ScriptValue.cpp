@@ -90,9 +90,10 @@ QString ScriptValue::toString() const
 
 static qint64 bankersRound(double v)
 {
-    if (!std::isfinite(v) || std::fabs(v) > 9.2e18)
+    const double r = std::nearbyint(v); // the default mode rounds half to even, as the scripts expect
+    if (!fitsInt64(r))
         throw ScriptError(QStringLiteral("Liczba %1 poza zakresem liczb całkowitych").arg(floatToStr(v)));
-    return qint64(std::nearbyint(v)); // the default mode rounds half to even, as the scripts expect
+    return qint64(r);
 }
 
 qint64 ScriptValue::toInt() const

@@ -620,6 +620,8 @@ TEST(Script, IntegerOverflowIsAnErrorWithItsLine)
         "x := -9223372036854775807 - 1; Dec(x)",
         "x := 9223372036854775000; Inc(x, 1000)",
         "x := -9223372036854775807 - 1; x := Abs(x)",
+        "x := 0; Dec(x, -9223372036854775807 - 1)",
+        "x := -1; Inc(x, -9223372036854775807 - 1)",
     };
     for (const char *code : overflows) {
         SCOPED_TRACE(code);
@@ -632,6 +634,70 @@ TEST(Script, IntegerOverflowIsAnErrorWithItsLine)
             ADD_FAILURE() << "no error";
         } catch (const ScriptError &e) {
             EXPECT_EQ(e.text(), QStringLiteral("Błąd w linii 4: Przekroczenie zakresu liczby całkowitej"));
+        }
+    }
+}
+
+// The ends of the 64-bit range are values like any other: reaching them is no overflow.
+TEST(Script, IntegerRangeEndsAreReachable)
+{
+    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    const Case cases[] = {
+        {"x := -1; Dec(x, -9223372036854775807 - 1); Result := x", kMax},
+        {"x := 0; Inc(x, -9223372036854775807 - 1); Result := x", kMin},
+        {"x := 9223372036854775806; Inc(x); Result := x", kMax},
+        {"x := 7; Dec(x, 10); Result := x", -3},
+        {"x := 7; Inc(x, -10); Result := x", -3},
+        {"Result := StrToInt('-9223372036854775808')", kMin},
+        {"Result := StrToInt(' 9223372036854775807 ')", kMax},
+        {"Result := StrToInt('-$8000000000000000')", kMin},
+        {"Result := StrToIntDef('-9223372036854775808', 0)", kMin},
+        {"Result := StrToIntDef('9223372036854775808', 5)", 5},
+        {"Result := StrToIntDef('-9223372036854775809', 5)", 5},
+        {"Result := StrToIntDef('$-5', 5)", 5},
+        {"Result := StrToIntDef('0x1f', 5)", 31},
+        {"Result := StrToIntDef('--5', 5)", 5},
+        {"Result := IntToStr(-9223372036854775807 - 1)", "-9223372036854775808"},
+        {"Result := IntToStr(StrToInt('-9223372036854775808'))", "-9223372036854775808"},
+        {"x := -9223372036854775808; Result := x", kMin},
+        {"Result := Trunc(-9223372036854775808.0)", kMin},
+        {"Result := Round(-9223372036854775808.0)", kMin},
+        {"x := 9.2233720368547748e18; Result := x", qint64(9223372036854774784)},
+        {"x := 5; Result := -x", -5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        ScriptEngine engine;
+        ASSERT_TRUE(engine.compile(QStringLiteral("function F: Variant;\nvar x: Integer;\nbegin\n  %1;\nend;\n")
+                                       .arg(QString::fromUtf8(c.code))))
+            << engine.errorText().toStdString();
+        try {
+            EXPECT_EQ(engine.call(QStringLiteral("F")), c.expected);
+        } catch (const ScriptError &e) {
+            ADD_FAILURE() << e.text().toStdString();
+        }
+    }
+    // One past either end is still refused, with the routine's own sentence.
+    const struct
+    {
+        const char *code;
+        const char *message;
+    } refused[] = {
+        {"StrToInt('9223372036854775808')", "'9223372036854775808' nie jest poprawną liczbą całkowitą"},
+        {"StrToInt('-9223372036854775809')", "'-9223372036854775809' nie jest poprawną liczbą całkowitą"},
+        {"Trunc(9223372036854775808.0)", "Liczba poza zakresem liczb całkowitych"},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.code);
+        ScriptEngine engine;
+        ASSERT_TRUE(engine.compile(QStringLiteral("function F: Variant;\nbegin\n  Result := %1;\nend;\n")
+                                       .arg(QString::fromUtf8(r.code))));
+        try {
+            engine.call(QStringLiteral("F"));
+            ADD_FAILURE() << "no error";
+        } catch (const ScriptError &e) {
+            EXPECT_EQ(e.text(), QStringLiteral("Błąd w linii 3: ") + QString::fromUtf8(r.message));
         }
     }
 }
