@@ -89,6 +89,40 @@ TEST_P(Staging, Rb50AndPublicDebtArchivesFindTheirPlanEntries)
     EXPECT_TRUE(module().events[0].opis.contains(QStringLiteral("brak ich pozycji planu")));
 }
 
+// A units' or register table with its first record twice is refused naming the file and the key
+// given twice, not with the database's own words.
+TEST_P(Staging, ARecordGivenTwiceIsNamedWithItsFileAndKey)
+{
+    if (!m_ready)
+        return;
+    const QList<std::pair<const char *, QString>> cases = {
+        {"J", QStringLiteral("Plik J4A00102ZQ.DBF: wiersz o kluczu ROK=04, OKRES=A, OKRES2=0, ID_Zq=1 występuje w nim "
+                             "więcej niż raz.")},
+        {"I", QStringLiteral("Plik I4A00102ZQ.DBF: wiersz o kluczu ID_Zq=1, HISTORIA=1 występuje w nim więcej niż "
+                             "raz.")},
+    };
+    for (const auto &[letter, said] : cases) {
+        SCOPED_TRACE(letter);
+        ScopedScriptedDialogs dialogs;
+        const QString name = exportArchive(ArchiveKind::Basic);
+        ASSERT_TRUE(changeArchive(name, [&](const QString &folder) {
+            changeBytes(FindFileNoCase(folder, MemberFileName(name, QLatin1String(letter))), [](QByteArray &b) {
+                const int headerLength = qFromLittleEndian<quint16>(b.constData() + 8);
+                const int recordLength = qFromLittleEndian<quint16>(b.constData() + 10);
+                b.insert(headerLength + recordLength, b.mid(headerLength, recordLength));
+                setRecordCount(b, qFromLittleEndian<quint32>(b.constData() + 4) + 1);
+            });
+        }));
+        dialogs->clear();
+        EXPECT_FALSE(stageArchive(name));
+        ASSERT_FALSE(dialogs->messages().isEmpty());
+        EXPECT_EQ(dialogs->messages().last().id, QStringLiteral("import.stage.failed"));
+        EXPECT_EQ(dialogs->messages().last().text, QStringLiteral("Nie można wczytać pliku do bufora.\r\n") + said);
+        EXPECT_EQ(bufferInt("select count(*) from ZqSPRAWOZD"), 0);
+        EXPECT_EQ(bufferInt("select count(*) from ZqOBS"), 0);
+    }
+}
+
 TEST_P(Staging, TheMainDatabaseIsNeverTakenForTheBuffer)
 {
     if (!m_ready)
