@@ -142,6 +142,7 @@ struct TdtmUnArchZq::Staging
     QHash<QString, int> planValue;                 // id|rok|kwartal|okres2|kind|val1 -> PODTYP
     std::map<QString, std::unique_ptr<SqlQuery>> inserts;
     QMap<QString, int> droppedNoPlan; // kind -> rows
+    QSet<QString> noPlanUnits;        // kind|rok|okres|id of the rows dropped so
     int foreignRows = 0; // rows of another period or unit than the name's
     // Rows of an archive whose report the list of reports does not hold (missing, or skipped):
     // they are never staged under a header made up for them.
@@ -452,6 +453,13 @@ struct TdtmUnArchZq::Staging
         ++report.rows;
     }
 
+    // A row whose plan entry the archive lacks: counted, and its unit's report of the kind noted.
+    void dropForWantOfPlan(const QString &kind)
+    {
+        ++droppedNoPlan[kind];
+        noPlanUnits.insert(key({kind, unitRok, unitOkres, QString::number(unitId)}));
+    }
+
     // Whether the archive's list holds a header of the kind not marked as holding no data.
     bool listsKindWithData(const QString &kind) const
     {
@@ -637,7 +645,7 @@ void TdtmUnArchZq::stageAll(Staging &s, const QString &fileName, const QString &
                 const int podtyp = s.planEntry(k, val1, t.text(r, QStringLiteral("DZIAL")),
                                                t.text(r, QStringLiteral("ROZDZIAL")), rb3);
                 if (podtyp < 0) {
-                    ++s.droppedNoPlan[k];
+                    s.dropForWantOfPlan(k);
                     continue;
                 }
                 const int h = s.header(k, podtyp);
@@ -657,7 +665,7 @@ void TdtmUnArchZq::stageAll(Staging &s, const QString &fileName, const QString &
                 s.positionUnit(t, r, true);
                 const int podtyp = s.planEntry(k, t.text(r, QStringLiteral("PT")), QString(), QString(), false);
                 if (podtyp < 0) {
-                    ++s.droppedNoPlan[k];
+                    s.dropForWantOfPlan(k);
                     continue;
                 }
                 s.appendRow(QStringLiteral("PRBN"), QStringLiteral("ZqPRBN"), t, r, s.header(k, podtyp), false);
@@ -692,7 +700,7 @@ void TdtmUnArchZq::stageAll(Staging &s, const QString &fileName, const QString &
                 s.positionUnit(e, r, true);
                 const int podtyp = s.planEntry(k, e.text(r, QStringLiteral("PT")), QString(), QString(), false);
                 if (podtyp < 0)
-                    ++s.droppedNoPlan[k]; // its parts go with it, said in that count
+                    s.dropForWantOfPlan(k); // its parts go with it, said in that count
                 const int h = podtyp < 0 ? -1 : s.header(k, podtyp);
                 if (podtyp >= 0)
                     s.appendRow(QStringLiteral("PRBZE"), QStringLiteral("ZqPRBZE"), e, r, h, false);
@@ -914,6 +922,44 @@ void TdtmUnArchZq::stageBalance(Staging &s)
     }
 }
 
+QString TdtmUnArchZq::dropEmptiedReports(Staging &s, const QString &kind)
+{
+    // A listed report of a unit whose rows went for want of their plan entry and that holds no
+    // row would replace a stored one by none: it stays out.
+    QStringList named;
+    for (const QString &unit : std::as_const(s.noPlanUnits)) {
+        const QStringList part = unit.split(QChar(0x1f));
+        if (part.value(0) != kind)
+            continue;
+        SqlQuery q(m_buffer, QStringLiteral("SELECT h.IDSPRAW FROM ZqSPRAWOZD h WHERE h.TYPSPR= :K AND h.ROK= :R AND "
+                                            "h.OKRES= :O AND h.ID_Zq= :ID AND NOT EXISTS (SELECT 1 FROM %1 r WHERE "
+                                            "r.IDSPRAW = h.IDSPRAW)")
+                                 .arg(ReportKindToTable(kind)));
+        q.setParam(QStringLiteral("K"), kind);
+        q.setParam(QStringLiteral("R"), part.value(1));
+        q.setParam(QStringLiteral("O"), part.value(2));
+        q.setParam(QStringLiteral("ID"), part.value(3).toInt());
+        q.exec();
+        QList<int> ids;
+        while (q.next())
+            ids << q.integer(QStringLiteral("IDSPRAW"));
+        for (int id : std::as_const(ids)) {
+            for (const char *table : {"ZqBLEDY", "ZqSPRAWOZD"}) {
+                SqlQuery drop(m_buffer, QStringLiteral("DELETE FROM %1 WHERE IDSPRAW= :ID").arg(QLatin1String(table)));
+                drop.setParam(QStringLiteral("ID"), id);
+                drop.exec();
+            }
+            named << QStringLiteral("\"%1\" jednostki %2 za okres %3/%4").arg(kind, part.value(3), part.value(1),
+                                                                            part.value(2));
+        }
+    }
+    if (named.isEmpty())
+        return QString();
+    named.sort();
+    return QStringLiteral(" Pominięto też sprawozdania, które zostałyby bez wierszy: %1.")
+        .arg(named.join(QStringLiteral(", ")));
+}
+
 void TdtmUnArchZq::sayLeftOutRows(Staging &s)
 {
     // A list row whose main row went with a report set aside goes with that report, said once.
@@ -1014,7 +1060,8 @@ bool TdtmUnArchZq::StageArchive(const QString &fileName)
             throw ForeignRows();
         for (auto it = s.droppedNoPlan.constBegin(); it != s.droppedNoPlan.constEnd(); ++it)
             leaveOut(it.key(), QStringLiteral("Pominięto %1 wierszy sprawozdań %2: w archiwum brak ich pozycji planu "
-                                              "sprawozdań.").arg(it.value()).arg(it.key()));
+                                              "sprawozdań.").arg(it.value()).arg(it.key()) +
+                                   dropEmptiedReports(s, it.key()));
         sayLeftOutRows(s);
         s.inserts.clear();
         writeBufferChapterSums();

@@ -633,7 +633,7 @@ TEST_P(Loading, RbNdsRowsTravelBothWaysAndAnEmptyTableKeepsTheStoredOnes)
         ASSERT_EQ(before, QStringLiteral("7508642|-1|0|1200000000"));
         ScopedScriptedDialogs dialogs;
         const QString name = exportArchive(ArchiveKind::Basic);
-        if (c.emptied)
+        if (c.emptied) {
             ASSERT_TRUE(changeArchive(name, [&](const QString &folder) {
                 changeBytes(FindFileNoCase(folder, MemberFileName(name, QStringLiteral("F"))), [](QByteArray &b) {
                     b.truncate(qFromLittleEndian<quint16>(b.constData() + 8));
@@ -641,6 +641,7 @@ TEST_P(Loading, RbNdsRowsTravelBothWaysAndAnEmptyTableKeepsTheStoredOnes)
                     setRecordCount(b, 0);
                 });
             }));
+        }
         ASSERT_TRUE(stageArchive(name)) << dialogs->texts().join('|').toStdString();
         QStringList events;
         for (const ImportEvent &e : module().events)

@@ -83,10 +83,15 @@ TEST_P(Staging, Rb50AndPublicDebtArchivesFindTheirPlanEntries)
     EXPECT_EQ(bufferText("select ROK from ZqPRBN"), QStringLiteral("2004"));
     EXPECT_EQ(bufferText("select ROK from ZqOBS where ID_Zq = 1"), QStringLiteral("04"));
     EXPECT_EQ(bufferInt("select N from ZqPRBN"), 500);
-    // the liabilities report has no plan entry in the archive: left out, and said so
+    // the liabilities report has no plan entry in the archive: left out whole, its header too (it
+    // would replace the stored report by none), and said so
     EXPECT_EQ(bufferInt("select count(*) from ZqPRBZE"), 0);
+    EXPECT_EQ(bufferInt("select count(*) from ZqSPRAWOZD where TYPSPR='PRBZ'"), 0);
     ASSERT_EQ(module().events.size(), 1);
-    EXPECT_TRUE(module().events[0].opis.contains(QStringLiteral("brak ich pozycji planu")));
+    EXPECT_EQ(module().events[0].opis,
+              QStringLiteral("Pominięto 1 wierszy sprawozdań PRBZ: w archiwum brak ich pozycji planu sprawozdań. "
+                             "Pominięto też sprawozdania, które zostałyby bez wierszy: \"PRBZ\" jednostki 2 za okres "
+                             "04/A."));
 }
 
 // A units' or register table with its first record twice is refused naming the file and the key
