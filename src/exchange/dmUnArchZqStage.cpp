@@ -987,8 +987,8 @@ void TdtmUnArchZq::sayLeftOutRows(Staging &s)
             drop.exec();
         }
         QString text = QStringLiteral("Pominięto sprawozdanie \"%1\" jednostki %2 (REGON %3) za okres %4/%5: wiersze "
-                                      "z pliku %6 (wierszy: %7) mają numer REGON %8, inny niż ta jednostka w wykazie "
-                                      "jednostek archiwum (plik %9)")
+                                      "z pliku %6 (wierszy: %7) mają numer REGON %8, inny niż numer tej jednostki w "
+                                      "wykazie jednostek archiwum (plik %9)")
                            .arg(r.kind, r.unit, r.unitRegon, r.rok, r.kwartal, r.files.join(QStringLiteral(", ")),
                                 QString::number(r.rows), r.rowRegon, s.fileNameOf(QStringLiteral("J")));
         if (r.listRows > 0)

@@ -482,8 +482,8 @@ TEST_P(WholeReports, ARowUnderAnotherRegonKeepsItsWholeReportOutAndSaysWhy)
 {
     if (!m_ready)
         return;
-    const QString because = QStringLiteral(", inny niż ta jednostka w wykazie jednostek archiwum (plik "
-                                           "J4A00102ZQ.DBF)");
+    const QString because = QStringLiteral(", inny niż numer tej jednostki w wykazie jednostek archiwum "
+                                           "(plik J4A00102ZQ.DBF)");
     const QString incomplete = QStringLiteral(". Bez tych wierszy sprawozdanie byłoby niepełne.");
     struct Case
     {
