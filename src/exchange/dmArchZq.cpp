@@ -143,6 +143,7 @@ QList<std::pair<QString, QString>> rowTablesOf(const QString &kind)
     static const QHash<QString, QList<std::pair<QString, QString>>> map = {
         {"D", {{"D", "ZqD2"}}},
         {"W", {{"W", "ZqW2"}}},
+        {"F", {{"F", "ZqF2"}}},
         {"Z", {{"Z", "ZqZ2"}, {"K", "ZqZ2KZ"}, {"A", "ZqZ2PW"}}},
         {"N", {{"N", "ZqN2"}}},
         {"P", {{"P", "ZqP2"}}},

@@ -218,6 +218,8 @@ private:
     // An event of something the file holds that staging did not take.
     void leaveOut(const QString &kind, const QString &text, const QList<QVariantMap> &details = {});
     void sayLeftOutRows(Staging &s);
+    // Drops the listed reports of the kind left without rows for want of plan entries; names them.
+    QString dropEmptiedReports(Staging &s, const QString &kind);
     void renumber(const QList<std::pair<int, int>> &mapping, const QHash<int, std::pair<QString, QString>> &regons);
 
     bool decide(const QSqlRecord &header, Decision &decision);

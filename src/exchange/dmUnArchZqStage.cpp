@@ -107,6 +107,12 @@ QVariant checkedValue(const ExchangeColumn &c, const QVariant &v, const QString 
     }
 }
 
+// A unit's number as the operator reads it: REGON, and the local part after a slash.
+QString regonText(const QString &regon, const QString &regon2)
+{
+    return regon2.trimmed().isEmpty() ? regon.trimmed() : regon.trimmed() + QLatin1Char('/') + regon2.trimmed();
+}
+
 bool isKeyColumn(const QString &table, const QString &column)
 {
     static const QHash<QString, QString> keys = {{"ZQSPRAWOZD", "IDSPRAW"}, {"ZQSPRAWPLAN", "PODTYP"},
@@ -136,6 +142,7 @@ struct TdtmUnArchZq::Staging
     QHash<QString, int> planValue;                 // id|rok|kwartal|okres2|kind|val1 -> PODTYP
     std::map<QString, std::unique_ptr<SqlQuery>> inserts;
     QMap<QString, int> droppedNoPlan; // kind -> rows
+    QSet<QString> noPlanUnits;        // kind|rok|okres|id of the rows dropped so
     int foreignRows = 0; // rows of another period or unit than the name's
     // Rows of an archive whose report the list of reports does not hold (missing, or skipped):
     // they are never staged under a header made up for them.
@@ -148,6 +155,20 @@ struct TdtmUnArchZq::Staging
     QMap<QString, LeftOutReport> leftOutRows;
     QString missingKind;     // the kind whose header the last header() did not find
     QSet<QString> kindsLeftOut; // kinds whose rows were all left out: their headers go too
+    // The current row names a unit of the archive's list under another REGON: its report would
+    // come in without it, so the whole report stays out.
+    bool regonDiffers = false;
+    QString rowRegon;
+    QHash<QString, QString> unitRegons; // rok|okres|id -> REGON of the list of units
+    struct SpoiltReport
+    {
+        QString kind, unit, unitRegon, rowRegon, rok, kwartal;
+        QStringList files, listFiles;
+        int rows = 0;
+        int listRows = 0; // rows of its lists left out with it
+    };
+    QMap<int, SpoiltReport> spoilt; // IDSPRAW -> why
+    QSet<QString> rowTables;        // the buffer tables rows were staged into
 
     QString fileNameOf(const QString &content) const
     {
@@ -218,6 +239,8 @@ struct TdtmUnArchZq::Staging
             unitsFull.insert(key({rok, okres, QString::number(id), q.string(QStringLiteral("REGON")),
                                   q.string(QStringLiteral("REGON_2"))}),
                              {id, q.integer(QStringLiteral("ID_Wom"))});
+            unitRegons.insert(key({rok, okres, QString::number(id)}),
+                              regonText(q.string(QStringLiteral("REGON")), q.string(QStringLiteral("REGON_2"))));
             minUnitId = std::min(minUnitId, id);
         }
     }
@@ -260,6 +283,7 @@ struct TdtmUnArchZq::Staging
         unitRok = rok;
         unitOkres = okres;
         unitOkres2 = 0;
+        regonDiffers = false;
         const QVariant idValue = t.value(r, QStringLiteral("ID_Zq"));
         if (idValue.isValid() && !idValue.isNull()) {
             ExchangeColumn idColumn{QStringLiteral("ID_ZQ"), QStringLiteral("ID_Zq"), 'N', 11, 0};
@@ -275,6 +299,14 @@ struct TdtmUnArchZq::Staging
                 unitsFull.insert(key({rok, okres, QString::number(id), regon, regon2}), {id, m.m_place.idWom});
                 unitId = id;
                 unitWom = m.m_place.idWom;
+                return;
+            }
+            // An archive's headers are its listed units': a provisional unit would have none.
+            if (m.ArchiveMode) {
+                unitId = id;
+                unitWom = m.m_place.idWom;
+                regonDiffers = true;
+                rowRegon = regonText(regon, regon2);
                 return;
             }
         }
@@ -372,10 +404,35 @@ struct TdtmUnArchZq::Staging
             leaveOut(missingKind, t, r);
             return;
         }
+        if (regonDiffers) {
+            spoil(idSpraw, t);
+            return;
+        }
         values.append({QStringLiteral("IDSPRAW"), idSpraw});
         values.append({QStringLiteral("ID_Zq"), unitId});
         values.append({QStringLiteral("ID_Wom"), unitWom});
         insert(table, values);
+        rowTables.insert(table);
+    }
+
+    // A row of the report under a REGON other than its unit's: the report is not staged.
+    void spoil(int idSpraw, const DbfTable &t)
+    {
+        SpoiltReport &report = spoilt[idSpraw];
+        if (report.rows == 0) {
+            SqlQuery q(m.m_buffer, QStringLiteral("SELECT TYPSPR FROM ZqSPRAWOZD WHERE IDSPRAW= :ID"));
+            q.setParam(QStringLiteral("ID"), idSpraw);
+            q.exec();
+            report.kind = q.next() ? q.string(QStringLiteral("TYPSPR")) : QString();
+            report.unit = QString::number(unitId);
+            report.unitRegon = unitRegons.value(key({unitRok, unitOkres, report.unit}));
+            report.rowRegon = rowRegon;
+            report.rok = unitRok;
+            report.kwartal = unitOkres;
+        }
+        if (!report.files.contains(t.fileName))
+            report.files << t.fileName;
+        ++report.rows;
     }
 
     // A row not staged for want of its report's header (or, for a list row, of its main row):
@@ -394,6 +451,23 @@ struct TdtmUnArchZq::Staging
         report.listed = listed;
         report.file = t.fileName;
         ++report.rows;
+    }
+
+    // A row whose plan entry the archive lacks: counted, and its unit's report of the kind noted.
+    void dropForWantOfPlan(const QString &kind)
+    {
+        ++droppedNoPlan[kind];
+        noPlanUnits.insert(key({kind, unitRok, unitOkres, QString::number(unitId)}));
+    }
+
+    // Whether the archive's list holds a header of the kind not marked as holding no data.
+    bool listsKindWithData(const QString &kind) const
+    {
+        SqlQuery q(m.m_buffer, QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWOZD WHERE TYPSPR= :K AND (NODATA IS NULL "
+                                              "OR NODATA <> 'T')"));
+        q.setParam(QStringLiteral("K"), kind);
+        q.exec();
+        return q.next() && q.value(0).toInt() > 0;
     }
 
     // Whether the file's name gives a period to hold the rows to; a name that says none lets all in.
@@ -434,6 +508,11 @@ struct TdtmUnArchZq::Staging
         ++foreignRows;
         return false;
     }
+
+    // The list rows of a main row counted as another period's or unit's are that too, and are
+    // counted with it rather than said again as rows without their main row.
+    void countListRowsWith(const DbfTable &main, const DbfRecord &r, std::initializer_list<const DbfTable *> lists,
+                           QSet<const DbfRecord *> &placed);
 };
 
 namespace {
@@ -442,7 +521,8 @@ namespace {
 const QHash<QString, std::pair<QString, QString>> &plainKinds()
 {
     static const QHash<QString, std::pair<QString, QString>> kinds = {
-        {"D", {"D", "ZqD2"}}, {"W", {"W", "ZqW2"}}, {"N", {"N", "ZqN2"}}, {"P", {"P", "ZqP2"}}, {"U", {"U", "ZqU2"}},
+        {"D", {"D", "ZqD2"}}, {"W", {"W", "ZqW2"}}, {"F", {"F", "ZqF2"}},
+        {"N", {"N", "ZqN2"}}, {"P", {"P", "ZqP2"}}, {"U", {"U", "ZqU2"}},
     };
     return kinds;
 }
@@ -466,13 +546,34 @@ bool sameUnitRow(const DbfTable &a, const DbfRecord &ra, const DbfTable &b, cons
 
 } // namespace
 
+void TdtmUnArchZq::Staging::countListRowsWith(const DbfTable &main, const DbfRecord &r,
+                                              std::initializer_list<const DbfTable *> lists,
+                                              QSet<const DbfRecord *> &placed)
+{
+    for (const DbfTable *list : lists)
+        for (const DbfRecord &l : list->rows)
+            if (!placed.contains(&l) && sameUnitRow(main, r, *list, l)) {
+                placed.insert(&l);
+                ++foreignRows;
+            }
+}
+
 void TdtmUnArchZq::stageAll(Staging &s, const QString &fileName, const QString &kind)
 {
     auto stageKind = [&](const QString &k) {
         if (plainKinds().contains(k)) {
             const auto &[content, table] = plainKinds()[k];
             DbfTable t;
-            if (!s.read(content, t))
+            const bool read = s.read(content, t);
+            // Archives of earlier versions list the "F" reports but send their table empty: loaded,
+            // they would replace the stored rows by none.
+            if (k == QLatin1String("F") && t.rows.isEmpty() && s.listsKindWithData(k)) {
+                s.kindsLeftOut.insert(k);
+                leaveOut(k, QStringLiteral("Pominięto sprawozdania \"F\": w archiwum brak ich wierszy (plik %1).")
+                                .arg(t.fileName));
+                return;
+            }
+            if (!read)
                 return;
             for (const DbfRecord &r : t.rows) {
                 if (!s.keep(t, r, false))
@@ -498,8 +599,10 @@ void TdtmUnArchZq::stageAll(Staging &s, const QString &fileName, const QString &
             }
             QSet<const DbfRecord *> placed;
             for (const DbfRecord &r : z.rows) {
-                if (!s.keep(z, r, false))
+                if (!s.keep(z, r, false)) {
+                    s.countListRowsWith(z, r, {&kz, &pw}, placed);
                     continue;
+                }
                 s.positionUnit(z, r, false);
                 const int h = s.header(k, 0);
                 s.appendRow(QStringLiteral("Z"), QStringLiteral("ZqZ2"), z, r, h, false);
@@ -542,7 +645,7 @@ void TdtmUnArchZq::stageAll(Staging &s, const QString &fileName, const QString &
                 const int podtyp = s.planEntry(k, val1, t.text(r, QStringLiteral("DZIAL")),
                                                t.text(r, QStringLiteral("ROZDZIAL")), rb3);
                 if (podtyp < 0) {
-                    ++s.droppedNoPlan[k];
+                    s.dropForWantOfPlan(k);
                     continue;
                 }
                 const int h = s.header(k, podtyp);
@@ -562,7 +665,7 @@ void TdtmUnArchZq::stageAll(Staging &s, const QString &fileName, const QString &
                 s.positionUnit(t, r, true);
                 const int podtyp = s.planEntry(k, t.text(r, QStringLiteral("PT")), QString(), QString(), false);
                 if (podtyp < 0) {
-                    ++s.droppedNoPlan[k];
+                    s.dropForWantOfPlan(k);
                     continue;
                 }
                 s.appendRow(QStringLiteral("PRBN"), QStringLiteral("ZqPRBN"), t, r, s.header(k, podtyp), false);
@@ -590,12 +693,14 @@ void TdtmUnArchZq::stageAll(Staging &s, const QString &fileName, const QString &
             }
             QSet<const DbfRecord *> placed;
             for (const DbfRecord &r : e.rows) {
-                if (!s.keep(e, r, true))
+                if (!s.keep(e, r, true)) {
+                    s.countListRowsWith(e, r, {&f, &kk, &p}, placed);
                     continue;
+                }
                 s.positionUnit(e, r, true);
                 const int podtyp = s.planEntry(k, e.text(r, QStringLiteral("PT")), QString(), QString(), false);
                 if (podtyp < 0)
-                    ++s.droppedNoPlan[k]; // its parts go with it, said in that count
+                    s.dropForWantOfPlan(k); // its parts go with it, said in that count
                 const int h = podtyp < 0 ? -1 : s.header(k, podtyp);
                 if (podtyp >= 0)
                     s.appendRow(QStringLiteral("PRBZE"), QStringLiteral("ZqPRBZE"), e, r, h, false);
@@ -715,16 +820,31 @@ void TdtmUnArchZq::stageAll(Staging &s, const QString &fileName, const QString &
             continue;
         const ExchangeLayout &layout = exchangeLayout(QLatin1String(content));
         const bool units = QLatin1String(content) == QLatin1String("J");
+        // The tables' own keys: a row given twice is named here rather than by the database.
+        const QStringList keyColumns = units ? QStringList{"ROK", "OKRES", "OKRES2", "ID_Zq"}
+                                             : QStringList{"ID_Zq", "HISTORIA"};
+        QSet<QString> seen;
         for (const DbfRecord &r : t.rows) {
             if (units && !s.inFilePeriod(t.text(r, QStringLiteral("ROK")), t.text(r, QStringLiteral("OKRES")))) {
                 ++s.foreignRows;
                 continue;
             }
-            s.insert(QLatin1String(table), s.tableValues(layout, t, r));
+            const auto values = s.tableValues(layout, t, r);
+            QStringList rowKey;
+            for (const QString &column : keyColumns)
+                for (const auto &[c, v] : values)
+                    if (c.compare(column, Qt::CaseInsensitive) == 0)
+                        rowKey << column + QLatin1Char('=') + v.toString();
+            const QString joined = rowKey.join(QStringLiteral(", "));
+            if (seen.contains(joined))
+                throw ImportError(QStringLiteral("Plik %1: wiersz o kluczu %2 występuje w nim więcej niż raz.")
+                                      .arg(t.fileName, joined));
+            seen.insert(joined);
+            s.insert(QLatin1String(table), values);
         }
     }
     s.loadUnits();
-    for (const char *k : {"D", "W", "Z", "N", "P", "U", "RB30", "RB31", "RB32", "RB33", "RB50", "RBZZ", "PRBN", "PRBZ"})
+    for (const char *k : {"D", "W", "F", "Z", "N", "P", "U", "RB30", "RB31", "RB32", "RB33", "RB50", "RBZZ", "PRBN", "PRBZ"})
         stageKind(QLatin1String(k));
     stageBalance(s);
     Q_UNUSED(fileName);
@@ -802,8 +922,85 @@ void TdtmUnArchZq::stageBalance(Staging &s)
     }
 }
 
+QString TdtmUnArchZq::dropEmptiedReports(Staging &s, const QString &kind)
+{
+    // A listed report of a unit whose rows went for want of their plan entry and that holds no
+    // row would replace a stored one by none: it stays out.
+    QStringList named;
+    for (const QString &unit : std::as_const(s.noPlanUnits)) {
+        const QStringList part = unit.split(QChar(0x1f));
+        if (part.value(0) != kind)
+            continue;
+        SqlQuery q(m_buffer, QStringLiteral("SELECT h.IDSPRAW FROM ZqSPRAWOZD h WHERE h.TYPSPR= :K AND h.ROK= :R AND "
+                                            "h.OKRES= :O AND h.ID_Zq= :ID AND NOT EXISTS (SELECT 1 FROM %1 r WHERE "
+                                            "r.IDSPRAW = h.IDSPRAW)")
+                                 .arg(ReportKindToTable(kind)));
+        q.setParam(QStringLiteral("K"), kind);
+        q.setParam(QStringLiteral("R"), part.value(1));
+        q.setParam(QStringLiteral("O"), part.value(2));
+        q.setParam(QStringLiteral("ID"), part.value(3).toInt());
+        q.exec();
+        QList<int> ids;
+        while (q.next())
+            ids << q.integer(QStringLiteral("IDSPRAW"));
+        for (int id : std::as_const(ids)) {
+            for (const char *table : {"ZqBLEDY", "ZqSPRAWOZD"}) {
+                SqlQuery drop(m_buffer, QStringLiteral("DELETE FROM %1 WHERE IDSPRAW= :ID").arg(QLatin1String(table)));
+                drop.setParam(QStringLiteral("ID"), id);
+                drop.exec();
+            }
+            named << QStringLiteral("\"%1\" jednostki %2 za okres %3/%4").arg(kind, part.value(3), part.value(1),
+                                                                            part.value(2));
+        }
+    }
+    if (named.isEmpty())
+        return QString();
+    named.sort();
+    return QStringLiteral(" Pominięto też sprawozdania, które zostałyby bez wierszy: %1.")
+        .arg(named.join(QStringLiteral(", ")));
+}
+
 void TdtmUnArchZq::sayLeftOutRows(Staging &s)
 {
+    // A list row whose main row went with a report set aside goes with that report, said once.
+    for (auto it = s.leftOutRows.begin(); it != s.leftOutRows.end();) {
+        bool folded = false;
+        for (Staging::SpoiltReport &report : s.spoilt)
+            if (it->listed && it->kind == report.kind && it->unit == report.unit && it->rok.right(2) == report.rok &&
+                it->kwartal == report.kwartal) {
+                report.listRows += it->rows;
+                if (!report.listFiles.contains(it->file))
+                    report.listFiles << it->file;
+                folded = true;
+                break;
+            }
+        it = folded ? s.leftOutRows.erase(it) : std::next(it);
+    }
+    for (auto it = s.spoilt.constBegin(); it != s.spoilt.constEnd(); ++it) {
+        const Staging::SpoiltReport &r = it.value();
+        QStringList tables = s.rowTables.values();
+        tables.sort();
+        tables << QStringLiteral("ZqBLEDY") << QStringLiteral("ZqSPRAWOZD");
+        for (const QString &table : std::as_const(tables)) {
+            SqlQuery drop(m_buffer, QStringLiteral("DELETE FROM %1 WHERE IDSPRAW= :ID").arg(table));
+            drop.setParam(QStringLiteral("ID"), it.key());
+            drop.exec();
+        }
+        QString text = QStringLiteral("Pominięto sprawozdanie \"%1\" jednostki %2 (REGON %3) za okres %4/%5: wiersze "
+                                      "z pliku %6 (wierszy: %7) mają numer REGON %8, inny niż numer tej jednostki w "
+                                      "wykazie jednostek archiwum (plik %9)")
+                           .arg(r.kind, r.unit, r.unitRegon, r.rok, r.kwartal, r.files.join(QStringLiteral(", ")),
+                                QString::number(r.rows), r.rowRegon, s.fileNameOf(QStringLiteral("J")));
+        if (r.listRows > 0)
+            text += QStringLiteral("; z nimi pominięto wiersze ich list z pliku %1 (wierszy: %2)")
+                        .arg(r.listFiles.join(QStringLiteral(", ")), QString::number(r.listRows));
+        text += QStringLiteral(". Bez tych wierszy sprawozdanie byłoby niepełne.");
+        leaveOut(r.kind, text,
+                 {QVariantMap{{QStringLiteral("REGON"), r.rowRegon},
+                              {QStringLiteral("ROK"), r.rok},
+                              {QStringLiteral("KWARTAL"), r.kwartal},
+                              {QStringLiteral("ILE"), r.rows}}});
+    }
     for (const Staging::LeftOutReport &r : std::as_const(s.leftOutRows)) {
         QString unit = r.unit.isEmpty() ? QStringLiteral("bez numeru") : r.unit;
         if (!r.regon.isEmpty())
@@ -863,7 +1060,8 @@ bool TdtmUnArchZq::StageArchive(const QString &fileName)
             throw ForeignRows();
         for (auto it = s.droppedNoPlan.constBegin(); it != s.droppedNoPlan.constEnd(); ++it)
             leaveOut(it.key(), QStringLiteral("Pominięto %1 wierszy sprawozdań %2: w archiwum brak ich pozycji planu "
-                                              "sprawozdań.").arg(it.value()).arg(it.key()));
+                                              "sprawozdań.").arg(it.value()).arg(it.key()) +
+                                   dropEmptiedReports(s, it.key()));
         sayLeftOutRows(s);
         s.inserts.clear();
         writeBufferChapterSums();

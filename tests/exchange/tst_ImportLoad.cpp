@@ -320,6 +320,21 @@ protected:
         return state.join(QLatin1Char('|'));
     }
     static quint32 recordCount(const QByteArray &bytes) { return qFromLittleEndian<quint32>(bytes.constData() + 4); }
+    // A closed Rb-Z of unit 2 (110): its main row and three rows of its lists, all of the quarter.
+    void addLiabilities(const QString &quarter)
+    {
+        const QString wom = QString::number(kWom);
+        exec("insert into ZqSPRAWOZD (IDSPRAW, ID_Zq, ID_Wom, ROK, OKRES, OKRES2, TYPSPR, PODTYP, WERSJA, DATAROZP, "
+             "DATAZAK, DAT_SKW, STAMP) values (110, 2, " + wom + ", '04', 'A', 0, 'Z', 0, 0, '2004-02-01', "
+             "'2004-02-10', '2004-02-05 00:00:00', 'A1234E9x01')");
+        exec("insert into ZqSPRAWAKT (ID_Zq, ID_Wom, ROK, OKRES, OKRES2, TYPSPR, PODTYP, WERSJA, IDSPRAW, PRZEKAZ) "
+             "values (2, " + wom + ", '04', 'A', 0, 'Z', 0, 0, 110, '1')");
+        const QString row = "(110, 2, " + wom + ", '987654321', '00001', '04', '" + quarter + "'";
+        const QString columns = "(IDSPRAW, ID_Zq, ID_Wom, REGON, REGON_2, ROK, KWARTAL";
+        exec("insert into ZqZ2 " + columns + ") values " + row + ")");
+        for (const char *list : {"ZqZ2KZ", "ZqZ2KZ", "ZqZ2PW"})
+            exec(QStringLiteral("insert into %1 %2, LP) values %3, 1)").arg(QLatin1String(list), columns, row));
+    }
 };
 
 TEST_P(WholeReports, ADamagedListOrRowsTableIsRefusedAndNothingIsLoaded)
@@ -460,7 +475,191 @@ TEST_P(WholeReports, RowsComeInOnlyUnderTheirOwnHeaderAndTheSummarySaysWhatWasLe
     }
 }
 
+// A row whose unit number is one of the archive's units but whose REGON is not that unit's: the
+// whole report stays out (a load would leave the stored one emptier), said with that reason, and
+// the rows of its lists go with it in the same sentence.
+TEST_P(WholeReports, ARowUnderAnotherRegonKeepsItsWholeReportOutAndSaysWhy)
+{
+    if (!m_ready)
+        return;
+    const QString because = QStringLiteral(", inny niż numer tej jednostki w wykazie jednostek archiwum "
+                                           "(plik J4A00102ZQ.DBF)");
+    const QString incomplete = QStringLiteral(". Bez tych wierszy sprawozdanie byłoby niepełne.");
+    struct Case
+    {
+        const char *what;
+        bool withLiabilities;
+        const char *letter;
+        QList<std::pair<QString, QString>> row; // the row whose REGON's last character is spoilt
+        int unit;
+        const char *kind;
+        int storedId;
+        QString said;
+        QString loaded; // the start of the summary
+    };
+    const QList<Case> cases = {
+        {"the only row of unit 2's income", false, "D", {{"ID_Zq", "2"}}, 2, "D", 103,
+         QStringLiteral("Pominięto sprawozdanie \"D\" jednostki 2 (REGON 987654321/00001) za okres 04/A: wiersze z "
+                        "pliku D4A00102ZQ.DBF (wierszy: 1) mają numer REGON 98765432\u02C7/00001") + because + incomplete,
+         QStringLiteral("Wczytano 1 z 1 sprawozdań:\r\n\"D\" jednostki 1")},
+        {"one of the two rows of unit 1's income", false, "D", {{"ID_Zq", "1"}, {"PAR", "0970"}}, 1, "D", 101,
+         QStringLiteral("Pominięto sprawozdanie \"D\" jednostki 1 (REGON 123456789/00012) za okres 04/A: wiersze z "
+                        "pliku D4A00102ZQ.DBF (wierszy: 1) mają numer REGON 12345678\u02C7/00012") + because + incomplete,
+         QStringLiteral("Wczytano 1 z 1 sprawozdań:\r\n\"D\" jednostki 2")},
+        {"the main row of unit 2's liabilities", true, "Z", {{"ID_Zq", "2"}}, 2, "Z", 110,
+         QStringLiteral("Pominięto sprawozdanie \"Z\" jednostki 2 (REGON 987654321/00001) za okres 04/A: wiersze z "
+                        "pliku Z4A00102ZQ.DBF (wierszy: 1) mają numer REGON 98765432\u02C7/00001") + because +
+             QStringLiteral("; z nimi pominięto wiersze ich list z pliku A4A00102ZQ.DBF, K4A00102ZQ.DBF (wierszy: 3)") +
+             incomplete,
+         QStringLiteral("Wczytano 2 z 2 sprawozdań:\r\n\"D\" jednostki 1")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(m_ready);
+        if (c.withLiabilities)
+            addLiabilities(QStringLiteral("A"));
+        ScopedScriptedDialogs dialogs;
+        const QString name = exportArchive(ArchiveKind::Basic);
+        ASSERT_TRUE(changeArchive(name, [&](const QString &folder) {
+            const QString file = FindFileNoCase(folder, MemberFileName(name, QLatin1String(c.letter)));
+            const qint64 at = recordWhere(file, c.row, QStringLiteral("REGON")).second;
+            ASSERT_GT(at, 0);
+            changeBytes(file, [&](QByteArray &b) { b[at + 8] = char(0xA1); });
+        }));
+        const QString stored = QStringLiteral(" where ID_Zq=%1 and TYPSPR='%2'").arg(c.unit).arg(QLatin1String(c.kind));
+        auto storedState = [&] {
+            return sqlText("select STAMP from ZqSPRAWOZD where IDSPRAW=" + QString::number(c.storedId)) + '|' +
+                   sqlText("select count(*) from ZqSPRAWOZD" + stored) + '|' +
+                   sqlText("select IDSPRAW from ZqSPRAWAKT" + stored) + '|' +
+                   sqlText("select count(*) from ZqD2 where IDSPRAW=" + QString::number(c.storedId)) + '|' +
+                   sqlText("select count(*) from ZqZ2KZ where IDSPRAW=" + QString::number(c.storedId));
+        };
+        const QString before = storedState();
+        ASSERT_TRUE(stageArchive(name)) << dialogs->texts().join('|').toStdString();
+        QStringList events;
+        for (const ImportEvent &e : module().events)
+            events << e.opis;
+        EXPECT_EQ(events, QStringList{c.said});
+        EXPECT_EQ(bufferInt("select count(*) from ZqSPRAWOZD" + stored), 0);
+        EXPECT_EQ(bufferInt("select count(*) from ZqOBS where ID_Zq < 0"), 0); // no unit made up for the row
+
+        module().BuildUnitMatchTable();
+        ASSERT_TRUE(module().MatchBudgetUnits());
+        dialogs->clear();
+        for (int i = 0; i < 8; ++i)
+            dialogs->enqueue(Answer::Yes);
+        EXPECT_EQ(module().LoadAllBufferReports(), LoadResult::Some);
+        ASSERT_FALSE(dialogs->messages().isEmpty());
+        EXPECT_EQ(dialogs->messages().last().id, QStringLiteral("import.load.notLoaded"));
+        const QString summary = dialogs->messages().last().text;
+        EXPECT_TRUE(summary.startsWith(c.loaded)) << summary.toStdString();
+        EXPECT_FALSE(summary.section(QStringLiteral("\r\nNie wczytano"), 0, 0)
+                         .contains(QStringLiteral("\"%1\" jednostki %2 (").arg(QLatin1String(c.kind)).arg(c.unit)))
+            << summary.toStdString();
+        EXPECT_TRUE(summary.endsWith(QStringLiteral("\r\nNie wczytano z pliku:\r\n") + c.said)) << summary.toStdString();
+        EXPECT_EQ(storedState(), before);
+        EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD" + stored + " and ZDARZIMP=2"), 0);
+    }
+}
+
+// The list rows of a main row of another period travel with it: they are counted with it among
+// the rows the name contradicts, not said again as rows without their main row.
+TEST_P(WholeReports, ListRowsOfAMainRowOfAnotherPeriodAreCountedWithIt)
+{
+    if (!m_ready)
+        return;
+    addLiabilities(QStringLiteral("C"));
+    ScopedScriptedDialogs dialogs;
+    const QString name = exportArchive(ArchiveKind::Basic);
+    const QString before = mainState();
+    dialogs->clear();
+    EXPECT_FALSE(stageArchive(name));
+    ASSERT_FALSE(dialogs->messages().isEmpty());
+    EXPECT_EQ(dialogs->messages().last().id, QStringLiteral("import.stage.mismatch"));
+    EXPECT_EQ(dialogs->texts().last(), QStringLiteral("W zaczytywanym pliku wystąpiły rekordy niezgodne z nazwą "
+                                                      "zbioru.\r\nNiezgodnych rekordów: 4. Plik nie został "
+                                                      "wczytany do bufora."))
+        << dialogs->texts().join('|').toStdString();
+    EXPECT_EQ(bufferInt("select count(*) from ZqSPRAWOZD"), 0);
+    EXPECT_EQ(mainState(), before);
+}
+
 PELLAR_ON_BOTH_BACKENDS(WholeReports);
+
+// The Rb-NDS rows travel in the basic archive and come back whole; an archive that lists those
+// reports but sends their table empty (as earlier versions did) leaves the stored rows as they are.
+TEST_P(Loading, RbNdsRowsTravelBothWaysAndAnEmptyTableKeepsTheStoredOnes)
+{
+    if (!m_ready)
+        return;
+    struct Case
+    {
+        const char *what;
+        bool emptied;
+        QStringList said;
+    };
+    const QList<Case> cases = {
+        {"rows sent", false, {}},
+        {"table sent empty", true,
+         {QStringLiteral("Pominięto sprawozdania \"F\": w archiwum brak ich wierszy (plik F4A00102ZQ.DBF).")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(m_ready);
+        const QString wom = QString::number(kWom);
+        exec("insert into ZqSPRAWOZD (IDSPRAW, ID_Zq, ID_Wom, ROK, OKRES, OKRES2, TYPSPR, PODTYP, WERSJA, DATAROZP, "
+             "DATAZAK, DAT_SKW, STAMP) values (111, 1, " + wom + ", '04', 'A', 0, 'F', 0, 0, '2004-02-01', "
+             "'2004-02-10', '2004-02-05 00:00:00', 'A1234E9x01')");
+        exec("insert into ZqSPRAWAKT (ID_Zq, ID_Wom, ROK, OKRES, OKRES2, TYPSPR, PODTYP, WERSJA, IDSPRAW, PRZEKAZ) "
+             "values (1, " + wom + ", '04', 'A', 0, 'F', 0, 0, 111, '1')");
+        exec("insert into ZqF2 (IDSPRAW, ID_Zq, ID_Wom, REGON, REGON_2, ROK, KWARTAL, R1, R2, R3, R4) values (111, 1, " +
+             wom + ", '123456789', '00012', '04', 'A', 75086.42, -0.01, 0, 12000000.00)");
+        const QString rows = QStringLiteral("select R1 * 100, R2 * 100, R3 * 100, R4 * 100 from ZqF2 where IDSPRAW = "
+                                            "(select IDSPRAW from ZqSPRAWAKT where ID_Zq = 1 and TYPSPR = 'F')");
+        auto stored = [&] {
+            SqlQuery q(db(), rows);
+            q.exec();
+            QStringList all;
+            while (q.next())
+                for (int i = 0; i < 4; ++i)
+                    all << QString::number(q.value(i).toDouble(), 'f', 0);
+            return all.join('|');
+        };
+        const QString before = stored();
+        ASSERT_EQ(before, QStringLiteral("7508642|-1|0|1200000000"));
+        ScopedScriptedDialogs dialogs;
+        const QString name = exportArchive(ArchiveKind::Basic);
+        if (c.emptied) {
+            ASSERT_TRUE(changeArchive(name, [&](const QString &folder) {
+                changeBytes(FindFileNoCase(folder, MemberFileName(name, QStringLiteral("F"))), [](QByteArray &b) {
+                    b.truncate(qFromLittleEndian<quint16>(b.constData() + 8));
+                    b.append(char(0x1A));
+                    setRecordCount(b, 0);
+                });
+            }));
+        }
+        ASSERT_TRUE(stageArchive(name)) << dialogs->texts().join('|').toStdString();
+        QStringList events;
+        for (const ImportEvent &e : module().events)
+            events << e.opis;
+        EXPECT_EQ(events, c.said);
+        EXPECT_EQ(bufferInt("select count(*) from ZqSPRAWOZD where TYPSPR = 'F'"), c.emptied ? 0 : 1);
+        module().BuildUnitMatchTable();
+        ASSERT_TRUE(module().MatchBudgetUnits());
+        dialogs->clear();
+        for (int i = 0; i < 8; ++i)
+            dialogs->enqueue(Answer::Yes); // load, and load again what is stored
+        EXPECT_EQ(module().LoadAllBufferReports(), c.emptied ? LoadResult::Some : LoadResult::All)
+            << dialogs->texts().join('|').toStdString();
+        EXPECT_EQ(stored(), before);
+        EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD where ID_Zq = 1 and TYPSPR = 'F' and ZDARZIMP = 2"),
+                  c.emptied ? 0 : 1);
+    }
+}
 
 TEST_P(Loading, UnitDataTakeDescriptiveFieldsButNoIdentifiers)
 {

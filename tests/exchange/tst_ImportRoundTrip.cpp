@@ -64,6 +64,18 @@ TEST_P(RoundTrip, AnExportImportedIntoAFreshDatabaseOnTheOtherBackEndKeepsItsRep
                             "'00012', '02', '01', '02', '2', '1', '04', 'A', '801', '80101', %2)")
                  .arg(kWom)
                  .arg(QLatin1String(row)));
+    // An approved Rb-NDS report: its row travels in the basic archive too.
+    exec(QStringLiteral("insert into ZqSPRAWOZD (IDSPRAW, ID_Zq, ID_Wom, ROK, OKRES, OKRES2, TYPSPR, PODTYP, WERSJA, "
+                        "DATAROZP, DATAZAK, DAT_SKW, STAMP) values (111, 1, %1, '04', 'A', 0, 'F', 0, 0, '2004-02-01', "
+                        "'2004-02-10', '2004-02-05 00:00:00', 'A1234E9x01')")
+             .arg(kWom));
+    exec(QStringLiteral("insert into ZqSPRAWAKT (ID_Zq, ID_Wom, ROK, OKRES, OKRES2, TYPSPR, PODTYP, WERSJA, IDSPRAW, "
+                        "PRZEKAZ) values (1, %1, '04', 'A', 0, 'F', 0, 0, 111, '1')")
+             .arg(kWom));
+    exec(QStringLiteral("insert into ZqF2 (IDSPRAW, ID_Zq, ID_Wom, REGON, REGON_2, WK, PK, GK, GT, PT, ROK, KWARTAL, "
+                        "UWAGI, R1, R2, R3, R4) values (111, 1, %1, '123456789', '00012', '02', '01', '02', '2', '1', "
+                        "'04', 'A', 'Nadwyżka: źródło', 75086.42, -0.01, 0, 12000000.00)")
+             .arg(kWom));
     const QString name = exportArchive(ArchiveKind::Basic);
     const Backend other = backend() == Backend::Sqlite ? Backend::Firebird : Backend::Sqlite;
     std::unique_ptr<TestDatabase> b = createOrSkip(other, dataDir());
@@ -135,6 +147,13 @@ TEST_P(RoundTrip, AnExportImportedIntoAFreshDatabaseOnTheOtherBackEndKeepsItsRep
     const QString wRows = QStringLiteral("select * from ZqW2 where IDSPRAW = %1 order by STATUS, IDD");
     EXPECT_EQ(rowsOf(mainB, wRows.arg(w.integer("IDSPRAW")), {"IDD", "IDSPRAW", "ID_ZQ"}),
               rowsOf(db(), wRows.arg(102), {"IDD", "IDSPRAW", "ID_ZQ"}));
+    SqlQuery f(mainB, "select IDSPRAW from ZqSPRAWOZD where ID_Zq = 11 and TYPSPR = 'F'");
+    f.exec();
+    ASSERT_TRUE(f.next());
+    const QString fRows = QStringLiteral("select * from ZqF2 where IDSPRAW = %1 order by IDD");
+    EXPECT_EQ(rowsOf(mainB, fRows.arg(f.integer("IDSPRAW")), {"IDD", "IDSPRAW", "ID_ZQ"}),
+              rowsOf(db(), fRows.arg(111), {"IDD", "IDSPRAW", "ID_ZQ"}));
+    EXPECT_EQ(sqlInt("select count(*) from ZqF2 where IDSPRAW = 111"), 1);
     SqlQuery sums(mainB, QStringLiteral("select s.APAR, s.AR1, s.AR2 from ZqD2SUM s join ZqSPRAWOZD h on h.IDSPRAW = "
                                         "s.IDSPRAW where h.ID_Zq = 11"));
     sums.exec();

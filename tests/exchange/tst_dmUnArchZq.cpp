@@ -83,10 +83,49 @@ TEST_P(Staging, Rb50AndPublicDebtArchivesFindTheirPlanEntries)
     EXPECT_EQ(bufferText("select ROK from ZqPRBN"), QStringLiteral("2004"));
     EXPECT_EQ(bufferText("select ROK from ZqOBS where ID_Zq = 1"), QStringLiteral("04"));
     EXPECT_EQ(bufferInt("select N from ZqPRBN"), 500);
-    // the liabilities report has no plan entry in the archive: left out, and said so
+    // the liabilities report has no plan entry in the archive: left out whole, its header too (it
+    // would replace the stored report by none), and said so
     EXPECT_EQ(bufferInt("select count(*) from ZqPRBZE"), 0);
+    EXPECT_EQ(bufferInt("select count(*) from ZqSPRAWOZD where TYPSPR='PRBZ'"), 0);
     ASSERT_EQ(module().events.size(), 1);
-    EXPECT_TRUE(module().events[0].opis.contains(QStringLiteral("brak ich pozycji planu")));
+    EXPECT_EQ(module().events[0].opis,
+              QStringLiteral("Pominięto 1 wierszy sprawozdań PRBZ: w archiwum brak ich pozycji planu sprawozdań. "
+                             "Pominięto też sprawozdania, które zostałyby bez wierszy: \"PRBZ\" jednostki 2 za okres "
+                             "04/A."));
+}
+
+// A units' or register table with its first record twice is refused naming the file and the key
+// given twice, not with the database's own words.
+TEST_P(Staging, ARecordGivenTwiceIsNamedWithItsFileAndKey)
+{
+    if (!m_ready)
+        return;
+    const QList<std::pair<const char *, QString>> cases = {
+        {"J", QStringLiteral("Plik J4A00102ZQ.DBF: wiersz o kluczu ROK=04, OKRES=A, OKRES2=0, ID_Zq=1 występuje w nim "
+                             "więcej niż raz.")},
+        {"I", QStringLiteral("Plik I4A00102ZQ.DBF: wiersz o kluczu ID_Zq=1, HISTORIA=1 występuje w nim więcej niż "
+                             "raz.")},
+    };
+    for (const auto &[letter, said] : cases) {
+        SCOPED_TRACE(letter);
+        ScopedScriptedDialogs dialogs;
+        const QString name = exportArchive(ArchiveKind::Basic);
+        ASSERT_TRUE(changeArchive(name, [&](const QString &folder) {
+            changeBytes(FindFileNoCase(folder, MemberFileName(name, QLatin1String(letter))), [](QByteArray &b) {
+                const int headerLength = qFromLittleEndian<quint16>(b.constData() + 8);
+                const int recordLength = qFromLittleEndian<quint16>(b.constData() + 10);
+                b.insert(headerLength + recordLength, b.mid(headerLength, recordLength));
+                setRecordCount(b, qFromLittleEndian<quint32>(b.constData() + 4) + 1);
+            });
+        }));
+        dialogs->clear();
+        EXPECT_FALSE(stageArchive(name));
+        ASSERT_FALSE(dialogs->messages().isEmpty());
+        EXPECT_EQ(dialogs->messages().last().id, QStringLiteral("import.stage.failed"));
+        EXPECT_EQ(dialogs->messages().last().text, QStringLiteral("Nie można wczytać pliku do bufora.\r\n") + said);
+        EXPECT_EQ(bufferInt("select count(*) from ZqSPRAWOZD"), 0);
+        EXPECT_EQ(bufferInt("select count(*) from ZqOBS"), 0);
+    }
 }
 
 TEST_P(Staging, TheMainDatabaseIsNeverTakenForTheBuffer)
