@@ -3,6 +3,7 @@
 #include "SecondWorkstation.h"
 
 #include "platform/data/RecordStamp.h"
+#include "platform/data/RowLock.h"
 #include "platform/data/Transaction.h"
 #include "registry/GroupWizard.h"
 #include "registry/NewPeriod.h"
@@ -374,6 +375,37 @@ SECOND_WORKSTATION_ROW(GroupMembersSavedAfterTheGroupWasDeleted)
                     .arg(kTestWom));
     EXPECT_EQ(m.groups().NextGroupIdentifier(), 90002);
     EXPECT_FALSE(m.groups().IsGroupIdentifierValid(90001));
+}
+
+// "Dodaj/Usuń jednostki" while another workstation's write holds the group's row (its transaction
+// open): refused with the lock's sentence, nothing stored; once released the same members are
+// stored once.
+SECOND_WORKSTATION_ROW(GroupMembersSavedWhileTheGroupIsHeldElsewhere)
+{
+    registerWithGroups(t);
+    Modules m(true);
+    m.groups().Refresh();
+    ASSERT_TRUE(m.groups().LocateGroup(90001));
+    GroupWizard a(m.groups(), GroupWizard::MembersOnly);
+    ASSERT_TRUE(a.Prepare());
+    ASSERT_TRUE(m.groups().tblZqDopAll().locate(QStringLiteral("ID_Zq"), 1));
+    m.groups().AddMember();
+    const ShortLockWaits shortWaits({kMainConnection, t.other().connectionName()});
+    const QString members = QStringLiteral("select count(*) from ZqGRUPS where ID_GRUPY = 90001 and ID_Zq = 1");
+    {
+        HeldWrite held(t.other().connectionName(),
+                       QStringLiteral("update ZqDOP set URZAD = URZAD where ID_Zq = 90001"));
+        ASSERT_TRUE(held.isHeld()) << held.error().toStdString();
+        t.dialogs().clear();
+        EXPECT_FALSE(a.Finish());
+        ASSERT_EQ(t.said().size(), 1);
+        EXPECT_TRUE(t.said().at(0).endsWith(kRowLockedText)) << t.said().at(0).toStdString();
+        EXPECT_EQ(scalar(members), 0);
+    }
+    t.dialogs().clear();
+    EXPECT_TRUE(a.Finish()); // the wizard kept its choice
+    EXPECT_EQ(t.said(), QStringList());
+    EXPECT_EQ(scalar(members), 1);
 }
 
 // "Usuń grupę" from a list read before the group was renamed elsewhere: refused naming who; the
