@@ -102,8 +102,8 @@ void popError(const QString &text, const QString &id, const QString &title = {})
     dialogs().show(m);
 }
 
-// One write of the editor in its own transaction. A row another workstation changed or deleted
-// since the window read it is said, and nothing of the write is stored.
+// Runs a write of the editor. A row another workstation changed or deleted since the window read
+// it, or is writing now, is said, and nothing of the write is stored.
 template <class Run> bool refusalSaid(Run &&run)
 {
     try {
@@ -119,6 +119,7 @@ template <class Run> bool refusalSaid(Run &&run)
     }
 }
 
+// One write of the editor in its own transaction.
 template <class Write> bool writeClaimed(Write &&write)
 {
     return refusalSaid([&] {
