@@ -2,6 +2,7 @@
 
 #include "platform/base/Dialogs.h"
 #include "platform/data/RecordStamp.h"
+#include "platform/data/RowClaim.h"
 #include "platform/data/Transaction.h"
 #include "platform/data/WriteOutcome.h"
 #include "common/TravellingTexts.h"
@@ -156,13 +157,14 @@ bool GroupWizard::Finish()
 {
     try {
         // The members and the group's name in the periods go in together, or neither does.
-        Transaction tx(mainDatabase());
         m_groups.LocateGroup(m_keyId);
-        m_groups.SaveGroupMembers();
-        if (m_mode == ChangeGroup)
-            m_groups.RenameGroupInPeriods(m_keyId, m_row.value(QStringLiteral("URZAD")).toString(),
-                                          m_row.value(QStringLiteral("DPOCZ")).toDate());
-        commitOrSettle(tx, [this] { return m_groups.ChosenMembersStored(); });
+        writeHolding(mainDatabase(), [this] { m_groups.HoldGroup(); }, [this](Transaction &tx) {
+            m_groups.SaveGroupMembers();
+            if (m_mode == ChangeGroup)
+                m_groups.RenameGroupInPeriods(m_keyId, m_row.value(QStringLiteral("URZAD")).toString(),
+                                              m_row.value(QStringLiteral("DPOCZ")).toDate());
+            commitOrSettle(tx, [this] { return m_groups.ChosenMembersStored(); });
+        });
     } catch (const CommitOutcomeUnknown &e) {
         showError(unknownWriteText(QStringLiteral("jednostki należące do grupy zostały zapisane")) +
                       QStringLiteral("\r\n") + e.operatorMessage(),

@@ -5,6 +5,7 @@
 #include "platform/base/Dialogs.h"
 #include "platform/data/Database.h"
 #include "platform/data/RowClaim.h"
+#include "platform/data/RowLock.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
 #include "platform/data/WriteOutcome.h"
@@ -376,10 +377,8 @@ ReadRow mapRow(const BalanceModulePeriod &period, std::pair<int, int> key, const
     return row;
 }
 
-// Every save holds the positions of the pairs it adds: on the server the later of two saves waits
-// for the earlier and, meeting its hold, is tried again in a transaction that sees its pairs; a
-// position removed meanwhile is said gone.
-constexpr int kSaveAttempts = 3;
+// Every save holds the positions of the pairs it adds (writeHolding): on the server the later of
+// two saves waits for the earlier and then sees its pairs; a position removed meanwhile is said gone.
 
 } // namespace
 
@@ -413,22 +412,17 @@ bool TdtmBilMapZq::SaveMapping()
     };
     try {
         CursorGuard wait;
-        for (int attempt = 1;; ++attempt) {
-            Transaction tx(db);
-            try {
-                for (const auto &key : std::as_const(added)) {
-                    met = key;
-                    holdOwnerRow(db, QStringLiteral("ZqBILPOZ"),
-                                 {{QStringLiteral("ID_Wom"), IdWom}, {QStringLiteral("ID_BILPOZ"), key.first}});
-                    holdOwnerRow(db, QStringLiteral("BILPOZ"),
-                                 {{QStringLiteral("ID_Wom"), IdWom}, {QStringLiteral("ID_BILPOZ"), key.second}});
-                }
-            } catch (const ConcurrentChangeError &e) {
-                // Met another save of these positions: read again in a transaction of its own.
-                if (!e.deleted() && attempt < kSaveAttempts)
-                    continue;
-                throw;
+        bool saved = false;
+        const auto holdPositions = [&] {
+            for (const auto &key : std::as_const(added)) {
+                met = key;
+                holdOwnerRow(db, QStringLiteral("ZqBILPOZ"),
+                             {{QStringLiteral("ID_Wom"), IdWom}, {QStringLiteral("ID_BILPOZ"), key.first}});
+                holdOwnerRow(db, QStringLiteral("BILPOZ"),
+                             {{QStringLiteral("ID_Wom"), IdWom}, {QStringLiteral("ID_BILPOZ"), key.second}});
             }
+        };
+        writeHolding(db, holdPositions, [&](Transaction &tx) {
             const Pairs stored = storedPairs();
             for (const auto &key : std::as_const(removed)) {
                 met = key;
@@ -487,21 +481,26 @@ bool TdtmBilMapZq::SaveMapping()
             switch (outcome) {
             case WriteOutcome::Done:
                 m_read = now;
-                return true;
+                saved = true;
+                return;
             case WriteOutcome::NotDone:
                 LogFailureDetail(QStringLiteral("TdtmBilMapZq.Save"), kMappingSaveFailed, reason);
                 showError(kMappingSaveFailed);
-                return false;
+                return;
             case WriteOutcome::Unknown:
                 showError(unknownWriteText(QStringLiteral("mapowanie zostało zapisane")) +
                           QStringLiteral("\r\n") + reason);
-                return false;
+                return;
             }
-            return false;
-        }
+        });
+        return saved;
     } catch (const ConcurrentChangeError &e) {
         showError(e.operatorMessage() + QStringLiteral("\r\n") + nameOf(met),
                   QStringLiteral("balanceMapping.concurrent"));
+    } catch (const RowLockedError &e) {
+        // Another workstation is saving the same positions: nothing written, the window kept.
+        showError(kMappingSaveFailed + QStringLiteral("\r\n") + e.operatorMessage(),
+                  QStringLiteral("balanceMapping.rowLocked"));
     } catch (const DatabaseError &e) {
         LogFailureDetail(QStringLiteral("TdtmBilMapZq.Save"), kMappingSaveFailed, e.logText());
         showError(kMappingSaveFailed);

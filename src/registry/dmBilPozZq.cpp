@@ -5,11 +5,13 @@
 #include "platform/base/Dialogs.h"
 #include "platform/data/Database.h"
 #include "platform/data/RowClaim.h"
+#include "platform/data/RowLock.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
 #include "shell/UserRights.h"
 
 #include <algorithm>
+#include <set>
 
 namespace pellar {
 
@@ -808,123 +810,139 @@ bool TdtmBilPozZq::WriteChanges()
         }
         return false;
     };
-    try {
-        CursorGuard wait;
-        Transaction tx(db);
-        for (int id : std::as_const(m_deleted)) {
-            const ReadRow row = rowAsRead(id, operatorId);
-            const QString kind = m_original.value(id).value(12).toString();
-            if (canDeleteStored(id, kind, false)) {
-                deleteAsRead(db, row);
-                SqlQuery map(db,
-                             QStringLiteral("DELETE FROM BILMAP WHERE ID_Wom=:W AND ROK=:R AND OKRES=:O AND "
-                                            "POLE1=:ID"));
-                map.setParam(QStringLiteral("W"), IdWom);
-                map.setParam(QStringLiteral("R"), Year);
-                map.setParam(QStringLiteral("O"), Period);
-                map.setParam(QStringLiteral("ID"), id);
-                map.exec();
-            } else {
-                // A report took the position meanwhile: it is hidden, not lost.
-                updateAsRead(db, row,
-                             changedValues(row.read, {{QStringLiteral("STATUS"), QStringLiteral("D")},
-                                                      {QStringLiteral("WIDOCZNE"), QStringLiteral("N")}}));
+    // What the copy changed: new rows first, so that parents named by temporary keys can be
+    // translated.
+    struct Row
+    {
+        QVariantList values;
+        bool dictionary;
+    };
+    QList<Row> added, changed;
+    for (MemTable *t : {&m_aktywa, &m_pasywa})
+        forAllRows(*t, [&](MemTable &m) {
+            const int id = m.fieldByName(QStringLiteral("ID_BILPOZ")).asInteger();
+            const QVariantList now = storedValues(m);
+            if (id < 0) {
+                added << Row{now, isDictionaryRow(m)};
+                return;
             }
-        }
-        // New rows first, so that parents named by temporary keys can be translated.
-        struct Row
-        {
-            QVariantList values;
-            bool dictionary;
-        };
-        QList<Row> added, changed;
-        for (MemTable *t : {&m_aktywa, &m_pasywa})
-            forAllRows(*t, [&](MemTable &m) {
-                const int id = m.fieldByName(QStringLiteral("ID_BILPOZ")).asInteger();
-                const QVariantList now = storedValues(m);
-                if (id < 0) {
-                    added << Row{now, isDictionaryRow(m)};
+            const QVariantList was = m_original.value(id);
+            for (int i = 0; i < now.size(); ++i)
+                if (!sameValue(now.at(i), was.value(i))) {
+                    changed << Row{now, isDictionaryRow(m)};
                     return;
                 }
-                const QVariantList was = m_original.value(id);
-                for (int i = 0; i < now.size(); ++i)
-                    if (!sameValue(now.at(i), was.value(i))) {
-                        changed << Row{now, isDictionaryRow(m)};
-                        return;
-                    }
-            });
-        if (!added.isEmpty()) {
-            // Two workstations adding positions of one unit at one instant take turns here, so
-            // each one's look for the other's additions below sees them (on the server the second
-            // is refused as changed elsewhere). No row to hold: the installation has one writer.
-            SqlQuery hold(db, QStringLiteral("UPDATE WomDOP SET ID_Wom=ID_Wom WHERE ID_Wom=:W"));
-            hold.setParam(QStringLiteral("W"), IdWom);
-            hold.exec();
-        }
-        QHash<int, int> realKey;
-        const int columns = int(std::size(kColumns));
-        QStringList names, marks;
-        for (int i = 1; i < columns; ++i) {
-            names << F(kColumns[i]);
-            marks << QLatin1Char(':') + F(kColumns[i]);
-        }
-        const bool server = backend(db) == Backend::Firebird;
-        SqlQuery ins(db, QStringLiteral("INSERT INTO ZqBILPOZ (%1) VALUES (%2)%3")
-                             .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')),
-                                  server ? QStringLiteral(" RETURNING ID_BILPOZ") : QString()));
-        for (const Row &r : std::as_const(added)) {
-            const int parent = r.values.at(11).toInt();
-            if (parent > 0) // under a stored position, which must still be there
-                holdOwnerRow(db, QStringLiteral("ZqBILPOZ"), {{QStringLiteral("ID_BILPOZ"), parent}});
-            if (r.dictionary || parent > 0)
-                refuseDuplicate(db, r.values, r.dictionary, parent);
+        });
+    // An addition holds what its duplicate would share with another workstation's: the dictionary
+    // entry, or the stored position it goes under. Both always exist while the addition makes
+    // sense (a parent gone refuses it), so two additions at one instant take turns and the later
+    // one's look for duplicates sees the earlier's rows. In key order, so two writes never hold
+    // crosswise.
+    std::set<int> entries, parents;
+    for (const Row &r : std::as_const(added)) {
+        if (r.dictionary)
+            entries.insert(r.values.at(17).toInt());
+        else if (r.values.at(11).toInt() > 0)
+            parents.insert(r.values.at(11).toInt());
+    }
+    const auto holdAdditions = [&] {
+        for (int entry : entries)
+            holdOwnerRow(db, QStringLiteral("S_BILANSPOZ"), {{QStringLiteral("ID_S_BILPOZ"), entry}});
+        for (int parent : parents)
+            holdOwnerRow(db, QStringLiteral("ZqBILPOZ"), {{QStringLiteral("ID_BILPOZ"), parent}});
+    };
+    try {
+        CursorGuard wait;
+        writeHolding(db, holdAdditions, [&](Transaction &tx) {
+            for (int id : std::as_const(m_deleted)) {
+                const ReadRow row = rowAsRead(id, operatorId);
+                const QString kind = m_original.value(id).value(12).toString();
+                if (canDeleteStored(id, kind, false)) {
+                    deleteAsRead(db, row);
+                    SqlQuery map(db,
+                                 QStringLiteral("DELETE FROM BILMAP WHERE ID_Wom=:W AND ROK=:R AND OKRES=:O AND "
+                                                "POLE1=:ID"));
+                    map.setParam(QStringLiteral("W"), IdWom);
+                    map.setParam(QStringLiteral("R"), Year);
+                    map.setParam(QStringLiteral("O"), Period);
+                    map.setParam(QStringLiteral("ID"), id);
+                    map.exec();
+                } else {
+                    // A report took the position meanwhile: it is hidden, not lost.
+                    updateAsRead(db, row,
+                                 changedValues(row.read, {{QStringLiteral("STATUS"), QStringLiteral("D")},
+                                                          {QStringLiteral("WIDOCZNE"), QStringLiteral("N")}}));
+                }
+            }
+            QHash<int, int> realKey;
+            const int columns = int(std::size(kColumns));
+            QStringList names, marks;
             for (int i = 1; i < columns; ++i) {
-                QVariant v = r.values.at(i);
-                const QString c = F(kColumns[i]);
-                if (c == QLatin1String("PARENT") && v.toInt() < 0)
-                    v = 0; // set below, once the parent has its key
-                if (c == QLatin1String("ID_S_BILPOZ") && !r.dictionary)
-                    v = QVariant();
-                ins.setParam(c, v);
+                names << F(kColumns[i]);
+                marks << QLatin1Char(':') + F(kColumns[i]);
             }
-            ins.exec();
-            int id = 0;
-            if (server) {
-                if (ins.next())
-                    id = ins.value(0).toInt();
-            } else {
-                id = ins.query().lastInsertId().toInt();
+            const bool server = backend(db) == Backend::Firebird;
+            SqlQuery ins(db, QStringLiteral("INSERT INTO ZqBILPOZ (%1) VALUES (%2)%3")
+                                 .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')),
+                                      server ? QStringLiteral(" RETURNING ID_BILPOZ") : QString()));
+            for (const Row &r : std::as_const(added)) {
+                const int parent = r.values.at(11).toInt();
+                if (r.dictionary || parent > 0)
+                    refuseDuplicate(db, r.values, r.dictionary, parent);
+                for (int i = 1; i < columns; ++i) {
+                    QVariant v = r.values.at(i);
+                    const QString c = F(kColumns[i]);
+                    if (c == QLatin1String("PARENT") && v.toInt() < 0)
+                        v = 0; // set below, once the parent has its key
+                    if (c == QLatin1String("ID_S_BILPOZ") && !r.dictionary)
+                        v = QVariant();
+                    ins.setParam(c, v);
+                }
+                ins.exec();
+                int id = 0;
+                if (server) {
+                    if (ins.next())
+                        id = ins.value(0).toInt();
+                } else {
+                    id = ins.query().lastInsertId().toInt();
+                }
+                if (id <= 0)
+                    throw DatabaseError(kBalanceWriteFailed, QStringLiteral("no key for a new position"));
+                realKey.insert(r.values.at(0).toInt(), id);
             }
-            if (id <= 0)
-                throw DatabaseError(kBalanceWriteFailed, QStringLiteral("no key for a new position"));
-            realKey.insert(r.values.at(0).toInt(), id);
-        }
-        auto key = [&](int id) { return id < 0 ? realKey.value(id, 0) : id; };
-        SqlQuery up(db,
-                    QStringLiteral("UPDATE ZqBILPOZ SET PARENT=:P, ID_S_BILPOZ=:S, TSTAMP=:T, OPERATOR=:O "
-                                   "WHERE ID_BILPOZ=:ID"));
-        for (const Row &r : std::as_const(added)) {
-            const int id = key(r.values.at(0).toInt());
-            up.setParam(QStringLiteral("P"), key(r.values.at(11).toInt()));
-            up.setParam(QStringLiteral("S"),
-                        r.dictionary ? r.values.at(17).toInt() : id + kOwnPositionOffset);
-            up.setParam(QStringLiteral("T"), nextStamp(QDateTime()));
-            up.setParam(QStringLiteral("O"), operatorId.isEmpty() ? QVariant() : QVariant(operatorId));
-            up.setParam(QStringLiteral("ID"), id);
-            up.exec();
-        }
-        for (const Row &r : std::as_const(changed)) {
-            const ReadRow row = rowAsRead(r.values.at(0).toInt(), operatorId);
-            ColumnValues now;
-            for (int i = 1; i < columns; ++i)
-                now.append({F(kColumns[i]), i == 11 ? QVariant(key(r.values.at(i).toInt())) : r.values.at(i)});
-            updateAsRead(db, row, changedValues(row.read, now));
-        }
-        tx.commit();
+            auto key = [&](int id) { return id < 0 ? realKey.value(id, 0) : id; };
+            SqlQuery up(db,
+                        QStringLiteral("UPDATE ZqBILPOZ SET PARENT=:P, ID_S_BILPOZ=:S, TSTAMP=:T, OPERATOR=:O "
+                                       "WHERE ID_BILPOZ=:ID"));
+            for (const Row &r : std::as_const(added)) {
+                const int id = key(r.values.at(0).toInt());
+                up.setParam(QStringLiteral("P"), key(r.values.at(11).toInt()));
+                up.setParam(QStringLiteral("S"),
+                            r.dictionary ? r.values.at(17).toInt() : id + kOwnPositionOffset);
+                up.setParam(QStringLiteral("T"), nextStamp(QDateTime()));
+                up.setParam(QStringLiteral("O"), operatorId.isEmpty() ? QVariant() : QVariant(operatorId));
+                up.setParam(QStringLiteral("ID"), id);
+                up.exec();
+            }
+            for (const Row &r : std::as_const(changed)) {
+                const ReadRow row = rowAsRead(r.values.at(0).toInt(), operatorId);
+                ColumnValues now;
+                for (int i = 1; i < columns; ++i)
+                    now.append(
+                        {F(kColumns[i]), i == 11 ? QVariant(key(r.values.at(i).toInt())) : r.values.at(i)});
+                updateAsRead(db, row, changedValues(row.read, now));
+            }
+            tx.commit();
+        });
     } catch (const ConcurrentChangeError &e) {
         return offerReload(e.operatorMessage());
     } catch (const AddedElsewhere &e) {
         return offerReload(e.operatorMessage());
+    } catch (const RowLockedError &e) {
+        // Another workstation is writing the same positions: a wait, not a change; the copy stays.
+        showError(kBalanceWriteFailed + QStringLiteral("\r\n") + e.operatorMessage(),
+                  QStringLiteral("bilPoz.rowLocked"));
+        return false;
     } catch (const DatabaseError &e) {
         LogFailureDetail(QStringLiteral("TdtmBilPozZq.WriteChanges"), kBalanceWriteFailed, e.logText());
         showError(kBalanceWriteFailed);

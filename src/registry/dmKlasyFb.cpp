@@ -3,6 +3,7 @@
 #include "platform/base/Dialogs.h"
 #include "platform/data/Database.h"
 #include "platform/data/RowClaim.h"
+#include "platform/data/RowLock.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
 
@@ -101,21 +102,38 @@ void popError(const QString &text, const QString &id, const QString &title = {})
     dialogs().show(m);
 }
 
-// One write of the editor in its own transaction. A row another workstation changed or deleted
-// since the window read it is said, and nothing of the write is stored.
-template <class Write> bool writeClaimed(Write &&write)
+// Runs a write of the editor. A row another workstation changed or deleted since the window read
+// it, or is writing now, is said, and nothing of the write is stored.
+template <class Run> bool refusalSaid(Run &&run)
 {
     try {
-        const QSqlDatabase db = mainDatabase();
-        Transaction tx(db);
-        write(db);
-        tx.commit();
+        run();
         return true;
     } catch (const ConcurrentChangeError &e) {
         popError(e.operatorMessage(), QStringLiteral("klas.concurrentChange"));
         return false;
+    } catch (const RowLockedError &e) {
+        // Another workstation is writing the same rows: a wait, not a change; the window stays.
+        popError(e.operatorMessage(), QStringLiteral("klas.rowLocked"));
+        return false;
     }
 }
+
+// One write of the editor in its own transaction.
+template <class Write> bool writeClaimed(Write &&write)
+{
+    return refusalSaid([&] {
+        const QSqlDatabase db = mainDatabase();
+        Transaction tx(db);
+        write(db);
+        tx.commit();
+    });
+}
+
+// Inside a write's transaction: a stored row of the code is valid in the same days.
+struct OverlapFound
+{
+};
 
 QVariant valueOf(const SqlQuery &q, const FieldDef &d)
 {
@@ -426,9 +444,18 @@ bool TdtmKlasyFb::checkRow(KlasTable t)
         popError(kDateRangeWrong, QStringLiteral("klas.dateRange"), QStringLiteral("Popraw dane"));
         return false;
     }
+    return true;
+}
+
+bool TdtmKlasyFb::overlapsStored(const QSqlDatabase &db, KlasTable t)
+{
+    MemTable &rows = table(t);
+    const TableInfo ti = info(t);
+    const QString code = rows.fieldByName(ti.codeField).asString().trimmed();
+    const QDate from = rows.fieldByName(QStringLiteral("DPOCZ")).asDate();
+    const QDate to = rows.fieldByName(QStringLiteral("DKON")).asDate();
     // The other rows of the code as stored (the edited row's own stored row left out).
-    SqlQuery q(mainDatabase(),
-               QStringLiteral("SELECT HIST, DPOCZ, DKON FROM %1 WHERE %2=:CODE").arg(ti.table, ti.codeField));
+    SqlQuery q(db, QStringLiteral("SELECT HIST, DPOCZ, DKON FROM %1 WHERE %2=:CODE").arg(ti.table, ti.codeField));
     q.setParam(QStringLiteral("CODE"), code);
     q.exec();
     while (q.next()) {
@@ -436,44 +463,59 @@ bool TdtmKlasyFb::checkRow(KlasTable t)
             continue;
         const QDate a = q.isNull(QStringLiteral("DPOCZ")) ? kOpenStart : q.date(QStringLiteral("DPOCZ"));
         const QDate b = q.isNull(QStringLiteral("DKON")) ? kOpenEnd : q.date(QStringLiteral("DKON"));
-        if (DatesOverlap(from.isValid() ? from : kOpenStart, to.isValid() ? to : kOpenEnd, a, b)) {
-            popError(ti.chapter ? kChapterOverlap : kParagraphOverlap, QStringLiteral("klas.overlap"));
-            return false;
-        }
+        if (DatesOverlap(from.isValid() ? from : kOpenStart, to.isValid() ? to : kOpenEnd, a, b))
+            return true;
     }
-    return true;
+    return false;
 }
 
 bool TdtmKlasyFb::writeRow(KlasTable t)
 {
     MemTable &rows = table(t);
     const TableInfo ti = info(t);
-    if (m_editHist >= 0) {
-        // Only what the operator changed, on the row as the window read it.
-        ColumnValues changes = changedValues(m_editRead.read, rowAsShown(rows, ti.table, keyColumns(t)).read);
-        for (auto &[column, value] : changes)
-            value = storedValue(value);
-        return writeClaimed([&](const QSqlDatabase &db) { updateAsRead(db, m_editRead, changes); });
-    }
-    QStringList names;
-    for (int i = 0; i < rows.fieldCount(); ++i)
-        names << rows.fieldDef(i).name;
-    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (:%3)")
-                               .arg(ti.table, names.join(QLatin1Char(',')), names.join(QStringLiteral(",:")));
-    // A taken history number: the next one, up to 20.
-    for (;;) {
-        SqlQuery q(mainDatabase(), insert);
-        for (const QString &n : names)
-            q.setParam(n, storedValue(rows.fieldByName(n).value()));
-        try {
-            q.exec();
-            return true;
-        } catch (const DatabaseError &e) {
-            const int hist = rows.fieldByName(QStringLiteral("HIST")).asInteger();
-            if (!isKeyViolation(e) || hist >= kLastHistory)
-                throw;
-            rows.fieldByName(QStringLiteral("HIST")).setValue(hist + 1);
+    // The look for an overlapping row of the code and the write are one claim, in one
+    // transaction: a row another workstation stored since the window opened is seen here.
+    const auto refuseOverlap = [&](const QSqlDatabase &db) {
+        if (overlapsStored(db, t))
+            throw OverlapFound{};
+    };
+    try {
+        if (m_editHist >= 0) {
+            // Only what the operator changed, on the row as the window read it.
+            ColumnValues changes = changedValues(m_editRead.read, rowAsShown(rows, ti.table, keyColumns(t)).read);
+            for (auto &[column, value] : changes)
+                value = storedValue(value);
+            return writeClaimed([&](const QSqlDatabase &db) {
+                refuseOverlap(db);
+                updateAsRead(db, m_editRead, changes);
+            });
         }
+        QStringList names;
+        for (int i = 0; i < rows.fieldCount(); ++i)
+            names << rows.fieldDef(i).name;
+        const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (:%3)")
+                                   .arg(ti.table, names.join(QLatin1Char(',')), names.join(QStringLiteral(",:")));
+        // A taken history number: the next one, up to 20, checked again in a transaction of its
+        // own (the row that took it may be the same code stored elsewhere for the same days).
+        for (;;) {
+            try {
+                return writeClaimed([&](const QSqlDatabase &db) {
+                    refuseOverlap(db);
+                    SqlQuery q(db, insert);
+                    for (const QString &n : names)
+                        q.setParam(n, storedValue(rows.fieldByName(n).value()));
+                    q.exec();
+                });
+            } catch (const DatabaseError &e) {
+                const int hist = rows.fieldByName(QStringLiteral("HIST")).asInteger();
+                if (!isKeyViolation(e) || hist >= kLastHistory)
+                    throw;
+                rows.fieldByName(QStringLiteral("HIST")).setValue(hist + 1);
+            }
+        }
+    } catch (const OverlapFound &) {
+        popError(ti.chapter ? kChapterOverlap : kParagraphOverlap, QStringLiteral("klas.overlap"));
+        return false;
     }
 }
 
@@ -755,25 +797,30 @@ bool TdtmKlasyFb::SaveGroupParagraphs()
     const QString groupColumn = QStringLiteral("ID_GrpPar");
     // The change the wizard made: members added and removed, each on the paragraph row as the
     // wizard read it (its group then); a member touched elsewhere meanwhile refuses the whole save.
-    const bool saved = writeClaimed([&](const QSqlDatabase &db) {
-        if (m_newGroup.pending) {
-            group = int(insertReturningKey(db, QStringLiteral("S_GRPPAR"), groupColumn,
-                                           {{QStringLiteral("NAZWA"), storedValue(m_newGroup.name)},
-                                            {QStringLiteral("TYP"), storedValue(m_newGroup.type)},
-                                            {QStringLiteral("PARENT"), 0},
-                                            {QStringLiteral("UWAGI"), storedValue(m_newGroup.remarks)}}));
-        } else {
+    const QSqlDatabase db = mainDatabase();
+    const auto holdGroup = [&] {
+        if (!m_newGroup.pending)
             holdOwnerRow(db, QStringLiteral("S_GRPPAR"), {{groupColumn, group}});
-        }
-        for (const GroupMember &m : std::as_const(m_memParRows)) {
-            if (m.stored != m.removed)
-                continue; // a member as read, or one added and removed again
-            ReadRow row;
-            row.table = table;
-            row.keys = {{QStringLiteral("PAR"), m.par}, {QStringLiteral("HIST"), m.hist}};
-            row.read = {{groupColumn, m.stored ? QVariant(group) : QVariant()}};
-            updateAsRead(db, row, {{groupColumn, m.removed ? QVariant() : QVariant(group)}});
-        }
+    };
+    const bool saved = refusalSaid([&] {
+        writeHolding(db, holdGroup, [&](Transaction &tx) {
+            if (m_newGroup.pending)
+                group = int(insertReturningKey(db, QStringLiteral("S_GRPPAR"), groupColumn,
+                                               {{QStringLiteral("NAZWA"), storedValue(m_newGroup.name)},
+                                                {QStringLiteral("TYP"), storedValue(m_newGroup.type)},
+                                                {QStringLiteral("PARENT"), 0},
+                                                {QStringLiteral("UWAGI"), storedValue(m_newGroup.remarks)}}));
+            for (const GroupMember &m : std::as_const(m_memParRows)) {
+                if (m.stored != m.removed)
+                    continue; // a member as read, or one added and removed again
+                ReadRow row;
+                row.table = table;
+                row.keys = {{QStringLiteral("PAR"), m.par}, {QStringLiteral("HIST"), m.hist}};
+                row.read = {{groupColumn, m.stored ? QVariant(group) : QVariant()}};
+                updateAsRead(db, row, {{groupColumn, m.removed ? QVariant() : QVariant(group)}});
+            }
+            tx.commit();
+        });
     });
     if (!saved)
         return false;

@@ -12,6 +12,7 @@
 
 #include <QDate>
 #include <QObject>
+#include <QSqlDatabase>
 #include <QString>
 
 namespace pellar {
@@ -126,6 +127,7 @@ private:
     void loadDivisions();
     void loadParagraphs(MemTable &t, const QString &table);
     bool checkRow(KlasTable t);
+    bool overlapsStored(const QSqlDatabase &db, KlasTable t);
     bool writeRow(KlasTable t);
     void reload(KlasTable t);
     void filterMemParAll();

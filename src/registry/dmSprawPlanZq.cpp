@@ -4,6 +4,7 @@
 #include "platform/base/Dialogs.h"
 #include "platform/data/Database.h"
 #include "platform/data/RowClaim.h"
+#include "platform/data/RowLock.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
 #include "platform/data/WriteOutcome.h"
@@ -35,9 +36,6 @@ const QString kAndDivisionChapter =
     QStringLiteral(" AND COALESCE(DZIAL,'')=:DZIAL AND COALESCE(ROZDZIAL,'')=:ROZDZIAL");
 const QString kEntryKept = QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWPLAN WHERE PODTYP=:PODTYP");
 const QString kEntryMark = QStringLiteral("SELECT TYMCZ, OPERATOR FROM ZqSPRAWPLAN WHERE PODTYP=:PODTYP");
-// An add that met another one's hold of the unit's row is tried again in a fresh transaction,
-// which then sees the other's entry.
-constexpr int kAddAttempts = 3;
 const QString kCountMarked = QStringLiteral("SELECT COUNT(*) FROM ZqSPRAWPLAN WHERE ID_Wom=:ID_Wom AND "
                                             "ID_Zq=:ID_Zq AND ROK=:ROK AND KWARTAL=:OKRES AND "
                                             "TYMCZ='T'");
@@ -106,6 +104,8 @@ void sayWriteFailure(const std::exception &e, const QString &failed, const QStri
 {
     if (dynamic_cast<const CommitOutcomeUnknown *>(&e))
         showError(unknownWriteText(QStringLiteral("zmiana wykazu sprawozdań została zapisana")), id);
+    else if (const auto *locked = dynamic_cast<const RowLockedError *>(&e))
+        showError(failed + QStringLiteral("\r\n") + locked->operatorMessage(), id);
     else
         showError(failed, id);
 }
@@ -748,27 +748,23 @@ int TdtmSprawPlanZq::insertDraft()
     const PlanTabInfo &info = planTab(m_tab);
     const QString postError = info.view == PlanView::Rb3x ? kPlanPostErrorRb30 : kPlanPostError;
     try {
-        for (int attempt = 1;; ++attempt) {
-            Transaction tx(db());
-            try {
-                // Every add for the unit writes its row of the period first: on the server the later
-                // of two adds at one instant waits for the earlier and, tried again, sees its entry.
-                holdOwnerRow(db(), QStringLiteral("ZqOBS"),
-                             {{QStringLiteral("ID_Zq"), memMainInt("ID_Zq")},
-                              {QStringLiteral("ROK"), memMainText("ROK")},
-                              {QStringLiteral("OKRES"), memMainText("OKRES")},
-                              {QStringLiteral("OKRES2"), memMainInt("OKRES2")}});
-            } catch (const ConcurrentChangeError &e) {
-                if (!e.deleted() && attempt < kAddAttempts)
-                    continue;
-                throw;
-            }
+        int added = 0;
+        // Every add for the unit holds its row of the period first: on the server the later of two
+        // adds at one instant waits for the earlier and then sees its entry.
+        const auto holdUnit = [&] {
+            holdOwnerRow(db(), QStringLiteral("ZqOBS"),
+                         {{QStringLiteral("ID_Zq"), memMainInt("ID_Zq")},
+                          {QStringLiteral("ROK"), memMainText("ROK")},
+                          {QStringLiteral("OKRES"), memMainText("OKRES")},
+                          {QStringLiteral("OKRES2"), memMainInt("OKRES2")}});
+        };
+        writeHolding(db(), holdUnit, [&](Transaction &tx) {
             // Asked again where the entry is written: another workstation may have added the same
             // entry while this one's question was open.
             if (IsPlanEntryDuplicate()) {
                 tx.rollback();
                 showError(kPlanDuplicateEntry, QStringLiteral("plan.duplicate"));
-                return 0;
+                return;
             }
             const qint64 key =
                 insertReturningKey(db(), QStringLiteral("ZqSPRAWPLAN"), QStringLiteral("PODTYP"),
@@ -799,20 +795,25 @@ int TdtmSprawPlanZq::insertDraft()
             });
             switch (outcome) {
             case WriteOutcome::Done:
-                return int(key);
+                added = int(key);
+                return;
             case WriteOutcome::NotDone:
                 showError(postError, QStringLiteral("plan.postError"));
-                return 0;
+                return;
             case WriteOutcome::Unknown:
                 showError(unknownWriteText(QStringLiteral("pozycja została dodana do wykazu sprawozdań")),
                           QStringLiteral("plan.postUnknown"));
-                return 0;
+                return;
             }
-            return 0;
-        }
+        });
+        return added;
     } catch (const ConcurrentChangeError &e) {
-        // The unit is no longer served in the period, or the adds kept meeting: nothing written.
+        // The unit is no longer served in the period: nothing written.
         showError(e.deleted() ? e.operatorMessage() : postError, QStringLiteral("plan.postError"));
+        return 0;
+    } catch (const RowLockedError &e) {
+        // Another workstation is writing the unit's plan: nothing written, the entry kept to confirm.
+        showError(kPlanDeleteFailed + QStringLiteral("\r\n") + e.operatorMessage(), QStringLiteral("plan.rowLocked"));
         return 0;
     } catch (const std::exception &) {
         showError(postError, QStringLiteral("plan.postError"));

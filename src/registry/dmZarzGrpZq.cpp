@@ -391,6 +391,16 @@ QSet<int> TdtmZarzGrpZq::storedMembers(const QSqlDatabase &db)
     return stored;
 }
 
+void TdtmZarzGrpZq::HoldGroup()
+{
+    if (!currentPeriod().valid || m_groups.isEmpty())
+        return; // nothing of the members is written either
+    // Members of a group deleted meanwhile would belong to the next group given its number.
+    holdOwnerRow(mainDatabase(), QStringLiteral("ZqDOP"),
+                 {{QStringLiteral("ID_Zq"), m_groups.fieldByName(QStringLiteral("ID_Zq")).asInteger()},
+                  {QStringLiteral("HISTORIA"), m_groups.fieldByName(QStringLiteral("HISTORIA")).asInteger()}});
+}
+
 void TdtmZarzGrpZq::SaveGroupMembers()
 {
     const GroupPeriod p = currentPeriod();
@@ -402,10 +412,7 @@ void TdtmZarzGrpZq::SaveGroupMembers()
         // members since the list was read, and its changes stay.
         const QSqlDatabase db = mainDatabase();
         Transaction tx(db);
-        // Members of a group deleted meanwhile would belong to the next group given its number.
-        holdOwnerRow(db, QStringLiteral("ZqDOP"),
-                     {{QStringLiteral("ID_Zq"), group},
-                      {QStringLiteral("HISTORIA"), m_groups.fieldByName(QStringLiteral("HISTORIA")).asInteger()}});
+        HoldGroup();
         const QSet<int> stored = storedMembers(db);
         SqlQuery del(db, kDeleteMember);
         for (int member : std::as_const(m_loadedIds)) {

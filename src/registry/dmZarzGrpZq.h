@@ -78,6 +78,9 @@ public:
     /// it left them, and other periods keep theirs. A group deleted meanwhile throws
     /// ConcurrentChangeError and nothing is stored.
     void SaveGroupMembers();
+    /// Inside the members' write: holds the selected group's row, so that two saves of its members
+    /// take turns; a group deleted meanwhile throws ConcurrentChangeError.
+    void HoldGroup();
     /// Whether the database holds the wizard's additions and none of its removals for the group
     /// and period (what a save whose answer was lost is settled by).
     bool ChosenMembersStored();

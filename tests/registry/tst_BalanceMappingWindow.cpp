@@ -5,6 +5,8 @@
 #include "BalanceFixture.h"
 #include "ModalSteps.h"
 #include "registry/dmBilMapZq.h"
+#include "support/OtherWorkstation.h"
+#include "platform/data/RowLock.h"
 
 #include <QApplication>
 #include <QDir>
@@ -94,6 +96,64 @@ TEST_P(MappingWindowTest, AYearWithoutConsolidatedPositionsSaysWhyAndAsksNothing
     EXPECT_FALSE(OpenBalanceMapping());
     EXPECT_TRUE(seen);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from BILMAP")), 0);
+}
+
+// Another workstation's write holds the position of the pair the window assigned (its transaction
+// open): "Anuluj" and Yes to saving says the lock's sentence after the window's own, writes nothing
+// and keeps the window with the pair; once the hold is released the same answer saves it.
+TEST_P(MappingWindowTest, ASaveMeetingAPositionHeldElsewhereSaysTheLockAndKeepsTheWindow)
+{
+    if (!m_ready)
+        return;
+    synchronised();
+    insertReturningKey(mainDatabase(), QStringLiteral("BILPOZ"), QStringLiteral("ID_BILPOZ"),
+                       {{QStringLiteral("ID_Wom"), kTestWom},
+                        {QStringLiteral("ROK"), QStringLiteral("03")},
+                        {QStringLiteral("OKRES"), QStringLiteral("4")},
+                        {QStringLiteral("OKRES2"), 0},
+                        {QStringLiteral("TYP"), QStringLiteral("A")},
+                        {QStringLiteral("NAZWA"), QStringLiteral("Aktywa trwałe (skonsolidowane)")},
+                        {QStringLiteral("KOLEJ"), 100},
+                        {QStringLiteral("PARENT"), 0},
+                        {QStringLiteral("TYPSPR"), QStringLiteral("BILS")},
+                        {QStringLiteral("DPOCZ"), QDate(2000, 1, 1)},
+                        {QStringLiteral("DKON"), QDate(2080, 12, 31)},
+                        {QStringLiteral("STATUS"), QStringLiteral("B")},
+                        {QStringLiteral("ID_S_BILPOZ"), 1}});
+    const int land = idOf(QStringLiteral("1.1. Grunty"));
+    OtherConnection other(QStringLiteral("MAPPING_B"));
+    ASSERT_TRUE(other.isOpen());
+    const ShortLockWaits shortWaits({kMainConnection, other.name()});
+    bool seen = false;
+    onModal([&](QWidget *w) {
+        auto *window = qobject_cast<TfrmBilMapZq *>(w);
+        if (!window)
+            return false;
+        seen = true;
+        TdtmBilMapZq &m = *BalanceMappingModule();
+        EXPECT_TRUE(m.memBilMapZq().locate(QStringLiteral("ID_BILPOZ"), land));
+        window->btnPrzypisz->click();
+        {
+            HeldWrite held(other.name(), QStringLiteral("update ZqBILPOZ set NAZWA=NAZWA where ID_BILPOZ=%1").arg(land));
+            EXPECT_TRUE(held.isHeld()) << held.error().toStdString();
+            m_dialogs->clear();
+            m_dialogs->enqueue(Answer::Yes); // save
+            window->btnAnuluj->click();
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_EQ(m_dialogs->texts(),
+                      (QStringList{kMappingSaveQuestion, kMappingSaveFailed + QStringLiteral("\r\n") + kRowLockedText}));
+            EXPECT_EQ(m.memBilMap().recordCount(), 1);
+        }
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from BILMAP")), 0);
+        m_dialogs->clear();
+        m_dialogs->enqueue(Answer::Yes); // save
+        window->btnAnuluj->click();
+        EXPECT_EQ(m_dialogs->texts(), QStringList{kMappingSaveQuestion});
+        return true;
+    });
+    EXPECT_FALSE(OpenBalanceMapping());
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from BILMAP where POLE1=:P"), {{QStringLiteral("P"), land}}), 1);
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include "shell/ui/AskDlg.h"
 #include "support/DateTyping.h"
 #include "support/GridHeadings.h"
+#include "support/OtherWorkstation.h"
+#include "platform/data/RowLock.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -370,6 +372,64 @@ TEST_P(EditorTest, ASaveOverAPositionWrittenElsewhereIsRefusedAndTheWindowReadsA
     EXPECT_EQ(scalar(QStringLiteral("select KOLEJ from ZqBILPOZ where ID_BILPOZ=%1").arg(first)), 901);
     EXPECT_EQ(text(QStringLiteral("select NAZWA from ZqBILPOZ where ID_BILPOZ=%1").arg(first)),
               QStringLiteral("Pierwsza B"));
+}
+
+// Another workstation's write holds a position the window changed (its transaction open): "Zamknij"
+// and Yes says the lock's sentence after the window's own, writes nothing and keeps the window and
+// its change; once the hold is released the same close writes it.
+TEST_P(EditorTest, ASaveMeetingAPositionHeldElsewhereSaysTheLockAndKeepsTheWindow)
+{
+    if (!m_ready)
+        return;
+    ASSERT_TRUE(AcquireBalancePositionModule());
+    m().setFromCurrentPeriod();
+    synchronised();
+    m().setSelection(false, false, 1);
+    for (const char *name : {"Pierwsza", "Druga"}) {
+        at(m().Aktywa(), idOf(QStringLiteral("1.5. Inne środki trwałe")));
+        ASSERT_EQ(m().AddPosition(m().Aktywa(), QLatin1String(name)), 1);
+    }
+    ASSERT_TRUE(m().WriteChanges());
+    ReleaseBalancePositionModule();
+    const int first = idOf(QStringLiteral("Pierwsza"), 1);
+    const int second = idOf(QStringLiteral("Druga"), 1);
+    const int firstOrder = scalar(QStringLiteral("select KOLEJ from ZqBILPOZ where ID_BILPOZ=%1").arg(first));
+
+    bool seen = false;
+    onModal([&](QWidget *w) {
+        auto *editor = qobject_cast<TfrmBilPozZq *>(w);
+        if (!editor)
+            return false;
+        seen = true;
+        editor->rbWszystkie->setChecked(true);
+        EXPECT_TRUE(BalancePositionModule()->Aktywa().locate(QStringLiteral("ID_BILPOZ"), second));
+        editor->UpdatePositionControls();
+        editor->btnUp->click(); // "Druga" before "Pierwsza"
+        OtherWorkstation b(QStringLiteral("EDITOR_B"));
+        EXPECT_TRUE(b.isOpen());
+        const ShortLockWaits shortWaits({kMainConnection, QStringLiteral("EDITOR_B")});
+        {
+            HeldWrite held(QStringLiteral("EDITOR_B"),
+                           QStringLiteral("update ZqBILPOZ set NAZWA=NAZWA where ID_BILPOZ=%1").arg(first));
+            EXPECT_TRUE(held.isHeld()) << held.error().toStdString();
+            m_dialogs->clear();
+            m_dialogs->enqueue(Answer::Yes); // save
+            editor->BitBtnAnuluj->click();
+            EXPECT_TRUE(editor->isVisible());
+            EXPECT_EQ(m_dialogs->texts().value(1), kBalanceWriteFailed + QStringLiteral("\r\n") + kRowLockedText)
+                << m_dialogs->texts().join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(BalancePositionModule()->isModified());
+        }
+        EXPECT_EQ(scalar(QStringLiteral("select KOLEJ from ZqBILPOZ where ID_BILPOZ=%1").arg(first)), firstOrder);
+        m_dialogs->clear();
+        m_dialogs->enqueue(Answer::Yes); // save
+        editor->BitBtnAnuluj->click();
+        EXPECT_EQ(m_dialogs->texts().size(), 1) << m_dialogs->texts().join(QLatin1Char('|')).toStdString();
+        return true;
+    });
+    EXPECT_TRUE(OpenBalancePositionEditor(QStringLiteral("BILJ"))); // written
+    EXPECT_TRUE(seen);
+    EXPECT_NE(scalar(QStringLiteral("select KOLEJ from ZqBILPOZ where ID_BILPOZ=%1").arg(first)), firstOrder);
 }
 
 // "Anuluj zmiany" on a year whose positions are not written yet: both lists come back as the

@@ -12,6 +12,10 @@
 #include "registry/ui/GroupWindows.h"
 
 #include "RegistryFixture.h"
+#include "support/OtherWorkstation.h"
+
+#include "platform/data/RowLock.h"
+#include "registry/dmKlasyFb.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -379,5 +383,52 @@ TEST_P(GroupWindowsTest, ClassificationEditKeepsTheValidityDatesNotEditedAndTabL
 }
 
 PELLAR_ON_BOTH_BACKENDS(GroupWindowsTest);
+
+// Another workstation's write holds the paragraph (its transaction open): "Popraw" with a name
+// typed and "Usuń" say the lock's sentence, store nothing and keep the window, the typing too;
+// once the hold is released the same acceptance is stored.
+TEST_P(GroupWindowsTest, ClassificationWriteMeetingAHeldRowSaysTheLock)
+{
+    if (!m_ready)
+        return;
+    OtherConnection other(QStringLiteral("KLAS_B"));
+    ASSERT_TRUE(other.isOpen());
+    const ShortLockWaits shortWaits({kMainConnection, other.name()});
+    const QString where = QStringLiteral("PAR='001' and HIST=0");
+    const QString name = text(QStringLiteral("select NAZWA from S_PARD where ") + where);
+    TdtmKlasyFb module;
+    TFrmKlasyfB window(module);
+    window.pgKlasyfikacja->setCurrentIndex(TFrmKlasyfB::PageIncome);
+    TFrmKlasyfB::EditPage &p = window.page(KlasTable::Income);
+    ASSERT_EQ(p.code->text(), QStringLiteral("001"));
+    {
+        HeldWrite held(other.name(), QStringLiteral("update S_PARD set NAZWA=NAZWA where ") + where);
+        ASSERT_TRUE(held.isHeld()) << held.error().toStdString();
+        p.btnEdit->click();
+        p.name->setText(QStringLiteral("Wpływy z PIT"));
+        m_dialogs->clear();
+        p.btnAccept->click();
+        EXPECT_EQ(m_dialogs->texts(), QStringList{kRowLockedText});
+        EXPECT_TRUE(window.operationInProgress());
+        EXPECT_EQ(p.name->text(), QStringLiteral("Wpływy z PIT"));
+    }
+    EXPECT_EQ(text(QStringLiteral("select NAZWA from S_PARD where ") + where), name);
+    m_dialogs->clear();
+    p.btnAccept->click();
+    EXPECT_TRUE(m_dialogs->texts().isEmpty()) << m_dialogs->texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(window.operationInProgress());
+    EXPECT_EQ(text(QStringLiteral("select NAZWA from S_PARD where ") + where), QStringLiteral("Wpływy z PIT"));
+
+    HeldWrite held(other.name(), QStringLiteral("update S_PARD set NAZWA=NAZWA where ") + where);
+    ASSERT_TRUE(held.isHeld()) << held.error().toStdString();
+    ASSERT_EQ(p.code->text(), QStringLiteral("001"));
+    m_dialogs->clear();
+    m_dialogs->enqueue(Answer::Yes);
+    p.btnDelete->click();
+    ASSERT_EQ(m_dialogs->texts().size(), 2);
+    EXPECT_EQ(m_dialogs->texts().at(1), kRowLockedText);
+    held.rollback();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from S_PARD where ") + where), 1);
+}
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "SecondWorkstation.h"
 
 #include "platform/data/RowClaim.h"
+#include "platform/data/RowLock.h"
 #include "platform/data/Transaction.h"
 #include "registry/NewPeriod.h"
 #include "registry/dmBilPozZq.h"
@@ -167,6 +168,60 @@ SECOND_WORKSTATION_ROW(ClassificationEditAndDeleteMeetAChangeOrDeletionElsewhere
     }
 }
 
+// "Dopisz nową" on both with the same code and days: the other stores first, at one instant on the
+// server (its row committed while this one's write is under way). One row of the code is stored,
+// the other's; this one is told of the overlap, its typing kept.
+SECOND_WORKSTATION_ROW(ClassificationCodeAddedOnBothIsOneRow)
+{
+    const QDate from(2000, 1, 1);
+    const QDate to(2080, 12, 31);
+    for (const DictionaryRow &d : kDictionaries) {
+        const QString code = d.table == KlasTable::Chapters ? QStringLiteral("80190") : QStringLiteral("900");
+        const QString label = d.sqlTable;
+        auto m = std::make_unique<TdtmKlasyFb>();
+        if (d.table == KlasTable::Chapters) {
+            ASSERT_TRUE(m->TblDzialy().locate(QStringLiteral("DZIAL"), QStringLiteral("801")));
+            m->RefreshChapters();
+        }
+        m->Append(d.table, from, to);
+        MemTable &rows = m->table(d.table);
+        rows.fieldByName(d.codeColumn).setValue(code);
+        rows.fieldByName(QStringLiteral("NAZWA")).setValue(QStringLiteral("Nowy A"));
+        const QString otherInsert =
+            d.table == KlasTable::Chapters
+                ? QStringLiteral("insert into S_ROZDZ (DZIAL, ROZDZIAL, HIST, NAZWA, DPOCZ, DKON) values "
+                                 "('801', :C, 0, 'Nowy B', :A, :B)")
+                : QStringLiteral("insert into %1 (PAR, HIST, NAZWA, DPOCZ, DKON) values (:C, 0, 'Nowy B', :A, :B)")
+                      .arg(d.sqlTable);
+        const auto otherStores = [&t, otherInsert, code, from, to] {
+            t.otherExec(otherInsert, {{QStringLiteral("C"), code}, {QStringLiteral("A"), from}, {QStringLiteral("B"), to}});
+        };
+        if (t.backend() == Backend::Firebird) {
+            auto pending = std::make_shared<std::function<void()>>(otherStores);
+            Transaction::setAfterBegin([pending] {
+                if (const std::function<void()> run = std::exchange(*pending, {}))
+                    run();
+            });
+        } else {
+            otherStores(); // a local file has one writer at a time: the other's comes just before
+        }
+        t.dialogs().clear();
+        EXPECT_FALSE(m->Post(d.table)) << label.toStdString();
+        Transaction::setAfterBegin({});
+        EXPECT_EQ(t.said(), QStringList{d.table == KlasTable::Chapters ? kChapterOverlap : kParagraphOverlap})
+            << label.toStdString();
+        EXPECT_TRUE(m->isEditing(d.table)) << label.toStdString();
+        EXPECT_EQ(rows.fieldByName(QStringLiteral("NAZWA")).asString(), QStringLiteral("Nowy A"));
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from %1 where %2=:C").arg(d.sqlTable, d.codeColumn),
+                         {{QStringLiteral("C"), code}}),
+                  1)
+            << label.toStdString();
+        EXPECT_EQ(stored(QStringLiteral("NAZWA"), d.sqlTable, QStringLiteral("%1='%2'").arg(d.codeColumn, code)),
+                  QStringLiteral("Nowy B"));
+        m->Cancel(d.table);
+    }
+}
+
 // A window that changed nothing writes nothing, so it neither undoes nor meets another's change.
 SECOND_WORKSTATION_ROW(ClassificationConfirmedUntouchedWritesNothing)
 {
@@ -259,6 +314,36 @@ SECOND_WORKSTATION_ROW(ParagraphGroupsChangedOnBoth)
     EXPECT_EQ(t.said(), QStringList{changedElsewhere()});
     EXPECT_EQ(groupOf("412"), other);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from S_GRPPAR where ID_GrpPar=%1").arg(other)), 1);
+}
+
+// The group's paragraphs saved while another workstation's write holds the group's row (its
+// transaction open): refused with the lock's sentence, nothing stored, the wizard's choice kept;
+// once released the same save is stored.
+SECOND_WORKSTATION_ROW(ParagraphGroupSavedWhileTheGroupIsHeldElsewhere)
+{
+    TdtmKlasyFb module;
+    const int group = module.AddParagraphGroup(QStringLiteral("Płace"), QStringLiteral("W"), QString());
+    ASSERT_TRUE(module.TblGrpPar().locate(QStringLiteral("ID_GrpPar"), group));
+    module.LoadAllParagraphs();
+    module.LoadGroupParagraphs();
+    ASSERT_TRUE(module.MemParAll().locate(QStringLiteral("PAR"), QStringLiteral("411")));
+    module.AddParagraphToGroup();
+    const QString inGroup = QStringLiteral("select count(*) from S_PARW where PAR='411' and ID_GrpPar=%1").arg(group);
+    const ShortLockWaits shortWaits({kMainConnection, t.other().connectionName()});
+    {
+        HeldWrite held(t.other().connectionName(),
+                       QStringLiteral("update S_GRPPAR set NAZWA=NAZWA where ID_GrpPar=%1").arg(group));
+        ASSERT_TRUE(held.isHeld()) << held.error().toStdString();
+        t.dialogs().clear();
+        EXPECT_FALSE(module.SaveGroupParagraphs());
+        EXPECT_EQ(t.said(), QStringList{kRowLockedText});
+        EXPECT_EQ(scalar(inGroup), 0);
+        EXPECT_TRUE(module.MemPar().locate(QStringLiteral("PAR"), QStringLiteral("411")));
+    }
+    t.dialogs().clear();
+    EXPECT_TRUE(module.SaveGroupParagraphs());
+    EXPECT_EQ(t.said(), QStringList());
+    EXPECT_EQ(scalar(inGroup), 1);
 }
 
 // --- balance positions -------------------------------------------------------------------
@@ -467,6 +552,149 @@ SECOND_WORKSTATION_ROW(BalancePositionAddedOnBoth)
                                     QStringLiteral("\r\n") + kReloadAfterConcurrentChange});
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqBILPOZ where NAZWA='Zbiory wspólne'")), 1);
     EXPECT_TRUE(b.isModified()); // "Nie": the window keeps its addition
+}
+
+// Both open the editor on a year with no positions yet, with or without the unit's parameters row,
+// and the other writes at one instant (on the server while this one's write is under way). The
+// year's positions are stored once, and this one is told they were added, not that anything of
+// its own changed.
+SECOND_WORKSTATION_ROW(BalancePositionsOfANewYearWrittenOnBothAreStoredOnce)
+{
+    BalanceYear year(t);
+    ASSERT_TRUE(year.acquired);
+    TdtmBilPozZq &b = year.here();
+    const int dictionary = scalar(QStringLiteral("select count(*) from S_BILANSPOZ where TYPSPR='BILJ'"));
+    for (const bool unitRow : {true, false}) {
+        SCOPED_TRACE(unitRow ? "with the unit's parameters row" : "without it");
+        execSql(mainDatabase(), QStringLiteral("delete from ZqBILPOZ"));
+        if (!unitRow)
+            execSql(mainDatabase(), QStringLiteral("delete from WomDOP"));
+        b.SynchronizeWithDictionary();
+        std::unique_ptr<TdtmBilPozZq> a = otherModule(t);
+        a->SynchronizeWithDictionary();
+        const auto aWrites = [&] { EXPECT_TRUE(a->WriteChanges()); };
+        if (t.backend() == Backend::Firebird) {
+            auto pending = std::make_shared<std::function<void()>>(aWrites);
+            Transaction::setAfterBegin([pending] {
+                if (const std::function<void()> run = std::exchange(*pending, {}))
+                    run();
+            });
+        } else {
+            aWrites();
+        }
+        t.dialogs().clear();
+        t.dialogs().enqueue(Answer::Yes); // read anew
+        EXPECT_FALSE(b.WriteChanges());
+        Transaction::setAfterBegin({});
+        ASSERT_EQ(t.said().size(), 1);
+        EXPECT_TRUE(t.said().at(0).startsWith(QStringLiteral("Pozycja „"))) << t.said().at(0).toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqBILPOZ")), dictionary);
+    }
+}
+
+// A position added under one the other workstation deletes (on the server at one instant): refused
+// as deleted, nothing stored under it.
+SECOND_WORKSTATION_ROW(BalancePositionAddedUnderAParentDeletedElsewhere)
+{
+    BalanceYear year(t);
+    ASSERT_TRUE(year.acquired);
+    TdtmBilPozZq &b = year.here();
+    b.SynchronizeWithDictionary();
+    ASSERT_TRUE(b.WriteChanges());
+    const int parent = positionId(kOtherFixed);
+    std::unique_ptr<TdtmBilPozZq> a = otherModule(t);
+    b.setSelection(false, false, 1);
+    ASSERT_TRUE(b.Aktywa().locate(QStringLiteral("ID_BILPOZ"), parent));
+    ASSERT_EQ(b.AddPosition(b.Aktywa(), QStringLiteral("Własna")), 1);
+    ASSERT_TRUE(a->Aktywa().locate(QStringLiteral("ID_BILPOZ"), parent));
+    a->DeletePosition(a->Aktywa());
+    const auto aWrites = [&] { EXPECT_TRUE(a->WriteChanges()); };
+    if (t.backend() == Backend::Firebird) {
+        auto pending = std::make_shared<std::function<void()>>(aWrites);
+        Transaction::setAfterBegin([pending] {
+            if (const std::function<void()> run = std::exchange(*pending, {}))
+                run();
+        });
+    } else {
+        aWrites();
+    }
+    t.dialogs().clear();
+    t.dialogs().enqueue(Answer::No); // keep the window
+    EXPECT_FALSE(b.WriteChanges());
+    Transaction::setAfterBegin({});
+    ASSERT_EQ(t.said().size(), 1);
+    EXPECT_TRUE(t.said().at(0).startsWith(deletedElsewhere())) << t.said().at(0).toStdString();
+    EXPECT_EQ(positionId(kOtherFixed), -1);
+    EXPECT_EQ(positionId(QStringLiteral("Własna"), 1), -1);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqBILPOZ where PARENT=%1").arg(parent)), 0);
+    EXPECT_TRUE(b.isModified());
+}
+
+// A write of positions in progress holds nothing of the unit's parameters: the other workstation
+// saves its fax meanwhile without waiting (the server only: a local file has one writer at a time).
+SECOND_WORKSTATION_ROW(BalancePositionsWrittenWhileTheUnitsParametersAreSaved)
+{
+    if (t.backend() != Backend::Firebird)
+        GTEST_SKIP() << "a local file is written by one workstation at a time";
+    BalanceYear year(t);
+    ASSERT_TRUE(year.acquired);
+    TdtmBilPozZq &b = year.here();
+    b.SynchronizeWithDictionary();
+    ASSERT_TRUE(b.WriteChanges());
+    const ShortLockWaits shortWaits({kMainConnection, t.other().connectionName()});
+    b.setSelection(false, false, 1);
+    ASSERT_TRUE(b.Aktywa().locate(QStringLiteral("ID_BILPOZ"), positionId(kOtherFixed)));
+    ASSERT_EQ(b.AddPosition(b.Aktywa(), QStringLiteral("Własna")), 1);
+    bool asked = false;
+    bool faxSaved = false;
+    Transaction::setBeforeCommit([&] {
+        if (std::exchange(asked, true))
+            return;
+        try {
+            t.otherExec(QStringLiteral("update WomDOP set FAKS='12 345 67 89' where ID_Wom=%1").arg(kTestWom));
+            faxSaved = true;
+        } catch (const DatabaseError &) {
+            // held by the write of positions: the fault
+        }
+    });
+    const bool written = b.WriteChanges();
+    Transaction::setBeforeCommit({});
+    EXPECT_TRUE(written);
+    EXPECT_EQ(t.said(), QStringList());
+    EXPECT_TRUE(faxSaved);
+    EXPECT_EQ(text(QStringLiteral("select FAKS from WomDOP where ID_Wom=%1").arg(kTestWom)),
+              QStringLiteral("12 345 67 89"));
+    EXPECT_GT(positionId(QStringLiteral("Własna"), 1), 0);
+}
+
+// Another workstation's write holds a position this window writes (its transaction open): the
+// write is refused with the lock's sentence, nothing stored, the window's changes kept; once the
+// hold is released the same write is stored.
+SECOND_WORKSTATION_ROW(BalancePositionWrittenWhileHeldElsewhere)
+{
+    BalanceYear year(t);
+    ASSERT_TRUE(year.acquired);
+    TdtmBilPozZq &b = year.here();
+    b.SynchronizeWithDictionary();
+    ASSERT_TRUE(b.WriteChanges());
+    b.setSelection(true, false, 0);
+    const int land = positionId(kLand);
+    const ShortLockWaits shortWaits({kMainConnection, t.other().connectionName()});
+    setColumn(b.Aktywa(), land, "NAZWA", QStringLiteral("Grunty B"));
+    {
+        HeldWrite held(t.other().connectionName(),
+                       QStringLiteral("update ZqBILPOZ set NAZWA=NAZWA where ID_BILPOZ=%1").arg(land));
+        ASSERT_TRUE(held.isHeld()) << held.error().toStdString();
+        t.dialogs().clear();
+        EXPECT_FALSE(b.WriteChanges());
+        EXPECT_EQ(t.said(), QStringList{kBalanceWriteFailed + QStringLiteral("\r\n") + kRowLockedText});
+        EXPECT_TRUE(b.isModified());
+    }
+    EXPECT_EQ(positionColumn("NAZWA", land), kLand);
+    t.dialogs().clear();
+    EXPECT_TRUE(b.WriteChanges());
+    EXPECT_EQ(t.said(), QStringList());
+    EXPECT_EQ(positionColumn("NAZWA", land), QStringLiteral("Grunty B"));
 }
 
 // The editor closed untouched writes nothing, and so undoes nothing the other workstation wrote.

@@ -5,6 +5,7 @@
 
 #include "SecondWorkstation.h"
 
+#include "platform/data/RowLock.h"
 #include "platform/data/Transaction.h"
 #include "registry/NewPeriod.h"
 #include "registry/dmBilMapZq.h"
@@ -202,6 +203,40 @@ SECOND_WORKSTATION_ROW(BalanceMappingIsSavedAsTheChangeItsWindowMade)
     }
 }
 
+// "Mapowanie" saved while another workstation's write holds a position of an added pair (its
+// transaction open): refused with the lock's sentence, nothing written, the window's pairs kept;
+// once released the same save is stored once.
+SECOND_WORKSTATION_ROW(BalanceMappingSavedWhileAPositionIsHeldElsewhere)
+{
+    MappingYear year(t);
+    execSql(mainDatabase(), QStringLiteral("delete from BILMAP"));
+    execSql(mainDatabase(), year.insertSql(QStringLiteral("grunty"), QStringLiteral("aktywa")));
+    ASSERT_TRUE(CreateBalanceMappingModule());
+    TdtmBilMapZq &m = *BalanceMappingModule();
+    m.setFromCurrentPeriod();
+    m.LoadPositions();
+    ASSERT_TRUE(m.memBilMapZq().locate(QStringLiteral("ID_BILPOZ"), year.id(QStringLiteral("inne"))));
+    ASSERT_TRUE(m.memBilMapSkons().locate(QStringLiteral("ID_BILPOZ"), year.id(QStringLiteral("należności"))));
+    m.AssignPosition();
+    const ShortLockWaits shortWaits({kMainConnection, t.other().connectionName()});
+    {
+        HeldWrite held(t.other().connectionName(), QStringLiteral("update ZqBILPOZ set NAZWA=NAZWA where ID_BILPOZ=%1")
+                                                       .arg(year.id(QStringLiteral("inne"))));
+        ASSERT_TRUE(held.isHeld()) << held.error().toStdString();
+        t.dialogs().clear();
+        EXPECT_FALSE(m.SaveMapping());
+        EXPECT_EQ(t.said(), QStringList{kMappingSaveFailed + QStringLiteral("\r\n") + kRowLockedText});
+        EXPECT_EQ(year.stored(), QStringList{QStringLiteral("grunty>aktywa:100")});
+        EXPECT_EQ(m.memBilMap().recordCount(), 2);
+        EXPECT_TRUE(m.isModified());
+    }
+    t.dialogs().clear();
+    EXPECT_TRUE(m.SaveMapping());
+    EXPECT_EQ(t.said(), QStringList());
+    EXPECT_EQ(year.stored(), (QStringList{QStringLiteral("grunty>aktywa:100"), QStringLiteral("inne>należności:100")}));
+    FreeBalanceMappingModule();
+}
+
 // --- plan of reports ------------------------------------------------------------------------
 
 // I kwartał 2004 with a budget unit and a small dictionary of budget parts; this workstation's
@@ -332,6 +367,36 @@ SECOND_WORKSTATION_ROW(PlanEntryAddedOnBothAtOneInstantIsStoredOnce)
         EXPECT_EQ(scene.here().mode(), TdtmSprawPlanZq::Mode::Adding); // open for correction
         scene.here().btnCancelClick();
     }
+}
+
+// "Tak" on a new entry while another workstation's write holds the unit's row of the period (its
+// transaction open): refused with the lock's sentence, nothing stored, the entry still open for
+// confirming; once released the same "Tak" stores it once.
+SECOND_WORKSTATION_ROW(PlanEntryAddedWhileTheUnitIsHeldElsewhere)
+{
+    PlanScene scene(t);
+    scene.here().pgSprawPlanChange(TabRb30);
+    ASSERT_TRUE(scene.here().BtnAddClick());
+    scene.here().setDraftDivision(QStringLiteral("852"));
+    scene.here().setDraftChapter(QStringLiteral("85205"));
+    const ShortLockWaits shortWaits({kMainConnection, t.other().connectionName()});
+    {
+        HeldWrite held(t.other().connectionName(),
+                       QStringLiteral("update ZqOBS set ID_Zq = ID_Zq where ID_Zq = 1"));
+        ASSERT_TRUE(held.isHeld()) << held.error().toStdString();
+        t.dialogs().clear();
+        t.dialogs().enqueue(Answer::Yes);
+        scene.here().btnAcceptClick();
+        EXPECT_EQ(t.said(), (QStringList{kPlanConfirmAdd, kPlanDeleteFailed + QStringLiteral("\r\n") + kRowLockedText}));
+        EXPECT_EQ(scene.entries(QStringLiteral("RB30")), 0);
+        EXPECT_EQ(scene.here().mode(), TdtmSprawPlanZq::Mode::Adding);
+    }
+    t.dialogs().clear();
+    t.dialogs().enqueue(Answer::Yes);
+    scene.here().btnAcceptClick();
+    EXPECT_EQ(t.said(), QStringList{kPlanConfirmAdd});
+    EXPECT_EQ(scene.entries(QStringLiteral("RB30")), 1);
+    EXPECT_EQ(scene.here().mode(), TdtmSprawPlanZq::Mode::Idle);
 }
 
 // Both show the entry unmarked; the other marks it ("Usuń pozycję"), then this one does: told who

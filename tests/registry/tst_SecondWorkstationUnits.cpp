@@ -3,6 +3,7 @@
 #include "SecondWorkstation.h"
 
 #include "platform/data/RecordStamp.h"
+#include "platform/data/RowLock.h"
 #include "platform/data/Transaction.h"
 #include "registry/GroupWizard.h"
 #include "registry/NewPeriod.h"
@@ -10,6 +11,7 @@
 #include "registry/dmZarzGrpZq.h"
 #include "registry/dmZarzadzZq.h"
 
+#include <functional>
 #include <memory>
 
 namespace pellar::test {
@@ -374,6 +376,78 @@ SECOND_WORKSTATION_ROW(GroupMembersSavedAfterTheGroupWasDeleted)
                     .arg(kTestWom));
     EXPECT_EQ(m.groups().NextGroupIdentifier(), 90002);
     EXPECT_FALSE(m.groups().IsGroupIdentifierValid(90001));
+}
+
+// "Dodaj/Usuń jednostki" while another workstation's write holds the group's row (its transaction
+// open): refused with the lock's sentence, nothing stored; once released the same members are
+// stored once.
+SECOND_WORKSTATION_ROW(GroupMembersSavedWhileTheGroupIsHeldElsewhere)
+{
+    registerWithGroups(t);
+    Modules m(true);
+    m.groups().Refresh();
+    ASSERT_TRUE(m.groups().LocateGroup(90001));
+    GroupWizard a(m.groups(), GroupWizard::MembersOnly);
+    ASSERT_TRUE(a.Prepare());
+    ASSERT_TRUE(m.groups().tblZqDopAll().locate(QStringLiteral("ID_Zq"), 1));
+    m.groups().AddMember();
+    const ShortLockWaits shortWaits({kMainConnection, t.other().connectionName()});
+    const QString members = QStringLiteral("select count(*) from ZqGRUPS where ID_GRUPY = 90001 and ID_Zq = 1");
+    {
+        HeldWrite held(t.other().connectionName(),
+                       QStringLiteral("update ZqDOP set URZAD = URZAD where ID_Zq = 90001"));
+        ASSERT_TRUE(held.isHeld()) << held.error().toStdString();
+        t.dialogs().clear();
+        EXPECT_FALSE(a.Finish());
+        ASSERT_EQ(t.said().size(), 1);
+        EXPECT_TRUE(t.said().at(0).endsWith(kRowLockedText)) << t.said().at(0).toStdString();
+        EXPECT_EQ(scalar(members), 0);
+    }
+    t.dialogs().clear();
+    EXPECT_TRUE(a.Finish()); // the wizard kept its choice
+    EXPECT_EQ(t.said(), QStringList());
+    EXPECT_EQ(scalar(members), 1);
+}
+
+// "Dodaj/Usuń jednostki" of one group on both: the other's save (its member and its hold of the
+// group) is committed while this one's is under way on the server, before it on a local file.
+// Both members are kept, each once, and nothing is said: meeting the other's hold is no change.
+SECOND_WORKSTATION_ROW(GroupMembersSavedOnBothAtOneInstantAreBothKept)
+{
+    registerWithGroups(t);
+    Modules m(true);
+    m.groups().Refresh();
+    ASSERT_TRUE(m.groups().LocateGroup(90001));
+    GroupWizard a(m.groups(), GroupWizard::MembersOnly);
+    ASSERT_TRUE(a.Prepare());
+    ASSERT_TRUE(m.groups().tblZqDopAll().locate(QStringLiteral("ID_Zq"), 1));
+    m.groups().AddMember();
+    const auto otherSaves = [&t] {
+        t.otherExec(QStringLiteral("insert into ZqGRUPS (ID_GRUPY, ID_Zq, ROK, OKRES, OKRES2, ID_Wom) values "
+                                   "(90001, 2, '04', '4', 0, %1)")
+                        .arg(kTestWom));
+        t.otherExec(QStringLiteral("update ZqDOP set URZAD = URZAD where ID_Zq = 90001"));
+    };
+    if (t.backend() == Backend::Firebird) {
+        auto pending = std::make_shared<std::function<void()>>(otherSaves);
+        Transaction::setAfterBegin([pending] {
+            if (const std::function<void()> run = std::exchange(*pending, {}))
+                run();
+        });
+    } else {
+        otherSaves();
+    }
+    t.dialogs().clear();
+    const bool finished = a.Finish();
+    Transaction::setAfterBegin({});
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(t.said(), QStringList());
+    for (int member : {1, 2})
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqGRUPS where ID_GRUPY = 90001 and ID_Zq = %1 and "
+                                        "ROK = '04' and OKRES = '4'")
+                             .arg(member)),
+                  1)
+            << member;
 }
 
 // "Usuń grupę" from a list read before the group was renamed elsewhere: refused naming who; the

@@ -1,6 +1,8 @@
 #include "platform/data/RowClaim.h"
 
+#include "platform/data/RowLock.h"
 #include "platform/data/SqlQuery.h"
+#include "platform/data/Transaction.h"
 
 #include <QRegularExpression>
 
@@ -191,6 +193,27 @@ void holdOwnerRow(const QSqlDatabase &db, const QString &table, const ColumnValu
     q.exec();
     if (q.numRowsAffected() < 1)
         throw ConcurrentChangeError({}, true, QStringLiteral("owner row deleted: ") + table);
+}
+
+void writeHolding(const QSqlDatabase &db, const std::function<void()> &hold,
+                  const std::function<void(Transaction &)> &write)
+{
+    // Each new transaction sees what the one met committed; a few turns are plenty for people.
+    constexpr int kHoldAttempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        Transaction tx(db);
+        try {
+            hold();
+        } catch (const ConcurrentChangeError &e) {
+            if (e.deleted())
+                throw;
+            if (attempt < kHoldAttempts)
+                continue;
+            throw RowLockedError(e.driverText());
+        }
+        write(tx);
+        return;
+    }
 }
 
 } // namespace pellar
