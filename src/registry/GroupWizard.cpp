@@ -95,8 +95,8 @@ bool GroupWizard::ChangeIdentifier(const QString &text)
         const QDateTime stamp = moved.value(QStringLiteral("TSTAMP")).toDateTime();
         noteDraft(db, id, m_keyHistoria, stamp);
         commitOrSettle(tx, [&] {
-            return sameStamp(m_groups.registerModule().readRow(id, m_keyHistoria).value(QStringLiteral("TSTAMP")).toDateTime(),
-                             stamp);
+            const QVariantMap stored = m_groups.registerModule().readRow(id, m_keyHistoria);
+            return sameStamp(stored.value(QStringLiteral("TSTAMP")).toDateTime(), stamp);
         });
     } catch (const DatabaseError &e) {
         m_read = before;

@@ -57,7 +57,8 @@ struct Note
 
 QList<Note> readNotes(const QSqlDatabase &db)
 {
-    SqlQuery q(db, QStringLiteral("SELECT IDPAR, PARNUM, OPIS, PARSTR FROM CONF WHERE KOD = :KOD ORDER BY IDPAR"));
+    SqlQuery q(
+        db, QStringLiteral("SELECT IDPAR, PARNUM, OPIS, PARSTR FROM CONF WHERE KOD = :KOD ORDER BY IDPAR"));
     q.setParam(QStringLiteral("KOD"), kDraftKod);
     q.exec();
     QList<Note> notes;
@@ -92,7 +93,8 @@ RunState serverRunState(const QSqlDatabase &db, const QStringList &parts)
     SqlQuery user(db, QStringLiteral("SELECT CURRENT_USER AS U FROM RDB$DATABASE"));
     user.exec();
     const QString me = user.next() ? user.string(QStringLiteral("U")).trimmed() : QString();
-    if (me.compare(parts.value(2).trimmed(), Qt::CaseInsensitive) != 0 && me.compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) != 0)
+    if (me.compare(parts.value(2).trimmed(), Qt::CaseInsensitive) != 0 &&
+        me.compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) != 0)
         return RunState::Unknown;
     SqlQuery q(db, QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID"));
     q.setParam(QStringLiteral("ID"), attachment);
@@ -103,8 +105,8 @@ RunState localRunState(const QStringList &parts)
 {
     // "L;host;boot;pid;start"
     const QString boot = bootId();
-    if (parts.size() != 5 || boot.isEmpty() || parts.at(2).isEmpty()
-        || parts.at(1) != QSysInfo::machineHostName())
+    if (parts.size() != 5 || boot.isEmpty() || parts.at(2).isEmpty() ||
+        parts.at(1) != QSysInfo::machineHostName())
         return RunState::Unknown;
     if (parts.at(2) != boot)
         return RunState::Gone;
@@ -162,7 +164,8 @@ void noteDraft(const QSqlDatabase &db, int idZq, int historia, const QDateTime &
     insertReturningKey(db, QStringLiteral("CONF"), QStringLiteral("IDPAR"),
                        {{QStringLiteral("KOD"), kDraftKod},
                         {QStringLiteral("PARNUM"), idZq},
-                        {QStringLiteral("OPIS"), QString::number(historia) + QLatin1Char(';') + stamp.toString(kStampFormat)},
+                        {QStringLiteral("OPIS"),
+                         QString::number(historia) + QLatin1Char(';') + stamp.toString(kStampFormat)},
                         {QStringLiteral("PARSTR"), mark}});
 }
 

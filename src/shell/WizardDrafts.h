@@ -19,7 +19,12 @@ QString currentRunMark(const QSqlDatabase &db);
 /// A local process of this computer as a note names it; empty when it cannot be read.
 QString processRunMark(qint64 pid);
 
-enum class RunState { Alive, Gone, Unknown };
+enum class RunState
+{
+    Alive,
+    Gone,
+    Unknown
+};
 /// Whether the run a note names still runs.
 RunState runStateOf(const QSqlDatabase &db, const QString &mark);
 

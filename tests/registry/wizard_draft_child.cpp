@@ -1,6 +1,7 @@
-// A program that opens "Dodaj jednostkę" and a new group's wizard on the installation a test has
-// prepared, says the identifiers of its two drafts on its output and waits with both wizards open
-// until the test kills it: what a program killed (or a computer switched off) mid-wizard leaves.
+// A program that opens "Dodaj jednostkę" and a new group's wizard (its identifier typed anew) on
+// the installation a test has prepared, says the identifiers of its two drafts on its output and
+// waits with both wizards open until the test kills it: what a program killed (or a computer
+// switched off) mid-wizard leaves.
 // Usage: wizard_draft_child FOLDER SERVER_DATABASE|""
 
 #include "platform/base/Dialogs.h"
@@ -48,6 +49,9 @@ int main(int argc, char **argv)
     GroupWizard group(*GroupModule(), GroupWizard::NewGroup);
     if (!unit.Prepare() || !group.Prepare())
         return 5;
+    // The group's identifier typed anew: its draft moves to the new key.
+    if (!group.ChangeIdentifier(QString::number(group.row().value(QStringLiteral("ID_Zq")).toInt() + 1)))
+        return 6;
     std::printf("%d %d\n", unit.row().value(QStringLiteral("ID_Zq")).toInt(),
                 group.row().value(QStringLiteral("ID_Zq")).toInt());
     std::fflush(stdout);
