@@ -11,6 +11,11 @@
 #include <QStringList>
 #include <QSysInfo>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <csignal>
+#endif
+
 namespace pellar {
 
 namespace {
@@ -44,6 +49,16 @@ QString processStart(qint64 pid)
         return {};
     const QStringList fields = stat.mid(name + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     return fields.size() > 19 ? fields.at(19) : QString();
+}
+
+bool processMissing(qint64 pid)
+{
+#ifdef Q_OS_UNIX
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+#else
+    Q_UNUSED(pid);
+    return false;
+#endif
 }
 
 struct Note
@@ -115,7 +130,11 @@ RunState localRunState(const QStringList &parts)
     if (!ok || pid <= 0 || parts.at(4).isEmpty())
         return RunState::Unknown;
     const QString start = processStart(pid);
-    return start == parts.at(4) ? RunState::Alive : RunState::Gone;
+    if (!start.isEmpty())
+        return start == parts.at(4) ? RunState::Alive : RunState::Gone;
+    // Unreadable is not ended (another user's process where /proc hides them): only "no such
+    // process" is.
+    return processMissing(pid) ? RunState::Gone : RunState::Unknown;
 }
 
 } // namespace
