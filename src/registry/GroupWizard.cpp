@@ -1,6 +1,7 @@
 #include "registry/GroupWizard.h"
 
 #include "platform/base/Dialogs.h"
+#include "platform/data/Database.h"
 #include "platform/data/RecordStamp.h"
 #include "platform/data/RowClaim.h"
 #include "platform/data/Transaction.h"
@@ -9,6 +10,7 @@
 #include "registry/dmZarzGrpZq.h"
 #include "registry/dmZarzadzZq.h"
 #include "shell/PeriodHelpers.h"
+#include "shell/WizardDrafts.h"
 #include "shell/dmMainZq.h"
 
 namespace pellar {
@@ -36,6 +38,7 @@ GroupWizard::GroupWizard(TdtmZarzGrpZq &groups, int mode) : m_groups(groups), m_
 bool GroupWizard::Prepare()
 {
     TdtmZarzadzZq &reg = m_groups.registerModule();
+    RemoveDraftsOfEndedPrograms();
     if (m_mode == NewGroup) {
         m_row = NewRegisterRow(0);
         m_row.insert(QStringLiteral("TYP_Zq"), QStringLiteral("G"));
@@ -82,9 +85,21 @@ bool GroupWizard::ChangeIdentifier(const QString &text)
     // Only the key moves here, on the row as this wizard stored it; the typing goes with the page.
     QVariantMap moved = m_read;
     moved.insert(QStringLiteral("ID_Zq"), id);
+    const QVariantMap before = m_read;
     try {
+        // The draft's note follows it to its new key and stamp.
+        const QSqlDatabase db = mainDatabase();
+        Transaction tx(db);
         m_groups.registerModule().updateRowAsRead(m_read, moved);
+        forgetDraft(db, m_keyId, m_keyHistoria);
+        const QDateTime stamp = moved.value(QStringLiteral("TSTAMP")).toDateTime();
+        noteDraft(db, id, m_keyHistoria, stamp);
+        commitOrSettle(tx, [&] {
+            const QVariantMap stored = m_groups.registerModule().readRow(id, m_keyHistoria);
+            return sameStamp(stored.value(QStringLiteral("TSTAMP")).toDateTime(), stamp);
+        });
     } catch (const DatabaseError &e) {
+        m_read = before;
         if (TdtmZarzadzZq::isKeyTaken(e)) {
             showError(kIdentifierRefused.arg(kFirstGroupIdentifier).arg(kLastGroupIdentifier),
                       QStringLiteral("groupWizard.identifierRefused"));
@@ -129,7 +144,10 @@ bool GroupWizard::EnterMembersPage()
     m_row.insert(QStringLiteral("EDYCJA"), QStringLiteral("T"));
     try {
         // Only what the page changed, on the row as this wizard read it.
-        m_groups.registerModule().updateRowAsRead(m_read, m_row);
+        const QString nameBefore = m_read.value(QStringLiteral("URZAD")).toString();
+        if (m_groups.registerModule().updateRowAsRead(m_read, m_row)
+            && m_read.value(QStringLiteral("URZAD")).toString() != nameBefore)
+            m_renamed = true;
     } catch (const ConcurrentChangeError &e) {
         // Another workstation changed the group first: say who and when; the page keeps the edits.
         showError(kSaveFailed + QStringLiteral("\r\n") + e.operatorMessage(),
@@ -147,6 +165,8 @@ bool GroupWizard::EnterMembersPage()
         showError(kSaveFailed, QStringLiteral("groupWizard.saveFailed"));
         return false;
     }
+    if (m_mode == NewGroup)
+        ForgetDraftNote(m_keyId, m_keyHistoria);
     m_groups.Refresh();
     m_groups.LocateGroup(m_keyId);
     m_groups.OpenChosenMembers();
@@ -160,9 +180,8 @@ bool GroupWizard::Finish()
         m_groups.LocateGroup(m_keyId);
         writeHolding(mainDatabase(), [this] { m_groups.HoldGroup(); }, [this](Transaction &tx) {
             m_groups.SaveGroupMembers();
-            if (m_mode == ChangeGroup)
-                m_groups.RenameGroupInPeriods(m_keyId, m_row.value(QStringLiteral("URZAD")).toString(),
-                                              m_row.value(QStringLiteral("DPOCZ")).toDate());
+            if (m_mode == ChangeGroup && m_renamed)
+                RenameInPeriods();
             commitOrSettle(tx, [this] { return m_groups.ChosenMembersStored(); });
         });
     } catch (const CommitOutcomeUnknown &e) {
@@ -184,6 +203,20 @@ bool GroupWizard::Finish()
     return true;
 }
 
+void GroupWizard::RenameInPeriods()
+{
+    // The periods take the name this wizard stored, and only while the group row still holds it:
+    // a name written elsewhere since went into the periods with its own write.
+    const QSqlDatabase db = mainDatabase();
+    holdOwnerRow(db, QStringLiteral("ZqDOP"),
+                 {{QStringLiteral("ID_Zq"), m_keyId}, {QStringLiteral("HISTORIA"), m_keyHistoria}});
+    const QVariantMap stored = m_groups.registerModule().readRow(m_keyId, m_keyHistoria);
+    const QString name = m_read.value(QStringLiteral("URZAD")).toString();
+    if (stored.value(QStringLiteral("URZAD")).toString() != name)
+        return;
+    m_groups.RenameGroupInPeriods(m_keyId, name, stored.value(QStringLiteral("DPOCZ")).toDate());
+}
+
 void GroupWizard::Cancel()
 {
     if (m_finished || !m_prepared)
@@ -200,6 +233,7 @@ void GroupWizard::Cancel()
         } catch (const DatabaseError &e) {
             showError(e.operatorMessage(), QStringLiteral("groupWizard.cancelFailed"));
         }
+        ForgetDraftNote(m_keyId, m_keyHistoria);
     }
     m_groups.CloseChosenMembers();
     m_groups.Refresh();

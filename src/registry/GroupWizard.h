@@ -50,6 +50,8 @@ public:
     void Cancel();
 
 private:
+    void RenameInPeriods();
+
     TdtmZarzGrpZq &m_groups;
     int m_mode;
     QVariantMap m_row;
@@ -58,6 +60,7 @@ private:
     int m_keyHistoria = 0;
     bool m_finished = false;
     bool m_prepared = false;
+    bool m_renamed = false; // a new name of the group was stored by this wizard
     QString m_refusedField;
 };
 

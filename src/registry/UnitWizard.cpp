@@ -72,6 +72,7 @@ UnitWizard::UnitWizard(TdtmZarzadzZq &reg, int mode) : m_reg(reg), m_mode(mode) 
 
 bool UnitWizard::Prepare()
 {
+    RemoveDraftsOfEndedPrograms();
     MemTable &view = m_reg.Tbl_ZqDop();
     switch (m_mode) {
     case AddUnit: {
@@ -118,11 +119,10 @@ bool UnitWizard::Prepare()
         m_read = m_row; // the draft as stored, with its stamp
     m_keyId = m_row.value(QStringLiteral("ID_Zq")).toInt();
     m_keyHistoria = m_row.value(QStringLiteral("HISTORIA")).toInt();
+    m_drafted = m_mode == AddUnit || m_mode == TransformUnit;
+    m_draftId = m_keyId;
     m_reg.Refresh();
     m_reg.LocateRow(m_keyId, m_keyHistoria);
-    m_oldRegon = text("REGON");
-    m_oldRegon2 = text("REGON_2");
-    m_oldName = text("URZAD");
     consolidation = ConsolidationSettings{};
     const int idWom = m_row.value(QStringLiteral("ID_Wom")).toInt();
     m_reg.FindConsolidationRow(m_keyId, idWom, m_mode == TransformUnit ? m_keyHistoria - 1 : m_keyHistoria,
@@ -253,10 +253,11 @@ bool UnitWizard::Finish()
         // The row and what the periods copied from it change together or not at all; only the
         // fields the wizard changed are written, on the row as it read it.
         Transaction tx(mainDatabase());
+        const QVariantMap before = m_read;
         const bool written = m_reg.updateRowAsRead(m_read, m_row);
         m_keyId = m_row.value(QStringLiteral("ID_Zq")).toInt();
         if (m_mode == CorrectUnit && written)
-            PropagateCorrection(typeChanged);
+            PropagateCorrection(before, typeChanged);
         if (written || m_mode == AddUnit || m_mode == TransformUnit)
             m_reg.SaveConsolidationRow(m_keyId, m_row.value(QStringLiteral("ID_Wom")).toInt(), m_keyHistoria,
                                        consolidation);
@@ -286,9 +287,6 @@ bool UnitWizard::Finish()
                 m_row = fresh;
                 m_read = fresh;
                 reportsEditable = text("EDYCJA") == QLatin1String("T");
-                m_oldRegon = text("REGON");
-                m_oldRegon2 = text("REGON_2");
-                m_oldName = text("URZAD");
             }
         }
         return false;
@@ -305,18 +303,24 @@ bool UnitWizard::Finish()
                   QStringLiteral("unitWizard.saveFailed"));
         return false;
     }
+    if (m_drafted)
+        ForgetDraftNote(m_draftId, m_keyHistoria);
     m_reg.Refresh();
     m_reg.LocateRow(m_keyId, m_keyHistoria);
     m_finished = true;
     return true;
 }
 
-void UnitWizard::PropagateCorrection(bool typeChanged)
+void UnitWizard::PropagateCorrection(const QVariantMap &before, bool typeChanged)
 {
+    // Only what this write changed against the stored row it claimed, in the same transaction.
+    const auto changed = [&](const char *field) {
+        return text(field) != before.value(QLatin1String(field)).toString();
+    };
     const QDate start = m_row.value(QStringLiteral("DPOCZ")).toDate();
-    if (text("REGON") != m_oldRegon || text("REGON_2") != m_oldRegon2)
+    if (changed("REGON") || changed("REGON_2"))
         m_reg.ChangeRegonInPeriods(m_keyId, text("REGON"), text("REGON_2"), start);
-    if (text("URZAD") != m_oldName)
+    if (changed("URZAD"))
         m_reg.RenameUnitInPeriods(m_keyId, text("URZAD"), start);
     if (typeChanged)
         m_reg.WriteUnitTypeInPeriods(m_keyId, text("TYP_Zq"), start);
@@ -339,6 +343,7 @@ void UnitWizard::Cancel()
     } catch (const DatabaseError &e) {
         showError(e.operatorMessage(), QStringLiteral("unitWizard.cancelFailed"));
     }
+    ForgetDraftNote(m_draftId, m_keyHistoria);
     m_reg.Refresh();
 }
 

@@ -66,7 +66,7 @@ public:
     void Cancel();
 
 private:
-    void PropagateCorrection(bool typeChanged);
+    void PropagateCorrection(const QVariantMap &before, bool typeChanged);
     bool PrepareTransformation();
     QString text(const char *field) const { return m_row.value(QLatin1String(field)).toString(); }
 
@@ -76,9 +76,10 @@ private:
     QVariantMap m_read; // the row as stored when this wizard last read or wrote it: what it claims
     bool m_prepared = false;
     bool m_finished = false;
+    bool m_drafted = false; // the row was appended by this wizard
+    int m_draftId = 0;      // the key the draft was appended under
     int m_keyId = 0; // the key under which the row is stored
     int m_keyHistoria = 0;
-    QString m_oldRegon, m_oldRegon2, m_oldName;
     QString m_refusedField;
 };
 

@@ -15,6 +15,7 @@
 #include "shell/PeriodHelpers.h"
 #include "shell/PeriodKey.h"
 #include "shell/UserRights.h"
+#include "shell/WizardDrafts.h"
 #include "shell/dmMainZq.h"
 
 #include <QSet>
@@ -450,6 +451,14 @@ void insertStamped(const QSqlDatabase &db, QVariantMap &row)
     ins.exec();
 }
 
+// The draft is this run's: a program that ends without finishing or cancelling it leaves it to
+// the next start or wizard to remove.
+void noteDraftOf(const QSqlDatabase &db, const QVariantMap &row)
+{
+    noteDraft(db, row.value(QStringLiteral("ID_Zq")).toInt(), row.value(QStringLiteral("HISTORIA")).toInt(),
+              row.value(QStringLiteral("TSTAMP")).toDateTime());
+}
+
 // A lost commit answer is settled by the stamp the write gave the row.
 bool holdsStamp(const QVariantMap &row)
 {
@@ -465,6 +474,7 @@ void TdtmZarzadzZq::insertRow(QVariantMap &row)
     const QSqlDatabase db = mainDatabase();
     Transaction tx(db);
     insertStamped(db, row);
+    noteDraftOf(db, row);
     commitOrSettle(tx, [&] { return holdsStamp(row); });
 }
 
@@ -490,6 +500,7 @@ int TdtmZarzadzZq::insertRowWithNewIdentifier(QVariantMap &row,
             passed.insert(id);
         }
     }
+    noteDraftOf(db, row);
     commitOrSettle(tx, [&] { return holdsStamp(row); });
     return row.value(QStringLiteral("ID_Zq")).toInt();
 }
@@ -966,6 +977,24 @@ bool ReleaseRegisterModule()
 TdtmZarzadzZq *RegisterModule()
 {
     return sharedModule().get();
+}
+
+void RemoveDraftsOfEndedPrograms()
+{
+    try {
+        RemoveAbandonedDrafts(mainDatabase());
+    } catch (const DatabaseError &) {
+        // Housekeeping only: the drafts stay for the next wizard or start.
+    }
+}
+
+void ForgetDraftNote(int idZq, int historia)
+{
+    try {
+        forgetDraft(mainDatabase(), idZq, historia);
+    } catch (const DatabaseError &) {
+        // Harmless when left: the stamp it names is no longer the row's.
+    }
 }
 
 void RebuildAllPeriodUnitLists()

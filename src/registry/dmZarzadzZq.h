@@ -7,7 +7,7 @@
 //
 // Rows with an empty EDYCJA are rows a wizard appended and has not completed (its draft): they
 // count for no check of a typed REGON, but a draft belongs to its wizard: no other wizard takes
-// its identifier or deletes it.
+// its identifier or deletes it while the program that made it runs (shell/WizardDrafts.h).
 
 #include "platform/data/MemTable.h"
 #include "platform/data/RecordStamp.h"
@@ -194,6 +194,13 @@ bool AcquireRegisterModule();
 bool ReleaseRegisterModule();
 /// The module while a reference is held; nullptr otherwise.
 TdtmZarzadzZq *RegisterModule();
+
+/// Removes the drafts of programs that ended without finishing or cancelling their wizards (the
+/// drafts of programs still running stay); a failure leaves them to the next wizard.
+void RemoveDraftsOfEndedPrograms();
+/// The note that a draft is this run's goes with the draft's wizard (a note left over names a
+/// stamp no row holds any more, and goes at the next start).
+void ForgetDraftNote(int idZq, int historia);
 
 /// The database upgrade's rebuilding of every period's units and plans, between an acquire and a
 /// release of the register module. Throws DatabaseError when it cannot be done.

@@ -20,12 +20,6 @@ const QString kRestructureFailed = QStringLiteral("Nie można zmienić struktury
     throw DatabaseError(kRestructureFailed.arg(table), why);
 }
 
-bool isIdentifier(const QString &name)
-{
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
-    return re.match(name).hasMatch();
-}
-
 // The items between the outer parentheses of a CREATE TABLE text, split at top-level commas.
 QStringList tableItems(const QString &createSql)
 {

@@ -243,10 +243,11 @@ void TParamData::load()
     if (mailPassword.isEmpty())
         mailPassword = m_legacyPassword;
     rememberPassword = false;
-    m_lockIncomeText = readLock(m_configFile, kIncomeSection);
-    m_lockExpensesText = readLock(m_configFile, kExpensesSection);
-    lockIncome = lockTickedFor(m_lockIncomeText, lockPresent(m_configFile, kIncomeSection));
-    lockExpenses = lockTickedFor(m_lockExpensesText, lockPresent(m_configFile, kExpensesSection));
+    lockIncome = lockTickedFor(readLock(m_configFile, kIncomeSection), lockPresent(m_configFile, kIncomeSection));
+    lockExpenses =
+        lockTickedFor(readLock(m_configFile, kExpensesSection), lockPresent(m_configFile, kExpensesSection));
+    m_lockIncomeLoaded = lockIncome;
+    m_lockExpensesLoaded = lockExpenses;
 }
 
 void TParamData::readRows()
@@ -409,16 +410,15 @@ void TParamData::save()
                         .arg(mailPasswordFile()),
                     QStringLiteral("params.passwordNotForgotten"));
     }
-    // A lock is written when the box was changed, or when the file holds it in another form than
-    // the box shows; one changed on another computer meanwhile is not set back.
-    const auto writeChangedLock = [this](const QString &section, bool ticked, const QString &readText) {
-        if (readText != (ticked ? kLockOn : kLockOff))
+    // A lock is written only when its box was changed: the file is shared, and a lock another
+    // computer set meanwhile (or a form of it the box cannot show) stays as it is.
+    const auto writeChangedLock = [this](const QString &section, bool ticked, bool &loaded) {
+        if (ticked != loaded)
             writeLock(m_configFile, section, ticked);
+        loaded = ticked;
     };
-    writeChangedLock(kIncomeSection, lockIncome, m_lockIncomeText);
-    writeChangedLock(kExpensesSection, lockExpenses, m_lockExpensesText);
-    m_lockIncomeText = lockIncome ? kLockOn : kLockOff;
-    m_lockExpensesText = lockExpenses ? kLockOn : kLockOff;
+    writeChangedLock(kIncomeSection, lockIncome, m_lockIncomeLoaded);
+    writeChangedLock(kExpensesSection, lockExpenses, m_lockExpensesLoaded);
 }
 
 bool TParamData::ResetFolderControl()

@@ -116,14 +116,14 @@ private:
     QString m_configFile;
     bool m_canEdit = false;
     // As read: the rows (stored values, for the claim), the same as the dialog holds them (to
-    // tell what it changed), WomDOP's stamp, and the locks' texts.
+    // tell what it changed), WomDOP's stamp, and the lock boxes.
     ReadRow m_paramsRead;
     ReadRow m_womDopRead;
     ParamsRow m_paramsLoaded;
     WomDopRow m_womDopLoaded;
     QString m_legacyPassword;
-    QString m_lockIncomeText;
-    QString m_lockExpensesText;
+    bool m_lockIncomeLoaded = true;
+    bool m_lockExpensesLoaded = true;
 };
 
 } // namespace pellar

@@ -3,6 +3,7 @@
 
 #include "SecondWorkstation.h"
 
+#include "common/Profile.h"
 #include "shell/ParamData.h"
 
 #include <optional>
@@ -63,6 +64,32 @@ SECOND_WORKSTATION_ROW(ParamsClosedUntouchedWritesNothing)
     EXPECT_EQ(womDop(QStringLiteral("FAKS")), kFax);
     EXPECT_EQ(womDop(QStringLiteral("OPERATOR")), QStringLiteral("BOB"));
     EXPECT_EQ(text(QStringLiteral("select SMTP from PARAMS")), QStringLiteral("smtp.wieliczka.example.pl"));
+}
+
+// The locks in the shared WomZq.ini: B unticks "Par D" and closes; A, opened before, closes
+// untouched and the file keeps B's lock; A's own change of the other lock writes only that one.
+SECOND_WORKSTATION_ROW(ParamsLockChangedOnAnotherComputer)
+{
+    prepareParams(t);
+    const auto lock = [](const char *section) {
+        TProfile p;
+        p.setFileName(appConfig().ConfigFileName);
+        p.setSection(QLatin1String(section));
+        p.setEntry(QStringLiteral("BlokMies"));
+        return p.text();
+    };
+    TParamData a = loadedParams();
+    TParamData a2 = loadedParams();
+    ASSERT_TRUE(a.lockIncome);
+    bobClosesParams(t, [](TParamData &b) { b.lockIncome = false; });
+    ASSERT_EQ(lock("Par D"), QStringLiteral("nie"));
+    ASSERT_EQ(a.tryClose(), TParamData::CloseResult::Close);
+    EXPECT_EQ(lock("Par D"), QStringLiteral("nie"));
+    a2.lockExpenses = !a2.lockExpenses;
+    ASSERT_EQ(a2.tryClose(), TParamData::CloseResult::Close);
+    EXPECT_EQ(lock("Par D"), QStringLiteral("nie"));
+    EXPECT_EQ(lock("Par W"), a2.lockExpenses ? QStringLiteral("tak") : QStringLiteral("nie"));
+    EXPECT_EQ(t.said(), QStringList());
 }
 
 // B changes one field of the unit's address, A another from its stale window: A is told who

@@ -10,6 +10,10 @@
 #include "registry/UnitWizard.h"
 #include "registry/dmZarzGrpZq.h"
 #include "registry/dmZarzadzZq.h"
+#include "shell/WizardDrafts.h"
+
+#include <QProcess>
+#include <QUuid>
 
 #include <functional>
 #include <memory>
@@ -74,7 +78,107 @@ int completedUnits()
     return scalar(QStringLiteral("select count(*) from ZqDOP where ID_Zq < 90000 and EDYCJA = 'T'"));
 }
 
+// Another program's run: on the server an attachment of its own, on a local database a process
+// of its own. end() ends it as a kill does.
+class OtherRun
+{
+public:
+    explicit OtherRun(Backend backend)
+    {
+        if (backend == Backend::Firebird) {
+            m_connection = std::make_unique<OtherConnection>(QStringLiteral("OTHER_RUN"));
+            m_mark = currentRunMark(QSqlDatabase::database(QStringLiteral("OTHER_RUN")));
+        } else {
+            m_process.start(QStringLiteral("cat"), {});
+            if (m_process.waitForStarted())
+                m_mark = processRunMark(m_process.processId());
+        }
+    }
+    ~OtherRun() { end(); }
+    const QString &mark() const { return m_mark; }
+    void end()
+    {
+        m_connection.reset();
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+private:
+    std::unique_ptr<OtherConnection> m_connection;
+    QProcess m_process;
+    QString m_mark;
+};
+
+// A wizard's draft (no name, EDYCJA empty) as the run `mark` stores it.
+void otherDraft(SecondWorkstationTest &t, int idZq, const QString &mark)
+{
+    const QDateTime stamp = nextStamp(QDateTime());
+    t.otherExec(QStringLiteral("insert into ZqDOP (ID_Zq, ID_Wom, HISTORIA, TSTAMP, OPERATOR, DPOCZ, DKON, TYP_Zq) "
+                               "values (:ID, :WOM, 0, :T, 'BOB', :A, :B, :TYP)"),
+                {{QStringLiteral("ID"), idZq},
+                 {QStringLiteral("WOM"), kTestWom},
+                 {QStringLiteral("T"), stamp},
+                 {QStringLiteral("A"), QDate(2004, 10, 1)},
+                 {QStringLiteral("B"), QDate(2080, 12, 31)},
+                 {QStringLiteral("TYP"), idZq >= 90000 ? QVariant(QStringLiteral("G")) : QVariant()}});
+    noteDraft(t.other(), idZq, 0, stamp, mark);
+}
+
+int rowsOf(int idZq)
+{
+    return scalar(QStringLiteral("select count(*) from ZqDOP where ID_Zq = %1").arg(idZq));
+}
+
 } // namespace
+
+// A program killed with its wizard open leaves its draft: while that program runs, neither a
+// start nor a wizard elsewhere touches it; once it has ended, the next wizard or start removes
+// it, and its note. A draft changed elsewhere since, or made on another computer, stays.
+SECOND_WORKSTATION_ROW(DraftOfAnEndedProgramIsRemovedByTheNextStartOrWizard)
+{
+    registerWithGroups(t);
+    Modules m(true);
+    OtherRun b(t.backend());
+    ASSERT_FALSE(b.mark().isEmpty());
+    otherDraft(t, 5, b.mark());
+    otherDraft(t, 6, b.mark());
+    otherDraft(t, 90005, b.mark());
+    otherDraft(t, 7, QStringLiteral("L;another-computer;%1;1;1").arg(QUuid::createUuid().toString()));
+
+    EXPECT_EQ(RemoveAbandonedDrafts(mainDatabase()), 0);
+    {
+        UnitWizard a(m.reg(), UnitWizard::AddUnit);
+        ASSERT_TRUE(a.Prepare());
+        a.Cancel();
+        GroupWizard g(m.groups(), GroupWizard::NewGroup);
+        ASSERT_TRUE(g.Prepare());
+        g.Cancel();
+    }
+    for (int id : {5, 6, 7, 90005})
+        EXPECT_EQ(rowsOf(id), 1) << id;
+
+    otherStamped(t, 6, QStringLiteral("KONTAKT = 'Jan Nowak'"));
+    b.end();
+    UnitWizard a(m.reg(), UnitWizard::AddUnit);
+    ASSERT_TRUE(a.Prepare());
+    EXPECT_EQ(rowsOf(5), 0);
+    EXPECT_EQ(rowsOf(90005), 0);
+    EXPECT_EQ(rowsOf(6), 1);
+    EXPECT_EQ(rowsOf(7), 1);
+    a.Cancel();
+    EXPECT_EQ(t.said(), QStringList{});
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from CONF where KOD = 'Szkic'")), 1); // the other computer's
+
+    // The same at a start: a draft of an ended program goes, with nothing asked.
+    OtherRun c(t.backend());
+    otherDraft(t, 8, c.mark());
+    EXPECT_EQ(RemoveAbandonedDrafts(mainDatabase()), 0);
+    c.end();
+    EXPECT_EQ(RemoveAbandonedDrafts(mainDatabase()), 1);
+    EXPECT_EQ(rowsOf(8), 0);
+}
 
 // Both "Dodaj jednostkę" at one instant: B's wizard stores its draft just as A's begins to store
 // its own (on the server inside A's transaction, so A's reads cannot see it). A takes another
@@ -257,6 +361,94 @@ SECOND_WORKSTATION_ROW(UnitCorrectedOnBoth)
     EXPECT_EQ(t.said().size(), 2);
 }
 
+// "Zmień dane jednostki" and "Zmień dane grupy" on both, B's written through the program: every
+// write of B moves the row's stamp, so A's window, read before it, is refused naming B even for
+// another field, and B's change stays.
+SECOND_WORKSTATION_ROW(RegisterRowCorrectedThroughTheProgramElsewhere)
+{
+    registerWithGroups(t);
+    Modules m(true);
+    const auto bobCorrects = [&](const char *field, const QString &value) {
+        ScopedActiveUser bob(QStringLiteral("BOB"));
+        ASSERT_TRUE(m.reg().LocateRow(1, 0));
+        UnitWizard b(m.reg(), UnitWizard::CorrectUnit);
+        ASSERT_TRUE(b.Prepare());
+        b.row()[QLatin1String(field)] = value;
+        ASSERT_TRUE(b.Finish());
+    };
+    const auto refusedNamingBob = [&](UnitWizard &a, const char *field) {
+        a.row()[QLatin1String(field)] = QStringLiteral("Wieliczka");
+        t.dialogs().enqueue(Answer::No); // keep the window
+        EXPECT_FALSE(a.Finish());
+        ASSERT_FALSE(t.said().isEmpty());
+        EXPECT_TRUE(t.said().last().contains(QStringLiteral("zmienione przez użytkownika BOB")))
+            << t.said().last().toStdString();
+        EXPECT_EQ(text(QStringLiteral("select %1 from ZqDOP where ID_Zq = 1").arg(QLatin1String(field))), QString());
+    };
+    ASSERT_TRUE(m.reg().LocateRow(1, 0));
+    UnitWizard a(m.reg(), UnitWizard::CorrectUnit);
+    ASSERT_TRUE(a.Prepare());
+    ASSERT_NO_FATAL_FAILURE(bobCorrects("ULICA", QStringLiteral("Nowa 1")));
+    ASSERT_NO_FATAL_FAILURE(refusedNamingBob(a, "MIEJSC"));
+    // Read after B's first write, refused after its second.
+    ASSERT_TRUE(m.reg().LocateRow(1, 0));
+    UnitWizard a2(m.reg(), UnitWizard::CorrectUnit);
+    ASSERT_TRUE(a2.Prepare());
+    ASSERT_NO_FATAL_FAILURE(bobCorrects("ULICA", QStringLiteral("Nowa 2")));
+    ASSERT_NO_FATAL_FAILURE(refusedNamingBob(a2, "POCZTA"));
+    EXPECT_EQ(text(QStringLiteral("select ULICA from ZqDOP where ID_Zq = 1")), QStringLiteral("Nowa 2"));
+    EXPECT_EQ(t.said().size(), 2);
+
+    m.groups().Refresh();
+    ASSERT_TRUE(m.groups().LocateGroup(90001));
+    GroupWizard g(m.groups(), GroupWizard::ChangeGroup);
+    ASSERT_TRUE(g.Prepare());
+    {
+        ScopedActiveUser bob(QStringLiteral("BOB"));
+        GroupWizard b(m.groups(), GroupWizard::ChangeGroup);
+        ASSERT_TRUE(b.Prepare());
+        b.row()[QStringLiteral("URZAD")] = QStringLiteral("Oświata");
+        ASSERT_TRUE(b.ValidateGroupPage());
+        ASSERT_TRUE(b.EnterMembersPage());
+        ASSERT_TRUE(b.Finish());
+    }
+    g.row()[QStringLiteral("UWAGI")] = QStringLiteral("Skarbnik Powiatu");
+    ASSERT_TRUE(g.ValidateGroupPage());
+    EXPECT_FALSE(g.EnterMembersPage());
+    ASSERT_EQ(t.said().size(), 3);
+    EXPECT_TRUE(t.said().at(2).contains(QStringLiteral("zmienione przez użytkownika BOB"))) << t.said().at(2).toStdString();
+    EXPECT_EQ(text(QStringLiteral("select URZAD from ZqDOP where ID_Zq = 90001")), QStringLiteral("Oświata"));
+    EXPECT_EQ(text(QStringLiteral("select UWAGI from ZqDOP where ID_Zq = 90001")), QString());
+    g.Cancel();
+}
+
+// "Anuluj" of a unit's or a group's draft another workstation changed without completing it
+// (EDYCJA still empty): the draft stays, and who changed it is said.
+SECOND_WORKSTATION_ROW(CancelKeepsADraftStampedElsewhere)
+{
+    registerWithGroups(t);
+    Modules m(true);
+    UnitWizard a(m.reg(), UnitWizard::AddUnit);
+    ASSERT_TRUE(a.Prepare());
+    const int idA = a.row().value(QStringLiteral("ID_Zq")).toInt();
+    otherStamped(t, idA, QStringLiteral("KONTAKT = 'Jan Nowak'"));
+    a.Cancel();
+    ASSERT_EQ(t.said().size(), 1);
+    EXPECT_TRUE(t.said().at(0).contains(QStringLiteral("zmienione przez użytkownika BOB"))) << t.said().at(0).toStdString();
+    EXPECT_TRUE(t.said().at(0).contains(QStringLiteral("Wpis jednostki nie został usunięty.")));
+    EXPECT_EQ(text(QStringLiteral("select KONTAKT from ZqDOP where ID_Zq = %1").arg(idA)), QStringLiteral("Jan Nowak"));
+
+    GroupWizard g(m.groups(), GroupWizard::NewGroup);
+    ASSERT_TRUE(g.Prepare());
+    const int idG = g.row().value(QStringLiteral("ID_Zq")).toInt();
+    otherStamped(t, idG, QStringLiteral("UWAGI = 'Skarbnik Powiatu'"));
+    g.Cancel();
+    ASSERT_EQ(t.said().size(), 2);
+    EXPECT_TRUE(t.said().at(1).contains(QStringLiteral("zmienione przez użytkownika BOB"))) << t.said().at(1).toStdString();
+    EXPECT_TRUE(t.said().at(1).contains(QStringLiteral("Wpis grupy nie został usunięty.")));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqDOP where ID_Zq = %1").arg(idG)), 1);
+}
+
 // A correction finished with nothing changed writes nothing: neither the row nor its stamp, nor
 // consolidation settings it never had.
 SECOND_WORKSTATION_ROW(UnitCorrectionClosedUntouchedWritesNothing)
@@ -347,6 +539,53 @@ SECOND_WORKSTATION_ROW(GroupNameChangedOnBoth)
     EXPECT_EQ(t.said().size(), 1);
     EXPECT_EQ(text(QStringLiteral("select URZAD from ZqDOP where ID_Zq = 90001")), QStringLiteral("Szkoły"));
     EXPECT_EQ(text(QStringLiteral("select UWAGI from ZqDOP where ID_Zq = 90001")), QStringLiteral("Skarbnik Powiatu"));
+}
+
+// "Zmień dane grupy" (and "Zmień dane jednostki") on both: B renames and finishes; A, opened
+// before, goes through with nothing typed. Nothing of A's is written: the periods keep B's name.
+SECOND_WORKSTATION_ROW(StaleWizardFinishedUntouchedLeavesTheOthersNameInThePeriods)
+{
+    registerWithGroups(t);
+    Modules m(true);
+    const auto served = [](int id) {
+        return text(QStringLiteral("select min(NAZWA) || '|' || max(NAZWA) from ZqOBS where ID_Zq = %1").arg(id));
+    };
+    ASSERT_GT(scalar(QStringLiteral("select count(*) from ZqOBS where ID_Zq = 90001")), 0);
+    m.groups().Refresh();
+    ASSERT_TRUE(m.groups().LocateGroup(90001));
+    GroupWizard a(m.groups(), GroupWizard::ChangeGroup);
+    ASSERT_TRUE(a.Prepare());
+    {
+        ScopedActiveUser bob(QStringLiteral("BOB"));
+        GroupWizard b(m.groups(), GroupWizard::ChangeGroup);
+        ASSERT_TRUE(b.Prepare());
+        b.row()[QStringLiteral("URZAD")] = QStringLiteral("Oświata");
+        ASSERT_TRUE(b.ValidateGroupPage());
+        ASSERT_TRUE(b.EnterMembersPage());
+        ASSERT_TRUE(b.Finish());
+    }
+    EXPECT_EQ(served(90001), QStringLiteral("Oświata|Oświata"));
+    ASSERT_TRUE(a.ValidateGroupPage());
+    ASSERT_TRUE(a.EnterMembersPage());
+    ASSERT_TRUE(a.Finish());
+    EXPECT_EQ(t.said(), QStringList{});
+    EXPECT_EQ(text(QStringLiteral("select URZAD from ZqDOP where ID_Zq = 90001")), QStringLiteral("Oświata"));
+    EXPECT_EQ(served(90001), QStringLiteral("Oświata|Oświata"));
+
+    ASSERT_TRUE(m.reg().LocateRow(1, 0));
+    UnitWizard c(m.reg(), UnitWizard::CorrectUnit);
+    ASSERT_TRUE(c.Prepare());
+    {
+        ScopedActiveUser bob(QStringLiteral("BOB"));
+        ASSERT_TRUE(m.reg().LocateRow(1, 0));
+        UnitWizard d(m.reg(), UnitWizard::CorrectUnit);
+        ASSERT_TRUE(d.Prepare());
+        d.row()[QStringLiteral("URZAD")] = QStringLiteral("Szkoła Podstawowa nr 1");
+        ASSERT_TRUE(d.Finish());
+    }
+    ASSERT_TRUE(c.Finish());
+    EXPECT_EQ(t.said(), QStringList{});
+    EXPECT_EQ(served(1), QStringLiteral("Szkoła Podstawowa nr 1|Szkoła Podstawowa nr 1"));
 }
 
 // "Dodaj/Usuń jednostki" of a group another workstation deleted meanwhile: the members are

@@ -16,7 +16,12 @@
 
 #include "RegistryFixture.h"
 
+#include "shell/WizardDrafts.h"
+
 #include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QThread>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -354,6 +359,58 @@ TEST_P(WizardsTest, TheRegisterWizardsRefuseTextTheExchangeFilesCannotCarry)
     ReleaseGroupModule();
     ReleaseRegisterModule();
 }
+
+#ifdef PELLAR_WIZARD_DRAFT_CHILD
+// A program killed with "Dodaj jednostkę" and a new group's wizard open: while it runs, a wizard
+// here keeps its drafts; once it is gone, the next wizard removes both, and no blank row stays in
+// the register.
+TEST_P(WizardsTest, AProgramKilledWithItsWizardsOpenLeavesNoDraftAfterTheNextWizard)
+{
+    if (!m_ready)
+        return;
+    OpenChosenPeriod(PeriodChoice{2004, 4}, false, false, false);
+    QProcess program;
+    program.start(QStringLiteral(PELLAR_WIZARD_DRAFT_CHILD),
+                  {m_dir.path(), GetParam() == Backend::Sqlite ? QString() : m_db->settings().gdbPath});
+    ASSERT_TRUE(program.waitForStarted(60000));
+    while (!program.canReadLine() && program.state() == QProcess::Running)
+        program.waitForReadyRead(60000);
+    const QStringList ids = QString::fromLatin1(program.readLine()).split(u' ', Qt::SkipEmptyParts);
+    ASSERT_EQ(ids.size(), 2) << program.readAllStandardError().toStdString();
+    const QString drafts = QStringLiteral("select count(*) from ZqDOP where ID_Zq in (%1, %2) and EDYCJA is null")
+                               .arg(ids.at(0).toInt())
+                               .arg(ids.at(1).toInt());
+    ASSERT_EQ(scalar(drafts), 2);
+
+    ASSERT_TRUE(AcquireRegisterModule());
+    ASSERT_TRUE(AcquireGroupModule());
+    {
+        UnitWizard a(*RegisterModule(), UnitWizard::AddUnit);
+        ASSERT_TRUE(a.Prepare());
+        a.Cancel();
+    }
+    EXPECT_EQ(scalar(drafts), 2);
+
+    program.kill();
+    ASSERT_TRUE(program.waitForFinished(60000));
+    // The server lets a killed client's attachment go as it notices the line closed.
+    const QString mark = text(QStringLiteral("select min(PARSTR) from CONF where KOD = 'Szkic'"));
+    QDeadlineTimer deadline(60000);
+    while (runStateOf(mainDatabase(), mark) == RunState::Alive && !deadline.hasExpired())
+        QThread::yieldCurrentThread();
+    {
+        GroupWizard b(*GroupModule(), GroupWizard::NewGroup);
+        ASSERT_TRUE(b.Prepare());
+        b.Cancel();
+    }
+    EXPECT_EQ(scalar(drafts), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqDOP where EDYCJA is null")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from CONF where KOD = 'Szkic'")), 0);
+    EXPECT_TRUE(m_dialogs->texts().isEmpty()) << m_dialogs->texts().join('|').toStdString();
+    ReleaseGroupModule();
+    ReleaseRegisterModule();
+}
+#endif
 
 PELLAR_ON_BOTH_BACKENDS(WizardsTest);
 

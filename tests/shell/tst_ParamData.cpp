@@ -7,11 +7,14 @@
 #include "shell/UserRights.h"
 #include "support/TestDatabase.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <QDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace pellar;
 
@@ -218,7 +221,7 @@ TEST_P(ParamDataTest, AdministratorSavesAndTheMailboxPasswordStaysOutOfTheDataba
     EXPECT_EQ(value(QStringLiteral("SELECT SERWTIME FROM PARAMS")), QStringLiteral("90000"));
     EXPECT_EQ(value(QStringLiteral("SELECT KODPOCZ FROM WomDOP")), QStringLiteral("59-700"));
     EXPECT_EQ(value(QStringLiteral("SELECT OPERATOR FROM WomDOP")), QStringLiteral("ADM"));
-    EXPECT_EQ(lock(QStringLiteral("Par D")), QStringLiteral("tak"));
+    EXPECT_EQ(lock(QStringLiteral("Par D")), QString()); // its box untouched: still missing
     EXPECT_EQ(lock(QStringLiteral("Par W")), QStringLiteral("nie"));
     EXPECT_EQ(MailboxPassword(db()), QStringLiteral("Poczta!1"));
 
@@ -303,16 +306,55 @@ TEST_P(ParamDataTest, AnOperatorWithoutTheRightChangesNothingButTheLocksAndPassw
     data.load();
     EXPECT_FALSE(data.canEdit());
     EXPECT_FALSE(data.lockIncome); // "TAK" is not "tak"
+    data.lockIncome = true;
     data.womDop.URZAD = QStringLiteral("Zmieniony");
     data.params.SMTP = QStringLiteral("zmieniony");
     ASSERT_EQ(data.tryClose(), TParamData::CloseResult::Close);
     EXPECT_TRUE(dialogs->texts().isEmpty()); // no incompleteness question either
     EXPECT_EQ(value(QStringLiteral("SELECT URZAD FROM WomDOP")), QStringLiteral("Urząd Miasta"));
     EXPECT_EQ(value(QStringLiteral("SELECT SMTP FROM PARAMS")), QString());
-    EXPECT_EQ(lock(QStringLiteral("Par D")), QStringLiteral("nie"));
-    EXPECT_EQ(lock(QStringLiteral("Par W")), QStringLiteral("tak"));
+    EXPECT_EQ(lock(QStringLiteral("Par D")), QStringLiteral("tak"));
+    EXPECT_EQ(lock(QStringLiteral("Par W")), QString());
     EXPECT_EQ(MailboxPassword(db()), QString());
     EXPECT_FALSE(data.ResetFolderControl());
+}
+
+// The locks live in the configuration file every computer shares: a close writes a lock only
+// when its box was changed, so a lock another computer set meanwhile, or a form of it the box
+// cannot show, stays.
+TEST_P(ParamDataTest, ALockIsWrittenOnlyWhenItsBoxWasChanged)
+{
+    struct Case
+    {
+        const char *name;
+        const char *incomeBefore; // nullptr: no key
+        const char *expensesMeanwhile;
+        std::optional<bool> incomeTicked; // the box as the operator leaves it; none: untouched
+        const char *incomeAfter;
+    };
+    const Case cases[] = {
+        {"untouched_missing", nullptr, "nie", std::nullopt, ""},
+        {"untouched_other_form", "TAK", "tak", std::nullopt, "TAK"},
+        {"untouched_set", "nie", "nie", std::nullopt, "nie"},
+        {"unticked", "tak", "nie", false, "nie"},
+        {"ticked_from_other_form", "TAK", "nie", true, "tak"},
+    };
+    ScopedScriptedDialogs dialogs;
+    ScopedActiveUser jan(QStringLiteral("JAN"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(m_ini);
+        if (c.incomeBefore)
+            setLock(QStringLiteral("Par D"), QString::fromUtf8(c.incomeBefore));
+        TParamData data(db(), m_ini);
+        data.load();
+        if (c.incomeTicked)
+            data.lockIncome = *c.incomeTicked;
+        setLock(QStringLiteral("Par W"), QString::fromUtf8(c.expensesMeanwhile)); // another computer
+        ASSERT_EQ(data.tryClose(), TParamData::CloseResult::Close);
+        EXPECT_EQ(lock(QStringLiteral("Par D")), QString::fromUtf8(c.incomeAfter));
+        EXPECT_EQ(lock(QStringLiteral("Par W")), QString::fromUtf8(c.expensesMeanwhile));
+    }
 }
 
 TEST_P(ParamDataTest, AMissingWomDopRowIsAddedWhenTyped)

@@ -98,15 +98,21 @@ RecordStamp stampRow(const QSqlDatabase &db, const StampedRow &row, const QDateT
     return stamp;
 }
 
-RecordStamp claimStampedRow(const QSqlDatabase &db, const StampedRow &row, const RecordStamp &loaded,
-                            const QString &operatorId)
+RecordStamp checkStamp(const QSqlDatabase &db, const StampedRow &row, const RecordStamp &loaded)
 {
     bool found = false;
     const RecordStamp stored = readStamp(db, row, &found);
     if (!found)
-        throw ConcurrentChangeError(stored, true);
+        throw ConcurrentChangeError(stored, true, QStringLiteral("row deleted since it was read: ") + row.table);
     if (!sameStamp(stored.when, loaded.when))
-        throw ConcurrentChangeError(stored, false);
+        throw ConcurrentChangeError(stored, false, QStringLiteral("stamp changed since it was read: ") + row.table);
+    return stored;
+}
+
+RecordStamp claimStampedRow(const QSqlDatabase &db, const StampedRow &row, const RecordStamp &loaded,
+                            const QString &operatorId)
+{
+    const RecordStamp stored = checkStamp(db, row, loaded);
     // Later than what is stored: the new stamp always differs from every stamp a window holds.
     return stampRow(db, row, stored.when, operatorId);
 }

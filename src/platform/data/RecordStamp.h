@@ -78,6 +78,10 @@ struct StampedRow
 /// The stored stamp of the row; found false when there is no such row.
 RecordStamp readStamp(const QSqlDatabase &db, const StampedRow &row, bool *found = nullptr);
 
+/// Call inside the write's transaction: throws ConcurrentChangeError when the row is gone or its
+/// stored stamp is not `loaded` (nothing written); returns the stored stamp.
+RecordStamp checkStamp(const QSqlDatabase &db, const StampedRow &row, const RecordStamp &loaded);
+
 /// Call inside the write's transaction, before writing the row: throws ConcurrentChangeError
 /// when the stored stamp is not `loaded`, else stamps the row with nextStamp(loaded) and the
 /// operator and returns the new stamp.

@@ -4,8 +4,6 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
 
-#include <QRegularExpression>
-
 namespace pellar {
 
 namespace {
@@ -14,8 +12,7 @@ const QString kBadName = QStringLiteral("Błąd w poleceniu dla bazy danych.");
 
 void checkName(const QString &name)
 {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
-    if (!re.match(name).hasMatch())
+    if (!isIdentifier(name))
         throw DatabaseError(kBadName, QStringLiteral("bad identifier: ") + name);
 }
 
@@ -109,12 +106,7 @@ void claimStamp(const QSqlDatabase &db, const ReadRow &row)
     ColumnValues params;
     StampedRow stamped{row.table, conditions(row.keys, QStringLiteral("K"), params).join(QStringLiteral(" AND ")),
                        params, row.whenColumn, row.whoColumn};
-    bool found = false;
-    const RecordStamp stored = readStamp(db, stamped, &found);
-    if (!found)
-        throw ConcurrentChangeError(stored, true, QStringLiteral("row deleted since it was read: ") + row.table);
-    if (!sameStamp(stored.when, row.stamp.when))
-        throw ConcurrentChangeError(stored, false, QStringLiteral("stamp changed since it was read: ") + row.table);
+    checkStamp(db, stamped, row.stamp);
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -26,12 +25,6 @@ QString readText(const QString &path, const QString &operatorMessage)
     if (!file.open(QIODevice::ReadOnly))
         throw DatabaseError(operatorMessage, QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
     return QString::fromUtf8(file.readAll());
-}
-
-bool isIdentifier(const QString &name)
-{
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
-    return re.match(name).hasMatch();
 }
 
 } // namespace

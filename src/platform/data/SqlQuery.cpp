@@ -67,12 +67,6 @@ QString toPositional(const QString &sql, QStringList &positions, QStringList &na
     return out;
 }
 
-bool isIdentifier(const QString &name)
-{
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
-    return re.match(name).hasMatch();
-}
-
 const QString kExecFailed = QStringLiteral("Błąd podczas wykonywania operacji w bazie danych.");
 const QString kPrepareFailed = QStringLiteral("Błąd w poleceniu dla bazy danych.");
 
@@ -458,6 +452,12 @@ void SqlQuery::fail(const QString &operatorMessage) const
         throw lostAndReopened(m_db, driverText + QStringLiteral("\nSQL: ") + m_sql);
     refuseUpdateConflict(m_db, driverText + QStringLiteral("\nSQL: ") + m_sql);
     throw databaseFailure(m_db, operatorMessage, driverText + QStringLiteral("\nSQL: ") + m_sql);
+}
+
+bool isIdentifier(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
+    return re.match(name).hasMatch();
 }
 
 qint64 insertReturningKey(const QSqlDatabase &db, const QString &table, const QString &keyColumn,

@@ -95,6 +95,9 @@ private:
     mutable QList<bool> m_numericText;     // by index: a numeric column the driver gives as text
 };
 
+// Whether a table or column name is a plain identifier, safe to put into a statement's text.
+bool isIdentifier(const QString &name);
+
 // Inserts a row and returns the key the database generated for it. The key column is never written.
 // Table and column names are the program's own identifiers (checked); values go in parameters.
 qint64 insertReturningKey(const QSqlDatabase &db, const QString &table, const QString &keyColumn,

@@ -126,6 +126,7 @@ private:
     void runStartupChain();
     void prepareFolders();
     void checkDatabaseVersion();
+    void removeAbandonedDrafts();
     void firstPeriod();
     void logInAtStart();
     void moveToFirstReportingUnit();

@@ -11,6 +11,7 @@
 #include "shell/DatabaseUpgrade.h"
 #include "shell/Startup.h"
 #include "shell/StartupDiagnosis.h"
+#include "shell/WizardDrafts.h"
 #include "shell/dmMainZq.h"
 #include "shell/ui/MainWindowActions.h"
 #include "shell/ui/PellarApplication.h"
@@ -110,6 +111,7 @@ void TMainForm::runStartupChain()
     }
 
     checkDatabaseVersion();
+    removeAbandonedDrafts();
     m_lblVer->setText(VersionLabelText(dtmMainZq().IsServerBackEnd(), m_databaseVersion, m_databaseVersionDate)
                           .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 
@@ -164,6 +166,16 @@ void TMainForm::checkDatabaseVersion()
         FatalStop(outcome.stopMessage);
     m_databaseVersion = outcome.version;
     m_databaseVersionDate = outcome.versionDate;
+}
+
+void TMainForm::removeAbandonedDrafts()
+{
+    // A wizard's draft left by a program that ended without finishing it is nobody's any more.
+    try {
+        RemoveAbandonedDrafts(mainDatabase());
+    } catch (const DatabaseError &) {
+        // Left for the next wizard or start: no reason to stop.
+    }
 }
 
 void TMainForm::firstPeriod()

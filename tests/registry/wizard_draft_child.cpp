@@ -1,0 +1,61 @@
+// A program that opens "Dodaj jednostkę" and a new group's wizard (its identifier typed anew) on
+// the installation a test has prepared, says the identifiers of its two drafts on its output and
+// waits with both wizards open until the test kills it: what a program killed (or a computer
+// switched off) mid-wizard leaves.
+// Usage: wizard_draft_child FOLDER SERVER_DATABASE|""
+
+#include "platform/base/Dialogs.h"
+#include "registry/GroupWizard.h"
+#include "registry/UnitWizard.h"
+#include "registry/dmZarzGrpZq.h"
+#include "registry/dmZarzadzZq.h"
+#include "shell/AppConfig.h"
+#include "shell/UserRights.h"
+#include "shell/dmMainZq.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cstdio>
+
+using namespace pellar;
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 3)
+        return 2;
+    // The computer of the test's fixture (support/TestComputer.h), on its folder.
+    const QDir dir(args.at(1));
+    AppConfig &config = appConfig();
+    config.PathData = dir.filePath(QStringLiteral("data"));
+    config.PathBufor = dir.filePath(QStringLiteral("data/Bufor"));
+    config.ConfigFileName = dir.filePath(QStringLiteral("WomZq.ini"));
+    config.AdapterAddress = QStringLiteral("0011AABBCCDD");
+    config.ProgramFolder = QStringLiteral(PELLAR_SOURCE_DIR);
+    config.GDBPath = args.at(2);
+
+    ScopedScriptedDialogs dialogs;
+    QString stop;
+    if (!CreateMainDataModule([] { return false; }, &stop))
+        return 3;
+    dtmMainZq().ReloadParams();
+    dtmMainZq().ReloadWomDop();
+    ScopedActiveUser user(QStringLiteral("ADM"));
+    if (!AcquireRegisterModule() || !AcquireGroupModule())
+        return 4;
+    UnitWizard unit(*RegisterModule(), UnitWizard::AddUnit);
+    GroupWizard group(*GroupModule(), GroupWizard::NewGroup);
+    if (!unit.Prepare() || !group.Prepare())
+        return 5;
+    // The group's identifier typed anew: its draft moves to the new key.
+    if (!group.ChangeIdentifier(QString::number(group.row().value(QStringLiteral("ID_Zq")).toInt() + 1)))
+        return 6;
+    std::printf("%d %d\n", unit.row().value(QStringLiteral("ID_Zq")).toInt(),
+                group.row().value(QStringLiteral("ID_Zq")).toInt());
+    std::fflush(stdout);
+    // The wizards stay open until the program is killed.
+    std::getchar();
+    return 0;
+}
