@@ -8,6 +8,7 @@
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
 #include "platform/data/WriteOutcome.h"
+#include "shell/WizardDrafts.h"
 #include "shell/AppConfig.h"
 #include "shell/FolderHelpers.h"
 #include "shell/PeriodHelpers.h"
@@ -621,7 +622,9 @@ DispatchResult TdtmArchZq::Dispatch(DispatchMode mode, ArchiveKind kind, int one
             }
             ExchangeTable &conf = run.tables[QStringLiteral("CONF")];
             if (conf.layout) {
-                SqlQuery c(m_db, QStringLiteral("SELECT * FROM CONF ORDER BY IDPAR"));
+                // A wizard's note names a computer and a process of this installation: it stays here.
+                SqlQuery c(m_db, QStringLiteral("SELECT * FROM CONF WHERE KOD IS NULL OR KOD <> :DRAFT ORDER BY IDPAR"));
+                c.setParam(QStringLiteral("DRAFT"), kDraftNoteKod);
                 c.exec();
                 while (c.next())
                     conf.rows.append(readRow(c, *conf.layout));

@@ -20,7 +20,7 @@ namespace pellar {
 
 namespace {
 
-const QString kDraftKod = QStringLiteral("Szkic");
+const QString &kDraftKod = kDraftNoteKod;
 const QString kServerMark = QStringLiteral("F");
 const QString kLocalMark = QStringLiteral("L");
 // Wall-clock text: the same on every workstation whatever its time zone.

@@ -13,6 +13,9 @@
 
 namespace pellar {
 
+/// The CONF code of a draft's note: the notes are this database's own and never travel.
+inline const QString kDraftNoteKod = QStringLiteral("Szkic");
+
 /// This program's run as a note names it, on `db`'s back end (the attachment of `db` on the
 /// server). Throws DatabaseError.
 QString currentRunMark(const QSqlDatabase &db);

@@ -184,6 +184,8 @@ TEST_P(ExportTest, BasicDispatchToAFolderWritesEveryTableAndRecordsIt)
     if (!m_ready)
         return;
     ScopedScriptedDialogs dialogs;
+    // A wizard's note of a draft names this computer: it stays here.
+    exec(QStringLiteral("INSERT INTO CONF (KOD, OPIS, PARSTR) VALUES ('Szkic', 'host', 'run')"));
     TdtmArchZq module(db(), testPlace(), QStringLiteral("351556080"));
     const DispatchResult r = module.Dispatch(DispatchMode::All, ArchiveKind::Basic, 0, 0, toFolder());
     ASSERT_TRUE(r.ok) << dialogs->texts().join(QLatin1Char('|')).toStdString();
@@ -271,7 +273,7 @@ TEST_P(ExportTest, BasicDispatchToAFolderWritesEveryTableAndRecordsIt)
     EXPECT_EQ(i.at(0).toObject().value("URZAD").toString(), QStringLiteral("Szkoła Podstawowa nr 1 w Łodzi"));
     EXPECT_EQ(i.at(0).toObject().value("UWAGI").toString(), QStringLiteral("Uwaga: zażółć gęślą jaźń"));
     EXPECT_EQ(dbfreadRecords(QDir(dir).filePath(QStringLiteral("conf.dbf"))).size(),
-              sqlInt("select count(*) from CONF"));
+              sqlInt("select count(*) from CONF") - 1);
 }
 
 TEST_P(ExportTest, AFailedDeliveryRecordsNothing)
