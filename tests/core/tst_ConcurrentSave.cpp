@@ -603,9 +603,9 @@ TEST_P(ConcurrentSaveTest, TwoWorkstationCases)
 }
 
 // Zatwierdź and Korekta clicked on two workstations at one instant, on the server: B commits
-// just after A's transaction began (so A's reads still show the report as it was), and A's write
-// meets B's. A is refused as after any change made elsewhere: who changed the report and the
-// offer to read it anew; B's work is stored once.
+// just after A's transaction began, and A's write meets B's. A is refused as after any change made
+// elsewhere: what the other did (the approval, or who changed the report) and the offer to read it
+// anew; B's work is stored once.
 TEST_P(ConcurrentSaveTest, WritesAtOneInstantOnTheServerRefuseTheLaterOneByName)
 {
     if (!m_database || backend() != Backend::Firebird)
@@ -633,10 +633,11 @@ TEST_P(ConcurrentSaveTest, WritesAtOneInstantOnTheServerRefuseTheLaterOneByName)
     {
         const char *command;
         const char *period; // each on a report of its own
+        QString said;
         std::function<void()> run;
     };
     const Case cases[]{
-        {"Zatwierdź", "2",
+        {"Zatwierdź", "2", QStringLiteral("Sprawozdanie zostało w międzyczasie zatwierdzone dnia"),
          [&] {
              open(*store);
              open(*other);
@@ -649,7 +650,7 @@ TEST_P(ConcurrentSaveTest, WritesAtOneInstantOnTheServerRefuseTheLaterOneByName)
              EXPECT_FALSE(scalar(QStringLiteral("SELECT DATAZAK FROM ZqSPRAWOZD WHERE IDSPRAW=:ID"), id).isNull());
              EXPECT_EQ(storedVersions(), 1);
          }},
-        {"Korekta", "3",
+        {"Korekta", "3", QStringLiteral("w międzyczasie zmienione przez użytkownika KOWA"),
          [&] {
              open(*store);
              approve(*store, QStringLiteral("ADM"));
@@ -672,8 +673,7 @@ TEST_P(ConcurrentSaveTest, WritesAtOneInstantOnTheServerRefuseTheLaterOneByName)
         clearMessages();
         c.run();
         ASSERT_EQ(messages().size(), 1) << messages().join(QLatin1Char('|')).toStdString();
-        EXPECT_TRUE(messages().value(0).contains(QStringLiteral("w międzyczasie zmienione przez użytkownika KOWA")))
-            << messages().value(0).toStdString();
+        EXPECT_TRUE(messages().value(0).contains(c.said)) << messages().value(0).toStdString();
         EXPECT_TRUE(messages().value(0).contains(kReadAnewQuestion)) << messages().value(0).toStdString();
     }
 }

@@ -291,10 +291,17 @@ TEST_P(ServerLossTest, OnlyAReadOutsideATransactionIsRepeatedAfterALostAnswer)
         SCOPED_TRACE(viaExecSql ? "execSql" : "SqlQuery");
         const int before = rows();
         SqlQuery insert(proxied, QStringLiteral("INSERT INTO TST_LOST (A) VALUES (1)"));
-        proxy->cutAtNextAnswer(true);
+        // The write's own transaction has begun when the line breaks (a loss at the begin is no
+        // loss of a write: the transaction is begun again on the reopened connection).
+        bool armed = false;
+        Transaction::setAfterBegin([&] {
+            if (!std::exchange(armed, true))
+                proxy->cutAtNextAnswer(true);
+        });
         EXPECT_THROW(viaExecSql ? execSql(proxied, QStringLiteral("INSERT INTO TST_LOST (A) VALUES (1)"))
                                 : insert.exec(),
                      ConnectionLostError);
+        Transaction::setAfterBegin({});
         // Never run again, and not committed: the line broke before its transaction's commit.
         EXPECT_EQ(rows(), before);
     }

@@ -33,6 +33,19 @@ int countRows(const QSqlDatabase &db)
     return q.next() ? q.value(0).toInt() : -1;
 }
 
+// A proxy in front of the test's server, and the settings that reach the server through it.
+TcpProxy proxyTo(const ServerAddress &server)
+{
+    return TcpProxy(server.host.isEmpty() ? QStringLiteral("127.0.0.1") : server.host,
+                    quint16(server.port > 0 ? server.port : 3050));
+}
+
+ConnectionSettings settingsVia(const TcpProxy &proxy, ConnectionSettings settings, const ServerAddress &server)
+{
+    settings.gdbPath = QStringLiteral("127.0.0.1/%1:%2").arg(proxy.port()).arg(server.path);
+    return settings;
+}
+
 } // namespace
 
 TEST(ConnectionLoss, ALostServerIsSaidPlainlyLoggedOnceAndTheConnectionComesBack)
@@ -41,11 +54,9 @@ TEST(ConnectionLoss, ALostServerIsSaidPlainlyLoggedOnceAndTheConnectionComesBack
     if (!database)
         return;
     const ServerAddress server = parseGdbPath(database->settings().gdbPath);
-    TcpProxy proxy(server.host.isEmpty() ? QStringLiteral("127.0.0.1") : server.host,
-                   quint16(server.port > 0 ? server.port : 3050));
+    TcpProxy proxy = proxyTo(server);
     ASSERT_TRUE(proxy.serve());
-    ConnectionSettings viaProxy = database->settings();
-    viaProxy.gdbPath = QStringLiteral("127.0.0.1/%1:%2").arg(proxy.port()).arg(server.path);
+    const ConnectionSettings viaProxy = settingsVia(proxy, database->settings(), server);
     const QString address = QStringLiteral("127.0.0.1/%1").arg(proxy.port());
 
     ScopedLossLog log;
@@ -115,11 +126,9 @@ TEST(ConnectionLoss, ALineThatHangsAndBreaksIsSaidLostNotLocked)
     if (!database)
         return;
     const ServerAddress server = parseGdbPath(database->settings().gdbPath);
-    TcpProxy proxy(server.host.isEmpty() ? QStringLiteral("127.0.0.1") : server.host,
-                   quint16(server.port > 0 ? server.port : 3050));
+    TcpProxy proxy = proxyTo(server);
     ASSERT_TRUE(proxy.serve());
-    ConnectionSettings viaProxy = database->settings();
-    viaProxy.gdbPath = QStringLiteral("127.0.0.1/%1:%2").arg(proxy.port()).arg(server.path);
+    const ConnectionSettings viaProxy = settingsVia(proxy, database->settings(), server);
     const int keptLimit = setRowLockWaitLimitMs(300);
     ScopedLossLog log;
     QSqlDatabase db = openConnection(kProxied, viaProxy);
