@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QMap>
 #include <QProcess>
@@ -16,12 +17,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <iostream>
 
 namespace pellar::test {
 
-inline constexpr int kStep = 20000; // ms: the most one step on the screen may take
+// ms: the most one step on the screen may take, a start of the program beside busy loops too. Only
+// a failing step waits so long: every step waits on the window system's word.
+inline constexpr int kStep = 90000;
 
 // The rows of a report by their classification: each amount column with its value (0 for none).
 using Rows = QMap<QString, QString>;
@@ -195,6 +199,27 @@ protected:
     void key(const QString &keys)
     {
         xdo(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} + keys.split(u' '));
+    }
+    // Keys typed while the program is stopped: they wait in the window system's queue, addressed to
+    // the window that had the keyboard, as on a computer too busy to take them; then it goes on.
+    void typeWhileStopped(const QString &keys)
+    {
+        const auto pid = static_cast<pid_t>(m_program.processId());
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+        // Stopped once the kernel says so.
+        QElapsedTimer clock;
+        clock.start();
+        bool stopped = false;
+        while (!stopped && clock.elapsed() < kStep) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            stopped = stat.open(QIODevice::ReadOnly) && stat.readAll().split(')').value(1).trimmed().startsWith('T');
+            if (!stopped)
+                QThread::msleep(10);
+        }
+        EXPECT_TRUE(stopped) << "the program did not stop";
+        typeAhead(keys);
+        ASSERT_EQ(::kill(pid, SIGCONT), 0);
     }
     void type(const QString &text) { xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text}); }
     // Keys in one go at 50 ms a key, as a quick officer types on: nothing waits for a list to open
