@@ -116,7 +116,8 @@ private:
             m_waiting.pop_front();
             if (!next.key->window)
                 next.key->window = next.under;
-            if (next.key->window)
+            // A key for no window goes to the one with the keyboard, as Qt hands it on.
+            if (next.key->window || next.key->nullWindow())
                 deliver(next.key.get());
         }
     }
