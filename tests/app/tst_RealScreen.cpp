@@ -232,7 +232,9 @@ TEST_F(RealScreenTest, Rb27ZZRowRetypedAfterARefusedParagraph)
     click(w, 120, 207); // 852/85214/097
     typeAhead(QStringLiteral("Insert ") + digits(QStringLiteral("852")) + QStringLiteral(" Tab ") + digits(QStringLiteral("85212")) +
               QStringLiteral(" Tab ") + digits(QStringLiteral("069")) + QStringLiteral(" Tab"));
-    ASSERT_FALSE(otherWindow(QStringLiteral("^Pellar$"), main).isEmpty()) << "no message for the refused paragraph";
+    const QString message = otherWindow(QStringLiteral("^Pellar$"), main);
+    ASSERT_FALSE(message.isEmpty()) << "no message for the refused paragraph";
+    ASSERT_TRUE(hasKeyboard(message));
     typeAhead(QStringLiteral("Return Escape ") + digits(QStringLiteral("85216")) + QStringLiteral(" Tab ") + digits(QStringLiteral("069")) +
               QStringLiteral(" Tab 0 Tab ") + digits(QStringLiteral("44")) + QStringLiteral(" Tab ") + digits(QStringLiteral("55")) +
               QStringLiteral(" Tab"));

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace pellar;
 
 TEST(Dialogs, ScriptedServiceRecordsAndAnswersFromQueue)
@@ -201,6 +203,66 @@ TEST(Dialogs, KeysTypedAheadOfABoxAreItsAndThoseAfterItsAnswerWaitForTheProgram)
     EXPECT_EQ(field->text(), QStringLiteral("5"));
     EXPECT_EQ(next->text(), QStringLiteral("7"));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the box stays open";
+}
+
+// A key typed ahead that raises a second box (F2 here, a refused amount in a form): the keys after
+// it are the second box's, and those after its answer wait for the program again.
+TEST(Dialogs, KeysTypedAheadOfASecondBoxAreItsOwn)
+{
+    InstallDialogReturn(*qApp);
+    WidgetDialogService service;
+    QList<Answer> answers;
+    Message m;
+    m.kind = MessageKind::Question;
+    m.text = QStringLiteral("Czy usunąć?");
+    m.buttons = Buttons::YesNo;
+    m.defaultNo = true;
+    class Form : public QWidget
+    {
+    public:
+        std::function<void()> onF2;
+
+    protected:
+        void keyPressEvent(QKeyEvent *e) override
+        {
+            if (e->key() == Qt::Key_F2)
+                onF2();
+            else
+                QWidget::keyPressEvent(e);
+        }
+    };
+    Form form;
+    auto *field = new QLineEdit(&form);
+    form.onF2 = [&] {
+        answers << service.show(m);
+        // What the program does with the answer.
+        field->setText(QStringLiteral("x"));
+        field->selectAll();
+    };
+    form.setFocusPolicy(Qt::StrongFocus);
+    field->setFocusPolicy(Qt::NoFocus);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    form.setFocus();
+    QCoreApplication::processEvents();
+    // The first box: Return answers "Nie"; F2 raises the second; T answers it "Tak".
+    queueKeys(form.windowHandle(), {{Qt::Key_Return, Qt::NoModifier},
+                                    {Qt::Key_F2, Qt::NoModifier},
+                                    {Qt::Key_T, Qt::NoModifier}});
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            ADD_FAILURE() << "a box never had its key";
+            box->close();
+        }
+    });
+    guard.start(5000);
+    form.onF2();
+    while (answers.size() < 2 && guard.isActive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    guard.stop();
+    EXPECT_EQ(answers, (QList<Answer>{Answer::No, Answer::Yes}));
 }
 
 // When the box is answered, the window it came over has the keyboard before the program goes on:
