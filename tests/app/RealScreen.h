@@ -46,18 +46,29 @@ protected:
         make.start(QStringLiteral(PELLAR_MAKE_DEMO), {m_demo, QStringLiteral("demo")});
         ASSERT_TRUE(make.waitForFinished(120000));
         ASSERT_EQ(make.exitCode(), 0) << make.readAll().toStdString();
-        // Its own X server: -displayfd takes a free display, so tests run side by side never meet.
-        m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                              QStringLiteral("0"), QStringLiteral("1366x768x24"),
-                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        ASSERT_TRUE(m_xvfb.waitForStarted(kStep));
-        QElapsedTimer clock;
-        clock.start();
-        while (!m_xvfb.canReadLine() && clock.elapsed() < kStep && m_xvfb.state() == QProcess::Running)
-            m_xvfb.waitForReadyRead(200);
-        const QString number = QString::fromLatin1(m_xvfb.readLine()).trimmed();
-        ASSERT_FALSE(number.isEmpty()) << "Xvfb named no display";
-        m_display = QStringLiteral(":") + number;
+        // Its own X server: -displayfd takes a free display, so tests run side by side never meet. One
+        // that takes no client (its display taken over meanwhile by another test's) is started anew.
+        for (int attempt = 0; attempt < 3 && m_display.isEmpty(); ++attempt) {
+            stop(m_xvfb);
+            m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                                  QStringLiteral("0"), QStringLiteral("1366x768x24"),
+                                                  QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            ASSERT_TRUE(m_xvfb.waitForStarted(kStep));
+            QElapsedTimer clock;
+            clock.start();
+            while (!m_xvfb.canReadLine() && clock.elapsed() < kStep && m_xvfb.state() == QProcess::Running)
+                m_xvfb.waitForReadyRead(200);
+            const QString number = QString::fromLatin1(m_xvfb.readLine()).trimmed();
+            if (number.isEmpty())
+                continue;
+            m_display = QStringLiteral(":") + number;
+            QProcess probe;
+            probe.setProcessEnvironment(screenEnvironment());
+            probe.start(QStringLiteral("xdotool"), {QStringLiteral("getdisplaygeometry")});
+            if (!probe.waitForFinished(kStep) || probe.exitCode() != 0 || m_xvfb.state() != QProcess::Running)
+                m_display.clear();
+        }
+        ASSERT_FALSE(m_display.isEmpty()) << "no X server took a client";
     }
 
     void TearDown() override
@@ -65,14 +76,17 @@ protected:
         // What the screen showed when a step failed, beside the test's other output.
         if (HasFailure())
             screenshot(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        for (QProcess *process : {&m_program, &m_xvfb}) {
-            if (process->state() == QProcess::NotRunning)
-                continue;
-            process->terminate();
-            if (!process->waitForFinished(5000)) {
-                process->kill();
-                process->waitForFinished(5000);
-            }
+        for (QProcess *process : {&m_program, &m_xvfb})
+            stop(*process);
+    }
+    static void stop(QProcess &process)
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.terminate();
+        if (!process.waitForFinished(5000)) {
+            process.kill();
+            process.waitForFinished(5000);
         }
     }
 
