@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QMap>
 #include <QProcess>
@@ -16,12 +17,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <iostream>
 
 namespace pellar::test {
 
-inline constexpr int kStep = 20000; // ms: the most one step on the screen may take
+// ms: the most one step on the screen may take, a start of the program beside busy loops too. Only
+// a failing step waits so long: every step waits on the window system's word.
+inline constexpr int kStep = 90000;
 
 // The rows of a report by their classification: each amount column with its value (0 for none).
 using Rows = QMap<QString, QString>;
@@ -42,18 +46,29 @@ protected:
         make.start(QStringLiteral(PELLAR_MAKE_DEMO), {m_demo, QStringLiteral("demo")});
         ASSERT_TRUE(make.waitForFinished(120000));
         ASSERT_EQ(make.exitCode(), 0) << make.readAll().toStdString();
-        // Its own X server: -displayfd takes a free display, so tests run side by side never meet.
-        m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                              QStringLiteral("0"), QStringLiteral("1366x768x24"),
-                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        ASSERT_TRUE(m_xvfb.waitForStarted(kStep));
-        QElapsedTimer clock;
-        clock.start();
-        while (!m_xvfb.canReadLine() && clock.elapsed() < kStep && m_xvfb.state() == QProcess::Running)
-            m_xvfb.waitForReadyRead(200);
-        const QString number = QString::fromLatin1(m_xvfb.readLine()).trimmed();
-        ASSERT_FALSE(number.isEmpty()) << "Xvfb named no display";
-        m_display = QStringLiteral(":") + number;
+        // Its own X server: -displayfd takes a free display, so tests run side by side never meet. One
+        // that takes no client (its display taken over meanwhile by another test's) is started anew.
+        for (int attempt = 0; attempt < 3 && m_display.isEmpty(); ++attempt) {
+            stop(m_xvfb);
+            m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                                  QStringLiteral("0"), QStringLiteral("1366x768x24"),
+                                                  QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            ASSERT_TRUE(m_xvfb.waitForStarted(kStep));
+            QElapsedTimer clock;
+            clock.start();
+            while (!m_xvfb.canReadLine() && clock.elapsed() < kStep && m_xvfb.state() == QProcess::Running)
+                m_xvfb.waitForReadyRead(200);
+            const QString number = QString::fromLatin1(m_xvfb.readLine()).trimmed();
+            if (number.isEmpty())
+                continue;
+            m_display = QStringLiteral(":") + number;
+            QProcess probe;
+            probe.setProcessEnvironment(screenEnvironment());
+            probe.start(QStringLiteral("xdotool"), {QStringLiteral("getdisplaygeometry")});
+            if (!probe.waitForFinished(kStep) || probe.exitCode() != 0 || m_xvfb.state() != QProcess::Running)
+                m_display.clear();
+        }
+        ASSERT_FALSE(m_display.isEmpty()) << "no X server took a client";
     }
 
     void TearDown() override
@@ -61,14 +76,17 @@ protected:
         // What the screen showed when a step failed, beside the test's other output.
         if (HasFailure())
             screenshot(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        for (QProcess *process : {&m_program, &m_xvfb}) {
-            if (process->state() == QProcess::NotRunning)
-                continue;
-            process->terminate();
-            if (!process->waitForFinished(5000)) {
-                process->kill();
-                process->waitForFinished(5000);
-            }
+        for (QProcess *process : {&m_program, &m_xvfb})
+            stop(*process);
+    }
+    static void stop(QProcess &process)
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.terminate();
+        if (!process.waitForFinished(5000)) {
+            process.kill();
+            process.waitForFinished(5000);
         }
     }
 
@@ -195,6 +213,27 @@ protected:
     void key(const QString &keys)
     {
         xdo(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} + keys.split(u' '));
+    }
+    // Keys typed while the program is stopped: they wait in the window system's queue, addressed to
+    // the window that had the keyboard, as on a computer too busy to take them; then it goes on.
+    void typeWhileStopped(const QString &keys)
+    {
+        const auto pid = static_cast<pid_t>(m_program.processId());
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+        // Stopped once the kernel says so.
+        QElapsedTimer clock;
+        clock.start();
+        bool stopped = false;
+        while (!stopped && clock.elapsed() < kStep) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            stopped = stat.open(QIODevice::ReadOnly) && stat.readAll().split(')').value(1).trimmed().startsWith('T');
+            if (!stopped)
+                QThread::msleep(10);
+        }
+        EXPECT_TRUE(stopped) << "the program did not stop";
+        typeAhead(keys);
+        ASSERT_EQ(::kill(pid, SIGCONT), 0);
     }
     void type(const QString &text) { xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text}); }
     // Keys in one go at 50 ms a key, as a quick officer types on: nothing waits for a list to open

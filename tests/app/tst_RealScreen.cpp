@@ -141,7 +141,11 @@ TEST_F(RealScreenTest, KeysAfterARefusedCodeStayInTheRow)
 
     // The refused code's message over the form, answered with Return, then the list at once.
     const auto refused = [&](const QString &form, const QString &after) {
-        ASSERT_FALSE(otherWindow(QStringLiteral("^Pellar$"), main).isEmpty()) << "no message for the refused code";
+        const QString message = otherWindow(QStringLiteral("^Pellar$"), main);
+        ASSERT_FALSE(message.isEmpty()) << "no message for the refused code";
+        // The window system's word that the message has the keyboard (keys typed ahead of it have
+        // their own test, with the program stopped).
+        ASSERT_TRUE(hasKeyboard(message));
         typeAhead(QStringLiteral("Return Escape ") + after);
         ASSERT_FALSE(xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), form}).isEmpty())
             << "the form is open";
@@ -228,7 +232,9 @@ TEST_F(RealScreenTest, Rb27ZZRowRetypedAfterARefusedParagraph)
     click(w, 120, 207); // 852/85214/097
     typeAhead(QStringLiteral("Insert ") + digits(QStringLiteral("852")) + QStringLiteral(" Tab ") + digits(QStringLiteral("85212")) +
               QStringLiteral(" Tab ") + digits(QStringLiteral("069")) + QStringLiteral(" Tab"));
-    ASSERT_FALSE(otherWindow(QStringLiteral("^Pellar$"), main).isEmpty()) << "no message for the refused paragraph";
+    const QString message = otherWindow(QStringLiteral("^Pellar$"), main);
+    ASSERT_FALSE(message.isEmpty()) << "no message for the refused paragraph";
+    ASSERT_TRUE(hasKeyboard(message));
     typeAhead(QStringLiteral("Return Escape ") + digits(QStringLiteral("85216")) + QStringLiteral(" Tab ") + digits(QStringLiteral("069")) +
               QStringLiteral(" Tab 0 Tab ") + digits(QStringLiteral("44")) + QStringLiteral(" Tab ") + digits(QStringLiteral("55")) +
               QStringLiteral(" Tab"));
@@ -656,6 +662,47 @@ TEST_F(RealScreenRbZTest, AmountBeyondTheRangeKeepsItsSheetAndTheKeys)
     EXPECT_EQ(stored, QStringList{QStringLiteral("5")}) << "the field mended where it was refused";
 }
 
+
+// Rb-Z: an amount beyond the range typed into E1, Tab, Return for the box that says so, and the field
+// mended and the next one typed, all while the program is stopped, so that every key waits in the
+// window system's queue as on a busy computer: the box takes its Return (the window system still
+// sends it to the form), and the keys after it go on once the cursor is back in E1. Also with the
+// box having the keyboard when the program stops.
+class RealScreenKeysAheadTest : public RealScreenRbZTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(RealScreenKeysAheadTest, KeysTypedInOneGoWithARefusalGoOnAfterItsBox)
+{
+    const bool boxHasTheKeyboard = GetParam();
+    const QString main = startOnTheSchool();
+    ASSERT_FALSE(main.isEmpty());
+    const QString form = startSchoolLiabilities(main);
+    ASSERT_FALSE(form.isEmpty());
+    click(form, 262, 269); // E1, "Kwota zadłużenia ogółem"
+    ASSERT_TRUE(hasKeyboard(form));
+    const QString afterTheBox = QStringLiteral("Return ctrl+a 5 Tab 7 Tab");
+    if (boxHasTheKeyboard) {
+        type(QStringLiteral("1000000000000"));
+        key(QStringLiteral("Tab"));
+        const QString message = otherWindow(QStringLiteral("^Pellar$"), main);
+        ASSERT_FALSE(message.isEmpty()) << "the amount beyond the range was not said";
+        ASSERT_TRUE(hasKeyboard(message));
+        typeWhileStopped(afterTheBox);
+    } else {
+        typeWhileStopped(digits(QStringLiteral("1000000000000")) + QStringLiteral(" Tab ") + afterTheBox);
+    }
+    key(QStringLiteral("alt+z"));
+    ASSERT_TRUE(gone(QStringLiteral("^Rb-Z"))) << "the box is still open, or the form refused to close";
+    quit(main);
+
+    EXPECT_EQ(storedRbZ(QStringLiteral("r.E1, r.E11")), (QStringList{QStringLiteral("5"), QStringLiteral("7")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(RealScreen, RealScreenKeysAheadTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? std::string("BoxHadTheKeyboard") : std::string("AllQueued");
+                         });
 
 // Rb-27ZZ of the town hall: an amount beyond the range typed into "Saldo" and left open, then
 // "Zamknij bez zapisywania zmian" from the close button's drop-down: the form closes at once, says

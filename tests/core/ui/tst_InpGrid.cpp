@@ -11,6 +11,7 @@
 #include "core/ui/InpGrid.h"
 #include "core/ui/InputControls.h"
 #include "platform/base/Dialogs.h"
+#include "platform/base/ui/DialogReturn.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/MemTableModel.h"
 
@@ -29,6 +30,8 @@
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -1296,28 +1299,82 @@ TEST_F(InpGridTest, FieldOfAReadOnlyTableTakesNoTyping)
     delete edit;
 }
 
-// An amount field come into by Tab is shown anew for editing and overwritten by what is typed, also
-// when a busy computer hands the keys over in one go with the Tab: no key is lost under the field's
-// showing anew.
+// An amount field come into is shown anew for editing and overwritten by what is typed, also when a
+// busy computer hands the keys over in one go with the move: no key is lost under the field's showing
+// anew. By Tab the line edit selects all by itself; by a click it puts the cursor where clicked.
 TEST_F(InpGridTest, KeysInOneGoWithTheMoveIntoAFieldAreTyped)
 {
+    for (const bool byClick : {false, true}) {
+        SCOPED_TRACE(byClick ? "click" : "Tab");
+        table.first();
+        auto *edit = new QLineEdit(&window);
+        window.layout()->addWidget(edit);
+        new FieldLink(edit, &table, QStringLiteral("R1"));
+        edit->show();
+        grid->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        ASSERT_EQ(edit->text(), QStringLiteral("1,00"));
+        if (byClick) {
+            const QPoint at(edit->width() / 2, edit->height() / 2);
+            QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, at);
+            ASSERT_EQ(QApplication::focusWidget(), edit);
+            ASSERT_FALSE(edit->hasSelectedText());
+        } else {
+            edit->setFocus(Qt::TabFocusReason);
+        }
+        for (const char *digit : {"2", "5"}) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_0 + (digit[0] - '0'), Qt::NoModifier, QLatin1String(digit));
+            QApplication::sendEvent(edit, &key);
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(edit->text(), QStringLiteral("25"));
+        grid->setFocus(Qt::TabFocusReason); // left: taken
+        QApplication::processEvents();
+        EXPECT_EQ(table.fieldByName(QStringLiteral("R1")).asMoney(), Money::fromGrosze(2500));
+        table.cancel();
+        delete edit;
+    }
+}
+
+// Digits typed on after a box over the form was answered, while the window system still sends the
+// keys to the hidden box, go on into the field; the window system's late word that the hidden box
+// has the keyboard (on X: the box made the active window, then the focus window said) shows no
+// stored value over them.
+TEST_F(InpGridTest, TypingInAFieldSurvivesTheLateActivationOfAnAnsweredBox)
+{
+    InstallDialogReturn(*qApp);
     table.first();
     auto *edit = new QLineEdit(&window);
     window.layout()->addWidget(edit);
     new FieldLink(edit, &table, QStringLiteral("R1"));
     edit->show();
+    edit->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
     ASSERT_EQ(edit->text(), QStringLiteral("1,00"));
-    edit->setFocus(Qt::TabFocusReason);
-    for (const char *digit : {"2", "5"}) {
-        QKeyEvent key(QEvent::KeyPress, Qt::Key_0 + (digit[0] - '0'), Qt::NoModifier, QLatin1String(digit));
-        QApplication::sendEvent(edit, &key);
-    }
+    QDialog box(&window);
+    box.setWindowModality(Qt::WindowModal);
+    box.show();
+    QApplication::setActiveWindow(&box);
     QApplication::processEvents();
-    EXPECT_EQ(edit->text(), QStringLiteral("25"));
-    grid->setFocus(Qt::TabFocusReason); // left: taken
+    box.hide();
     QApplication::processEvents();
-    EXPECT_EQ(table.fieldByName(QStringLiteral("R1")).asMoney(), Money::fromGrosze(2500));
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    const auto typeToTheBox = [&box](const char *digits) {
+        for (const char *d = digits; *d; ++d) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_0 + (*d - '0'), Qt::NoModifier, QString(QLatin1Char(*d)));
+            QApplication::sendEvent(box.windowHandle(), &key);
+        }
+    };
+    typeToTheBox("25");
+    QApplication::setActiveWindow(&box);
+    emit qApp->focusWindowChanged(box.windowHandle());
+    QApplication::processEvents();
+    typeToTheBox("0");
+    QApplication::processEvents();
+    EXPECT_EQ(edit->text(), QStringLiteral("250"));
+    grid->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(table.fieldByName(QStringLiteral("R1")).asMoney(), Money::fromGrosze(25000));
     table.cancel();
     delete edit;
 }

@@ -18,11 +18,14 @@
 using namespace pellar;
 
 namespace {
-// Sees every event of the application while it lives.
+// Sees every event of the application (or those that reach `on`) while it lives.
 class Watch : public QObject
 {
 public:
-    explicit Watch(std::function<void(QObject *, QEvent *)> seen) : m_seen(std::move(seen)) { qApp->installEventFilter(this); }
+    explicit Watch(std::function<void(QObject *, QEvent *)> seen, QObject *on = qApp) : m_seen(std::move(seen))
+    {
+        on->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -43,6 +46,15 @@ void typeInto(QObject *to, const QString &digits)
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_0 + digit.digitValue(), Qt::NoModifier, QString(digit));
         QCoreApplication::sendEvent(to, &release);
     }
+}
+
+// The window system's late word that the hidden `box` has the keyboard, as Qt takes it on X: the
+// box made the active window, then the focus window's change said.
+void lateActivation(QWidget &box)
+{
+    QApplication::setActiveWindow(&box);
+    emit qApp->focusWindowChanged(box.windowHandle());
+    QCoreApplication::processEvents();
 }
 } // namespace
 
@@ -75,13 +87,23 @@ TEST(DialogReturn, KeysForAWindowAlreadyHiddenGoOnIntoTheOpenCellUnderIt)
     ASSERT_NE(cell, nullptr);
     typeInto(form.windowHandle(), QStringLiteral("4"));
     typeInto(box.windowHandle(), QStringLiteral("4"));
-    // The late word: the hidden box is said to have the keyboard.
-    box.windowHandle()->requestActivate();
-    QApplication::setActiveWindow(&box);
-    QCoreApplication::processEvents();
+    int focusEvents = 0;
+    {
+        const Watch watch(
+            [&](QObject *, QEvent *e) {
+                if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)
+                    ++focusEvents;
+            },
+            cell);
+        lateActivation(box);
+    }
     typeInto(box.windowHandle(), QStringLiteral("0"));
     EXPECT_EQ(grid->indexWidget(grid->currentIndex()), cell) << "the cell closed";
     EXPECT_EQ(cell->text(), QStringLiteral("440"));
+    // Neither left nor come into again: a field would show its stored value anew over the typing.
+    EXPECT_EQ(focusEvents, 0);
+    EXPECT_EQ(QApplication::activeWindow(), &form);
+    EXPECT_EQ(QApplication::focusWidget(), cell);
 }
 
 // Enter chooses in a dropped list on its override, which hides the list: the press that follows

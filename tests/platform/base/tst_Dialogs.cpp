@@ -11,7 +11,11 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <qpa/qwindowsysteminterface.h>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace pellar;
 
@@ -124,11 +128,141 @@ TEST(Dialogs, KeysTypedAheadOfAnAnsweredBoxGoToTheField)
     auto *box = form.findChild<QMessageBox *>();
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(box->isVisible());
-    for (const char *digit : {"4", "4", "0"}) {
+    const QPointer<QMessageBox> answered(box);
+    for (const char *digit : {"4", "4", "late", "0"}) {
+        if (digit == std::string_view("late")) {
+            // The window system's late word that the hidden box has the keyboard, as Qt takes it on X.
+            QApplication::setActiveWindow(box);
+            emit qApp->focusWindowChanged(box->windowHandle());
+            QCoreApplication::processEvents();
+            continue;
+        }
         QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (digit[0] - '0'), Qt::NoModifier, QLatin1String(digit));
-        QApplication::sendEvent(box->windowHandle(), &press);
+        QApplication::sendEvent(answered ? answered->windowHandle() : form.windowHandle(), &press);
     }
     EXPECT_EQ(field->text(), QStringLiteral("440"));
+    EXPECT_EQ(QApplication::focusWidget(), field);
+}
+
+namespace {
+// Keys in the window system's queue, addressed to the window that has the keyboard as the window
+// system knows it; Qt takes them in its own turn.
+void queueKeys(QWindow *to, const QList<std::pair<int, Qt::KeyboardModifiers>> &keys)
+{
+    for (const auto &[key, modifiers] : keys) {
+        const bool printable = (key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z);
+        const QString text = modifiers == Qt::NoModifier && printable ? QString(QChar(key).toLower()) : QString();
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(to, type, key, modifiers, text);
+    }
+}
+} // namespace
+
+// A key that raises a box (Tab leaving a refused amount) typed in one go with the next ones: the
+// window system still addresses them to the form, which the box blocks. They are the box's, in
+// their order (Return answers it), and those after the answer wait until the program has acted on
+// it (the cursor back in the refused field, its text selected), then go on into the field.
+TEST(Dialogs, KeysTypedAheadOfABoxAreItsAndThoseAfterItsAnswerWaitForTheProgram)
+{
+    InstallDialogReturn(*qApp);
+    QWidget form;
+    auto *field = new QLineEdit(&form);
+    auto *next = new QLineEdit(&form);
+    next->move(0, 40);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    next->setFocus();
+    QCoreApplication::processEvents();
+    WidgetDialogService service;
+    Message m;
+    m.kind = MessageKind::Error;
+    m.text = QStringLiteral("Kwota jest za duża");
+    queueKeys(form.windowHandle(), {{Qt::Key_Return, Qt::NoModifier},
+                                    {Qt::Key_A, Qt::ControlModifier},
+                                    {Qt::Key_5, Qt::NoModifier},
+                                    {Qt::Key_Tab, Qt::NoModifier},
+                                    {Qt::Key_7, Qt::NoModifier}});
+    // Lost keys must not hang the test: the box then goes as by its close button.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            ADD_FAILURE() << "the box never had its key";
+            box->close();
+        }
+    });
+    guard.start(5000);
+    EXPECT_EQ(service.show(m), Answer::Ok);
+    guard.stop();
+    EXPECT_TRUE(next->text().isEmpty()) << "a key went on before the program acted on the answer";
+    // What the program does with the answer: the cursor back in the refused field, its text selected.
+    field->setText(QStringLiteral("1000000000000"));
+    field->setFocus();
+    field->selectAll();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field->text(), QStringLiteral("5"));
+    EXPECT_EQ(next->text(), QStringLiteral("7"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the box stays open";
+}
+
+// A key typed ahead that raises a second box (F2 here, a refused amount in a form): the keys after
+// it are the second box's, and those after its answer wait for the program again.
+TEST(Dialogs, KeysTypedAheadOfASecondBoxAreItsOwn)
+{
+    InstallDialogReturn(*qApp);
+    WidgetDialogService service;
+    QList<Answer> answers;
+    Message m;
+    m.kind = MessageKind::Question;
+    m.text = QStringLiteral("Czy usunąć?");
+    m.buttons = Buttons::YesNo;
+    m.defaultNo = true;
+    class Form : public QWidget
+    {
+    public:
+        std::function<void()> onF2;
+
+    protected:
+        void keyPressEvent(QKeyEvent *e) override
+        {
+            if (e->key() == Qt::Key_F2)
+                onF2();
+            else
+                QWidget::keyPressEvent(e);
+        }
+    };
+    Form form;
+    auto *field = new QLineEdit(&form);
+    form.onF2 = [&] {
+        answers << service.show(m);
+        // What the program does with the answer.
+        field->setText(QStringLiteral("x"));
+        field->selectAll();
+    };
+    form.setFocusPolicy(Qt::StrongFocus);
+    field->setFocusPolicy(Qt::NoFocus);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    form.setFocus();
+    QCoreApplication::processEvents();
+    // The first box: Return answers "Nie"; F2 raises the second; T answers it "Tak".
+    queueKeys(form.windowHandle(), {{Qt::Key_Return, Qt::NoModifier},
+                                    {Qt::Key_F2, Qt::NoModifier},
+                                    {Qt::Key_T, Qt::NoModifier}});
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            ADD_FAILURE() << "a box never had its key";
+            box->close();
+        }
+    });
+    guard.start(5000);
+    form.onF2();
+    while (answers.size() < 2 && guard.isActive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    guard.stop();
+    EXPECT_EQ(answers, (QList<Answer>{Answer::No, Answer::Yes}));
 }
 
 // When the box is answered, the window it came over has the keyboard before the program goes on:

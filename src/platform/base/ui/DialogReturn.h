@@ -11,4 +11,16 @@ namespace pellar {
 /// is hidden. Once per application.
 void InstallDialogReturn(QApplication &app);
 
+/// While it lives, a box answered meanwhile makes the keys typed on wait, in their order, until it
+/// goes: its owner acts on the answer first (the cursor back into a refused field). Around a box
+/// of the dialog service.
+class KeysWaitForTheAnswer
+{
+public:
+    KeysWaitForTheAnswer();
+    ~KeysWaitForTheAnswer();
+    KeysWaitForTheAnswer(const KeysWaitForTheAnswer &) = delete;
+    KeysWaitForTheAnswer &operator=(const KeysWaitForTheAnswer &) = delete;
+};
+
 } // namespace pellar

@@ -1,5 +1,7 @@
 #include "platform/base/ui/WidgetDialogs.h"
 
+#include "platform/base/ui/DialogReturn.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -44,6 +46,8 @@ QWidget *windowInFront()
 
 Answer WidgetDialogService::show(const Message &message)
 {
+    // Keys typed on after the answer wait until the caller has acted on it.
+    const KeysWaitForTheAnswer keysWait;
     // The window and field the box came over get the keys back when it goes: without a window
     // manager nothing else activates the window again, and its mnemonics (Alt+Z) would be dead.
     const QPointer<QWidget> window = windowInFront();
