@@ -7,8 +7,13 @@
 #include "platform/base/SharedFolder.h"
 #include "platform/data/Database.h"
 #include "platform/exchange/DbfWriter.h"
+#include "exchange/dmKontrZip.h"
+#include "platform/base/IniFile.h"
 #include "platform/exchange/ZipArchive.h"
+#include "platform/report/ReportCsvExport.h"
+#include "platform/report/ReportRenderer.h"
 #include "platform/workbook/Workbook.h"
+#include "setup/installers/Installers.h"
 #include "shell/AppException.h"
 #include "support/ScopedUmask.h"
 
@@ -182,5 +187,153 @@ TEST_F(SharedInstallationTest, EveryFileTheProgramMakesIsTheGroups)
         SCOPED_TRACE(maker.name);
         for (const QString &made : maker.make())
             expectShared(made);
+    }
+}
+
+namespace {
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What another user of the group may have left at each name a writer writes.
+enum class Planted
+{
+    LinkToFile,   // a link to this user's private file
+    DanglingLink, // a link to where a new file would land
+    OpenFile,     // a plain file everyone may write
+};
+
+struct Writer
+{
+    const char *name;
+    QStringList names;                            // what it writes, in its folder
+    std::function<bool(const QString &folder)> write;
+    bool appends = false;                         // refuses a link, keeps a plain file's mode
+};
+
+} // namespace
+
+// Every writer of the program into a folder of the installation, with a link or another user's
+// file at each name it writes: the link's target stays untouched and no file lands where a
+// dangling link points; a file made there gets the umask's mode and the folder's group rule,
+// never the mode of the file it replaces.
+TEST_F(SharedInstallationTest, APlantedLinkAtANameIsNeverFollowed)
+{
+    const QString source = writeSmallFile(m_dir.filePath(QStringLiteral("zrodlo.txt")),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString templates = m_dir.filePath(QStringLiteral("wzorce"));
+    ASSERT_TRUE(QDir().mkdir(templates));
+    {
+        QFile shipped(templates + QStringLiteral("/a.frf")); // read-only as shipped
+        ASSERT_TRUE(shipped.open(QIODevice::WriteOnly));
+        shipped.write("<wzorzec/>");
+        shipped.close();
+        shipped.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    }
+    PreparedReport report;
+    report.pages.append(ReportPreparedPage{QSizeF(210, 297), {}});
+    const DbfLayout layout{DbfField::character(QStringLiteral("NAZWA"), 10), DbfField::memo(QStringLiteral("UWAGI"))};
+
+    const Writer writers[] = {
+        {"archive", {QStringLiteral("R4200101ZQ.ZIP")},
+         [&](const QString &folder) {
+             return ZipWriter().pack(folder + QStringLiteral("/R4200101ZQ.ZIP"), {source}, QStringLiteral("haslo"));
+         }},
+        {"copy", {QStringLiteral("R4200101ZQ.ZIP")},
+         [&](const QString &folder) {
+             TCopyFile copy;
+             copy.setProgress(false);
+             copy.setCopyFrom(source);
+             copy.setCopyTo(folder + QStringLiteral("/R4200101ZQ.ZIP"));
+             return copy.Execute();
+         }},
+        {"error log", {QStringLiteral("except.log")},
+         [&](const QString &folder) {
+             TAppException log;
+             log.setErrorLog(folder + QStringLiteral("/except.log"));
+             return log.WriteLog(QStringLiteral("próba"));
+         },
+         true},
+        {"CSV", {QStringLiteral("raport.csv")},
+         [&](const QString &folder) {
+             return ReportCsvExport::write(report, folder + QStringLiteral("/raport.csv"), nullptr);
+         }},
+        {"PDF", {QStringLiteral("raport.pdf")},
+         [&](const QString &folder) {
+             return ReportRenderer::writePdf(report, folder + QStringLiteral("/raport.pdf"), nullptr);
+         }},
+        {"exchange table", {QStringLiteral("D4200101.DBF"), QStringLiteral("D4200101.DBT")},
+         [&](const QString &folder) {
+             return writeDbfTable(folder + QStringLiteral("/D4200101.DBF"), layout,
+                                  {{QStringLiteral("a"), QStringLiteral("b")}}, nullptr);
+         }},
+        {"configuration", {QStringLiteral("WomZq.ini")},
+         [&](const QString &folder) {
+             return IniFile(folder + QStringLiteral("/WomZq.ini"))
+                 .writeString(QStringLiteral("configZq"), QStringLiteral("PathData"), folder);
+         }},
+        {"workbook", {QStringLiteral("wb.xlsx")},
+         [&](const QString &folder) {
+             xlsx::Workbook book = xlsx::Workbook::create();
+             return book.save(folder + QStringLiteral("/wb.xlsx"));
+         }},
+        {"templates", {QStringLiteral("a.frf")},
+         [&](const QString &folder) { return installTemplates(templates, folder, nullptr); }},
+        {"report template", {QStringLiteral("wzor.frf")},
+         [&](const QString &folder) { return ReportTemplate().saveFile(folder + QStringLiteral("/wzor.frf"), nullptr); }},
+        {"archive check log", {QStringLiteral("Info-R4200101ZQ.txt")},
+         [&](const QString &folder) {
+             TdtmKontrZip check(QSqlDatabase(), m_dir.path(), QString(), QString(), QString());
+             check.addLog(QStringLiteral("wiersz"));
+             return check.SaveLog(folder + QStringLiteral("/Info-R4200101ZQ.txt"));
+         }},
+    };
+
+    ScopedUmask mask(077);
+    const QString privateFile = m_dir.filePath(QStringLiteral("prywatny.txt"));
+    int run = 0;
+    for (const Writer &writer : writers) {
+        for (const Planted planted : {Planted::LinkToFile, Planted::DanglingLink, Planted::OpenFile}) {
+            SCOPED_TRACE(testing::Message() << writer.name << " " << int(planted));
+            const QString folder = path(QStringLiteral("dane/%1").arg(++run));
+            ASSERT_TRUE(makeSharedPath(folder));
+            writeSmallFile(privateFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            const QString dangling = m_dir.filePath(QStringLiteral("wskazany-%1").arg(run));
+            for (const QString &name : writer.names) {
+                const QString at = folder + u'/' + name;
+                if (planted == Planted::LinkToFile)
+                    ASSERT_TRUE(QFile::link(privateFile, at));
+                else if (planted == Planted::DanglingLink)
+                    ASSERT_TRUE(QFile::link(dangling + name, at));
+                else
+                    ASSERT_EQ(::chmod(QFile::encodeName(writeSmallFile(at, {})).constData(), 0666), 0);
+            }
+
+            const bool written = writer.write(folder);
+            EXPECT_EQ(contentOf(privateFile), QByteArray("PELLAR"));
+            EXPECT_EQ(statOf(privateFile).st_mode & 07777, mode_t(0600));
+            for (const QString &name : writer.names) {
+                SCOPED_TRACE(name.toStdString());
+                EXPECT_FALSE(QFileInfo::exists(dangling + name));
+                const QString at = folder + u'/' + name;
+                struct stat st
+                {
+                };
+                ASSERT_EQ(::lstat(QFile::encodeName(at).constData(), &st), 0);
+                if (writer.appends) {
+                    EXPECT_EQ(written, planted == Planted::OpenFile);
+                    EXPECT_EQ(S_ISLNK(st.st_mode), planted != Planted::OpenFile);
+                    continue;
+                }
+                EXPECT_TRUE(written);
+                ASSERT_TRUE(S_ISREG(st.st_mode));
+                // The umask's 0600, the group's read and write as the folder is the group's.
+                EXPECT_EQ(st.st_mode & 07777, mode_t(0660)) << std::oct << (st.st_mode & 07777);
+                EXPECT_EQ(st.st_gid, m_group);
+            }
+        }
     }
 }
