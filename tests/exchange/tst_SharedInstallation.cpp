@@ -121,6 +121,19 @@ TEST_F(SharedInstallationTest, TheLocalDatabaseAndItsJournalsAreTheGroups)
     }
 }
 
+// A new local database is never made where a link put at its name points.
+TEST_F(SharedInstallationTest, ANewLocalDatabaseIsNotMadeThroughALink)
+{
+    ASSERT_TRUE(makeSharedPath(path(QStringLiteral("dane"))));
+    const QString pointed = m_dir.filePath(QStringLiteral("wskazana.sqlite"));
+    ConnectionSettings settings;
+    settings.sqlitePath = path(QStringLiteral("dane/baza.sqlite"));
+    ASSERT_TRUE(QFile::link(pointed, settings.sqlitePath));
+    EXPECT_THROW(openConnection(QStringLiteral("link-test"), settings), DatabaseError);
+    closeConnection(QStringLiteral("link-test"));
+    EXPECT_FALSE(QFileInfo::exists(pointed));
+}
+
 // Every other maker of files the program has, each into a folder of the installation.
 TEST_F(SharedInstallationTest, EveryFileTheProgramMakesIsTheGroups)
 {
@@ -211,7 +224,8 @@ struct Writer
     const char *name;
     QStringList names;                            // what it writes, in its folder
     std::function<bool(const QString &folder)> write;
-    bool appends = false;                         // refuses a link, keeps a plain file's mode
+    bool refusesALink = false; // rather than replace it
+    bool appends = false;      // to a plain file there, keeping its mode
 };
 
 } // namespace
@@ -256,7 +270,7 @@ TEST_F(SharedInstallationTest, APlantedLinkAtANameIsNeverFollowed)
              log.setErrorLog(folder + QStringLiteral("/except.log"));
              return log.WriteLog(QStringLiteral("próba"));
          },
-         true},
+         true, true},
         {"CSV", {QStringLiteral("raport.csv")},
          [&](const QString &folder) {
              return ReportCsvExport::write(report, folder + QStringLiteral("/raport.csv"), nullptr);
@@ -274,7 +288,8 @@ TEST_F(SharedInstallationTest, APlantedLinkAtANameIsNeverFollowed)
          [&](const QString &folder) {
              return IniFile(folder + QStringLiteral("/WomZq.ini"))
                  .writeString(QStringLiteral("configZq"), QStringLiteral("PathData"), folder);
-         }},
+         },
+         true},
         {"workbook", {QStringLiteral("wb.xlsx")},
          [&](const QString &folder) {
              xlsx::Workbook book = xlsx::Workbook::create();
@@ -323,12 +338,14 @@ TEST_F(SharedInstallationTest, APlantedLinkAtANameIsNeverFollowed)
                 {
                 };
                 ASSERT_EQ(::lstat(QFile::encodeName(at).constData(), &st), 0);
-                if (writer.appends) {
-                    EXPECT_EQ(written, planted == Planted::OpenFile);
-                    EXPECT_EQ(S_ISLNK(st.st_mode), planted != Planted::OpenFile);
+                if (writer.refusesALink && planted != Planted::OpenFile) {
+                    EXPECT_FALSE(written);
+                    EXPECT_TRUE(S_ISLNK(st.st_mode));
                     continue;
                 }
                 EXPECT_TRUE(written);
+                if (writer.appends)
+                    continue;
                 ASSERT_TRUE(S_ISREG(st.st_mode));
                 // The umask's 0600, the group's read and write as the folder is the group's.
                 EXPECT_EQ(st.st_mode & 07777, mode_t(0660)) << std::oct << (st.st_mode & 07777);

@@ -317,6 +317,12 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     clean.replace(u'\r', u' ');
     clean.replace(u'\n', u' ');
 
+    // A link at the name is not rewritten: what it points to would be copied into a file of
+    // the folder, and the folder may be one another user writes.
+    if (QFileInfo(m_path).isSymLink()) {
+        m_error = QStringLiteral("Nie można zapisać pliku %1: jest dowiązaniem do innego pliku.").arg(m_path);
+        return false;
+    }
     // The write goes into the file as it is now; it is split again only when it is not what
     // this object read.
     auto now = std::make_unique<Parsed>();

@@ -45,7 +45,8 @@ public:
     /// every right of other users (0640 under umask 022, 0660 under 002), a rewrite no right its
     /// old file did not give and the old owner and group as far as this user may set them; in a folder
     /// its group may write, that folder's group and group rights (platform/base/SharedFolder.h).
-    /// Returns false when the file could not be written.
+    /// A link at the file's name is not written through. Returns false when the file could not be
+    /// written.
     bool writeString(const QString &section, const QString &key, const QString &value);
 
     /// Why the last write failed, in Polish.

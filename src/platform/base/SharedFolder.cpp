@@ -142,6 +142,22 @@ bool makeSharedPath(const QString &folder)
     return made && QFileInfo(path).isDir();
 }
 
+bool createSharedFile(const QString &path, mode_t mode, QString *error)
+{
+    const Split at = split(path);
+    const Fd folder(openFolder(at.folder));
+    const Fd fd(folder.get() < 0 ? -1
+                                 : ::openat(folder.get(), at.name.constData(),
+                                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode));
+    if (fd.get() < 0) {
+        if (error)
+            *error = systemError(errno);
+        return false;
+    }
+    shareOpenFile(fd.get(), folder.get());
+    return true;
+}
+
 bool copySharedFile(const QString &from, const QString &to, QString *error)
 {
     QFile source(from);
@@ -350,8 +366,10 @@ bool SharedSaveFile::open(OpenMode mode)
     if (m_folderFd < 0)
         return failOpen(errno);
     int fd = -1;
+    // A name near the system's longest still has a new name beside it; its own fails at the rename.
+    const QByteArray stem = at.name.left(200);
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        const QByteArray name = '.' + at.name + '.' +
+        const QByteArray name = '.' + stem + '.' +
                                 QByteArray::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFFFull, 36);
         fd = ::openat(m_folderFd, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, m_mode);
         if (fd >= 0)

@@ -30,6 +30,10 @@ void shareAsParent(const QString &path);
 /// shareAsParent for what the descriptor holds, the folder it lies in given by its own descriptor.
 void shareOpenFile(int fd, int folderFd);
 
+/// Makes a new empty file exclusively (a link or anything else at the name fails it), its mode
+/// the given one less the umask, then shared as its folder on the open descriptor.
+bool createSharedFile(const QString &path, mode_t mode = 0666, QString *error = nullptr);
+
 /// A copy written beside the target and renamed over it (SharedSaveFile), shared as the folder
 /// it lands in; its mode comes from the umask, not from the source.
 bool copySharedFile(const QString &from, const QString &to, QString *error = nullptr);

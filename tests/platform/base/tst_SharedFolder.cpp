@@ -411,3 +411,16 @@ TEST(SharedFolder, APrivateFolderGoesWithoutFollowingALinkAtItsName)
     }
     EXPECT_FALSE(QFileInfo::exists(path));
 }
+
+// A new file made exclusively: anything at the name, a link most of all, refuses it.
+TEST_P(PlantedName, AFileMadeExclusivelyTakesNoNameThatIsThere)
+{
+    ScopedUmask mask(077);
+    const bool made = createSharedFile(m_name, 0660);
+    EXPECT_EQ(made, GetParam().what == Planted::Nothing);
+    expectUntouched();
+    if (made) {
+        EXPECT_EQ(modeOf(m_name), mode_t(0600));
+        EXPECT_TRUE(contentOf(m_name).isEmpty());
+    }
+}
