@@ -337,7 +337,10 @@ TEST_F(SharedInstallationTest, APlantedLinkAtANameIsNeverFollowed)
                 struct stat st
                 {
                 };
-                ASSERT_EQ(::lstat(QFile::encodeName(at).constData(), &st), 0);
+                if (::lstat(QFile::encodeName(at).constData(), &st) != 0) {
+                    ADD_FAILURE() << "nothing at the name";
+                    continue;
+                }
                 if (writer.refusesALink && planted != Planted::OpenFile) {
                     EXPECT_FALSE(written);
                     EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -346,7 +349,10 @@ TEST_F(SharedInstallationTest, APlantedLinkAtANameIsNeverFollowed)
                 EXPECT_TRUE(written);
                 if (writer.appends)
                     continue;
-                ASSERT_TRUE(S_ISREG(st.st_mode));
+                if (!S_ISREG(st.st_mode)) {
+                    ADD_FAILURE() << "no plain file at the name";
+                    continue;
+                }
                 // The umask's 0600, the group's read and write as the folder is the group's.
                 EXPECT_EQ(st.st_mode & 07777, mode_t(0660)) << std::oct << (st.st_mode & 07777);
                 EXPECT_EQ(st.st_gid, m_group);
