@@ -23,7 +23,6 @@
 #include <memory>
 #include <stdexcept>
 
-
 namespace pellar {
 
 class PrivateFolder;

@@ -3,12 +3,12 @@
 // is the group's to write, so the next user of the group can go on where the first left off.
 
 #include "common/FileCopy.h"
+#include "exchange/dmKontrZip.h"
 #include "platform/base/Dialogs.h"
+#include "platform/base/IniFile.h"
 #include "platform/base/SharedFolder.h"
 #include "platform/data/Database.h"
 #include "platform/exchange/DbfWriter.h"
-#include "exchange/dmKontrZip.h"
-#include "platform/base/IniFile.h"
 #include "platform/exchange/ZipArchive.h"
 #include "platform/report/ReportCsvExport.h"
 #include "platform/report/ReportRenderer.h"
@@ -222,7 +222,7 @@ enum class Planted
 struct Writer
 {
     const char *name;
-    QStringList names;                            // what it writes, in its folder
+    QStringList names; // what it writes, in its folder
     std::function<bool(const QString &folder)> write;
     bool refusesALink = false; // rather than replace it
     bool appends = false;      // to a plain file there, keeping its mode
@@ -249,14 +249,18 @@ TEST_F(SharedInstallationTest, APlantedLinkAtANameIsNeverFollowed)
     }
     PreparedReport report;
     report.pages.append(ReportPreparedPage{QSizeF(210, 297), {}});
-    const DbfLayout layout{DbfField::character(QStringLiteral("NAZWA"), 10), DbfField::memo(QStringLiteral("UWAGI"))};
+    const DbfLayout layout{DbfField::character(QStringLiteral("NAZWA"), 10),
+                           DbfField::memo(QStringLiteral("UWAGI"))};
 
     const Writer writers[] = {
-        {"archive", {QStringLiteral("R4200101ZQ.ZIP")},
+        {"archive",
+         {QStringLiteral("R4200101ZQ.ZIP")},
          [&](const QString &folder) {
-             return ZipWriter().pack(folder + QStringLiteral("/R4200101ZQ.ZIP"), {source}, QStringLiteral("haslo"));
+             return ZipWriter().pack(folder + QStringLiteral("/R4200101ZQ.ZIP"), {source},
+                                     QStringLiteral("haslo"));
          }},
-        {"copy", {QStringLiteral("R4200101ZQ.ZIP")},
+        {"copy",
+         {QStringLiteral("R4200101ZQ.ZIP")},
          [&](const QString &folder) {
              TCopyFile copy;
              copy.setProgress(false);
@@ -264,42 +268,54 @@ TEST_F(SharedInstallationTest, APlantedLinkAtANameIsNeverFollowed)
              copy.setCopyTo(folder + QStringLiteral("/R4200101ZQ.ZIP"));
              return copy.Execute();
          }},
-        {"error log", {QStringLiteral("except.log")},
+        {"error log",
+         {QStringLiteral("except.log")},
          [&](const QString &folder) {
              TAppException log;
              log.setErrorLog(folder + QStringLiteral("/except.log"));
              return log.WriteLog(QStringLiteral("próba"));
          },
-         true, true},
-        {"CSV", {QStringLiteral("raport.csv")},
+         true,
+         true},
+        {"CSV",
+         {QStringLiteral("raport.csv")},
          [&](const QString &folder) {
              return ReportCsvExport::write(report, folder + QStringLiteral("/raport.csv"), nullptr);
          }},
-        {"PDF", {QStringLiteral("raport.pdf")},
+        {"PDF",
+         {QStringLiteral("raport.pdf")},
          [&](const QString &folder) {
              return ReportRenderer::writePdf(report, folder + QStringLiteral("/raport.pdf"), nullptr);
          }},
-        {"exchange table", {QStringLiteral("D4200101.DBF"), QStringLiteral("D4200101.DBT")},
+        {"exchange table",
+         {QStringLiteral("D4200101.DBF"), QStringLiteral("D4200101.DBT")},
          [&](const QString &folder) {
              return writeDbfTable(folder + QStringLiteral("/D4200101.DBF"), layout,
                                   {{QStringLiteral("a"), QStringLiteral("b")}}, nullptr);
          }},
-        {"configuration", {QStringLiteral("WomZq.ini")},
+        {"configuration",
+         {QStringLiteral("WomZq.ini")},
          [&](const QString &folder) {
              return IniFile(folder + QStringLiteral("/WomZq.ini"))
                  .writeString(QStringLiteral("configZq"), QStringLiteral("PathData"), folder);
          },
          true},
-        {"workbook", {QStringLiteral("wb.xlsx")},
+        {"workbook",
+         {QStringLiteral("wb.xlsx")},
          [&](const QString &folder) {
              xlsx::Workbook book = xlsx::Workbook::create();
              return book.save(folder + QStringLiteral("/wb.xlsx"));
          }},
-        {"templates", {QStringLiteral("a.frf")},
+        {"templates",
+         {QStringLiteral("a.frf")},
          [&](const QString &folder) { return installTemplates(templates, folder, nullptr); }},
-        {"report template", {QStringLiteral("wzor.frf")},
-         [&](const QString &folder) { return ReportTemplate().saveFile(folder + QStringLiteral("/wzor.frf"), nullptr); }},
-        {"archive check log", {QStringLiteral("Info-R4200101ZQ.txt")},
+        {"report template",
+         {QStringLiteral("wzor.frf")},
+         [&](const QString &folder) {
+             return ReportTemplate().saveFile(folder + QStringLiteral("/wzor.frf"), nullptr);
+         }},
+        {"archive check log",
+         {QStringLiteral("Info-R4200101ZQ.txt")},
          [&](const QString &folder) {
              TdtmKontrZip check(QSqlDatabase(), m_dir.path(), QString(), QString(), QString());
              check.addLog(QStringLiteral("wiersz"));

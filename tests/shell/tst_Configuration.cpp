@@ -371,25 +371,27 @@ TEST_F(ConfigurationTest, TheFileKeepsItsModeAndAPasswordOpenToEveryoneIsSaid)
     constexpr auto notGiven =
         QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     for (const auto &c : cases)
-    for (const bool newComputer : {false, true}) {
-        SCOPED_TRACE(std::string(c.extra) + " " + std::to_string(int(c.mode)) + (newComputer ? " new" : ""));
-        writeWinIni("WomZq=" + m_config.toUtf8() + "\n");
-        QFile::remove(m_config);
-        const QByteArray bytes =
-            QByteArray("[configZq]\nPathData=/srv/dane\nGDBPath=srv:/db/pellar.fdb\n") + c.extra + (newComputer ? "" : own);
-        writeFile(m_config, bytes);
-        ASSERT_TRUE(QFile::setPermissions(m_config, c.mode));
-        const AppConfig config = read(); // a new computer: its section is written
-        EXPECT_TRUE(readFile(m_config).contains("[0A1B2C3D4E5F]"));
-        EXPECT_EQ(readFile(m_config) == bytes, !newComputer);
-        EXPECT_EQ(modeOf(m_config), newComputer ? c.mode & ~notGiven : c.mode);
-        const QString said = ExposedPasswordText(config);
-        EXPECT_EQ(!said.isEmpty(), c.said && !newComputer) << qPrintable(said);
-        if (c.said && !newComputer) {
-            EXPECT_TRUE(said.contains(m_config)) << qPrintable(said);
-            EXPECT_TRUE(said.contains(QStringLiteral("chmod 660"))) << qPrintable(said);
+        for (const bool newComputer : {false, true}) {
+            SCOPED_TRACE(std::string(c.extra) + " " + std::to_string(int(c.mode)) +
+                         (newComputer ? " new" : ""));
+            writeWinIni("WomZq=" + m_config.toUtf8() + "\n");
+            QFile::remove(m_config);
+            const QByteArray bytes =
+                QByteArray("[configZq]\nPathData=/srv/dane\nGDBPath=srv:/db/pellar.fdb\n") + c.extra +
+                (newComputer ? "" : own);
+            writeFile(m_config, bytes);
+            ASSERT_TRUE(QFile::setPermissions(m_config, c.mode));
+            const AppConfig config = read(); // a new computer: its section is written
+            EXPECT_TRUE(readFile(m_config).contains("[0A1B2C3D4E5F]"));
+            EXPECT_EQ(readFile(m_config) == bytes, !newComputer);
+            EXPECT_EQ(modeOf(m_config), newComputer ? c.mode & ~notGiven : c.mode);
+            const QString said = ExposedPasswordText(config);
+            EXPECT_EQ(!said.isEmpty(), c.said && !newComputer) << qPrintable(said);
+            if (c.said && !newComputer) {
+                EXPECT_TRUE(said.contains(m_config)) << qPrintable(said);
+                EXPECT_TRUE(said.contains(QStringLiteral("chmod 660"))) << qPrintable(said);
+            }
         }
-    }
 }
 
 // A file the program cannot read as text is not taken for one without a data folder: the start
@@ -462,7 +464,8 @@ TEST_F(ConfigurationTest, TheStartReadsTheFileOnce)
     int openings = 0;
     alignas(inotify_event) char events[4096];
     for (ssize_t got; (got = ::read(watch, events, sizeof events)) > 0;) {
-        for (ssize_t at = 0; at < got; at += ssize_t(sizeof(inotify_event)) + reinterpret_cast<inotify_event *>(events + at)->len)
+        for (ssize_t at = 0; at < got;
+             at += ssize_t(sizeof(inotify_event)) + reinterpret_cast<inotify_event *>(events + at)->len)
             openings += (reinterpret_cast<inotify_event *>(events + at)->mask & IN_OPEN) ? 1 : 0;
     }
     ::close(watch);

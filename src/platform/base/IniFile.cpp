@@ -390,12 +390,12 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     const QFileInfo info(m_path);
     makeSharedPath(info.absolutePath());
     // The file may hold passwords: other users get no right, and a rewrite gives no right its old
-    // file did not give. Owner and group go on as far as this user may set them; a link at the
-    // name is replaced, and nothing of it is taken.
+    // file did not give. Owner and group go on as far as this user may set them.
     struct stat before
     {
     };
-    const bool existed = ::lstat(QFile::encodeName(m_path).constData(), &before) == 0 && S_ISREG(before.st_mode);
+    const bool existed =
+        ::lstat(QFile::encodeName(m_path).constData(), &before) == 0 && S_ISREG(before.st_mode);
     SharedSaveFile file(m_path);
     file.setDirectWriteFallback(true);
     file.setFileMode(existed ? 0660 & before.st_mode : 0660);

@@ -146,9 +146,10 @@ bool createSharedFile(const QString &path, mode_t mode, QString *error)
 {
     const Split at = split(path);
     const Fd folder(openFolder(at.folder));
-    const Fd fd(folder.get() < 0 ? -1
-                                 : ::openat(folder.get(), at.name.constData(),
-                                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode));
+    const Fd fd(folder.get() < 0
+                    ? -1
+                    : ::openat(folder.get(), at.name.constData(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode));
     if (fd.get() < 0) {
         if (error)
             *error = systemError(errno);
@@ -264,12 +265,14 @@ bool removeEntries(int folderFd, int depth)
         }
         if (S_ISDIR(st.st_mode)) {
             // Whatever lies at the name now: a link swapped in fails to open as a folder.
-            const Fd sub(::openat(folderFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            const Fd sub(
+                ::openat(folderFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             struct stat opened
             {
             };
             if (sub.get() < 0 || ::fstat(sub.get(), &opened) != 0 || opened.st_uid != self ||
-                !removeEntries(sub.get(), depth + 1) || ::unlinkat(folderFd, name.constData(), AT_REMOVEDIR) != 0) {
+                !removeEntries(sub.get(), depth + 1) ||
+                ::unlinkat(folderFd, name.constData(), AT_REMOVEDIR) != 0) {
                 all = false;
             }
         } else if (::unlinkat(folderFd, name.constData(), 0) != 0 && errno != ENOENT) {
@@ -289,7 +292,8 @@ bool removeOwnFolder(const QString &folder)
     const Fd parent(openFolder(at.folder));
     if (parent.get() < 0)
         return false;
-    const Fd own(::openat(parent.get(), at.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const Fd own(
+        ::openat(parent.get(), at.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st
     {
     };
@@ -369,9 +373,11 @@ bool SharedSaveFile::open(OpenMode mode)
     // A name near the system's longest still has a new name beside it; its own fails at the rename.
     const QByteArray stem = at.name.left(200);
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        const QByteArray name = '.' + stem + '.' +
-                                QByteArray::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFFFull, 36);
-        fd = ::openat(m_folderFd, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, m_mode);
+        const QByteArray name =
+            '.' + stem + '.' +
+            QByteArray::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFFFull, 36);
+        fd = ::openat(m_folderFd, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      m_mode);
         if (fd >= 0)
             m_tempName = name;
         else if (errno != EEXIST)

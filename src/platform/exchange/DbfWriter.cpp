@@ -6,8 +6,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
-#include <QLocale>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSet>
 #include <QStringEncoder>
 #include <QtEndian>

@@ -222,8 +222,8 @@ bool ZipWriter::pack(const QString &archivePath, const QStringList &files, const
         return true;
     const QString folder = QFileInfo(archivePath).absolutePath();
     m_error = isDiskFullText(reason) || lacksRoom(folder, 1)
-        ? diskFullMessage(folder)
-        : QStringLiteral("Nie można zapisać archiwum %1: %2.").arg(shownArchive, reason);
+                  ? diskFullMessage(folder)
+                  : QStringLiteral("Nie można zapisać archiwum %1: %2.").arg(shownArchive, reason);
     return false;
 }
 

@@ -5,7 +5,6 @@
 
 #include <memory>
 
-
 namespace pellar {
 
 class PrivateFolder;

@@ -343,7 +343,8 @@ TEST(IniFile, AFileIsReadOnceForAllItsReads)
     EXPECT_EQ(readAll(path), bytes + "Other=w\r\n");
     writeAll(path, "[LAST]\r\nOther=changed\r\n");
     EXPECT_EQ(ini.readString(QStringLiteral("LAST"), QStringLiteral("Other")), QStringLiteral("w"));
-    EXPECT_EQ(ini.readString(QStringLiteral("1999"), QStringLiteral("PathData")), QStringLiteral("/srv/1999"));
+    EXPECT_EQ(ini.readString(QStringLiteral("1999"), QStringLiteral("PathData")),
+              QStringLiteral("/srv/1999"));
 }
 
 // A write goes into the file as it is when it is written: what another program wrote into it

@@ -224,7 +224,8 @@ protected:
 
     QStringList folderEntries() const
     {
-        return QDir(m_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        return QDir(m_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                        QDir::NoDotAndDotDot);
     }
 
     QTemporaryDir m_dir;
@@ -312,7 +313,8 @@ TEST_P(PlantedName, SharingNeverFollowsALink)
 }
 
 INSTANTIATE_TEST_SUITE_P(Plants, PlantedName,
-                         ::testing::Values(Plant{"nothing", Planted::Nothing}, Plant{"open_file", Planted::OpenFile},
+                         ::testing::Values(Plant{"nothing", Planted::Nothing},
+                                           Plant{"open_file", Planted::OpenFile},
                                            Plant{"link_to_private_file", Planted::LinkToFile},
                                            Plant{"dangling_link", Planted::DanglingLink}),
                          [](const auto &info) { return std::string(info.param.name); });
@@ -376,7 +378,8 @@ TEST(SharedFolder, ARemovalNeverCrossesALink)
     const QString mixed = dir.filePath(QStringLiteral("wysylka-mieszany"));
     ASSERT_TRUE(QDir().mkpath(mixed + QStringLiteral("/pliki")));
     ASSERT_TRUE(writeFile(mixed + QStringLiteral("/cudzy.txt"), "E", 0644));
-    ASSERT_EQ(::chown(QFile::encodeName(mixed + QStringLiteral("/cudzy.txt")).constData(), 4244, gid_t(-1)), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(mixed + QStringLiteral("/cudzy.txt")).constData(), 4244, gid_t(-1)),
+              0);
     EXPECT_FALSE(removeOwnFolder(mixed));
     EXPECT_EQ(contentOf(mixed + QStringLiteral("/cudzy.txt")), QByteArray("E"));
     EXPECT_FALSE(QFileInfo::exists(mixed + QStringLiteral("/pliki")));
