@@ -43,15 +43,11 @@ void BM_ReadTheKeysOfTheLastSection(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString path = makeFile(dir);
-    quint64 splits = 0;
     for (auto _ : state) {
-        const quint64 before = IniFile::parseCount();
         IniFile ini(path);
         for (const char *key : Keys)
             benchmark::DoNotOptimize(ini.readString(QStringLiteral("0A1B2C3D4E5F"), QLatin1String(key)));
-        splits += IniFile::parseCount() - before;
     }
-    state.counters["splits"] = benchmark::Counter(double(splits), benchmark::Counter::kAvgIterations);
     state.SetBytesProcessed(state.iterations() * FileBytes);
 }
 BENCHMARK(BM_ReadTheKeysOfTheLastSection)->Unit(benchmark::kMillisecond);

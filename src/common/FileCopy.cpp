@@ -8,9 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace pellar {
 
@@ -32,7 +33,7 @@ TCopyFile::Result TCopyFile::fail(const QString &text)
     return Result::Failed;
 }
 
-TCopyFile::Result TCopyFile::writeFailed(QSaveFile &target, qint64 total)
+TCopyFile::Result TCopyFile::writeFailed(SharedSaveFile &target, qint64 total)
 {
     // The system's reason is kept: a full disk is named as every full-disk write names it.
     const QString reason = target.errorString();
@@ -98,8 +99,13 @@ TCopyFile::Result TCopyFile::copy(ProgressSink &sink)
         return fail(QStringLiteral("Nie można otworzyć pliku %1").arg(m_copyFrom));
     const qint64 total = source.size();
 
-    // Written under a temporary name beside the target; renamed only when complete.
-    QSaveFile target(m_copyTo);
+    // Written under a new name beside the target; renamed over it only when complete.
+    SharedSaveFile target(m_copyTo);
+    struct stat sourceStat
+    {
+    };
+    if (m_transferFileAttributes && ::fstat(source.handle(), &sourceStat) == 0)
+        target.setFileMode(sourceStat.st_mode & 0777);
     if (!target.open(QIODevice::WriteOnly))
         return fail(QStringLiteral("Nie można utworzyć pliku %1").arg(m_copyTo));
 
@@ -144,9 +150,6 @@ TCopyFile::Result TCopyFile::copy(ProgressSink &sink)
         return fail(QStringLiteral("Nie można utworzyć pliku %1: %2").arg(m_copyTo, reason));
     }
 
-    if (m_transferFileAttributes)
-        QFile::setPermissions(m_copyTo, sourceInfo.permissions());
-    shareAsParent(m_copyTo);
     if (m_movefile)
         QFile::remove(m_copyFrom);
     return Result::Copied;

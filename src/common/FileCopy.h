@@ -4,11 +4,11 @@
 
 #include <QString>
 
-class QSaveFile;
-
 #include <functional>
 
 namespace pellar {
+
+class SharedSaveFile;
 
 // Copies one file in blocks of 8192 bytes, showing its progress (per cent, 0 to 100) in a
 // progress window or a given ProgressSink. The target is written under a temporary name in its
@@ -71,7 +71,7 @@ public:
 private:
     Result copy(ProgressSink &sink);
     Result fail(const QString &text);
-    Result writeFailed(QSaveFile &target, qint64 total);
+    Result writeFailed(SharedSaveFile &target, qint64 total);
 
     QString m_copyFrom;
     QString m_copyTo;

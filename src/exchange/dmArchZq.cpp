@@ -19,9 +19,10 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSet>
-#include <QTemporaryDir>
 
 #include <stdexcept>
+
+#include <unistd.h>
 
 namespace pellar {
 
@@ -679,21 +680,23 @@ namespace {
 const QString kDispatchFolderPattern = QStringLiteral("wysylka-*");
 const QString kDispatchLockName = QStringLiteral(".wysylka.lock");
 
-// A dispatch killed on its way leaves its working folder behind; the next one removes every
-// such folder whose dispatch no longer runs (a running one, here or on another computer, holds
-// its lock).
+// A dispatch killed on its way leaves its working folder behind; the next one of this user
+// removes every such folder of his whose dispatch no longer runs (a running one, here or on
+// another computer, holds its lock). Another user's folder, or a link, is not touched.
 void removeAbandonedDispatchFolders(const QString &tempRoot)
 {
     const QFileInfoList folders =
         QDir(tempRoot).entryInfoList({kDispatchFolderPattern}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QFileInfo &folder : folders) {
+        if (folder.isSymLink() || folder.ownerId() != ::geteuid())
+            continue;
         {
             QLockFile lock(QDir(folder.filePath()).filePath(kDispatchLockName));
             lock.setStaleLockTime(0);
             if (!lock.tryLock(0))
                 continue;
         }
-        QDir(folder.filePath()).removeRecursively();
+        removeOwnFolder(folder.filePath());
     }
 }
 
@@ -781,11 +784,9 @@ bool TdtmArchZq::writeAndDeliver(Run &run, DispatchResult &result, const Dispatc
     const QString tempRoot = m_tempFolder.isEmpty() ? QDir::tempPath() : m_tempFolder;
     makeSharedPath(tempRoot);
     removeAbandonedDispatchFolders(tempRoot);
-    QTemporaryDir privateDir(QDir(tempRoot).filePath(QStringLiteral("wysylka-XXXXXX")));
+    const PrivateFolder privateDir(QDir(tempRoot).filePath(QStringLiteral("wysylka-XXXXXX")));
     if (!privateDir.isValid())
         throw std::runtime_error("Nie można utworzyć katalogu roboczego wysyłki w katalogu tymczasowym.");
-    QFile::setPermissions(privateDir.path(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QLockFile running(QDir(privateDir.path()).filePath(kDispatchLockName));
     running.lock();
     const QString filesDir = QDir(privateDir.path()).filePath(QStringLiteral("pliki"));

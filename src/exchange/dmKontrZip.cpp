@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <algorithm>
@@ -353,7 +352,7 @@ QString TdtmKontrZip::ProposedLogName(const QString &archivePath)
 
 bool TdtmKontrZip::SaveLog(const QString &path) const
 {
-    QSaveFile file(path);
+    SharedSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
     QTextStream out(&file);
@@ -362,7 +361,6 @@ bool TdtmKontrZip::SaveLog(const QString &path) const
     out.flush();
     if (!file.commit())
         return false;
-    shareAsParent(path);
     return true;
 }
 

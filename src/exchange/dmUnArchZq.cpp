@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 namespace pellar {
 
@@ -99,12 +98,9 @@ bool TdtmUnArchZq::BackupArchiveCopy(const QString &fileName, const QString &sou
         }
     }
     const QString target = QDir(folder).filePath(stem + QStringLiteral(".Z%1").arg(next, 2, 10, QLatin1Char('0')));
-    // The copy replaces an older one of that name (the Z100 copy is rewritten every time).
-    const QString partial = target + QStringLiteral(".part");
-    QFile::remove(partial);
-    if (!copySharedFile(sourcePath, partial) || (QFile::exists(target) && !QFile::remove(target)) ||
-        !QFile::rename(partial, target)) {
-        QFile::remove(partial);
+    // The copy replaces an older one of that name (the Z100 copy is rewritten every time); it is
+    // written beside it and renamed over it.
+    if (!copySharedFile(sourcePath, target)) {
         if (lacksRoom(folder, QFileInfo(sourcePath).size())) {
             showError(diskFullMessage(folder), QStringLiteral("import.backup.diskFull"));
             return false;
@@ -201,7 +197,7 @@ bool TdtmUnArchZq::TakeSingleFile(const QString &folder, const QString &fileName
     m_dbfFolder.clear();
     const QString parent = m_tempFolder.isEmpty() ? QDir::tempPath() : m_tempFolder;
     makeSharedPath(parent);
-    auto copy = std::make_unique<QTemporaryDir>(QDir(parent).filePath(QStringLiteral("import-XXXXXX")));
+    auto copy = std::make_unique<PrivateFolder>(QDir(parent).filePath(QStringLiteral("import-XXXXXX")));
     if (!copy->isValid()) {
         showError(QStringLiteral("Nie udało się założyć katalogu tymczasowego - (") + parent + QStringLiteral(")."),
                   QStringLiteral("import.copy.folder"));

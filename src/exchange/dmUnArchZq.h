@@ -23,9 +23,9 @@
 #include <memory>
 #include <stdexcept>
 
-class QTemporaryDir;
-
 namespace pellar {
+
+class PrivateFolder;
 
 class ExtractedFolder;
 class ProgressSink;
@@ -264,7 +264,7 @@ private:
     } m_unfinishedCopy;
     QString m_dbfFolder;
     std::unique_ptr<ExtractedFolder> m_extracted;
-    std::unique_ptr<QTemporaryDir> m_copied;
+    std::unique_ptr<PrivateFolder> m_copied;
     QString m_lastFailure;
     bool m_matchApplied = false;
     QHash<int, int> m_positionMap; ///< buffer position -> main position

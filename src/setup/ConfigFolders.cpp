@@ -186,15 +186,9 @@ bool createConfigFile(const QString &path)
 {
     if (QFileInfo(path).isFile())
         return true;
-    QFile file(path);
-    if (!QFileInfo::exists(path) && file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        // It will hold the server password: no rights for other users, the group's of its folder.
-        file.setPermissions(file.permissions() &
-                            ~(QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther));
-        file.close();
-        shareAsParent(path);
+    // It will hold the server password: no rights for other users, the group's of its folder.
+    if (createSharedFile(path, 0660))
         return true;
-    }
     showError(QStringLiteral("Nie można utworzyć pliku konfiguracyjnego %1.").arg(path),
               QStringLiteral("setup.configFileNotCreated"));
     return false;

@@ -305,14 +305,9 @@ bool TAppException::WriteLog(const QString &reportText, QString *failure)
     const QByteArray bytes = BuildLogBlock(block).toUtf8();
 
     // One open, one write, one close per block: the file is shared by every computer.
-    QFile file(m_errorLog);
+    QFile file;
     QString reason;
-    const bool made = !file.exists();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        reason = file.errorString();
-    } else {
-        if (made)
-            shareAsParent(m_errorLog);
+    if (openSharedLog(file, m_errorLog, &reason)) {
         if (file.write(bytes) != bytes.size())
             reason = file.errorString();
         file.close();

@@ -3,12 +3,17 @@
 // is the group's to write, so the next user of the group can go on where the first left off.
 
 #include "common/FileCopy.h"
+#include "exchange/dmKontrZip.h"
 #include "platform/base/Dialogs.h"
+#include "platform/base/IniFile.h"
 #include "platform/base/SharedFolder.h"
 #include "platform/data/Database.h"
 #include "platform/exchange/DbfWriter.h"
 #include "platform/exchange/ZipArchive.h"
+#include "platform/report/ReportCsvExport.h"
+#include "platform/report/ReportRenderer.h"
 #include "platform/workbook/Workbook.h"
+#include "setup/installers/Installers.h"
 #include "shell/AppException.h"
 #include "support/ScopedUmask.h"
 
@@ -116,6 +121,19 @@ TEST_F(SharedInstallationTest, TheLocalDatabaseAndItsJournalsAreTheGroups)
     }
 }
 
+// A new local database is never made where a link put at its name points.
+TEST_F(SharedInstallationTest, ANewLocalDatabaseIsNotMadeThroughALink)
+{
+    ASSERT_TRUE(makeSharedPath(path(QStringLiteral("dane"))));
+    const QString pointed = m_dir.filePath(QStringLiteral("wskazana.sqlite"));
+    ConnectionSettings settings;
+    settings.sqlitePath = path(QStringLiteral("dane/baza.sqlite"));
+    ASSERT_TRUE(QFile::link(pointed, settings.sqlitePath));
+    EXPECT_THROW(openConnection(QStringLiteral("link-test"), settings), DatabaseError);
+    closeConnection(QStringLiteral("link-test"));
+    EXPECT_FALSE(QFileInfo::exists(pointed));
+}
+
 // Every other maker of files the program has, each into a folder of the installation.
 TEST_F(SharedInstallationTest, EveryFileTheProgramMakesIsTheGroups)
 {
@@ -182,5 +200,179 @@ TEST_F(SharedInstallationTest, EveryFileTheProgramMakesIsTheGroups)
         SCOPED_TRACE(maker.name);
         for (const QString &made : maker.make())
             expectShared(made);
+    }
+}
+
+namespace {
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What another user of the group may have left at each name a writer writes.
+enum class Planted
+{
+    LinkToFile,   // a link to this user's private file
+    DanglingLink, // a link to where a new file would land
+    OpenFile,     // a plain file everyone may write
+};
+
+struct Writer
+{
+    const char *name;
+    QStringList names; // what it writes, in its folder
+    std::function<bool(const QString &folder)> write;
+    bool refusesALink = false; // rather than replace it
+    bool appends = false;      // to a plain file there, keeping its mode
+};
+
+} // namespace
+
+// Every writer of the program into a folder of the installation, with a link or another user's
+// file at each name it writes: the link's target stays untouched and no file lands where a
+// dangling link points; a file made there gets the umask's mode and the folder's group rule,
+// never the mode of the file it replaces.
+TEST_F(SharedInstallationTest, APlantedLinkAtANameIsNeverFollowed)
+{
+    const QString source = writeSmallFile(m_dir.filePath(QStringLiteral("zrodlo.txt")),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString templates = m_dir.filePath(QStringLiteral("wzorce"));
+    ASSERT_TRUE(QDir().mkdir(templates));
+    {
+        QFile shipped(templates + QStringLiteral("/a.frf")); // read-only as shipped
+        ASSERT_TRUE(shipped.open(QIODevice::WriteOnly));
+        shipped.write("<wzorzec/>");
+        shipped.close();
+        shipped.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    }
+    PreparedReport report;
+    report.pages.append(ReportPreparedPage{QSizeF(210, 297), {}});
+    const DbfLayout layout{DbfField::character(QStringLiteral("NAZWA"), 10),
+                           DbfField::memo(QStringLiteral("UWAGI"))};
+
+    const Writer writers[] = {
+        {"archive",
+         {QStringLiteral("R4200101ZQ.ZIP")},
+         [&](const QString &folder) {
+             return ZipWriter().pack(folder + QStringLiteral("/R4200101ZQ.ZIP"), {source},
+                                     QStringLiteral("haslo"));
+         }},
+        {"copy",
+         {QStringLiteral("R4200101ZQ.ZIP")},
+         [&](const QString &folder) {
+             TCopyFile copy;
+             copy.setProgress(false);
+             copy.setCopyFrom(source);
+             copy.setCopyTo(folder + QStringLiteral("/R4200101ZQ.ZIP"));
+             return copy.Execute();
+         }},
+        {"error log",
+         {QStringLiteral("except.log")},
+         [&](const QString &folder) {
+             TAppException log;
+             log.setErrorLog(folder + QStringLiteral("/except.log"));
+             return log.WriteLog(QStringLiteral("próba"));
+         },
+         true,
+         true},
+        {"CSV",
+         {QStringLiteral("raport.csv")},
+         [&](const QString &folder) {
+             return ReportCsvExport::write(report, folder + QStringLiteral("/raport.csv"), nullptr);
+         }},
+        {"PDF",
+         {QStringLiteral("raport.pdf")},
+         [&](const QString &folder) {
+             return ReportRenderer::writePdf(report, folder + QStringLiteral("/raport.pdf"), nullptr);
+         }},
+        {"exchange table",
+         {QStringLiteral("D4200101.DBF"), QStringLiteral("D4200101.DBT")},
+         [&](const QString &folder) {
+             return writeDbfTable(folder + QStringLiteral("/D4200101.DBF"), layout,
+                                  {{QStringLiteral("a"), QStringLiteral("b")}}, nullptr);
+         }},
+        {"configuration",
+         {QStringLiteral("WomZq.ini")},
+         [&](const QString &folder) {
+             return IniFile(folder + QStringLiteral("/WomZq.ini"))
+                 .writeString(QStringLiteral("configZq"), QStringLiteral("PathData"), folder);
+         },
+         true},
+        {"workbook",
+         {QStringLiteral("wb.xlsx")},
+         [&](const QString &folder) {
+             xlsx::Workbook book = xlsx::Workbook::create();
+             return book.save(folder + QStringLiteral("/wb.xlsx"));
+         }},
+        {"templates",
+         {QStringLiteral("a.frf")},
+         [&](const QString &folder) { return installTemplates(templates, folder, nullptr); }},
+        {"report template",
+         {QStringLiteral("wzor.frf")},
+         [&](const QString &folder) {
+             return ReportTemplate().saveFile(folder + QStringLiteral("/wzor.frf"), nullptr);
+         }},
+        {"archive check log",
+         {QStringLiteral("Info-R4200101ZQ.txt")},
+         [&](const QString &folder) {
+             TdtmKontrZip check(QSqlDatabase(), m_dir.path(), QString(), QString(), QString());
+             check.addLog(QStringLiteral("wiersz"));
+             return check.SaveLog(folder + QStringLiteral("/Info-R4200101ZQ.txt"));
+         }},
+    };
+
+    ScopedUmask mask(077);
+    const QString privateFile = m_dir.filePath(QStringLiteral("prywatny.txt"));
+    int run = 0;
+    for (const Writer &writer : writers) {
+        for (const Planted planted : {Planted::LinkToFile, Planted::DanglingLink, Planted::OpenFile}) {
+            SCOPED_TRACE(testing::Message() << writer.name << " " << int(planted));
+            const QString folder = path(QStringLiteral("dane/%1").arg(++run));
+            ASSERT_TRUE(makeSharedPath(folder));
+            writeSmallFile(privateFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            const QString dangling = m_dir.filePath(QStringLiteral("wskazany-%1").arg(run));
+            for (const QString &name : writer.names) {
+                const QString at = folder + u'/' + name;
+                if (planted == Planted::LinkToFile)
+                    ASSERT_TRUE(QFile::link(privateFile, at));
+                else if (planted == Planted::DanglingLink)
+                    ASSERT_TRUE(QFile::link(dangling + name, at));
+                else
+                    ASSERT_EQ(::chmod(QFile::encodeName(writeSmallFile(at, {})).constData(), 0666), 0);
+            }
+
+            const bool written = writer.write(folder);
+            EXPECT_EQ(contentOf(privateFile), QByteArray("PELLAR"));
+            EXPECT_EQ(statOf(privateFile).st_mode & 07777, mode_t(0600));
+            for (const QString &name : writer.names) {
+                SCOPED_TRACE(name.toStdString());
+                EXPECT_FALSE(QFileInfo::exists(dangling + name));
+                const QString at = folder + u'/' + name;
+                struct stat st
+                {
+                };
+                if (::lstat(QFile::encodeName(at).constData(), &st) != 0) {
+                    ADD_FAILURE() << "nothing at the name";
+                    continue;
+                }
+                if (writer.refusesALink && planted != Planted::OpenFile) {
+                    EXPECT_FALSE(written);
+                    EXPECT_TRUE(S_ISLNK(st.st_mode));
+                    continue;
+                }
+                EXPECT_TRUE(written);
+                if (writer.appends)
+                    continue;
+                if (!S_ISREG(st.st_mode)) {
+                    ADD_FAILURE() << "no plain file at the name";
+                    continue;
+                }
+                // The umask's 0600, the group's read and write as the folder is the group's.
+                EXPECT_EQ(st.st_mode & 07777, mode_t(0660)) << std::oct << (st.st_mode & 07777);
+                EXPECT_EQ(st.st_gid, m_group);
+            }
+        }
     }
 }

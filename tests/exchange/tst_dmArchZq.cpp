@@ -22,6 +22,8 @@
 #include <future>
 #include <thread>
 
+#include <unistd.h>
+
 using namespace pellar;
 using namespace pellar::test;
 
@@ -346,6 +348,48 @@ TEST_P(ExportTest, ADispatchKilledDuringItsDeliveryRecordsNothingAndItsFolderGoe
     EXPECT_EQ(sqlInt("select count(*) from ZqSPRAWOZD where DATAWYSLANIA is not null"), 2);
     EXPECT_EQ(QDir(temp).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
               QStringList{QStringLiteral("wysylka-Run1ng")});
+}
+
+// Of the folders left in the temporary folder, a dispatch removes only its user's own, and
+// never through a link: a link named as a dispatch's folder, or one inside a left folder, takes
+// nothing of where it points; another user's folder stays.
+TEST_P(ExportTest, ADispatchRemovesOnlyItsUsersLeftFoldersNeverThroughALink)
+{
+    if (!m_ready)
+        return;
+    ScopedScriptedDialogs dialogs;
+    const QString temp = appConfig().PathTemp;
+    QTemporaryDir elsewhere;
+    const QString privateFolder = elsewhere.filePath(QStringLiteral("prywatny"));
+    ASSERT_TRUE(QDir().mkpath(privateFolder));
+    const QString privateFile = privateFolder + QStringLiteral("/dane.txt");
+    {
+        QFile file(privateFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("PRYWATNE");
+    }
+    ASSERT_TRUE(QFile::link(privateFolder, QDir(temp).filePath(QStringLiteral("wysylka-L1nk3d"))));
+    const QString own = QDir(temp).filePath(QStringLiteral("wysylka-k1LL3d"));
+    ASSERT_TRUE(QDir().mkpath(own + QStringLiteral("/pliki")));
+    ASSERT_TRUE(QFile::link(privateFolder, own + QStringLiteral("/pliki/inny")));
+    const QString foreign = QDir(temp).filePath(QStringLiteral("wysylka-Cudzy1"));
+    const bool root = ::geteuid() == 0; // only root makes a folder of another user here
+    if (root) {
+        ASSERT_TRUE(QDir().mkpath(foreign + QStringLiteral("/pliki")));
+        ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 4246, gid_t(-1)), 0);
+    }
+
+    TdtmArchZq module(db(), testPlace(), QString());
+    const DispatchResult r = module.Dispatch(DispatchMode::All, ArchiveKind::Basic, 0, 0, toFolder());
+    ASSERT_TRUE(r.ok) << dialogs->texts().join(QLatin1Char('|')).toStdString();
+    QFile kept(privateFile);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("PRYWATNE"));
+    EXPECT_FALSE(QFileInfo::exists(own));
+    EXPECT_TRUE(QFileInfo(QDir(temp).filePath(QStringLiteral("wysylka-L1nk3d"))).isSymLink());
+    if (root) {
+        EXPECT_TRUE(QFileInfo::exists(foreign + QStringLiteral("/pliki")));
+    }
 }
 
 // Answers from the queue, but first lets the test act while the target folder's question is

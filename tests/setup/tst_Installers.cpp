@@ -127,7 +127,8 @@ TEST_F(InstallersTest, AnInstallationInAGroupsFolderIsTheGroups)
         EXPECT_EQ(modeOf(folders.folder(key)), mode_t(02775));
     }
     EXPECT_EQ(modeOf(folders.ConfigFilePath()), mode_t(0660));
-    EXPECT_EQ(modeOf(config.PathFrm + QStringLiteral("/a.frf")), mode_t(0660));
+    // A template's mode is the umask's (022 here), not the shipped file's, plus the group's rights.
+    EXPECT_EQ(modeOf(config.PathFrm + QStringLiteral("/a.frf")), mode_t(0664));
 }
 
 } // namespace

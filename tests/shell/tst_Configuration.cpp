@@ -2,6 +2,7 @@
 
 #include "platform/base/IniFile.h"
 #include "shell/StartupDiagnosis.h"
+#include "support/ScopedUmask.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace pellar;
 
@@ -336,9 +340,10 @@ TEST_F(ConfigurationTest, BlokMiesOnlyExactNieUnlocks)
     EXPECT_EQ(readFile(m_config), QByteArray("[Par W]\nBlokMies=NIE\n\n[Par D]\nBlokMies=nie\n"));
 }
 
-// The file is shared by the users of a group: the start that writes a new computer's section
-// keeps its mode, password or not; a file that every user of the computer may read while it holds
-// a password is said at start, with the way to give it to the group only.
+// A start that writes nothing keeps the file's mode, and a file that every user of the computer
+// may read while it holds a password is said, with the way to give it to the group only; the
+// start that writes a new computer's section gives the umask's mode less other users' rights,
+// password or not (the group's rights come from a folder its group may write).
 TEST_F(ConfigurationTest, TheFileKeepsItsModeAndAPasswordOpenToEveryoneIsSaid)
 {
     constexpr auto rw = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
@@ -358,23 +363,35 @@ TEST_F(ConfigurationTest, TheFileKeepsItsModeAndAPasswordOpenToEveryoneIsSaid)
         {"GDBPassword=\n", rw | QFileDevice::ReadGroup | QFileDevice::ReadOther, false},
         {"", rw | QFileDevice::ReadGroup | QFileDevice::ReadOther, false},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.extra) + " " + std::to_string(int(c.mode)));
-        writeWinIni("WomZq=" + m_config.toUtf8() + "\n");
-        QFile::remove(m_config);
-        writeFile(m_config,
-                  QByteArray("[configZq]\nPathData=/srv/dane\nGDBPath=srv:/db/pellar.fdb\n") + c.extra);
-        ASSERT_TRUE(QFile::setPermissions(m_config, c.mode));
-        const AppConfig config = read(); // a new computer: its section is written
-        EXPECT_TRUE(readFile(m_config).contains("[0A1B2C3D4E5F]"));
-        EXPECT_EQ(modeOf(m_config), c.mode);
-        const QString said = ExposedPasswordText(config);
-        EXPECT_EQ(!said.isEmpty(), c.said) << qPrintable(said);
-        if (c.said) {
-            EXPECT_TRUE(said.contains(m_config)) << qPrintable(said);
-            EXPECT_TRUE(said.contains(QStringLiteral("chmod 660"))) << qPrintable(said);
+    const QByteArray own = "\n[0A1B2C3D4E5F]\nPathData=/srv/dane\nPathMain=/opt/p\nPathFrm=/f\nPathTemp=/t\n"
+                           "PathBufor=/b\nPathArch=/a\nPathTools=/x\nPathArchZIP=/z\nPathBackup=/k\n"
+                           "PathPoczta=/p\n";
+    // What a rewrite may give: the umask's (022 here) and none of other users'.
+    const pellar::test::ScopedUmask mask(022);
+    constexpr auto notGiven =
+        QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (const auto &c : cases)
+        for (const bool newComputer : {false, true}) {
+            SCOPED_TRACE(std::string(c.extra) + " " + std::to_string(int(c.mode)) +
+                         (newComputer ? " new" : ""));
+            writeWinIni("WomZq=" + m_config.toUtf8() + "\n");
+            QFile::remove(m_config);
+            const QByteArray bytes =
+                QByteArray("[configZq]\nPathData=/srv/dane\nGDBPath=srv:/db/pellar.fdb\n") + c.extra +
+                (newComputer ? "" : own);
+            writeFile(m_config, bytes);
+            ASSERT_TRUE(QFile::setPermissions(m_config, c.mode));
+            const AppConfig config = read(); // a new computer: its section is written
+            EXPECT_TRUE(readFile(m_config).contains("[0A1B2C3D4E5F]"));
+            EXPECT_EQ(readFile(m_config) == bytes, !newComputer);
+            EXPECT_EQ(modeOf(m_config), newComputer ? c.mode & ~notGiven : c.mode);
+            const QString said = ExposedPasswordText(config);
+            EXPECT_EQ(!said.isEmpty(), c.said && !newComputer) << qPrintable(said);
+            if (c.said && !newComputer) {
+                EXPECT_TRUE(said.contains(m_config)) << qPrintable(said);
+                EXPECT_TRUE(said.contains(QStringLiteral("chmod 660"))) << qPrintable(said);
+            }
         }
-    }
 }
 
 // A file the program cannot read as text is not taken for one without a data folder: the start
@@ -432,21 +449,26 @@ TEST_F(ConfigurationTest, EveryKindOfLineBreakIsReadAndTheFileKeepsItsOwn)
 TEST_F(ConfigurationTest, TheStartReadsTheFileOnce)
 {
     writeWinIni("WomZq=" + m_config.toUtf8() + "\n");
-    // Without the configuration file the start reads WIN.INI only: what it splits then is not
-    // the configuration file's.
-    quint64 before = IniFile::parseCount();
-    read();
-    const quint64 winIniOnly = IniFile::parseCount() - before;
-
     QByteArray bytes = "[0A1B2C3D4E5F]\r\nPathData=/srv/dane\r\nPathMain=/opt/p\r\nPathFrm=/f\r\nPathTemp=/t\r\n"
                        "PathBufor=/b\r\nPathArch=/a\r\nPathTools=/x\r\nPathArchZIP=/z\r\nPathBackup=/k\r\n"
                        "PathPoczta=/p\r\nGDBPath=\r\nGDBBuforPath=\r\n";
     for (int i = 0; i < 100000; ++i)
         bytes += "; " + QByteArray(40, 'x') + "\r\n";
     writeFile(m_config, bytes);
-    before = IniFile::parseCount();
+    // The system tells of every opening of the file as it happens.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(m_config).constData(), IN_OPEN), 0);
     const AppConfig config = read();
     EXPECT_EQ(config.PathPoczta, QStringLiteral("/p"));
-    EXPECT_EQ(IniFile::parseCount() - before, winIniOnly + 1);
+    int openings = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t got; (got = ::read(watch, events, sizeof events)) > 0;) {
+        for (ssize_t at = 0; at < got;
+             at += ssize_t(sizeof(inotify_event)) + reinterpret_cast<inotify_event *>(events + at)->len)
+            openings += (reinterpret_cast<inotify_event *>(events + at)->mask & IN_OPEN) ? 1 : 0;
+    }
+    ::close(watch);
+    EXPECT_EQ(openings, 1);
     EXPECT_EQ(readFile(m_config), bytes);
 }

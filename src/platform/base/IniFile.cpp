@@ -5,12 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -33,8 +31,6 @@ bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
 }
-
-std::atomic<quint64> g_parses{0};
 
 // One line of the file as byte positions into the text (the byte-order mark excluded). Names and
 // values are decoded only when asked for, so a large file costs one pass to split.
@@ -99,7 +95,6 @@ struct IniFile::Parsed
 
     void split()
     {
-        ++g_parses;
         lines.clear();
         sections.clear();
         const char *const data = bytes.constData();
@@ -253,26 +248,6 @@ QString unquote(const QString &value)
     return value;
 }
 
-// The file is shared by the users of a group: a rewrite, which is a new file renamed over the
-// old one, takes the old one's group and owner as far as this user may set them (QSaveFile has
-// given it the old mode already). A new file gets the mode the umask gives, less every right of
-// other users.
-void keepFileMode(int fd, const struct stat *before)
-{
-    if (before) {
-        if (::fchown(fd, before->st_uid, before->st_gid) != 0) {
-            const int ignored = ::fchown(fd, uid_t(-1), before->st_gid);
-            Q_UNUSED(ignored);
-        }
-        return;
-    }
-    struct stat now
-    {
-    };
-    if (::fstat(fd, &now) == 0)
-        ::fchmod(fd, now.st_mode & 0770);
-}
-
 QString notTextMessage(const QString &path)
 {
     return QStringLiteral("Plik %1 nie jest tekstowym plikiem konfiguracji (zapisanym jako UTF-8 lub "
@@ -285,11 +260,6 @@ QString notTextMessage(const QString &path)
 IniFile::IniFile(const QString &path) : m_path(path) {}
 
 IniFile::~IniFile() = default;
-
-quint64 IniFile::parseCount()
-{
-    return g_parses.load();
-}
 
 const IniFile::Parsed &IniFile::parsed() const
 {
@@ -347,6 +317,12 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     clean.replace(u'\r', u' ');
     clean.replace(u'\n', u' ');
 
+    // A link at the name is not rewritten: what it points to would be copied into a file of
+    // the folder, and the folder may be one another user writes.
+    if (QFileInfo(m_path).isSymLink()) {
+        m_error = QStringLiteral("Nie można zapisać pliku %1: jest dowiązaniem do innego pliku.").arg(m_path);
+        return false;
+    }
     // The write goes into the file as it is now; it is split again only when it is not what
     // this object read.
     auto now = std::make_unique<Parsed>();
@@ -413,22 +389,23 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
 
     const QFileInfo info(m_path);
     makeSharedPath(info.absolutePath());
+    // The file may hold passwords: other users get no right, and a rewrite gives no right its old
+    // file did not give. Owner and group go on as far as this user may set them.
     struct stat before
     {
     };
-    const bool existed = ::stat(QFile::encodeName(m_path).constData(), &before) == 0;
-    QSaveFile file(m_path);
+    const bool existed =
+        ::lstat(QFile::encodeName(m_path).constData(), &before) == 0 && S_ISREG(before.st_mode);
+    SharedSaveFile file(m_path);
     file.setDirectWriteFallback(true);
-    const bool opened = file.open(QIODevice::WriteOnly);
-    if (opened)
-        keepFileMode(file.handle(), existed ? &before : nullptr);
-    if (!opened || file.write(text.bom + bytes) < 0 || !file.commit()) {
+    file.setFileMode(existed ? 0660 & before.st_mode : 0660);
+    if (existed)
+        file.setOwner(before.st_uid, before.st_gid);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.bom + bytes) < 0 || !file.commit()) {
         m_error = QStringLiteral("Nie można zapisać pliku %1: %2").arg(m_path, file.errorString());
         m_parsed = std::move(now);
         return false;
     }
-    if (!existed)
-        shareAsParent(m_path);
     // What this object knows of the file is what it wrote.
     auto written = std::make_unique<Parsed>();
     written->exists = true;

@@ -41,18 +41,16 @@ public:
     /// breaks in the value become blanks, so the value cannot break the file. The write goes
     /// into the file as it is at that moment and changes nothing else in it. A file that is not
     /// text (textProblem), or that would have to be written in another code page it cannot be
-    /// converted to without loss, is never written. A rewrite keeps the file's mode, and its
-    /// owner and group as far as this user may set them; a new file gets the mode of the umask
-    /// less every right of other users (0640 under umask 022, 0660 under 002), and in a folder
+    /// converted to without loss, is never written. The file gets the mode of the umask less
+    /// every right of other users (0640 under umask 022, 0660 under 002), a rewrite no right its
+    /// old file did not give and the old owner and group as far as this user may set them; in a folder
     /// its group may write, that folder's group and group rights (platform/base/SharedFolder.h).
-    /// Returns false when the file could not be written.
+    /// A link at the file's name is not written through. Returns false when the file could not be
+    /// written.
     bool writeString(const QString &section, const QString &key, const QString &value);
 
     /// Why the last write failed, in Polish.
     const QString &errorString() const { return m_error; }
-
-    /// How many times any IniFile of the process has split a file into lines.
-    static quint64 parseCount();
 
     struct Parsed;
 

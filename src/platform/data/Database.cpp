@@ -356,8 +356,21 @@ QSqlDatabase openConnection(const QString &connectionName, const ConnectionSetti
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(driver, connectionName);
     applySettings(db, settings);
-    // A database made here is shared as its folder is; its journal takes the database's mode.
-    const bool newFile = settings.backend == Backend::Sqlite && !QFileInfo::exists(settings.sqlitePath);
+    // A database made here is made exclusively, never where a link put at its name points, and
+    // shared as its folder is; its journal takes the database's mode.
+    const QString &file = settings.sqlitePath;
+    const bool newFile = settings.backend == Backend::Sqlite && !file.isEmpty() &&
+                         file != QLatin1String(":memory:") && !file.startsWith(QLatin1String("file:")) &&
+                         !QFileInfo::exists(file) && QFileInfo(QFileInfo(file).absolutePath()).isDir();
+    QString refused;
+    // Made meanwhile by another program is as good, a link (a dangling one too) is not.
+    if (newFile && !createSharedFile(file, 0666, &refused) &&
+        (QFileInfo(file).isSymLink() || !QFileInfo(file).isFile())) {
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName);
+        throw DatabaseError(
+            QStringLiteral("Nie można połączyć się z bazą danych %1.").arg(settings.displayName()), refused);
+    }
     if (!db.open()) {
         const QString driverText = db.lastError().text();
         db = QSqlDatabase();
@@ -376,8 +389,6 @@ QSqlDatabase openConnection(const QString &connectionName, const ConnectionSetti
             throw;
         }
     }
-    if (newFile)
-        shareAsParent(settings.sqlitePath);
     connectionStates().insert(connectionName, ConnectionState{settings.gdbPath, false});
     return db;
 }

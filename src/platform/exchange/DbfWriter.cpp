@@ -6,9 +6,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
-#include <QLocale>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QLocale>
 #include <QSet>
 #include <QStringEncoder>
 #include <QtEndian>
@@ -79,8 +78,8 @@ struct DbfWriter::State
     QString path;
     DbfLayout layout;
     QStringList names;
-    QSaveFile dbf;
-    std::unique_ptr<QSaveFile> dbt;
+    SharedSaveFile dbf;
+    std::unique_ptr<SharedSaveFile> dbt;
     quint32 nextMemoBlock = 1;
     int records = 0;
     QStringEncoder encoder{Codec};
@@ -211,7 +210,7 @@ bool DbfWriter::open(const QString &dbfPath, const DbfLayout &layout)
 
     if (hasMemo) {
         const QString memoPath = memoPathFor(dbfPath);
-        state->dbt = std::make_unique<QSaveFile>(memoPath);
+        state->dbt = std::make_unique<SharedSaveFile>(memoPath);
         if (!state->dbt->open(QIODevice::WriteOnly))
             return failWriting(*state->dbt,
                                QStringLiteral("Nie można utworzyć pliku %1").arg(QDir::toNativeSeparators(memoPath)));
@@ -374,9 +373,6 @@ bool DbfWriter::close()
     }
     if (!s.dbf.commit())
         return failWriting(s.dbf, QStringLiteral("Nie można zapisać pliku %1").arg(fileName));
-    shareAsParent(s.path);
-    if (s.dbt)
-        shareAsParent(memoPathFor(s.path));
     m_state.reset();
     return true;
 }

@@ -6,9 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStorageInfo>
-#include <QTemporaryDir>
 
 #include <zip.h>
 #include <zlib.h>
@@ -157,9 +157,22 @@ bool ZipWriter::pack(const QString &archivePath, const QStringList &files, const
         names.insert(info.fileName().toUpper());
     }
 
-    int code = 0;
-    zip_t *za = zip_open(QFile::encodeName(archivePath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    // Packed in memory, then written beside its name and renamed over it (SharedSaveFile): the
+    // archive's folder may be one others write, where no name is to be followed.
+    zip_error_t openError;
+    zip_error_init(&openError);
+    zip_source_t *buffer = zip_source_buffer_create(nullptr, 0, 0, &openError);
+    zip_t *za = buffer ? zip_open_from_source(buffer, ZIP_TRUNCATE, &openError) : nullptr;
+    zip_error_fini(&openError);
+    if (buffer)
+        zip_source_keep(buffer); // read back after zip_close; freed here
+    const auto freeBuffer = qScopeGuard([buffer] {
+        if (buffer)
+            zip_source_free(buffer);
+    });
     if (!za) {
+        if (buffer)
+            zip_source_free(buffer); // a failed open leaves its reference to the caller
         m_error = QStringLiteral("Nie można utworzyć archiwum %1.").arg(shownArchive);
         return false;
     }
@@ -183,18 +196,35 @@ bool ZipWriter::pack(const QString &archivePath, const QStringList &files, const
             return false;
         }
     }
-    // The data is read and written here, into a temporary file renamed over the target at the end.
+    // The data is read and packed here; the file takes the archive's name only when whole.
+    QString reason;
+    QByteArray bytes;
     if (zip_close(za) != 0) {
-        const QString reason = QString::fromLocal8Bit(zip_strerror(za));
+        reason = QString::fromLocal8Bit(zip_strerror(za));
         zip_discard(za);
-        const QString folder = QFileInfo(archivePath).absolutePath();
-        m_error = isDiskFullText(reason) || lacksRoom(folder, 1)
-            ? diskFullMessage(folder)
-            : QStringLiteral("Nie można zapisać archiwum %1: %2.").arg(shownArchive, reason);
-        return false;
+    } else if (zip_source_open(buffer) != 0) {
+        reason = QString::fromLocal8Bit(zip_error_strerror(zip_source_error(buffer)));
+    } else {
+        char chunk[65536];
+        zip_int64_t read = 0;
+        while ((read = zip_source_read(buffer, chunk, sizeof chunk)) > 0)
+            bytes.append(chunk, qsizetype(read));
+        if (read < 0)
+            reason = QString::fromLocal8Bit(zip_error_strerror(zip_source_error(buffer)));
+        zip_source_close(buffer);
     }
-    shareAsParent(archivePath);
-    return true;
+    if (reason.isEmpty()) {
+        SharedSaveFile file(archivePath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            reason = file.errorString();
+    }
+    if (reason.isEmpty())
+        return true;
+    const QString folder = QFileInfo(archivePath).absolutePath();
+    m_error = isDiskFullText(reason) || lacksRoom(folder, 1)
+                  ? diskFullMessage(folder)
+                  : QStringLiteral("Nie można zapisać archiwum %1: %2.").arg(shownArchive, reason);
+    return false;
 }
 
 // ---- ExtractedFolder ----
@@ -202,7 +232,7 @@ bool ZipWriter::pack(const QString &archivePath, const QStringList &files, const
 ExtractedFolder::ExtractedFolder() = default;
 ExtractedFolder::ExtractedFolder(ExtractedFolder &&) noexcept = default;
 ExtractedFolder &ExtractedFolder::operator=(ExtractedFolder &&) noexcept = default;
-ExtractedFolder::~ExtractedFolder() = default; // QTemporaryDir removes the folder with its files
+ExtractedFolder::~ExtractedFolder() = default; // PrivateFolder removes the folder with its files
 
 bool ExtractedFolder::isValid() const
 {
@@ -358,8 +388,8 @@ bool ZipReader::extractAll(const QString &parentFolder, const QString &password,
     ExtractedFolder folder;
     if (!makeSharedPath(parentFolder))
         return fail(QStringLiteral("Nie można utworzyć katalogu %1.").arg(QDir::toNativeSeparators(parentFolder)));
-    // QTemporaryDir makes a new folder of mode 0700 under a name no one else holds.
-    folder.m_dir = std::make_unique<QTemporaryDir>(QDir(parentFolder).filePath(QStringLiteral("zip-XXXXXX")));
+    // A new folder of mode 0700 under a name no one else holds.
+    folder.m_dir = std::make_unique<PrivateFolder>(QDir(parentFolder).filePath(QStringLiteral("zip-XXXXXX")));
     if (!folder.m_dir->isValid())
         return fail(QStringLiteral("Nie można utworzyć katalogu tymczasowego w %1.").arg(QDir::toNativeSeparators(parentFolder)));
 

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-class QTemporaryDir;
-
 namespace pellar {
+
+class PrivateFolder;
 
 /// Packs files into a ZIP archive the way the exchange expects: deflate at level 9, each entry
 /// under its bare file name, traditional PKWARE encryption (what Info-ZIP `unzip -P` opens) when
@@ -51,7 +51,7 @@ public:
 
 private:
     friend class ZipReader;
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<PrivateFolder> m_dir;
     QStringList m_names;
 };
 

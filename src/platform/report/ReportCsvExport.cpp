@@ -4,7 +4,6 @@
 #include "platform/base/Windows1250.h"
 
 #include <QMap>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -69,13 +68,12 @@ bool ReportCsvExport::write(const PreparedReport &report, const QString &path, Q
     const QByteArray bytes = toWindows1250(text, &lacking);
     if (notice)
         *notice = lacking.isEmpty() ? QString() : csvLackingNotice(lacking);
-    QSaveFile file(path);
+    SharedSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         if (error)
             *error = QStringLiteral("Nie można zapisać pliku %1: %2").arg(path, file.errorString());
         return false;
     }
-    shareAsParent(path);
     return true;
 }
 

@@ -8,7 +8,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 namespace pellar {
 
@@ -126,15 +125,13 @@ bool ReportRenderer::writePdf(const PreparedReport &report, const QString &path,
         if (!painter.end())
             return fail(QStringLiteral("Nie można zapisać pliku %1").arg(path));
     }
-    QSaveFile file(path);
+    SharedSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return fail(QStringLiteral("Nie można zapisać pliku %1: %2").arg(path, file.errorString()));
     const bool written = file.write(document) == document.size();
     const QString reason = file.errorString();
-    if (written && file.commit()) {
-        shareAsParent(path);
+    if (written && file.commit())
         return true;
-    }
     const QString why = written ? file.errorString() : reason;
     file.cancelWriting();
     const QString folder = QFileInfo(path).absolutePath();

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -335,7 +334,7 @@ bool ReportTemplate::loadFile(const QString &path, QString *error)
 
 bool ReportTemplate::saveFile(const QString &path, QString *error) const
 {
-    QSaveFile f(path);
+    SharedSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) {
         if (error)
             *error = QStringLiteral("Nie można zapisać pliku %1: %2").arg(path, f.errorString());
@@ -347,7 +346,6 @@ bool ReportTemplate::saveFile(const QString &path, QString *error) const
             *error = QStringLiteral("Nie można zapisać pliku %1: %2").arg(path, f.errorString());
         return false;
     }
-    shareAsParent(path);
     return true;
 }
 

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -22,24 +21,58 @@ namespace pellar::xlsx {
 
 namespace {
 
-// rw for everyone, less the process's umask, as open(2) gives a new file.
-QFileDevice::Permissions newFilePermissions()
+// The archive's bytes, packed in memory: the file itself is written beside its name and renamed
+// over it (SharedSaveFile), so no name of a folder others may write is opened by libzip.
+bool packInMemory(const QList<std::pair<QString, const QByteArray *>> &entries, QByteArray *out)
 {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    QFileDevice::Permissions p;
-    const std::pair<mode_t, QFileDevice::Permissions> bits[] = {
-        {S_IRUSR, QFileDevice::ReadOwner | QFileDevice::ReadUser},
-        {S_IWUSR, QFileDevice::WriteOwner | QFileDevice::WriteUser},
-        {S_IRGRP, QFileDevice::ReadGroup},
-        {S_IWGRP, QFileDevice::WriteGroup},
-        {S_IROTH, QFileDevice::ReadOther},
-        {S_IWOTH, QFileDevice::WriteOther}};
-    for (const auto &[bit, flag] : bits) {
-        if (!(mask & bit))
-            p |= flag;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_error_fini(&error);
+    if (!buffer)
+        return false;
+    zip_source_keep(buffer); // read back after zip_close
+    zip_error_init(&error);
+    zip_t *zip = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+    zip_error_fini(&error);
+    if (!zip)
+        zip_source_free(buffer); // a failed open leaves its reference to the caller
+    bool ok = zip != nullptr;
+    for (const auto &[name, data] : entries) {
+        if (!ok)
+            break;
+        zip_source_t *src = zip_source_buffer(zip, data->constData(), zip_uint64_t(data->size()), 0);
+        const zip_int64_t index =
+            src ? zip_file_add(zip, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
+        if (index < 0) {
+            if (src)
+                zip_source_free(src);
+            ok = false;
+        } else {
+            zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 3);
+        }
     }
-    return p;
+    if (zip) {
+        if (!ok)
+            zip_discard(zip);
+        else
+            ok = zip_close(zip) == 0;
+    }
+    if (ok && zip_source_open(buffer) == 0) {
+        QByteArray bytes;
+        char chunk[65536];
+        zip_int64_t read = 0;
+        while ((read = zip_source_read(buffer, chunk, sizeof chunk)) > 0)
+            bytes.append(chunk, qsizetype(read));
+        zip_source_close(buffer);
+        ok = read == 0;
+        if (ok)
+            *out = std::move(bytes);
+    } else {
+        ok = false;
+    }
+    zip_source_free(buffer);
+    return ok;
 }
 
 } // namespace
@@ -942,47 +975,11 @@ bool Workbook::save(const QString &path)
         add(QStringLiteral("xl/sharedStrings.xml"), sst.toUtf8());
     }
 
-    const QFileInfo target(path);
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.pellar-XXXXXX.xlsx"));
-    temp.setAutoRemove(true);
-    if (!temp.open())
-        return fail(QStringLiteral("Nie można zapisać skoroszytu %1.").arg(QDir::toNativeSeparators(path)));
-    const QString tempPath = temp.fileName();
-    temp.close();
-    int err = 0;
-    zip_t *zip = zip_open(QFile::encodeName(tempPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    bool ok = zip != nullptr;
-    for (const auto &[name, data] : entries) {
-        if (!ok)
-            break;
-        zip_source_t *src = zip_source_buffer(zip, data->constData(), zip_uint64_t(data->size()), 0);
-        const zip_int64_t index =
-            src ? zip_file_add(zip, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
-        if (index < 0) {
-            if (src)
-                zip_source_free(src);
-            ok = false;
-        } else {
-            zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 3);
-        }
-    }
-    if (zip) {
-        if (!ok)
-            zip_discard(zip);
-        else
-            ok = zip_close(zip) == 0;
-    }
+    QByteArray bytes;
+    bool ok = packInMemory(entries, &bytes);
     if (ok) {
-        // The temporary file is the owner's alone; the workbook gets what any file saved there gets.
-        const QFileDevice::Permissions permissions =
-            target.exists() ? QFile::permissions(path) : newFilePermissions();
-        QFile::remove(path);
-        ok = QFile::rename(tempPath, path);
-        if (ok) {
-            temp.setAutoRemove(false);
-            QFile::setPermissions(path, permissions);
-            shareAsParent(path);
-        }
+        SharedSaveFile file(path);
+        ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
     }
     if (!ok)
         return fail(QStringLiteral("Nie można zapisać skoroszytu %1.").arg(QDir::toNativeSeparators(path)));

@@ -76,15 +76,14 @@ bool installTemplates(const QString &sourceFolder, const QString &targetFolder, 
             if (!QFile::rename(to, backup))
                 return fail(error, QStringLiteral("Nie można zachować pliku %1 jako %2.").arg(to, backup));
         }
-        if (!QFile::copy(from, to)) {
+        // Written beside its name and renamed over it, with the mode of the umask: the shipped
+        // file's read-only mark is not taken, the operator may edit a template.
+        if (!copySharedFile(from, to)) {
             QFile::rename(to + QStringLiteral(".bak"), to); // the old template rather than none
             return fail(
                 error,
                 QStringLiteral("Nie można skopiować pliku %1 do katalogu %2.").arg(name, targetFolder));
         }
-        // The copy keeps the shipped file's read-only mark; the operator may edit a template.
-        QFile(to).setPermissions(QFile(to).permissions() | QFileDevice::WriteOwner);
-        shareAsParent(to);
     }
     return true;
 }

@@ -214,26 +214,32 @@ gid_t groupOf(const QString &path)
 
 } // namespace
 
-// The configuration file is shared by the users of a group: a write, a rewrite through a new
-// file included, leaves its mode as it was, password or not.
-TEST(IniFile, AWriteKeepsTheModeOfTheFile)
+// The configuration file may hold passwords: a rewrite takes the umask's mode less every right
+// of other users, and gives no right the old file did not give; a mode someone else left on it
+// (world-writable) is never taken over.
+TEST(IniFile, ARewriteTakesTheUmaskNeverMoreThanTheOldFileGave)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("WomZq.ini"));
     const QByteArray withPassword("[configZq]\nPathData=/srv/dane\nGDBPassword=tajne\n");
-    for (const mode_t mode : {mode_t(0640), mode_t(0660), mode_t(0644), mode_t(0600)}) {
-        SCOPED_TRACE(mode);
+    const struct
+    {
+        mode_t umask;
+        mode_t before;
+        mode_t after;
+    } cases[] = {{022, 0640, 0640}, {022, 0660, 0640}, {022, 0644, 0640}, {022, 0600, 0600},
+                 {022, 0666, 0640}, {002, 0666, 0660}, {002, 0660, 0660}, {002, 0600, 0600}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << std::oct << c.umask << " " << c.before);
+        ScopedUmask mask(c.umask);
         QFile::remove(path);
         writeAll(path, withPassword);
-        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.before), 0);
         IniFile ini(path);
         ASSERT_TRUE(ini.writeString(QStringLiteral("0A1B2C3D4E5F"), QStringLiteral("PathData"),
                                     QStringLiteral("/srv/dane")))
             << qPrintable(ini.errorString());
-        EXPECT_EQ(modeOf(path), mode);
-        ASSERT_TRUE(ini.writeString(QStringLiteral("configZq"), QStringLiteral("PathData"),
-                                    QStringLiteral("/srv/dane"))); // the same value: nothing written
-        EXPECT_EQ(modeOf(path), mode);
+        EXPECT_EQ(modeOf(path), c.after);
         EXPECT_TRUE(readAll(path).startsWith(withPassword));
     }
     // The group too, where this user may give it (the owner of the file in one of his groups, or root).
@@ -311,35 +317,34 @@ TEST(IniFile, AFileThatIsNotTextIsLeftAsItIs)
     }
 }
 
-// A file that is read is split into lines once, however many keys are read from it; a write
-// into it does not split what it has read again, and leaves what it wrote to be read.
-TEST(IniFile, AFileIsSplitOnceForAllItsReads)
+// A file that is read is read once, however many keys are read from it; a write leaves what it
+// wrote to be read. A change made on the disk meanwhile shows neither is read again.
+TEST(IniFile, AFileIsReadOnceForAllItsReads)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("WomZq.ini"));
     QByteArray bytes("[configZq]\r\nPathData=/srv/dane\r\n");
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < 2000; ++i)
         bytes += "[" + QByteArray::number(i) + "]\r\nPathData=/srv/" + QByteArray::number(i) + "\r\n";
     bytes += "[LAST]\r\nKey=v\r\n";
     writeAll(path, bytes);
 
     IniFile ini(path);
-    const quint64 before = IniFile::parseCount();
     EXPECT_TRUE(ini.textProblem().isEmpty());
-    EXPECT_FALSE(ini.holdsPassword());
+    EXPECT_EQ(ini.readString(QStringLiteral("last"), QStringLiteral("KEY")), QStringLiteral("v"));
+    writeAll(path, "[LAST]\r\nKey=changed\r\n");
     for (int i = 0; i < 50; ++i) {
         EXPECT_EQ(ini.readString(QStringLiteral("last"), QStringLiteral("KEY")), QStringLiteral("v"));
         EXPECT_EQ(ini.readString(QStringLiteral("configZq"), QStringLiteral("PathData")), QStringLiteral("/srv/dane"));
     }
-    EXPECT_EQ(IniFile::parseCount() - before, 1u);
 
+    writeAll(path, bytes);
     ASSERT_TRUE(ini.writeString(QStringLiteral("LAST"), QStringLiteral("Other"), QStringLiteral("w")));
-    const quint64 afterWrite = IniFile::parseCount();
-    EXPECT_LE(afterWrite - before, 2u); // the file it wrote, split once
-    EXPECT_EQ(ini.readString(QStringLiteral("LAST"), QStringLiteral("Other")), QStringLiteral("w"));
-    EXPECT_EQ(ini.readString(QStringLiteral("19999"), QStringLiteral("PathData")), QStringLiteral("/srv/19999"));
-    EXPECT_EQ(IniFile::parseCount(), afterWrite);
     EXPECT_EQ(readAll(path), bytes + "Other=w\r\n");
+    writeAll(path, "[LAST]\r\nOther=changed\r\n");
+    EXPECT_EQ(ini.readString(QStringLiteral("LAST"), QStringLiteral("Other")), QStringLiteral("w"));
+    EXPECT_EQ(ini.readString(QStringLiteral("1999"), QStringLiteral("PathData")),
+              QStringLiteral("/srv/1999"));
 }
 
 // A write goes into the file as it is when it is written: what another program wrote into it

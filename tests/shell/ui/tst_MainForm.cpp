@@ -543,6 +543,15 @@ TEST_P(MainFormTest, AConfigurationOpenToEveryUserIsSaidAtStart)
         useConfig(configText() + QStringLiteral("GDBPassword=tajne\n"));
     const QFileDevice::Permissions shared =
         QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup;
+    {
+        // A start that writes into the file leaves other users no right in it: the one before
+        // the checked ones writes what a start writes.
+        useConfig(configText());
+        QFile::setPermissions(m_configFile, shared | QFile::ReadOther);
+        ScopedScriptedDialogs dialogs;
+        ASSERT_TRUE(start()) << dialogs->texts().join('\n').toStdString();
+        EXPECT_FALSE(QFile::permissions(m_configFile) & QFile::ReadOther);
+    }
     for (const bool everyone : {true, false}) {
         SCOPED_TRACE(everyone);
         useConfig(configText());

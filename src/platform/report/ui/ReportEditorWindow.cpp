@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTimer>
@@ -161,14 +160,13 @@ bool ReportEditorWindow::save()
         && !askYesNo(error + QStringLiteral("\r\nCzy mimo to zapisać definicję wydruku?"), QStringLiteral("report.editor.saveInvalid")))
         return false;
     // Saved as typed, so the author's layout of the text is kept.
-    QSaveFile file(m_path);
+    SharedSaveFile file(m_path);
     const QByteArray bytes = xmlText().toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         showError(QStringLiteral("Nie można zapisać pliku %1: %2").arg(m_path, file.errorString()),
                   QStringLiteral("report.editor.save"));
         return false;
     }
-    shareAsParent(m_path);
     m_modified = false;
     return true;
 }
