@@ -1,25 +1,49 @@
 #pragma once
 
-// A program a test starts runs on the test's computer: its folder and server database (empty for
-// a local file) come on its command line, its operator is "ADM".
+// A program a test starts, run on the test's computer: its folder and server database (empty for
+// a local file) come first on its command line; questions are answered by a script, and the
+// operator is "ADM".
 
+#include "platform/base/Dialogs.h"
+#include "shell/UserRights.h"
 #include "shell/dmMainZq.h"
 #include "support/TestComputer.h"
 
 #include <QDir>
+#include <QStringList>
+
+#include <optional>
 
 namespace pellar::test {
 
-// The main data module opened as the test's fixture opened it; false when it cannot open.
-inline bool openOnTestComputer(const QString &folder, const QString &serverDatabase)
+class ChildProgram
 {
-    configureTestComputer(QDir(folder)).GDBPath = serverDatabase;
-    QString stop;
-    if (!CreateMainDataModule([] { return false; }, &stop))
-        return false;
-    dtmMainZq().ReloadParams();
-    dtmMainZq().ReloadWomDop();
-    return true;
-}
+public:
+    /// `count` is how many arguments the program takes, its own name included.
+    ChildProgram(const QStringList &args, qsizetype count)
+    {
+        if (args.size() != count) {
+            m_exitCode = 2;
+            return;
+        }
+        configureTestComputer(QDir(args.at(1))).GDBPath = args.at(2);
+        QString stop;
+        if (!CreateMainDataModule([] { return false; }, &stop)) {
+            m_exitCode = 3;
+            return;
+        }
+        dtmMainZq().ReloadParams();
+        dtmMainZq().ReloadWomDop();
+        m_user.emplace(QStringLiteral("ADM"));
+    }
+
+    /// The program's exit code when it could not start; 0 when it runs.
+    int exitCode() const { return m_exitCode; }
+
+private:
+    ScopedScriptedDialogs m_dialogs;
+    std::optional<ScopedActiveUser> m_user;
+    int m_exitCode = 0;
+};
 
 } // namespace pellar::test

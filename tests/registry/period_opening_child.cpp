@@ -4,10 +4,8 @@
 // Usage: period_opening_child FOLDER SERVER_DATABASE|"" N
 
 #include "ChildProgram.h"
-#include "platform/base/Dialogs.h"
 #include "platform/data/Transaction.h"
 #include "registry/NewPeriod.h"
-#include "shell/UserRights.h"
 
 #include <QCoreApplication>
 
@@ -18,14 +16,10 @@ using namespace pellar;
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() != 4)
-        return 2;
-    const int killAt = args.at(3).toInt();
-    ScopedScriptedDialogs dialogs;
-    if (!test::openOnTestComputer(args.at(1), args.at(2)))
-        return 3;
-    ScopedActiveUser user(QStringLiteral("ADM"));
+    const test::ChildProgram program(app.arguments(), 4);
+    if (program.exitCode() != 0)
+        return program.exitCode();
+    const int killAt = app.arguments().at(3).toInt();
     int commits = 0;
     Transaction::setBeforeCommit([&] {
         if (++commits == killAt)

@@ -363,9 +363,11 @@ struct BalanceYear
             ReleaseBalancePositionModule();
     }
     TdtmBilPozZq &here() { return *BalancePositionModule(); }
-    // The year's dictionary positions written by this workstation.
+    // The year's dictionary positions written by this workstation (its module acquired).
     bool synchronised()
     {
+        if (!acquired)
+            return false;
         here().SynchronizeWithDictionary();
         return here().WriteChanges();
     }
@@ -409,9 +411,8 @@ void setColumn(MemTable &view, int id, const char *column, const QVariant &value
 SECOND_WORKSTATION_ROW(BalancePositionEditedOnBoth)
 {
     BalanceYear year(t);
-    ASSERT_TRUE(year.acquired);
-    TdtmBilPozZq &b = year.here();
     ASSERT_TRUE(year.synchronised());
+    TdtmBilPozZq &b = year.here();
     b.setSelection(true, false, 0);
     const int land = positionId(kLand);
     std::unique_ptr<TdtmBilPozZq> a = otherModule(t);
@@ -574,9 +575,8 @@ SECOND_WORKSTATION_ROW(BalancePositionsOfANewYearWrittenOnBothAreStoredOnce)
 SECOND_WORKSTATION_ROW(BalancePositionAddedUnderAParentDeletedElsewhere)
 {
     BalanceYear year(t);
-    ASSERT_TRUE(year.acquired);
-    TdtmBilPozZq &b = year.here();
     ASSERT_TRUE(year.synchronised());
+    TdtmBilPozZq &b = year.here();
     const int parent = positionId(kOtherFixed);
     std::unique_ptr<TdtmBilPozZq> a = otherModule(t);
     b.setSelection(false, false, 1);
@@ -604,9 +604,8 @@ SECOND_WORKSTATION_ROW(BalancePositionsWrittenWhileTheUnitsParametersAreSaved)
     if (t.backend() != Backend::Firebird)
         GTEST_SKIP() << "a local file is written by one workstation at a time";
     BalanceYear year(t);
-    ASSERT_TRUE(year.acquired);
-    TdtmBilPozZq &b = year.here();
     ASSERT_TRUE(year.synchronised());
+    TdtmBilPozZq &b = year.here();
     const ShortLockWaits shortWaits({kMainConnection, t.other().connectionName()});
     b.setSelection(false, false, 1);
     ASSERT_TRUE(b.Aktywa().locate(QStringLiteral("ID_BILPOZ"), positionId(kOtherFixed)));
@@ -639,9 +638,8 @@ SECOND_WORKSTATION_ROW(BalancePositionsWrittenWhileTheUnitsParametersAreSaved)
 SECOND_WORKSTATION_ROW(BalancePositionWrittenWhileHeldElsewhere)
 {
     BalanceYear year(t);
-    ASSERT_TRUE(year.acquired);
-    TdtmBilPozZq &b = year.here();
     ASSERT_TRUE(year.synchronised());
+    TdtmBilPozZq &b = year.here();
     b.setSelection(true, false, 0);
     const int land = positionId(kLand);
     const ShortLockWaits shortWaits({kMainConnection, t.other().connectionName()});
@@ -666,9 +664,8 @@ SECOND_WORKSTATION_ROW(BalancePositionWrittenWhileHeldElsewhere)
 SECOND_WORKSTATION_ROW(BalancePositionsUntouchedWriteNothing)
 {
     BalanceYear year(t);
-    ASSERT_TRUE(year.acquired);
-    TdtmBilPozZq &b = year.here();
     ASSERT_TRUE(year.synchronised());
+    TdtmBilPozZq &b = year.here();
     b.SynchronizeWithDictionary(); // as the editor opens
     const int land = positionId(kLand);
     const QString stamp = positionColumn("TSTAMP", land);

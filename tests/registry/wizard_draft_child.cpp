@@ -5,12 +5,10 @@
 // Usage: wizard_draft_child FOLDER SERVER_DATABASE|""
 
 #include "ChildProgram.h"
-#include "platform/base/Dialogs.h"
 #include "registry/GroupWizard.h"
 #include "registry/UnitWizard.h"
 #include "registry/dmZarzGrpZq.h"
 #include "registry/dmZarzadzZq.h"
-#include "shell/UserRights.h"
 
 #include <QCoreApplication>
 
@@ -21,13 +19,9 @@ using namespace pellar;
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() != 3)
-        return 2;
-    ScopedScriptedDialogs dialogs;
-    if (!test::openOnTestComputer(args.at(1), args.at(2)))
-        return 3;
-    ScopedActiveUser user(QStringLiteral("ADM"));
+    const test::ChildProgram program(app.arguments(), 3);
+    if (program.exitCode() != 0)
+        return program.exitCode();
     if (!AcquireRegisterModule() || !AcquireGroupModule())
         return 4;
     UnitWizard unit(*RegisterModule(), UnitWizard::AddUnit);
