@@ -21,6 +21,21 @@ inline void onModal(const std::function<bool(QWidget *)> &step)
     });
 }
 
+/// Runs the step on the next modal window of the class Window (others are passed over) and notes
+/// in `seen` that it came.
+template <class Window, class Step>
+void onModalWindow(bool &seen, Step step)
+{
+    onModal([&seen, step](QWidget *w) {
+        auto *window = qobject_cast<Window *>(w);
+        if (!window)
+            return false;
+        seen = true;
+        step(window);
+        return true;
+    });
+}
+
 /// With PELLAR_SHOT_DIR set the window is kept as a picture there.
 inline void keepPicture(QWidget *w, const char *name)
 {

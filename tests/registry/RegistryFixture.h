@@ -44,6 +44,26 @@ inline QString text(const QString &sql, const QList<std::pair<QString, QVariant>
     return q.next() ? q.value(0).toString() : QStringLiteral("<none>");
 }
 
+// A consolidated position of the sibling program (TYPSPR "BILS") in IV kwartał 2003 of the test's
+// commune: its key.
+inline int addConsolidatedPosition(const QString &name, int order, int dictionaryId)
+{
+    return static_cast<int>(insertReturningKey(mainDatabase(), QStringLiteral("BILPOZ"), QStringLiteral("ID_BILPOZ"),
+                                               {{QStringLiteral("ID_Wom"), kTestWom},
+                                                {QStringLiteral("ROK"), QStringLiteral("03")},
+                                                {QStringLiteral("OKRES"), QStringLiteral("4")},
+                                                {QStringLiteral("OKRES2"), 0},
+                                                {QStringLiteral("TYP"), QStringLiteral("A")},
+                                                {QStringLiteral("NAZWA"), name},
+                                                {QStringLiteral("KOLEJ"), order},
+                                                {QStringLiteral("PARENT"), 0},
+                                                {QStringLiteral("TYPSPR"), QStringLiteral("BILS")},
+                                                {QStringLiteral("DPOCZ"), QDate(2000, 1, 1)},
+                                                {QStringLiteral("DKON"), QDate(2080, 12, 31)},
+                                                {QStringLiteral("STATUS"), QStringLiteral("B")},
+                                                {QStringLiteral("ID_S_BILPOZ"), dictionaryId}}));
+}
+
 // The installation, on the back end a derived fixture names.
 class RegistryFixtureBase : public ::testing::Test
 {

@@ -8,11 +8,14 @@
 // themselves with SECOND_WORKSTATION_ROW; every row runs on both back ends.
 
 #include "RegistryFixture.h"
+#include "platform/data/Transaction.h"
 #include "support/OtherWorkstation.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace pellar::test {
@@ -43,6 +46,31 @@ struct AddSecondWorkstationRow
     static const ::pellar::test::AddSecondWorkstationRow PELLAR_SW_CAT(secondWorkstationAdd_, name)(  \
         #name, &PELLAR_SW_CAT(secondWorkstationRow_, name));                                           \
     static void PELLAR_SW_CAT(secondWorkstationRow_, name)(::pellar::test::SecondWorkstationTest & t)
+
+/// The other workstation's write at one instant with this one's next: on the server it runs just
+/// after this workstation's next transaction begins (so that transaction's reads cannot see it);
+/// a local file takes one writer at a time, so there it runs at once, just before.
+class AtOneInstant
+{
+public:
+    AtOneInstant(Backend backend, std::function<void()> otherWrite)
+    {
+        if (backend != Backend::Firebird) {
+            otherWrite();
+            return;
+        }
+        auto pending = std::make_shared<std::function<void()>>(std::move(otherWrite));
+        Transaction::setAfterBegin([pending] {
+            if (const std::function<void()> run = std::exchange(*pending, {}))
+                run();
+        });
+    }
+    ~AtOneInstant() { done(); }
+    AtOneInstant(const AtOneInstant &) = delete;
+    AtOneInstant &operator=(const AtOneInstant &) = delete;
+    /// This workstation's write is over: later transactions begin untouched.
+    void done() { Transaction::setAfterBegin({}); }
+};
 
 class SecondWorkstationTest : public RegistryFixtureBase,
                               public ::testing::WithParamInterface<std::tuple<Backend, std::string>>

@@ -3,15 +3,11 @@
 // at that moment leaves. tst_PeriodInit starts it and opens the period again afterwards.
 // Usage: period_opening_child FOLDER SERVER_DATABASE|"" N
 
-#include "platform/base/Dialogs.h"
+#include "ChildProgram.h"
 #include "platform/data/Transaction.h"
 #include "registry/NewPeriod.h"
-#include "shell/AppConfig.h"
-#include "shell/UserRights.h"
-#include "shell/dmMainZq.h"
 
 #include <QCoreApplication>
-#include <QDir>
 
 #include <csignal>
 
@@ -20,27 +16,10 @@ using namespace pellar;
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() != 4)
-        return 2;
-    // The computer of the test's fixture (support/TestComputer.h), on its folder.
-    const QDir dir(args.at(1));
-    AppConfig &config = appConfig();
-    config.PathData = dir.filePath(QStringLiteral("data"));
-    config.PathBufor = dir.filePath(QStringLiteral("data/Bufor"));
-    config.ConfigFileName = dir.filePath(QStringLiteral("WomZq.ini"));
-    config.AdapterAddress = QStringLiteral("0011AABBCCDD");
-    config.ProgramFolder = QStringLiteral(PELLAR_SOURCE_DIR);
-    config.GDBPath = args.at(2);
-    const int killAt = args.at(3).toInt();
-
-    ScopedScriptedDialogs dialogs;
-    QString stop;
-    if (!CreateMainDataModule([] { return false; }, &stop))
-        return 3;
-    dtmMainZq().ReloadParams();
-    dtmMainZq().ReloadWomDop();
-    ScopedActiveUser user(QStringLiteral("ADM"));
+    const test::ChildProgram program(app.arguments(), 4);
+    if (program.exitCode() != 0)
+        return program.exitCode();
+    const int killAt = app.arguments().at(3).toInt();
     int commits = 0;
     Transaction::setBeforeCommit([&] {
         if (++commits == killAt)

@@ -27,26 +27,9 @@ TEST_P(MappingWindowTest, AssignedPairIsSavedWithOk)
     if (!m_ready)
         return;
     synchronised();
-    insertReturningKey(mainDatabase(), QStringLiteral("BILPOZ"), QStringLiteral("ID_BILPOZ"),
-                       {{QStringLiteral("ID_Wom"), kTestWom},
-                        {QStringLiteral("ROK"), QStringLiteral("03")},
-                        {QStringLiteral("OKRES"), QStringLiteral("4")},
-                        {QStringLiteral("OKRES2"), 0},
-                        {QStringLiteral("TYP"), QStringLiteral("A")},
-                        {QStringLiteral("NAZWA"), QStringLiteral("Aktywa trwałe (skonsolidowane)")},
-                        {QStringLiteral("KOLEJ"), 100},
-                        {QStringLiteral("PARENT"), 0},
-                        {QStringLiteral("TYPSPR"), QStringLiteral("BILS")},
-                        {QStringLiteral("DPOCZ"), QDate(2000, 1, 1)},
-                        {QStringLiteral("DKON"), QDate(2080, 12, 31)},
-                        {QStringLiteral("STATUS"), QStringLiteral("B")},
-                        {QStringLiteral("ID_S_BILPOZ"), 1}});
+    addConsolidatedPosition(QStringLiteral("Aktywa trwałe (skonsolidowane)"), 100, 1);
     bool seen = false;
-    onModal([&seen](QWidget *w) {
-        auto *window = qobject_cast<TfrmBilMapZq *>(w);
-        if (!window)
-            return false;
-        seen = true;
+    onModalWindow<TfrmBilMapZq>(seen, [](TfrmBilMapZq *window) {
         EXPECT_EQ(window->windowTitle(), QStringLiteral("Mapowanie pozycji bilansu"));
         TdtmBilMapZq &m = *BalanceMappingModule();
         EXPECT_TRUE(m.memBilMapZq().locate(QStringLiteral("NAZWA"), QStringLiteral("1.1. Grunty")));
@@ -55,7 +38,6 @@ TEST_P(MappingWindowTest, AssignedPairIsSavedWithOk)
         EXPECT_EQ(m.memBilMap().recordCount(), 1);
         keepPicture(window, "balance-mapping.png");
         window->btnOK->click();
-        return true;
     });
     EXPECT_TRUE(OpenBalanceMapping());
     EXPECT_TRUE(seen);
@@ -73,11 +55,7 @@ TEST_P(MappingWindowTest, AYearWithoutConsolidatedPositionsSaysWhyAndAsksNothing
         return;
     synchronised();
     bool seen = false;
-    onModal([&](QWidget *w) {
-        auto *window = qobject_cast<TfrmBilMapZq *>(w);
-        if (!window)
-            return false;
-        seen = true;
+    onModalWindow<TfrmBilMapZq>(seen, [&](TfrmBilMapZq *window) {
         TdtmBilMapZq &m = *BalanceMappingModule();
         EXPECT_TRUE(m.memBilMapSkons().isEmpty());
         m_dialogs->clear();
@@ -91,7 +69,6 @@ TEST_P(MappingWindowTest, AYearWithoutConsolidatedPositionsSaysWhyAndAsksNothing
         m_dialogs->clear();
         window->btnAnuluj->click();
         EXPECT_TRUE(m_dialogs->texts().isEmpty()) << m_dialogs->texts().join(QLatin1Char('|')).toStdString();
-        return true;
     });
     EXPECT_FALSE(OpenBalanceMapping());
     EXPECT_TRUE(seen);
@@ -106,30 +83,13 @@ TEST_P(MappingWindowTest, ASaveMeetingAPositionHeldElsewhereSaysTheLockAndKeepsT
     if (!m_ready)
         return;
     synchronised();
-    insertReturningKey(mainDatabase(), QStringLiteral("BILPOZ"), QStringLiteral("ID_BILPOZ"),
-                       {{QStringLiteral("ID_Wom"), kTestWom},
-                        {QStringLiteral("ROK"), QStringLiteral("03")},
-                        {QStringLiteral("OKRES"), QStringLiteral("4")},
-                        {QStringLiteral("OKRES2"), 0},
-                        {QStringLiteral("TYP"), QStringLiteral("A")},
-                        {QStringLiteral("NAZWA"), QStringLiteral("Aktywa trwałe (skonsolidowane)")},
-                        {QStringLiteral("KOLEJ"), 100},
-                        {QStringLiteral("PARENT"), 0},
-                        {QStringLiteral("TYPSPR"), QStringLiteral("BILS")},
-                        {QStringLiteral("DPOCZ"), QDate(2000, 1, 1)},
-                        {QStringLiteral("DKON"), QDate(2080, 12, 31)},
-                        {QStringLiteral("STATUS"), QStringLiteral("B")},
-                        {QStringLiteral("ID_S_BILPOZ"), 1}});
+    addConsolidatedPosition(QStringLiteral("Aktywa trwałe (skonsolidowane)"), 100, 1);
     const int land = idOf(QStringLiteral("1.1. Grunty"));
     OtherConnection other(QStringLiteral("MAPPING_B"));
     ASSERT_TRUE(other.isOpen());
     const ShortLockWaits shortWaits({kMainConnection, other.name()});
     bool seen = false;
-    onModal([&](QWidget *w) {
-        auto *window = qobject_cast<TfrmBilMapZq *>(w);
-        if (!window)
-            return false;
-        seen = true;
+    onModalWindow<TfrmBilMapZq>(seen, [&](TfrmBilMapZq *window) {
         TdtmBilMapZq &m = *BalanceMappingModule();
         EXPECT_TRUE(m.memBilMapZq().locate(QStringLiteral("ID_BILPOZ"), land));
         window->btnPrzypisz->click();
@@ -149,7 +109,6 @@ TEST_P(MappingWindowTest, ASaveMeetingAPositionHeldElsewhereSaysTheLockAndKeepsT
         m_dialogs->enqueue(Answer::Yes); // save
         window->btnAnuluj->click();
         EXPECT_EQ(m_dialogs->texts(), QStringList{kMappingSaveQuestion});
-        return true;
     });
     EXPECT_FALSE(OpenBalanceMapping());
     EXPECT_TRUE(seen);

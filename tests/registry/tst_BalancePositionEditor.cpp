@@ -29,6 +29,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <initializer_list>
 
 using namespace pellar;
 using namespace pellar::test;
@@ -46,20 +47,26 @@ protected:
             ReleaseBalancePositionModule();
     }
 
-    // "Pierwsza", an operator's position of unit 1, written before the window opens.
-    int storedPosition()
+    // Operator's positions of unit 1 under "1.5. Inne środki trwałe", written before the window
+    // opens (which acquires the module itself).
+    void ownPositionsStored(std::initializer_list<const char *> names)
     {
-        if (!AcquireBalancePositionModule()) {
-            ADD_FAILURE() << "the positions module";
-            return 0;
-        }
+        ASSERT_TRUE(AcquireBalancePositionModule());
         m().setFromCurrentPeriod();
         synchronised();
         m().setSelection(false, false, 1);
-        at(m().Aktywa(), idOf(QStringLiteral("1.5. Inne środki trwałe")));
-        EXPECT_EQ(m().AddPosition(m().Aktywa(), QStringLiteral("Pierwsza")), 1);
-        EXPECT_TRUE(m().WriteChanges());
+        for (const char *name : names) {
+            at(m().Aktywa(), idOf(QStringLiteral("1.5. Inne środki trwałe")));
+            ASSERT_EQ(m().AddPosition(m().Aktywa(), QString::fromUtf8(name)), 1);
+        }
+        ASSERT_TRUE(m().WriteChanges());
         ReleaseBalancePositionModule();
+    }
+
+    // "Pierwsza", an operator's position of unit 1, written before the window opens.
+    int storedPosition()
+    {
+        ownPositionsStored({"Pierwsza"});
         m_dialogs->clear();
         return idOf(QStringLiteral("Pierwsza"), 1);
     }
@@ -108,11 +115,7 @@ TEST_P(EditorTest, AdditionForAllUnitsIsWrittenOnCloseWithYes)
         return true;
     });
     bool seen = false;
-    onModal([this, &seen](QWidget *w) {
-        auto *editor = qobject_cast<TfrmBilPozZq *>(w);
-        if (!editor)
-            return false;
-        seen = true;
+    onModalWindow<TfrmBilPozZq>(seen, [this](TfrmBilPozZq *editor) {
         EXPECT_EQ(editor->windowTitle(), QStringLiteral("Edycja pozycji bilansu"));
         EXPECT_EQ(editor->lblRok->text(), QStringLiteral("2003"));
         EXPECT_TRUE(editor->CheckBoxWszystkie->isChecked());
@@ -168,7 +171,6 @@ TEST_P(EditorTest, AdditionForAllUnitsIsWrittenOnCloseWithYes)
         keepPicture(editor, "balance-editor-all.png");
         m_dialogs->enqueue(Answer::Yes);
         editor->BitBtnAnuluj->click();
-        return true;
     });
     EXPECT_TRUE(OpenBalancePositionEditor(QStringLiteral("BILJ")));
     EXPECT_TRUE(seen);
@@ -313,30 +315,14 @@ TEST_P(EditorTest, ASaveOverAPositionWrittenElsewhereIsRefusedAndTheWindowReadsA
 {
     if (!m_ready)
         return;
-    ASSERT_TRUE(AcquireBalancePositionModule());
-    m().setFromCurrentPeriod();
-    synchronised();
-    m().setSelection(false, false, 1);
-    for (const char *name : {"Pierwsza", "Druga"}) {
-        at(m().Aktywa(), idOf(QStringLiteral("1.5. Inne środki trwałe")));
-        ASSERT_EQ(m().AddPosition(m().Aktywa(), QLatin1String(name)), 1);
-    }
-    ASSERT_TRUE(m().WriteChanges());
-    ReleaseBalancePositionModule();
+    ASSERT_NO_FATAL_FAILURE(ownPositionsStored({"Pierwsza", "Druga"}));
     grant(kRightModifyReports, QStringLiteral("KOWA"));
     const int first = idOf(QStringLiteral("Pierwsza"), 1);
     const int second = idOf(QStringLiteral("Druga"), 1);
 
     bool seen = false;
-    onModal([&](QWidget *w) {
-        auto *editor = qobject_cast<TfrmBilPozZq *>(w);
-        if (!editor)
-            return false;
-        seen = true;
-        editor->rbWszystkie->setChecked(true);
-        MemTable &a = BalancePositionModule()->Aktywa();
-        EXPECT_TRUE(a.locate(QStringLiteral("ID_BILPOZ"), second));
-        editor->UpdatePositionControls();
+    onModalWindow<TfrmBilPozZq>(seen, [&](TfrmBilPozZq *editor) {
+        standOn(editor, second);
         editor->btnUp->click(); // "Druga" before "Pierwsza": both orders change
         {
             OtherWorkstation b(QStringLiteral("EDITOR_B"));
@@ -365,7 +351,6 @@ TEST_P(EditorTest, ASaveOverAPositionWrittenElsewhereIsRefusedAndTheWindowReadsA
         m_dialogs->clear();
         editor->BitBtnAnuluj->click(); // nothing pending: the window closes without a question
         EXPECT_TRUE(m_dialogs->texts().isEmpty());
-        return true;
     });
     EXPECT_FALSE(OpenBalancePositionEditor(QStringLiteral("BILJ")));
     EXPECT_TRUE(seen);
@@ -381,29 +366,14 @@ TEST_P(EditorTest, ASaveMeetingAPositionHeldElsewhereSaysTheLockAndKeepsTheWindo
 {
     if (!m_ready)
         return;
-    ASSERT_TRUE(AcquireBalancePositionModule());
-    m().setFromCurrentPeriod();
-    synchronised();
-    m().setSelection(false, false, 1);
-    for (const char *name : {"Pierwsza", "Druga"}) {
-        at(m().Aktywa(), idOf(QStringLiteral("1.5. Inne środki trwałe")));
-        ASSERT_EQ(m().AddPosition(m().Aktywa(), QLatin1String(name)), 1);
-    }
-    ASSERT_TRUE(m().WriteChanges());
-    ReleaseBalancePositionModule();
+    ASSERT_NO_FATAL_FAILURE(ownPositionsStored({"Pierwsza", "Druga"}));
     const int first = idOf(QStringLiteral("Pierwsza"), 1);
     const int second = idOf(QStringLiteral("Druga"), 1);
     const int firstOrder = scalar(QStringLiteral("select KOLEJ from ZqBILPOZ where ID_BILPOZ=%1").arg(first));
 
     bool seen = false;
-    onModal([&](QWidget *w) {
-        auto *editor = qobject_cast<TfrmBilPozZq *>(w);
-        if (!editor)
-            return false;
-        seen = true;
-        editor->rbWszystkie->setChecked(true);
-        EXPECT_TRUE(BalancePositionModule()->Aktywa().locate(QStringLiteral("ID_BILPOZ"), second));
-        editor->UpdatePositionControls();
+    onModalWindow<TfrmBilPozZq>(seen, [&](TfrmBilPozZq *editor) {
+        standOn(editor, second);
         editor->btnUp->click(); // "Druga" before "Pierwsza"
         OtherWorkstation b(QStringLiteral("EDITOR_B"));
         EXPECT_TRUE(b.isOpen());
@@ -425,7 +395,6 @@ TEST_P(EditorTest, ASaveMeetingAPositionHeldElsewhereSaysTheLockAndKeepsTheWindo
         m_dialogs->enqueue(Answer::Yes); // save
         editor->BitBtnAnuluj->click();
         EXPECT_EQ(m_dialogs->texts().size(), 1) << m_dialogs->texts().join(QLatin1Char('|')).toStdString();
-        return true;
     });
     EXPECT_TRUE(OpenBalancePositionEditor(QStringLiteral("BILJ"))); // written
     EXPECT_TRUE(seen);
@@ -443,11 +412,7 @@ TEST_P(EditorTest, CancellingChangesReloadsBothListsInBothViews)
         return true;
     });
     bool seen = false;
-    onModal([&](QWidget *w) {
-        auto *editor = qobject_cast<TfrmBilPozZq *>(w);
-        if (!editor)
-            return false;
-        seen = true;
+    onModalWindow<TfrmBilPozZq>(seen, [&](TfrmBilPozZq *editor) {
         const auto counts = [&] {
             QList<int> n;
             for (bool all : {false, true}) {
@@ -473,7 +438,6 @@ TEST_P(EditorTest, CancellingChangesReloadsBothListsInBothViews)
         EXPECT_FALSE(a.locate(QStringLiteral("NAZWA"), QStringLiteral("Zbiory biblioteczne")));
         m_dialogs->enqueue(Answer::No);
         editor->BitBtnAnuluj->click();
-        return true;
     });
     EXPECT_FALSE(OpenBalancePositionEditor(QStringLiteral("BILJ")));
     EXPECT_TRUE(seen);
@@ -515,11 +479,7 @@ TEST_P(EditorTest, EnterPostsTheFieldAndAddsNothing)
                           {"od", "2003-02-01", dateField(0), date("DPOCZ")},
                           {"do", "2079-12-31", dateField(1), date("DKON")}};
     bool seen = false;
-    onModal([&](QWidget *w) {
-        auto *editor = qobject_cast<TfrmBilPozZq *>(w);
-        if (!editor)
-            return false;
-        seen = true;
+    onModalWindow<TfrmBilPozZq>(seen, [&](TfrmBilPozZq *editor) {
         QApplication::setActiveWindow(editor);
         MemTable &a = BalancePositionModule()->Aktywa();
         for (const Case &c : cases) {
@@ -542,7 +502,6 @@ TEST_P(EditorTest, EnterPostsTheFieldAndAddsNothing)
         m_dialogs->clear();
         m_dialogs->enqueue(Answer::Yes);
         editor->BitBtnAnuluj->click();
-        return true;
     });
     OpenBalancePositionEditor(QStringLiteral("BILJ"));
     EXPECT_TRUE(seen);
@@ -650,16 +609,12 @@ TEST_P(EditorTest, CancellingChangesDropsADateBeingTyped)
         return true;
     });
     bool seen = false;
-    onModal([&](QWidget *w) {
-        auto *editor = qobject_cast<TfrmBilPozZq *>(w);
-        if (!editor)
-            return false;
-        seen = true;
+    onModalWindow<TfrmBilPozZq>(seen, [&](TfrmBilPozZq *editor) {
         QApplication::setActiveWindow(editor);
         DateEdit *from = addCollectionPosition(editor);
         EXPECT_NE(from, nullptr);
         if (!from)
-            return true;
+            return;
         from->setFocus(Qt::OtherFocusReason);
         from->selectAll();
         QTest::keyClicks(from, QStringLiteral("2004-09-31"));
@@ -675,7 +630,6 @@ TEST_P(EditorTest, CancellingChangesDropsADateBeingTyped)
         m_dialogs->enqueue(Answer::No);
         editor->BitBtnAnuluj->click();
         EXPECT_FALSE(editor->isVisible());
-        return true;
     });
     EXPECT_FALSE(OpenBalancePositionEditor(QStringLiteral("BILJ")));
     EXPECT_TRUE(seen);

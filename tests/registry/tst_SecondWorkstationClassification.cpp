@@ -193,21 +193,12 @@ SECOND_WORKSTATION_ROW(ClassificationCodeAddedOnBothIsOneRow)
                                  "('801', :C, 0, 'Nowy B', :A, :B)")
                 : QStringLiteral("insert into %1 (PAR, HIST, NAZWA, DPOCZ, DKON) values (:C, 0, 'Nowy B', :A, :B)")
                       .arg(d.sqlTable);
-        const auto otherStores = [&t, otherInsert, code, from, to] {
+        AtOneInstant atOnce(t.backend(), [&t, otherInsert, code, from, to] {
             t.otherExec(otherInsert, {{QStringLiteral("C"), code}, {QStringLiteral("A"), from}, {QStringLiteral("B"), to}});
-        };
-        if (t.backend() == Backend::Firebird) {
-            auto pending = std::make_shared<std::function<void()>>(otherStores);
-            Transaction::setAfterBegin([pending] {
-                if (const std::function<void()> run = std::exchange(*pending, {}))
-                    run();
-            });
-        } else {
-            otherStores(); // a local file has one writer at a time: the other's comes just before
-        }
+        });
         t.dialogs().clear();
         EXPECT_FALSE(m->Post(d.table)) << label.toStdString();
-        Transaction::setAfterBegin({});
+        atOnce.done();
         EXPECT_EQ(t.said(), QStringList{d.table == KlasTable::Chapters ? kChapterOverlap : kParagraphOverlap})
             << label.toStdString();
         EXPECT_TRUE(m->isEditing(d.table)) << label.toStdString();
@@ -372,6 +363,14 @@ struct BalanceYear
             ReleaseBalancePositionModule();
     }
     TdtmBilPozZq &here() { return *BalancePositionModule(); }
+    // The year's dictionary positions written by this workstation (its module acquired).
+    bool synchronised()
+    {
+        if (!acquired)
+            return false;
+        here().SynchronizeWithDictionary();
+        return here().WriteChanges();
+    }
     bool acquired = false;
 };
 
@@ -412,10 +411,8 @@ void setColumn(MemTable &view, int id, const char *column, const QVariant &value
 SECOND_WORKSTATION_ROW(BalancePositionEditedOnBoth)
 {
     BalanceYear year(t);
-    ASSERT_TRUE(year.acquired);
+    ASSERT_TRUE(year.synchronised());
     TdtmBilPozZq &b = year.here();
-    b.SynchronizeWithDictionary();
-    ASSERT_TRUE(b.WriteChanges());
     b.setSelection(true, false, 0);
     const int land = positionId(kLand);
     std::unique_ptr<TdtmBilPozZq> a = otherModule(t);
@@ -504,20 +501,10 @@ SECOND_WORKSTATION_ROW(BalancePositionAddedOnBoth)
     b.SynchronizeWithDictionary();
     std::unique_ptr<TdtmBilPozZq> a = otherModule(t);
     a->SynchronizeWithDictionary();
-    const auto aWrites = [&] { EXPECT_TRUE(a->WriteChanges()); };
-    if (t.backend() == Backend::Firebird) {
-        // At one instant: A's write is stored while B's transaction is already under way.
-        auto pending = std::make_shared<std::function<void()>>(aWrites);
-        Transaction::setAfterBegin([pending] {
-            if (const std::function<void()> run = std::exchange(*pending, {}))
-                run();
-        });
-    } else {
-        aWrites();
-    }
+    AtOneInstant atOnce(t.backend(), [&] { EXPECT_TRUE(a->WriteChanges()); });
     t.dialogs().enqueue(Answer::Yes); // read anew
     EXPECT_FALSE(b.WriteChanges());
-    Transaction::setAfterBegin({});
+    atOnce.done();
     ASSERT_EQ(t.said().size(), 1);
     EXPECT_TRUE(t.said().at(0).startsWith(changedElsewhere()) ||
                 t.said().at(0).startsWith(QStringLiteral("Pozycja „")))
@@ -572,20 +559,11 @@ SECOND_WORKSTATION_ROW(BalancePositionsOfANewYearWrittenOnBothAreStoredOnce)
         b.SynchronizeWithDictionary();
         std::unique_ptr<TdtmBilPozZq> a = otherModule(t);
         a->SynchronizeWithDictionary();
-        const auto aWrites = [&] { EXPECT_TRUE(a->WriteChanges()); };
-        if (t.backend() == Backend::Firebird) {
-            auto pending = std::make_shared<std::function<void()>>(aWrites);
-            Transaction::setAfterBegin([pending] {
-                if (const std::function<void()> run = std::exchange(*pending, {}))
-                    run();
-            });
-        } else {
-            aWrites();
-        }
+        AtOneInstant atOnce(t.backend(), [&] { EXPECT_TRUE(a->WriteChanges()); });
         t.dialogs().clear();
         t.dialogs().enqueue(Answer::Yes); // read anew
         EXPECT_FALSE(b.WriteChanges());
-        Transaction::setAfterBegin({});
+        atOnce.done();
         ASSERT_EQ(t.said().size(), 1);
         EXPECT_TRUE(t.said().at(0).startsWith(QStringLiteral("Pozycja „"))) << t.said().at(0).toStdString();
         EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqBILPOZ")), dictionary);
@@ -597,10 +575,8 @@ SECOND_WORKSTATION_ROW(BalancePositionsOfANewYearWrittenOnBothAreStoredOnce)
 SECOND_WORKSTATION_ROW(BalancePositionAddedUnderAParentDeletedElsewhere)
 {
     BalanceYear year(t);
-    ASSERT_TRUE(year.acquired);
+    ASSERT_TRUE(year.synchronised());
     TdtmBilPozZq &b = year.here();
-    b.SynchronizeWithDictionary();
-    ASSERT_TRUE(b.WriteChanges());
     const int parent = positionId(kOtherFixed);
     std::unique_ptr<TdtmBilPozZq> a = otherModule(t);
     b.setSelection(false, false, 1);
@@ -608,20 +584,11 @@ SECOND_WORKSTATION_ROW(BalancePositionAddedUnderAParentDeletedElsewhere)
     ASSERT_EQ(b.AddPosition(b.Aktywa(), QStringLiteral("Własna")), 1);
     ASSERT_TRUE(a->Aktywa().locate(QStringLiteral("ID_BILPOZ"), parent));
     a->DeletePosition(a->Aktywa());
-    const auto aWrites = [&] { EXPECT_TRUE(a->WriteChanges()); };
-    if (t.backend() == Backend::Firebird) {
-        auto pending = std::make_shared<std::function<void()>>(aWrites);
-        Transaction::setAfterBegin([pending] {
-            if (const std::function<void()> run = std::exchange(*pending, {}))
-                run();
-        });
-    } else {
-        aWrites();
-    }
+    AtOneInstant atOnce(t.backend(), [&] { EXPECT_TRUE(a->WriteChanges()); });
     t.dialogs().clear();
     t.dialogs().enqueue(Answer::No); // keep the window
     EXPECT_FALSE(b.WriteChanges());
-    Transaction::setAfterBegin({});
+    atOnce.done();
     ASSERT_EQ(t.said().size(), 1);
     EXPECT_TRUE(t.said().at(0).startsWith(deletedElsewhere())) << t.said().at(0).toStdString();
     EXPECT_EQ(positionId(kOtherFixed), -1);
@@ -637,10 +604,8 @@ SECOND_WORKSTATION_ROW(BalancePositionsWrittenWhileTheUnitsParametersAreSaved)
     if (t.backend() != Backend::Firebird)
         GTEST_SKIP() << "a local file is written by one workstation at a time";
     BalanceYear year(t);
-    ASSERT_TRUE(year.acquired);
+    ASSERT_TRUE(year.synchronised());
     TdtmBilPozZq &b = year.here();
-    b.SynchronizeWithDictionary();
-    ASSERT_TRUE(b.WriteChanges());
     const ShortLockWaits shortWaits({kMainConnection, t.other().connectionName()});
     b.setSelection(false, false, 1);
     ASSERT_TRUE(b.Aktywa().locate(QStringLiteral("ID_BILPOZ"), positionId(kOtherFixed)));
@@ -673,10 +638,8 @@ SECOND_WORKSTATION_ROW(BalancePositionsWrittenWhileTheUnitsParametersAreSaved)
 SECOND_WORKSTATION_ROW(BalancePositionWrittenWhileHeldElsewhere)
 {
     BalanceYear year(t);
-    ASSERT_TRUE(year.acquired);
+    ASSERT_TRUE(year.synchronised());
     TdtmBilPozZq &b = year.here();
-    b.SynchronizeWithDictionary();
-    ASSERT_TRUE(b.WriteChanges());
     b.setSelection(true, false, 0);
     const int land = positionId(kLand);
     const ShortLockWaits shortWaits({kMainConnection, t.other().connectionName()});
@@ -701,10 +664,8 @@ SECOND_WORKSTATION_ROW(BalancePositionWrittenWhileHeldElsewhere)
 SECOND_WORKSTATION_ROW(BalancePositionsUntouchedWriteNothing)
 {
     BalanceYear year(t);
-    ASSERT_TRUE(year.acquired);
+    ASSERT_TRUE(year.synchronised());
     TdtmBilPozZq &b = year.here();
-    b.SynchronizeWithDictionary();
-    ASSERT_TRUE(b.WriteChanges());
     b.SynchronizeWithDictionary(); // as the editor opens
     const int land = positionId(kLand);
     const QString stamp = positionColumn("TSTAMP", land);

@@ -47,26 +47,26 @@ public:
         m_names = {{unitPosition(QStringLiteral("1.1. Grunty")), QStringLiteral("grunty")},
                    {unitPosition(QStringLiteral("1.5. Inne środki trwałe")), QStringLiteral("inne")}};
         int order = 100;
-        for (const char *name : {"Aktywa trwałe", "Należności", "Środki pieniężne"})
-            m_names.insert(insertReturningKey(mainDatabase(), QStringLiteral("BILPOZ"),
-                                              QStringLiteral("ID_BILPOZ"),
-                                              {{QStringLiteral("ID_Wom"), kTestWom},
-                                               {QStringLiteral("ROK"), QStringLiteral("03")},
-                                               {QStringLiteral("OKRES"), QStringLiteral("4")},
-                                               {QStringLiteral("OKRES2"), 0},
-                                               {QStringLiteral("TYP"), QStringLiteral("A")},
-                                               {QStringLiteral("NAZWA"), QString::fromUtf8(name)},
-                                               {QStringLiteral("KOLEJ"), order++},
-                                               {QStringLiteral("PARENT"), 0},
-                                               {QStringLiteral("TYPSPR"), QStringLiteral("BILS")},
-                                               {QStringLiteral("DPOCZ"), QDate(2000, 1, 1)},
-                                               {QStringLiteral("DKON"), QDate(2080, 12, 31)},
-                                               {QStringLiteral("STATUS"), QStringLiteral("B")},
-                                               {QStringLiteral("ID_S_BILPOZ"), 900 + order}}),
+        for (const char *name : {"Aktywa trwałe", "Należności", "Środki pieniężne"}) {
+            m_names.insert(addConsolidatedPosition(QString::fromUtf8(name), order, 901 + order),
                            QString::fromUtf8(name).section(QLatin1Char(' '), 0, 0).toLower());
+            ++order;
+        }
     }
 
     int id(const QString &label) const { return m_names.key(label); }
+
+    // The mapping module opened on the year whose only stored pair is "grunty" -> "aktywa".
+    bool mappingWithOnePair()
+    {
+        execSql(mainDatabase(), QStringLiteral("delete from BILMAP"));
+        execSql(mainDatabase(), insertSql(QStringLiteral("grunty"), QStringLiteral("aktywa")));
+        if (!CreateBalanceMappingModule())
+            return false;
+        BalanceMappingModule()->setFromCurrentPeriod();
+        BalanceMappingModule()->LoadPositions();
+        return true;
+    }
 
     // The saved mapping as "unit>consolidated:share", in order.
     QStringList stored() const
@@ -166,12 +166,8 @@ SECOND_WORKSTATION_ROW(BalanceMappingIsSavedAsTheChangeItsWindowMade)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        execSql(mainDatabase(), QStringLiteral("delete from BILMAP"));
-        execSql(mainDatabase(), year.insertSql(QStringLiteral("grunty"), QStringLiteral("aktywa")));
-        ASSERT_TRUE(CreateBalanceMappingModule());
+        ASSERT_TRUE(year.mappingWithOnePair());
         TdtmBilMapZq &m = *BalanceMappingModule();
-        m.setFromCurrentPeriod();
-        m.LoadPositions();
         for (const QString &sql : c.other)
             t.otherExec(sql);
         t.dialogs().clear();
@@ -209,12 +205,8 @@ SECOND_WORKSTATION_ROW(BalanceMappingIsSavedAsTheChangeItsWindowMade)
 SECOND_WORKSTATION_ROW(BalanceMappingSavedWhileAPositionIsHeldElsewhere)
 {
     MappingYear year(t);
-    execSql(mainDatabase(), QStringLiteral("delete from BILMAP"));
-    execSql(mainDatabase(), year.insertSql(QStringLiteral("grunty"), QStringLiteral("aktywa")));
-    ASSERT_TRUE(CreateBalanceMappingModule());
+    ASSERT_TRUE(year.mappingWithOnePair());
     TdtmBilMapZq &m = *BalanceMappingModule();
-    m.setFromCurrentPeriod();
-    m.LoadPositions();
     ASSERT_TRUE(m.memBilMapZq().locate(QStringLiteral("ID_BILPOZ"), year.id(QStringLiteral("inne"))));
     ASSERT_TRUE(m.memBilMapSkons().locate(QStringLiteral("ID_BILPOZ"), year.id(QStringLiteral("należności"))));
     m.AssignPosition();

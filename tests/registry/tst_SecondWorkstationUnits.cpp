@@ -40,6 +40,12 @@ struct Modules
     }
     TdtmZarzadzZq &reg() { return *RegisterModule(); }
     TdtmZarzGrpZq &groups() { return *GroupModule(); }
+    // The group list read anew with the group current, as a window opened now shows it.
+    bool groupShown(int idZq)
+    {
+        groups().Refresh();
+        return groups().LocateGroup(idZq);
+    }
 };
 
 // The fourth quarter of 2004 opened, with two units and two groups in the register.
@@ -72,6 +78,66 @@ void finishUnit(UnitWizard &w, const QString &name, const QString &regon)
     ASSERT_TRUE(w.ValidateUnitPage());
     ASSERT_TRUE(w.Finish());
 }
+
+// BOB's "Zmień dane grupy" of the current group: renamed and finished.
+void bobRenamesGroup(Modules &m, const QString &name)
+{
+    ScopedActiveUser bob(QStringLiteral("BOB"));
+    GroupWizard b(m.groups(), GroupWizard::ChangeGroup);
+    ASSERT_TRUE(b.Prepare());
+    b.row()[QStringLiteral("URZAD")] = name;
+    ASSERT_TRUE(b.ValidateGroupPage());
+    ASSERT_TRUE(b.EnterMembersPage());
+    ASSERT_TRUE(b.Finish());
+}
+
+// BOB's "Zmień dane jednostki" of unit 1: one field changed and finished.
+void bobCorrectsUnit(Modules &m, const QString &field, const QString &value)
+{
+    ScopedActiveUser bob(QStringLiteral("BOB"));
+    ASSERT_TRUE(m.reg().LocateRow(1, 0));
+    UnitWizard b(m.reg(), UnitWizard::CorrectUnit);
+    ASSERT_TRUE(b.Prepare());
+    b.row()[field] = value;
+    ASSERT_TRUE(b.Finish());
+}
+
+// The message says the row was changed by `who`.
+::testing::AssertionResult changedBy(const QString &said, const QString &who)
+{
+    if (said.contains(QStringLiteral("zmienione przez użytkownika ") + who))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << said.toStdString();
+}
+
+// A wizard's draft BOB's program stamps (`set`) before "Anuluj": the draft stays, and the one
+// new message names BOB and says the entry stays (`kept`).
+template <class Wizard>
+void cancelAfterStampedByBob(SecondWorkstationTest &t, Wizard &w, const QString &set, const QString &kept, int &id)
+{
+    ASSERT_TRUE(w.Prepare());
+    id = w.row().value(QStringLiteral("ID_Zq")).toInt();
+    const qsizetype before = t.said().size();
+    otherStamped(t, id, set);
+    w.Cancel();
+    ASSERT_EQ(t.said().size(), before + 1);
+    EXPECT_TRUE(changedBy(t.said().last(), QStringLiteral("BOB")));
+    EXPECT_TRUE(t.said().last().contains(kept));
+}
+
+// Group 90001's "Dodaj/Usuń jednostki" opened, unit 1 added to its members, not yet saved.
+std::unique_ptr<GroupWizard> unitOneAddedToGroup(Modules &m)
+{
+    if (!m.groupShown(90001))
+        return nullptr;
+    auto w = std::make_unique<GroupWizard>(m.groups(), GroupWizard::MembersOnly);
+    if (!w->Prepare() || !m.groups().tblZqDopAll().locate(QStringLiteral("ID_Zq"), 1))
+        return nullptr;
+    m.groups().AddMember();
+    return w;
+}
+
+const QString kUnitKept = QStringLiteral("Wpis jednostki nie został usunięty.");
 
 int completedUnits()
 {
@@ -198,22 +264,10 @@ SECOND_WORKSTATION_ROW(TwoWizardsAddingAtOnceTakeTwoIdentifiers)
                      {QStringLiteral("A"), QDate(2004, 10, 1)},
                      {QStringLiteral("B"), QDate(2080, 12, 31)}});
     };
-    struct Unhook
-    {
-        ~Unhook() { Transaction::setAfterBegin({}); }
-    } unhook;
-    if (t.backend() == Backend::Firebird) {
-        auto pending = std::make_shared<std::function<void()>>(otherDraft);
-        Transaction::setAfterBegin([pending] {
-            if (const std::function<void()> run = std::exchange(*pending, {}))
-                run();
-        });
-    } else {
-        otherDraft(); // the local database takes one writer at a time
-    }
+    AtOneInstant atOnce(t.backend(), otherDraft);
     UnitWizard a(m.reg(), UnitWizard::AddUnit);
     ASSERT_TRUE(a.Prepare());
-    Transaction::setAfterBegin({});
+    atOnce.done();
     const int mine = a.row().value(QStringLiteral("ID_Zq")).toInt();
     EXPECT_NE(mine, next);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqDOP where ID_Zq = %1 and OPERATOR = 'BOB'").arg(next)), 1);
@@ -272,13 +326,10 @@ SECOND_WORKSTATION_ROW(CancelDeletesOnlyItsOwnUnfinishedDraft)
         EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqDOP where URZAD = 'Żłobek' and EDYCJA = 'T'")), 1);
     }
     UnitWizard a(m.reg(), UnitWizard::AddUnit);
-    ASSERT_TRUE(a.Prepare());
-    const int idA = a.row().value(QStringLiteral("ID_Zq")).toInt();
-    otherStamped(t, idA, QStringLiteral("URZAD = 'Gimnazjum', REGON = '351556116', EDYCJA = 'T', TYP_Zq = 'J'"));
-    a.Cancel();
+    int idA = 0;
+    ASSERT_NO_FATAL_FAILURE(cancelAfterStampedByBob(
+        t, a, QStringLiteral("URZAD = 'Gimnazjum', REGON = '351556116', EDYCJA = 'T', TYP_Zq = 'J'"), kUnitKept, idA));
     ASSERT_EQ(t.said().size(), 1);
-    EXPECT_TRUE(t.said().at(0).contains(QStringLiteral("zmienione przez użytkownika BOB"))) << t.said().at(0).toStdString();
-    EXPECT_TRUE(t.said().at(0).contains(QStringLiteral("Wpis jednostki nie został usunięty.")));
     EXPECT_EQ(text(QStringLiteral("select URZAD from ZqDOP where ID_Zq = %1").arg(idA)), QStringLiteral("Gimnazjum"));
 }
 
@@ -338,7 +389,7 @@ SECOND_WORKSTATION_ROW(UnitCorrectedOnBoth)
     t.dialogs().enqueue(Answer::No); // keep the window
     EXPECT_FALSE(a.Finish());
     ASSERT_EQ(t.said().size(), 1);
-    EXPECT_TRUE(t.said().at(0).contains(QStringLiteral("zmienione przez użytkownika BOB"))) << t.said().at(0).toStdString();
+    EXPECT_TRUE(changedBy(t.said().at(0), QStringLiteral("BOB")));
     EXPECT_EQ(text(QStringLiteral("select ULICA from ZqDOP where ID_Zq = 1")), QStringLiteral("Nowa 1"));
     EXPECT_EQ(text(QStringLiteral("select MIEJSC from ZqDOP where ID_Zq = 1")), QString());
     EXPECT_EQ(a.row().value(QStringLiteral("MIEJSC")).toString(), QStringLiteral("Wieliczka"));
@@ -368,55 +419,37 @@ SECOND_WORKSTATION_ROW(RegisterRowCorrectedThroughTheProgramElsewhere)
 {
     registerWithGroups(t);
     Modules m(true);
-    const auto bobCorrects = [&](const char *field, const QString &value) {
-        ScopedActiveUser bob(QStringLiteral("BOB"));
-        ASSERT_TRUE(m.reg().LocateRow(1, 0));
-        UnitWizard b(m.reg(), UnitWizard::CorrectUnit);
-        ASSERT_TRUE(b.Prepare());
-        b.row()[QLatin1String(field)] = value;
-        ASSERT_TRUE(b.Finish());
-    };
     const auto refusedNamingBob = [&](UnitWizard &a, const char *field) {
         a.row()[QLatin1String(field)] = QStringLiteral("Wieliczka");
         t.dialogs().enqueue(Answer::No); // keep the window
         EXPECT_FALSE(a.Finish());
         ASSERT_FALSE(t.said().isEmpty());
-        EXPECT_TRUE(t.said().last().contains(QStringLiteral("zmienione przez użytkownika BOB")))
-            << t.said().last().toStdString();
+        EXPECT_TRUE(changedBy(t.said().last(), QStringLiteral("BOB")));
         EXPECT_EQ(text(QStringLiteral("select %1 from ZqDOP where ID_Zq = 1").arg(QLatin1String(field))), QString());
     };
     ASSERT_TRUE(m.reg().LocateRow(1, 0));
     UnitWizard a(m.reg(), UnitWizard::CorrectUnit);
     ASSERT_TRUE(a.Prepare());
-    ASSERT_NO_FATAL_FAILURE(bobCorrects("ULICA", QStringLiteral("Nowa 1")));
+    ASSERT_NO_FATAL_FAILURE(bobCorrectsUnit(m, QStringLiteral("ULICA"), QStringLiteral("Nowa 1")));
     ASSERT_NO_FATAL_FAILURE(refusedNamingBob(a, "MIEJSC"));
     // Read after B's first write, refused after its second.
     ASSERT_TRUE(m.reg().LocateRow(1, 0));
     UnitWizard a2(m.reg(), UnitWizard::CorrectUnit);
     ASSERT_TRUE(a2.Prepare());
-    ASSERT_NO_FATAL_FAILURE(bobCorrects("ULICA", QStringLiteral("Nowa 2")));
+    ASSERT_NO_FATAL_FAILURE(bobCorrectsUnit(m, QStringLiteral("ULICA"), QStringLiteral("Nowa 2")));
     ASSERT_NO_FATAL_FAILURE(refusedNamingBob(a2, "POCZTA"));
     EXPECT_EQ(text(QStringLiteral("select ULICA from ZqDOP where ID_Zq = 1")), QStringLiteral("Nowa 2"));
     EXPECT_EQ(t.said().size(), 2);
 
-    m.groups().Refresh();
-    ASSERT_TRUE(m.groups().LocateGroup(90001));
+    ASSERT_TRUE(m.groupShown(90001));
     GroupWizard g(m.groups(), GroupWizard::ChangeGroup);
     ASSERT_TRUE(g.Prepare());
-    {
-        ScopedActiveUser bob(QStringLiteral("BOB"));
-        GroupWizard b(m.groups(), GroupWizard::ChangeGroup);
-        ASSERT_TRUE(b.Prepare());
-        b.row()[QStringLiteral("URZAD")] = QStringLiteral("Oświata");
-        ASSERT_TRUE(b.ValidateGroupPage());
-        ASSERT_TRUE(b.EnterMembersPage());
-        ASSERT_TRUE(b.Finish());
-    }
+    ASSERT_NO_FATAL_FAILURE(bobRenamesGroup(m, QStringLiteral("Oświata")));
     g.row()[QStringLiteral("UWAGI")] = QStringLiteral("Skarbnik Powiatu");
     ASSERT_TRUE(g.ValidateGroupPage());
     EXPECT_FALSE(g.EnterMembersPage());
     ASSERT_EQ(t.said().size(), 3);
-    EXPECT_TRUE(t.said().at(2).contains(QStringLiteral("zmienione przez użytkownika BOB"))) << t.said().at(2).toStdString();
+    EXPECT_TRUE(changedBy(t.said().at(2), QStringLiteral("BOB")));
     EXPECT_EQ(text(QStringLiteral("select URZAD from ZqDOP where ID_Zq = 90001")), QStringLiteral("Oświata"));
     EXPECT_EQ(text(QStringLiteral("select UWAGI from ZqDOP where ID_Zq = 90001")), QString());
     g.Cancel();
@@ -429,23 +462,16 @@ SECOND_WORKSTATION_ROW(CancelKeepsADraftStampedElsewhere)
     registerWithGroups(t);
     Modules m(true);
     UnitWizard a(m.reg(), UnitWizard::AddUnit);
-    ASSERT_TRUE(a.Prepare());
-    const int idA = a.row().value(QStringLiteral("ID_Zq")).toInt();
-    otherStamped(t, idA, QStringLiteral("KONTAKT = 'Jan Nowak'"));
-    a.Cancel();
+    int idA = 0;
+    ASSERT_NO_FATAL_FAILURE(cancelAfterStampedByBob(t, a, QStringLiteral("KONTAKT = 'Jan Nowak'"), kUnitKept, idA));
     ASSERT_EQ(t.said().size(), 1);
-    EXPECT_TRUE(t.said().at(0).contains(QStringLiteral("zmienione przez użytkownika BOB"))) << t.said().at(0).toStdString();
-    EXPECT_TRUE(t.said().at(0).contains(QStringLiteral("Wpis jednostki nie został usunięty.")));
     EXPECT_EQ(text(QStringLiteral("select KONTAKT from ZqDOP where ID_Zq = %1").arg(idA)), QStringLiteral("Jan Nowak"));
 
     GroupWizard g(m.groups(), GroupWizard::NewGroup);
-    ASSERT_TRUE(g.Prepare());
-    const int idG = g.row().value(QStringLiteral("ID_Zq")).toInt();
-    otherStamped(t, idG, QStringLiteral("UWAGI = 'Skarbnik Powiatu'"));
-    g.Cancel();
+    int idG = 0;
+    ASSERT_NO_FATAL_FAILURE(cancelAfterStampedByBob(t, g, QStringLiteral("UWAGI = 'Skarbnik Powiatu'"),
+                                                    QStringLiteral("Wpis grupy nie został usunięty."), idG));
     ASSERT_EQ(t.said().size(), 2);
-    EXPECT_TRUE(t.said().at(1).contains(QStringLiteral("zmienione przez użytkownika BOB"))) << t.said().at(1).toStdString();
-    EXPECT_TRUE(t.said().at(1).contains(QStringLiteral("Wpis grupy nie został usunięty.")));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqDOP where ID_Zq = %1").arg(idG)), 1);
 }
 
@@ -496,7 +522,7 @@ SECOND_WORKSTATION_ROW(UnitDeletedAfterChangedElsewhere)
     t.dialogs().enqueue(Answer::Yes);
     EXPECT_FALSE(m.reg().DeleteUnit());
     ASSERT_EQ(t.said().size(), 2);
-    EXPECT_TRUE(t.said().at(1).contains(QStringLiteral("zmienione przez użytkownika BOB"))) << t.said().at(1).toStdString();
+    EXPECT_TRUE(changedBy(t.said().at(1), QStringLiteral("BOB")));
     EXPECT_EQ(text(QStringLiteral("select URZAD from ZqDOP where ID_Zq = 1")), QStringLiteral("Szkoła Podstawowa nr 1"));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqOBS where ID_Zq = 1")), 1);
 
@@ -514,8 +540,7 @@ SECOND_WORKSTATION_ROW(GroupNameChangedOnBoth)
 {
     registerWithGroups(t);
     Modules m(true);
-    m.groups().Refresh();
-    ASSERT_TRUE(m.groups().LocateGroup(90001));
+    ASSERT_TRUE(m.groupShown(90001));
     GroupWizard a(m.groups(), GroupWizard::ChangeGroup);
     ASSERT_TRUE(a.Prepare());
     otherStamped(t, 90001, QStringLiteral("URZAD = 'Oświata i wychowanie'"));
@@ -523,12 +548,11 @@ SECOND_WORKSTATION_ROW(GroupNameChangedOnBoth)
     ASSERT_TRUE(a.ValidateGroupPage());
     EXPECT_FALSE(a.EnterMembersPage());
     ASSERT_EQ(t.said().size(), 1);
-    EXPECT_TRUE(t.said().at(0).contains(QStringLiteral("zmienione przez użytkownika BOB"))) << t.said().at(0).toStdString();
+    EXPECT_TRUE(changedBy(t.said().at(0), QStringLiteral("BOB")));
     EXPECT_EQ(text(QStringLiteral("select URZAD from ZqDOP where ID_Zq = 90001")), QStringLiteral("Oświata i wychowanie"));
     a.Cancel();
 
-    m.groups().Refresh();
-    ASSERT_TRUE(m.groups().LocateGroup(90001));
+    ASSERT_TRUE(m.groupShown(90001));
     GroupWizard b(m.groups(), GroupWizard::ChangeGroup);
     ASSERT_TRUE(b.Prepare());
     t.otherExec(QStringLiteral("update ZqDOP set UWAGI = 'Skarbnik Powiatu' where ID_Zq = 90001"));
@@ -551,19 +575,10 @@ SECOND_WORKSTATION_ROW(StaleWizardFinishedUntouchedLeavesTheOthersNameInThePerio
         return text(QStringLiteral("select min(NAZWA) || '|' || max(NAZWA) from ZqOBS where ID_Zq = %1").arg(id));
     };
     ASSERT_GT(scalar(QStringLiteral("select count(*) from ZqOBS where ID_Zq = 90001")), 0);
-    m.groups().Refresh();
-    ASSERT_TRUE(m.groups().LocateGroup(90001));
+    ASSERT_TRUE(m.groupShown(90001));
     GroupWizard a(m.groups(), GroupWizard::ChangeGroup);
     ASSERT_TRUE(a.Prepare());
-    {
-        ScopedActiveUser bob(QStringLiteral("BOB"));
-        GroupWizard b(m.groups(), GroupWizard::ChangeGroup);
-        ASSERT_TRUE(b.Prepare());
-        b.row()[QStringLiteral("URZAD")] = QStringLiteral("Oświata");
-        ASSERT_TRUE(b.ValidateGroupPage());
-        ASSERT_TRUE(b.EnterMembersPage());
-        ASSERT_TRUE(b.Finish());
-    }
+    ASSERT_NO_FATAL_FAILURE(bobRenamesGroup(m, QStringLiteral("Oświata")));
     EXPECT_EQ(served(90001), QStringLiteral("Oświata|Oświata"));
     ASSERT_TRUE(a.ValidateGroupPage());
     ASSERT_TRUE(a.EnterMembersPage());
@@ -575,14 +590,7 @@ SECOND_WORKSTATION_ROW(StaleWizardFinishedUntouchedLeavesTheOthersNameInThePerio
     ASSERT_TRUE(m.reg().LocateRow(1, 0));
     UnitWizard c(m.reg(), UnitWizard::CorrectUnit);
     ASSERT_TRUE(c.Prepare());
-    {
-        ScopedActiveUser bob(QStringLiteral("BOB"));
-        ASSERT_TRUE(m.reg().LocateRow(1, 0));
-        UnitWizard d(m.reg(), UnitWizard::CorrectUnit);
-        ASSERT_TRUE(d.Prepare());
-        d.row()[QStringLiteral("URZAD")] = QStringLiteral("Szkoła Podstawowa nr 1");
-        ASSERT_TRUE(d.Finish());
-    }
+    ASSERT_NO_FATAL_FAILURE(bobCorrectsUnit(m, QStringLiteral("URZAD"), QStringLiteral("Szkoła Podstawowa nr 1")));
     ASSERT_TRUE(c.Finish());
     EXPECT_EQ(t.said(), QStringList{});
     EXPECT_EQ(served(1), QStringLiteral("Szkoła Podstawowa nr 1|Szkoła Podstawowa nr 1"));
@@ -595,8 +603,7 @@ SECOND_WORKSTATION_ROW(GroupMembersSavedAfterTheGroupWasDeleted)
 {
     registerWithGroups(t);
     Modules m(true);
-    m.groups().Refresh();
-    ASSERT_TRUE(m.groups().LocateGroup(90001));
+    ASSERT_TRUE(m.groupShown(90001));
     GroupWizard a(m.groups(), GroupWizard::MembersOnly);
     ASSERT_TRUE(a.Prepare());
     t.otherExec(QStringLiteral("delete from ZqGRUPS where ID_GRUPY = 90001"));
@@ -624,12 +631,8 @@ SECOND_WORKSTATION_ROW(GroupMembersSavedWhileTheGroupIsHeldElsewhere)
 {
     registerWithGroups(t);
     Modules m(true);
-    m.groups().Refresh();
-    ASSERT_TRUE(m.groups().LocateGroup(90001));
-    GroupWizard a(m.groups(), GroupWizard::MembersOnly);
-    ASSERT_TRUE(a.Prepare());
-    ASSERT_TRUE(m.groups().tblZqDopAll().locate(QStringLiteral("ID_Zq"), 1));
-    m.groups().AddMember();
+    const std::unique_ptr<GroupWizard> a = unitOneAddedToGroup(m);
+    ASSERT_TRUE(a);
     const ShortLockWaits shortWaits({kMainConnection, t.other().connectionName()});
     const QString members = QStringLiteral("select count(*) from ZqGRUPS where ID_GRUPY = 90001 and ID_Zq = 1");
     {
@@ -637,13 +640,13 @@ SECOND_WORKSTATION_ROW(GroupMembersSavedWhileTheGroupIsHeldElsewhere)
                        QStringLiteral("update ZqDOP set URZAD = URZAD where ID_Zq = 90001"));
         ASSERT_TRUE(held.isHeld()) << held.error().toStdString();
         t.dialogs().clear();
-        EXPECT_FALSE(a.Finish());
+        EXPECT_FALSE(a->Finish());
         ASSERT_EQ(t.said().size(), 1);
         EXPECT_TRUE(t.said().at(0).endsWith(kRowLockedText)) << t.said().at(0).toStdString();
         EXPECT_EQ(scalar(members), 0);
     }
     t.dialogs().clear();
-    EXPECT_TRUE(a.Finish()); // the wizard kept its choice
+    EXPECT_TRUE(a->Finish()); // the wizard kept its choice
     EXPECT_EQ(t.said(), QStringList());
     EXPECT_EQ(scalar(members), 1);
 }
@@ -655,30 +658,17 @@ SECOND_WORKSTATION_ROW(GroupMembersSavedOnBothAtOneInstantAreBothKept)
 {
     registerWithGroups(t);
     Modules m(true);
-    m.groups().Refresh();
-    ASSERT_TRUE(m.groups().LocateGroup(90001));
-    GroupWizard a(m.groups(), GroupWizard::MembersOnly);
-    ASSERT_TRUE(a.Prepare());
-    ASSERT_TRUE(m.groups().tblZqDopAll().locate(QStringLiteral("ID_Zq"), 1));
-    m.groups().AddMember();
-    const auto otherSaves = [&t] {
+    const std::unique_ptr<GroupWizard> a = unitOneAddedToGroup(m);
+    ASSERT_TRUE(a);
+    AtOneInstant atOnce(t.backend(), [&t] {
         t.otherExec(QStringLiteral("insert into ZqGRUPS (ID_GRUPY, ID_Zq, ROK, OKRES, OKRES2, ID_Wom) values "
                                    "(90001, 2, '04', '4', 0, %1)")
                         .arg(kTestWom));
         t.otherExec(QStringLiteral("update ZqDOP set URZAD = URZAD where ID_Zq = 90001"));
-    };
-    if (t.backend() == Backend::Firebird) {
-        auto pending = std::make_shared<std::function<void()>>(otherSaves);
-        Transaction::setAfterBegin([pending] {
-            if (const std::function<void()> run = std::exchange(*pending, {}))
-                run();
-        });
-    } else {
-        otherSaves();
-    }
+    });
     t.dialogs().clear();
-    const bool finished = a.Finish();
-    Transaction::setAfterBegin({});
+    const bool finished = a->Finish();
+    atOnce.done();
     EXPECT_TRUE(finished);
     EXPECT_EQ(t.said(), QStringList());
     for (int member : {1, 2})
@@ -696,18 +686,16 @@ SECOND_WORKSTATION_ROW(GroupDeletedAfterChangedElsewhere)
     t.grant(kRightDeleteReports);
     registerWithGroups(t);
     Modules m(true);
-    m.groups().Refresh();
-    ASSERT_TRUE(m.groups().LocateGroup(90001));
+    ASSERT_TRUE(m.groupShown(90001));
     otherStamped(t, 90001, QStringLiteral("URZAD = 'Oświata i wychowanie'"));
     t.dialogs().enqueue(Answer::Yes);
     EXPECT_FALSE(m.groups().DeleteGroup());
     ASSERT_EQ(t.said().size(), 2);
-    EXPECT_TRUE(t.said().at(1).contains(QStringLiteral("zmienione przez użytkownika BOB"))) << t.said().at(1).toStdString();
+    EXPECT_TRUE(changedBy(t.said().at(1), QStringLiteral("BOB")));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqDOP where ID_Zq = 90001")), 1);
 
     // Read anew, the stamped group is deleted.
-    m.groups().Refresh();
-    ASSERT_TRUE(m.groups().LocateGroup(90001));
+    ASSERT_TRUE(m.groupShown(90001));
     t.dialogs().enqueue(Answer::Yes);
     EXPECT_TRUE(m.groups().DeleteGroup());
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ZqDOP where ID_Zq = 90001")), 0);

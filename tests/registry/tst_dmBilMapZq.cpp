@@ -29,20 +29,7 @@ protected:
         // Consolidated positions of the sibling program: dictionary identifiers 501 and 502.
         for (const auto &[idS, name] : {std::pair{501, "Środki trwałe (skonsolidowane)"},
                                         std::pair{502, "Należności (skonsolidowane)"}})
-            insertReturningKey(mainDatabase(), QStringLiteral("BILPOZ"), QStringLiteral("ID_BILPOZ"),
-                               {{QStringLiteral("ID_Wom"), kTestWom},
-                                {QStringLiteral("ROK"), QStringLiteral("03")},
-                                {QStringLiteral("OKRES"), QStringLiteral("4")},
-                                {QStringLiteral("OKRES2"), 0},
-                                {QStringLiteral("TYP"), QStringLiteral("A")},
-                                {QStringLiteral("NAZWA"), QString::fromUtf8(name)},
-                                {QStringLiteral("KOLEJ"), idS},
-                                {QStringLiteral("PARENT"), 0},
-                                {QStringLiteral("TYPSPR"), QStringLiteral("BILS")},
-                                {QStringLiteral("DPOCZ"), QDate(2000, 1, 1)},
-                                {QStringLiteral("DKON"), QDate(2080, 12, 31)},
-                                {QStringLiteral("STATUS"), QStringLiteral("B")},
-                                {QStringLiteral("ID_S_BILPOZ"), idS}});
+            addConsolidatedPosition(QString::fromUtf8(name), idS, idS);
         // Default pairs by dictionary identifiers: 9 "1.5. Inne środki trwałe" -> 501,
         // 29 "5. Pozostałe należności" -> 502, and one naming no position of the year.
         for (const char *row : {"9, 501, 100", "29, 502, 50", "9999, 501, 100"})

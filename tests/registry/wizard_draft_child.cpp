@@ -4,17 +4,13 @@
 // switched off) mid-wizard leaves.
 // Usage: wizard_draft_child FOLDER SERVER_DATABASE|""
 
-#include "platform/base/Dialogs.h"
+#include "ChildProgram.h"
 #include "registry/GroupWizard.h"
 #include "registry/UnitWizard.h"
 #include "registry/dmZarzGrpZq.h"
 #include "registry/dmZarzadzZq.h"
-#include "shell/AppConfig.h"
-#include "shell/UserRights.h"
-#include "shell/dmMainZq.h"
 
 #include <QCoreApplication>
-#include <QDir>
 
 #include <cstdio>
 
@@ -23,26 +19,9 @@ using namespace pellar;
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() != 3)
-        return 2;
-    // The computer of the test's fixture (support/TestComputer.h), on its folder.
-    const QDir dir(args.at(1));
-    AppConfig &config = appConfig();
-    config.PathData = dir.filePath(QStringLiteral("data"));
-    config.PathBufor = dir.filePath(QStringLiteral("data/Bufor"));
-    config.ConfigFileName = dir.filePath(QStringLiteral("WomZq.ini"));
-    config.AdapterAddress = QStringLiteral("0011AABBCCDD");
-    config.ProgramFolder = QStringLiteral(PELLAR_SOURCE_DIR);
-    config.GDBPath = args.at(2);
-
-    ScopedScriptedDialogs dialogs;
-    QString stop;
-    if (!CreateMainDataModule([] { return false; }, &stop))
-        return 3;
-    dtmMainZq().ReloadParams();
-    dtmMainZq().ReloadWomDop();
-    ScopedActiveUser user(QStringLiteral("ADM"));
+    const test::ChildProgram program(app.arguments(), 3);
+    if (program.exitCode() != 0)
+        return program.exitCode();
     if (!AcquireRegisterModule() || !AcquireGroupModule())
         return 4;
     UnitWizard unit(*RegisterModule(), UnitWizard::AddUnit);

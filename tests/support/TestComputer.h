@@ -11,7 +11,7 @@
 
 namespace pellar::test {
 
-inline AppConfig &configureTestComputer(const QTemporaryDir &dir)
+inline AppConfig &configureTestComputer(const QDir &dir)
 {
     AppConfig &config = appConfig();
     config = AppConfig{};
@@ -22,6 +22,11 @@ inline AppConfig &configureTestComputer(const QTemporaryDir &dir)
     config.ProgramFolder = QStringLiteral(PELLAR_SOURCE_DIR);
     QDir().mkpath(config.PathData);
     return config;
+}
+
+inline AppConfig &configureTestComputer(const QTemporaryDir &dir)
+{
+    return configureTestComputer(QDir(dir.path()));
 }
 
 } // namespace pellar::test
