@@ -28,21 +28,6 @@ const QString kFirebirdDriver = QStringLiteral("QIBASE");
 // The rollback journal stays (no WAL): WAL needs shared memory, which a network share does not give.
 const QString kSqliteOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyTimeoutMs);
 
-void applySettings(QSqlDatabase &db, const ConnectionSettings &settings)
-{
-    if (settings.backend == Backend::Sqlite) {
-        db.setDatabaseName(settings.sqlitePath);
-        db.setConnectOptions(kSqliteOptions);
-        return;
-    }
-    const ServerAddress address = parseGdbPath(settings.gdbPath);
-    db.setHostName(address.host);
-    if (address.port > 0)
-        db.setPort(address.port);
-    db.setDatabaseName(address.path);
-    db.setUserName(settings.user);
-    db.setPassword(settings.password);
-}
 
 // A database made without a character set stores text as bytes: a column of 40 letters takes
 // 40 bytes and cuts Polish text short without a word. Such a database is not used at all.
@@ -341,6 +326,22 @@ QString DatabaseError::logText() const
     return m_operatorMessage + QLatin1Char('\n') + m_driverText;
 }
 
+void applyConnectionSettings(QSqlDatabase &db, const ConnectionSettings &settings)
+{
+    if (settings.backend == Backend::Sqlite) {
+        db.setDatabaseName(settings.sqlitePath);
+        db.setConnectOptions(kSqliteOptions);
+        return;
+    }
+    const ServerAddress address = parseGdbPath(settings.gdbPath);
+    db.setHostName(address.host);
+    if (address.port > 0)
+        db.setPort(address.port);
+    db.setDatabaseName(address.path);
+    db.setUserName(settings.user);
+    db.setPassword(settings.password);
+}
+
 QSqlDatabase openConnection(const QString &connectionName, const ConnectionSettings &settings)
 {
     closeConnection(connectionName);
@@ -355,7 +356,7 @@ QSqlDatabase openConnection(const QString &connectionName, const ConnectionSetti
         requireServerAnswer(settings);
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(driver, connectionName);
-    applySettings(db, settings);
+    applyConnectionSettings(db, settings);
     // A database made here is made exclusively, never where a link put at its name points, and
     // shared as its folder is; its journal takes the database's mode.
     const QString &file = settings.sqlitePath;

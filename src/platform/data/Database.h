@@ -149,6 +149,9 @@ void setServerWaitHandlers(std::function<void(const QString &text)> show, std::f
 // Opens (or re-opens) the named connection with the given settings. Throws DatabaseError, also
 // when the server does not answer within the settings' answer timeout.
 QSqlDatabase openConnection(const QString &connectionName, const ConnectionSettings &settings);
+// Points a connection not yet open at the settings' database (for one opened without the checks
+// of openConnection, such as a test's connection of another thread).
+void applyConnectionSettings(QSqlDatabase &db, const ConnectionSettings &settings);
 
 // Opens DB_Zq and DBi_Zq on the same database.
 void openMainConnections(const ConnectionSettings &settings);

@@ -10,6 +10,7 @@
 #include "support/TestDatabase.h"
 
 #include <functional>
+#include <memory>
 
 using namespace pellar;
 using namespace pellar::test;
@@ -33,18 +34,25 @@ int countRows(const QSqlDatabase &db)
     return q.next() ? q.value(0).toInt() : -1;
 }
 
-// A proxy in front of the test's server, and the settings that reach the server through it.
-TcpProxy proxyTo(const ServerAddress &server)
+// A server database for the test with a proxy in front of it, serving, and the settings that
+// reach the database through the proxy.
+struct ProxiedServer
 {
-    return TcpProxy(server.host.isEmpty() ? QStringLiteral("127.0.0.1") : server.host,
-                    quint16(server.port > 0 ? server.port : 3050));
-}
+    explicit ProxiedServer(std::unique_ptr<TestDatabase> db)
+        : database(std::move(db)), server(parseGdbPath(database->settings().gdbPath)),
+          proxy(server.host.isEmpty() ? QStringLiteral("127.0.0.1") : server.host,
+                quint16(server.port > 0 ? server.port : 3050)),
+          serving(proxy.serve()), viaProxy(database->settings())
+    {
+        viaProxy.gdbPath = QStringLiteral("127.0.0.1/%1:%2").arg(proxy.port()).arg(server.path);
+    }
 
-ConnectionSettings settingsVia(const TcpProxy &proxy, ConnectionSettings settings, const ServerAddress &server)
-{
-    settings.gdbPath = QStringLiteral("127.0.0.1/%1:%2").arg(proxy.port()).arg(server.path);
-    return settings;
-}
+    std::unique_ptr<TestDatabase> database;
+    ServerAddress server;
+    TcpProxy proxy;
+    bool serving;
+    ConnectionSettings viaProxy;
+};
 
 } // namespace
 
@@ -53,10 +61,10 @@ TEST(ConnectionLoss, ALostServerIsSaidPlainlyLoggedOnceAndTheConnectionComesBack
     auto database = createOrSkip(Backend::Firebird, QString());
     if (!database)
         return;
-    const ServerAddress server = parseGdbPath(database->settings().gdbPath);
-    TcpProxy proxy = proxyTo(server);
-    ASSERT_TRUE(proxy.serve());
-    const ConnectionSettings viaProxy = settingsVia(proxy, database->settings(), server);
+    ProxiedServer proxied(std::move(database));
+    ASSERT_TRUE(proxied.serving);
+    TcpProxy &proxy = proxied.proxy;
+    const ConnectionSettings &viaProxy = proxied.viaProxy;
     const QString address = QStringLiteral("127.0.0.1/%1").arg(proxy.port());
 
     ScopedLossLog log;
@@ -125,10 +133,10 @@ TEST(ConnectionLoss, ALineThatHangsAndBreaksIsSaidLostNotLocked)
     auto database = createOrSkip(Backend::Firebird, QString());
     if (!database)
         return;
-    const ServerAddress server = parseGdbPath(database->settings().gdbPath);
-    TcpProxy proxy = proxyTo(server);
-    ASSERT_TRUE(proxy.serve());
-    const ConnectionSettings viaProxy = settingsVia(proxy, database->settings(), server);
+    ProxiedServer proxied(std::move(database));
+    ASSERT_TRUE(proxied.serving);
+    TcpProxy &proxy = proxied.proxy;
+    const ConnectionSettings &viaProxy = proxied.viaProxy;
     const int keptLimit = setRowLockWaitLimitMs(300);
     ScopedLossLog log;
     QSqlDatabase db = openConnection(kProxied, viaProxy);

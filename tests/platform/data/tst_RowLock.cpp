@@ -153,17 +153,7 @@ TEST_P(RowLockTest, AHoldThatEndsIsAWaitAndAChangeMeanwhileFailsTheClaim)
             {
                 QSqlDatabase hdb = QSqlDatabase::addDatabase(
                     settings.backend == Backend::Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QIBASE"), name);
-                if (settings.backend == Backend::Sqlite) {
-                    hdb.setDatabaseName(settings.sqlitePath);
-                } else {
-                    const ServerAddress address = parseGdbPath(settings.gdbPath);
-                    hdb.setHostName(address.host);
-                    if (address.port > 0)
-                        hdb.setPort(address.port);
-                    hdb.setDatabaseName(address.path);
-                    hdb.setUserName(settings.user);
-                    hdb.setPassword(settings.password);
-                }
+                applyConnectionSettings(hdb, settings);
                 if (hdb.open()) {
                     const bool begun = settings.backend == Backend::Sqlite
                         ? QSqlQuery(hdb).exec(QStringLiteral("BEGIN IMMEDIATE"))
