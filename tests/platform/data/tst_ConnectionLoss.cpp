@@ -35,36 +35,36 @@ int countRows(const QSqlDatabase &db)
 }
 
 // A server database for the test with a proxy in front of it, serving, and the settings that
-// reach the database through the proxy.
-struct ProxiedServer
+// reach the database through the proxy; a missing server skips the test.
+class LostServer : public ::testing::Test
 {
-    explicit ProxiedServer(std::unique_ptr<TestDatabase> db)
-        : database(std::move(db)), server(parseGdbPath(database->settings().gdbPath)),
-          proxy(server.host.isEmpty() ? QStringLiteral("127.0.0.1") : server.host,
-                quint16(server.port > 0 ? server.port : 3050)),
-          serving(proxy.serve()), viaProxy(database->settings())
+protected:
+    void SetUp() override
     {
-        viaProxy.gdbPath = QStringLiteral("127.0.0.1/%1:%2").arg(proxy.port()).arg(server.path);
+        m_database = createOrSkip(Backend::Firebird, QString());
+        if (!m_database)
+            return;
+        const ServerAddress server = parseGdbPath(m_database->settings().gdbPath);
+        m_proxy = std::make_unique<TcpProxy>(server.host.isEmpty() ? QStringLiteral("127.0.0.1") : server.host,
+                                             quint16(server.port > 0 ? server.port : 3050));
+        ASSERT_TRUE(m_proxy->serve());
+        m_viaProxy = m_database->settings();
+        m_viaProxy.gdbPath = QStringLiteral("127.0.0.1/%1:%2").arg(m_proxy->port()).arg(server.path);
     }
 
-    std::unique_ptr<TestDatabase> database;
-    ServerAddress server;
-    TcpProxy proxy;
-    bool serving;
-    ConnectionSettings viaProxy;
+    std::unique_ptr<TestDatabase> m_database;
+    std::unique_ptr<TcpProxy> m_proxy;
+    ConnectionSettings m_viaProxy;
 };
 
 } // namespace
 
-TEST(ConnectionLoss, ALostServerIsSaidPlainlyLoggedOnceAndTheConnectionComesBack)
+TEST_F(LostServer, IsSaidPlainlyLoggedOnceAndTheConnectionComesBack)
 {
-    auto database = createOrSkip(Backend::Firebird, QString());
-    if (!database)
+    if (!m_database)
         return;
-    ProxiedServer proxied(std::move(database));
-    ASSERT_TRUE(proxied.serving);
-    TcpProxy &proxy = proxied.proxy;
-    const ConnectionSettings &viaProxy = proxied.viaProxy;
+    TcpProxy &proxy = *m_proxy;
+    const ConnectionSettings &viaProxy = m_viaProxy;
     const QString address = QStringLiteral("127.0.0.1/%1").arg(proxy.port());
 
     ScopedLossLog log;
@@ -128,15 +128,12 @@ TEST(ConnectionLoss, OnlyTheClientsTextsOfABrokenConnectionCountAsALoss)
 
 // A line that hangs and then breaks during a write is a lost connection, never another
 // workstation's lock, however short the wait for a lock; nothing stays open.
-TEST(ConnectionLoss, ALineThatHangsAndBreaksIsSaidLostNotLocked)
+TEST_F(LostServer, ALineThatHangsAndBreaksDuringAWriteIsSaidLostNotLocked)
 {
-    auto database = createOrSkip(Backend::Firebird, QString());
-    if (!database)
+    if (!m_database)
         return;
-    ProxiedServer proxied(std::move(database));
-    ASSERT_TRUE(proxied.serving);
-    TcpProxy &proxy = proxied.proxy;
-    const ConnectionSettings &viaProxy = proxied.viaProxy;
+    TcpProxy &proxy = *m_proxy;
+    const ConnectionSettings &viaProxy = m_viaProxy;
     const int keptLimit = setRowLockWaitLimitMs(300);
     ScopedLossLog log;
     QSqlDatabase db = openConnection(kProxied, viaProxy);
