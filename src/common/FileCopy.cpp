@@ -150,8 +150,9 @@ TCopyFile::Result TCopyFile::copy(ProgressSink &sink)
         return fail(QStringLiteral("Nie można utworzyć pliku %1: %2").arg(m_copyTo, reason));
     }
 
-    if (m_movefile)
-        QFile::remove(m_copyFrom);
+    // A move whose source stays is not done: the operator would take the file for moved.
+    if (m_movefile && !QFile::remove(m_copyFrom))
+        return fail(QStringLiteral("Nie można usunąć pliku %1 po skopiowaniu.").arg(m_copyFrom));
     return Result::Copied;
 }
 

@@ -226,14 +226,16 @@ void GroupWizard::Cancel()
     if (m_mode == NewGroup) {
         try {
             m_groups.registerModule().deleteRowAsRead(m_read, false);
+            ForgetDraftNote(m_keyId, m_keyHistoria);
         } catch (const ConcurrentChangeError &e) {
             if (!e.deleted())
                 showPlain(concurrentChangeNotice(e.stored(), false) + QStringLiteral("\r\n") + kGroupKept,
                           QStringLiteral("groupWizard.groupKept"));
+            ForgetDraftNote(m_keyId, m_keyHistoria);
         } catch (const DatabaseError &e) {
+            // The draft may still be there: its note stays, so a later start removes it.
             showError(e.operatorMessage(), QStringLiteral("groupWizard.cancelFailed"));
         }
-        ForgetDraftNote(m_keyId, m_keyHistoria);
     }
     m_groups.CloseChosenMembers();
     m_groups.Refresh();

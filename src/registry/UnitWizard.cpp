@@ -336,14 +336,16 @@ void UnitWizard::Cancel()
     try {
         // Only the draft as this wizard made it: one completed or changed elsewhere stays.
         m_reg.deleteRowAsRead(m_read, true);
+        ForgetDraftNote(m_draftId, m_keyHistoria);
     } catch (const ConcurrentChangeError &e) {
         if (!e.deleted())
             showPlain(concurrentChangeNotice(e.stored(), false) + QStringLiteral("\r\n") + kDraftKept,
                       QStringLiteral("unitWizard.draftKept"));
+        ForgetDraftNote(m_draftId, m_keyHistoria);
     } catch (const DatabaseError &e) {
+        // The draft may still be there: its note stays, so a later start removes it.
         showError(e.operatorMessage(), QStringLiteral("unitWizard.cancelFailed"));
     }
-    ForgetDraftNote(m_draftId, m_keyHistoria);
     m_reg.Refresh();
 }
 

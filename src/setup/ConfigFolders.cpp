@@ -184,7 +184,8 @@ bool createFolder(const QString &folder)
 // The configuration file exists, empty when new, once the first page is left.
 bool createConfigFile(const QString &path)
 {
-    if (QFileInfo(path).isFile())
+    // A link at the name is no configuration file: it is refused below, where it is met.
+    if (QFileInfo(path).isFile() && !QFileInfo(path).isSymLink())
         return true;
     // It will hold the server password: no rights for other users, the group's of its folder.
     if (createSharedFile(path, 0660))

@@ -240,9 +240,13 @@ bool removeEntries(int folderFd, int depth)
         return false;
     std::vector<QByteArray> names;
     {
-        DIR *dir = ::fdopendir(::dup(folderFd));
-        if (!dir)
+        const int copy = ::dup(folderFd);
+        DIR *dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
+        if (!dir) {
+            if (copy >= 0)
+                ::close(copy);
             return false;
+        }
         while (const dirent *entry = ::readdir(dir)) {
             if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
                 names.emplace_back(entry->d_name);

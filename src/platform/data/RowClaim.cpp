@@ -1,6 +1,5 @@
 #include "platform/data/RowClaim.h"
 
-#include "platform/data/RowLock.h"
 #include "platform/data/SqlQuery.h"
 #include "platform/data/Transaction.h"
 
@@ -190,22 +189,11 @@ void holdOwnerRow(const QSqlDatabase &db, const QString &table, const ColumnValu
 void writeHolding(const QSqlDatabase &db, const std::function<void()> &hold,
                   const std::function<void(Transaction &)> &write)
 {
-    // Each new transaction sees what the one met committed; a few turns are plenty for people.
-    constexpr int kHoldAttempts = 3;
-    for (int attempt = 1;; ++attempt) {
-        Transaction tx(db);
-        try {
-            hold();
-        } catch (const ConcurrentChangeError &e) {
-            if (e.deleted())
-                throw;
-            if (attempt < kHoldAttempts)
-                continue;
-            throw RowLockedError(e.driverText());
-        }
-        write(tx);
-        return;
-    }
+    // A hold that waited for another workstation's write is run again by the statement layer on
+    // what that write committed (read committed), so what `write` reads then shows it.
+    Transaction tx(db);
+    hold();
+    write(tx);
 }
 
 } // namespace pellar

@@ -56,11 +56,11 @@ void holdOwnerRow(const QSqlDatabase &db, const QString &table, const ColumnValu
 class Transaction;
 
 /// A write that holds rows before it looks and writes: `hold` runs first in a transaction of its
-/// own (holdOwnerRow for each row to hold), then `write` in the same transaction (`write`
-/// commits it). A hold that waited for another workstation's write of a held row is no change made
-/// here: the transaction is begun anew and holds again, so what `write` reads then shows the
-/// other's rows. A hold that keeps meeting others is refused as a lock (RowLockedError); a held
-/// row gone throws ConcurrentChangeError (deleted).
+/// own (holdOwnerRow for each row to hold), then `write` in the same transaction (`write` commits
+/// it). A hold that waited for another workstation's write is no change made here: the statement
+/// is run again on what the other committed, so what `write` reads then shows the other's rows; a
+/// hold that keeps meeting others is refused as a lock (RowLockedError); a held row gone throws
+/// ConcurrentChangeError (deleted).
 void writeHolding(const QSqlDatabase &db, const std::function<void()> &hold,
                   const std::function<void(Transaction &)> &write);
 

@@ -55,8 +55,10 @@ bool packInMemory(const QList<std::pair<QString, const QByteArray *>> &entries, 
     if (zip) {
         if (!ok)
             zip_discard(zip);
-        else
-            ok = zip_close(zip) == 0;
+        else if (zip_close(zip) != 0) {
+            zip_discard(zip);
+            ok = false;
+        }
     }
     if (ok && zip_source_open(buffer) == 0) {
         QByteArray bytes;
